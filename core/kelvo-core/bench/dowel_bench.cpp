@@ -11,13 +11,13 @@
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Surface_mesh.h>
 
 #include <array>
 #include <memory>
 #include <vector>
 
+#include "bare_mesh.hpp"
 #include "command_path.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
@@ -35,8 +35,9 @@ namespace feature = kelvo::feature;
 namespace PMP = CGAL::Polygon_mesh_processing;
 using kelvo::json;
 using kelvo::Vec3;
-using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
-using ExactMesh = CGAL::Surface_mesh<Exact::Point_3>;
+using kelvo::bench::bare_mesh;
+using kelvo::bench::Exact;
+using kelvo::bench::ExactMesh;
 
 constexpr std::uint32_t kGrid = 129;
 
@@ -73,20 +74,6 @@ std::vector<mesh::Triangles> bottom_prisms(std::int64_t count) {
     prisms.push_back(feature::socket_prism(centre, kelvo::scale3(plane->normal, -1.0), dowel.socket_radius, dowel.depth));
   }
   return prisms;
-}
-
-ExactMesh built(const mesh::Triangles& triangles) {
-  std::vector<Exact::Point_3> points;
-  for (std::size_t at = 0; at < triangles.positions.size(); at += 3) {
-    points.emplace_back(triangles.positions[at], triangles.positions[at + 1], triangles.positions[at + 2]);
-  }
-  std::vector<std::array<std::size_t, 3>> faces;
-  for (std::size_t at = 0; at < triangles.triangles.size(); at += 3) {
-    faces.push_back({triangles.triangles[at], triangles.triangles[at + 1], triangles.triangles[at + 2]});
-  }
-  ExactMesh made;
-  PMP::polygon_soup_to_polygon_mesh(points, faces, made);
-  return made;
 }
 
 // What the booleans are told of their inputs passing through themselves: the base's answer, then
@@ -128,12 +115,12 @@ void BM_FacadeIntersectBatched(benchmark::State& state) {
 // in one mesh.
 void run_bare_intersect(benchmark::State& state, bool batched) {
   const std::vector<mesh::Triangles> prisms = bottom_prisms(state.range(0));
-  const ExactMesh base = built(pieces().bottom);
+  const ExactMesh base = bare_mesh(pieces().bottom);
   std::vector<ExactMesh> tools;
   if (batched) {
-    tools.push_back(built(joined(prisms)));
+    tools.push_back(bare_mesh(joined(prisms)));
   } else {
-    for (const mesh::Triangles& prism : prisms) tools.push_back(built(prism));
+    for (const mesh::Triangles& prism : prisms) tools.push_back(bare_mesh(prism));
   }
   for (auto _ : state) {
     for (const ExactMesh& tool : tools) {
@@ -155,8 +142,8 @@ void BM_BareIntersectBatchedFromTriangles(benchmark::State& state) {
   const std::vector<mesh::Triangles> prisms = bottom_prisms(state.range(0));
   const mesh::Triangles tools = joined(prisms);
   for (auto _ : state) {
-    ExactMesh first = built(pieces().bottom);
-    ExactMesh second = built(tools);
+    ExactMesh first = bare_mesh(pieces().bottom);
+    ExactMesh second = bare_mesh(tools);
     ExactMesh out;
     if (!PMP::corefine_and_compute_intersection(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(out.number_of_faces());
@@ -173,8 +160,8 @@ void BM_FacadeSubtract(benchmark::State& state) {
 }
 
 void BM_BareDifference(benchmark::State& state) {
-  const ExactMesh base = built(pieces().bottom);
-  const ExactMesh tool = built(joined(bottom_prisms(state.range(0))));
+  const ExactMesh base = bare_mesh(pieces().bottom);
+  const ExactMesh tool = bare_mesh(joined(bottom_prisms(state.range(0))));
   for (auto _ : state) {
     state.PauseTiming();
     ExactMesh first = base;
@@ -189,8 +176,8 @@ void BM_BareDifference(benchmark::State& state) {
 void BM_BareDifferenceFromTriangles(benchmark::State& state) {
   const mesh::Triangles tools = joined(bottom_prisms(state.range(0)));
   for (auto _ : state) {
-    ExactMesh first = built(pieces().bottom);
-    ExactMesh second = built(tools);
+    ExactMesh first = bare_mesh(pieces().bottom);
+    ExactMesh second = bare_mesh(tools);
     ExactMesh out;
     if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(out.number_of_faces());
@@ -215,8 +202,8 @@ void BM_FacadePieceBooleans(benchmark::State& state) {
 void BM_BarePieceBooleansFromTriangles(benchmark::State& state) {
   const mesh::Triangles tools = joined(bottom_prisms(state.range(0)));
   for (auto _ : state) {
-    const ExactMesh base = built(pieces().bottom);
-    const ExactMesh tool = built(tools);
+    const ExactMesh base = bare_mesh(pieces().bottom);
+    const ExactMesh tool = bare_mesh(tools);
     ExactMesh first = base, second = tool, inside;
     if (!PMP::corefine_and_compute_intersection(first, second, inside)) state.SkipWithError("no closed result");
     first = base;

@@ -7,7 +7,6 @@
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Surface_mesh.h>
 
 #include <array>
@@ -16,6 +15,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bare_mesh.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/lattice_graph.hpp"
 #include "mesh/mesh_primitives.hpp"
@@ -25,8 +25,9 @@ namespace {
 
 namespace mesh = kelvo::mesh;
 namespace PMP = CGAL::Polygon_mesh_processing;
-using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
-using ExactMesh = CGAL::Surface_mesh<Exact::Point_3>;
+using kelvo::bench::bare_mesh;
+using kelvo::bench::Exact;
+using kelvo::bench::ExactMesh;
 
 constexpr double kStrutRadius = 0.5;  // 1 mm struts, balls as wide
 constexpr double kCell = 2.95;        // about the mean edge, so every cell opens by 1.95 mm
@@ -46,20 +47,6 @@ const mesh::LatticeGraph& graph_of(std::int64_t struts) {
   static const mesh::LatticeGraph small = voronoi_sphere(2000);
   static const mesh::LatticeGraph large = voronoi_sphere(10000);
   return struts <= 2000 ? small : large;
-}
-
-ExactMesh built(const mesh::Triangles& triangles, ExactMesh into = {}) {
-  std::vector<Exact::Point_3> points;
-  for (std::size_t at = 0; at < triangles.positions.size(); at += 3) {
-    points.emplace_back(triangles.positions[at], triangles.positions[at + 1], triangles.positions[at + 2]);
-  }
-  std::vector<std::array<std::size_t, 3>> faces;
-  for (std::size_t at = 0; at < triangles.triangles.size(); at += 3) {
-    faces.push_back({triangles.triangles[at], triangles.triangles[at + 1], triangles.triangles[at + 2]});
-  }
-  ExactMesh made;
-  PMP::polygon_soup_to_polygon_mesh(points, faces, made);
-  return made;
 }
 
 void counters(benchmark::State& state, const mesh::LatticeGraph& graph, std::size_t triangles) {
@@ -92,7 +79,7 @@ void BM_BareLeftFold(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<ExactMesh> meshes;
-    for (const mesh::Triangles& part : parts) meshes.push_back(built(part));
+    for (const mesh::Triangles& part : parts) meshes.push_back(bare_mesh(part));
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     ExactMesh all = std::move(meshes.front());
@@ -124,7 +111,7 @@ void BM_BareAutorefine(benchmark::State& state) {
   std::size_t triangles = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ExactMesh all = built(soup);
+    ExactMesh all = bare_mesh(soup);
     state.ResumeTiming();
     if (!PMP::experimental::autorefine_and_remove_self_intersections(all)) state.SkipWithError("not all fixed");
     triangles = all.number_of_faces();

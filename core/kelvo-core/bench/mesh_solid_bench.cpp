@@ -11,13 +11,13 @@
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Surface_mesh.h>
 
 #include <array>
 #include <cmath>
 #include <vector>
 
+#include "bare_mesh.hpp"
 #include "mesh/flexify.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/mesh_boolean.hpp"
@@ -30,6 +30,7 @@ namespace mesh = kelvo::mesh;
 namespace PMP = CGAL::Polygon_mesh_processing;
 using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
 using Inexact = CGAL::Exact_predicates_inexact_constructions_kernel;
+using kelvo::bench::bare_mesh;
 
 // 724 sides and 362 bands: 522,272 triangles.
 const mesh::Triangles& sphere_at(double x) {
@@ -40,21 +41,6 @@ const mesh::Triangles& sphere_at(double x) {
     return moved;
   }();
   return x == 0 ? left : right;
-}
-
-template <class Kernel>
-CGAL::Surface_mesh<typename Kernel::Point_3> built(const mesh::Triangles& triangles) {
-  std::vector<typename Kernel::Point_3> points;
-  for (std::size_t at = 0; at < triangles.positions.size(); at += 3) {
-    points.emplace_back(triangles.positions[at], triangles.positions[at + 1], triangles.positions[at + 2]);
-  }
-  std::vector<std::array<std::size_t, 3>> faces;
-  for (std::size_t at = 0; at < triangles.triangles.size(); at += 3) {
-    faces.push_back({triangles.triangles[at], triangles.triangles[at + 1], triangles.triangles[at + 2]});
-  }
-  CGAL::Surface_mesh<typename Kernel::Point_3> made;
-  PMP::polygon_soup_to_polygon_mesh(points, faces, made);
-  return made;
 }
 
 // The points of a result as doubles, read from the intervals the exact points carry.
@@ -86,8 +72,8 @@ BENCHMARK(BM_FacadeCutUnknown)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 template <class Kernel>
 void BM_BareDifference(benchmark::State& state) {
-  const auto a = built<Kernel>(sphere_at(0));
-  const auto b = built<Kernel>(sphere_at(30));
+  const auto a = bare_mesh<Kernel>(sphere_at(0));
+  const auto b = bare_mesh<Kernel>(sphere_at(30));
   for (auto _ : state) {
     state.PauseTiming();
     auto first = a;
@@ -104,8 +90,8 @@ BENCHMARK_TEMPLATE(BM_BareDifference, Inexact)->Unit(benchmark::kMillisecond)->I
 // The same, with the library checking the triangles near the cut for passing through themselves,
 // as the facade asks it to.
 void BM_BareDifferenceChecked(benchmark::State& state) {
-  const auto a = built<Exact>(sphere_at(0));
-  const auto b = built<Exact>(sphere_at(30));
+  const auto a = bare_mesh<Exact>(sphere_at(0));
+  const auto b = bare_mesh<Exact>(sphere_at(30));
   const auto checked = CGAL::parameters::throw_on_self_intersection(true);
   for (auto _ : state) {
     state.PauseTiming();
@@ -123,8 +109,8 @@ BENCHMARK(BM_BareDifferenceChecked)->Unit(benchmark::kMillisecond)->Iterations(2
 // lists, and the result's points read back as doubles.
 void BM_BareDifferenceFromTriangles(benchmark::State& state) {
   for (auto _ : state) {
-    auto first = built<Exact>(sphere_at(0));
-    auto second = built<Exact>(sphere_at(30));
+    auto first = bare_mesh<Exact>(sphere_at(0));
+    auto second = bare_mesh<Exact>(sphere_at(30));
     CGAL::Surface_mesh<Exact::Point_3> out;
     if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(read_back(out).data());
@@ -141,7 +127,7 @@ void BM_SolidFromTriangles(benchmark::State& state) {
 BENCHMARK(BM_SolidFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_BareBuild(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(built<Exact>(sphere_at(0)).number_of_faces());
+  for (auto _ : state) benchmark::DoNotOptimize(bare_mesh<Exact>(sphere_at(0)).number_of_faces());
 }
 BENCHMARK(BM_BareBuild)->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -153,8 +139,8 @@ void BM_SolidToTriangles(benchmark::State& state) {
 BENCHMARK(BM_SolidToTriangles)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_BareReadBack(benchmark::State& state) {
-  auto first = built<Exact>(sphere_at(0));
-  auto second = built<Exact>(sphere_at(30));
+  auto first = bare_mesh<Exact>(sphere_at(0));
+  auto second = bare_mesh<Exact>(sphere_at(30));
   CGAL::Surface_mesh<Exact::Point_3> out;
   if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
   for (auto _ : state) {
@@ -205,7 +191,7 @@ BENCHMARK(BM_TreeUnion)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_BareLeftFold(benchmark::State& state) {
   const std::vector<mesh::Triangles> balls = grid_balls();
   std::vector<CGAL::Surface_mesh<Exact::Point_3>> meshes;
-  for (const mesh::Triangles& ball : balls) meshes.push_back(built<Exact>(ball));
+  for (const mesh::Triangles& ball : balls) meshes.push_back(bare_mesh<Exact>(ball));
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<CGAL::Surface_mesh<Exact::Point_3>> copies = meshes;

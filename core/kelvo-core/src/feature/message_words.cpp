@@ -16,6 +16,18 @@ std::string format_number_6dp(double x) {
   return format_number(rounded == 0.0 ? 0.0 : rounded);
 }
 
+std::string format_number_2dp(double x) {
+  const double rounded = std::round(x * 100.0) / 100.0;
+  return format_number(rounded == 0.0 ? 0.0 : rounded);
+}
+
+std::string format_number_floor_1dp(double x) {
+  // The nudge keeps a tenth the product only just misses, as 2.3 x 10 = 22.999999999999996, from
+  // being written a tenth low.
+  const double rounded = std::floor(x * 10.0 + 1e-9) / 10.0;
+  return format_number(rounded == 0.0 ? 0.0 : rounded);
+}
+
 std::string spaces_to_underscores(std::string_view text) {
   std::string copy(text);
   std::replace(copy.begin(), copy.end(), ' ', '_');

@@ -114,13 +114,15 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
   try {
     std::vector<Solid> parts;
     for (const Triangles& part : lattice_parts(graph, strut_radius, node_radius)) {
-      parts.push_back(Solid::from_triangles(part));
+      // Balls and struts the core builds never pass through themselves, nor do the exact unions
+      // of such solids: the library's check near each cut would cost many times the join itself.
+      parts.push_back(Solid::from_triangles(part, SelfIntersection::clean));
     }
     if (parts.empty()) {
       result.reason.set("mesh.lattice.struts_lengthless", "Every strut has no length", json::object());
       return result;
     }
-    const Solid lattice = solid_union(std::move(parts), UnionInputs::built_clean);
+    const Solid lattice = solid_union(std::move(parts));
     if (lattice.status() != SolidStatus::ok) {
       solid_error_reason(result.reason, lattice.status());
       return result;

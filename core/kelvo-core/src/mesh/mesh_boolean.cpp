@@ -26,9 +26,16 @@ const char* select_key(SolidStatus status) {
   }
 }
 
-// The input's solid, or the failure that blames it (position 0 the base, k the k-th tool).
-bool read_input(const Triangles& triangles, std::int32_t position, Solid& solid, MeshBooleanResult& result) {
-  solid = Solid::from_triangles(triangles);
+// What is known of input `position`; unknown past the answers given.
+SelfIntersection known_at(std::span<const SelfIntersection> known, std::size_t position) {
+  return position < known.size() ? known[position] : SelfIntersection::unknown;
+}
+
+// The input's solid, or the failure that blames it (position 0 the base, k the k-th tool). An input
+// known clean is read so, and no boolean on it checks it again.
+bool read_input(const Triangles& triangles, std::int32_t position, SelfIntersection known, Solid& solid,
+                MeshBooleanResult& result) {
+  solid = Solid::from_triangles(triangles, known == SelfIntersection::clean ? known : SelfIntersection::unknown);
   if (solid.status() == SolidStatus::ok && !solid.empty()) return true;
   result.failed_input = position;
   solid_status_reason(result.reason, solid);
@@ -36,9 +43,9 @@ bool read_input(const Triangles& triangles, std::int32_t position, Solid& solid,
 }
 
 // The base, then each tool; the first that is no solid is blamed. Sets the base volume.
-bool read_inputs(const MeshBase& base, const std::vector<Triangles>& tools, Solid& base_solid,
-                 std::vector<Solid>& tool_solids, MeshBooleanResult& result) {
-  base_solid = base.solid();
+bool read_inputs(const MeshBase& base, const std::vector<Triangles>& tools, std::span<const SelfIntersection> known,
+                 Solid& base_solid, std::vector<Solid>& tool_solids, MeshBooleanResult& result) {
+  base_solid = base.solid(known_at(known, 0));
   if (base_solid.status() != SolidStatus::ok || base_solid.empty()) {
     result.failed_input = 0;
     solid_status_reason(result.reason, base_solid);
@@ -46,7 +53,9 @@ bool read_inputs(const MeshBase& base, const std::vector<Triangles>& tools, Soli
   }
   tool_solids.resize(tools.size());
   for (std::size_t k = 0; k < tools.size(); ++k) {
-    if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), tool_solids[k], result)) return false;
+    if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), known_at(known, k + 1), tool_solids[k], result)) {
+      return false;
+    }
   }
   result.base_volume = base_solid.volume();
   return true;
@@ -79,7 +88,7 @@ bool refuse_known_crossing(std::size_t inputs, std::span<const SelfIntersection>
 bool check_unknown(const std::vector<const Triangles*>& inputs, std::span<SelfIntersection> known,
                    MeshBooleanResult& result) {
   for (std::size_t position = 0; position < inputs.size(); ++position) {
-    SelfIntersection answer = position < known.size() ? known[position] : SelfIntersection::unknown;
+    SelfIntersection answer = known_at(known, position);
     if (answer == SelfIntersection::unknown) {
       answer = self_intersection_of(*inputs[position]);
       if (position < known.size()) known[position] = answer;
@@ -177,8 +186,10 @@ void library_failure_reason(Reason& reason, const std::exception& failure) {
   reason.set("mesh.boolean.library_failed", "The boolean library failed: {because}", {{"because", failure.what()}});
 }
 
-const Solid& MeshBase::solid() const {
-  if (!solid_) solid_ = Solid::from_triangles(triangles_);
+const Solid& MeshBase::solid(SelfIntersection known) const {
+  if (!solid_) {
+    solid_ = Solid::from_triangles(triangles_, known == SelfIntersection::clean ? known : SelfIntersection::unknown);
+  }
   return *solid_;
 }
 
@@ -195,7 +206,7 @@ MeshBooleanResult mesh_boolean(const MeshBase& base, const std::vector<Triangles
   try {
     Solid base_solid;
     std::vector<Solid> tool_solids;
-    if (!read_inputs(base, tools, base_solid, tool_solids, result)) return result;
+    if (!read_inputs(base, tools, known, base_solid, tool_solids, result)) return result;
     if (!check_unknown(inputs_of(base.triangles(), tools), known, result)) return result;
     const SolidOperation kind = operation == mesh_join  ? SolidOperation::join
                                 : operation == mesh_cut ? SolidOperation::cut
@@ -235,7 +246,7 @@ MeshBooleanResult mesh_subtract_tools(const MeshBase& base, const std::vector<Tr
   try {
     Solid base_solid;
     std::vector<Solid> tool_solids;
-    if (!read_inputs(base, tools, base_solid, tool_solids, result)) return result;
+    if (!read_inputs(base, tools, known, base_solid, tool_solids, result)) return result;
     if (!check_unknown(inputs_of(base.triangles(), tools), known, result)) return result;
     const Solid out =
         tools.empty() ? base_solid : solid_boolean(base_solid, solid_union(std::move(tool_solids)), SolidOperation::cut);
@@ -272,7 +283,7 @@ MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, cons
   if (refuse_known_crossing(1, known, result)) return result;
   try {
     Solid solid;
-    if (!read_input(triangles, 0, solid, result)) return result;
+    if (!read_input(triangles, 0, known_at(known, 0), solid, result)) return result;
     if (!check_unknown({&triangles}, known, result)) return result;
     result.base_volume = solid.volume();
     const auto [ahead, behind] = solid.split_by_plane(unit, offset);

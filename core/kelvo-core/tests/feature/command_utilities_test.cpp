@@ -47,6 +47,26 @@ TEST(MessageNumbers, MeasuredNumbersAreRoundedToSixDecimals) {
   for (const Case& c : cases) EXPECT_EQ(format_number_6dp(c.value), c.text) << c.value;
 }
 
+TEST(MessageWords, HundredthsAndTenthsDown) {
+  struct Case {
+    double value;
+    const char* hundredths;
+    const char* tenths_down;
+  };
+  const Case cases[] = {
+      {2.3456, "2.35", "2.3"},
+      {3.69, "3.69", "3.6"},
+      {2.3, "2.3", "2.3"},  // 2.3 x 10 falls just short of 23: still 2.3, not 2.2
+      {0.57, "0.57", "0.5"},
+      {-0.001, "0", "-0.1"},
+      {5, "5", "5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_number_2dp(c.value), c.hundredths) << c.value;
+    EXPECT_EQ(format_number_floor_1dp(c.value), c.tenths_down) << c.value;
+  }
+}
+
 TEST(MessageWords, SpacesBecomeUnderscores) {
   EXPECT_EQ(spaces_to_underscores("guide rail"), "guide_rail");
   EXPECT_EQ(spaces_to_underscores("a  b c "), "a__b_c_");

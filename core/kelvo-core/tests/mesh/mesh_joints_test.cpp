@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
+#include "flexify_cuts.hpp"
 #include "mesh/flexify.hpp"
+#include "mesh/flexify_joints.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/mesh_primitives.hpp"
 #include "mesh/solid.hpp"
@@ -125,8 +128,84 @@ TEST(Flexify, HingesCutABarIntoClosedSegments) {
   ASSERT_TRUE(result.ok) << result.reason.text;
   ASSERT_EQ(result.segments.size(), 3u);
   for (const Triangles& segment : result.segments) EXPECT_TRUE(closes_up(segment));
+  // Sized as the command sizes them, tools of one side count cross each other's caps where their
+  // corners line up unless each is turned apart: the rounded segments would fold.
+  const mesh::FlexifyResult sized = mesh::flexify_hinged(test::block({0, -5, -10}, {100, 5, 10}), kTwoJoints,
+                                                         {0, 0, 1}, mesh_flexify::hinge_sizes(2.5, 0.4, 0.26), false);
+  ASSERT_TRUE(sized.ok) << sized.reason.text;
+  for (const Triangles& segment : sized.segments) EXPECT_TRUE(closes_up(segment));
   // An axis a hair longer than unit is still one.
   EXPECT_TRUE(mesh::flexify_hinged(kLongBar, kTwoJoints, {0, 1 + 1e-7, 0}, hinge_sizes(), false).ok);
+}
+
+// Both gap tools at once with the socket put on the segment it belongs to, or every segment's region
+// first and the body cut by all of them together: the same segments as cutting tool by tool, with a
+// fraction of the work on the whole body.
+TEST(Flexify, CuttingOncePerJointMakesTheSameSegments) {
+  namespace cuts = mesh::flexify_cuts;
+  const double bend = 15 * std::numbers::pi / 180;
+  const mesh_flexify::JointSizes ball = mesh_flexify::joint_sizes(4, 0.4, bend);
+  // Three joints round a quarter turn: the last region reaches behind the first joint.
+  std::vector<Joint> turn;
+  for (const double degrees : {45.0, 90.0, 135.0}) {
+    const double a = degrees * std::numbers::pi / 180;
+    turn.push_back({{50 + 40 * std::cos(a), -40 + 40 * std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, 0});
+  }
+  std::vector<Joint> round;
+  std::vector<Vec2> tube;
+  for (int k = 0; k < 12; ++k) tube.push_back({30 + 6 * std::cos(k * std::numbers::pi / 6), 6 * std::sin(k * std::numbers::pi / 6)});
+  for (int k = 0; k < 4; ++k) {
+    const double a = k * std::numbers::pi / 2;
+    round.push_back({{30 * std::cos(a), 30 * std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, 0});
+  }
+  Triangles hollow = kLongBar;
+  mesh::append_triangles(hollow, test::turned_over(test::block({45, 1, -1}, {55, 3, 1})));
+  struct Case {
+    const char* name;
+    std::function<mesh::FlexifyResult(cuts::CutOrder)> cut;
+  };
+  const std::vector<Case> cases = {
+      {"balls along a bar",
+       [&](cuts::CutOrder order) { return cuts::ball_segments(hollow, kTwoJoints, {ball, ball}, false, order); }},
+      {"balls round a turn",
+       [&](cuts::CutOrder order) {
+         return cuts::ball_segments(test::block({0, -30, -5}, {100, 10, 5}), turn, {ball, ball, ball}, false, order);
+       }},
+      {"hinges along a bar",
+       [&](cuts::CutOrder order) {
+         return cuts::hinged_segments(test::block({0, -5, -10}, {100, 5, 10}), kTwoJoints, {0, 0, 1},
+                                      mesh_flexify::hinge_sizes(2.5, 0.4, bend), false, order);
+       }},
+      {"a ring of balls",
+       [&](cuts::CutOrder order) {
+         return cuts::ball_segments(mesh::revolve_triangles(tube, 48), round, {ball, ball, ball, ball}, true, order);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::FlexifyResult by_tool = c.cut(cuts::CutOrder::tool_by_tool);
+    ASSERT_TRUE(by_tool.ok) << by_tool.reason.text;
+    for (const cuts::CutOrder order : {cuts::CutOrder::one_cut_per_joint, cuts::CutOrder::slabs}) {
+      SCOPED_TRACE(order == cuts::CutOrder::slabs ? "by slabs" : "once per joint");
+      const mesh::FlexifyResult cut = c.cut(order);
+      ASSERT_TRUE(cut.ok) << cut.reason.text;
+      ASSERT_EQ(cut.segments.size(), by_tool.segments.size());
+      for (std::size_t k = 0; k < cut.segments.size(); ++k) {
+        EXPECT_TRUE(closes_up(cut.segments[k])) << k;
+        EXPECT_NEAR(cut.volumes[k], by_tool.volumes[k], 1e-9 * by_tool.volumes[k]) << k;
+        // The same solid, though its surfaces are cut into other triangles.
+        const mesh::Solid a = mesh::Solid::from_triangles(cut.segments[k]);
+        const mesh::Solid b = mesh::Solid::from_triangles(by_tool.segments[k]);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+          EXPECT_NEAR(a.bounds().min[axis], b.bounds().min[axis], 1e-9) << k;
+          EXPECT_NEAR(a.bounds().max[axis], b.bounds().max[axis], 1e-9) << k;
+        }
+        EXPECT_NEAR(test::surface_area(cut.segments[k]), test::surface_area(by_tool.segments[k]),
+                    1e-9 * test::surface_area(by_tool.segments[k]))
+            << k;
+      }
+    }
+  }
 }
 
 TEST(Flexify, RefusesSizesThatMakeNoJointAndSegmentsThatAreNotOne) {

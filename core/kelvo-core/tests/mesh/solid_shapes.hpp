@@ -1,5 +1,6 @@
 #pragma once
 // Blocks, hollow blocks and volumes for the mesh solid tests.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,21 @@ inline double enclosed_volume(const mesh::Triangles& mesh) {
     volume += dot3(a, cross3(b, c)) / 6.0;
   }
   return volume;
+}
+
+inline double surface_area(const mesh::Triangles& mesh) {
+  double area = 0.0;
+  const std::vector<double>& p = mesh.positions;
+  for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+    const auto corner = [&](std::size_t k) {
+      const std::uint32_t v = mesh.triangles[t + k];
+      return Vec3{p[3 * v], p[3 * v + 1], p[3 * v + 2]};
+    };
+    const Vec3 a = corner(0), b = corner(1), c = corner(2);
+    const Vec3 n = cross3({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
+    area += std::sqrt(dot3(n, n)) / 2.0;
+  }
+  return area;
 }
 
 }  // namespace kelvo::test

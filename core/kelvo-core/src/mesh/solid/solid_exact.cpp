@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -32,6 +33,7 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 struct SolidData {
   ExactMesh mesh;
   SolidStatus status = SolidStatus::ok;
+  bool clean = false;  // known not to pass through itself
 };
 
 Solid solid_from_data(std::shared_ptr<const SolidData> data);
@@ -39,7 +41,11 @@ Solid solid_from_data(std::shared_ptr<const SolidData> data);
 namespace solid_exact_detail {
 
 const std::shared_ptr<const SolidData>& empty_data() {
-  static const std::shared_ptr<const SolidData> empty = std::make_shared<const SolidData>();
+  static const std::shared_ptr<const SolidData> empty = [] {
+    auto data = std::make_shared<SolidData>();
+    data->clean = true;
+    return std::shared_ptr<const SolidData>(std::move(data));
+  }();
   return empty;
 }
 
@@ -87,9 +93,12 @@ std::vector<Vec3> approximate_points(const ExactMesh& mesh) {
   return points;
 }
 
-Solid holding(ExactMesh mesh) {
+// `clean` only when made from operands that all were: in exact arithmetic a boolean, a cut or a
+// motion of surfaces that do not pass through themselves makes none that does.
+Solid holding(ExactMesh mesh, bool clean) {
   auto data = std::make_shared<SolidData>();
   data->mesh = std::move(mesh);
+  data->clean = clean;
   return solid_from_data(std::move(data));
 }
 
@@ -108,17 +117,21 @@ bool boxes_apart(const Box& a, const Box& b) {
   return false;
 }
 
-bool corefine(const ExactMesh& a, const ExactMesh& b, SolidOperation operation, ExactMesh& out,
-              UnionInputs inputs = UnionInputs::checked) {
+// The library checks an operand for passing through itself, near the cut, unless it is known clean:
+// the check costs many times the boolean on a large operand.
+bool corefine(const ExactMesh& a, const ExactMesh& b, bool a_clean, bool b_clean, SolidOperation operation,
+              ExactMesh& out) {
   // The corefinement refines both operands in place: it works on copies.
   ExactMesh first = a;
   ExactMesh second = b;
-  const auto checked = CGAL::parameters::throw_on_self_intersection(inputs == UnionInputs::checked);
+  const auto first_check = CGAL::parameters::throw_on_self_intersection(!a_clean);
+  const auto second_check = CGAL::parameters::throw_on_self_intersection(!b_clean);
   switch (operation) {
-    case SolidOperation::join: return PMP::corefine_and_compute_union(first, second, out, checked, checked);
-    case SolidOperation::cut: return PMP::corefine_and_compute_difference(first, second, out, checked, checked);
+    case SolidOperation::join: return PMP::corefine_and_compute_union(first, second, out, first_check, second_check);
+    case SolidOperation::cut:
+      return PMP::corefine_and_compute_difference(first, second, out, first_check, second_check);
     case SolidOperation::intersect:
-      return PMP::corefine_and_compute_intersection(first, second, out, checked, checked);
+      return PMP::corefine_and_compute_intersection(first, second, out, first_check, second_check);
   }
   return false;
 }
@@ -266,15 +279,45 @@ std::uint64_t spread_bits(std::uint64_t v) {
   return v;
 }
 
-Solid boolean_of(const Solid& a, const Solid& b, SolidOperation operation, UnionInputs inputs);
+// The volume each face bounds (a cavity's skin counts with the shell round it); the count.
+std::size_t volumes_of_faces(const ExactMesh& mesh, std::vector<std::size_t>& volume_of_face) {
+  volume_of_face.assign(mesh.num_faces(), 0);
+  const auto map = boost::make_iterator_property_map(volume_of_face.begin(), get(boost::face_index, mesh));
+  return PMP::volume_connected_components(mesh, map);
+}
 
-Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to,
-                 UnionInputs inputs) {
+// The faces copied into `count` meshes, face f into mesh group[f]; corners copied along.
+std::vector<ExactMesh> faces_into(const ExactMesh& mesh, const std::vector<std::size_t>& group, std::size_t count) {
+  // A vertex lies in one volume only: skins that touched at a corner were given copies of it.
+  std::vector<std::size_t> group_of_vertex(mesh.num_vertices());
+  for (const ExactMesh::Face_index f : mesh.faces()) {
+    for (const ExactMesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      group_of_vertex[v] = group[f];
+    }
+  }
+  std::vector<ExactMesh> pieces(count);
+  std::vector<ExactMesh::Vertex_index> copy(mesh.num_vertices());
+  for (const ExactMesh::Vertex_index v : mesh.vertices()) {
+    if (!mesh.is_isolated(v)) copy[v] = pieces[group_of_vertex[v]].add_vertex(mesh.point(v));
+  }
+  for (const ExactMesh::Face_index f : mesh.faces()) {
+    std::array<ExactMesh::Vertex_index, 3> corners;
+    int k = 0;
+    for (const ExactMesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      if (k < 3) corners[k] = copy[v];
+      ++k;
+    }
+    pieces[group[f]].add_face(corners[0], corners[1], corners[2]);
+  }
+  return pieces;
+}
+
+Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to) {
   if (to - from == 1) return solids[from];
   const std::size_t middle = from + (to - from) / 2;
-  const Solid left = join_range(solids, boxes, from, middle, inputs);
-  const Solid right = join_range(solids, boxes, middle, to, inputs);
-  return boolean_of(left, right, SolidOperation::join, inputs);
+  const Solid left = join_range(solids, boxes, from, middle);
+  const Solid right = join_range(solids, boxes, middle, to);
+  return solid_boolean(left, right, SolidOperation::join);
 }
 
 }  // namespace solid_exact_detail
@@ -320,13 +363,16 @@ Solid Solid::failed(SolidStatus status) {
   return Solid(std::move(data));
 }
 
-Solid Solid::from_triangles(const Triangles& triangles) {
+Solid Solid::from_triangles(const Triangles& triangles, SelfIntersection known) {
   const WeldedTriangles welded = weld_triangles(triangles);
   bool pinched = false;
   const SolidStatus status = check_welded(welded.triangles, &pinched);
   if (status != SolidStatus::ok) return failed(status);
   if (welded.triangles.triangles.empty()) return Solid();
   auto data = std::make_shared<SolidData>();
+  // Points read from doubles are those doubles: what is known of the triangles holds for the solid.
+  if (known == SelfIntersection::passes_through) return failed(SolidStatus::not_manifold);
+  data->clean = known == SelfIntersection::clean;
   std::size_t skins = 1;
   if (pinched) {
     solid_exact_detail::mended_mesh(welded.triangles, data->mesh);
@@ -339,6 +385,10 @@ Solid Solid::from_triangles(const Triangles& triangles) {
   // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.
   if (skins > 1 && !PMP::does_bound_a_volume(data->mesh)) return failed(SolidStatus::not_manifold);
   return Solid(std::move(data));
+}
+
+SelfIntersection Solid::self_intersection() const {
+  return data_->clean ? SelfIntersection::clean : SelfIntersection::unknown;
 }
 
 Triangles Solid::to_triangles() const {
@@ -419,41 +469,21 @@ Solid Solid::transformed(const RigidMotion& motion) const {
   const double determinant = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
                              m[2] * (m[3] * m[7] - m[4] * m[6]);
   if (determinant < 0.0) PMP::reverse_face_orientations(mesh);
-  return solid_exact_detail::holding(std::move(mesh));
+  return solid_exact_detail::holding(std::move(mesh), data_->clean);
 }
 
 std::vector<Solid> Solid::decompose() const {
   const ExactMesh& mesh = data_->mesh;
   if (empty()) return {};
   if (solid_exact_detail::skin_count(mesh) == 1) return {*this};
-  std::vector<std::size_t> volume_of_face(mesh.num_faces());
-  const auto map = boost::make_iterator_property_map(volume_of_face.begin(), get(boost::face_index, mesh));
-  const std::size_t count = PMP::volume_connected_components(mesh, map);
+  std::vector<std::size_t> volume_of_face;
+  const std::size_t count = solid_exact_detail::volumes_of_faces(mesh, volume_of_face);
   if (count <= 1) return {*this};
-  // A vertex lies in one volume only: skins that touched at a corner were given copies of it.
-  std::vector<std::size_t> volume_of_vertex(mesh.num_vertices());
-  for (const ExactMesh::Face_index f : mesh.faces()) {
-    for (const ExactMesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
-      volume_of_vertex[v] = volume_of_face[f];
-    }
-  }
-  std::vector<ExactMesh> pieces(count);
-  std::vector<ExactMesh::Vertex_index> copy(mesh.num_vertices());
-  for (const ExactMesh::Vertex_index v : mesh.vertices()) {
-    if (!mesh.is_isolated(v)) copy[v] = pieces[volume_of_vertex[v]].add_vertex(mesh.point(v));
-  }
-  for (const ExactMesh::Face_index f : mesh.faces()) {
-    std::array<ExactMesh::Vertex_index, 3> corners;
-    int k = 0;
-    for (const ExactMesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
-      if (k < 3) corners[k] = copy[v];
-      ++k;
-    }
-    pieces[volume_of_face[f]].add_face(corners[0], corners[1], corners[2]);
-  }
   std::vector<Solid> solids;
   solids.reserve(count);
-  for (ExactMesh& piece : pieces) solids.push_back(solid_exact_detail::holding(std::move(piece)));
+  for (ExactMesh& piece : solid_exact_detail::faces_into(mesh, volume_of_face, count)) {
+    solids.push_back(solid_exact_detail::holding(std::move(piece), data_->clean));
+  }
   return solids;
 }
 
@@ -463,10 +493,10 @@ std::pair<Solid, Solid> Solid::split_by_plane(const Vec3& n, double offset) cons
   // The clip keeps the side where the plane's equation is negative.
   const auto clipped = [&](const ExactKernel::Plane_3& plane) {
     ExactMesh mesh = data_->mesh;
-    if (!PMP::clip(mesh, plane, CGAL::parameters::clip_volume(true).throw_on_self_intersection(true))) {
+    if (!PMP::clip(mesh, plane, CGAL::parameters::clip_volume(true).throw_on_self_intersection(!data_->clean))) {
       return Solid::failed(SolidStatus::boolean_failed);
     }
-    return solid_exact_detail::holding(std::move(mesh));
+    return solid_exact_detail::holding(std::move(mesh), data_->clean);
   };
   try {
     return {clipped(ExactKernel::Plane_3(-n.x, -n.y, -n.z, offset)), clipped(ExactKernel::Plane_3(n.x, n.y, n.z, -offset))};
@@ -476,10 +506,7 @@ std::pair<Solid, Solid> Solid::split_by_plane(const Vec3& n, double offset) cons
 }
 
 Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
-  return solid_exact_detail::boolean_of(a, b, operation, UnionInputs::checked);
-}
-
-Solid solid_exact_detail::boolean_of(const Solid& a, const Solid& b, SolidOperation operation, UnionInputs inputs) {
+  using namespace solid_exact_detail;
   if (a.status() != SolidStatus::ok) return a;
   if (b.status() != SolidStatus::ok) return b;
   if (a.empty() || b.empty()) {
@@ -489,6 +516,9 @@ Solid solid_exact_detail::boolean_of(const Solid& a, const Solid& b, SolidOperat
       case SolidOperation::intersect: return Solid();
     }
   }
+  const bool a_clean = a.self_intersection() == SelfIntersection::clean;
+  const bool b_clean = b.self_intersection() == SelfIntersection::clean;
+  const bool clean = a_clean && b_clean;
   const Box box_a = a.bounds();
   const Box box_b = b.bounds();
   if (boxes_apart(box_a, box_b)) {
@@ -496,7 +526,7 @@ Solid solid_exact_detail::boolean_of(const Solid& a, const Solid& b, SolidOperat
       case SolidOperation::join: {
         ExactMesh both = mesh_of(a);
         CGAL::copy_face_graph(mesh_of(b), both);
-        return holding(std::move(both));
+        return holding(std::move(both), clean);
       }
       case SolidOperation::cut: return a;
       case SolidOperation::intersect: return Solid();
@@ -504,12 +534,14 @@ Solid solid_exact_detail::boolean_of(const Solid& a, const Solid& b, SolidOperat
   }
   try {
     ExactMesh out;
-    if (corefine(mesh_of(a), mesh_of(b), operation, out, inputs)) return holding(std::move(out));
+    if (corefine(mesh_of(a), mesh_of(b), a_clean, b_clean, operation, out)) {
+      return holding(std::move(out), clean);
+    }
     // Solids touching along an edge leave an edge of four faces; a tiny move of the second one
     // separates them or makes them overlap.
     ExactMesh retried;
-    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), operation, retried, inputs)) {
-      return holding(std::move(retried));
+    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), a_clean, b_clean, operation, retried)) {
+      return holding(std::move(retried), clean);
     }
     return Solid::failed(SolidStatus::boolean_failed);
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
@@ -517,7 +549,19 @@ Solid solid_exact_detail::boolean_of(const Solid& a, const Solid& b, SolidOperat
   }
 }
 
-Solid solid_union(std::vector<Solid> solids, UnionInputs inputs) {
+Solid side_by_side(const std::vector<Solid>& solids) {
+  using namespace solid_exact_detail;
+  ExactMesh all;
+  bool clean = true;
+  for (const Solid& solid : solids) {
+    if (solid.status() != SolidStatus::ok) return solid;
+    CGAL::copy_face_graph(mesh_of(solid), all);
+    clean = clean && solid.self_intersection() == SelfIntersection::clean;
+  }
+  return holding(std::move(all), clean);
+}
+
+Solid solid_union(std::vector<Solid> solids) {
   using namespace solid_exact_detail;
   if (solids.empty()) return Solid();
   if (solids.size() == 1) return solids.front();
@@ -554,7 +598,29 @@ Solid solid_union(std::vector<Solid> solids, UnionInputs inputs) {
     sorted.push_back(std::move(solids[i]));
     sorted_boxes.push_back(boxes[i]);
   }
-  return join_range(sorted, sorted_boxes, 0, sorted.size(), inputs);
+  return join_range(sorted, sorted_boxes, 0, sorted.size());
+}
+
+std::vector<Solid> Solid::grouped_by(const std::function<std::size_t(const Vec3&)>& group_of, std::size_t groups) const {
+  using namespace solid_exact_detail;
+  if (data_->status != SolidStatus::ok) return std::vector<Solid>(groups, *this);
+  if (empty()) return std::vector<Solid>(groups);
+  const ExactMesh& mesh = data_->mesh;
+  std::vector<std::size_t> volume_of_face(mesh.num_faces(), 0);
+  const std::size_t count = skin_count(mesh) == 1 ? 1 : volumes_of_faces(mesh, volume_of_face);
+  // Each volume lies wholly in one region: any of its corners tells which.
+  constexpr std::size_t unset = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> group_of_volume(count, unset);
+  for (const ExactMesh::Face_index f : mesh.faces()) {
+    std::size_t& group = group_of_volume[volume_of_face[f]];
+    if (group == unset) group = std::min(group_of(approximate(mesh.point(mesh.target(mesh.halfedge(f))))), groups - 1);
+  }
+  std::vector<std::size_t> group(mesh.num_faces());
+  for (const ExactMesh::Face_index f : mesh.faces()) group[f] = group_of_volume[volume_of_face[f]];
+  std::vector<Solid> grouped;
+  grouped.reserve(groups);
+  for (ExactMesh& part : faces_into(mesh, group, groups)) grouped.push_back(holding(std::move(part), data_->clean));
+  return grouped;
 }
 
 }  // namespace kelvo::mesh

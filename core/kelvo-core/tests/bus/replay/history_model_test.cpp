@@ -1095,6 +1095,66 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 4) == 0) args["keepTools"] = true;
          return std::vector<Sent>{{"feature.combine", args}};
        }},
+      {"a chain along a line or an edge", 2,
+       [](View& view, Rng& rng) {
+         std::optional<std::string> along;
+         if (pick(rng, 2) == 0) {
+           if (const std::optional<PickedCurve> line = any_curve(view, rng)) along = line->curve["id"];
+         } else {
+           along = any_element(view, rng, "eg:", 12);
+         }
+         if (!along) return std::vector<Sent>{};
+         json args = {{"path", {*along}}, {"joint", "ball"}, {"ballDiameter", 1}, {"clearance", 0.1}, {"pitch", 2}};
+         if (pick(rng, 3) == 0) {
+           args.erase("ballDiameter");
+           args["joint"] = "hinge";
+           args["pinDiameter"] = 0.5;
+           args["pitch"] = 2.5;
+         }
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"body.chain", args}};
+       }},
+      {"make a mesh body flexible", 3,
+       [](View& view, Rng& rng) {
+         // A bar from x = 100 round the x axis, a sketch to draw its spine in (a line along the x axis
+         // of either base plane), then the cut, each in a step of its own as the document lacks it.
+         std::vector<json> bars;
+         for (const json& body : mesh_bodies(view)) {
+           if (body["mesh"].get<std::string>().starts_with("12:")) bars.push_back(body);
+         }
+         const std::optional<json> body = any_of(bars, rng);
+         if (!body) {
+           const double end = 116 + 4 * static_cast<double>(pick(rng, 3));
+           json positions = json::array();
+           for (int i = 0; i < 8; ++i) {
+             positions.insert(positions.end(), {i & 1 ? end : 100.0, i & 2 ? 3.0 : -3.0, i & 4 ? 5.0 : -5.0});
+           }
+           const json triangles = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                   2, 7, 3, 2, 6, 7, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+           return std::vector<Sent>{{"body.test_mesh", {{"positions", positions}, {"triangles", triangles}}}};
+         }
+         const std::optional<std::string> sketch_id = any_sketch(view, rng);
+         if (!sketch_id) return std::vector<Sent>{{"sketch.new", {{"plane", pick(rng, 2) == 0 ? "XZ" : "XY"}}}};
+         std::uint64_t next = 0;
+         for (const json& sketch : view.model["sketches"]) {
+           if (sketch["id"] == *sketch_id) next = sketch["next"];
+         }
+         const std::string spine = "cu:" + sketch_id->substr(3) + "." + std::to_string(next);
+         json args = {{"body", (*body)["id"]}, {"path", {spine}}, {"pitch", 8}};
+         switch (pick(rng, 3)) {
+           case 0: args["ballDiameter"] = 2; break;
+           case 1:
+             args["ballDiameter"] = 2.5;
+             args["fitBalls"] = true;
+             break;
+           default:
+             args["joint"] = "hinge";
+             args["pinDiameter"] = 1;
+         }
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"sketch.draw", {{"sketchId", *sketch_id}, {"curves", {sketch_line_args(102, 0, 114, 0)}}}},
+                                  {"feature.flexify", args}};
+       }},
       {"hollow a mesh body", 1,
        [](View& view, Rng& rng) {
          const std::optional<json> body = any_of(mesh_bodies(view), rng);
@@ -1214,7 +1274,8 @@ const std::vector<Generator>& generators() {
        }},
       {"fit a freeform body to a scan", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(mesh_bodies(view), rng);
+         // Not a strut lattice of a whole bar: its tens of thousands of triangles take the fit minutes.
+         const std::optional<json> body = any_of(small_mesh_bodies(view, 20000), rng);
          if (!body) return std::vector<Sent>{};
          json args = {{"body", (*body)["id"]}, {"faces", 48 + 2 * pick(rng, 8)}};
          if (pick(rng, 3) == 0) args["name"] = "fitted";

@@ -232,11 +232,9 @@ Outcome make_lattice(Context& context) {
   reply["volumeBefore"] = before.volume ? json(*before.volume) : json();
   reply["volume"] = lattice.volume;
   reply["pieces"] = lattice.piece_count;
-  Outcome done = finish_mesh_change(context, body, lattice_words, std::move(reply), std::move(lattice.triangles),
-                                    "Make " + body.name + " a lattice");
   // The lattice is always a change; the frame's flag for that says nothing here.
-  if (done.ok) done.result.erase("changed");
-  return done;
+  return finish_mesh_change(context, body, lattice_words, std::move(reply), std::move(lattice.triangles),
+                            "Make " + body.name + " a lattice", {.changed = false});
 }
 
 }  // namespace feature_lattice_detail

@@ -6,8 +6,10 @@
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
 #define KELVO_GENERATED_COMMANDS(command) \
+  command(body_chain)                     \
   command(body_field)                     \
   command(body_from_field)                \
+  command(feature_flexify)                \
   command(feature_lattice)
 
 namespace kelvo::bus {

@@ -3,6 +3,7 @@
 
 #include "commands/generated/generated_commands.hpp"
 #include "modelling/new_body_reply.hpp"
+#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 
@@ -27,6 +28,27 @@ double two_figures(double x, bool up) {
   if (!(x > 0.0) || !std::isfinite(x)) return x;
   const double step = std::pow(10.0, std::floor(std::log10(x)) - 1);
   return (up ? std::ceil(x / step - 1e-9) : std::floor(x / step + 1e-9)) * step;
+}
+
+NumberField joint_clearance_field(std::string description) {
+  return NumberField("clearance",
+                     json{{"type", "number"},
+                          {"exclusiveMinimum", 0},
+                          {"maximum", 5},
+                          {"default", 0.4},
+                          {"description", std::move(description)}},
+                     false);
+}
+
+JointDiameter read_joint_diameter(const json& args, JointKind kind, const NumberField& ball, const NumberField& pin,
+                                  const Refusal& other_size, const Refusal& size_missing) {
+  const bool hinged = kind == JointKind::hinge;
+  const NumberField& own = hinged ? pin : ball;
+  const NumberField& other = hinged ? ball : pin;
+  const json word = {{"joint", joint_word(kind)}};
+  if (other.present(args)) return {0.0, Outcome::failure(other_size, word)};
+  if (!own.present(args)) return {0.0, Outcome::failure(size_missing, word)};
+  return {own.read(args), std::nullopt};
 }
 
 }  // namespace kelvo::bus

@@ -58,6 +58,7 @@ struct MeshReplyMembers {
   bool triangles = true;  // the triangle count; a stroke, which keeps every triangle, leaves it out
   bool volume = false;    // the enclosed volume, null when the mesh encloses none
   bool preview = false;   // worked out and answered with `preview` true, never recorded
+  bool changed = true;    // the `changed` flag; a command whose every success changes the mesh leaves it out
 };
 
 // The answer of a mesh command whose operation ran: `reply` holds the command's own members. With

@@ -151,7 +151,7 @@ Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCo
   using namespace mesh_shared_detail;
   const std::string text = body_text(context);
   reply["bodyId"] = text;
-  reply["changed"] = changed.has_value();
+  if (members.changed) reply["changed"] = changed.has_value();
   const auto describe = [&](const mesh::Triangles& mesh) {
     if (members.triangles) reply["triangles"] = mesh.triangles.size() / 3;
     reply["closed"] = kernel::mesh_is_closed_manifold(mesh.positions, mesh.triangles);

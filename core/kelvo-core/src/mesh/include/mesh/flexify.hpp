@@ -5,6 +5,7 @@
 // every size, and turns the segments into bodies.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "kelvo/geometry.hpp"
@@ -67,17 +68,21 @@ struct FlexifyResult {
   std::vector<Triangles> segments;  // in spine order
   std::vector<double> volumes;      // mm3
   double body_volume = 0.0;         // mm3, before cutting
+  // clean when every segment was made of solids known not to pass through themselves.
+  SelfIntersection segments_self_intersection = SelfIntersection::unknown;
 };
 
 // Ball joints, one set of sizes per joint, or one for all. A ring (a closed spine) gives as many
-// segments as joints, an open spine one more.
+// segments as joints, an open spine one more. `known`, when given, holds what is known of the body
+// passing through itself; an unknown answer is worked out before the cut and written back.
 FlexifyResult flexify_segments(const Triangles& body, const std::vector<mesh_flexify::Joint>& joints,
-                               const std::vector<mesh_flexify::JointSizes>& sizes, bool ring);
+                               const std::vector<mesh_flexify::JointSizes>& sizes, bool ring,
+                               std::span<SelfIntersection> known = {});
 FlexifyResult flexify_segments(const Triangles& body, const std::vector<mesh_flexify::Joint>& joints,
-                               const mesh_flexify::JointSizes& sizes, bool ring);
+                               const mesh_flexify::JointSizes& sizes, bool ring, std::span<SelfIntersection> known = {});
 // Hinges about `axis` (unit length), one set of sizes for all.
 FlexifyResult flexify_hinged(const Triangles& body, const std::vector<mesh_flexify::Joint>& joints, const Vec3& axis,
-                             const mesh_flexify::HingeSizes& sizes, bool ring);
+                             const mesh_flexify::HingeSizes& sizes, bool ring, std::span<SelfIntersection> known = {});
 
 // Sides of a circle whose chords stray at most `tolerance` from it: between 24 and `cap`, a
 // multiple of 4.

@@ -38,8 +38,10 @@ class MeshBase {
   explicit MeshBase(const Triangles& triangles) : triangles_(triangles) {}
 
   const Triangles& triangles() const { return triangles_; }
-  // The library's failures are thrown from here, and the reading is tried again next time.
-  const Solid& solid() const;
+  // The library's failures are thrown from here, and the reading is tried again next time. `known`
+  // is what is known of the triangles passing through themselves when they are first read: known
+  // clean, no boolean on the solid checks it again.
+  const Solid& solid(SelfIntersection known = SelfIntersection::unknown) const;
 
  private:
   const Triangles& triangles_;

@@ -3,7 +3,9 @@
 // exact inside (so a chain of operations never re-reads rounded, possibly self-intersecting,
 // intermediate results) and doubles only where triangles come in and go out. Values are immutable
 // and cheap to copy; every operation runs on the calling thread.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,8 +42,10 @@ class Solid {
 
   // Welded as weld_triangles does, then checked: a coordinate that is not finite, an edge not used
   // once in each direction or surfaces nested the wrong way, or more than 2^31 vertices or
-  // triangles, give a solid with that status and nothing in it.
-  static Solid from_triangles(const Triangles& triangles);
+  // triangles, give a solid with that status and nothing in it. `known` is what is known of the
+  // triangles passing through themselves (self_intersection_of, or built so): passes_through gives
+  // status not_manifold, and clean spares every boolean on the solid the library's own check.
+  static Solid from_triangles(const Triangles& triangles, SelfIntersection known = SelfIntersection::unknown);
   static Solid failed(SolidStatus status);
 
   // Doubles again, -0.0 as 0.0, welded as weld_triangles does: points the rounding made equal are
@@ -50,6 +54,11 @@ class Solid {
   Triangles to_triangles() const;
 
   SolidStatus status() const;
+  // clean when read from triangles known clean, or made by booleans, cuts, motions and pieces of
+  // solids that all were, since every operation is exact; otherwise unknown. A boolean has the
+  // library check, near the cut, only the operands not known clean: on a large operand the check
+  // costs several times the boolean.
+  SelfIntersection self_intersection() const;
   bool empty() const;  // no triangles (a failed solid is empty too)
   double volume() const;
   Box bounds() const;  // all zero when empty
@@ -66,6 +75,11 @@ class Solid {
   // The part on the normal's side of the plane dot(unit_normal, x) = offset, then the part on the
   // other side; each capped flat where the plane passed.
   std::pair<Solid, Solid> split_by_plane(const Vec3& unit_normal, double offset) const;
+
+  // The volumes it holds sorted, without cutting, into `groups` solids by where they lie: each goes
+  // to the group `group_of` gives one of its corners (held below `groups`). For volumes each known
+  // to lie wholly in one region of space.
+  std::vector<Solid> grouped_by(const std::function<std::size_t(const Vec3&)>& group_of, std::size_t groups) const;
 
   const SolidData* data() const { return data_.get(); }
 
@@ -84,16 +98,14 @@ enum class SolidOperation : std::uint8_t { join, cut, intersect };
 // its status. Other library failures are thrown as std::exception.
 Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation);
 
-// Whether a union's inputs may pass through themselves. Solids the core builds itself (balls,
-// struts, joints) never do, and the unions of such solids never do either, since every join is
-// exact; for them the library's check near each cut, which decides most of its predicates in exact
-// arithmetic, is many times the cost of the join itself.
-enum class UnionInputs : std::uint8_t { checked, built_clean };
-
 // The union of all: a balanced tree of joins over the solids ordered along a space-filling curve,
 // where solids whose boxes meet nothing are set side by side without a boolean. No solids: the
 // empty solid.
-Solid solid_union(std::vector<Solid> solids, UnionInputs inputs = UnionInputs::checked);
+Solid solid_union(std::vector<Solid> solids);
+
+// Solids that do not meet, as one, without a boolean: the caller knows they do not. A failed one
+// gives its failure.
+Solid side_by_side(const std::vector<Solid>& solids);
 
 // Whether the welded triangles pass through themselves: checked in inexact arithmetic, which is
 // many times faster and enough to decide which input a failed boolean should be blamed on. Skins
