@@ -1088,10 +1088,15 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 3) == 0) {
            return std::vector<Sent>{{"feature.split", {{"body", (*target)["id"]}, {"plane", pick(rng, 2) ? "YZ" : "XZ"}}}};
          }
-         const std::optional<json> tool = any_of(meshes, rng);
+         // Not two finely hollowed meshes lying on each other (a body and its mirror copy): the
+         // library spends minutes intersecting their tens of thousands of coplanar triangles.
+         const std::vector<json> small = small_mesh_bodies(view, 20000);
+         const std::optional<json> operand = any_of(small, rng);
+         if (!operand) return std::vector<Sent>{};
+         const std::optional<json> tool = any_of(small, rng);
          if (!tool) return std::vector<Sent>{};
          const char* operation = pick(rng, 3) == 0 ? "join" : pick(rng, 2) ? "cut" : "intersect";
-         json args = {{"target", (*target)["id"]}, {"tools", {(*tool)["id"]}}, {"operation", operation}};
+         json args = {{"target", (*operand)["id"]}, {"tools", {(*tool)["id"]}}, {"operation", operation}};
          if (pick(rng, 4) == 0) args["keepTools"] = true;
          return std::vector<Sent>{{"feature.combine", args}};
        }},
@@ -1316,7 +1321,9 @@ const std::vector<Generator>& generators() {
          if (!body) return std::vector<Sent>{};
          json args = {{"body", (*body)["id"]}, {"pattern", pick(rng, 2) == 0 ? "wireframe" : "voronoi"}, {"strutDiameter", 0.2}};
          if (pick(rng, 3) == 0) args["nodeDiameter"] = 0.3;
-         if (pick(rng, 4) == 0) args["cellSize"] = 1.5;
+         // Cells of a few millimetres: finer ones over a large block make thousands of struts, and
+         // every rebuild and replay of the session unites them again.
+         if (pick(rng, 4) == 0) args["cellSize"] = 4.0;
          if (pick(rng, 4) == 0) args["preview"] = true;
          return std::vector<Sent>{{"feature.lattice", args}};
        }},
@@ -1750,11 +1757,18 @@ protected:
   std::unique_ptr<Session> shadow;
 };
 
-TEST_F(HistoryModel, RandomSessionsKeepTheDocumentItsRecipeItsHistoryAndItsJournalAgreeing) {
+// The sessions are dealt round a few shards, each its own test, so that no one test runs long
+// enough to meet the per-test limit and the shards run side by side where there are cores.
+constexpr std::uint64_t kShards = 4;
+
+class HistoryModelShard : public HistoryModel, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(HistoryModelShard, RandomSessionsKeepTheDocumentItsRecipeItsHistoryAndItsJournalAgreeing) {
   const std::uint64_t sequences = setting("KELVO_HISTORY_SEQUENCES", 300);
   const std::uint64_t steps = setting("KELVO_HISTORY_STEPS", 25);
   const std::uint64_t seed = setting("KELVO_HISTORY_SEED", 20260711);
-  for (std::uint64_t sequence = 0; sequence < sequences && !HasFatalFailure() && !HasFailure(); ++sequence) {
+  for (std::uint64_t sequence = GetParam(); sequence < sequences && !HasFatalFailure() && !HasFailure();
+       sequence += kShards) {
     Rng rng(seed + sequence);
     run_session("KELVO_HISTORY_SEED=" + std::to_string(seed + sequence) + " KELVO_HISTORY_SEQUENCES=1", steps,
                 [&rng](View& view) {
@@ -1763,6 +1777,8 @@ TEST_F(HistoryModel, RandomSessionsKeepTheDocumentItsRecipeItsHistoryAndItsJourn
                 });
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, HistoryModelShard, ::testing::Range<std::uint64_t>(0, kShards));
 
 // Sessions the random ones once found at fault, sent as they were, one command a step.
 TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
