@@ -110,6 +110,16 @@ std::int32_t input_passing_through_itself(const Triangles& base, const std::vect
   return -1;
 }
 
+// A boolean's result the solid refused: its reason and, where a surface passed through itself, the
+// input to blame. False where the result stands.
+bool refuse_failed_result(const Solid& out, const Triangles& base, const std::vector<Triangles>& tools,
+                          MeshBooleanResult& result) {
+  if (out.status() == SolidStatus::ok) return false;
+  solid_error_reason(result.reason, out.status());
+  if (out.status() == SolidStatus::not_manifold) result.failed_input = input_passing_through_itself(base, tools);
+  return true;
+}
+
 // Pieces largest first, read back as triangles; `keep` decides on each volume. Volumes are
 // compared to twelve digits: two mirror-image halves summed in different orders differ in the last
 // bits, and are equal. Equal volumes go by the caller's `sides` (none: all one side), then by their
@@ -214,13 +224,7 @@ MeshBooleanResult mesh_boolean(const MeshBase& base, const std::vector<Triangles
     Solid tool = solid_union(std::move(tool_solids));
     // No tools: the empty solid, which a join or a cut leaves the base unchanged by.
     const Solid out = solid_boolean(base_solid, tool, kind);
-    if (out.status() != SolidStatus::ok) {
-      solid_error_reason(result.reason, out.status());
-      if (out.status() == SolidStatus::not_manifold) {
-        result.failed_input = input_passing_through_itself(base.triangles(), tools);
-      }
-      return result;
-    }
+    if (refuse_failed_result(out, base.triangles(), tools, result)) return result;
     if (out.empty()) {
       result.ok = true;
       return result;
@@ -250,13 +254,7 @@ MeshBooleanResult mesh_subtract_tools(const MeshBase& base, const std::vector<Tr
     if (!check_unknown(inputs_of(base.triangles(), tools), known, result)) return result;
     const Solid out =
         tools.empty() ? base_solid : solid_boolean(base_solid, solid_union(std::move(tool_solids)), SolidOperation::cut);
-    if (out.status() != SolidStatus::ok) {
-      solid_error_reason(result.reason, out.status());
-      if (out.status() == SolidStatus::not_manifold) {
-        result.failed_input = input_passing_through_itself(base.triangles(), tools);
-      }
-      return result;
-    }
+    if (refuse_failed_result(out, base.triangles(), tools, result)) return result;
     if (out.empty()) {
       result.ok = true;
       return result;
