@@ -74,8 +74,12 @@ TopoDS_Shape bare_boolean(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   return operation.Shape();
 }
 
-// The solid of `whole` that does not hold `point`'s side: the lump farther along `along`.
-TopoDS_Shape lump_past(const TopoDS_Shape& whole, const gp_Pnt& point, const gp_Dir& along) {
+// The side of the body that moves: of what cutting `tool` from it leaves, the lump farthest along
+// the bend frame's x axis from its origin.
+TopoDS_Shape moving_side(const TopoDS_Shape& body, const TopoDS_Shape& tool, const kelvo::PlaneFrame& frame) {
+  const gp_Pnt point(frame.origin.x, frame.origin.y, frame.origin.z);
+  const gp_Dir along(frame.x_axis.x, frame.x_axis.y, frame.x_axis.z);
+  const TopoDS_Shape whole = bare_boolean<BRepAlgoAPI_Cut>(body, tool);
   TopoDS_Shape farthest;
   double reach = -1e300;
   for (TopExp_Explorer it(whole, TopAbs_SOLID); it.More(); it.Next()) {
@@ -140,10 +144,7 @@ void BM_UnbendBareSteps(benchmark::State& state) {
                                                    record.frame.origin);
   const TopoDS_Shape wedge = section_solid(record, kelvo::feature::sector_section(r, record.angle, reach), -h, h);
   const TopoDS_Shape flat = section_solid(record, kelvo::feature::rectangle_section(0, record.developed, -t, 0), -h, h);
-  const kelvo::Vec3& o = record.frame.origin;
-  const kelvo::Vec3& x = record.frame.x_axis;
-  const TopoDS_Shape moving =
-      lump_past(bare_boolean<BRepAlgoAPI_Cut>(body, wedge), gp_Pnt(o.x, o.y, o.z), gp_Dir(x.x, x.y, x.z));
+  const TopoDS_Shape moving = moving_side(body, wedge, record.frame);
   const gp_Trsf motion = carried(kelvo::bus::arc_end_frame(record), kelvo::bus::flat_end_frame(record));
   for (auto _ : state) {
     benchmark::DoNotOptimize(bare_boolean<BRepAlgoAPI_Cut>(body, wedge));
@@ -176,10 +177,7 @@ void BM_RebendBareSteps(benchmark::State& state) {
   const double t = record.thickness, h = record.run / 2;
   const TopoDS_Shape flat = section_solid(record, kelvo::feature::rectangle_section(0, record.developed, -t, 0), -h, h);
   const TopoDS_Shape bend = section_solid(record, kelvo::feature::bend_zone_section(t, record.radius, record.angle), -h, h);
-  const kelvo::Vec3& o = record.frame.origin;
-  const kelvo::Vec3& x = record.frame.x_axis;
-  const TopoDS_Shape moving =
-      lump_past(bare_boolean<BRepAlgoAPI_Cut>(body, flat), gp_Pnt(o.x, o.y, o.z), gp_Dir(x.x, x.y, x.z));
+  const TopoDS_Shape moving = moving_side(body, flat, record.frame);
   const gp_Trsf motion = carried(kelvo::bus::flat_end_frame(record), kelvo::bus::arc_end_frame(record));
   for (auto _ : state) {
     benchmark::DoNotOptimize(bare_boolean<BRepAlgoAPI_Cut>(body, flat));

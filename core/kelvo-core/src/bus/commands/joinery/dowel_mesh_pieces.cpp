@@ -114,7 +114,8 @@ CutPiece cut_sockets(const doc::Body& body, const std::vector<Vec3>& centres, co
   for (std::size_t i = 0; i < inside.pieces.size(); ++i) {
     volumes[nearest_socket(vertex_mean(inside.pieces[i]), centres, axis)] += inside.volumes[i];
   }
-  // The prism's cross-section times the depth: the part before the face is not counted.
+  // A whole socket holds the prism's cross-section times the depth; the stretch of the prism in
+  // front of the shared face lies outside the piece and is left out of the measure.
   const double full = std::tan(std::numbers::pi / 48) * (r * 48 * r) * parameters.depth;
   for (std::size_t k = 0; k < centres.size(); ++k) {
     if (volumes[k] < 0.995 * full) return {{}, refuse_socket_runs_out(centres[k], body, parameters.depth)};
