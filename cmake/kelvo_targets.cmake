@@ -26,10 +26,34 @@ function(kelvo_library name)
   endif()
   target_include_directories(${name} PRIVATE ${folder})
   set_target_properties(${name} PROPERTIES KELVO_PRIVATE_ROOT ${folder})
+  set_property(GLOBAL APPEND PROPERTY KELVO_LIBRARIES ${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(TARGET kelvo_pch AND NOT ARG_OWN_PCH)
     target_precompile_headers(${name} REUSE_FROM kelvo_pch)
   endif()
+endfunction()
+
+# A private folder named like another library's public prefix would make an include ambiguous to
+# its reader ("mesh/x.hpp": the mesh library's, or this library's own folder?), so the configure
+# step refuses one. Called once every library is declared.
+function(kelvo_check_private_folders)
+  get_property(libraries GLOBAL PROPERTY KELVO_LIBRARIES)
+  set(prefixes)
+  foreach(library ${libraries})
+    get_target_property(root ${library} KELVO_PRIVATE_ROOT)
+    file(GLOB public LIST_DIRECTORIES true RELATIVE ${root}/include ${root}/include/*)
+    list(APPEND prefixes ${public})
+  endforeach()
+  foreach(library ${libraries})
+    get_target_property(root ${library} KELVO_PRIVATE_ROOT)
+    file(GLOB folders LIST_DIRECTORIES true RELATIVE ${root} ${root}/*)
+    foreach(folder ${folders})
+      if(IS_DIRECTORY ${root}/${folder} AND NOT folder STREQUAL "include" AND folder IN_LIST prefixes)
+        message(FATAL_ERROR "${root}/${folder} is private to ${library} but named like the public prefix "
+                            "\"${folder}/\" of a library: give the folder another name")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # What a test or a benchmark of one library's insides may also read: that library's private root.

@@ -8,8 +8,8 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "commands/catalogs/catalogs_commands.hpp"
-#include "drawing/hole_standard_catalog.hpp"
-#include "drawing/iso286_fits.hpp"
+#include "catalog/hole_standard_catalog.hpp"
+#include "catalog/iso286_fits.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 

@@ -14,7 +14,7 @@
 #include "base/platform.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "kernel/tessellation.hpp"
-#include "mesh/mesh_lending.hpp"
+#include "triangles/mesh_lending.hpp"
 #include "thousand_faces.hpp"
 
 namespace {

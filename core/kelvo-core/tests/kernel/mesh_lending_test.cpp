@@ -12,7 +12,7 @@
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/tessellation.hpp"
-#include "mesh/mesh_lending.hpp"
+#include "triangles/mesh_lending.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -15,7 +15,7 @@
 #include "kernel/edge_record_json.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "kernel/tessellation.hpp"
-#include "mesh/mesh_lending.hpp"
+#include "triangles/mesh_lending.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

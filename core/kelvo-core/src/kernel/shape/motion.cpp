@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "mesh/mesh_lending.hpp"
+#include "triangles/mesh_lending.hpp"
 #include "naming/lineage_capture.hpp"
 #include "shape/motion_engine.hpp"
 #include "shape/occt_guard.hpp"

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <sstream>
 
-#include "mesh/mesh_lending.hpp"
+#include "triangles/mesh_lending.hpp"
 #include "shape/motion_engine.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"

@@ -1,7 +1,7 @@
 // query.fits: what an ISO 286 tolerance class means at a nominal size.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "drawing/iso286_fits.hpp"
+#include "catalog/iso286_fits.hpp"
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {

@@ -1,7 +1,7 @@
 // query.sheet_sizes: the standard drawing-sheet sizes.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "drawing/sheet_sizes.hpp"
+#include "catalog/sheet_sizes.hpp"
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {

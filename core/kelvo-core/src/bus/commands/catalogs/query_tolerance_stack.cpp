@@ -11,7 +11,7 @@
 #include "bus/registry.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/iso286_fits.hpp"
+#include "catalog/iso286_fits.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 #include "pipeline/schema.hpp"

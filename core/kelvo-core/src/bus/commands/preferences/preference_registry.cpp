@@ -4,7 +4,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "drawing/design_rules_catalog.hpp"
+#include "catalog/design_rules_catalog.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {

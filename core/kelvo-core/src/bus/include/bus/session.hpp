@@ -19,7 +19,7 @@
 #include "bus/render_router.hpp"
 #include "bus/session_startup.hpp"
 #include "document/document.hpp"
-#include "drawing/catalogs.hpp"
+#include "catalog/catalogs.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
