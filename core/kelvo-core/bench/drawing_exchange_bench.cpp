@@ -17,8 +17,8 @@
 #include "sketch/plane_frames.hpp"
 #include "command_path.hpp"
 #include "sketch/dxf_reader.hpp"
-#include "sketch/dxf_writer.hpp"
-#include "sketch/svg_writer.hpp"
+#include "plot/dxf_writer.hpp"
+#include "plot/svg_writer.hpp"
 
 namespace {
 

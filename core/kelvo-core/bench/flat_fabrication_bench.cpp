@@ -9,7 +9,7 @@
 #include "kernel/cross_section.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "kernel/solid.hpp"
-#include "sketch/dxf_writer.hpp"
+#include "plot/dxf_writer.hpp"
 
 namespace {
 

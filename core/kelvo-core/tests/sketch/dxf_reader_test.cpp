@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sketch/dxf_reader.hpp"
-#include "sketch/dxf_writer.hpp"
+#include "plot/dxf_writer.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {

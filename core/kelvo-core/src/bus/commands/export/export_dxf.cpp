@@ -2,7 +2,7 @@
 // program.
 #include "bus/command_def.hpp"
 #include "commands/export/drawing_export.hpp"
-#include "sketch/dxf_writer.hpp"
+#include "plot/dxf_writer.hpp"
 
 namespace kelvo::bus {
 namespace export_dxf_detail {

@@ -2,7 +2,7 @@
 // laser cutter, or a page.
 #include "bus/command_def.hpp"
 #include "commands/export/drawing_export.hpp"
-#include "sketch/svg_writer.hpp"
+#include "plot/svg_writer.hpp"
 
 namespace kelvo::bus {
 namespace export_svg_detail {

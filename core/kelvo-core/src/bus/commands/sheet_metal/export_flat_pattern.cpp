@@ -7,7 +7,7 @@
 #include "modelling/curve_vocabulary.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
-#include "sketch/dxf_writer.hpp"
+#include "plot/dxf_writer.hpp"
 #include "sketch/geometry_adders.hpp"
 
 namespace kelvo::bus {

@@ -20,7 +20,7 @@
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/curve_evaluation.hpp"
-#include "sketch/dxf_writer.hpp"
+#include "plot/dxf_writer.hpp"
 #include "sketch/geometry_adders.hpp"
 #include "sketch/placement.hpp"
 

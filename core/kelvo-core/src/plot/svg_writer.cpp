@@ -1,4 +1,4 @@
-#include "sketch/svg_writer.hpp"
+#include "plot/svg_writer.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sketch/spline.hpp"
-#include "sketch/svg_writer.hpp"
+#include "plot/svg_writer.hpp"
 
 namespace kelvo::sketch {
 namespace svg_writing {

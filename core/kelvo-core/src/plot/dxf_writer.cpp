@@ -1,4 +1,4 @@
-#include "sketch/dxf_writer.hpp"
+#include "plot/dxf_writer.hpp"
 
 #include <algorithm>
 #include <array>

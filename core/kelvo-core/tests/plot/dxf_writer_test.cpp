@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "sketch/dxf_writer.hpp"
+#include "plot/dxf_writer.hpp"
 #include "sketch/geometry_adders.hpp"
 
 namespace kelvo::sketch {
