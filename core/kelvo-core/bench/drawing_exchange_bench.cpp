@@ -19,6 +19,7 @@
 #include "sketch/dxf_reader.hpp"
 #include "plot/dxf_writer.hpp"
 #include "plot/svg_writer.hpp"
+#include "sketch/plot_curves.hpp"
 
 namespace {
 
@@ -52,10 +53,16 @@ const std::vector<sketch::SketchCurve>& hundred_thousand_curves() {
   return curves;
 }
 
+// The same curves as the writers take them.
+const std::vector<kelvo::plot::Curve>& hundred_thousand_plot_curves() {
+  static const std::vector<kelvo::plot::Curve> curves = sketch::plot_curves(hundred_thousand_curves());
+  return curves;
+}
+
 const std::string& drawing_text() {
   static const std::string text = [] {
     kelvo::Reason reason;
-    return sketch::write_curves_dxf(hundred_thousand_curves(), reason);
+    return kelvo::plot::write_curves_dxf(hundred_thousand_plot_curves(), reason);
   }();
   return text;
 }
@@ -99,8 +106,8 @@ void BM_BareDxflibRead(benchmark::State& state) {
 
 void BM_SvgWriter(benchmark::State& state) {
   for (auto _ : state) {
-    sketch::SvgFailure failure;
-    const std::string text = sketch::sketch_svg(hundred_thousand_curves(), failure);
+    kelvo::plot::SvgFailure failure;
+    const std::string text = kelvo::plot::write_curves_svg(hundred_thousand_plot_curves(), failure);
     if (text.empty()) state.SkipWithError(failure.reason.text.c_str());
     benchmark::DoNotOptimize(text);
   }
@@ -110,8 +117,17 @@ void BM_SvgWriter(benchmark::State& state) {
 void BM_DxfWriter(benchmark::State& state) {
   for (auto _ : state) {
     kelvo::Reason reason;
-    const std::string text = sketch::write_curves_dxf(hundred_thousand_curves(), reason);
+    const std::string text = kelvo::plot::write_curves_dxf(hundred_thousand_plot_curves(), reason);
     benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+// What an export adds before either writer: the sketch's curves read into the writers' records.
+void BM_SketchCurvesForTheWriters(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::vector<kelvo::plot::Curve> curves = sketch::plot_curves(hundred_thousand_curves());
+    benchmark::DoNotOptimize(curves.data());
   }
   state.SetItemsProcessed(state.iterations() * 100000);
 }
@@ -160,3 +176,4 @@ BENCHMARK(BM_ReadDxf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareDxflibRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SvgWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DxfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SketchCurvesForTheWriters)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -21,17 +21,21 @@ json flat_point(double x, double y) { return {{"x", x}, {"y", y}}; }
 
 // Ten layers of 10,000 lines each.
 void BM_WriteLayersDxfHundredThousandLines(benchmark::State& state) {
-  std::vector<kelvo::sketch::CurveLayer> layers(10);
+  std::vector<kelvo::plot::CurveLayer> layers(10);
   for (std::size_t l = 0; l < layers.size(); ++l) {
     layers[l].name = "L" + std::to_string(l);
     for (int i = 0; i < 10000; ++i) {
-      layers[l].curves.push_back({0, kelvo::sketch::CurveKind::line, false, false, {}, {0.5 * i, 1.0 * l, 0.5 * i + 0.25, 3.125}, {}});
+      kelvo::plot::Curve line;
+      line.kind = kelvo::plot::CurveKind::line;
+      line.start = {0.5 * i, 1.0 * l};
+      line.end = {0.5 * i + 0.25, 3.125};
+      layers[l].curves.push_back(line);
     }
   }
   std::size_t bytes = 0;
   for (auto _ : state) {
     kelvo::Reason reason;
-    const std::string text = kelvo::sketch::write_layers_dxf(layers, reason);
+    const std::string text = kelvo::plot::write_layers_dxf(layers, reason);
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }

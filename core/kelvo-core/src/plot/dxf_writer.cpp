@@ -6,10 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sketch/spline.hpp"
-#include "spline_rules.hpp"
-
-namespace kelvo::sketch {
+namespace kelvo::plot {
 namespace dxf_writer_detail {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -48,41 +45,23 @@ void append_real(std::string& text, double value) {
   if (written.find_first_of(".eEni") == std::string_view::npos) text += ".0";
 }
 
-// The parameters each kind's entity reads; a shorter list has no entity.
-std::size_t params_needed(CurveKind kind) {
-  switch (kind) {
-    case CurveKind::point: return 2;
-    case CurveKind::line: return 4;
-    case CurveKind::circle: return 3;
-    case CurveKind::arc:
-    case CurveKind::ellipse: return 5;
-    case CurveKind::spline: return 4;
-  }
-  return 0;
-}
-
-bool multiplicities_usable(const SplineData& data) {
-  return std::all_of(data.multiplicities.begin(), data.multiplicities.end(),
-                     [](std::int32_t m) { return m >= 1 && m <= kMaxSplineDegree + 1; });
-}
-
-// A closed spline's knots and the poles they run over, as an open spline that draws the same
-// points: DXF counts knots = poles + degree + 1, which the compact closed form does not.
+// A closed spline's knots run over more poles than it stores: DXF counts knots = poles + degree +
+// 1, so the poles are listed round again as far as the knots reach.
 struct SplineNet {
   std::vector<double> knots;
-  std::vector<std::size_t> poles;  // positions in the curve's pole list
+  std::vector<std::size_t> poles;  // positions in the spline's pole list
 };
 
-SplineNet spline_net(const SketchCurve& curve) {
+SplineNet spline_net(const Spline& spline) {
   SplineNet net;
-  const std::size_t n = spline_pole_count(curve);
-  net.knots = spline_flat_knots(curve);
-  if (!curve.spline->periodic) {
+  const std::size_t n = spline.poles.size();
+  net.knots = spline.knots;
+  if (!spline.periodic) {
     net.poles.resize(n);
     for (std::size_t i = 0; i < n; ++i) net.poles[i] = i;
     return net;
   }
-  const auto p = static_cast<std::size_t>(std::max(curve.spline->degree, 0));
+  const auto p = static_cast<std::size_t>(std::max(spline.degree, 0));
   if (n == 0 || net.knots.size() < p + 2) return {};
   const std::size_t count = net.knots.size() - p - 1;
   net.poles.resize(count);
@@ -90,11 +69,44 @@ SplineNet spline_net(const SketchCurve& curve) {
   return net;
 }
 
-bool spline_writable(const SketchCurve& curve) {
-  if (!curve.spline || !multiplicities_usable(*curve.spline)) return false;
-  const std::size_t n = spline_pole_count(curve);
-  if (curve.params.size() < 3 * n + curve.spline->multiplicities.size() + 4) return false;
-  return !curve.spline->periodic || !spline_net(curve).poles.empty();
+bool spline_writable(const Spline& spline) {
+  if (spline.knots.empty() || spline.weights.size() != spline.poles.size()) return false;
+  return !spline.periodic || !spline_net(spline).poles.empty();
+}
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// A reader takes no "inf" or "nan": an entity holding one is left out rather than written
+// unreadable.
+bool numbers_finite(const Curve& curve) {
+  switch (curve.kind) {
+    case CurveKind::point: return finite(curve.start);
+    case CurveKind::line: return finite(curve.start) && finite(curve.end);
+    case CurveKind::circle: return finite(curve.center) && std::isfinite(curve.radius);
+    case CurveKind::arc:
+      return finite(curve.center) && std::isfinite(curve.radius) && std::isfinite(curve.start_angle) &&
+             std::isfinite(curve.end_angle);
+    case CurveKind::ellipse:
+      return finite(curve.center) && finite(curve.major_axis) && std::isfinite(curve.radius) &&
+             std::isfinite(curve.minor_radius);
+    case CurveKind::spline: {
+      const Spline& spline = *curve.spline;
+      const auto finite_number = [](double v) { return std::isfinite(v); };
+      return std::all_of(spline.poles.begin(), spline.poles.end(), [](Vec2 p) { return finite(p); }) &&
+             std::all_of(spline.weights.begin(), spline.weights.end(), finite_number) &&
+             std::all_of(spline.knots.begin(), spline.knots.end(), finite_number);
+    }
+  }
+  return false;
+}
+
+std::string_view layer_of(Pen pen) {
+  switch (pen) {
+    case Pen::centerline: return "CENTERLINE";
+    case Pen::construction: return "CONSTRUCTION";
+    case Pen::outline: break;
+  }
+  return "0";
 }
 
 void append_int(std::string& text, std::int64_t value) {
@@ -359,39 +371,42 @@ void DxfWriter::write_objects() {
   text_pair(0, "ENDSEC");
 }
 
-bool dxf_writes_entity(const SketchCurve& curve) {
-  const std::size_t needed = params_needed(curve.kind);
-  if (needed == 0 || curve.params.size() < needed) return false;
-  // A reader takes no "inf" or "nan": such an entity is left out rather than written unreadable.
-  if (!std::all_of(curve.params.begin(), curve.params.end(), [](double v) { return std::isfinite(v); })) return false;
-  return curve.kind != CurveKind::spline || spline_writable(curve);
+bool dxf_writes_entity(const Curve& curve) {
+  switch (curve.kind) {
+    case CurveKind::point:
+    case CurveKind::line:
+    case CurveKind::circle:
+    case CurveKind::arc:
+    case CurveKind::ellipse: return numbers_finite(curve);
+    case CurveKind::spline: return curve.spline && spline_writable(*curve.spline) && numbers_finite(curve);
+  }
+  return false;
 }
 
-void DxfWriter::write_curve(const SketchCurve& curve, std::string_view layer) {
+void DxfWriter::write_curve(const Curve& curve, std::string_view layer) {
   if (!dxf_writes_entity(curve)) return;
-  const std::vector<double>& p = curve.params;
   switch (curve.kind) {
     case CurveKind::point:
       entity_head("POINT", layer, "AcDbPoint", 0, -1);
-      real(10, p[0]);
-      real(20, p[1]);
+      real(10, curve.start.x);
+      real(20, curve.start.y);
       real(30, 0.0);
       return;
     case CurveKind::line:
       entity_head("LINE", layer, "AcDbLine", 0, -1);
-      real(10, p[0]);
-      real(20, p[1]);
+      real(10, curve.start.x);
+      real(20, curve.start.y);
       real(30, 0.0);
-      real(11, p[2]);
-      real(21, p[3]);
+      real(11, curve.end.x);
+      real(21, curve.end.y);
       real(31, 0.0);
       return;
     case CurveKind::circle:
       entity_head("CIRCLE", layer, "AcDbCircle", 0, -1);
-      real(10, p[0]);
-      real(20, p[1]);
+      real(10, curve.center.x);
+      real(20, curve.center.y);
       real(30, 0.0);
-      real(40, p[2]);
+      real(40, curve.radius);
       return;
     case CurveKind::arc: write_arc(curve, layer); return;
     case CurveKind::ellipse: write_ellipse(curve, layer); return;
@@ -399,26 +414,24 @@ void DxfWriter::write_curve(const SketchCurve& curve, std::string_view layer) {
   }
 }
 
-void DxfWriter::write_arc(const SketchCurve& curve, std::string_view layer) {
-  const std::vector<double>& p = curve.params;
+void DxfWriter::write_arc(const Curve& curve, std::string_view layer) {
   entity_head("ARC", layer, "AcDbCircle", 0, -1);
-  real(10, p[0]);
-  real(20, p[1]);
+  real(10, curve.center.x);
+  real(20, curve.center.y);
   real(30, 0.0);
-  real(40, p[2]);
+  real(40, curve.radius);
   text_pair(100, "AcDbArc");
-  real(50, p[3] * kDegreesPerRadian);
-  real(51, p[4] * kDegreesPerRadian);
+  real(50, curve.start_angle * kDegreesPerRadian);
+  real(51, curve.end_angle * kDegreesPerRadian);
 }
 
-void DxfWriter::write_ellipse(const SketchCurve& curve, std::string_view layer) {
-  const std::vector<double>& p = curve.params;
-  const double dx = p[2] - p[0], dy = p[3] - p[1], b = p[4];
+void DxfWriter::write_ellipse(const Curve& curve, std::string_view layer) {
+  const double dx = curve.major_axis.x, dy = curve.major_axis.y, b = curve.minor_radius;
   const double d = std::hypot(dx, dy);
-  const double a = std::hypot(b, d);
+  const double a = curve.radius;
   entity_head("ELLIPSE", layer, "AcDbEllipse", 0, -1);
-  real(10, p[0]);
-  real(20, p[1]);
+  real(10, curve.center.x);
+  real(20, curve.center.y);
   real(30, 0.0);
   real(11, d > 0.0 ? dx / d * a : a);
   real(21, d > 0.0 ? dy / d * a : 0.0);
@@ -431,33 +444,32 @@ void DxfWriter::write_ellipse(const SketchCurve& curve, std::string_view layer) 
   real(42, kFullTurn);
 }
 
-void DxfWriter::write_spline(const SketchCurve& curve, std::string_view layer) {
-  const SplineNet net = spline_net(curve);
-  const std::size_t n = spline_pole_count(curve);
-  const bool rational = std::any_of(curve.params.begin() + static_cast<std::ptrdiff_t>(2 * n),
-                                    curve.params.begin() + static_cast<std::ptrdiff_t>(3 * n),
-                                    [](double w) { return w != 1.0; });
+void DxfWriter::write_spline(const Curve& curve, std::string_view layer) {
+  const Spline& spline = *curve.spline;
+  const SplineNet net = spline_net(spline);
+  const bool rational =
+      std::any_of(spline.weights.begin(), spline.weights.end(), [](double w) { return w != 1.0; });
   entity_head("SPLINE", layer, "AcDbSpline", 0, -1);
   real(210, 0.0);
   real(220, 0.0);
   real(230, 1.0);
-  integer(70, 8 + (rational ? 4 : 0) + (curve.spline->periodic ? 1 : 0));
-  integer(71, curve.spline->degree);
+  integer(70, 8 + (rational ? 4 : 0) + (spline.periodic ? 1 : 0));
+  integer(71, spline.degree);
   integer(72, static_cast<std::int64_t>(net.knots.size()));
   integer(73, static_cast<std::int64_t>(net.poles.size()));
   integer(74, 0);
   for (double knot : net.knots) real(40, knot);
   if (rational) {
-    for (std::size_t pole : net.poles) real(41, curve.params[2 * n + pole]);
+    for (std::size_t pole : net.poles) real(41, spline.weights[pole]);
   }
   for (std::size_t pole : net.poles) {
-    real(10, curve.params[2 * pole]);
-    real(20, curve.params[2 * pole + 1]);
+    real(10, spline.poles[pole].x);
+    real(20, spline.poles[pole].y);
     real(30, 0.0);
   }
 }
 
-std::string write_curves_dxf(const std::vector<SketchCurve>& curves, Reason& reason) {
+std::string write_curves_dxf(const std::vector<Curve>& curves, Reason& reason) {
   if (curves.empty()) {
     reason.set("dxf.sketch_has_no_curves",
                "That sketch has no curves in it, so there is nothing to export; draw something first, or export a "
@@ -465,23 +477,19 @@ std::string write_curves_dxf(const std::vector<SketchCurve>& curves, Reason& rea
                json::object());
     return {};
   }
-  const auto layer_of = [](const SketchCurve& curve) -> std::string_view {
-    if (curve.centerline) return "CENTERLINE";
-    return curve.construction ? "CONSTRUCTION" : "0";
-  };
   std::vector<DxfLayer> layers{{"0", "CONTINUOUS", 0}};
   std::uint64_t entities = 0;
   bool construction = false, centerline = false;
-  for (const SketchCurve& curve : curves) {
-    construction = construction || (curve.construction && !curve.centerline);
-    centerline = centerline || curve.centerline;
+  for (const Curve& curve : curves) {
+    construction = construction || curve.pen == Pen::construction;
+    centerline = centerline || curve.pen == Pen::centerline;
     entities += dxf_writes_entity(curve) ? 1 : 0;
   }
   if (construction) layers.push_back({"CONSTRUCTION", "CONTINUOUS", 0});
   if (centerline) layers.push_back({"CENTERLINE", "CONTINUOUS", 0});
   DxfWriter writer(entities, layers.size());
   write_file(writer, layers, [&] {
-    for (const SketchCurve& curve : curves) writer.write_curve(curve, layer_of(curve));
+    for (const Curve& curve : curves) writer.write_curve(curve, layer_of(curve.pen));
   });
   return std::move(writer.text);
 }
@@ -496,7 +504,7 @@ std::string write_layers_dxf(const std::vector<CurveLayer>& layers, Reason& reas
     names.push_back(dxf_layer_name(layer.name));
     if (layer.curves.empty()) continue;
     add_layer(table, names.back());
-    for (const SketchCurve& curve : layer.curves) entities += dxf_writes_entity(curve) ? 1 : 0;
+    for (const Curve& curve : layer.curves) entities += dxf_writes_entity(curve) ? 1 : 0;
   }
   if (std::all_of(layers.begin(), layers.end(), [](const CurveLayer& l) { return l.curves.empty(); })) {
     reason.set("dxf.no_layer_has_curves",
@@ -508,7 +516,7 @@ std::string write_layers_dxf(const std::vector<CurveLayer>& layers, Reason& reas
   DxfWriter writer(entities, table.size());
   write_file(writer, table, [&] {
     for (std::size_t i = 0; i < layers.size(); ++i) {
-      for (const SketchCurve& curve : layers[i].curves) writer.write_curve(curve, names[i]);
+      for (const Curve& curve : layers[i].curves) writer.write_curve(curve, names[i]);
     }
   });
   return std::move(writer.text);
@@ -595,4 +603,4 @@ std::string dxf_layer_name(std::string_view name) {
   return out;
 }
 
-}  // namespace kelvo::sketch
+}  // namespace kelvo::plot

@@ -5,12 +5,8 @@
 #include <numbers>
 #include <span>
 
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/spline.hpp"
-
-namespace kelvo::sketch {
-
-namespace {
+namespace kelvo::plot {
+namespace svg_writer_detail {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -39,38 +35,43 @@ struct Drawing {
   void number_attribute(std::string_view name, double value) { attribute(name, svg_number(value)); }
 };
 
-void write_element(Drawing& out, const SketchCurve& curve, const std::vector<std::vector<Vec2>>& segments) {
-  // Short lists read as zeros, as the box reader takes them, so a malformed record draws nothing
-  // out of bounds.
-  double p[5] = {};
-  for (std::size_t i = 0; i < 5 && i < curve.params.size(); ++i) p[i] = curve.params[i];
+int group_of(Pen pen) {
+  switch (pen) {
+    case Pen::centerline: return 2;
+    case Pen::construction: return 1;
+    case Pen::outline: break;
+  }
+  return 0;
+}
+
+void write_element(Drawing& out, const Curve& curve, const std::vector<std::vector<Vec2>>& segments) {
   switch (curve.kind) {
     case CurveKind::point: {
       out.text += "<path";
       out.attribute("stroke-linecap", "round");
-      const std::string at = svg_number(p[0]) + " " + svg_number(p[1]);
+      const std::string at = svg_number(curve.start.x) + " " + svg_number(curve.start.y);
       out.attribute("d", "M " + at + " L " + at);
       out.text += "/>";
       return;
     }
     case CurveKind::line:
       out.text += "<line";
-      out.number_attribute("x1", p[0]);
-      out.number_attribute("y1", p[1]);
-      out.number_attribute("x2", p[2]);
-      out.number_attribute("y2", p[3]);
+      out.number_attribute("x1", curve.start.x);
+      out.number_attribute("y1", curve.start.y);
+      out.number_attribute("x2", curve.end.x);
+      out.number_attribute("y2", curve.end.y);
       out.text += "/>";
       return;
     case CurveKind::circle:
       out.text += "<circle";
-      out.number_attribute("cx", p[0]);
-      out.number_attribute("cy", p[1]);
-      out.number_attribute("r", p[2]);
+      out.number_attribute("cx", curve.center.x);
+      out.number_attribute("cy", curve.center.y);
+      out.number_attribute("r", curve.radius);
       out.text += "/>";
       return;
     case CurveKind::arc: {
-      const double cx = p[0], cy = p[1], r = p[2], start = p[3];
-      double sweep = std::fmod(p[4] - start, kTwoPi);
+      const double cx = curve.center.x, cy = curve.center.y, r = curve.radius, start = curve.start_angle;
+      double sweep = std::fmod(curve.end_angle - start, kTwoPi);
       if (sweep <= 0.0) sweep += kTwoPi;
       const auto at = [&](double a) { return Vec2{cx + r * std::cos(a), cy + r * std::sin(a)}; };
       // Two half sweeps: neither needs the large-arc flag, so a full turn is drawn too.
@@ -91,15 +92,15 @@ void write_element(Drawing& out, const SketchCurve& curve, const std::vector<std
       return;
     }
     case CurveKind::ellipse: {
-      const EllipseParams e = ellipse_params(curve);
+      const double rotation = ellipse_rotation(curve.major_axis);
       out.text += "<ellipse";
-      out.number_attribute("cx", e.cx);
-      out.number_attribute("cy", e.cy);
-      out.number_attribute("rx", e.major);
-      out.number_attribute("ry", e.minor);
-      if (e.rotation != 0.0) {
-        out.attribute("transform", "rotate(" + svg_number(e.rotation * kDegreesPerRadian) + " " + svg_number(e.cx) +
-                                       " " + svg_number(e.cy) + ")");
+      out.number_attribute("cx", curve.center.x);
+      out.number_attribute("cy", curve.center.y);
+      out.number_attribute("rx", curve.radius);
+      out.number_attribute("ry", curve.minor_radius);
+      if (rotation != 0.0) {
+        out.attribute("transform", "rotate(" + svg_number(rotation * kDegreesPerRadian) + " " +
+                                       svg_number(curve.center.x) + " " + svg_number(curve.center.y) + ")");
       }
       out.text += "/>";
       return;
@@ -124,7 +125,9 @@ void write_element(Drawing& out, const SketchCurve& curve, const std::vector<std
   }
 }
 
-}  // namespace
+}  // namespace svg_writer_detail
+
+using namespace svg_writer_detail;
 
 std::string svg_number(double value) {
   if (value == 0.0) return "0";
@@ -157,20 +160,19 @@ void insert_knot(std::vector<double>& knots, std::vector<Vec2>& poles, int degre
   knots.insert(knots.begin() + static_cast<std::ptrdiff_t>(k) + 1, u);
 }
 
-std::vector<std::vector<Vec2>> spline_bezier_segments(const SketchCurve& curve) {
-  if (!curve.spline) return {};
-  const int degree = curve.spline->degree;
-  const std::size_t stored = spline_pole_count(curve);
-  // The evaluator's own knot list: a closed spline's carries one period more on each side, so its
-  // poles taken modulo the stored count cover the whole loop.
-  std::vector<double> knots = spline_flat_knots(curve);
+std::vector<std::vector<Vec2>> spline_bezier_segments(const Spline& spline) {
+  const int degree = spline.degree;
+  const std::size_t stored = spline.poles.size();
+  // A closed spline's list runs past its period on each side, so its poles taken modulo the stored
+  // count cover the whole loop.
+  std::vector<double> knots = spline.knots;
   if (stored == 0 || degree <= 0) return {};
   const std::size_t p = static_cast<std::size_t>(degree);
   if (knots.size() < p + 2) return {};
   const std::size_t m = knots.size() - p - 1;
   if (m < p + 1) return {};
   std::vector<Vec2> poles(m);
-  for (std::size_t i = 0; i < m; ++i) poles[i] = curve_param_point(curve, i % stored);
+  for (std::size_t i = 0; i < m; ++i) poles[i] = spline.poles[i % stored];
   const double a = knots[p], b = knots[m];
   if (!(a < b)) return {};
 
@@ -226,7 +228,7 @@ std::vector<std::vector<Vec2>> spline_bezier_segments(const SketchCurve& curve) 
   return segments;
 }
 
-std::string sketch_svg(const std::vector<SketchCurve>& curves, SvgFailure& failure) {
+std::string write_curves_svg(const std::vector<Curve>& curves, SvgFailure& failure) {
   failure = {};
   if (curves.empty()) {
     failure.reason.set("svg.sketch_has_no_curves",
@@ -240,10 +242,10 @@ std::string sketch_svg(const std::vector<SketchCurve>& curves, SvgFailure& failu
     failure.names_curve = true;
     return std::string();
   };
-  Bounds2 box;
+  PageBox box;
   std::vector<std::vector<std::vector<Vec2>>> segments(curves.size());
   for (std::size_t i = 0; i < curves.size(); ++i) {
-    const SketchCurve& curve = curves[i];
+    const Curve& curve = curves[i];
     if (curve.kind == CurveKind::spline) {
       const json named = {{"curve", curve.number}};
       if (!curve.spline) {
@@ -259,10 +261,9 @@ std::string sketch_svg(const std::vector<SketchCurve>& curves, SvgFailure& failu
                       "exactly",
                       {{"curve", curve.number}, {"degree", curve.spline->degree}});
       }
-      const std::size_t poles = spline_pole_count(curve);
-      for (std::size_t w = 0; w < poles; ++w) {
+      for (const double weight : curve.spline->weights) {
         // A weight that is not a number compares unequal too, and counts as rational.
-        if (!(spline_weight(curve, w) == 1.0)) {
+        if (!(weight == 1.0)) {
           return refuse("svg.spline_rational",
                         "Curve {curve} is a rational spline \u2014 its control points carry weights \u2014 and SVG has "
                         "no way to express one exactly, so Kelvo will not write it approximately; export that sketch "
@@ -270,7 +271,7 @@ std::string sketch_svg(const std::vector<SketchCurve>& curves, SvgFailure& failu
                         named);
         }
       }
-      segments[i] = spline_bezier_segments(curve);
+      segments[i] = spline_bezier_segments(*curve.spline);
       if (segments[i].empty()) {
         return refuse("svg.spline_knots_describe_nothing",
                       "Curve {curve} is a spline whose knots and control points do not describe a curve, so it cannot "
@@ -298,15 +299,11 @@ std::string sketch_svg(const std::vector<SketchCurve>& curves, SvgFailure& failu
   out.attribute("stroke", "#000000");
   out.attribute("stroke-width", svg_number(0.1));
   out.text += ">\n";
-  const auto layer_of = [](const SketchCurve& curve) {
-    if (curve.centerline) return 2;
-    return curve.construction ? 1 : 0;
-  };
   constexpr std::string_view kLayers[] = {"0", "CONSTRUCTION", "CENTERLINE"};
   for (int layer = 0; layer < 3; ++layer) {
     bool opened = false;
     for (std::size_t i = 0; i < curves.size(); ++i) {
-      if (layer_of(curves[i]) != layer) continue;
+      if (group_of(curves[i].pen) != layer) continue;
       if (!opened) {
         out.text += "<g";
         out.attribute("id", "layer-" + std::string(kLayers[layer]));
@@ -322,4 +319,4 @@ std::string sketch_svg(const std::vector<SketchCurve>& curves, SvgFailure& failu
   return std::move(out.text);
 }
 
-}  // namespace kelvo::sketch
+}  // namespace kelvo::plot

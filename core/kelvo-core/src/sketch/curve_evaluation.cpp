@@ -7,6 +7,7 @@
 #include <string>
 
 #include "curve_tool_math.hpp"
+#include "plot/curves.hpp"
 #include "signed_zero.hpp"
 #include "sketch/spline.hpp"
 
@@ -111,25 +112,19 @@ void add_curve_bounds(const SketchCurve& curve, Bounds2& bounds) {
     }
     case CurveKind::arc: {
       const ArcView arc{padded};
-      const double cx = arc.center().x, cy = arc.center().y, r = arc.radius();
-      const double a0 = arc.start_angle();
-      const double sweep = tools::arc_sweep(a0, arc.end_angle());
       // From the angles rather than the stored ends, which a caller may not have kept in step.
-      add_point(bounds, cx + r * std::cos(a0), cy + r * std::sin(a0));
-      add_point(bounds, cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep));
-      for (int quarter = 0; quarter < 4; ++quarter) {
-        const double angle = quarter * (std::numbers::pi / 2.0);
-        if (tools::angle_from_zero(angle - a0) <= sweep) add_point(bounds, cx + r * std::cos(angle), cy + r * std::sin(angle));
-      }
+      plot::PageBox box;
+      plot::add_arc_bounds(box, arc.center(), arc.radius(), arc.start_angle(), arc.end_angle());
+      add_point(bounds, box.min_x, box.min_y);
+      add_point(bounds, box.max_x, box.max_y);
       return;
     }
     case CurveKind::ellipse: {
       const EllipseParams e = ellipse_params(curve);
-      const double c = std::cos(e.rotation), s = std::sin(e.rotation);
-      const double hx = std::hypot(e.major * c, e.minor * s);
-      const double hy = std::hypot(e.major * s, e.minor * c);
-      add_point(bounds, e.cx - hx, e.cy - hy);
-      add_point(bounds, e.cx + hx, e.cy + hy);
+      plot::PageBox box;
+      plot::add_ellipse_bounds(box, {e.cx, e.cy}, e.major, e.minor, e.rotation);
+      add_point(bounds, box.min_x, box.min_y);
+      add_point(bounds, box.max_x, box.max_y);
       return;
     }
     case CurveKind::spline: {

@@ -1,6 +1,5 @@
 // The DXF text as a reader takes it pair by pair: the skeleton, each entity's groups, handles that
-// never collide, and the inputs that write nothing. Also the sketch curve an edge record becomes,
-// which is what the writer is handed for edges.
+// never collide, and the inputs that write nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,9 +11,8 @@
 #include <vector>
 
 #include "plot/dxf_writer.hpp"
-#include "sketch/geometry_adders.hpp"
 
-namespace kelvo::sketch {
+namespace kelvo::plot {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -75,28 +73,45 @@ std::vector<std::string> layer_names(const std::string& text, std::string* count
   return names;
 }
 
-SketchCurve curve(CurveKind kind, std::vector<double> params, std::optional<SplineData> spline = std::nullopt) {
-  return SketchCurve{0, kind, false, false, {}, std::move(params), std::move(spline)};
-}
-SketchCurve line(double x1, double y1, double x2, double y2) { return curve(CurveKind::line, {x1, y1, x2, y2}); }
-
-// A cubic over four poles (0,0) (1,2) (3,2) (4,0), open and clamped unless periodic.
-SketchCurve cubic(std::vector<double> weights, bool periodic) {
-  std::vector<double> params{0, 0, 1, 2, 3, 2, 4, 0};
-  params.insert(params.end(), weights.begin(), weights.end());
-  SplineData data{3, periodic, {}, {}, {}, {}};
-  if (periodic) {
-    params.insert(params.end(), {0, 1, 2, 3, 4});
-    data.multiplicities = {1, 1, 1, 1, 1};
-  } else {
-    params.insert(params.end(), {0, 1});
-    data.multiplicities = {4, 4};
-  }
-  params.insert(params.end(), {0, 0, 4, 0});
-  return curve(CurveKind::spline, std::move(params), std::move(data));
+Curve line(double x1, double y1, double x2, double y2) {
+  Curve curve;
+  curve.kind = CurveKind::line;
+  curve.start = {x1, y1};
+  curve.end = {x2, y2};
+  return curve;
 }
 
-std::string curves_file(const std::vector<SketchCurve>& curves) {
+Curve round(CurveKind kind, Vec2 center, double radius) {
+  Curve curve;
+  curve.kind = kind;
+  curve.center = center;
+  curve.radius = radius;
+  return curve;
+}
+
+Curve ellipse(Vec2 center, Vec2 major_axis, double major, double minor) {
+  Curve curve = round(CurveKind::ellipse, center, major);
+  curve.major_axis = major_axis;
+  curve.minor_radius = minor;
+  return curve;
+}
+
+// A cubic over four poles (0,0) (1,2) (3,2) (4,0), open and clamped unless periodic, when its
+// knots 0 .. 4 run a period further at each end.
+Curve cubic(std::vector<double> weights, bool periodic) {
+  Curve curve;
+  curve.kind = CurveKind::spline;
+  Spline& spline = curve.spline.emplace();
+  spline.degree = 3;
+  spline.periodic = periodic;
+  spline.poles = {{0, 0}, {1, 2}, {3, 2}, {4, 0}};
+  spline.weights = std::move(weights);
+  spline.knots = periodic ? std::vector<double>{-3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7}
+                          : std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1};
+  return curve;
+}
+
+std::string curves_file(const std::vector<Curve>& curves) {
   Reason reason;
   std::string text = write_curves_dxf(curves, reason);
   EXPECT_TRUE(reason.empty()) << reason.text;
@@ -128,20 +143,22 @@ TEST(DxfWriter, OneLineFileIsTheSkeletonAroundOneLineEntity) {
 }
 
 TEST(DxfWriter, EntitiesByKind) {
-  SketchCurve ellipse = curve(CurveKind::ellipse, {1, 2, 1, 2, 3});
-  SketchCurve tilted = curve(CurveKind::ellipse, {0, 0, 0, 4, 3});
-  const std::vector<SketchCurve> input{curve(CurveKind::arc, {0, 0, 5, 0, kPi / 2, 5, 0, 0, 5}), ellipse, tilted,
-                                       curve(CurveKind::circle, {1, 1, 2}), curve(CurveKind::point, {3, 4})};
+  Curve arc = round(CurveKind::arc, {0, 0}, 5);
+  arc.end_angle = kPi / 2;
+  Curve point;
+  point.start = {3, 4};
+  const std::vector<Curve> input{arc, ellipse({1, 2}, {0, 0}, 3, 3), ellipse({0, 0}, {0, 4}, 5, 3),
+                                 round(CurveKind::circle, {1, 1}, 2), point};
   const std::vector<std::vector<Pair>> entities = entities_of(curves_file(input));
   ASSERT_EQ(entities.size(), 5u);
   EXPECT_EQ(values(entities[0], 50), std::vector<std::string>{"0.0"});
   EXPECT_EQ(values(entities[0], 51), std::vector<std::string>{"90.0"});
   EXPECT_EQ(values(entities[0], 100), (std::vector<std::string>{"AcDbEntity", "AcDbCircle", "AcDbArc"}));
-  // A focus on the centre is a circle: the major axis along x, ratio 1.
+  // A zero major axis lies along x.
   EXPECT_EQ(values(entities[1], 11), std::vector<std::string>{"3.0"});
   EXPECT_EQ(values(entities[1], 21), std::vector<std::string>{"0.0"});
   EXPECT_EQ(values(entities[1], 40), std::vector<std::string>{"1.0"});
-  // Focal distance 4 and minor radius 3: the major radius is 5, along the focus.
+  // The major axis at its full radius, whatever the length its direction came with.
   EXPECT_EQ(values(entities[2], 11), std::vector<std::string>{"0.0"});
   EXPECT_EQ(values(entities[2], 21), std::vector<std::string>{"5.0"});
   EXPECT_EQ(values(entities[2], 40), std::vector<std::string>{"0.6"});
@@ -157,7 +174,7 @@ TEST(DxfWriter, EntitiesByKind) {
 TEST(DxfWriter, SplinesByFlags) {
   struct Case {
     const char* what;
-    SketchCurve spline;
+    Curve spline;
     const char* flags;
     std::size_t knots;
     std::size_t poles;
@@ -191,11 +208,11 @@ TEST(DxfWriter, SplinesByFlags) {
   EXPECT_EQ(std::vector<std::string>(xs.begin() + 4, xs.end()), std::vector<std::string>(xs.begin(), xs.begin() + 3));
 }
 
-TEST(DxfWriter, CurveExportLayersFollowTheFlags) {
-  SketchCurve construction = line(0, 0, 1, 0);
-  construction.construction = true;
-  SketchCurve centre = line(0, 0, 0, 1);
-  centre.construction = centre.centerline = true;
+TEST(DxfWriter, CurveExportLayersFollowThePens) {
+  Curve construction = line(0, 0, 1, 0);
+  construction.pen = Pen::construction;
+  Curve centre = line(0, 0, 0, 1);
+  centre.pen = Pen::centerline;
   const std::string text = curves_file({line(0, 0, 2, 2), centre, construction});
   std::string count;
   EXPECT_EQ(layer_names(text, &count), (std::vector<std::string>{"0", "CONSTRUCTION", "CENTERLINE"}));
@@ -238,9 +255,26 @@ TEST(DxfWriter, NothingToDrawGivesAReasonAndNoText) {
 }
 
 TEST(DxfWriter, CurvesWithoutAnEntityTakeNoHandle) {
-  const std::vector<SketchCurve> input{line(0, 0, std::nan(""), 1), curve(static_cast<CurveKind>(7), {}),
-                                       line(0, 0, 1, std::numeric_limits<double>::infinity()), line(0, 0, 1, 1),
-                                       curve(CurveKind::line, {1, 2})};
+  Curve unknown = line(0, 0, 1, 1);
+  unknown.kind = static_cast<CurveKind>(7);
+  Curve no_data = cubic({1, 1, 1, 1}, false);
+  no_data.spline.reset();
+  Curve no_knots = cubic({1, 1, 1, 1}, false);
+  no_knots.spline->knots.clear();
+  Curve short_weights = cubic({1, 1, 1}, false);
+  Curve infinite_knot = cubic({1, 1, 1, 1}, false);
+  infinite_knot.spline->knots.back() = std::numeric_limits<double>::infinity();
+  Curve arc = round(CurveKind::arc, {0, 0}, 1);
+  arc.end_angle = std::nan("");
+  const std::vector<Curve> input{line(0, 0, std::nan(""), 1),
+                                 unknown,
+                                 line(0, 0, 1, std::numeric_limits<double>::infinity()),
+                                 line(0, 0, 1, 1),
+                                 no_data,
+                                 no_knots,
+                                 short_weights,
+                                 infinite_knot,
+                                 arc};
   const std::string text = curves_file(input);
   EXPECT_EQ(text.find("inf"), std::string::npos);
   EXPECT_EQ(text.find("nan"), std::string::npos);
@@ -272,7 +306,7 @@ TEST(DxfWriter, EveryHandleIsDistinctAndBelowTheSeed) {
 }
 
 TEST(DxfWriter, SeedRisesAboveAHugeFile) {
-  const std::string text = curves_file(std::vector<SketchCurve>(70000, line(0, 0, 1, 1)));
+  const std::string text = curves_file(std::vector<Curve>(70000, line(0, 0, 1, 1)));
   const std::string seed = text.substr(0, text.find("\n0\nENDSEC\n"));
   EXPECT_TRUE(seed.ends_with("\n$HANDSEED\n5\n11270")) << seed;  // one above 100 + 70000 - 1, in hexadecimal
 }
@@ -294,70 +328,5 @@ TEST(DxfWriter, TextsBecomeAscii) {
   for (const auto& [in, out] : cases) EXPECT_EQ(dxf_text(in), out) << in;
 }
 
-TEST(SketchCurveFromEdge, KindsByTable) {
-  struct Case {
-    const char* what;
-    CurveGeometry edge;
-    CurveKind kind;
-    std::vector<double> params;
-  };
-  CurveGeometry full = arc_geometry({1, 2}, 3, 0, 2 * kPi, true);
-  CurveGeometry reversed = arc_geometry({0, 0}, 1, 3 * kPi / 2, kPi / 2, false);
-  CurveGeometry equal = arc_geometry({0, 0}, 2, 1, 1, true);
-  CurveGeometry ellipse;
-  ellipse.kind = CurveGeometryKind::ellipse;
-  ellipse.radius = 5;
-  ellipse.minor_radius = 3;
-  CurveGeometry fat = ellipse;
-  fat.radius = 3;
-  fat.minor_radius = 5;
-  CurveGeometry circle;
-  circle.kind = CurveGeometryKind::circle;
-  circle.center = {4, 5};
-  circle.radius = 6;
-  CurveGeometry unknown;
-  unknown.kind = static_cast<CurveGeometryKind>(7);
-  const Case cases[] = {
-      {"line", line_geometry({1, 2}, {3, 4}), CurveKind::line, {1, 2, 3, 4}},
-      {"circle", circle, CurveKind::circle, {4, 5, 6}},
-      {"full arc", full, CurveKind::arc, {1, 2, 3, 0, 2 * kPi, 4, 2, 4, 2}},
-      {"arc over the seam", reversed, CurveKind::arc, {0, 0, 1, 3 * kPi / 2, kPi / 2, 0, -1, 0, 1}},
-      {"equal angles", equal, CurveKind::arc, {0, 0, 2, 1, 1 + 2 * kPi, 2 * std::cos(1.0), 2 * std::sin(1.0),
-                                               2 * std::cos(1.0), 2 * std::sin(1.0)}},
-      {"ellipse", ellipse, CurveKind::ellipse, {0, 0, 4, 0, 3}},
-      {"minor above major", fat, CurveKind::ellipse, {0, 0, 0, 0, 3}},
-      {"unknown kind", unknown, CurveKind::point, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const SketchCurve made = sketch_curve_from_edge(c.edge);
-    EXPECT_EQ(made.kind, c.kind);
-    EXPECT_EQ(made.number, 0u);
-    EXPECT_FALSE(made.construction || made.centerline || !made.projected_from.empty() || made.spline);
-    ASSERT_EQ(made.params.size(), c.params.size());
-    for (std::size_t i = 0; i < c.params.size(); ++i) EXPECT_NEAR(made.params[i], c.params[i], 1e-12) << i;
-  }
-}
-
-TEST(SketchCurveFromEdge, SplinesFillTheirWeightsAndEnds) {
-  CurveGeometry spline;
-  spline.kind = CurveGeometryKind::spline;
-  spline.degree = 3;
-  spline.poles = {0, 0, 1, 2, 3, 2, 4, 0};
-  spline.knots = {0, 1};
-  spline.multiplicities = {4, 4};
-  const SketchCurve made = sketch_curve_from_edge(spline);
-  EXPECT_EQ(made.kind, CurveKind::spline);
-  EXPECT_EQ(made.params, (std::vector<double>{0, 0, 1, 2, 3, 2, 4, 0, 1, 1, 1, 1, 0, 1, 0, 0, 4, 0}));
-  ASSERT_TRUE(made.spline);
-  EXPECT_EQ(made.spline->degree, 3);
-  EXPECT_EQ(made.spline->multiplicities, (std::vector<std::int32_t>{4, 4}));
-  EXPECT_TRUE(made.spline->fit_points.empty());
-
-  CurveGeometry empty;
-  empty.kind = CurveGeometryKind::spline;
-  EXPECT_EQ(sketch_curve_from_edge(empty).params, (std::vector<double>{0, 0, 0, 0}));
-}
-
 }  // namespace
-}  // namespace kelvo::sketch
+}  // namespace kelvo::plot

@@ -9,35 +9,56 @@
 #include <string>
 #include <vector>
 
-#include "sketch/spline.hpp"
 #include "plot/svg_writer.hpp"
 
-namespace kelvo::sketch {
+namespace kelvo::plot {
 namespace svg_writing {
 
 constexpr double kPi = std::numbers::pi;
 
-SketchCurve curve_of(CurveKind kind, std::vector<double> params, std::uint64_t number = 1) {
-  SketchCurve curve;
-  curve.number = number;
-  curve.kind = kind;
-  curve.params = std::move(params);
+Curve point_at(double x, double y) {
+  Curve curve;
+  curve.number = 1;
+  curve.start = {x, y};
   return curve;
 }
 
-// Poles (x, y pairs), weights, distinct knots and four end values, the sketch's spline layout.
-SketchCurve spline_of(int degree, const std::vector<Vec2>& poles, const std::vector<double>& knots,
-                      const std::vector<std::int32_t>& multiplicities, std::vector<double> weights = {},
-                      bool periodic = false) {
-  SketchCurve curve;
+Curve line(double x1, double y1, double x2, double y2) {
+  Curve curve = point_at(x1, y1);
+  curve.kind = CurveKind::line;
+  curve.end = {x2, y2};
+  return curve;
+}
+
+Curve round(CurveKind kind, Vec2 center, double radius, double start_angle = 0.0, double end_angle = 0.0) {
+  Curve curve;
+  curve.number = 1;
+  curve.kind = kind;
+  curve.center = center;
+  curve.radius = radius;
+  curve.start_angle = start_angle;
+  curve.end_angle = end_angle;
+  return curve;
+}
+
+Curve ellipse(Vec2 major_axis, double major, double minor) {
+  Curve curve = round(CurveKind::ellipse, {0, 0}, major);
+  curve.major_axis = major_axis;
+  curve.minor_radius = minor;
+  return curve;
+}
+
+// The distinct knots of an open spline each repeated by its multiplicity.
+Curve spline_of(int degree, const std::vector<Vec2>& poles, const std::vector<double>& knots,
+                const std::vector<std::int32_t>& multiplicities, std::vector<double> weights = {}) {
+  Curve curve;
   curve.number = 7;
   curve.kind = CurveKind::spline;
-  for (const Vec2& p : poles) curve.params.insert(curve.params.end(), {p.x, p.y});
-  if (weights.empty()) weights.assign(poles.size(), 1.0);
-  curve.params.insert(curve.params.end(), weights.begin(), weights.end());
-  curve.params.insert(curve.params.end(), knots.begin(), knots.end());
-  curve.params.insert(curve.params.end(), {poles.front().x, poles.front().y, poles.back().x, poles.back().y});
-  curve.spline = SplineData{.degree = degree, .periodic = periodic, .multiplicities = multiplicities};
+  Spline& spline = curve.spline.emplace();
+  spline.degree = degree;
+  spline.poles = poles;
+  spline.weights = weights.empty() ? std::vector<double>(poles.size(), 1.0) : std::move(weights);
+  for (std::size_t i = 0; i < knots.size(); ++i) spline.knots.insert(spline.knots.end(), multiplicities[i], knots[i]);
   return curve;
 }
 
@@ -49,9 +70,9 @@ std::string attribute(const std::string& text, const std::string& name) {
   return text.substr(from, text.find('"', from) - from);
 }
 
-std::string write(const std::vector<SketchCurve>& curves) {
+std::string write(const std::vector<Curve>& curves) {
   SvgFailure failure;
-  std::string text = sketch_svg(curves, failure);
+  std::string text = write_curves_svg(curves, failure);
   EXPECT_TRUE(failure.reason.empty()) << failure.reason.text;
   return text;
 }
@@ -73,7 +94,7 @@ TEST(SvgNumber, ShortestRoundTripInFixedUnlessTheExponentIsShorter) {
 }
 
 TEST(SvgWriter, PageAndViewBoxComeFromTheDrawingsBox) {
-  const std::string dot = write({curve_of(CurveKind::point, {3, 4})});
+  const std::string dot = write({point_at(3, 4)});
   EXPECT_EQ(dot.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   EXPECT_EQ(attribute(dot, "width"), "0.1mm");
   EXPECT_EQ(attribute(dot, "height"), "0.1mm");
@@ -83,42 +104,39 @@ TEST(SvgWriter, PageAndViewBoxComeFromTheDrawingsBox) {
             std::string::npos);
   EXPECT_TRUE(dot.ends_with("</g>\n</svg>\n"));
 
-  const std::string line = write({curve_of(CurveKind::line, {0, 0, 10, 5})});
-  EXPECT_EQ(attribute(line, "width"), "10.1mm");
-  EXPECT_EQ(attribute(line, "height"), "5.1mm");
-  EXPECT_EQ(attribute(line, "viewBox"), "-0.05 -5.05 10.1 5.1");
-  EXPECT_NE(line.find("<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"5\"/>"), std::string::npos);
+  const std::string one = write({line(0, 0, 10, 5)});
+  EXPECT_EQ(attribute(one, "width"), "10.1mm");
+  EXPECT_EQ(attribute(one, "height"), "5.1mm");
+  EXPECT_EQ(attribute(one, "viewBox"), "-0.05 -5.05 10.1 5.1");
+  EXPECT_NE(one.find("<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"5\"/>"), std::string::npos);
 }
 
 TEST(SvgWriter, EachKindIsOneExactElement) {
-  const double c45 = std::cos(kPi / 4);
-  SketchCurve ellipse = curve_of(CurveKind::ellipse, {0, 0, 3 * c45, 3 * c45, 4});  // major 5 at 45 degrees
   const struct {
     const char* what;
-    SketchCurve curve;
+    Curve curve;
     std::string element;
   } cases[] = {
-      {"circle", curve_of(CurveKind::circle, {1, 2, 3}), "<circle cx=\"1\" cy=\"2\" r=\"3\"/>"},
-      {"quarter arc, middle at pi/4", curve_of(CurveKind::arc, {0, 0, 2, 0, kPi / 2}),
+      {"circle", round(CurveKind::circle, {1, 2}, 3), "<circle cx=\"1\" cy=\"2\" r=\"3\"/>"},
+      {"quarter arc, middle at pi/4", round(CurveKind::arc, {0, 0}, 2, 0, kPi / 2),
        "<path d=\"M 2 0 A 2 2 0 0 1 " + svg_number(2 * std::cos(kPi / 4)) + " " + svg_number(2 * std::sin(kPi / 4)) +
            " A 2 2 0 0 1 " + svg_number(2 * std::cos(kPi / 2)) + " 2\"/>"},
-      {"equal angles make a full turn", curve_of(CurveKind::arc, {0, 0, 1, 0, 0}),
+      {"equal angles make a full turn", round(CurveKind::arc, {0, 0}, 1),
        "<path d=\"M 1 0 A 1 1 0 0 1 -1 " + svg_number(std::sin(kPi)) + " A 1 1 0 0 1 1 " +
            svg_number(std::sin(2 * kPi)) + "\"/>"},
-      {"axis-aligned ellipse", curve_of(CurveKind::ellipse, {0, 0, 3, 0, 4}),
-       "<ellipse cx=\"0\" cy=\"0\" rx=\"5\" ry=\"4\"/>"},
-      {"turned ellipse", ellipse, "rx=\"5\" ry=\"4\" transform=\"rotate(45 0 0)\"/>"},
+      {"axis-aligned ellipse", ellipse({3, 0}, 5, 4), "<ellipse cx=\"0\" cy=\"0\" rx=\"5\" ry=\"4\"/>"},
+      {"an axis has no sense", ellipse({-3, 0}, 5, 4), "<ellipse cx=\"0\" cy=\"0\" rx=\"5\" ry=\"4\"/>"},
+      {"turned ellipse", ellipse({1, 1}, 5, 4), "rx=\"5\" ry=\"4\" transform=\"rotate(45 0 0)\"/>"},
   };
   for (const auto& c : cases) EXPECT_NE(write({c.curve}).find(c.element), std::string::npos) << c.what << "\n"
                                                                                                   << write({c.curve});
 }
 
 TEST(SvgWriter, GuidesGoInTheirOwnGroupsAndEmptyGroupsAreLeftOut) {
-  SketchCurve construction = curve_of(CurveKind::line, {0, 0, 1, 0});
-  construction.construction = true;
-  SketchCurve axis = curve_of(CurveKind::line, {0, 0, 0, 1});
-  axis.construction = true;
-  axis.centerline = true;
+  Curve construction = line(0, 0, 1, 0);
+  construction.pen = Pen::construction;
+  Curve axis = line(0, 0, 0, 1);
+  axis.pen = Pen::centerline;
   const std::string guides = write({axis, construction});
   EXPECT_EQ(guides.find("layer-0"), std::string::npos);
   const std::size_t construction_group = guides.find("<g id=\"layer-CONSTRUCTION\">\n<line x1=\"0\" y1=\"0\" x2=\"1\"");
@@ -126,7 +144,7 @@ TEST(SvgWriter, GuidesGoInTheirOwnGroupsAndEmptyGroupsAreLeftOut) {
   ASSERT_NE(construction_group, std::string::npos);
   ASSERT_NE(centerline_group, std::string::npos);
   EXPECT_LT(construction_group, centerline_group);
-  EXPECT_EQ(attribute(write({curve_of(CurveKind::point, {-0.0, 100000})}), "d"), "M 0 1e+05 L 0 1e+05");
+  EXPECT_EQ(attribute(write({point_at(-0.0, 100000)}), "d"), "M 0 1e+05 L 0 1e+05");
 }
 
 // The pieces of a spline, checked against the spline itself: each segment's ends lie on the curve
@@ -136,7 +154,7 @@ TEST(SvgWriter, SplinesBecomeOneBezierPiecePerSpan) {
   const std::vector<Vec2> eight = {{0, 0}, {1, 2}, {2, 3}, {3, 1}, {4, 0}, {5, 2}, {6, 3}, {7, 0}};
   const struct {
     const char* what;
-    SketchCurve curve;
+    Curve curve;
     std::size_t segments;
     const char* command;
   } cases[] = {
@@ -149,7 +167,7 @@ TEST(SvgWriter, SplinesBecomeOneBezierPiecePerSpan) {
        5, " C "},
   };
   for (const auto& c : cases) {
-    const auto segments = spline_bezier_segments(c.curve);
+    const auto segments = spline_bezier_segments(*c.curve.spline);
     ASSERT_EQ(segments.size(), c.segments) << c.what;
     for (std::size_t k = 0; k + 1 < segments.size(); ++k) {
       EXPECT_EQ(segments[k].back().x, segments[k + 1].front().x) << c.what;
@@ -161,18 +179,22 @@ TEST(SvgWriter, SplinesBecomeOneBezierPiecePerSpan) {
   }
   // Clamped ends are the end poles; a single interior knot of a clamped cubic lands on the curve at
   // the known blend of its neighbours.
-  const auto one = spline_bezier_segments(spline_of(3, four, {0, 1}, {4, 4}));
+  const auto one = spline_bezier_segments(*spline_of(3, four, {0, 1}, {4, 4}).spline);
   EXPECT_EQ(one.front().front().x, 0.0);
   EXPECT_EQ(one.front().back().x, 4.0);
 
-  // A closed cubic: one piece per span of its period, each starting where the spline itself is.
-  SketchCurve closed = spline_of(3, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}, {}, true);
-  const auto loop = spline_bezier_segments(closed);
+  // A closed cubic, its knots 0 .. 4 run a period further at each end: one piece per span of its
+  // period, each starting where the uniform cubic is at that knot, (P[k] + 4 P[k+1] + P[k+2]) / 6.
+  Curve closed = spline_of(3, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {-3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7},
+                           std::vector<std::int32_t>(11, 1));
+  closed.spline->periodic = true;
+  const std::vector<Vec2>& p = closed.spline->poles;
+  const auto loop = spline_bezier_segments(*closed.spline);
   ASSERT_EQ(loop.size(), 4u);
   for (std::size_t k = 0; k < 4; ++k) {
-    const Vec2 on = spline_evaluate(closed, static_cast<double>(k)).point;
-    EXPECT_NEAR(loop[k].front().x, on.x, 1e-9) << k;
-    EXPECT_NEAR(loop[k].front().y, on.y, 1e-9) << k;
+    const Vec2 a = p[k], b = p[(k + 1) % 4], c = p[(k + 2) % 4];
+    EXPECT_NEAR(loop[k].front().x, (a.x + 4 * b.x + c.x) / 6, 1e-9) << k;
+    EXPECT_NEAR(loop[k].front().y, (a.y + 4 * b.y + c.y) / 6, 1e-9) << k;
   }
   EXPECT_NEAR(loop.back().back().x, loop.front().front().x, 1e-9);
   const std::string text = write({closed});
@@ -181,14 +203,16 @@ TEST(SvgWriter, SplinesBecomeOneBezierPiecePerSpan) {
 
 TEST(SvgWriter, RefusesWhatItCannotWriteExactly) {
   const std::vector<Vec2> six = {{0, 0}, {1, 2}, {2, 3}, {3, 1}, {4, 0}, {5, 2}};
-  SketchCurve no_data = curve_of(CurveKind::spline, {0, 0, 1, 1}, 4);
-  SketchCurve quintic = spline_of(5, six, {0, 1}, {6, 6});
-  SketchCurve rational = spline_of(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 1}, {4, 4}, {1, 1.0000001, 1, 1});
-  SketchCurve nan_weight = spline_of(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 1}, {4, 4}, {1, std::nan(""), 1, 1});
-  SketchCurve nothing = spline_of(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 0}, {4, 4});  // a domain of no length
+  Curve no_data = spline_of(3, {{0, 0}, {1, 1}}, {0, 1}, {2, 2});
+  no_data.number = 4;
+  no_data.spline.reset();
+  Curve quintic = spline_of(5, six, {0, 1}, {6, 6});
+  Curve rational = spline_of(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 1}, {4, 4}, {1, 1.0000001, 1, 1});
+  Curve nan_weight = spline_of(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 1}, {4, 4}, {1, std::nan(""), 1, 1});
+  Curve nothing = spline_of(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 0}, {4, 4});  // a domain of no length
   const struct {
     const char* what;
-    std::vector<SketchCurve> curves;
+    std::vector<Curve> curves;
     const char* key;
     bool names_curve;
     json args;
@@ -199,20 +223,20 @@ TEST(SvgWriter, RefusesWhatItCannotWriteExactly) {
       {"a weight off one", {rational}, "svg.spline_rational", true, {{"curve", 7}}},
       {"a weight that is no number", {nan_weight}, "svg.spline_rational", true, {{"curve", 7}}},
       {"knots describe nothing", {nothing}, "svg.spline_knots_describe_nothing", true, {{"curve", 7}}},
-      {"the first refusal ends it", {curve_of(CurveKind::line, {0, 0, 1, 1}), quintic, rational},
+      {"the first refusal ends it", {line(0, 0, 1, 1), quintic, rational},
        "svg.spline_degree_above_cubic", true, {{"curve", 7}, {"degree", 5}}},
   };
   for (const auto& c : cases) {
     SvgFailure failure;
-    EXPECT_EQ(sketch_svg(c.curves, failure), "") << c.what;
+    EXPECT_EQ(write_curves_svg(c.curves, failure), "") << c.what;
     EXPECT_EQ(failure.reason.key, c.key) << c.what;
     EXPECT_EQ(failure.names_curve, c.names_curve) << c.what;
     EXPECT_EQ(failure.reason.args, c.args) << c.what;
   }
   SvgFailure failure;
-  sketch_svg({quintic}, failure);
+  write_curves_svg({quintic}, failure);
   EXPECT_EQ(failure.reason.text.rfind("curve 7 is a degree-5 spline", 0), 0u) << failure.reason.text;
 }
 
 }  // namespace svg_writing
-}  // namespace kelvo::sketch
+}  // namespace kelvo::plot

@@ -12,6 +12,7 @@
 
 #include "sketch/dxf_reader.hpp"
 #include "plot/dxf_writer.hpp"
+#include "sketch/plot_curves.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
@@ -303,7 +304,7 @@ TEST(DxfReader, TheWritersOwnFilesComeBack) {
   set(6, CurveKind::spline, {0, 0, 1, 2, 3, 2, 4, 0, 1, 1, 1, 1, 0, 1, 0, 0, 4, 0});
   curves[6].spline = SplineData{.degree = 3, .periodic = false, .multiplicities = {4, 4}};
   Reason reason;
-  const std::string text = write_curves_dxf(curves, reason);
+  const std::string text = plot::write_curves_dxf(plot_curves(curves), reason);
   const DxfDrawing back = read(text);
   ASSERT_EQ(back.curves.size(), 7u);
   EXPECT_TRUE(back.unit_declared);

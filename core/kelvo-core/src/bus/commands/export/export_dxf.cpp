@@ -3,13 +3,14 @@
 #include "bus/command_def.hpp"
 #include "commands/export/drawing_export.hpp"
 #include "plot/dxf_writer.hpp"
+#include "sketch/plot_curves.hpp"
 
 namespace kelvo::bus {
 namespace export_dxf_detail {
 
 DrawingBytes write_dxf(const std::vector<sketch::SketchCurve>& curves) {
   DrawingBytes out;
-  out.bytes = sketch::write_curves_dxf(curves, out.reason);
+  out.bytes = plot::write_curves_dxf(sketch::plot_curves(curves), out.reason);
   return out;
 }
 

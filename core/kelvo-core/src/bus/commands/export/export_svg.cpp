@@ -3,14 +3,15 @@
 #include "bus/command_def.hpp"
 #include "commands/export/drawing_export.hpp"
 #include "plot/svg_writer.hpp"
+#include "sketch/plot_curves.hpp"
 
 namespace kelvo::bus {
 namespace export_svg_detail {
 
 DrawingBytes write_svg(const std::vector<sketch::SketchCurve>& curves) {
   DrawingBytes out;
-  sketch::SvgFailure failure;
-  out.bytes = sketch::sketch_svg(curves, failure);
+  plot::SvgFailure failure;
+  out.bytes = plot::write_curves_svg(sketch::plot_curves(curves), failure);
   out.reason = std::move(failure.reason);
   out.names_curve = failure.names_curve;
   return out;

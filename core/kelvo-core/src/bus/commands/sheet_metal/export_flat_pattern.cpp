@@ -9,6 +9,7 @@
 #include "pipeline/refusals.hpp"
 #include "plot/dxf_writer.hpp"
 #include "sketch/geometry_adders.hpp"
+#include "sketch/plot_curves.hpp"
 
 namespace kelvo::bus {
 namespace export_flat_pattern_detail {
@@ -32,7 +33,7 @@ struct ExportFlatPatternArguments {
 };
 
 struct FlatPatternLayers {
-  std::vector<sketch::CurveLayer> layers;
+  std::vector<plot::CurveLayer> layers;
   std::size_t curves = 0;
   std::size_t bend_lines = 0;
 };
@@ -53,15 +54,19 @@ FlatPatternLayers flat_pattern_layers(const json& pattern) {
   static const json no_array = json::array();
   FlatPatternLayers out;
   out.layers = {{"0", {}}, {"BEND_UP", {}}, {"BEND_DOWN", {}}};
-  std::vector<sketch::SketchCurve>& cut = out.layers[0].curves;
+  std::vector<plot::Curve>& cut = out.layers[0].curves;
+  // Drawn as the sketch curve each edge becomes, so the file holds what a sketch of it would.
+  const auto draw = [](std::vector<plot::Curve>& layer, const kernel::Curve2d& edge) {
+    if (std::optional<plot::Curve> drawn = sketch::plot_curve(sketch::sketch_curve_from_edge(edge))) {
+      layer.push_back(std::move(*drawn));
+    }
+  };
   const json& outline = member_or(pattern, "outline", no_object);
-  for (const kernel::Curve2d& curve : curve2d_list_from_json(member_or(outline, "boundary", no_array))) {
-    cut.push_back(sketch::sketch_curve_from_edge(curve));
-  }
+  for (const kernel::Curve2d& curve : curve2d_list_from_json(member_or(outline, "boundary", no_array))) draw(cut, curve);
   const json& holes = member_or(outline, "holes", no_array);
   if (holes.is_array()) {
     for (const json& hole : holes) {
-      for (const kernel::Curve2d& curve : curve2d_list_from_json(hole)) cut.push_back(sketch::sketch_curve_from_edge(curve));
+      for (const kernel::Curve2d& curve : curve2d_list_from_json(hole)) draw(cut, curve);
     }
   }
   const json& bends = member_or(pattern, "bendLines", no_array);
@@ -71,8 +76,8 @@ FlatPatternLayers flat_pattern_layers(const json& pattern) {
       const bool up = direction.is_string() && direction.get_ref<const std::string&>() == "up";
       const json& start = member_or(bend, "start", no_object);
       const json& end = member_or(bend, "end", no_object);
-      out.layers[up ? 1 : 2].curves.push_back(sketch::sketch_curve_from_edge(line_geometry(
-          {coordinate(start, "x"), coordinate(start, "y")}, {coordinate(end, "x"), coordinate(end, "y")})));
+      draw(out.layers[up ? 1 : 2].curves,
+           line_geometry({coordinate(start, "x"), coordinate(start, "y")}, {coordinate(end, "x"), coordinate(end, "y")}));
     }
   }
   out.curves = cut.size();
@@ -96,7 +101,7 @@ Outcome export_flat_pattern(Context& context) {
   const json& pattern = developed.result;
   const FlatPatternLayers drawn = flat_pattern_layers(pattern);
   Reason reason;
-  const std::string bytes = sketch::write_layers_dxf(drawn.layers, reason);
+  const std::string bytes = plot::write_layers_dxf(drawn.layers, reason);
   if (!reason.empty()) {
     return Outcome::failure(unwritten, {{"body", body_id}, {"reason", reason.to_message()}}, {body_id});
   }

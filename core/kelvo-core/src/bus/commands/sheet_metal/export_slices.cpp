@@ -21,6 +21,7 @@
 #include "pipeline/refusals.hpp"
 #include "sketch/curve_evaluation.hpp"
 #include "plot/dxf_writer.hpp"
+#include "sketch/plot_curves.hpp"
 #include "sketch/geometry_adders.hpp"
 #include "sketch/placement.hpp"
 
@@ -642,10 +643,10 @@ Outcome export_slices(Context& context) {
   if (target.refusal) return std::move(*target.refusal);
   json entries = json::array();
   for (std::size_t i = 0; i < s.parts.size(); ++i) entries.push_back(part_entry(s, i, corners[i]));
-  std::vector<sketch::CurveLayer> layers;
-  for (SlicePart& part : s.parts) layers.push_back({part.layer, std::move(part.curves)});
+  std::vector<plot::CurveLayer> layers;
+  for (const SlicePart& part : s.parts) layers.push_back({part.layer, sketch::plot_curves(part.curves)});
   Reason reason;
-  const std::string bytes = sketch::write_layers_dxf(layers, reason);
+  const std::string bytes = plot::write_layers_dxf(layers, reason);
   if (!reason.empty()) {
     return Outcome::failure(unwritten, {{"body", s.body->id}, {"reason", reason.to_message()}}, {s.body->id});
   }

@@ -1,7 +1,7 @@
 #pragma once
-// Sketch curves written as the whole text of an R2000 DXF drawing in millimetres, for the programs
-// that drive lasers, waterjets and punches. The text is built in memory and handed back: storing it
-// is the caller's business. Every entry point writes the same skeleton (header, tables, blocks,
+// Curves written as the whole text of an R2000 DXF drawing in millimetres, for the programs that
+// drive lasers, waterjets and punches. The text is built in memory and handed back: storing it is
+// the caller's business. Every entry point writes the same skeleton (header, tables, blocks,
 // entities, objects) and differs only in its layers and entities.
 #include <cstdint>
 #include <string>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kelvo/reason.hpp"
-#include "sketch/sketch.hpp"
+#include "plot/curves.hpp"
 
-namespace kelvo::sketch {
+namespace kelvo::plot {
 
 // One record of the layer table.
 struct DxfLayer {
@@ -24,12 +24,6 @@ struct DxfLayer {
 struct DxfLinetype {
   std::string name;
   std::vector<double> pattern;
-};
-
-// One named layer of curves; an empty name is layer "0".
-struct CurveLayer {
-  std::string name;
-  std::vector<SketchCurve> curves;
 };
 
 // The text of a file being built, appended to only. Entities take handles from 100 (hex) upward in
@@ -58,12 +52,13 @@ public:
   void write_blocks();
   void write_objects();
 
-  // One curve as its entity; a kind without one, or a number that is not finite, writes nothing and
-  // takes no handle.
-  void write_curve(const SketchCurve& curve, std::string_view layer);
-  void write_arc(const SketchCurve& curve, std::string_view layer);
-  void write_ellipse(const SketchCurve& curve, std::string_view layer);
-  void write_spline(const SketchCurve& curve, std::string_view layer);
+  // One curve as its entity; a kind without one, a spline without knots or with a weight list of
+  // another length than its poles', or a number that is not finite, writes nothing and takes no
+  // handle.
+  void write_curve(const Curve& curve, std::string_view layer);
+  void write_arc(const Curve& curve, std::string_view layer);
+  void write_ellipse(const Curve& curve, std::string_view layer);
+  void write_spline(const Curve& curve, std::string_view layer);
 
 private:
   std::uint64_t next_entity_ = 0x100;
@@ -76,11 +71,11 @@ private:
 };
 
 // Whether write_curve writes an entity for the curve.
-bool dxf_writes_entity(const SketchCurve& curve);
+bool dxf_writes_entity(const Curve& curve);
 
 // Each returns the empty text and sets `reason` when there is nothing to draw.
 // Layers "0", then "CONSTRUCTION" and "CENTERLINE" when some curve belongs on them.
-std::string write_curves_dxf(const std::vector<SketchCurve>& curves, Reason& reason);
+std::string write_curves_dxf(const std::vector<Curve>& curves, Reason& reason);
 // Layer "0", then each named layer that has a curve, once, in input order.
 std::string write_layers_dxf(const std::vector<CurveLayer>& layers, Reason& reason);
 
@@ -95,4 +90,4 @@ std::string dxf_text(std::string_view utf8);
 // is "0".
 std::string dxf_layer_name(std::string_view name);
 
-}  // namespace kelvo::sketch
+}  // namespace kelvo::plot

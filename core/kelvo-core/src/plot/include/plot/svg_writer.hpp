@@ -1,14 +1,14 @@
 #pragma once
-// Sketch curves written as an SVG 1.1 document in millimetres, y up on the page. Every curve is
+// Curves written as an SVG 1.1 document in millimetres, y up on the page. Every curve is
 // written exactly or the whole drawing is refused: a spline SVG cannot carry (above cubic, with
 // weights, or with knots that describe no curve) is never approximated.
 #include <string>
 #include <vector>
 
 #include "kelvo/reason.hpp"
-#include "sketch/sketch.hpp"
+#include "plot/curves.hpp"
 
-namespace kelvo::sketch {
+namespace kelvo::plot {
 
 struct SvgFailure {
   Reason reason;
@@ -16,12 +16,12 @@ struct SvgFailure {
 };
 
 // The document text, or empty text with `failure` filled.
-std::string sketch_svg(const std::vector<SketchCurve>& curves, SvgFailure& failure);
+std::string write_curves_svg(const std::vector<Curve>& curves, SvgFailure& failure);
 
 // One Bezier segment per knot span of the clamped, single-span form of the spline: each holds
 // degree + 1 points, and consecutive segments share their end and start. Empty when the knots and
-// poles describe no curve.
-std::vector<std::vector<Vec2>> spline_bezier_segments(const SketchCurve& curve);
+// poles describe no curve. The weights are not read.
+std::vector<std::vector<Vec2>> spline_bezier_segments(const Spline& spline);
 
 // Boehm's single knot insertion of `u` into `knots` and `poles`.
 void insert_knot(std::vector<double>& knots, std::vector<Vec2>& poles, int degree, double u);
@@ -30,4 +30,4 @@ void insert_knot(std::vector<double>& knots, std::vector<Vec2>& poles, int degre
 // shorter ("1e-04", "1e+05"); either zero is "0".
 std::string svg_number(double value);
 
-}  // namespace kelvo::sketch
+}  // namespace kelvo::plot
