@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/build_info.hpp"
-#include "base/store_files.hpp"
+#include "stores/store_files.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::settings {

@@ -3,8 +3,8 @@
 
 #include "base/base64.hpp"
 #include "base/build_info.hpp"
-#include "base/template_files.hpp"
-#include "base/thumbnail_cache.hpp"
+#include "stores/template_files.hpp"
+#include "stores/thumbnail_cache.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

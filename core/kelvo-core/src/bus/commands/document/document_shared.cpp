@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/build_info.hpp"
-#include "base/recent_documents.hpp"
+#include "stores/recent_documents.hpp"
 #include "bus/session.hpp"
 #include "document/document.hpp"
 #include "replay/journal_replay.hpp"

@@ -2,7 +2,7 @@
 #include <system_error>
 
 #include "base/build_info.hpp"
-#include "base/recent_documents.hpp"
+#include "stores/recent_documents.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

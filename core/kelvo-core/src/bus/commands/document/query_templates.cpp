@@ -1,6 +1,6 @@
 // query.templates: the templates folder and the document files lying in it.
 #include "base/build_info.hpp"
-#include "base/template_files.hpp"
+#include "stores/template_files.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

@@ -1,5 +1,5 @@
 // query.thumbnails: the cached preview pictures of the documents asked for, in the order asked.
-#include "base/thumbnail_cache.hpp"
+#include "stores/thumbnail_cache.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

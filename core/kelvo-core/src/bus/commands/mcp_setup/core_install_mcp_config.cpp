@@ -2,7 +2,7 @@
 #include <string>
 
 #include "base/companion_programs.hpp"
-#include "base/mcp_client_config.hpp"
+#include "stores/mcp_client_config.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "pipeline/arguments.hpp"

@@ -1,6 +1,6 @@
 // query.mcp_setup: how an AI client connects to this very install, from what is on this machine.
 #include "base/companion_programs.hpp"
-#include "base/mcp_client_config.hpp"
+#include "stores/mcp_client_config.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "pipeline/arguments.hpp"

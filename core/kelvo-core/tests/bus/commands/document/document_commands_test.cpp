@@ -1,6 +1,6 @@
 #include "document_family.hpp"
 
-#include "base/recent_documents.hpp"
+#include "stores/recent_documents.hpp"
 #include "document/document.hpp"
 #include "test_support.hpp"
 

@@ -1,10 +1,10 @@
-#include "base/thumbnail_cache.hpp"
+#include "stores/thumbnail_cache.hpp"
 
 #include <algorithm>
 
 #include "base/build_info.hpp"
-#include "base/recent_documents.hpp"
-#include "base/store_files.hpp"
+#include "stores/recent_documents.hpp"
+#include "stores/store_files.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo {

@@ -1,4 +1,4 @@
-#include "base/store_files.hpp"
+#include "stores/store_files.hpp"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // or foreign file as an empty list that the next change replaces.
 #include <gtest/gtest.h>
 
-#include "base/recent_documents.hpp"
+#include "stores/recent_documents.hpp"
 #include "kelvo/json.hpp"
 #include "test_support.hpp"
 

@@ -1,10 +1,10 @@
-#include "base/recent_documents.hpp"
+#include "stores/recent_documents.hpp"
 
 #include <algorithm>
 #include <string_view>
 
 #include "base/build_info.hpp"
-#include "base/store_files.hpp"
+#include "stores/store_files.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo {

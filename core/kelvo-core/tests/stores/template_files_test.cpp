@@ -2,7 +2,7 @@
 // and a shelf that is not there is simply empty.
 #include <gtest/gtest.h>
 
-#include "base/template_files.hpp"
+#include "stores/template_files.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {

@@ -1,12 +1,12 @@
-#include "base/shape_index.hpp"
+#include "stores/shape_index.hpp"
 
 #include <algorithm>
 #include <system_error>
 
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
-#include "base/recent_documents.hpp"
-#include "base/store_files.hpp"
+#include "stores/recent_documents.hpp"
+#include "stores/store_files.hpp"
 
 namespace kelvo {
 

@@ -2,7 +2,7 @@
 // pictures, and keeps a template's picture however many come in front of it.
 #include <gtest/gtest.h>
 
-#include "base/thumbnail_cache.hpp"
+#include "stores/thumbnail_cache.hpp"
 #include "kelvo/json.hpp"
 #include "test_support.hpp"
 

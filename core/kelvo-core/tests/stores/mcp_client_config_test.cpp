@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/files.hpp"
-#include "base/mcp_client_config.hpp"
+#include "stores/mcp_client_config.hpp"
 #include "base/platform.hpp"
 #include "test_support.hpp"
 

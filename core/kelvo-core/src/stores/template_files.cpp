@@ -1,4 +1,4 @@
-#include "base/template_files.hpp"
+#include "stores/template_files.hpp"
 
 #include <algorithm>
 #include <system_error>

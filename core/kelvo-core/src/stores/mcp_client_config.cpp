@@ -1,4 +1,4 @@
-#include "base/mcp_client_config.hpp"
+#include "stores/mcp_client_config.hpp"
 
 #include "base/files.hpp"
 #include "kelvo/messages.hpp"

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "base/shape_index.hpp"
+#include "stores/shape_index.hpp"
 #include "kelvo/json.hpp"
 #include "test_support.hpp"
 
