@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/process.hpp"
 #include "kernel/kernel.hpp"
-#include "shape/copy_run.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
@@ -68,34 +68,14 @@ TEST(KernelFaults, AFaultOutsideAGuardStillEndsTheProcess) {
       ::testing::KilledBySignal(SIGSEGV), "");
 }
 
-// A copy of the process dies of a fault even inside a guard, with the handlers installed, and
-// nothing it changes comes back.
-TEST(KernelFaults, WorkRunInACopyOfTheProcessReportsHowItEnded) {
+// A copy of the process dies of a fault even inside a guard, with the kernel's handlers installed,
+// and the handlers still catch the next fault here.
+TEST(KernelFaults, AFaultInsideAGuardEndsACopyOfTheProcess) {
   install_fault_handlers();
-  int changed = 0;
-  const struct {
-    const char* name;
-    std::function<void()> work;
-    std::chrono::milliseconds limit;
-    CopyRunEnd end;
-  } cases[] = {
-      {"a return", [&] { changed = 1; }, std::chrono::seconds(30), CopyRunEnd::finished},
-      {"a thrown failure", [] { throw Standard_Failure("refused"); }, std::chrono::seconds(30), CopyRunEnd::finished},
-      {"a fault inside a guard", [] { fault_in_open_cascade(); }, std::chrono::seconds(30), CopyRunEnd::faulted},
-      {"an abort", [] { std::abort(); }, std::chrono::seconds(30), CopyRunEnd::faulted},
-      {"no end",
-       [] {
-         for (volatile bool going = true; going;) {
-         }
-       },
-       std::chrono::milliseconds(100), CopyRunEnd::timed_out},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(run_in_copy(c.work, c.limit), c.end);
-  }
-  EXPECT_EQ(changed, 0);
-  // Every copy was waited for, the stuck one too: none is left behind.
+  using process::CopyRunEnd;
+  EXPECT_EQ(process::run_in_copy([] { fault_in_open_cascade(); }, std::chrono::seconds(30)), CopyRunEnd::faulted);
+  EXPECT_EQ(process::run_in_copy([] { throw Standard_Failure("refused"); }, std::chrono::seconds(30)),
+            CopyRunEnd::finished);
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);

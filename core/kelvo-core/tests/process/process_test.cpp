@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 
 #include "base/platform.hpp"
 #include "base/process.hpp"
@@ -196,6 +198,41 @@ TEST(Background, DoesNotOutliveTheCore) {
   ::kill(core, SIGKILL);
   ::waitpid(core, nullptr, 0);
   EXPECT_TRUE(ends(renderer));
+}
+
+// Nothing the copy changes comes back; a fault ends it even where this process handles the signal
+// itself; a copy that runs on is killed at the limit; and every copy is collected.
+TEST(RunInCopy, ReportsHowTheCopyEnded) {
+  struct sigaction swallow {};
+  swallow.sa_handler = [](int) {};
+  sigemptyset(&swallow.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGSEGV, &swallow, &previous), 0);
+  int changed = 0;
+  const struct {
+    const char* name;
+    std::function<void()> work;
+    std::chrono::milliseconds limit;
+    CopyRunEnd end;
+  } cases[] = {
+      {"a return", [&] { changed = 1; }, std::chrono::seconds(30), CopyRunEnd::finished},
+      {"a throw", [] { throw std::runtime_error("refused"); }, std::chrono::seconds(30), CopyRunEnd::finished},
+      {"a fault this process handles", [] { ::raise(SIGSEGV); }, std::chrono::seconds(30), CopyRunEnd::faulted},
+      {"an abort", [] { std::abort(); }, std::chrono::seconds(30), CopyRunEnd::faulted},
+      {"no end",
+       [] {
+         for (volatile bool going = true; going;) {
+         }
+       },
+       std::chrono::milliseconds(100), CopyRunEnd::timed_out},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_in_copy(c.work, c.limit), c.end);
+  }
+  EXPECT_EQ(changed, 0);
+  expect_no_children();
+  ::sigaction(SIGSEGV, &previous, nullptr);
 }
 
 TEST(CommandLine, QuotesLikeTheWindowsRuntime) {

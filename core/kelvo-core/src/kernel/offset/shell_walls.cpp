@@ -10,12 +10,12 @@
 #include <functional>
 #include <numeric>
 
+#include "base/process.hpp"
 #include "kernel/kernel.hpp"
 #include "naming/edit_history.hpp"
 #include "offset/facing_walls.hpp"
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
-#include "shape/copy_run.hpp"
 #include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
@@ -184,8 +184,8 @@ bool build_faults_in_copy(const Shape& operand, const std::vector<std::uint64_t>
   } catch (const Standard_Failure&) {
   }
   if (!may_meet) return false;
-  const CopyRunEnd end = run_in_copy(build, kCopyBuildLimit);
-  return end == CopyRunEnd::faulted || end == CopyRunEnd::timed_out;
+  const process::CopyRunEnd end = process::run_in_copy(build, kCopyBuildLimit);
+  return end == process::CopyRunEnd::faulted || end == process::CopyRunEnd::timed_out;
 }
 
 }  // namespace

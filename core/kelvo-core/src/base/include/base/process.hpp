@@ -1,7 +1,7 @@
 #pragma once
 // Programs the core starts: a background program that lives beside the core and dies with it
 // (the headless renderer), and a program run to completion under a time limit whose output is
-// wanted (a slicer).
+// wanted (a slicer); and work run in a copy of the core itself, where a fault cannot reach it.
 //
 // Every child runs in a process group of its own, gets SIGKILL when the thread that started it
 // ends (so start children from a thread that lives as long as they should: the main thread),
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,22 @@ int start_detached(const std::filesystem::path& program, const std::vector<std::
 // never joined to start a program.
 std::string command_line(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 std::string quote_argument(std::string_view argument);
+
+// How a run in a copy of the process ended.
+enum class CopyRunEnd {
+  finished,   // the work returned or threw
+  faulted,    // the copy died of a signal
+  timed_out,  // the copy was still running at the limit, and was killed
+  not_run,    // no copy could be made
+};
+
+// Runs `work` in a forked copy of this process and waits at most `limit` for it: for work that may
+// read through bad memory on inputs nothing can recognise in advance, so that a fault takes nothing
+// with it. In the copy every fault signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGABRT) has
+// its default disposition, whatever handlers this process installed, so a fault ends the copy; the
+// copy also dies with this process. Nothing `work` changes reaches this process. Blocks the calling
+// thread; the copy holds only that thread, so `work` must not wait on another.
+CopyRunEnd run_in_copy(const std::function<void()>& work, std::chrono::milliseconds limit);
 
 // "error N: <the system's text>", for the failure texts above.
 std::string system_error_text(int error_number);

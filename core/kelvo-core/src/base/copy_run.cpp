@@ -1,5 +1,4 @@
-#include "shape/copy_run.hpp"
-
+// Work run in a forked copy of the process under a time limit.
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,16 +12,17 @@
 #include <thread>
 
 #include "base/platform.hpp"
+#include "base/process.hpp"
 
-namespace kelvo::kernel {
+namespace kelvo::process {
 
-namespace {
+namespace copy_run_detail {
 
 using std::chrono::milliseconds;
 using CopyClock = std::chrono::steady_clock;
 
-// The copy must die of these rather than hand them to the handlers that turn a fault into a
-// failure: a copy that lived on would report a finished run.
+// The copy must die of these rather than hand them to handlers the process installed to turn a
+// fault into a failure (a library's guard): a copy that lived on would report a finished run.
 constexpr std::array<int, 6> kCopyFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGABRT};
 
 [[noreturn]] void run_as_copy(const std::function<void()>& work, pid_t parent) {
@@ -74,7 +74,9 @@ std::optional<int> wait_for_copy(pid_t pid, milliseconds limit) {
   }
 }
 
-}  // namespace
+}  // namespace copy_run_detail
+
+using namespace copy_run_detail;
 
 CopyRunEnd run_in_copy(const std::function<void()>& work, milliseconds limit) {
   // No handler of this process may run in the copy before its dispositions are reset.
@@ -98,4 +100,4 @@ CopyRunEnd run_in_copy(const std::function<void()>& work, milliseconds limit) {
   return WIFSIGNALED(*status) ? CopyRunEnd::faulted : CopyRunEnd::finished;
 }
 
-}  // namespace kelvo::kernel
+}  // namespace kelvo::process
