@@ -16,11 +16,23 @@ endfunction()
 # library's own prefix (document/include/document/body.hpp is "document/body.hpp"): that is the
 # library's public root. Every other header of the folder is private: the library, and its own
 # white-box tests, find it by its path in the folder (the private root), and no other target can.
-# DEPS are the libraries the public headers need, PRIVATE_DEPS those only the sources need.
+# DEPS are the libraries the public headers need, PRIVATE_DEPS those only the sources need. A folder
+# whose first source has not arrived yet is an interface library: it holds its place in the order of
+# libraries, and what links it gets its DEPS.
 function(kelvo_library name)
   cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT ARG_SOURCES)
+    add_library(${name} INTERFACE)
+    if(EXISTS ${folder}/include)
+      target_include_directories(${name} INTERFACE ${folder}/include)
+    endif()
+    set_target_properties(${name} PROPERTIES KELVO_PRIVATE_ROOT ${folder})
+    set_property(GLOBAL APPEND PROPERTY KELVO_LIBRARIES ${name})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
   if(EXISTS ${folder}/include)
     target_include_directories(${name} PUBLIC ${folder}/include)
   endif()

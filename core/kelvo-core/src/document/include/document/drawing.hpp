@@ -247,7 +247,7 @@ struct View {
   ViewDirection direction = ViewDirection::front;
   double x = 0.0;  // paper position of a base or detail view's origin
   double y = 0.0;
-  std::optional<double> scale;  // empty: inherited (view_effective_scale)
+  std::optional<double> scale;  // empty: inherited (drawing/view_scale.hpp)
   bool hiddenLines = false;
   bool tangentEdges = false;
   std::string parent;  // a view on the same sheet; empty for a base view
@@ -302,13 +302,5 @@ struct Drawing {
 
   bool operator==(const Drawing&) const = default;
 };
-
-// A parent walk stops at a view without a parent, at a parent not on the sheet, or after this
-// many links, so a malformed chain can never loop.
-inline constexpr int kMaxViewParentLinks = 64;
-
-// The scale a view draws at: the first own scale up its parent chain, times two for each detail
-// view passed on the way; where the chain ends without one, the sheet's scale.
-double view_effective_scale(const Sheet& sheet, const View& view);
 
 }  // namespace kelvo::doc

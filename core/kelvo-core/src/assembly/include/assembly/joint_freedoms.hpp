@@ -1,0 +1,30 @@
+#pragma once
+// The freedoms each joint kind leaves its child and the phrases messages use for them.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "document/assembly.hpp"
+
+namespace kelvo::assembly {
+
+// A turn (degrees) or a travel (millimetres) in the axes of the parent's joint origin, whose Z is
+// the joint axis.
+enum class JointFreedom : std::uint8_t {
+  turn_z = 0,
+  turn_y = 1,
+  turn_x = 2,
+  travel_x = 3,
+  travel_y = 4,
+  travel_z = 5,
+};
+
+// The kind's freedoms in the order a joint's values and limits hold them; empty for rigid and for
+// every value above 6. The view points into constant tables.
+std::span<const JointFreedom> joint_freedoms(doc::JointKind kind);
+// The turns pick degrees, every other code millimetres.
+bool joint_freedom_is_turn(JointFreedom freedom);
+// "the turn about the joint axis", ...; any code above 4 is "the travel along the joint axis".
+std::string_view joint_freedom_phrase(JointFreedom freedom);
+
+}  // namespace kelvo::assembly

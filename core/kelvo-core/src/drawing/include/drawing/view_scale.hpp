@@ -1,0 +1,15 @@
+#pragma once
+// The scale a drawing view draws at, inherited down its chain of parent views.
+#include "document/drawing.hpp"
+
+namespace kelvo::drawing {
+
+// A parent walk stops at a view without a parent, at a parent not on the sheet, or after this
+// many links, so a malformed chain can never loop.
+inline constexpr int kMaxViewParentLinks = 64;
+
+// The first own scale up the view's parent chain, times two for each detail view passed on the
+// way; where the chain ends without one, the sheet's scale.
+double view_effective_scale(const doc::Sheet& sheet, const doc::View& view);
+
+}  // namespace kelvo::drawing
