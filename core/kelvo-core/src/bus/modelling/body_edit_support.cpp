@@ -7,7 +7,7 @@
 #include "document/body.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -7,7 +7,7 @@
 #include "feature/message_words.hpp"
 #include "kelvo/tolerance.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 #include "modelling/entity_lookups.hpp"

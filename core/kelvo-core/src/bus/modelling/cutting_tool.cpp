@@ -12,7 +12,7 @@
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/profile_arguments.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
@@ -18,7 +18,7 @@
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 

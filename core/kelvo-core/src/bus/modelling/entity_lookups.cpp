@@ -9,7 +9,7 @@
 #include "kelvo/messages.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "sketch/plane_frames.hpp"
 
 namespace kelvo::bus {

@@ -13,7 +13,7 @@
 #include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "sketch/support.hpp"
 
 namespace kelvo::bus {

@@ -5,7 +5,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_operation_detail {

@@ -9,7 +9,7 @@
 #include "feature/vectors.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/path_frames.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

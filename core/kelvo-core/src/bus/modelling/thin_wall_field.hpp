@@ -6,7 +6,7 @@
 
 #include "feature/thin_wall.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/message_template.hpp"

@@ -5,7 +5,7 @@
 
 #include "feature/history_names.hpp"
 #include "kernel/combine.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 

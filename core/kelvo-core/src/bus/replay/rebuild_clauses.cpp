@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"

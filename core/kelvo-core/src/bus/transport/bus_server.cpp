@@ -7,7 +7,7 @@
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
 #include "transport/bus_server_impl.hpp"
-#include "transport/connections.hpp"
+#include "bus/command/connections.hpp"
 
 namespace kelvo::bus {
 

@@ -9,7 +9,7 @@
 #include "kernel/primitives.hpp"
 #include "modelling/extent_ends.hpp"
 #include "part_document.hpp"
-#include "pipeline/schema.hpp"
+#include "bus/command/schema.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/schema.hpp"
+#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "feature/thin_wall.hpp"
-#include "pipeline/schema.hpp"
+#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/document_slot.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/journal_reader.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/branch/branch_commands.hpp"
 
 namespace kelvo::bus {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 
 namespace kelvo::bus {
 

@@ -5,7 +5,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_kind_phrases.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace assigned_bodies_detail {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/patch.hpp"
@@ -20,7 +20,7 @@
 #include "modelling/profile_arguments.hpp"
 #include "modelling/topology_reference.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_patch_detail {

@@ -8,7 +8,7 @@
 
 #include "base/journal.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;

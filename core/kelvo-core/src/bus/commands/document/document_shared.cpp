@@ -4,7 +4,7 @@
 
 #include "base/build_info.hpp"
 #include "base/recent_documents.hpp"
-#include "bus/session.hpp"
+#include "bus/command/session.hpp"
 #include "document/document.hpp"
 #include "replay/journal_replay.hpp"
 

@@ -2,8 +2,8 @@
 // base material.
 #include <cmath>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/export/export_commands.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_measures.hpp"

@@ -2,8 +2,8 @@
 
 #include "base/build_info.hpp"
 #include "base/files.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
@@ -12,7 +12,7 @@
 #include "kernel/export_meshing.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "modelling/body_edit_support.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 

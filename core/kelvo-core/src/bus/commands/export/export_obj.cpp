@@ -1,6 +1,6 @@
 // export.obj: bodies to a Wavefront OBJ file, one named group per body.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/export/export_commands.hpp"
 
 namespace kelvo::bus {

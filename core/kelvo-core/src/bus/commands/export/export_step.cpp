@@ -1,6 +1,6 @@
 // export.step: bodies to a STEP file, each under its own name.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/export/export_commands.hpp"
 #include "kernel/exact_exchange.hpp"
 

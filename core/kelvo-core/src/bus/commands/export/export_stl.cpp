@@ -1,6 +1,6 @@
 // export.stl: bodies to one STL triangle list, binary unless text is asked for.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/export/export_commands.hpp"
 
 namespace kelvo::bus {

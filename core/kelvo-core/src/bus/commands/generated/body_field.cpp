@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/generated/generated_commands.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/body_creation.hpp"
@@ -13,8 +13,8 @@
 #include "mesh/field.hpp"
 #include "mesh/field_list.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_field_detail {

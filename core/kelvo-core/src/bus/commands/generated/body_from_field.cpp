@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/generated/generated_commands.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
@@ -17,8 +17,8 @@
 #include "mesh/field.hpp"
 #include "mesh/level_set.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_from_field_detail {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/generated/generated_commands.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
@@ -17,7 +17,7 @@
 #include "mesh/lattice_graph.hpp"
 #include "mesh/remesh.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_lattice_detail {

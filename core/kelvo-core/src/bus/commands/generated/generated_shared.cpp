@@ -3,7 +3,7 @@
 
 #include "commands/generated/generated_commands.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 

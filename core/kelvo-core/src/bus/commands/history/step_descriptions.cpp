@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kelvo/entity_id.hpp"
-#include "pipeline/arg_expressions.hpp"
+#include "bus/command/arg_expressions.hpp"
 
 namespace kelvo::bus {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <optional>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/import/import_commands.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"

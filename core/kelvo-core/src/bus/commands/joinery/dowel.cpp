@@ -4,7 +4,7 @@
 
 #include "document/body.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace dowel_detail {

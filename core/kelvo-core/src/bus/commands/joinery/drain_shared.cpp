@@ -15,7 +15,7 @@
 #include "kernel/probe.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace drain_shared_detail {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_measures.hpp"
@@ -17,7 +17,7 @@
 #include "mesh/remesh.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace hollow_mesh_body_detail {

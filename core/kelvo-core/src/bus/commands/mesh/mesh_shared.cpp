@@ -1,15 +1,15 @@
 #include <algorithm>
 #include <string>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace mesh_shared_detail {

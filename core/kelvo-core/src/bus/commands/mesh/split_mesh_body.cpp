@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
@@ -13,7 +13,7 @@
 #include "mesh/mesh_boolean.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace split_mesh_body_detail {

@@ -5,7 +5,7 @@
 
 #include "commands/parameter/parameter_commands.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace parameter_checks_detail {

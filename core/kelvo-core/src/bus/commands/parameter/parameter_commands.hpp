@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/document_slot.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "expr/parameters.hpp"
 #include "kelvo/json.hpp"

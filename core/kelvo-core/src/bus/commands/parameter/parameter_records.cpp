@@ -7,7 +7,7 @@
 #include "commands/parameter/parameter_commands.hpp"
 #include "document/naming.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arg_expressions.hpp"
+#include "bus/command/arg_expressions.hpp"
 
 namespace kelvo::bus {
 namespace parameter_records_detail {

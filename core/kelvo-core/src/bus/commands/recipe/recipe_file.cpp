@@ -6,7 +6,7 @@
 #include "base/platform.hpp"
 #include "commands/recipe/recipe_step_check.hpp"
 #include "document/timeline.hpp"
-#include "pipeline/schema.hpp"
+#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 namespace recipe_file_detail {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "replay/rollback.hpp"
 #include "sketch/curve_views.hpp"
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "bus/connection.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "sketch/curve_flattening.hpp"
 
 namespace kelvo::bus {

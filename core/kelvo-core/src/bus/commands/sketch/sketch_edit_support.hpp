@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/shape.hpp"

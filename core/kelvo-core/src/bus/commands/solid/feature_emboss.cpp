@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/document.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/messages.hpp"
@@ -19,7 +19,7 @@
 #include "modelling/profile_arguments.hpp"
 #include "modelling/tool_application.hpp"
 #include "modelling/tool_solids.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {

@@ -13,7 +13,7 @@
 #include "kernel/distance.hpp"
 #include "kernel/path_frames.hpp"
 #include "modelling/curve_chains.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/spline_patches.hpp"
@@ -16,7 +16,7 @@
 #include "mesh/limit_fit.hpp"
 #include "mesh/cage_symmetry.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
 
 namespace kelvo::doc {
 struct Body;

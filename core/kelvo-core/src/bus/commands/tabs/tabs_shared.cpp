@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "bus/connection.hpp"
-#include "bus/session.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {

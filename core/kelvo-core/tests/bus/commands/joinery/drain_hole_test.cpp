@@ -17,7 +17,7 @@
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/probe.hpp"
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "timeline_fixture.hpp"
 
 namespace kelvo::bus {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/sketch/constraint_forms.hpp"
-#include "pipeline/schema.hpp"
+#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

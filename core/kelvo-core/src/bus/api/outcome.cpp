@@ -1,4 +1,4 @@
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::doc {
 struct Body;

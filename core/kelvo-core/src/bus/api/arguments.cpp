@@ -1,4 +1,4 @@
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
 
 #include <cmath>
 #include <limits>

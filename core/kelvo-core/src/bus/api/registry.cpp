@@ -1,13 +1,13 @@
-#include "bus/registry.hpp"
+#include "bus/command/registry.hpp"
 
 #include <stdexcept>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "kernel/kernel.hpp"
-#include "pipeline/ai_control.hpp"
-#include "pipeline/arg_expressions.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/refusals.hpp"
 #include "sketch/fonts.hpp"
 #include "sketch/solver/system.hpp"
 

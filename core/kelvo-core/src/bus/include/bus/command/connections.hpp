@@ -1,6 +1,6 @@
 #pragma once
 // Who is connected, as clients see it: the roster event sent when clients come and go.
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
 

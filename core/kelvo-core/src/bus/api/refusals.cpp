@@ -1,13 +1,13 @@
-#include "pipeline/refusals.hpp"
+#include "bus/command/refusals.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "pipeline/ai_control.hpp"
+#include "bus/command/ai_control.hpp"
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {

@@ -1,4 +1,4 @@
-#include "pipeline/ai_control.hpp"
+#include "bus/command/ai_control.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "bus/preferences/preference_registry.hpp"
+#include "bus/command/preference_registry.hpp"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 
 namespace kelvo::bus {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "bus/document_slot.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outcome.hpp"
 #include "expr/expression.hpp"
 
 namespace kelvo::bus {

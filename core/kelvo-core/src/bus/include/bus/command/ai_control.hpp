@@ -3,7 +3,7 @@
 // for them; every answer comes from the traits the command declares.
 #include <string_view>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 
 namespace kelvo::bus {
 

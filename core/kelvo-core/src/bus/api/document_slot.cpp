@@ -1,4 +1,4 @@
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "pipeline/schema.hpp"
+#include "bus/command/schema.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "bus/shortcuts/shortcut_table.hpp"
+#include "bus/command/shortcut_table.hpp"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {

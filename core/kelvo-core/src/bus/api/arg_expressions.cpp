@@ -1,10 +1,10 @@
-#include "pipeline/arg_expressions.hpp"
+#include "bus/command/arg_expressions.hpp"
 
 #include <algorithm>
 #include <type_traits>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "expr/parameters.hpp"
 
 namespace kelvo::bus {

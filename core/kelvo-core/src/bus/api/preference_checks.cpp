@@ -1,4 +1,4 @@
-#include "bus/preferences/preference_checks.hpp"
+#include "bus/command/preference_checks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "bus/outcome.hpp"
-#include "bus/preferences/preference_registry.hpp"
+#include "bus/command/outcome.hpp"
+#include "bus/command/preference_registry.hpp"
 #include "print/identity_name.hpp"
 
 namespace kelvo::bus {

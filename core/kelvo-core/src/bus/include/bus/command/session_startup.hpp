@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "bus/preferences/preference_registry.hpp"
-#include "bus/shortcuts/shortcut_table.hpp"
+#include "bus/command/preference_registry.hpp"
+#include "bus/command/shortcut_table.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {

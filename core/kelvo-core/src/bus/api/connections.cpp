@@ -1,6 +1,6 @@
-#include "transport/connections.hpp"
+#include "bus/command/connections.hpp"
 
-#include "bus/session.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 

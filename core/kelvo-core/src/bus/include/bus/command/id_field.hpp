@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 

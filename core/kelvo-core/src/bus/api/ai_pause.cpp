@@ -1,10 +1,10 @@
-#include "bus/ai_pause.hpp"
+#include "bus/command/ai_pause.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/build_info.hpp"
-#include "pipeline/ai_control.hpp"
+#include "bus/command/ai_control.hpp"
 
 namespace kelvo::bus {
 

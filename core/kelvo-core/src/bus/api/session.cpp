@@ -1,11 +1,11 @@
-#include "bus/session.hpp"
+#include "bus/command/session.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
 #include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bus {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/build_info.hpp"
-#include "bus/ai_pause.hpp"
-#include "bus/document_slot.hpp"
-#include "bus/outcome.hpp"
-#include "bus/render_router.hpp"
-#include "bus/session_startup.hpp"
+#include "bus/command/ai_pause.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outcome.hpp"
+#include "bus/command/render_router.hpp"
+#include "bus/command/session_startup.hpp"
 #include "document/document.hpp"
 #include "catalog/catalogs.hpp"
 #include "kelvo/json.hpp"
