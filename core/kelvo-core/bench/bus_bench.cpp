@@ -20,11 +20,11 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
+#include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
 #include "pipeline/reply.hpp"
-#include "bus/command/schema.hpp"
 #include "test_support.hpp"
 #include "transport/bus_server_impl.hpp"
 

@@ -7,9 +7,9 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
-#include "commands/catalogs/catalogs_commands.hpp"
 #include "catalog/hole_standard_catalog.hpp"
 #include "catalog/iso286_fits.hpp"
+#include "commands/catalogs/catalogs_commands.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 

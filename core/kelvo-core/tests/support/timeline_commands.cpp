@@ -6,13 +6,13 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::test {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "bus/command/ai_control.hpp"
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "bus/command/context.hpp"
-#include "bus/command/document_slot.hpp"
-#include "kernel/kernel.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "kernel/kernel.hpp"
 #include "sketch/fonts.hpp"
 #include "sketch/solver/system.hpp"
 

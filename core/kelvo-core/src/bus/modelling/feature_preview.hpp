@@ -4,9 +4,9 @@
 #include "bus/command/outcome.hpp"
 #include <string_view>
 
+#include "bus/command/arguments.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::kernel {
 class Solid;

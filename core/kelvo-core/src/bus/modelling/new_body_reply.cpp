@@ -7,9 +7,9 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace new_body_reply_detail {

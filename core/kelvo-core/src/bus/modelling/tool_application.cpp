@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
@@ -13,7 +14,6 @@
 #include "modelling/body_edit_support.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -4,13 +4,13 @@
 #include <new>
 
 #include "base/platform.hpp"
-#include "bus/command/connection.hpp"
-#include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
-#include "kernel/kernel.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
 #include "bus/command/schema.hpp"
+#include "bus/command/session.hpp"
+#include "kernel/kernel.hpp"
 
 namespace kelvo::bus {
 

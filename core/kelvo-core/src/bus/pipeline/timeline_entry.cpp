@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "base/build_info.hpp"
+#include "bus/command/ai_control.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
+#include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
-#include "bus/command/ai_control.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
-#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 

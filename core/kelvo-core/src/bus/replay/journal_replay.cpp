@@ -3,14 +3,14 @@
 #include <optional>
 
 #include "base/journal_reader.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/arg_expressions.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/preference_registry.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
-#include "bus/command/preference_registry.hpp"
-#include "bus/command/ai_control.hpp"
-#include "bus/command/arg_expressions.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/reference_rewrite.hpp"

@@ -6,8 +6,8 @@
 
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
-#include "transport/bus_server_impl.hpp"
 #include "bus/command/connections.hpp"
+#include "transport/bus_server_impl.hpp"
 
 namespace kelvo::bus {
 

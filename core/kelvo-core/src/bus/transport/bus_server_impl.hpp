@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/command/ai_pause.hpp"
 #include "bus/bus_server.hpp"
+#include "bus/command/ai_pause.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "modelling/geometry_arguments.hpp"
 #include "bus/command/schema.hpp"
+#include "modelling/geometry_arguments.hpp"
 
 namespace kelvo::bus {
 namespace {

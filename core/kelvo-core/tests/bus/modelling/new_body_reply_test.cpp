@@ -6,10 +6,10 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/refusals.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "feature/thin_wall.hpp"
 #include "bus/command/schema.hpp"
+#include "feature/thin_wall.hpp"
 
 namespace kelvo::bus {
 namespace {

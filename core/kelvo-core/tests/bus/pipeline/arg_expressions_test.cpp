@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
-#include "bus/command/arg_expressions.hpp"
 
 namespace kelvo::bus {
 namespace {

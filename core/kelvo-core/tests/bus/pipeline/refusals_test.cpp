@@ -2,10 +2,10 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "kernel/kernel_error.hpp"
-#include "bus/command/refusals.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
 

@@ -4,15 +4,15 @@
 #include <memory>
 
 #include "base/journal_reader.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/branch/branch_commands.hpp"
 #include "commands/document/document_commands.hpp"
-#include "bus/command/arg_expressions.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/rebuild_document.hpp"

@@ -3,8 +3,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "commands/canvas/lithophane_commands.hpp"
 #include "bus/command/refusals.hpp"
+#include "commands/canvas/lithophane_commands.hpp"
 
 namespace kelvo::bus {
 namespace body_lithophane_detail {

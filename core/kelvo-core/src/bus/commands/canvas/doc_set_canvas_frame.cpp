@@ -3,11 +3,11 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/canvas_commands.hpp"
 #include "document/construction_steps.hpp"
-#include "bus/command/id_field.hpp"
 #include "modelling/planar_support.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_canvas_frame_detail {

@@ -3,11 +3,11 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/lithophane_commands.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "commands/export/export_commands.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace export_lithophane_detail {

@@ -3,9 +3,9 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "commands/canvas/canvas_commands.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "commands/canvas/canvas_commands.hpp"
 
 namespace kelvo::bus {
 namespace query_canvas_detail {

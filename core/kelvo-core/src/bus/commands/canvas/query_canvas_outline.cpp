@@ -5,9 +5,9 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "commands/canvas/canvas_trace_forms.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "commands/canvas/canvas_trace_forms.hpp"
 
 namespace kelvo::bus {
 namespace query_canvas_outline_detail {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_kind_phrases.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace assigned_bodies_detail {

@@ -3,13 +3,13 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/export/export_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "modelling/body_list.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_copy_detail {

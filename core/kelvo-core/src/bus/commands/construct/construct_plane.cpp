@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "commands/construct/plane_rebuild_messages.hpp"
 #include "document/construction_steps.hpp"
@@ -21,7 +22,6 @@
 #include "modelling/plane_reporting.hpp"
 #include "modelling/point_arguments.hpp"
 #include "modelling/point_references.hpp"
-#include "bus/command/refusals.hpp"
 #include "sketch/plane_frames.hpp"
 
 namespace kelvo::bus {

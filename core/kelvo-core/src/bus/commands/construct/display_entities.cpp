@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "bus/command/document_slot.hpp"
-#include "modelling/entity_kind_phrases.hpp"
 #include "bus/command/refusals.hpp"
+#include "modelling/entity_kind_phrases.hpp"
 
 namespace kelvo::bus {
 

@@ -1,14 +1,14 @@
 // doc.rename: a new display name for one entity, as one undo step. Names are labels only: no
 // reference uses them, so a rename breaks nothing.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/construct/construct_commands.hpp"
 #include "commands/construct/display_entities.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace doc_rename_detail {

@@ -1,11 +1,11 @@
 // query.axis: one construction axis read back with the present state of the face it came from.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "commands/construct/construction_geometry.hpp"
 #include "bus/command/id_field.hpp"
-#include "bus/command/arguments.hpp"
 #include "bus/command/refusals.hpp"
+#include "commands/construct/construction_geometry.hpp"
 
 namespace kelvo::bus {
 namespace query_axis_detail {

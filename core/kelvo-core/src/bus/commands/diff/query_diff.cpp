@@ -7,8 +7,10 @@
 #include <variant>
 
 #include "base/journal_reader.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/branch/branch_commands.hpp"
@@ -18,8 +20,6 @@
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "document/document.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/replay_steps.hpp"

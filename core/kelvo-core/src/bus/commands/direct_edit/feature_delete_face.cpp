@@ -1,5 +1,6 @@
 // feature.delete_face: removes faces of one solid body and lets their neighbours grow over the
 // openings.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -7,7 +8,6 @@
 #include "document/document.hpp"
 #include "kernel/face_removal.hpp"
 #include "modelling/direct_edit_frame.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_delete_face_detail {

@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/direct_edit/direct_edit_commands.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
@@ -22,8 +24,6 @@
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/topology_reference.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_hollow_shell_detail {

@@ -1,5 +1,6 @@
 // feature.press_pull: moves faces of one solid body along their own normals while the neighbouring
 // faces stretch or shrink to stay joined.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -9,7 +10,6 @@
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_press_pull_detail {

@@ -5,12 +5,12 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/split.hpp"
 #include "modelling/cutting_tool.hpp"
 #include "modelling/direct_edit_frame.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_split_detail {

@@ -2,6 +2,8 @@
 
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
@@ -12,8 +14,6 @@
 #include "commands/document/path_arguments.hpp"
 #include "commands/document/recovery_recordings.hpp"
 #include "kelvo/messages.hpp"
-#include "bus/command/ai_control.hpp"
-#include "bus/command/arguments.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 

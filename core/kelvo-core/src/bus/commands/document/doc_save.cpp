@@ -6,8 +6,10 @@
 #include "base/document_lock.hpp"
 #include "base/files.hpp"
 #include "base/platform.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
 #include "commands/branch/branch_file.hpp"
 #include "commands/document/backups.hpp"
@@ -15,8 +17,6 @@
 #include "commands/document/document_file.hpp"
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {

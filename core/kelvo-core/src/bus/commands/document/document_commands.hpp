@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "kelvo/json.hpp"
 #include "bus/command/arguments.hpp"
+#include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 class Document;

@@ -2,10 +2,10 @@
 #include "commands/document/query_tree.hpp"
 
 #include "base/base64.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/arguments.hpp"
 #include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {

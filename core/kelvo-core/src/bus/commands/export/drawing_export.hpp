@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/outcome.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 #include "kelvo/reason.hpp"
-#include "bus/command/arguments.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/body_list.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;

@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
@@ -12,7 +13,6 @@
 #include "kernel/export_meshing.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "modelling/body_edit_support.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 

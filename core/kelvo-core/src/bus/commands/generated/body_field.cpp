@@ -3,9 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/generated/generated_commands.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/body_creation.hpp"
@@ -13,8 +15,6 @@
 #include "mesh/field.hpp"
 #include "mesh/field_list.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_field_detail {

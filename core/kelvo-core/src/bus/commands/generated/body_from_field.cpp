@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/generated/generated_commands.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
@@ -17,8 +19,6 @@
 #include "mesh/field.hpp"
 #include "mesh/level_set.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_from_field_detail {

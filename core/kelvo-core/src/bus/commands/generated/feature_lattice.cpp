@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "commands/generated/generated_commands.hpp"
@@ -17,7 +18,6 @@
 #include "mesh/lattice_graph.hpp"
 #include "mesh/remesh.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_lattice_detail {

@@ -2,10 +2,10 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_box_detail {

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 

@@ -4,8 +4,8 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "modelling/new_body_reply.hpp"
 #include "bus/command/refusals.hpp"
+#include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
 

@@ -2,11 +2,11 @@
 // to the shared edges of a rigid copy.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/edge_record_json.hpp"
 #include "modelling/tessellation_reply.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_edges_detail {

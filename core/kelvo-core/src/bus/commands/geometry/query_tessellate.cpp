@@ -4,12 +4,12 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/document.hpp"
 #include "mesh/field.hpp"
 #include "mesh/subdivision.hpp"
 #include "modelling/tessellation_reply.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_tessellate_detail {

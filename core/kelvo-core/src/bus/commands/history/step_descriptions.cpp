@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvo/entity_id.hpp"
 #include "bus/command/arg_expressions.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 

@@ -2,6 +2,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/import/import_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -9,7 +10,6 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_from_reference_mesh_detail {

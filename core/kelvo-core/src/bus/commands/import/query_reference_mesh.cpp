@@ -2,10 +2,10 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/import/import_commands.hpp"
 #include "document/construction.hpp"
 #include "document/document.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_reference_mesh_detail {

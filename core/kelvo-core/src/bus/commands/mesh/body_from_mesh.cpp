@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -19,8 +21,6 @@
 #include "kernel/tessellation.hpp"
 #include "mesh/mesh_planes.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_from_mesh_detail {

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -18,8 +20,6 @@
 #include "mesh/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_to_mesh_detail {

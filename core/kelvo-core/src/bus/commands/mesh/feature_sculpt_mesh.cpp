@@ -1,5 +1,6 @@
 // feature.sculpt_mesh: one brush stroke on a mesh body where it stands, as one undo step, or
 // nothing recorded when the stroke moved no corner.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "commands/mesh/mesh_commands.hpp"
@@ -8,7 +9,6 @@
 #include "mesh/sculpt.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_sculpt_mesh_detail {

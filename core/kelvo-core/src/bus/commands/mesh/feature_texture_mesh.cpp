@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -17,7 +18,6 @@
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
 #include "picture/picture_decoding.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_texture_mesh_detail {

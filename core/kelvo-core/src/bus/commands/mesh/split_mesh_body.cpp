@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
@@ -13,7 +14,6 @@
 #include "mesh/mesh_boolean.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/planar_support.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace split_mesh_body_detail {

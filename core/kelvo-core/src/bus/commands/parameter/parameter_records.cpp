@@ -4,10 +4,10 @@
 #include <map>
 #include <set>
 
+#include "bus/command/arg_expressions.hpp"
 #include "commands/parameter/parameter_commands.hpp"
 #include "document/naming.hpp"
 #include "kelvo/messages.hpp"
-#include "bus/command/arg_expressions.hpp"
 
 namespace kelvo::bus {
 namespace parameter_records_detail {

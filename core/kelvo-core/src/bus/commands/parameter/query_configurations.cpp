@@ -1,9 +1,9 @@
 // query.configurations: every saved configuration, compared with the parameters now.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "commands/parameter/parameter_commands.hpp"
-#include "bus/command/arguments.hpp"
 #include "bus/command/refusals.hpp"
+#include "commands/parameter/parameter_commands.hpp"
 
 namespace kelvo::bus {
 namespace query_configurations_detail {

@@ -2,11 +2,11 @@
 #include <utility>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/preference_checks.hpp"
 #include "bus/command/session.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace core_set_preferences_detail {

@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "base/files.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/document/file_refusals.hpp"
@@ -12,8 +14,6 @@
 #include "commands/recipe/recipe_commands.hpp"
 #include "commands/recipe/recipe_file.hpp"
 #include "commands/recipe/recipe_step_check.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/refusals.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/build_info.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
@@ -14,7 +15,6 @@
 #include "commands/recipe/recipe_commands.hpp"
 #include "commands/recipe/recipe_file.hpp"
 #include "commands/recipe/recipe_step_check.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_recipe_detail {

@@ -1,11 +1,11 @@
 // core.shutdown: the window that started the core stops it, unless another window still draws.
 #include <stdexcept>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/build_info.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
@@ -15,7 +16,6 @@
 #include "commands/render/render_commands.hpp"
 #include "commands/render/video_job.hpp"
 #include "document/camera.hpp"
-#include "bus/command/arguments.hpp"
 #include "replay/replay_steps.hpp"
 
 namespace kelvo::bus {

@@ -1,10 +1,10 @@
 // view.provide_image: a render provider's answer to one render.requested event.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 #include "commands/render/render_commands.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace view_provide_image_detail {

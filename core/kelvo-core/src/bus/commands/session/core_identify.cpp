@@ -1,11 +1,11 @@
 // core.identify: a client says once what it is, so that the steps it makes and the work it runs
 // carry an author a person can read.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
+#include "bus/command/connections.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
-#include "bus/command/arguments.hpp"
-#include "bus/command/connections.hpp"
 
 namespace kelvo::bus {
 namespace core_identify_detail {

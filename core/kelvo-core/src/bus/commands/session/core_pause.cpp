@@ -1,9 +1,9 @@
 // core.pause: holds the document-changing commands of every other client until the pause is lifted.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace core_pause_detail {

@@ -1,9 +1,9 @@
 // query.camera: where the shared camera of the caller's document stands.
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/camera.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_camera_detail {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -10,7 +11,6 @@
 #include "document/document.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_edge_flange_detail {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "feature/sheet_metal_sections.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
 #include "modelling/tool_application.hpp"
-#include "bus/command/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/planar_support.hpp"
-#include "bus/command/refusals.hpp"
 #include "replay/rollback.hpp"
 #include "sketch/curve_views.hpp"
 

@@ -4,11 +4,11 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "bus/command/refusals.hpp"
 #include "sketch/curve_flattening.hpp"
 
 namespace kelvo::bus {

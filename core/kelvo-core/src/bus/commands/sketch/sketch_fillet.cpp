@@ -2,9 +2,9 @@
 // curves keep their ids; each has the end at the corner pulled back to where the arc touches it,
 // the constraints on those two ends give way to the arc's own coincident and tangent ones.
 #include "bus/command/command_def.hpp"
+#include "bus/command/schema.hpp"
 #include "commands/sketch/corner_edit.hpp"
 #include "commands/sketch/derived_curve_edit.hpp"
-#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 namespace sketch_fillet_detail {

@@ -4,10 +4,10 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 

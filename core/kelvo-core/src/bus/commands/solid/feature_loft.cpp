@@ -12,6 +12,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/geometry.hpp"
@@ -24,7 +25,6 @@
 #include "modelling/point_references.hpp"
 #include "modelling/profile_arguments.hpp"
 #include "modelling/tool_application.hpp"
-#include "bus/command/refusals.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/solid/body_pattern.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace pattern_placement_detail {

@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
@@ -19,7 +20,6 @@
 #include "kernel/spline_patches.hpp"
 #include "mesh/limit_fit.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_from_subdiv_detail {

@@ -5,11 +5,11 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace cage_frame_detail {

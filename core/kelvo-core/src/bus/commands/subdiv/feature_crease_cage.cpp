@@ -2,12 +2,12 @@
 // crease list changes, so every point, face and edge id stays.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "kelvo/number_text.hpp"
 #include "mesh/cage_crease.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_crease_cage_detail {

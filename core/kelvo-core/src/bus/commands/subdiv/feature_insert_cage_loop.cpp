@@ -2,13 +2,13 @@
 // four-sided faces. Faces keep their ids; every crossed edge is retired.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "kelvo/number_text.hpp"
 #include "mesh/cage_crease.hpp"
 #include "mesh/cage_loop.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_insert_cage_loop_detail {

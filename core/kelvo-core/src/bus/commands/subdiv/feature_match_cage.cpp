@@ -5,6 +5,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
@@ -12,7 +13,6 @@
 #include "mesh/cage_match.hpp"
 #include "mesh/cage_move.hpp"
 #include "modelling/path_spine.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_match_cage_detail {

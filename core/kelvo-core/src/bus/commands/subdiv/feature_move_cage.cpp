@@ -4,12 +4,12 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "commands/timeline/move_motion.hpp"
 #include "document/body.hpp"
 #include "mesh/cage_move.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_move_cage_detail {

@@ -2,12 +2,12 @@
 // shape; old points and faces keep their ids, old edges are retired.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "mesh/cage_subdivide.hpp"
-#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_subdivide_cage_detail {

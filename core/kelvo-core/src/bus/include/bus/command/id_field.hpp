@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "bus/command/outcome.hpp"
-#include "document/document.hpp"
-#include "modelling/entity_lookups.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
+#include "bus/command/record_lookups.hpp"
+#include "document/document.hpp"
 
 namespace kelvo::bus {
 

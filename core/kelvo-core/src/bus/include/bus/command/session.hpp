@@ -18,8 +18,8 @@
 #include "bus/command/outcome.hpp"
 #include "bus/command/render_router.hpp"
 #include "bus/command/session_startup.hpp"
-#include "document/document.hpp"
 #include "catalog/catalogs.hpp"
+#include "document/document.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
