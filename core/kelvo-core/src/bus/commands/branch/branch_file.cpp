@@ -4,7 +4,7 @@
 
 #include "base/journal_reader.hpp"
 #include "bus/command/document_slot.hpp"
-#include "commands/branch/branch_commands.hpp"
+#include "commands/branch/branch_names.hpp"
 
 namespace kelvo::bus {
 

@@ -12,7 +12,7 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/branch/branch_commands.hpp"
-#include "commands/document/document_commands.hpp"
+#include "replay/replay_failures.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/rebuild_document.hpp"

@@ -7,7 +7,7 @@
 #include "commands/canvas/lithophane_commands.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "commands/export/export_commands.hpp"
+#include "commands/export/export_frame.hpp"
 
 namespace kelvo::bus {
 namespace export_lithophane_detail {

@@ -8,7 +8,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "commands/catalogs/assigned_bodies.hpp"
-#include "commands/construct/construct_commands.hpp"
+#include "modelling/entity_names.hpp"
 #include "commands/history/change_events.hpp"
 #include "document/document.hpp"
 

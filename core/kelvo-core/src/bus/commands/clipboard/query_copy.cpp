@@ -4,7 +4,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "commands/export/export_commands.hpp"
+#include "commands/export/export_frame.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"

@@ -6,7 +6,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "commands/construct/construct_commands.hpp"
+#include "modelling/entity_names.hpp"
 #include "commands/construct/display_entities.hpp"
 #include "modelling/entity_lookups.hpp"
 
@@ -144,17 +144,6 @@ Outcome rename_entity(Context& context) {
 }
 
 }  // namespace doc_rename_detail
-
-bool name_is_storable(std::string_view name) {
-  if (name.size() > kEntityNameMax) return false;
-  bool visible = false;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-    if (byte != 0x20) visible = true;
-  }
-  return visible;
-}
 
 CommandDef doc_rename() {
   using namespace doc_rename_detail;

@@ -6,7 +6,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/document.hpp"
 #include "kernel/split.hpp"
 #include "modelling/cutting_tool.hpp"

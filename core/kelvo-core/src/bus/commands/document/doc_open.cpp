@@ -19,10 +19,11 @@
 #include "commands/document/document_file.hpp"
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "commands/tabs/tabs_commands.hpp"
+#include "commands/tabs/open_documents.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/rebuild_document.hpp"
+#include "replay/replay_failures.hpp"
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {

@@ -32,20 +32,6 @@ std::string note_recent_document(const Session& session, const std::filesystem::
   return record_recent_document(session.recent_file, document, utc_timestamp_now(), recent_count(session));
 }
 
-json replay_failure_arguments(const journal::ReplayResult& replay) {
-  const bool failed = !replay.firstFailure.empty();
-  return {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? replay.firstFailurePayload : json("")}};
-}
-
-json replay_failure_details(std::size_t operations, const journal::ReplayResult& replay) {
-  json details = {{"operations", operations}, {"replayed", replay.replayed}};
-  if (!replay.firstFailure.empty()) {
-    details["firstFailure"] = replay.firstFailure;
-    details["firstFailureIndex"] = replay.firstFailureSeq;
-  }
-  return details;
-}
-
 bool rename_document_if_changed(doc::Document& document, const std::string& name) {
   if (name.empty() || name == document.name()) return false;
   document.keep_name(name);

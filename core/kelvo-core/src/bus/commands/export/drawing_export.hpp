@@ -7,7 +7,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/outcome.hpp"
-#include "commands/sheet_metal/sheet_metal_commands.hpp"
+#include "commands/sheet_metal/dxf_export_target.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 #include "kelvo/reason.hpp"

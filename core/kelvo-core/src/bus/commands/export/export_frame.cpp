@@ -8,7 +8,7 @@
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "commands/export/export_commands.hpp"
+#include "commands/export/export_frame.hpp"
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/kernel_error_json.hpp"

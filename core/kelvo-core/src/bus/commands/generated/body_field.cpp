@@ -9,7 +9,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "commands/generated/generated_commands.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "mesh/field.hpp"

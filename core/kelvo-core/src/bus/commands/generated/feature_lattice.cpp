@@ -10,7 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "commands/generated/generated_commands.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "feature/message_words.hpp"
 #include "kernel/mesh_measures.hpp"

@@ -5,7 +5,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"

@@ -147,8 +147,6 @@ void add_sampled_sketch_tail(json& result, const doc::Document& document, const 
   if (next_curve) result["nextCurveIndex"] = *next_curve;
 }
 
-json point2_to_json(double x, double y) { return {{"x", x}, {"y", y}}; }
-
 json fit_tangents_to_json(const std::vector<sketch::FitTangent>& handles) {
   json out = json::array();
   for (const sketch::FitTangent& handle : handles) {

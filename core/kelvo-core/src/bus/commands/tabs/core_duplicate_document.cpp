@@ -10,7 +10,7 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
-#include "commands/document/document_commands.hpp"
+#include "replay/replay_failures.hpp"
 #include "commands/document/document_file.hpp"
 #include "kelvo/messages.hpp"
 #include "replay/branch_replay.hpp"

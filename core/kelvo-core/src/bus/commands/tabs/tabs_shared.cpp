@@ -34,21 +34,6 @@ std::optional<std::size_t> find_visible_slot(const Session& session, const Conne
   return std::nullopt;
 }
 
-const DocumentSlot* slot_holding(const Session& session, const DocumentSlot& caller, const std::filesystem::path& path) {
-  for (const DocumentSlot& slot : session.documents) {
-    if (&slot == &caller || !slot.lock.held()) continue;
-    std::error_code error;
-    if (slot.lock.document_path() == path || std::filesystem::equivalent(slot.lock.document_path(), path, error)) {
-      return &slot;
-    }
-  }
-  return nullptr;
-}
-
-json lock_holder_json(const std::string& host, const std::string& user, const std::string& opened_at) {
-  return host.empty() ? json(nullptr) : json{{"host", host}, {"user", user}, {"openedAt", opened_at}};
-}
-
 Outcome refuse_not_open_document(std::string_view id, bool hint_names_doc_open) {
   using namespace tabs_shared_detail;
   return Outcome::failure(make_error(ErrorCode::invalid_argument, not_open_document,

@@ -1,4 +1,4 @@
-#include "commands/geometry/geometry_commands.hpp"
+#include "modelling/primitive_bodies.hpp"
 
 #include <algorithm>
 
