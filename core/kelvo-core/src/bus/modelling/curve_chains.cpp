@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "bus/command/refusals.hpp"
-#include "commands/sketch/sketch_edit_support.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "feature/message_words.hpp"
 #include "kelvo/tolerance.hpp"
 #include "kernel/kernel_error_json.hpp"

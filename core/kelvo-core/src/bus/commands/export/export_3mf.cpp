@@ -4,7 +4,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "commands/export/export_frame.hpp"
+#include "commands/export/three_mf_materials.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "modelling/body_edit_support.hpp"

@@ -9,7 +9,7 @@
 #include "bus/command/document_slot.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/import/import_commands.hpp"
-#include "commands/sketch/sketch_edit_support.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "document/document.hpp"
 #include "document/sketch_parameter_steps.hpp"
 #include "kelvo/curve_geometry.hpp"

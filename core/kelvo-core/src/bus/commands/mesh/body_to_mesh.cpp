@@ -194,14 +194,6 @@ Outcome convert(Context& context) {
 
 }  // namespace body_to_mesh_detail
 
-double coarser_tolerance(std::uint64_t triangles, double tolerance, std::uint64_t limit) {
-  const double x = static_cast<double>(triangles) * tolerance / static_cast<double>(limit);
-  const double step = std::pow(10.0, std::floor(std::log10(x)) - 1.0);
-  // The quotient of an exact two-digit value can land a hair above its integer; that is no reason
-  // to round up a whole step.
-  return std::ceil(x / step * (1.0 - 1e-12)) * step;
-}
-
 CommandDef body_to_mesh() {
   using namespace body_to_mesh_detail;
   const ToMeshArguments& fields = argument_fields<ToMeshArguments>();

@@ -10,7 +10,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
-#include "commands/sketch/sketch_description.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "document/document.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "modelling/curve_vocabulary.hpp"

@@ -12,7 +12,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "commands/sketch/sketch_edit_support.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "document/document.hpp"
 #include "feature/tool_origins.hpp"
 #include "feature/vectors.hpp"
