@@ -12,13 +12,13 @@
 #include <sstream>
 
 #include "base/base64.hpp"
+#include "command_path.hpp"
 #include "document/document.hpp"
 #include "kernel/kerf.hpp"
-#include "sketch/plane_frames.hpp"
-#include "command_path.hpp"
-#include "sketch/dxf_reader.hpp"
 #include "plot/dxf_writer.hpp"
 #include "plot/svg_writer.hpp"
+#include "sketch/dxf_reader.hpp"
+#include "sketch/plane_frames.hpp"
 #include "sketch/plot_curves.hpp"
 
 namespace {

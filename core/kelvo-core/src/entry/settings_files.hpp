@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/build_info.hpp"
-#include "stores/store_files.hpp"
 #include "kelvo/json.hpp"
+#include "stores/store_files.hpp"
 
 namespace kelvo::settings {
 

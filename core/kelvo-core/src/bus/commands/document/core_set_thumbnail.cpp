@@ -3,15 +3,15 @@
 
 #include "base/base64.hpp"
 #include "base/build_info.hpp"
-#include "stores/template_files.hpp"
-#include "stores/thumbnail_cache.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/document_commands.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arguments.hpp"
+#include "stores/template_files.hpp"
+#include "stores/thumbnail_cache.hpp"
 
 namespace kelvo::bus {
 namespace core_set_thumbnail_detail {

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "base/companion_programs.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "stores/mcp_client_config.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace core_install_mcp_config_detail {
