@@ -5,6 +5,7 @@
 #include "bus/document_slot.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/document.hpp"
+#include "feature/boolean_results.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
@@ -51,14 +52,11 @@ json joint_pieces_args(const JointPieces& pieces) { return {{"first", pieces.fir
 std::vector<std::string> joint_piece_ids(const JointPieces& pieces) { return {pieces.first_id, pieces.second_id}; }
 
 double result_volume(const kernel::Solid& result, kernel::KernelError& error) {
-  return result.empty() ? 0.0 : kernel::mass_properties(result.shape, error).volume;
+  return feature::result_volume(result, error);
 }
 
 std::size_t result_solid_count(const kernel::Solid& result, kernel::KernelError& error) {
-  if (result.empty()) return 0;
-  // Counting the lumps measures each one; one solid needs no count.
-  if (!kernel::holds_several_solids(result.shape)) return 1;
-  return kernel::separate_solids_without_origins(result.shape, error).size();
+  return feature::result_solid_count(result, error);
 }
 
 std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error) {
