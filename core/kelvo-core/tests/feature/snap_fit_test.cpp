@@ -8,34 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "exact_bodies.hpp"
 #include "feature/boolean_results.hpp"
 #include "feature/joint_faces.hpp"
 #include "feature/snap_fit.hpp"
 #include "kernel/combine.hpp"
-#include "kernel/primitives.hpp"
 
 namespace kelvo::feature {
 namespace {
 
-kernel::Solid box(const Vec3& corner, double dx, double dy, double dz) {
-  kernel::KernelError error;
-  kernel::Solid solid = kernel::make_box(corner, dx, dy, dz, error);
-  EXPECT_FALSE(solid.empty()) << error.message;
-  return solid;
-}
-
-double volume(const kernel::Solid& solid) {
-  kernel::KernelError error;
-  const double v = result_volume(solid, error);
-  EXPECT_FALSE(error.reports_failure()) << error.message;
-  return v;
-}
+using test::box_solid;
+using test::solid_volume;
 
 // A 40 x 10 x 5 base, the beam on its top face (z = 5), whose long axis runs along X: the hook points
 // across it, along +Y. The beam is 10 long, 2 thick and 6 wide, its hook 1 proud with a 30 degree
 // lead-in and a square catch, so the retaining face meets the beam 10 - sqrt(3) up.
 struct SnapFitBench {
-  kernel::Solid base = box({0, 0, 0}, 40, 10, 5);
+  kernel::Solid base = box_solid({0, 0, 0}, 40, 10, 5);
   SnapFitRequest request;
 
   explicit SnapFitBench(const kernel::Solid* catch_solid = nullptr) {
@@ -68,8 +57,8 @@ TEST(SnapFit, TheBeamStandsAcrossTheFacesLongAxisOrWhereItIsSent) {
   EXPECT_EQ(fit.normal, (Vec3{0, 0, 1}));
   EXPECT_NEAR(fit.direction.y, 1, 1e-12);
   EXPECT_NEAR(fit.profile.bend_length, kBendLength, 1e-12);
-  EXPECT_NEAR(volume(fit.beam), kBeamVolume, 1e-6);
-  EXPECT_NEAR(volume(fit.grown), 2000 + kBeamVolume, 1e-6);
+  EXPECT_NEAR(solid_volume(fit.beam), kBeamVolume, 1e-6);
+  EXPECT_NEAR(solid_volume(fit.grown), 2000 + kBeamVolume, 1e-6);
   kernel::KernelError error;
   EXPECT_EQ(result_solid_count(fit.grown, error), 1u);
   EXPECT_FALSE(fit.grown_history.faces.empty());
@@ -96,23 +85,23 @@ TEST(SnapFit, TheBeamStandsAcrossTheFacesLongAxisOrWhereItIsSent) {
 TEST(SnapFit, TheWindowIsCutThroughTheCatchPlateBesideTheHook) {
   // A plate beside the hook, 3 thick, standing 12 to 16 high: the window runs through it from the
   // retaining face's foot less the clearance to the tip and the clearance, 6 + 2 x 0.2 wide.
-  const kernel::Solid plate = box({10, 6, 12}, 20, 3, 4);
+  const kernel::Solid plate = box_solid({10, 6, 12}, 20, 3, 4);
   SnapFitBench bench(&plate);
   const SnapFit fit = grow_snap_fit(bench.request);
   ASSERT_EQ(fit.status, SnapFitStatus::grown) << fit.error.message;
   const double window_height = 5 + 10.2 - (5 + kBendLength - 0.2);
-  EXPECT_NEAR(volume(fit.cut), 240 - 3 * window_height * 6.4, 1e-6);
+  EXPECT_NEAR(solid_volume(fit.cut), 240 - 3 * window_height * 6.4, 1e-6);
   kernel::KernelError error;
   EXPECT_EQ(result_solid_count(fit.cut, error), 1u);
   EXPECT_FALSE(fit.cut_history.faces.empty());
-  EXPECT_NEAR(volume(fit.grown), 2000 + kBeamVolume, 1e-6);
+  EXPECT_NEAR(solid_volume(fit.grown), 2000 + kBeamVolume, 1e-6);
 }
 
 TEST(SnapFit, EachRefusalIsFoundBeforeAnythingIsJoined) {
-  const kernel::Solid behind = box({10, -5, 12}, 20, 3, 4);      // on the side the hook turns from
-  const kernel::Solid above = box({10, 6, 20}, 20, 3, 4);        // beside it, but above the window
-  const kernel::Solid inside = box({18, 6, 13.5}, 4, 3, 1.5);    // wholly in the window
-  const kernel::Solid strip = box({10, 6, 13.5}, 20, 3, 1.5);    // across it, within its height
+  const kernel::Solid behind = box_solid({10, -5, 12}, 20, 3, 4);      // on the side the hook turns from
+  const kernel::Solid above = box_solid({10, 6, 20}, 20, 3, 4);        // beside it, but above the window
+  const kernel::Solid inside = box_solid({18, 6, 13.5}, 4, 3, 1.5);    // wholly in the window
+  const kernel::Solid strip = box_solid({10, 6, 13.5}, 20, 3, 1.5);    // across it, within its height
   struct Case {
     const char* what;
     void (*change)(SnapFitRequest&);
@@ -152,8 +141,8 @@ TEST(SnapFit, EachRefusalIsFoundBeforeAnythingIsJoined) {
   // A beam from the lower of two solids of one body that reaches the upper would join them.
   SnapFitBench bench;
   kernel::KernelError error;
-  bench.base = kernel::combine(box({0, 0, 0}, 10, 10, 10), box({0, 0, 15}, 10, 10, 10), kernel::combine_fuse, error,
-                               nullptr);
+  bench.base = kernel::combine(box_solid({0, 0, 0}, 10, 10, 10), box_solid({0, 0, 15}, 10, 10, 10),
+                               kernel::combine_fuse, error, nullptr);
   ASSERT_EQ(result_solid_count(bench.base, error), 2u);
   for (const PlanarFace& face : list_planar_faces(bench.base, error)) {
     if (face.normal.z > 0.5 && std::abs(face.centroid.z - 10) < 1e-9) {

@@ -145,6 +145,20 @@ const JointWords& snap_words() {
 
 constexpr double kLeastDirection = 1e-9;
 
+// The mating part named, or the refusal of one the document lacks, the beam's own body or a body
+// that is no exact solid.
+std::optional<Outcome> find_catch_body(const doc::Document& document, const std::string& catch_id,
+                                       const doc::Body& body, const doc::Body*& found) {
+  found = document.find_body(catch_id);
+  if (!found) {
+    std::vector<std::string> entities;
+    if (doc::parse_entity_id(catch_id)) entities.push_back(catch_id);
+    return refuse_missing_body(catch_id, std::move(entities));
+  }
+  if (found == &body) return invalid_argument_with_details(catch_is_beam_body, {{"id", catch_id}}, {catch_id});
+  return refuse_inexact_piece(*found, snap_words());
+}
+
 // The fit's refusal in the command's words: the statuses of the window name the catch part, the
 // others the face.
 Outcome refuse_fit(const feature::SnapFit& fit, const feature::SnapFitSizes& sizes, const std::string& face_id,
@@ -219,14 +233,9 @@ Outcome grow_snap_fit(Context& context) {
   const doc::Body* catch_body = nullptr;
   const std::optional<std::string> catch_id = fields.catch_body_id.find(context.args);
   if (catch_id) {
-    catch_body = document.find_body(*catch_id);
-    if (!catch_body) {
-      std::vector<std::string> entities;
-      if (doc::parse_entity_id(*catch_id)) entities.push_back(*catch_id);
-      return refuse_missing_body(*catch_id, std::move(entities));
+    if (std::optional<Outcome> refused = find_catch_body(document, *catch_id, *body, catch_body)) {
+      return std::move(*refused);
     }
-    if (catch_body == body) return invalid_argument_with_details(catch_is_beam_body, {{"id", *catch_id}}, {*catch_id});
-    if (std::optional<Outcome> refused = refuse_inexact_piece(*catch_body, snap_words())) return std::move(*refused);
   }
 
   const feature::SnapFitSizes sizes{.length = fields.length.read(context.args),

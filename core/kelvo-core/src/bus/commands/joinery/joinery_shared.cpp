@@ -66,23 +66,21 @@ std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, k
 
 std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error,
                                                     JointPlanarFaces& faces) {
-  faces.first = feature::list_planar_faces(pieces.first->brep_solid(), error);
+  feature::PiecesPlanarFaces listed = feature::list_pieces_planar_faces(exact_pieces(pieces), error);
   if (error.reports_failure()) return std::nullopt;
-  faces.second = feature::list_planar_faces(pieces.second->brep_solid(), error);
-  if (error.reports_failure()) return std::nullopt;
+  faces.first = std::move(listed.first);
+  faces.second = std::move(listed.second);
   return feature::find_shared_plane(faces.first, faces.second);
 }
 
 JointRegions flatten_joint_faces(const JointPieces& pieces, const feature::SharedPlane& plane, const PlaneFrame& frame,
                                  kernel::KernelError& error) {
-  JointRegions regions;
-  regions.first =
-      feature::flatten_faces(pieces.first->brep_solid(), pieces.first->segments, plane.first_faces, frame, error);
-  if (error.reports_failure()) return {};
-  regions.second =
-      feature::flatten_faces(pieces.second->brep_solid(), pieces.second->segments, plane.second_faces, frame, error);
-  if (error.reports_failure()) return {};
-  return regions;
+  feature::PiecesRegions regions = feature::flatten_pieces_faces(exact_pieces(pieces), plane, frame, error);
+  return {std::move(regions.first), std::move(regions.second)};
+}
+
+feature::ExactPieces exact_pieces(const JointPieces& pieces) {
+  return {&pieces.first->brep_solid(), pieces.first->segments, &pieces.second->brep_solid(), pieces.second->segments};
 }
 
 std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const std::vector<std::string>& keys,
