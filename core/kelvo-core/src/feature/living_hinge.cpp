@@ -30,7 +30,8 @@ LivingHinge failed(LivingHinge hinge, LivingHingeStatus status) {
 
 // The opening tool's outline: a rectangle round all the second piece covers, with a notch in its
 // near side that keeps the web's footprint out of it.
-std::vector<Vec2> opening_outline(double xmin, double xmax, double ymin, double ymax, double ws, double we, double top) {
+std::vector<Vec2> opening_outline(double xmin, double xmax, double ymin, double ymax, double ws, double we,
+                                  double top) {
   const double low = ymin - kToolPast;
   return {{xmin - kToolPast, low}, {ws, low}, {ws, top}, {we, top}, {we, low}, {xmax + kToolPast, low},
           {xmax + kToolPast, ymax + kToolPast}, {xmin - kToolPast, ymax + kToolPast}};
