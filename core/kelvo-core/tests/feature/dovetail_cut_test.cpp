@@ -89,8 +89,12 @@ TEST(DovetailCut, EachRefusalIsFoundBeforeAnyMaterialMoves) {
     const Dovetail dovetail = bench.cut();
     EXPECT_EQ(dovetail.status, c.status) << c.what << ": " << dovetail.error.message;
     EXPECT_TRUE(dovetail.tail.empty()) << c.what;
-    if (c.status == DovetailStatus::face_too_narrow) EXPECT_LT(dovetail.placement.room, dovetail.sizes.needed);
-    if (c.status == DovetailStatus::piece_too_thin) EXPECT_NEAR(dovetail.thin_at.z, 10, 1e-9) << "on the face";
+    if (c.status == DovetailStatus::face_too_narrow) {
+      EXPECT_LT(dovetail.placement.room, dovetail.sizes.needed);
+    }
+    if (c.status == DovetailStatus::piece_too_thin) {
+      EXPECT_NEAR(dovetail.thin_at.z, 10, 1e-9) << "on the face";
+    }
   }
 }
 

@@ -274,9 +274,15 @@ TEST(CutFingerJoint, ThePlatesCornerIsMeasuredAndEachRefusalFound) {
     const FingerJoint refused = cut(c.first, c.second, c.fingers);
     EXPECT_EQ(refused.status, c.status) << c.what << ": " << refused.error.message;
     EXPECT_TRUE(refused.taken.empty()) << c.what;
-    if (c.status == FingerJointStatus::not_rectangular) EXPECT_NEAR(refused.at.z, 5, 1e-12) << "on the plane";
-    if (c.status == FingerJointStatus::uneven_plate) EXPECT_GE(refused.plate.at.x, 60) << "past the step";
-    if (c.status == FingerJointStatus::fingers_too_fine) EXPECT_LT(refused.layout.narrowest, 1);
+    if (c.status == FingerJointStatus::not_rectangular) {
+      EXPECT_NEAR(refused.at.z, 5, 1e-12) << "on the plane";
+    }
+    if (c.status == FingerJointStatus::uneven_plate) {
+      EXPECT_GE(refused.plate.at.x, 60) << "past the step";
+    }
+    if (c.status == FingerJointStatus::fingers_too_fine) {
+      EXPECT_LT(refused.layout.narrowest, 1);
+    }
   }
 }
 

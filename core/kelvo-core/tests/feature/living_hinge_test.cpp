@@ -86,9 +86,15 @@ TEST(LivingHinge, EachRefusalIsFoundBeforeAnythingIsJoined) {
     const LivingHinge hinge = bench.cut();
     EXPECT_EQ(hinge.status, c.status) << c.what << ": " << hinge.error.message;
     EXPECT_TRUE(hinge.joined.empty()) << c.what;
-    if (c.status == LivingHingeStatus::web_off_face) EXPECT_LT(hinge.off_face.x, 0) << "off the face's end";
-    if (c.status == LivingHingeStatus::piece_too_shallow) EXPECT_NEAR(hinge.depth, 10, 1e-6);
-    if (c.status == LivingHingeStatus::opening_severs_piece) EXPECT_EQ(hinge.pieces_left, 2u);
+    if (c.status == LivingHingeStatus::web_off_face) {
+      EXPECT_LT(hinge.off_face.x, 0) << "off the face's end";
+    }
+    if (c.status == LivingHingeStatus::piece_too_shallow) {
+      EXPECT_NEAR(hinge.depth, 10, 1e-6);
+    }
+    if (c.status == LivingHingeStatus::opening_severs_piece) {
+      EXPECT_EQ(hinge.pieces_left, 2u);
+    }
   }
 }
 

@@ -135,7 +135,9 @@ TEST(SnapFit, EachRefusalIsFoundBeforeAnythingIsJoined) {
       EXPECT_GT(fit.off_face.x, 40) << "the first sample off the face lies past its end";
       EXPECT_NEAR(fit.off_face.z, 5, 1e-12);
     }
-    if (c.status == SnapFitStatus::window_severs_catch) EXPECT_EQ(fit.catch_pieces, 2u);
+    if (c.status == SnapFitStatus::window_severs_catch) {
+      EXPECT_EQ(fit.catch_pieces, 2u);
+    }
   }
 
   // A beam from the lower of two solids of one body that reaches the upper would join them.

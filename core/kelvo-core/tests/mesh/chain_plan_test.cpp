@@ -157,7 +157,9 @@ TEST(ChainPlan, EachRefusalNamesWhereThePlanFails) {
   for (const auto& c : cases) {
     const ChainPlan plan = plan_chain(c.links, c.path, c.pitch, c.most);
     EXPECT_EQ(plan.status, c.status) << c.what;
-    if (plan.status == ChainPlanStatus::too_many_links) EXPECT_EQ(plan.links, 8u) << "placed one past the most";
+    if (plan.status == ChainPlanStatus::too_many_links) {
+      EXPECT_EQ(plan.links, 8u) << "placed one past the most";
+    }
     if (plan.status == ChainPlanStatus::hinge_leaves_plane) {
       EXPECT_GE(plan.first, 1u);
       EXPECT_GT(plan.angle, 0);
