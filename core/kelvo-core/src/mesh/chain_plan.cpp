@@ -57,7 +57,7 @@ NeckSection take_neck_section(ChainLinks& links, SketchRegion region, Vec2 centr
   return neck;
 }
 
-ChainPlan plan_chain(const ChainLinks& links, const ChainPath& path, double pitch, std::uint64_t most_links) {
+ChainPlan plan_chain(const ChainLinks& links, const SampledPath& path, double pitch, std::uint64_t most_links) {
   using namespace chain_plan_detail;
   ChainPlan plan;
   plan.pitch = pitch;

@@ -24,7 +24,7 @@ double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // The joints along the spine, each one pitch from the last (open) or spaced evenly round it
 // (closed).
-FlexifyPlanStatus place_joints(FlexifyPlan& plan, const FlexifySpine& spine, double pitch, std::size_t most_joints) {
+FlexifyPlanStatus place_joints(FlexifyPlan& plan, const SampledPath& spine, double pitch, std::size_t most_joints) {
   plan.pitch = pitch;
   if (spine.closed) {
     RingSpacing spacing = RingSpacing::spaced;
@@ -45,7 +45,7 @@ FlexifyPlanStatus place_joints(FlexifyPlan& plan, const FlexifySpine& spine, dou
 }
 
 // Hinges turn about the normal of the one plane the spine and every joint's direction lie in.
-FlexifyPlanStatus fit_hinge_plane(FlexifyPlan& plan, const FlexifySpine& spine) {
+FlexifyPlanStatus fit_hinge_plane(FlexifyPlan& plan, const SampledPath& spine) {
   const std::vector<Vec3>& samples = *spine.samples;
   std::vector<Vec3> points;
   if (!spine.closed) points.push_back(samples.front());
@@ -164,7 +164,7 @@ FlexifySizing size_flexify(bool hinged, double diameter, double clearance, std::
   return FlexifySizing::sized;
 }
 
-FlexifyPlan plan_flexify(const FlexifySizes& sizes, const FlexifySpine& spine, double pitch, const Triangles& skin,
+FlexifyPlan plan_flexify(const FlexifySizes& sizes, const SampledPath& spine, double pitch, const Triangles& skin,
                          bool bend_given, std::size_t most_joints) {
   using namespace flexify_plan_detail;
   FlexifyPlan plan;

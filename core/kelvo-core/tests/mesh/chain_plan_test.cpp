@@ -10,25 +10,14 @@
 
 #include "kelvo/curve_geometry.hpp"
 #include "mesh/chain_plan.hpp"
+#include "sampled_paths.hpp"
 
 namespace kelvo::mesh {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Samples every 0.05 mm along the straight runs between the corners.
-std::vector<Vec3> polyline(const std::vector<Vec3>& corners) {
-  std::vector<Vec3> samples{corners.front()};
-  for (std::size_t i = 1; i < corners.size(); ++i) {
-    const Vec3 a = corners[i - 1], b = corners[i];
-    const int steps = static_cast<int>(std::ceil(std::sqrt(dot3(sub3(b, a), sub3(b, a))) / 0.05));
-    for (int k = 1; k <= steps; ++k) {
-      const double t = static_cast<double>(k) / steps;
-      samples.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
-    }
-  }
-  return samples;
-}
+using test::polyline_samples;
 
 // `turns` of a circle of radius `r` from (r, 0, 0), rising `rise` a turn; a whole flat turn ends on
 // its first sample.
@@ -43,17 +32,8 @@ std::vector<Vec3> arc(double r, double turns, double rise = 0) {
   return samples;
 }
 
-double length_of(const std::vector<Vec3>& samples) {
-  double length = 0;
-  for (std::size_t i = 1; i < samples.size(); ++i) {
-    const Vec3 d = sub3(samples[i], samples[i - 1]);
-    length += std::sqrt(dot3(d, d));
-  }
-  return length;
-}
-
-ChainPath path_of(const std::vector<Vec3>& samples, bool closed, std::optional<Vec3> plane = Vec3{0, 0, 1}) {
-  return {.samples = &samples, .closed = closed, .length = length_of(samples), .plane = plane};
+SampledPath path_of(const std::vector<Vec3>& samples, bool closed, std::optional<Vec3> plane = Vec3{0, 0, 1}) {
+  return {.samples = &samples, .closed = closed, .length = test::samples_length(samples), .plane = plane};
 }
 
 TEST(ChainLinks, EachKindIsSizedByItsDiameterAndANeckSectionSetsTheSwing) {
@@ -99,7 +79,7 @@ TEST(ChainLinks, EachKindIsSizedByItsDiameterAndANeckSectionSetsTheSwing) {
 
 TEST(ChainPlan, JointsAPitchApartAlongAnOpenPathAndEvenlyRoundARing) {
   const ChainLinks links = chain_links(false, 8, 0.4);
-  const std::vector<Vec3> line = polyline({{0, 0, 0}, {100, 0, 0}});
+  const std::vector<Vec3> line = polyline_samples({{0, 0, 0}, {100, 0, 0}});
   const ChainPlan open = plan_chain(links, path_of(line, false), 12, 1000);
   ASSERT_EQ(open.status, ChainPlanStatus::planned);
   ASSERT_EQ(open.joints.size(), 9u);
@@ -130,16 +110,16 @@ TEST(ChainPlan, JointsAPitchApartAlongAnOpenPathAndEvenlyRoundARing) {
 TEST(ChainPlan, EachRefusalNamesWhereThePlanFails) {
   const ChainLinks ball = chain_links(false, 8, 0.4);
   const ChainLinks hinge = chain_links(true, 3, 0.4);
-  const std::vector<Vec3> line = polyline({{0, 0, 0}, {100, 0, 0}});
+  const std::vector<Vec3> line = polyline_samples({{0, 0, 0}, {100, 0, 0}});
   const std::vector<Vec3> small_ring = arc(2, 1);
   const std::vector<Vec3> loop = arc(5, 0.95);  // open, 30 mm long, but never 12 across
   const std::vector<Vec3> helix = arc(30, 1, 40);
-  const std::vector<Vec3> corner = polyline({{0, 0, 0}, {50, 0, 0}, {50, 50, 0}});
+  const std::vector<Vec3> corner = polyline_samples({{0, 0, 0}, {50, 0, 0}, {50, 50, 0}});
   const std::vector<Vec3> overlap = arc(60, 1.05);  // gently round, and on past its start
   const struct {
     const char* what;
     const ChainLinks& links;
-    ChainPath path;
+    SampledPath path;
     double pitch;
     std::uint64_t most;
     ChainPlanStatus status;

@@ -8,32 +8,14 @@
 #include <vector>
 
 #include "mesh/flexify_plan.hpp"
+#include "sampled_paths.hpp"
 #include "solid_shapes.hpp"
 
 namespace kelvo::mesh {
 namespace {
 
-// Samples every 0.05 mm along the straight runs between the corners.
-std::vector<Vec3> spine_through(const std::vector<Vec3>& corners) {
-  std::vector<Vec3> samples{corners.front()};
-  for (std::size_t i = 1; i < corners.size(); ++i) {
-    const Vec3 a = corners[i - 1], b = corners[i];
-    const int steps = static_cast<int>(std::ceil(std::sqrt(dot3(sub3(b, a), sub3(b, a))) / 0.05));
-    for (int k = 1; k <= steps; ++k) {
-      const double t = static_cast<double>(k) / steps;
-      samples.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
-    }
-  }
-  return samples;
-}
-
-FlexifySpine spine_of(const std::vector<Vec3>& samples) {
-  double length = 0;
-  for (std::size_t i = 1; i < samples.size(); ++i) {
-    const Vec3 d = sub3(samples[i], samples[i - 1]);
-    length += std::sqrt(dot3(d, d));
-  }
-  return {.samples = &samples, .closed = false, .length = length, .plane = Vec3{0, 0, 1}};
+SampledPath spine_of(const std::vector<Vec3>& samples) {
+  return {.samples = &samples, .closed = false, .length = test::samples_length(samples), .plane = Vec3{0, 0, 1}};
 }
 
 FlexifySizes sized(bool hinged, double diameter, bool fit = false, std::optional<double> bend = std::nullopt) {
@@ -72,7 +54,7 @@ TEST(FlexifySizes, TheBendDefaultsToFifteenDegreesAndEachSizeFaultIsNamed) {
 
 TEST(FlexifyPlan, JointsAlongTheSpineWithTheRoomTheBodyHasAtEach) {
   const Triangles bar = test::block({0, -5, -5}, {100, 5, 5});
-  const std::vector<Vec3> samples = spine_through({{5, 0, 0}, {95, 0, 0}});
+  const std::vector<Vec3> samples = test::polyline_samples({{5, 0, 0}, {95, 0, 0}});
   const FlexifyPlan plan = plan_flexify(sized(false, 4), spine_of(samples), 20, bar, false, 100);
   ASSERT_EQ(plan.status, FlexifyPlanStatus::planned);
   ASSERT_EQ(plan.joints.size(), 4u);
@@ -104,9 +86,9 @@ TEST(FlexifyPlan, EachRefusalNamesTheJointOrTheSpineAtFault) {
   const Triangles thin = test::block({0, -3, -3}, {100, 3, 3});
   Triangles necked = test::block({0, -0.5, -0.5}, {22, 0.5, 0.5});
   append_triangles(necked, test::block({22, -5, -5}, {100, 5, 5}));
-  const std::vector<Vec3> straight = spine_through({{5, 0, 0}, {95, 0, 0}});
-  const std::vector<Vec3> outside = spine_through({{5, 20, 0}, {95, 20, 0}});
-  const std::vector<Vec3> hairpin = spine_through({{5, 0, 0}, {60, 0, 0}, {60, 3, 0}, {5, 3, 0}});
+  const std::vector<Vec3> straight = test::polyline_samples({{5, 0, 0}, {95, 0, 0}});
+  const std::vector<Vec3> outside = test::polyline_samples({{5, 20, 0}, {95, 20, 0}});
+  const std::vector<Vec3> hairpin = test::polyline_samples({{5, 0, 0}, {60, 0, 0}, {60, 3, 0}, {5, 3, 0}});
   const struct {
     const char* what;
     FlexifySizes sizes;

@@ -211,7 +211,7 @@ Outcome refuse_pitch(const mesh::ChainLinks& links, double pitch) {
 }
 
 // The plan's refusal, naming the path.
-Outcome refuse_plan(const mesh::ChainPlan& plan, const mesh::ChainLinks& links, const mesh::ChainPath& path,
+Outcome refuse_plan(const mesh::ChainPlan& plan, const mesh::ChainLinks& links, const mesh::SampledPath& path,
                     double pitch, const std::vector<std::string>& path_ids) {
   const std::string joint = joint_word(links.hinged ? JointKind::hinge : JointKind::ball);
   const auto refuse_path = [&](const MessageTemplate& message, json message_args) {
@@ -337,7 +337,7 @@ Outcome make_chain(Context& context) {
           sample_path_spine(document, fields.path.list(args), {"Path", "path", "chain"}, "chain", pitch, spine)) {
     return std::move(*refusal);
   }
-  const mesh::ChainPath path{.samples = &spine.samples,
+  const mesh::SampledPath path{.samples = &spine.samples,
                              .closed = spine.closed,
                              .length = spine.length,
                              .plane = spine.chain.along_model ? std::nullopt : std::optional<Vec3>(spine.plane.normal)};

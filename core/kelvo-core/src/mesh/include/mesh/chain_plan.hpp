@@ -11,6 +11,7 @@
 #include "kelvo/curve_geometry.hpp"
 #include "kelvo/geometry.hpp"
 #include "mesh/flexify.hpp"
+#include "mesh/joint_placement.hpp"
 
 namespace kelvo::mesh {
 
@@ -45,15 +46,6 @@ struct NeckSection {
 // the rim leaves the links as they were.
 NeckSection take_neck_section(ChainLinks& links, SketchRegion region, Vec2 centroid, double area);
 
-// The path a chain follows, as sampled: `plane` is the normal of the plane it was drawn in, none
-// for a path along a body's edges.
-struct ChainPath {
-  const std::vector<Vec3>* samples = nullptr;
-  bool closed = false;
-  double length = 0.0;
-  std::optional<Vec3> plane;
-};
-
 enum class ChainPlanStatus : std::uint8_t {
   planned = 0,
   path_shorter_than_pitch,
@@ -84,6 +76,6 @@ struct ChainPlan {
 // The joints of a chain of `links` along `path`, `pitch` apart along its chords from its start, or
 // round a ring at the whole number of links nearest that pitch; at most `most_links` links. A hinge
 // chain bends about the plane's normal the path was drawn in, else the plane its links fit.
-ChainPlan plan_chain(const ChainLinks& links, const ChainPath& path, double pitch, std::uint64_t most_links);
+ChainPlan plan_chain(const ChainLinks& links, const SampledPath& path, double pitch, std::uint64_t most_links);
 
 }  // namespace kelvo::mesh

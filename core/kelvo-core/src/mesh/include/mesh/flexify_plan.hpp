@@ -13,6 +13,7 @@
 #include "kelvo/geometry.hpp"
 #include "kelvo/mesh_triangles.hpp"
 #include "mesh/flexify.hpp"
+#include "mesh/joint_placement.hpp"
 
 namespace kelvo::mesh {
 
@@ -43,14 +44,6 @@ enum class FlexifySizing : std::uint8_t {
 // degrees, or a ball's swing when that is less).
 FlexifySizing size_flexify(bool hinged, double diameter, double clearance, std::optional<double> bend_degrees,
                            bool fit, double pitch, FlexifySizes& sizes);
-
-// The spine as sampled: `plane` is the normal of the plane it was drawn in, none for body edges.
-struct FlexifySpine {
-  const std::vector<Vec3>* samples = nullptr;
-  bool closed = false;
-  double length = 0.0;
-  std::optional<Vec3> plane;
-};
 
 enum class FlexifyPlanStatus : std::uint8_t {
   planned = 0,
@@ -92,7 +85,7 @@ struct FlexifyPlan {
 };
 
 // The joints along `spine`, `pitch` apart, at most `most_joints`, each checked against `skin`.
-FlexifyPlan plan_flexify(const FlexifySizes& sizes, const FlexifySpine& spine, double pitch, const Triangles& skin,
+FlexifyPlan plan_flexify(const FlexifySizes& sizes, const SampledPath& spine, double pitch, const Triangles& skin,
                          bool bend_given, std::size_t most_joints);
 
 // The body cut at the planned joints: hinges, balls fitted joint by joint, or balls of one size.
