@@ -34,6 +34,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "geometry_test_commands.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/geometry_digest.hpp"
