@@ -20,8 +20,6 @@
 #include "kernel/link_chain.hpp"
 #include "mesh/chain_geometry.hpp"
 #include "mesh/chain_plan.hpp"
-#include "mesh/flexify_joints.hpp"
-#include "mesh/joint_placement.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/path_spine.hpp"

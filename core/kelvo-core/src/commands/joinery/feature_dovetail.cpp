@@ -20,12 +20,7 @@
 #include "document/document.hpp"
 #include "feature/dovetail_cut.hpp"
 #include "feature/dovetail_key.hpp"
-#include "feature/dowel_layout.hpp"
-#include "feature/joint_geometry.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/combine.hpp"
-#include "kernel/extrusion.hpp"
-#include "kernel/probe.hpp"
 #include "modelling/geometry_arguments.hpp"
 
 namespace kelvo::bus {

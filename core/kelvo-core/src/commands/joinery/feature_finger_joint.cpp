@@ -18,13 +18,10 @@
 #include "joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
-#include "feature/dowel_layout.hpp"
 #include "feature/finger_corner.hpp"
 #include "feature/finger_joint.hpp"
 #include "feature/finger_layout.hpp"
-#include "feature/vectors.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/combine.hpp"
 
 namespace kelvo::bus {
 namespace feature_finger_joint_detail {

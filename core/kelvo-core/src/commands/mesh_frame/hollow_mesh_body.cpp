@@ -13,8 +13,6 @@
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_measures.hpp"
-#include "mesh/field.hpp"
-#include "mesh/level_set.hpp"
 #include "mesh/mesh_hollow.hpp"
 #include "mesh/remesh.hpp"
 #include "modelling/feature_preview.hpp"
