@@ -16,8 +16,12 @@
 
 namespace kelvo::platform {
 
+void wipe_memory(void* data, std::size_t size) {
+  if (size > 0) ::explicit_bzero(data, size);
+}
+
 void wipe_secret(std::string& secret) {
-  if (!secret.empty()) ::explicit_bzero(secret.data(), secret.size());
+  wipe_memory(secret.data(), secret.size());
   secret.clear();
 }
 

@@ -14,6 +14,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "base/credential_store.hpp"
 #include "net/http.hpp"
 #include "net/tls.hpp"
 #include "socket_link.hpp"
@@ -104,8 +105,10 @@ HttpAnswer exchange(http::verb verb, const std::string& url, const HttpHeaders& 
                     int connect_timeout, int transfer_timeout) {
   const std::optional<HttpTarget> target = split_url(url);
   if (!target) return failed(std::string(request_not_made));
-  // The body is sent from the caller's bytes, never copied: an upload may be a large file.
-  http::request<http::span_body<const char>> request{verb, target->path, 11};
+  // The body is sent from the caller's bytes, never copied: an upload may be a large file. The
+  // header fields may carry a printer's key, so their storage is wiped when the request goes.
+  http::request<http::span_body<const char>, http::basic_fields<platform::WipingAllocator<char>>> request{
+      verb, target->path, 11};
   request.set(http::field::host, target->authority);
   request.set(http::field::user_agent, "Kelvo");
   for (const auto& [name, value] : headers) {
@@ -127,6 +130,7 @@ HttpAnswer exchange(http::verb verb, const std::string& url, const HttpHeaders& 
   beast::tcp_stream stream(io);
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
+  parser.header_limit(max_http_header_bytes);
   parser.body_limit(max_http_answer_bytes);
   std::optional<error_code> connected, sent, received;
 

@@ -158,12 +158,12 @@ private:
 };
 
 bool OpenSslConnection::flush(int timeout, std::string& failure) {
-  while (const std::size_t pending = BIO_ctrl_pending(network_)) {
-    std::string chunk(std::min(pending, max_send_bytes), '\0');
-    const int taken = BIO_read(network_, chunk.data(), static_cast<int>(chunk.size()));
-    if (taken <= 0) break;
-    chunk.resize(static_cast<std::size_t>(taken));
-    if (!link_.send_all(chunk, timeout, failure)) return false;
+  // Sent from the pair's own buffer, then taken off it: no copy.
+  char* pending = nullptr;
+  while (const int size = BIO_nread0(network_, &pending)) {
+    if (size < 0) break;
+    if (!link_.send_all(std::string_view(pending, static_cast<std::size_t>(size)), timeout, failure)) return false;
+    BIO_nread(network_, &pending, size);
   }
   return true;
 }
@@ -183,7 +183,7 @@ SocketLink::Received OpenSslConnection::fill(int timeout, std::string& failure) 
 bool OpenSslConnection::handshake(const std::string& host, int timeout, std::string& failure) {
   BIO* inner = nullptr;
   ssl_ = SSL_new(context_.ssl);
-  if (!ssl_ || !BIO_new_bio_pair(&inner, 1 << 16, &network_, 1 << 16)) {
+  if (!ssl_ || !BIO_new_bio_pair(&inner, 1 << 18, &network_, 1 << 18)) {
     failure = "the secure connection could not be started (" + tls_status(ERR_peek_last_error()) + ")";
     return false;
   }
@@ -255,7 +255,7 @@ bool OpenSslConnection::write(std::string_view bytes, int timeout, std::string& 
   while (!bytes.empty()) {
     ERR_clear_error();
     std::size_t written = 0;
-    const int result = SSL_write_ex(ssl_, bytes.data(), std::min(bytes.size(), max_send_bytes), &written);
+    const int result = SSL_write_ex(ssl_, bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 17), &written);
     const int error = SSL_get_error(ssl_, result);
     if (!flush(timeout, failure)) return false;
     if (result == 1) {
@@ -327,7 +327,7 @@ void OpenSslConnection::close() {
 std::unique_ptr<TlsConnection> connect_tls(TlsClientContext& context, const std::string& host, int port,
                                            int timeoutSeconds, std::string& failure,
                                            const BeforeHandshake& beforeHandshake) {
-  TlsClientContext::Impl& impl = context.impl();
+  TlsClientContext::Impl& impl = *context.impl_;
   if (!context.ready()) {
     failure = impl.failure;
     return nullptr;

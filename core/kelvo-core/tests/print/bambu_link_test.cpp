@@ -203,9 +203,13 @@ TEST_F(BambuTest, EveryOutcomeOfTheStatusQueryIsOneSentence) {
     EXPECT_EQ(status.message.message_id, c.id);
     EXPECT_EQ(status.keyAcceptedKnown, c.known);
     EXPECT_EQ(status.keyAccepted, c.accepted);
-    if (!c.failure.empty()) EXPECT_EQ(status.message.message_args["failure"], c.failure);
+    if (!c.failure.empty()) {
+      EXPECT_EQ(status.message.message_args["failure"], c.failure);
+    }
     EXPECT_EQ(dump_json(status.message.message_args).find(access_code), std::string::npos);
-    if (c.pinned_to_another) EXPECT_EQ(broker.log().bytes, 0u);  // not even the CONNECT
+    if (c.pinned_to_another) {
+      EXPECT_EQ(broker.log().bytes, 0u);  // not even the CONNECT
+    }
   }
   FakeBroker refused(printer, {.connack = 5});
   net::ContextDialer dialer;

@@ -177,6 +177,7 @@ TEST_F(BambuSendTest, EachFailingStepIsOneSentenceAndTheFileStaysHere) {
     std::map<std::string, std::string> args;  // those the case is about
     bool sent;
     std::optional<int> status;
+    std::string code = access_code;
   } cases[] = {
       {"a greeting of 421", {.replies = {{"greeting", "421 Too many connections."}}}, "bambu_send.step_answered",
        {{"step", "connection"}, {"reply", "421 Too many connections."}}, false, 421},
@@ -199,22 +200,33 @@ TEST_F(BambuSendTest, EachFailingStepIsOneSentenceAndTheFileStaysHere) {
       {"the end answered 250", {.replies = {{"end", "250 Done."}}}, "bambu_send.waiting", {}, true, 250},
       {"logged in by USER alone, in a reply of several lines",
        {.replies = {{"USER", "230-Welcome\r\n230 Login successful."}}}, "bambu_send.waiting", {}, true, 226},
+      // A line break would end PASS early and send the rest as a command of its own.
+      {"an access code holding a line break", FtpScript{}, "bambu_send.step_unanswered",
+       {{"step", "access_code"}, {"failure", "it holds a line break, so it was not sent"}}, false, 331,
+       "1234\r\nDELE x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFtps ftp(printer, c.script);
     PortMappingDialer dialer(ftp.port());
-    const BambuSent sent = send_to_bambu(dialer, target(), "hub.gcode.3mf", "G1 X0\n", false, 1);
+    BambuTarget printer_target = target();
+    printer_target.accessCode = platform::SecretText(c.code);
+    const BambuSent sent = send_to_bambu(dialer, printer_target, "hub.gcode.3mf", "G1 X0\n", false, 1);
     EXPECT_EQ(sent.message.message_id, c.id);
     for (const auto& [name, value] : c.args) EXPECT_EQ(sent.message.message_args[name], value) << name;
     EXPECT_EQ(sent.sent, c.sent);
     EXPECT_EQ(sent.status, c.status);
-    if (!c.sent) EXPECT_NE(sent.message.message.find("The file is still on this computer."), std::string::npos);
+    if (!c.sent) {
+      EXPECT_NE(sent.message.message.find("The file is still on this computer."), std::string::npos);
+    }
     // The step that sends the access code is named, never the code.
-    EXPECT_EQ(sent.message.message.find(access_code), std::string::npos);
-    EXPECT_EQ(dump_json(sent.message.message_args).find(access_code), std::string::npos);
+    EXPECT_EQ(sent.message.message.find(c.code), std::string::npos);
+    EXPECT_EQ(dump_json(sent.message.message_args).find(c.code), std::string::npos);
     if (std::string_view(c.what).find("USER alone") != std::string_view::npos) {
       EXPECT_EQ(ftp.log().commands[1], "PBSZ 0");  // no PASS
+    }
+    if (c.code != access_code) {
+      EXPECT_EQ(ftp.log().commands, std::vector<std::string>{"USER bblp"});
     }
   }
 }

@@ -4,6 +4,7 @@
 // user's session bus, spoken to directly over D-Bus with a bounded wait for every call and never a
 // prompt: the core has no window to show one in. Where no Secret Service answers, there is no
 // store, and a secret is never written to a file instead.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +14,27 @@
 
 namespace kelvo::platform {
 
-// Overwrites a secret's bytes where they lie, so that freed memory does not keep them.
+// Overwrites a secret's bytes where they lie, so that freed memory does not keep them; the
+// compiler may not leave the writes out.
+void wipe_memory(void* data, std::size_t size);
 void wipe_secret(std::string& secret);
+
+// Storage wiped before it is freed, for containers that hold a secret among other things (the
+// header fields of a request that carries a printer's key).
+template <typename T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <typename U>
+  WipingAllocator(const WipingAllocator<U>&) {}
+  T* allocate(std::size_t count) { return std::allocator<T>{}.allocate(count); }
+  void deallocate(T* data, std::size_t count) {
+    wipe_memory(data, count * sizeof(T));
+    std::allocator<T>{}.deallocate(data, count);
+  }
+  template <typename U>
+  bool operator==(const WipingAllocator<U>&) const { return true; }
+};
 
 // A secret's bytes, wiped when it goes.
 class SecretText {

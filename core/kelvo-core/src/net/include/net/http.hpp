@@ -4,6 +4,7 @@
 // followed (a 3xx comes back as it is), no compressed answer asked for. Whatever happens becomes
 // one `HttpAnswer`; nothing throws.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -16,9 +17,13 @@ struct HttpAnswer {
   std::string failure;  // when not `ok`: a lower-case sentence without a final full stop
 };
 
+// A printer's key travels in a header: the request's own copy is wiped when it returns, the
+// caller's map is the caller's to clear.
 using HttpHeaders = std::map<std::string, std::string>;
 
-// The largest answer body read; a longer one ends the request with the library's own failure text.
+// The largest answer read, its header and its body; a longer one ends the request with the
+// library's own failure text ("header limit exceeded", "body limit exceeded").
+inline constexpr std::uint32_t max_http_header_bytes = 16 * 1024;
 inline constexpr std::size_t max_http_answer_bytes = std::size_t(16) << 20;
 
 // A GET of an "http://host[:port]/path" URL; the one time-out bounds the connect (every address

@@ -55,6 +55,10 @@ inline constexpr std::size_t max_send_bytes = 65536;
 using Resolver = std::function<std::vector<std::string>(const std::string& host)>;
 std::vector<std::string> system_resolve(const std::string& host);
 
+// Called between the TCP connection and the TLS handshake; false drops the connection, with
+// whatever failure it wrote.
+using BeforeHandshake = std::function<bool(std::string& failure)>;
+
 // What every connection of one exchange shares: the TLS settings, the trust store `systemTrusted`
 // is judged against, and the sessions of earlier connections by host text, so that a later
 // connection to the same host offers to resume one (an FTP data connection must resume its control
@@ -73,19 +77,16 @@ public:
   Resolver resolve = system_resolve;
 
   struct Impl;
-  Impl& impl() { return *impl_; }
 
 private:
+  friend std::unique_ptr<TlsConnection> connect_tls(TlsClientContext&, const std::string&, int, int, std::string&,
+                                                   const BeforeHandshake&);
   std::unique_ptr<Impl> impl_;
 };
 
 // Whether this build can make TLS connections at all (it always can: OpenSSL is built in).
 bool tls_available();
 std::unique_ptr<TlsClientContext> open_tls_client();
-
-// Called between the TCP connection and the TLS handshake; false drops the connection, with
-// whatever failure it wrote.
-using BeforeHandshake = std::function<bool(std::string& failure)>;
 
 // Connects to the host (a name or an address, IPv6 without brackets) and port, tries each address
 // the resolver gives in turn, each with the whole time-out, then runs `beforeHandshake` when given
