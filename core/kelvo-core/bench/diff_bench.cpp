@@ -3,9 +3,9 @@
 // of the recipe plus the comparison itself, which never touches the kernel.
 #include <benchmark/benchmark.h>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "commands/diff/model_comparison.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"

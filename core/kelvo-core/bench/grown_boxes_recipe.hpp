@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "kelvo/json.hpp"
 #include "pipeline/timeline_entry.hpp"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "base/platform.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/registry.hpp"
 #include "commands/recipe/recipe_file.hpp"
 #include "test_support.hpp"
 

@@ -7,8 +7,8 @@
 #include <signal.h>
 
 #include "base/journal_reader.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "core_runner.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <memory>
 
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::test {
 

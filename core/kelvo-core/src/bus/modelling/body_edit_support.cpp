@@ -4,10 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "bus/command/refusals.hpp"
 #include "document/body.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"

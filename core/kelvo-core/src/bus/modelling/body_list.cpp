@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

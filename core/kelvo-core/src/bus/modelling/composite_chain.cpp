@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "commands/sketch/sketch_edit_support.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"

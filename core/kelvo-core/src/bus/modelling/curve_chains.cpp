@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "commands/sketch/sketch_edit_support.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "feature/message_words.hpp"
 #include "kelvo/tolerance.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "pipeline/refusals.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 #include "modelling/entity_lookups.hpp"

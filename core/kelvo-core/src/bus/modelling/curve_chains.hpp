@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "feature/curve_chain.hpp"
 #include "kelvo/curve_geometry.hpp"

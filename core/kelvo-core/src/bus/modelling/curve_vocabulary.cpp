@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "commands/sketch/sketch_description.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "document/body.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "sketch/curve_flattening.hpp"

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/extrusion.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/profile_arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/message_template.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;

@@ -4,8 +4,9 @@
 #include <memory>
 #include <utility>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
@@ -18,7 +19,6 @@
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

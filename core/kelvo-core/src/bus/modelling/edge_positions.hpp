@@ -4,7 +4,7 @@
 // document; on false the refusal is in `refusal` and the out values mean nothing.
 #include <string_view>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/geometry.hpp"
 #include "kernel/kernel_error.hpp"

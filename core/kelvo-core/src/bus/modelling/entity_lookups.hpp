@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "document/document.hpp"
 #include "kelvo/geometry.hpp"
 #include "kernel/lineage.hpp"
@@ -25,28 +26,6 @@ inline constexpr Refusal body_edge_missing{
     ErrorCode::unknown_entity, "body_edge.missing", "Body {body} has no edge {edge}.",
     "query.edges lists this body's live edge IDs \u2014 a boolean retires the IDs of the edges it splits or consumes, so "
     "the list is the answer, not a range."};
-
-// For ids the caller looked up with the document's own finder and did not find: UNKNOWN_ENTITY
-// naming the id.
-Outcome unknown_construction_axis_refusal(std::string_view id);
-Outcome unknown_coordinate_system_refusal(std::string_view id);
-Outcome unknown_base_plane_refusal(std::string_view id);
-Outcome unknown_construction_plane_refusal(std::string_view id);
-Outcome unknown_construction_point_refusal(std::string_view id);
-Outcome lookup_sketch(std::string_view id);
-Outcome unknown_canvas_refusal(std::string_view id);
-// A body id that names no body, with the hint that ids change when features are deleted.
-Outcome unknown_body_requery_refusal(std::string_view id);
-// A face, edge, corner or sketch curve id (`text`) whose owner (`owner_id`, "bd:1", "sk:2") does not
-// exist: UNKNOWN_ENTITY naming the owner, with the id as sent first among the entities.
-Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id);
-Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id);
-
-// For the kinds a display command names directly (bodies, sketches, construction geometry, base
-// planes, reference meshes, canvases, the assembly, view, folder and drawing records): the
-// refusal when the document holds no entity of that id, nothing when it does. `text` is the id
-// as sent. Kinds outside that list are the caller's to refuse first.
-std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc::EntityKind kind, std::string_view text);
 
 // An edge id ("eg:1.3") or a face id ("fc:1.5") to its body and the element's current position in
 // the body's exact shape. False with the refusal in `refusal`; nothing else is written then.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <cmath>
 
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "feature/body_extents.hpp"
 #include "feature/region_bounds.hpp"
@@ -13,7 +14,6 @@
 #include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/support.hpp"
 
 namespace kelvo::bus {

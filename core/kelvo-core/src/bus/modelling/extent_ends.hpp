@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "feature/extent_stops.hpp"
 #include "kelvo/curve_geometry.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;

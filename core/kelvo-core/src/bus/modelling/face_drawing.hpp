@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 #include "sketch/sketch.hpp"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;

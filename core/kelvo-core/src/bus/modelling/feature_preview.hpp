@@ -1,12 +1,12 @@
 #pragma once
 // The `preview` argument of the solid and sheet-metal features, and the reply of a preview whose
 // result would be a new body.
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include <string_view>
 
+#include "bus/command/arguments.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::kernel {
 class Solid;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace new_body_reply_detail {

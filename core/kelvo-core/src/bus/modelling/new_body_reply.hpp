@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/values.hpp"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bus/command/refusals.hpp"
 #include "document/body.hpp"
 #include "feature/vectors.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/path_frames.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

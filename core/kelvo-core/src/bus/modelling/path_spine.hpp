@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "feature/curve_chain.hpp"
 #include "kelvo/curve_geometry.hpp"

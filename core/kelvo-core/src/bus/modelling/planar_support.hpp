@@ -4,10 +4,10 @@
 // support into a result.
 #include <string>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 #include "sketch/support.hpp"
 
 namespace kelvo::bus {

@@ -1,6 +1,6 @@
 #include "modelling/plane_reporting.hpp"
 
-#include "commands/sketch/sketch_edit_support.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "document/construction.hpp"
 
 namespace kelvo::bus {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/sketch.hpp"

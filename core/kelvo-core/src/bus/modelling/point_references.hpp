@@ -5,7 +5,7 @@
 // `refusal` for the caller to answer unchanged. None changes the document.
 #include <string_view>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/geometry.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/curve_geometry.hpp"
 #include "sketch/profiles.hpp"

@@ -3,8 +3,6 @@
 #include <array>
 
 #include "kelvo/messages.hpp"
-#include "replay/rebuild_clauses.hpp"
-#include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {
 
@@ -199,16 +197,6 @@ ReliefArgument parse_relief_argument(const json& value, std::string_view path) {
   doc::BendRelief relief;
   if (read_relief_fields(value, path, relief, argument.refusal)) argument.relief = std::move(relief);
   return argument;
-}
-
-json rebuild_failure_report(const RebuildReport& report, const RebuildClause& made_later,
-                            const RebuildClause& intent) {
-  json failure = report.payload.is_null() ? json{{"message", report.message}} : report.payload;
-  return {{"failure", std::move(failure)},
-          {"hasLate", made_later.present() ? "yes" : "no"},
-          {"late", made_later.payload},
-          {"hasIntent", intent.present() ? "yes" : "no"},
-          {"intent", intent.payload}};
 }
 
 }  // namespace kelvo::bus

@@ -1,20 +1,17 @@
 #pragma once
 // Readers of a sheet-metal `rule` argument and of a bend-relief argument, with every refusal they
-// give; the INVALID_ARGUMENT refusal that names entities; and the message arguments every refusal
-// of a failed rebuild shares. Plain functions over values: none touches a document.
+// give, and the INVALID_ARGUMENT refusal that names entities. Plain functions over values: none
+// touches a document.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::bus {
-
-struct RebuildReport;
-struct RebuildClause;
 
 // A rule, a refusal, or neither (the argument was null: the bodies are to be no sheet metal).
 struct SheetMetalRuleArgument {
@@ -37,9 +34,5 @@ bool read_rule_length(const json& rule, std::string_view key, double& out, std::
 bool read_rule_relief(const json& rule, doc::BendRelief& out, std::optional<Outcome>& refusal);
 bool read_relief_fields(const json& relief, std::string_view path, doc::BendRelief& out,
                         std::optional<Outcome>& refusal);
-
-// The message arguments of a failed rebuild: failure, hasLate, late, hasIntent, intent.
-json rebuild_failure_report(const RebuildReport& report, const RebuildClause& made_later,
-                            const RebuildClause& intent);
 
 }  // namespace kelvo::bus

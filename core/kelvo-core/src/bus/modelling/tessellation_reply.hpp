@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/display_mesh.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/tessellation.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "bus/command/arguments.hpp"
 #include "feature/thin_wall.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 

@@ -4,7 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
@@ -13,7 +14,6 @@
 #include "modelling/body_edit_support.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

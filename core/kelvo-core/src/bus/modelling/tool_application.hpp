@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
-#include "feature/tool_origins.hpp"
-#include "kelvo/entity_id.hpp"
-#include "kelvo/message_template.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/body_steps.hpp"
 #include "document/naming_builders.hpp"
 #include "document/timeline.hpp"
+#include "feature/tool_origins.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kelvo/message_template.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/feature_operation.hpp"
 

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <utility>
 
+#include "bus/command/refusals.hpp"
 #include "feature/history_names.hpp"
 #include "kernel/combine.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "feature/tool_origins.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/body.hpp"
 
 namespace kelvo::bus {

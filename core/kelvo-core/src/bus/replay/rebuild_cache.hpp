@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "replay/journal_replay.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "kelvo/json.hpp"
+#include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
 

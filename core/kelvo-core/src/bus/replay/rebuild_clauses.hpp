@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "replay/rebuild_document.hpp"
 
@@ -50,5 +50,9 @@ struct RebuildRefusal {
 
 // The RESULT_INVALID refusal of a failed rebuild, composed from the report and both clauses.
 Outcome refuse_failed_rebuild(const DocumentSlot& slot, const RebuildReport& report, RebuildRefusal refusal);
+
+// The message arguments of a failed rebuild: failure, hasLate, late, hasIntent, intent.
+json rebuild_failure_report(const RebuildReport& report, const RebuildClause& made_later,
+                            const RebuildClause& intent);
 
 }  // namespace kelvo::bus

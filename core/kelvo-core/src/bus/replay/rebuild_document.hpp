@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"

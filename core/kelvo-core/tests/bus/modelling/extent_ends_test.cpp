@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/schema.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/extent_ends.hpp"
 #include "part_document.hpp"
-#include "pipeline/schema.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {

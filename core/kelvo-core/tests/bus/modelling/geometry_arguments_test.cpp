@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "bus/command/schema.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -3,13 +3,13 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/schema.hpp"
 #include "feature/thin_wall.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

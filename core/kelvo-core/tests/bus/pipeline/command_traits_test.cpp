@@ -6,9 +6,9 @@
 #include <set>
 #include <string_view>
 
-#include "bus/registry.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/registry.hpp"
 #include "bus/registry/registry_commands.hpp"
-#include "pipeline/ai_control.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
 #include "bus/registry/registry_commands.hpp"
 #include "bus_fixture.hpp"
 #include "document/naming.hpp"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "bus/registry.hpp"
+#include "bus/command/registry.hpp"
 #include "bus/registry/registry_commands.hpp"
 #include "test_support.hpp"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
 #include "raw_socket.hpp"
 

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/document_slot.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outcome.hpp"
+#include "commands/branch/branch_names.hpp"
 
 namespace kelvo::bus {
 
@@ -18,11 +19,6 @@ struct Context;
 // doc.branch, doc.switch_branch, doc.delete_branch and query.branches.
 void register_branch_commands(Registry& registry);
 
-// The other branch of exactly that name; null when there is none.
-const Branch* find_branch(const SlotState& slot, std::string_view name);
-// Every branch's name, the open one's too, in byte order, joined by ", ".
-std::string branch_names_text(const SlotState& slot);
-Outcome refuse_no_such_branch(const SlotState& slot, const std::string& name);
 Event branches_changed_event(const Context& context);
 
 }  // namespace kelvo::bus

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/journal_reader.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/branch/branch_commands.hpp"
+#include "bus/command/document_slot.hpp"
+#include "commands/branch/branch_names.hpp"
 
 namespace kelvo::bus {
 

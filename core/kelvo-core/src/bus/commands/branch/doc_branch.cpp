@@ -1,11 +1,11 @@
 // doc.branch: a named copy of the recipe as it stands, kept inside the document; the open branch
 // stays open.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/branch/branch_commands.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {

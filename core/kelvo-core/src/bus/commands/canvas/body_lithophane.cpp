@@ -1,10 +1,10 @@
 // body.lithophane: a canvas's picture made into a lithophane mesh body - the very solid
 // export.lithophane writes with the same arguments.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/lithophane_commands.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_lithophane_detail {

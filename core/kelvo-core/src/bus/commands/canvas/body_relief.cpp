@@ -1,12 +1,12 @@
 // body.relief: a canvas's picture raised as an opaque relief on a plane, construction plane or flat
 // face - a mesh body of its own beside whatever it stands on.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/lithophane_commands.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_relief_detail {

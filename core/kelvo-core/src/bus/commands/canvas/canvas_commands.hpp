@@ -1,7 +1,7 @@
 #pragma once
 // What the canvas commands share: the placement object both the query and the placement change
 // answer with, and the advice for a curved face a canvas was asked to lie on.
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/construction.hpp"
 #include "kelvo/json.hpp"
 

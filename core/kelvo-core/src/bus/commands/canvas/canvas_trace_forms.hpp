@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/construction.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"

@@ -1,13 +1,13 @@
 // doc.set_canvas_frame: a canvas moved, turned, flipped, recalibrated or re-planed - every field
 // absolute, the absent ones left as they are, and a call that changes nothing recorded as nothing.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/canvas_commands.hpp"
 #include "document/construction_steps.hpp"
-#include "modelling/id_field.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_canvas_frame_detail {

@@ -1,13 +1,13 @@
 // export.lithophane: a canvas's picture written as a lithophane to a binary STL file, or with
 // preview only measured; nothing is added to the document.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/lithophane_commands.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "commands/export/export_commands.hpp"
-#include "pipeline/refusals.hpp"
+#include "commands/export/export_frame.hpp"
 
 namespace kelvo::bus {
 namespace export_lithophane_detail {

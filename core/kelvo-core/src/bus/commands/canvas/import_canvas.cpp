@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "base/base64.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/canvas_commands.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "document/construction_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/planar_support.hpp"
 #include "picture/picture_header.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace import_canvas_detail {

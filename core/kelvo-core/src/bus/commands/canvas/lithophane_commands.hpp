@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/construction.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/mesh_triangles.hpp"
-#include "modelling/id_field.hpp"
 #include "picture/lithophane.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 

@@ -1,13 +1,13 @@
 #include "commands/canvas/lithophane_commands.hpp"
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/canvas_trace_forms.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "kelvo/number_text.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

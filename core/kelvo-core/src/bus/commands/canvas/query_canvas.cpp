@@ -1,11 +1,11 @@
 // query.canvas: one canvas whole, its picture's bytes included, for a client to draw the underlay.
 #include "base/base64.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/canvas_commands.hpp"
-#include "modelling/id_field.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_canvas_detail {

@@ -2,13 +2,13 @@
 // the canvas's plane and how big they are - a first draft to review, never a change.
 #include <algorithm>
 
-#include "kelvo/number_text.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/canvas_trace_forms.hpp"
-#include "modelling/id_field.hpp"
-#include "pipeline/refusals.hpp"
+#include "kelvo/number_text.hpp"
 
 namespace kelvo::bus {
 namespace query_canvas_circles_detail {

@@ -2,12 +2,12 @@
 // closed chains of lines and arcs on the canvas's plane - a first draft to review, never a change.
 #include <algorithm>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/canvas/canvas_trace_forms.hpp"
-#include "modelling/id_field.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_canvas_outline_detail {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_kind_phrases.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace assigned_bodies_detail {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;

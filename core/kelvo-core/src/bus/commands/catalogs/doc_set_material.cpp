@@ -2,15 +2,15 @@
 // on each body by value, as one undo step.
 #include <array>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/catalogs/assigned_bodies.hpp"
-#include "commands/construct/construct_commands.hpp"
+#include "modelling/entity_names.hpp"
 #include "commands/history/change_events.hpp"
 #include "document/document.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_material_detail {

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <set>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
 #include "commands/catalogs/assigned_bodies.hpp"
 #include "commands/history/change_events.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/sheet_metal_rule_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
 

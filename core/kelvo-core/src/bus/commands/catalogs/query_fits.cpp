@@ -1,8 +1,8 @@
 // query.fits: what an ISO 286 tolerance class means at a nominal size.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "catalog/iso286_fits.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_fits_detail {

@@ -2,10 +2,10 @@
 // with where it came from. What the catalog holds is what the reply carries: nothing is converted,
 // rounded or filtered, and a part the standard does not publish is left out rather than written as
 // null or zero.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace query_hole_standards_detail {

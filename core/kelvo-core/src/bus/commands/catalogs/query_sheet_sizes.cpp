@@ -1,8 +1,8 @@
 // query.sheet_sizes: the standard drawing-sheet sizes.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "catalog/sheet_sizes.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_sheet_sizes_detail {

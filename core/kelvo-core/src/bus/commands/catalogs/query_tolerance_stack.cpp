@@ -5,16 +5,16 @@
 #include <cmath>
 #include <map>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/schema.hpp"
+#include "catalog/iso286_fits.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "catalog/iso286_fits.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 namespace query_tolerance_stack_detail {

@@ -2,17 +2,17 @@
 #include <memory>
 
 #include "base/base64.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_paste_detail {

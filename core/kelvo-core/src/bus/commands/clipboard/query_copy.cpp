@@ -1,15 +1,15 @@
 // query.copy: bodies as the clipboard's bytes, answered and forgotten.
 #include "base/base64.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/export/export_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/export/export_frame.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "modelling/body_list.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_copy_detail {

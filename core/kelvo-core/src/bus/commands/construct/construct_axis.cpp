@@ -1,14 +1,14 @@
 // construct.axis: an infinite line taken once from a cylindrical face, stored with the face's id
 // so that a later query can say whether the face is still there.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "document/construction_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace construct_axis_detail {

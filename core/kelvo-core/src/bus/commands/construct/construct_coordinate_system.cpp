@@ -2,17 +2,17 @@
 // in the model, so nothing can break it.
 #include <cmath>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "document/construction_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace construct_coordinate_system_detail {

@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "commands/construct/plane_rebuild_messages.hpp"
 #include "document/construction_steps.hpp"
@@ -21,7 +22,6 @@
 #include "modelling/plane_reporting.hpp"
 #include "modelling/point_arguments.hpp"
 #include "modelling/point_references.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/plane_frames.hpp"
 
 namespace kelvo::bus {

@@ -1,14 +1,14 @@
 // construct.point: one position taken once from a round edge or face (its centre) or from an edge
 // with two ends (its middle), stored with the element's id for later reports.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "document/construction_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace construct_point_detail {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/geometry.hpp"
 

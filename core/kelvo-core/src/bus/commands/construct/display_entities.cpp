@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "modelling/entity_kind_phrases.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 

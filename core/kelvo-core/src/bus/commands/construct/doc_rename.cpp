@@ -1,14 +1,14 @@
 // doc.rename: a new display name for one entity, as one undo step. Names are labels only: no
 // reference uses them, so a rename breaks nothing.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/construct/construct_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/entity_names.hpp"
 #include "commands/construct/display_entities.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace doc_rename_detail {
@@ -144,17 +144,6 @@ Outcome rename_entity(Context& context) {
 }
 
 }  // namespace doc_rename_detail
-
-bool name_is_storable(std::string_view name) {
-  if (name.size() > kEntityNameMax) return false;
-  bool visible = false;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-    if (byte != 0x20) visible = true;
-  }
-  return visible;
-}
 
 CommandDef doc_rename() {
   using namespace doc_rename_detail;

@@ -1,6 +1,6 @@
 // doc.set_opacity: how opaque bodies draw. Display state, not a model change: no undo step.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/construct/display_entities.hpp"
 #include "modelling/entity_lookups.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The refusals a construction plane meets whether it is built for the first time or rebuilt after
 // a reference moved: the same input fails the same way, so it reads the same.
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
 

@@ -1,11 +1,11 @@
 // query.axis: one construction axis read back with the present state of the face it came from.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/construct/construction_geometry.hpp"
-#include "modelling/id_field.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_axis_detail {

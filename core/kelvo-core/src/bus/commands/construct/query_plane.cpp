@@ -1,15 +1,15 @@
 // query.plane: one plane read back by id, a construction plane with the present state of what it
 // was built from, or one of the three base planes.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "document/construction.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/plane_reporting.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_plane_detail {

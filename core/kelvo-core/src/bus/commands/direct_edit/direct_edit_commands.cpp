@@ -1,9 +1,9 @@
 #include "commands/direct_edit/direct_edit_commands.hpp"
 
-#include "bus/command_def.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
 #include "kernel/kernel_error.hpp"
-#include "pipeline/refusals.hpp"
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in a file beside
 // this one.

@@ -3,7 +3,7 @@
 // what their handlers share.
 #include <string>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::kernel {

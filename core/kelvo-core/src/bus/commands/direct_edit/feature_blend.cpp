@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
@@ -23,8 +25,6 @@
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_blend_detail {

@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kernel/boundary_fill.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_boundary_fill_detail {

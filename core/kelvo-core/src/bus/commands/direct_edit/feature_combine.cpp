@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/direct_edit/direct_edit_commands.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -24,8 +26,6 @@
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_combine_detail {

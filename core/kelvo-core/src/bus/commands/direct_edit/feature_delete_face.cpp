@@ -1,13 +1,13 @@
 // feature.delete_face: removes faces of one solid body and lets their neighbours grow over the
 // openings.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/direct_edit/direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/face_removal.hpp"
 #include "modelling/direct_edit_frame.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_delete_face_detail {

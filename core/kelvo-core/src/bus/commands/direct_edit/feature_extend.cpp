@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/sheet_extension.hpp"
@@ -13,8 +15,6 @@
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_extend_detail {

@@ -1,13 +1,13 @@
 // feature.flip_normal: turns a sheet body's face normals round. The geometry stays where it is, but
 // every side word of a later sheet tool reads the other way, so the flip is a feature of its own.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kernel/sheet_flip.hpp"
 #include "modelling/direct_edit_frame.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_flip_normal_detail {

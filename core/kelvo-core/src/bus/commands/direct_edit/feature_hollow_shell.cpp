@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/direct_edit/direct_edit_commands.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -22,8 +24,6 @@
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_hollow_shell_detail {

@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kernel/kernel_error_json.hpp"
 #include "kernel/patch.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/curve_chains.hpp"
@@ -19,8 +21,6 @@
 #include "modelling/new_body_reply.hpp"
 #include "modelling/profile_arguments.hpp"
 #include "modelling/topology_reference.hpp"
-#include "kernel/kernel_error_json.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_patch_detail {

@@ -1,15 +1,15 @@
 // feature.press_pull: moves faces of one solid body along their own normals while the neighbouring
 // faces stretch or shrink to stay joined.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/direct_edit/direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/press_pull.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_press_pull_detail {

@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
+#include "kernel/kernel_error_json.hpp"
 #include "kernel/projection.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/profile_arguments.hpp"
-#include "kernel/kernel_error_json.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_project_curve_detail {

@@ -2,15 +2,15 @@
 // largest piece stays the body that was split; the tool is only read.
 #include <utility>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/document.hpp"
 #include "kernel/split.hpp"
 #include "modelling/cutting_tool.hpp"
 #include "modelling/direct_edit_frame.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_split_detail {

@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
 #include "kelvo/entity_id.hpp"
@@ -19,8 +21,6 @@
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_stitch_detail {

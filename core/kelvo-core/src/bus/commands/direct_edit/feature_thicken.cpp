@@ -1,8 +1,10 @@
 // feature.thicken: gives a sheet body a wall's thickness; the body becomes a solid in place and the
 // sheet's own faces keep their ids when the wall goes to one side.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/thicken.hpp"
@@ -10,8 +12,6 @@
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_thicken_detail {

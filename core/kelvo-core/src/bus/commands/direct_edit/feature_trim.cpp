@@ -4,16 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
+#include "kernel/kernel_error_json.hpp"
 #include "kernel/split.hpp"
 #include "modelling/cutting_tool.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "kernel/kernel_error_json.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_trim_detail {

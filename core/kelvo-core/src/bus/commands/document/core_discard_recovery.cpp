@@ -3,13 +3,13 @@
 #include <system_error>
 
 #include "base/build_info.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "commands/document/recovery_recordings.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace core_discard_recovery_detail {

@@ -5,13 +5,13 @@
 #include "base/build_info.hpp"
 #include "base/template_files.hpp"
 #include "base/thumbnail_cache.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/document_commands.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace core_set_thumbnail_detail {

@@ -1,10 +1,10 @@
 // doc.new: a new empty document, in place of the one the caller is on or beside it.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/document_commands.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace doc_new_detail {

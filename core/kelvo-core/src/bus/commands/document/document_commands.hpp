@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/journal.hpp"
+#include "bus/command/arguments.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -36,11 +36,6 @@ std::vector<journal::Record> records_since_last_document_start(const std::vector
 // files.recentCount as the stores take it: 0 when it is not an integer.
 std::int64_t recent_count(const Session& session);
 std::string note_recent_document(const Session& session, const std::filesystem::path& document);
-// {hasFailure, failure} of a "produced nothing" refusal: whether the replay named a failure, and it.
-json replay_failure_arguments(const journal::ReplayResult& replay);
-// {operations, replayed} of a "produced nothing" refusal, with firstFailure and firstFailureIndex
-// (the sequence number of the record that failed first) when the replay named a failure.
-json replay_failure_details(std::size_t operations, const journal::ReplayResult& replay);
 // True when the name is not empty and differed from the document's, which now carries it.
 bool rename_document_if_changed(doc::Document& document, const std::string& name);
 

@@ -4,7 +4,7 @@
 
 #include "base/build_info.hpp"
 #include "base/recent_documents.hpp"
-#include "bus/session.hpp"
+#include "bus/command/session.hpp"
 #include "document/document.hpp"
 #include "replay/journal_replay.hpp"
 
@@ -30,20 +30,6 @@ std::int64_t recent_count(const Session& session) {
 std::string note_recent_document(const Session& session, const std::filesystem::path& document) {
   if (session.recent_file.empty()) return {};
   return record_recent_document(session.recent_file, document, utc_timestamp_now(), recent_count(session));
-}
-
-json replay_failure_arguments(const journal::ReplayResult& replay) {
-  const bool failed = !replay.firstFailure.empty();
-  return {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? replay.firstFailurePayload : json("")}};
-}
-
-json replay_failure_details(std::size_t operations, const journal::ReplayResult& replay) {
-  json details = {{"operations", operations}, {"replayed", replay.replayed}};
-  if (!replay.firstFailure.empty()) {
-    details["firstFailure"] = replay.firstFailure;
-    details["firstFailureIndex"] = replay.firstFailureSeq;
-  }
-  return details;
 }
 
 bool rename_document_if_changed(doc::Document& document, const std::string& name) {

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "base/files.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/document/document_file.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"

@@ -1,11 +1,11 @@
 // query.backups: the kept previous versions of a document file, newest first.
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/document/backups.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_backups_detail {

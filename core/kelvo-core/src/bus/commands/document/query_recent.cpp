@@ -3,11 +3,11 @@
 
 #include "base/build_info.hpp"
 #include "base/recent_documents.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/document_commands.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_recent_detail {

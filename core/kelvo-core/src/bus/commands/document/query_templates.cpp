@@ -1,10 +1,10 @@
 // query.templates: the templates folder and the document files lying in it.
 #include "base/build_info.hpp"
 #include "base/template_files.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace query_templates_detail {

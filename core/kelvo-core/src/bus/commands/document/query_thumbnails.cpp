@@ -1,10 +1,10 @@
 // query.thumbnails: the cached preview pictures of the documents asked for, in the order asked.
 #include "base/thumbnail_cache.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_thumbnails_detail {

@@ -2,11 +2,11 @@
 #include "commands/document/query_tree.hpp"
 
 #include "base/base64.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_tree_detail {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {

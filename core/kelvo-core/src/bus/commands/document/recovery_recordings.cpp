@@ -2,7 +2,7 @@
 
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
-#include "bus/session.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "kelvo/messages.hpp"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
 

@@ -1,7 +1,7 @@
 #include "commands/export/drawing_export.hpp"
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "document/document.hpp"
 #include "modelling/entity_lookups.hpp"

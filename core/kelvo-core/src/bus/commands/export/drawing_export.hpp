@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/outcome.hpp"
-#include "commands/sheet_metal/sheet_metal_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/outcome.hpp"
+#include "commands/sheet_metal/dxf_export_target.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 #include "kelvo/reason.hpp"
-#include "pipeline/arguments.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

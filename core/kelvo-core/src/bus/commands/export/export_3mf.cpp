@@ -2,9 +2,9 @@
 // base material.
 #include <cmath>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/export/export_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/export/three_mf_materials.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "modelling/body_edit_support.hpp"

@@ -1,6 +1,6 @@
 // export.dxf: a sketch, a flat face or a sheet of faces as a DXF drawing for a cutter or a 2-D
 // program.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/export/drawing_export.hpp"
 #include "sketch/dxf_writer.hpp"
 

@@ -2,17 +2,17 @@
 
 #include "base/build_info.hpp"
 #include "base/files.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "commands/export/export_commands.hpp"
+#include "commands/export/export_frame.hpp"
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "modelling/body_edit_support.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

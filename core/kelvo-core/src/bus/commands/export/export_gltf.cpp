@@ -1,7 +1,7 @@
 // export.gltf: bodies to one binary glTF file, turned to Y up and scaled to metres.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/export/export_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/export/export_frame.hpp"
 
 namespace kelvo::bus {
 namespace export_gltf_detail {

@@ -1,7 +1,7 @@
 // export.iges: bodies to an IGES file, which keeps no names.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/export/export_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/export/export_frame.hpp"
 #include "kernel/exact_exchange.hpp"
 
 namespace kelvo::bus {

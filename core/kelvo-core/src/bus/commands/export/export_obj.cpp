@@ -1,7 +1,7 @@
 // export.obj: bodies to a Wavefront OBJ file, one named group per body.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/export/export_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/export/export_frame.hpp"
 
 namespace kelvo::bus {
 namespace export_obj_detail {

@@ -1,7 +1,7 @@
 #include "base/desktop_open.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "commands/export/export_commands.hpp"
+#include "commands/export/export_frame.hpp"
 
 namespace kelvo::bus {
 

@@ -1,7 +1,7 @@
 // export.stl: bodies to one STL triangle list, binary unless text is asked for.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/export/export_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/export/export_frame.hpp"
 
 namespace kelvo::bus {
 namespace export_stl_detail {

@@ -1,6 +1,6 @@
 // export.svg: a sketch, a flat face or a sheet of faces as an SVG drawing for a browser, a vinyl or
 // laser cutter, or a page.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/export/drawing_export.hpp"
 #include "sketch/svg_writer.hpp"
 

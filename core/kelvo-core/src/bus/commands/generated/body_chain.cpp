@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/generated/generated_commands.hpp"
 #include "document/document.hpp"
 #include "feature/message_words.hpp"
@@ -23,8 +25,6 @@
 #include "modelling/new_body_reply.hpp"
 #include "modelling/path_spine.hpp"
 #include "modelling/profile_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {

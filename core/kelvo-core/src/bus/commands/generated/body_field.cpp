@@ -3,18 +3,18 @@
 #include <cmath>
 #include <string>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/generated/generated_commands.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "mesh/field.hpp"
 #include "mesh/field_list.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_field_detail {

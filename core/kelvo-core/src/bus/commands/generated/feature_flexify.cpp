@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/generated/generated_commands.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "feature/message_words.hpp"
@@ -27,8 +29,6 @@
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/path_spine.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_flexify_detail {

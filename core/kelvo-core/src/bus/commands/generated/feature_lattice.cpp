@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/generated/generated_commands.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "feature/message_words.hpp"
 #include "kernel/mesh_measures.hpp"
@@ -17,7 +18,6 @@
 #include "mesh/lattice_graph.hpp"
 #include "mesh/remesh.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_lattice_detail {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 

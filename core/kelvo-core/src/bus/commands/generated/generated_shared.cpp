@@ -1,9 +1,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "bus/command/arguments.hpp"
 #include "commands/generated/generated_commands.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 

@@ -1,11 +1,11 @@
 // body.box: an axis-aligned box from its lowest corner.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_box_detail {

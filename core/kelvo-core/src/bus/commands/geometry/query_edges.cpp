@@ -1,12 +1,12 @@
 // query.edges: every edge of a body as a polyline with its outward bisector, whole or by reference
 // to the shared edges of a rigid copy.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/edge_record_json.hpp"
 #include "modelling/tessellation_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_edges_detail {

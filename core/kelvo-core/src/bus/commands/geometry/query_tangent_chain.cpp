@@ -1,14 +1,14 @@
 // query.tangent_chain: the smooth run of edges one edge belongs to, read off the exact geometry.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/tangent_edge_chain.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_tangent_chain_detail {

@@ -2,14 +2,14 @@
 // mesh of a rigid copy, as JSON numbers or one binary frame.
 #include <variant>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/document.hpp"
 #include "mesh/field.hpp"
 #include "mesh/subdivision.hpp"
 #include "modelling/tessellation_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_tessellate_detail {

@@ -1,12 +1,12 @@
 // query.vertices: every corner of a body at its exact position, with how many edges meet there.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/naming_capture.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tessellation_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_vertices_detail {

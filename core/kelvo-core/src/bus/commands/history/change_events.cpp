@@ -1,7 +1,7 @@
 #include "commands/history/change_events.hpp"
 
 #include "commands/history/step_descriptions.hpp"
-#include "commands/parameter/parameter_commands.hpp"
+#include "commands/parameter/parameter_rows.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {

@@ -6,14 +6,14 @@
 #include <map>
 #include <set>
 
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/history/change_events.hpp"
 #include "commands/history/step_descriptions.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
 

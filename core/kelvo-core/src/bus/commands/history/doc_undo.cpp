@@ -1,13 +1,13 @@
 // doc.undo: the most recent step of the document's one shared history taken back. A step another
 // client made is refused unless the caller confirms, since it destroys someone else's work.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/history/step_descriptions.hpp"
 #include "commands/history/undo_rebuild.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace doc_undo_detail {

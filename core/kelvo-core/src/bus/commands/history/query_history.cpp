@@ -2,14 +2,14 @@
 // each and whether it is undone, so a client knows in advance which undos need confirming.
 #include <algorithm>
 
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/session.hpp"
 #include "commands/history/step_descriptions.hpp"
 #include "document/step_labels.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_history_detail {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "bus/command/arg_expressions.hpp"
 #include "kelvo/entity_id.hpp"
-#include "pipeline/arg_expressions.hpp"
 
 namespace kelvo::bus {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/document.hpp"
 #include "document/undo_step.hpp"
 #include "kelvo/json.hpp"

@@ -1,7 +1,7 @@
 #include "commands/history/undo_rebuild.hpp"
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/history/change_events.hpp"
 #include "kelvo/entity_id.hpp"
 #include "replay/rebuild_clauses.hpp"

@@ -3,7 +3,7 @@
 // where expressions read them, parameter changes. The document is rebuilt from its recipe with the
 // change reversed (or re-applied), and only then is the position moved; a failed rebuild changes
 // nothing and is refused.
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/history/step_descriptions.hpp"
 
 namespace kelvo::bus {

@@ -1,7 +1,8 @@
 // body.from_reference_mesh: a reference mesh copied, triangle for triangle, into a new mesh body.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/import/import_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -9,7 +10,6 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_from_reference_mesh_detail {

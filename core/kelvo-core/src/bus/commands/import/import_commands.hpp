@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/mesh_exchange.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 

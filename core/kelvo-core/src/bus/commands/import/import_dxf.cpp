@@ -4,12 +4,12 @@
 #include <cmath>
 #include <optional>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/import/import_commands.hpp"
-#include "commands/sketch/sketch_edit_support.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "document/document.hpp"
 #include "document/sketch_parameter_steps.hpp"
 #include "kelvo/curve_geometry.hpp"

@@ -1,5 +1,5 @@
 // import.iges: every solid of a IGES file a new exact body, as one undo step.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/import/import_commands.hpp"
 
 namespace kelvo::bus {

@@ -1,5 +1,5 @@
 // import.obj: a OBJ file as one reference mesh, or with preview only its size.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/import/import_commands.hpp"
 
 namespace kelvo::bus {

@@ -2,8 +2,9 @@
 #include <memory>
 
 #include "base/base64.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/document/document_file.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/import/import_commands.hpp"
@@ -16,7 +17,6 @@
 #include "kernel/kernel_error_json.hpp"
 #include "mesh/solid.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

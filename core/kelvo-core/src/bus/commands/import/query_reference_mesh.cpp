@@ -1,11 +1,11 @@
 // query.reference_mesh: the triangles of one reference mesh, as stored.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/import/import_commands.hpp"
 #include "document/construction.hpp"
 #include "document/document.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_reference_mesh_detail {

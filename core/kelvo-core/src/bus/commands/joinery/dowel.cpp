@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "bus/command/refusals.hpp"
 #include "document/body.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace dowel_detail {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "feature/dowel_layout.hpp"
 #include "feature/joint_faces.hpp"

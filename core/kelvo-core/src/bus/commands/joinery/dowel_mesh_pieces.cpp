@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/dowel.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/body.hpp"
@@ -22,7 +23,6 @@
 #include "kernel/mesh_measures.hpp"
 #include "mesh/mesh_boolean.hpp"
 #include "mesh/signed_distance.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace dowel_mesh_pieces_detail {

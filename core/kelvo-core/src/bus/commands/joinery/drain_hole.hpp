@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "feature/drain_sites.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"

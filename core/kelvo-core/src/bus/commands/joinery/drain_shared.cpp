@@ -4,8 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "commands/joinery/drain_hole.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/dowel.hpp"
+#include "commands/joinery/drain_hole.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
@@ -15,7 +16,6 @@
 #include "kernel/probe.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace drain_shared_detail {

@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/dowel.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/body.hpp"
@@ -22,8 +24,6 @@
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/separation.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_dowel_detail {

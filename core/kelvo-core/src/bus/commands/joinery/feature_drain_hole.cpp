@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/drain_hole.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/body.hpp"
@@ -28,8 +30,6 @@
 #include "mesh/mesh_boolean.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_drain_hole_detail {

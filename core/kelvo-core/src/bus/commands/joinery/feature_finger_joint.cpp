@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
@@ -22,8 +24,6 @@
 #include "feature/vectors.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/combine.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_finger_joint_detail {

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
@@ -25,8 +27,6 @@
 #include "kernel/extrusion.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_living_hinge_detail {

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
@@ -24,8 +26,6 @@
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_snap_fit_detail {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "feature/joint_faces.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"

@@ -1,8 +1,9 @@
 #include <cmath>
 #include <utility>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -12,7 +13,6 @@
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/joinery/drain_hole.hpp"
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/body.hpp"
@@ -16,8 +18,6 @@
 #include "feature/drain_sites.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_drain_sites_detail {

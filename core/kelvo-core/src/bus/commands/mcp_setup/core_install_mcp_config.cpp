@@ -3,9 +3,9 @@
 
 #include "base/companion_programs.hpp"
 #include "base/mcp_client_config.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 
 namespace kelvo::bus {
 namespace core_install_mcp_config_detail {

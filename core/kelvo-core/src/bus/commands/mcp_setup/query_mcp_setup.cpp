@@ -1,9 +1,9 @@
 // query.mcp_setup: how an AI client connects to this very install, from what is on this machine.
 #include "base/companion_programs.hpp"
 #include "base/mcp_client_config.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 
 namespace kelvo::bus {
 namespace query_mcp_setup_detail {

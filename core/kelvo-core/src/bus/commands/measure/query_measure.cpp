@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/measure/measure_commands.hpp"
 #include "document/document.hpp"
 #include "document/reference_keys.hpp"
@@ -19,8 +21,6 @@
 #include "modelling/body_edit_support.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_measure_detail {

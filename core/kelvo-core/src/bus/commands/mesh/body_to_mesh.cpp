@@ -3,10 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
@@ -18,8 +20,6 @@
 #include "mesh/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_to_mesh_detail {
@@ -193,14 +193,6 @@ Outcome convert(Context& context) {
 }
 
 }  // namespace body_to_mesh_detail
-
-double coarser_tolerance(std::uint64_t triangles, double tolerance, std::uint64_t limit) {
-  const double x = static_cast<double>(triangles) * tolerance / static_cast<double>(limit);
-  const double step = std::pow(10.0, std::floor(std::log10(x)) - 1.0);
-  // The quotient of an exact two-digit value can land a hair above its integer; that is no reason
-  // to round up a whole step.
-  return std::ceil(x / step * (1.0 - 1e-12)) * step;
-}
 
 CommandDef body_to_mesh() {
   using namespace body_to_mesh_detail;

@@ -2,12 +2,12 @@
 // undo step, or nothing recorded when no edge could be collapsed.
 #include <cmath>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "mesh/decimate.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_decimate_mesh_detail {

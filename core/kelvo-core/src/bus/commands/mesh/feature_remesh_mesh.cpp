@@ -1,11 +1,11 @@
 // feature.remesh_mesh: a mesh body's triangles evened out toward one edge length where it stands,
 // as one undo step, or nothing recorded when nothing changed.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "mesh/remesh.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_remesh_mesh_detail {

@@ -1,12 +1,12 @@
 // feature.repair_mesh: a mesh body's triangles mended where it stands, as one undo step, or nothing
 // recorded when there was nothing to mend.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_repair.hpp"
 #include "mesh/solid.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_repair_mesh_detail {

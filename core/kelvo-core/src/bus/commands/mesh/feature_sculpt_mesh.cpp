@@ -1,14 +1,14 @@
 // feature.sculpt_mesh: one brush stroke on a mesh body where it stands, as one undo step, or
 // nothing recorded when the stroke moved no corner.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "mesh/remesh.hpp"
 #include "mesh/sculpt.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_sculpt_mesh_detail {

@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/construction.hpp"
 #include "document/document.hpp"
@@ -17,7 +18,6 @@
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
 #include "picture/picture_decoding.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_texture_mesh_detail {

@@ -8,8 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "bus/context.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "mesh/field.hpp"
@@ -17,7 +18,6 @@
 #include "mesh/remesh.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace hollow_mesh_body_detail {

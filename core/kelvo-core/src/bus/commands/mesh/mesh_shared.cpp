@@ -1,15 +1,16 @@
+#include <cmath>
 #include <algorithm>
 #include <string>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace mesh_shared_detail {
@@ -196,5 +197,14 @@ std::optional<std::string> record_mesh_replacement(Context& context, const doc::
   if (!document.replace_bodies(std::move(replacements), std::move(step))) return std::nullopt;
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
 }
+
+double coarser_tolerance(std::uint64_t triangles, double tolerance, std::uint64_t limit) {
+  const double x = static_cast<double>(triangles) * tolerance / static_cast<double>(limit);
+  const double step = std::pow(10.0, std::floor(std::log10(x)) - 1.0);
+  // The quotient of an exact two-digit value can land a hair above its integer; that is no reason
+  // to round up a whole step.
+  return std::ceil(x / step * (1.0 - 1e-12)) * step;
+}
+
 
 }  // namespace kelvo::bus

@@ -3,8 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "bus/context.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
@@ -13,7 +14,6 @@
 #include "mesh/mesh_boolean.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace split_mesh_body_detail {

@@ -1,12 +1,12 @@
 // feature.configuration: a named set of parameter expressions saved in the timeline. It changes
 // no geometry and no parameter; switching to it is a param.set_many with its inputs.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/parameter/parameter_commands.hpp"
 #include "document/naming.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_configuration_detail {

@@ -1,11 +1,11 @@
 // param.create: a new user parameter at the end of the list.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/parameter/parameter_commands.hpp"
 #include "commands/parameter/parameter_kinds.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace param_create_detail {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <set>
 
+#include "bus/command/arguments.hpp"
 #include "commands/parameter/parameter_commands.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace parameter_checks_detail {

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/document_slot.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
+#include "commands/parameter/parameter_rows.hpp"
 #include "expr/parameters.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
@@ -23,16 +24,6 @@ class Registry;
 struct Context;
 
 void register_parameter_commands(Registry& registry);
-
-using ParameterRecords = std::vector<doc::DocumentParameter>;
-
-ParameterRecords parameter_records(const doc::Document& document);
-// The view of a list the expression language evaluates, in the same order.
-std::vector<expr::Parameter> parameter_table(const ParameterRecords& records);
-// One value per parameter over the whole list; every one 0 when the list does not evaluate.
-std::vector<double> parameter_values(const ParameterRecords& records);
-json parameter_json(const ParameterRecords& records, const std::vector<double>& values, std::size_t index);
-json parameter_list_json(const ParameterRecords& records);
 
 // One recorded operation that stands on a parameter.
 struct OperationReference {

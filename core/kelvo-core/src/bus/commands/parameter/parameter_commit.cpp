@@ -1,11 +1,11 @@
 // The commit every changing parameter command ends with, and the configuration rows, which are
 // read against the parameters as they are at the moment of asking.
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
 #include "commands/history/change_events.hpp"
 #include "commands/parameter/parameter_commands.hpp"
 #include "document/naming.hpp"
-#include "pipeline/arg_expressions.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
 

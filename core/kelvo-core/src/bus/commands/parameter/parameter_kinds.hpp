@@ -1,6 +1,6 @@
 #pragma once
 // The kind argument of the parameter commands, and the refusal of a name another parameter has.
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 

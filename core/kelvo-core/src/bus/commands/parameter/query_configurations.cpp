@@ -1,9 +1,9 @@
 // query.configurations: every saved configuration, compared with the parameters now.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/parameter/parameter_commands.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_configurations_detail {

@@ -1,10 +1,10 @@
 // query.parameters: the where-used view of the document's parameters, both halves.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/parameter/parameter_commands.hpp"
 #include "modelling/intent_notes.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_parameters_detail {

@@ -2,11 +2,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/preferences/preference_checks.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/preference_checks.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace core_set_preferences_detail {

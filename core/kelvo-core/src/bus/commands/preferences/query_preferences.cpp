@@ -1,9 +1,9 @@
 // query.preferences: every preference's value now, its shipped default and what it accepts.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/preferences/preference_registry.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/preference_registry.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace query_preferences_detail {

@@ -2,17 +2,17 @@
 // body and what replaced it, and the recorded operations whose arguments name it.
 #include <string>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/provenance/provenance_commands.hpp"
 #include "document/document.hpp"
 #include "document/naming.hpp"
 #include "document/reference_keys.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_kind_phrases.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_provenance_detail {

@@ -3,17 +3,17 @@
 #include <filesystem>
 
 #include "base/files.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "commands/recipe/recipe_commands.hpp"
 #include "commands/recipe/recipe_file.hpp"
 #include "commands/recipe/recipe_step_check.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {

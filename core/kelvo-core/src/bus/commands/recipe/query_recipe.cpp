@@ -6,15 +6,15 @@
 #include <variant>
 
 #include "base/build_info.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "commands/recipe/recipe_commands.hpp"
 #include "commands/recipe/recipe_file.hpp"
 #include "commands/recipe/recipe_step_check.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_recipe_detail {

@@ -2,7 +2,7 @@
 // The recipe commands: filing a plan of commands, and reading one back to run.
 #include <optional>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "base/platform.hpp"
+#include "bus/command/schema.hpp"
 #include "commands/recipe/recipe_step_check.hpp"
 #include "document/timeline.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 namespace recipe_file_detail {

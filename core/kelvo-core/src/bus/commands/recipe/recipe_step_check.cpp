@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "bus/registry.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/schema.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arg_expressions.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 namespace recipe_step_check_detail {

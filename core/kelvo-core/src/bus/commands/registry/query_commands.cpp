@@ -1,11 +1,11 @@
 // query.commands: the registry itself, page by page: names, summaries, read-only flags and schemas.
 #include "base/base64.hpp"
 #include "base/journal.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
 #include "bus/registry/registry_commands.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

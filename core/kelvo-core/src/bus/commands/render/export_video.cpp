@@ -5,17 +5,17 @@
 #include <memory>
 
 #include "base/build_info.hpp"
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "commands/render/render_commands.hpp"
 #include "commands/render/video_job.hpp"
 #include "document/camera.hpp"
-#include "pipeline/arguments.hpp"
 #include "replay/replay_steps.hpp"
 
 namespace kelvo::bus {

@@ -1,9 +1,9 @@
 // query.render_providers: who can draw a picture now.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "commands/render/render_commands.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace query_render_providers_detail {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
-#include "bus/render_router.hpp"
+#include "bus/command/outcome.hpp"
+#include "bus/command/render_router.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {

@@ -1,9 +1,9 @@
 #include <utility>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "bus/session.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/session.hpp"
 #include "commands/render/render_commands.hpp"
 #include "document/assembly.hpp"
 #include "document/camera.hpp"

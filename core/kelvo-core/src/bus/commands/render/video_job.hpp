@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "bus/outcome.hpp"
-#include "bus/render_router.hpp"
+#include "bus/command/outcome.hpp"
+#include "bus/command/render_router.hpp"
 #include "document/assembly.hpp"
 #include "document/document.hpp"
 #include "kelvo/json.hpp"

@@ -1,9 +1,9 @@
 // view.render: a path-traced picture of the caller's document, drawn by a provider that can trace.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/render/render_commands.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace view_render_detail {

@@ -1,11 +1,11 @@
 // core.identify: a client says once what it is, so that the steps it makes and the work it runs
 // carry an author a person can read.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
-#include "transport/connections.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/connections.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace core_identify_detail {

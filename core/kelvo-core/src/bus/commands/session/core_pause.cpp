@@ -1,9 +1,9 @@
 // core.pause: holds the document-changing commands of every other client until the pause is lifted.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace core_pause_detail {

@@ -1,9 +1,9 @@
 // core.resume: lifts the pause; the bus then runs what it held, in the order it arrived.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace core_resume_detail {

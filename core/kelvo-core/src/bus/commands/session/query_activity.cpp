@@ -1,10 +1,10 @@
 // query.activity: what other clients are changing right now, computed as the bus computes the
 // ai.activity_changed event, so that a client that connects mid-command can ask once and then listen.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace query_activity_detail {

@@ -1,9 +1,9 @@
 // query.connections: who has a socket open on this bus right now, in the order they connected.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "pipeline/arguments.hpp"
-#include "transport/connections.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/connections.hpp"
+#include "bus/command/context.hpp"
 
 namespace kelvo::bus {
 namespace query_connections_detail {

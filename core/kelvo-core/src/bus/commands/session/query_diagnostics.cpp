@@ -4,10 +4,10 @@
 // are handed out as they are.
 #include "base/log.hpp"
 #include "base/platform.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace query_diagnostics_detail {

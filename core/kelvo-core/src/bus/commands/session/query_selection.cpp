@@ -1,8 +1,8 @@
 // query.selection: the shared selection of the caller's document, in its order.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 
 namespace kelvo::bus {
 namespace query_selection_detail {

@@ -1,10 +1,10 @@
 // query.version: which build of the core a client is talking to, and which optional libraries it
 // carries.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace query_version_detail {

@@ -1,10 +1,10 @@
 // select.set: the shared selection of the caller's document, replaced, added to or taken from,
 // all or nothing.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace select_set_detail {

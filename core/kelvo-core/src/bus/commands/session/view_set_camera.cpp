@@ -1,11 +1,11 @@
 // view.set_camera: points the shared camera of the caller's document at a standard view, at what
 // the caller spells out, or at the whole of what is selected or visible.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/camera.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace view_set_camera_detail {

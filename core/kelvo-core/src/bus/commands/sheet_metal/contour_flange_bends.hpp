@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/curve_geometry.hpp"
 
 namespace kelvo::bus {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
 

@@ -1,8 +1,9 @@
 // The path, preview and open arguments of the flat drawing exports, and their write.
+#include "commands/sheet_metal/dxf_export_target.hpp"
+
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/path_arguments.hpp"
-#include "commands/export/export_commands.hpp"
-#include "commands/sheet_metal/sheet_metal_commands.hpp"
+#include "commands/export/export_frame.hpp"
 
 namespace kelvo::bus {
 

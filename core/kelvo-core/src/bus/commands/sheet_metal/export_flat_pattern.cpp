@@ -1,12 +1,12 @@
 // export.flat_pattern: a sheet-metal part's blank written to DXF for the cutter, its bend lines on
 // layers of their own. The flat-pattern record is read back through the curve vocabulary, so the
 // file draws exactly what query.flat_pattern answers.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "modelling/curve_vocabulary.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/dxf_writer.hpp"
 #include "sketch/geometry_adders.hpp"
 

@@ -3,9 +3,11 @@
 // Every limit is checked before anything is cut: each guards against a units mistake.
 #include <cmath>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "commands/sheet_metal/slice_planning.hpp"
 #include "document/document.hpp"
@@ -17,8 +19,6 @@
 #include "kernel/probe.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/curve_evaluation.hpp"
 #include "sketch/dxf_writer.hpp"
 #include "sketch/geometry_adders.hpp"

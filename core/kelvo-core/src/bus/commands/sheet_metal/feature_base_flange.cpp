@@ -1,16 +1,16 @@
 // feature.base_flange: the first wall of a sheet-metal part, a closed sketch profile extruded by
 // its stock's thickness into a new body that carries the stock as its rule.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/extrusion.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/profile_arguments.hpp"
 #include "modelling/sheet_metal_rule_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
 

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <utility>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/corner_analysis.hpp"
 #include "commands/sheet_metal/corner_gap_room.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_close_corner_detail {

@@ -1,9 +1,11 @@
 // feature.contour_flange: a sheet-metal wall that turns corners, an open run of sketch curves bent
 // at every sharp corner, thickened by the stock half to either side and swept along the sketch
 // plane's normal into a new body carrying the stock as its rule.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/contour_flange_bends.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
@@ -12,8 +14,6 @@
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/sheet_metal_rule_arguments.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

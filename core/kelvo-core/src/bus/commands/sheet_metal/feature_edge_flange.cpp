@@ -3,14 +3,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace feature_edge_flange_detail {

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "commands/sheet_metal/unbend_record.hpp"
 #include "commands/timeline/feature_lookup.hpp"
@@ -23,8 +25,6 @@
 #include "kernel/mass_properties.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/separation.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_rebend_detail {

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <utility>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "feature/vectors.hpp"
@@ -16,8 +18,6 @@
 #include "kernel/mass_properties.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/tool_solids.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_rip_detail {

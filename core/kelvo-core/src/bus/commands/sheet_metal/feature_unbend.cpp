@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "commands/sheet_metal/unbend_record.hpp"
 #include "document/document.hpp"
@@ -23,8 +25,6 @@
 #include "kernel/separation.hpp"
 #include "kernel/sheet_bends.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_unbend_detail {

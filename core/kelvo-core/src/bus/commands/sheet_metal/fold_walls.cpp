@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "feature/history_names.hpp"
@@ -17,7 +18,6 @@
 #include "modelling/entity_lookups.hpp"
 #include "modelling/sheet_metal_rule_arguments.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace fold_walls_detail {

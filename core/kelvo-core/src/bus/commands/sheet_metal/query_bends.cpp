@@ -1,15 +1,15 @@
 // query.bends: every bend of one body, measured off the finished part each time it is asked.
 #include <numbers>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/sheet_bends.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_bends_detail {

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <numbers>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
-#include "commands/sketch/sketch_description.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "document/document.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "modelling/curve_vocabulary.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_flat_pattern_detail {

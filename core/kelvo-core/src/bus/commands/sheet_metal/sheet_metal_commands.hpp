@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
+#include "commands/sheet_metal/dxf_export_target.hpp"
 #include "feature/sheet_metal_sections.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -83,26 +84,6 @@ struct FoldRequest {
 // The flat-pattern record of a body of the slot's open document, as JSON: its layout developed
 // with the body's rule, or the refusal. Changes nothing.
 Outcome flat_pattern_of_body(const DocumentSlot& slot, const std::string& body_id);
-
-// Where a flat DXF export writes: `path`, `preview` and `open` checked in their order, after the
-// command's own reading of the model.
-struct DxfTarget {
-  std::optional<Outcome> refusal;
-  bool preview = false;
-  bool open = false;
-  std::string path;
-};
-struct DxfTargetFields {
-  // `extension` is what the path must end in: "dxf" unless the drawing goes out in another format.
-  DxfTargetFields(std::string path_description, std::string preview_description, std::string extension = "dxf");
-  std::string extension;
-  TextField path;
-  FlagField preview;
-  SchemaField open;
-};
-DxfTarget read_dxf_target(const json& args, const DxfTargetFields& fields);
-// The preview's reply as it is, or the reply with where the bytes landed, opened when asked.
-Outcome finish_dxf_export(const DxfTarget& target, const std::string& bytes, json reply);
 
 // "Body {body} is not sheet metal ..." naming the body.
 Outcome refuse_not_sheet_metal(const std::string& body_id);

@@ -1,11 +1,11 @@
 // core.set_shortcuts: move any number of actions onto other keys in one call, all or none.
 #include <string>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "bus/shortcuts/shortcut_table.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
+#include "bus/command/shortcut_table.hpp"
 
 namespace kelvo::bus {
 namespace core_set_shortcuts_detail {

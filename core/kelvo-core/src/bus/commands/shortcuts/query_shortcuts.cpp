@@ -1,9 +1,9 @@
 // query.shortcuts: every keyboard shortcut, with the key it ships with and the key it has now.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "bus/shortcuts/shortcut_table.hpp"
-#include "pipeline/arguments.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
+#include "bus/command/shortcut_table.hpp"
 
 namespace kelvo::bus {
 namespace query_shortcuts_detail {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/solve_report.hpp"
 

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
-#include "pipeline/arguments.hpp"
 #include "sketch/corner_blend.hpp"
 
 namespace kelvo::bus {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
-#include "pipeline/arguments.hpp"
 #include "sketch/break_trim.hpp"
 #include "sketch/sketch.hpp"
 

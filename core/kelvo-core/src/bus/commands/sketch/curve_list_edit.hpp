@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_list_edit.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/point_arguments.hpp"

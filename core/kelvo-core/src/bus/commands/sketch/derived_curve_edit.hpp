@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "document/document.hpp"

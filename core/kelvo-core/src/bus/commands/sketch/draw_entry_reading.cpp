@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
-#include "pipeline/refusals.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/point_arguments.hpp"
 #include "sketch/curve_views.hpp"

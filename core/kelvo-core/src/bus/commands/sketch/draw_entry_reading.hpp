@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/shape.hpp"
 #include "sketch/sketch.hpp"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "kelvo/curve_geometry.hpp"
 #include "sketch/projection.hpp"

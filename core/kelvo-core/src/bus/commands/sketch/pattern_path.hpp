@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/sketch.hpp"
 

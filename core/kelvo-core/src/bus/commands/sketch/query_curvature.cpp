@@ -1,8 +1,8 @@
 // query.curvature: every curve of a sketch sampled for a curvature comb.
 #include <algorithm>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "sketch/curve_flattening.hpp"
 

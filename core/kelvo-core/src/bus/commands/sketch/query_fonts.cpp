@@ -1,7 +1,7 @@
 // query.fonts: the font files sketch text can name, filtered and paged.
 #include "base/journal.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "sketch/fonts.hpp"
 

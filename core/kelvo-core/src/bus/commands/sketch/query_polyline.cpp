@@ -1,6 +1,6 @@
 // query.polyline: every curve of a sketch flattened into straight segments for drawing.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "modelling/planar_support.hpp"

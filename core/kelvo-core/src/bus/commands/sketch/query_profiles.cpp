@@ -1,6 +1,6 @@
 // query.profiles: the closed regions of one sketch, with the runs of curves that close none.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "sketch/profiles.hpp"
 

@@ -2,15 +2,15 @@
 // solve and the first feature built from it.
 #include <algorithm>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_sketch_detail {

@@ -1,7 +1,7 @@
 // sketch.break: a line or an arc split into pieces that are all kept, at the crossing nearest a
 // point, at the point itself, or at every crossing. Like trim, the curve goes with its constraints
 // and every piece is a new curve.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"

@@ -1,6 +1,6 @@
 // sketch.centerline: lines marked as the axes other commands turn about, reflect across and
 // measure diameters from. A centerline is always construction geometry.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_list_edit.hpp"
 
 namespace kelvo::bus {

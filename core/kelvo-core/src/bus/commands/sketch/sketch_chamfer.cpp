@@ -1,10 +1,10 @@
 // sketch.chamfer: the corner between two lines or arcs cut off with a straight line, set back from
 // the corner along each curve by its own distance. The twin of the fillet: the same curves, keep
 // points and constraint handling, with a line tied on by coincident constraints only.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/schema.hpp"
 #include "commands/sketch/corner_edit.hpp"
 #include "commands/sketch/derived_curve_edit.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 namespace sketch_chamfer_detail {

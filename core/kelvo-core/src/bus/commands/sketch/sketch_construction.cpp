@@ -1,6 +1,6 @@
 // sketch.construction: curves made construction geometry or normal again. The value is set, not
 // toggled, so a retry changes nothing and records nothing.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_list_edit.hpp"
 
 namespace kelvo::bus {

@@ -1,6 +1,6 @@
 // sketch.delete: curves removed with every constraint that names them. Numbers are never reused,
 // so what is left keeps its ids and undo brings back the very same ones.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/curve_list_edit.hpp"
 

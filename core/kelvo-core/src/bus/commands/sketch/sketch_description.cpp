@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/refusals.hpp"
 #include "replay/rollback.hpp"
 #include "sketch/curve_views.hpp"
 
@@ -146,8 +146,6 @@ void add_sampled_sketch_tail(json& result, const doc::Document& document, const 
   add_support_issue(result, document, sketch.support);
   if (next_curve) result["nextCurveIndex"] = *next_curve;
 }
-
-json point2_to_json(double x, double y) { return {{"x", x}, {"y", y}}; }
 
 json fit_tangents_to_json(const std::vector<sketch::FitTangent>& handles) {
   json out = json::array();

@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
 #include "document/document.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/arguments.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
@@ -55,8 +56,6 @@ std::optional<Outcome> find_queried_sketch(const Context& context, const TextFie
 // value as it is.
 inline double without_negative_zero(double value) { return value + 0.0; }
 
-json point2_to_json(double x, double y);
-inline json point2_to_json(Vec2 point) { return point2_to_json(point.x, point.y); }
 // The support fields with `frame`, `supportIssue` on a face sketch, and `nextCurveIndex` when set:
 // the tail of both sampled-curve queries.
 void add_sampled_sketch_tail(json& result, const doc::Document& document, const sketch::Sketch& sketch,

@@ -2,15 +2,15 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/draw_entry_reading.hpp"
 #include "commands/sketch/draw_entry_schema.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace sketch_draw_detail {

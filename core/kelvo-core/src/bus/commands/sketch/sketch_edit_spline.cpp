@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/draw_entry_schema.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/point_arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/shape.hpp"
 
 namespace kelvo::bus {

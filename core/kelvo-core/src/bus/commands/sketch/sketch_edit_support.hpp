@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/outcome.hpp"
 #include "document/document.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/shape.hpp"
 #include "sketch/sketch.hpp"
@@ -34,8 +35,6 @@ std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit);
 // stored: the caller answers lookup_sketch(edit.sketch_id).
 bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label, std::uint64_t feature = 0);
 
-// The curve of `sketch` that the id text names. False with the refusal in `refusal`.
-bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal);
 // A refusal when the curve is a projected copy of model geometry; nothing otherwise, also for a
 // curve the sketch does not hold.
 std::optional<Outcome> refuse_projected_curve(const sketch::Sketch& sketch, std::uint64_t curve, std::string_view text);
@@ -59,10 +58,5 @@ json centre_point_schema(std::string description);
 using ElementNames = std::vector<std::vector<std::string>>;
 std::pair<ElementNames, ElementNames> default_sweep_names(std::size_t faces, std::size_t edges);
 
-// "sketch.changed" with {sketchId} and nothing else.
-Event sketch_changed_event(const sketch::Sketch& sketch);
-// An unused optional reference reads null, not "" or [].
-json string_or_null(const std::string& text);
-json string_list_or_null(const std::vector<std::string>& texts);
 
 }  // namespace kelvo::bus

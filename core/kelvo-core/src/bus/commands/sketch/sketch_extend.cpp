@@ -1,7 +1,7 @@
 // sketch.extend: the end of a line or an arc nearer a point runs on along its own line or circle
 // to the first curve in its way. Only that end moves: the curve keeps its id and every constraint,
 // which are not solved again.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"

@@ -1,10 +1,10 @@
 // sketch.fillet: the corner between two lines or arcs rounded with an arc of the radius given. Both
 // curves keep their ids; each has the end at the corner pulled back to where the arc touches it,
 // the constraints on those two ends give way to the arc's own coincident and tangent ones.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/schema.hpp"
 #include "commands/sketch/corner_edit.hpp"
 #include "commands/sketch/derived_curve_edit.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 namespace sketch_fillet_detail {

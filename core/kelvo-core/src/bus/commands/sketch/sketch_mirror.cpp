@@ -1,7 +1,7 @@
 // sketch.mirror: copies of sketch curves reflected across the whole infinite line through a line of
 // the same sketch. The copies are new, free curves with their sources' construction and centreline
 // flags; the sources and the axis stay as they are.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/curve_list_edit.hpp"
 #include "commands/sketch/derived_curve_edit.hpp"

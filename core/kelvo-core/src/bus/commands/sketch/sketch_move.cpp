@@ -3,7 +3,7 @@
 // wholly on the moved curves that the motion re-spelled are rewritten to stay true.
 #include <cmath>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/curve_list_edit.hpp"

@@ -1,12 +1,12 @@
 // sketch.new: an empty, named sketch on a base plane, a planar face or a construction plane.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "modelling/planar_support.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace sketch_new_detail {

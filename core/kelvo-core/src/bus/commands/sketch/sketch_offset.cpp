@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/curve_list_edit.hpp"

@@ -3,7 +3,7 @@
 // copy is a new, free curve; the curves patterned are only read.
 #include <cmath>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/curve_list_edit.hpp"
 #include "commands/sketch/derived_curve_edit.hpp"

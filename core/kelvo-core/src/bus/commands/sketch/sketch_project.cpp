@@ -2,8 +2,9 @@
 // a sketch straight along its normal. The copies are linked to what they came from, which keeps
 // the edits from changing them until sketch.unlink. All or nothing: every reference is read and
 // projected before the sketch is touched.
-#include "bus/command_def.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/linked_curves.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
@@ -13,7 +14,6 @@
 #include "kernel/silhouette.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/topology_reference.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace sketch_project_detail {

@@ -1,8 +1,8 @@
 // sketch.reattach: a sketch re-pointed at another base plane, planar face or construction plane.
 // The drawing travels rigidly with its plane: curves keep their 2-D coordinates, numbers and
 // constraints, and only the support with its frame changes.
-#include "bus/command_def.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "feature/support_equality.hpp"

@@ -1,14 +1,14 @@
 // sketch.section: bodies cut by a sketch's own plane, the outline of the material there added to
 // the sketch as curves linked to the body each came from. All or nothing: every body is cut before
 // the sketch is touched.
-#include "bus/command_def.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/linked_curves.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/plane_sections.hpp"
 #include "modelling/body_edit_support.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace sketch_section_detail {

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/sketch/constraint_edit_support.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {

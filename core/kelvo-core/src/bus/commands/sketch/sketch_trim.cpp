@@ -1,7 +1,7 @@
 // sketch.trim: the piece of a line, circle or arc around a point, back to the nearest crossing on
 // each side, cut away. The curve goes with its constraints and what survives comes back as new
 // curves, so no id ever names a different shape than it did.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/sketch/constraint_edit_support.hpp"
 #include "commands/sketch/sketch_description.hpp"
 

@@ -1,7 +1,7 @@
 // sketch.unlink: projected curves cut loose from the model geometry they were copied from. They
 // stay where they are with their ids, flags and constraints, and become ordinary curves that the
 // edits accept and the solver may move. Only a new projection links a curve again.
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/sketch/curve_list_edit.hpp"
 
 namespace kelvo::bus {

@@ -2,15 +2,15 @@
 // keeps its shape when what it was made from moves or goes.
 #include <utility>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kernel/composite_curve.hpp"
 #include "modelling/composite_chain.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_composite_curve_detail {

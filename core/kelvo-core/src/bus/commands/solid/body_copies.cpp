@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "feature/history_names.hpp"
 #include "kelvo/mesh_triangles.hpp"
 #include "kernel/motion.hpp"

@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/messages.hpp"
@@ -19,7 +20,6 @@
 #include "modelling/profile_arguments.hpp"
 #include "modelling/tool_application.hpp"
 #include "modelling/tool_solids.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {

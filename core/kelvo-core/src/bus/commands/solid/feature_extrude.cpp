@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/entity_id.hpp"
@@ -28,7 +29,6 @@
 #include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
 #include "modelling/tool_solids.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {

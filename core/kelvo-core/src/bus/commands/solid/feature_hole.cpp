@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "feature/hole.hpp"
 #include "feature/tool_origins.hpp"
@@ -24,7 +25,6 @@
 #include "modelling/feature_preview.hpp"
 #include "modelling/tool_application.hpp"
 #include "modelling/tool_solids.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
 

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/geometry.hpp"
@@ -24,7 +25,6 @@
 #include "modelling/point_references.hpp"
 #include "modelling/profile_arguments.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
 

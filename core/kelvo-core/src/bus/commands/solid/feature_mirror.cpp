@@ -2,9 +2,10 @@
 // cut from or intersected with the bodies it meets. The body reflected is only read.
 #include <utility>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/solid/body_copies.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -13,7 +14,6 @@
 #include "modelling/new_body_reply.hpp"
 #include "modelling/planar_support.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_mirror_detail {

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/solid/body_copies.hpp"
 #include "commands/solid/body_pattern.hpp"
 #include "document/document.hpp"
@@ -15,7 +16,6 @@
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/point_arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_pattern_detail {

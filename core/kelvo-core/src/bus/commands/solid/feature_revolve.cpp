@@ -8,10 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/sketch/sketch_edit_support.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/sketch/sketch_references.hpp"
 #include "document/document.hpp"
 #include "feature/tool_origins.hpp"
 #include "feature/vectors.hpp"
@@ -29,7 +30,6 @@
 #include "modelling/profile_arguments.hpp"
 #include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/curve_views.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/region_geometry.hpp"

@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "feature/extent_stops.hpp"
 #include "feature/tool_origins.hpp"
@@ -20,7 +21,6 @@
 #include "modelling/feature_operation.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "feature/curve_chain.hpp"
 #include "feature/tool_origins.hpp"
@@ -21,7 +22,6 @@
 #include "modelling/new_body_reply.hpp"
 #include "modelling/profile_arguments.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {

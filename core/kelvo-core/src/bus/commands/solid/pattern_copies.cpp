@@ -6,7 +6,8 @@
 #include <new>
 #include <utility>
 
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/solid/body_copies.hpp"
 #include "commands/solid/body_pattern.hpp"
 #include "document/document.hpp"
@@ -15,7 +16,6 @@
 #include "kernel/combine.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace pattern_copies_detail {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "bus/command/refusals.hpp"
 #include "commands/solid/body_pattern.hpp"
 #include "document/document.hpp"
 #include "feature/vectors.hpp"
@@ -13,7 +14,6 @@
 #include "kernel/distance.hpp"
 #include "kernel/path_frames.hpp"
 #include "modelling/curve_chains.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {

@@ -4,13 +4,13 @@
 #include <memory>
 #include <utility>
 
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/solid/body_pattern.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace pattern_placement_detail {

@@ -1,6 +1,6 @@
 // body.subdiv_cylinder: a freeform column from a cage about Z.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 
 namespace kelvo::bus {

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -16,8 +18,6 @@
 #include "kernel/mesh_measures.hpp"
 #include "mesh/subdiv_fit.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_subdiv_from_mesh_detail {

@@ -1,6 +1,6 @@
 // body.subdiv_plane: an open freeform sheet from a flat grid of cage faces.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 
 namespace kelvo::bus {

@@ -1,6 +1,6 @@
 // body.subdiv_quadball: a freeform ball from a cube's cage pushed onto a sphere.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 
 namespace kelvo::bus {

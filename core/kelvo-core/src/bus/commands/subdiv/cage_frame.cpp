@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace cage_frame_detail {

@@ -1,13 +1,13 @@
 // feature.crease_cage: sets how sharp named cage edges are, symmetric partners following. Only the
 // crease list changes, so every point, face and edge id stays.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "kelvo/number_text.hpp"
 #include "mesh/cage_crease.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_crease_cage_detail {

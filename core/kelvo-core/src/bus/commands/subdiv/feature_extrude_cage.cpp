@@ -2,14 +2,14 @@
 // of new quads from every edge round them. The faces keep their ids, so a selection extrudes again.
 #include <algorithm>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "mesh/cage_extrude.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_extrude_cage_detail {

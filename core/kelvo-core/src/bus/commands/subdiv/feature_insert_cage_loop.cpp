@@ -1,14 +1,14 @@
 // feature.insert_cage_loop: cuts a row of faces across named cage edges, round their rings of
 // four-sided faces. Faces keep their ids; every crossed edge is retired.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "kelvo/number_text.hpp"
 #include "mesh/cage_crease.hpp"
 #include "mesh/cage_loop.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_insert_cage_loop_detail {

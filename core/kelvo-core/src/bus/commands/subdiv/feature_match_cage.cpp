@@ -2,17 +2,17 @@
 // the limit surface's edge passes through the target at every rim point. Only positions change.
 #include <algorithm>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "mesh/cage_match.hpp"
 #include "mesh/cage_move.hpp"
 #include "modelling/path_spine.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_match_cage_detail {

@@ -2,14 +2,14 @@
 // motion; with a symmetry their partners follow.
 #include <algorithm>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "commands/timeline/move_motion.hpp"
 #include "document/body.hpp"
 #include "mesh/cage_move.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_move_cage_detail {

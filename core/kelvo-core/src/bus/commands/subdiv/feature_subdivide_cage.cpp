@@ -1,13 +1,13 @@
 // feature.subdivide_cage: refines a freeform body's whole cage once. The limit surface keeps its
 // shape; old points and faces keep their ids, old edges are retired.
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/geometry/geometry_commands.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "mesh/cage_subdivide.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_subdivide_cage_detail {

@@ -2,14 +2,14 @@
 // away. Only the description is stored; the partners are found again by every edit that uses them.
 #include <cmath>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/geometry/geometry_commands.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "modelling/point_arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_symmetry_cage_detail {

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "commands/mesh/mesh_commands.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "commands/mesh/mesh_frame.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_cage_detail {

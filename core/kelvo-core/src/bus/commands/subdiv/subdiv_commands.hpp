@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/spline_patches.hpp"
 #include "mesh/cage_edit.hpp"
-#include "mesh/limit_fit.hpp"
 #include "mesh/cage_symmetry.hpp"
+#include "mesh/limit_fit.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 struct Body;

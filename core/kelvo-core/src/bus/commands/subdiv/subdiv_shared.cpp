@@ -1,14 +1,14 @@
 #include <utility>
 
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "commands/geometry/geometry_commands.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace subdiv_shared_detail {

@@ -1,10 +1,10 @@
 // core.switch_document: moves this connection, and only it, to another open document.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "commands/tabs/tabs_commands.hpp"
-#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace core_switch_document_detail {

@@ -1,12 +1,12 @@
 // core.take_lock: takes back the write lock of the file a read-only document was opened from.
 #include "base/build_info.hpp"
-#include "bus/command_def.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/session.hpp"
 #include "commands/tabs/tabs_commands.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace core_take_lock_detail {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "bus/connection.hpp"
-#include "bus/session.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {
@@ -32,21 +32,6 @@ std::optional<std::size_t> find_visible_slot(const Session& session, const Conne
     if (slot.document && slot.document->id() == id && (!slot.held || sees_held)) return i;
   }
   return std::nullopt;
-}
-
-const DocumentSlot* slot_holding(const Session& session, const DocumentSlot& caller, const std::filesystem::path& path) {
-  for (const DocumentSlot& slot : session.documents) {
-    if (&slot == &caller || !slot.lock.held()) continue;
-    std::error_code error;
-    if (slot.lock.document_path() == path || std::filesystem::equivalent(slot.lock.document_path(), path, error)) {
-      return &slot;
-    }
-  }
-  return nullptr;
-}
-
-json lock_holder_json(const std::string& host, const std::string& user, const std::string& opened_at) {
-  return host.empty() ? json(nullptr) : json{{"host", host}, {"user", user}, {"openedAt", opened_at}};
 }
 
 Outcome refuse_not_open_document(std::string_view id, bool hint_names_doc_open) {

@@ -1,15 +1,15 @@
 // feature.edit: new arguments for a feature already on the timeline, and the part rebuilt from its
 // own recipe with them.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/schema.hpp"
 #include "commands/timeline/timeline_commands.hpp"
 #include "kelvo/entity_id.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
-#include "pipeline/schema.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
 

@@ -2,7 +2,7 @@
 // The one refusal every timeline command gives for an ft: id this document does not hold.
 #include <string>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::bus {

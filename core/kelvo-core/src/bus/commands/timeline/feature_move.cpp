@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "commands/timeline/move_motion.hpp"
 #include "document/body_steps.hpp"
 #include "document/naming_builders.hpp"
@@ -20,8 +22,6 @@
 #include "modelling/body_edit_support.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace feature_move_detail {

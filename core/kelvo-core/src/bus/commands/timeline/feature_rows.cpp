@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "document/naming.hpp"
 #include "document/step_labels.hpp"
 #include "modelling/intent_notes.hpp"

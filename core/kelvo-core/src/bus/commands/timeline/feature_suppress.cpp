@@ -1,16 +1,16 @@
 // feature.suppress and the recipe record it leaves behind, feature.suppressed: a feature taken out
 // of the part without being deleted, by rebuilding the part from a recipe that skips it.
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/document_slot.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
 #include "commands/timeline/feature_lookup.hpp"
 #include "commands/timeline/timeline_commands.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
-#include "pipeline/arguments.hpp"
-#include "pipeline/refusals.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
 

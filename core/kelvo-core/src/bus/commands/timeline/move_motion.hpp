@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 

@@ -2,9 +2,9 @@
 // size has alone, optional numbers present and absent.
 #include <gtest/gtest.h>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "commands/catalogs/catalogs_commands.hpp"
 #include "fake_connection.hpp"
 

@@ -3,10 +3,10 @@
 // has checked the arguments and filled their defaults.
 #include <gtest/gtest.h>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "commands/document/document_commands.hpp"
 #include "commands/history/history_commands.hpp"
 #include "fake_connection.hpp"

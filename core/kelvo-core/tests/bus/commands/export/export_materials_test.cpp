@@ -2,7 +2,7 @@
 // body's own appearance, else its material's look.
 #include <gtest/gtest.h>
 
-#include "commands/export/export_commands.hpp"
+#include "commands/export/three_mf_materials.hpp"
 #include "document/body.hpp"
 
 namespace kelvo::bus {

@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "document/document.hpp"
 #include "geometry_family.hpp"
 #include "mesh/solid.hpp"

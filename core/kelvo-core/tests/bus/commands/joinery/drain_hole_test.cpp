@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/command_def.hpp"
 #include "commands/joinery/drain_hole.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -17,7 +18,6 @@
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/probe.hpp"
-#include "bus/command_def.hpp"
 #include "timeline_fixture.hpp"
 
 namespace kelvo::bus {

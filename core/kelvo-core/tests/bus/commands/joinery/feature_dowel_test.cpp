@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "timeline_fixture.hpp"

@@ -3,9 +3,9 @@
 // leaves that client with nowhere to be written.
 #include <gtest/gtest.h>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "commands/mcp_setup/mcp_setup_commands.hpp"
 #include "fake_connection.hpp"
 #include "test_support.hpp"

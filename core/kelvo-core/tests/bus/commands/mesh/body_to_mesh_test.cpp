@@ -2,7 +2,7 @@
 // volume on either side, and the coarser tolerance its size refusal suggests.
 #include <gtest/gtest.h>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/mesh/mesh_commands.hpp"
 #include "geometry_family.hpp"
 #include "kelvo/number_text.hpp"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "bus/registry.hpp"
+#include "bus/command/registry.hpp"
 #include "commands/recipe/recipe_file.hpp"
 #include "test_support.hpp"
 

@@ -3,8 +3,8 @@
 // positions a path must stay inside, and a default the stored step never gains.
 #include <gtest/gtest.h>
 
-#include "bus/command_def.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/registry.hpp"
 #include "commands/recipe/recipe_step_check.hpp"
 
 namespace kelvo::bus {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.hpp"
-#include "bus/registry.hpp"
+#include "bus/command/registry.hpp"
 #include "bus/registry/registry_commands.hpp"
 
 namespace kelvo::bus {

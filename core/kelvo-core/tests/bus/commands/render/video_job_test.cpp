@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.hpp"
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
 #include "commands/render/render_commands.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "kernel/primitives.hpp"
 

@@ -2,9 +2,9 @@
 // `shortcuts` that is no object first), and the save hook, which the core's start-up installs.
 #include <gtest/gtest.h>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "commands/shortcuts/shortcuts_commands.hpp"
 #include "fake_connection.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "bus/shortcuts/shortcut_table.hpp"
+#include "bus/command/shortcut_table.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -2,8 +2,8 @@
 // names, on real sketches.
 #include <gtest/gtest.h>
 
+#include "bus/command/schema.hpp"
 #include "commands/sketch/constraint_forms.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/registry.hpp"
+#include "bus/command/registry.hpp"
 #include "commands/construct/construct_commands.hpp"
 #include "commands/sketch/sketch_commands.hpp"
 #include "geometry_family.hpp"

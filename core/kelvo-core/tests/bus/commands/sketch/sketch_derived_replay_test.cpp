@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {

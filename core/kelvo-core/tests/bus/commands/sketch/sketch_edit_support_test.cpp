@@ -2,9 +2,9 @@
 // curve, tool-body names, the optional-text writers and chain node numbering.
 #include <gtest/gtest.h>
 
-#include "commands/construct/construct_commands.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "modelling/curve_chains.hpp"
+#include "modelling/entity_names.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -3,7 +3,7 @@
 // written back as one undo step that keeps the cage's symmetry.
 #include <gtest/gtest.h>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "bus/registry.hpp"
+#include "bus/command/registry.hpp"
 #include "commands/subdiv/subdiv_commands.hpp"
 
 namespace kelvo::bus::test {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
