@@ -24,7 +24,9 @@ std::vector<std::string> system_resolve(const std::string& host) {
   tcp::resolver resolver(io);
   error_code ec;
   // The service is a number, so nothing but the host is looked up; the port is set per address.
-  const auto results = resolver.resolve(host, "0", ec);
+  // Every address counts, not only those of a family some interface is configured for: a printer
+  // on loopback or link-local is as real as one behind a router.
+  const auto results = resolver.resolve(host, "0", tcp::resolver::numeric_service, ec);
   std::vector<std::string> addresses;
   if (ec) return addresses;
   for (const auto& entry : results) {

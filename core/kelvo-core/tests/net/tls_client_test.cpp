@@ -41,7 +41,8 @@ TEST_F(TlsClientTest, RecordsThePeersCertificateWithoutJudgingIt) {
   server.serve([](TlsPeer& peer) {
     if (peer.handshake()) peer.close_notify();
   });
-  auto connection = connect_tls(*context, "127.0.0.1", server.port(), 5, failure);
+  // A name: each address it stands for is tried in turn until one answers (127.0.0.1 here).
+  auto connection = connect_tls(*context, "localhost", server.port(), 5, failure);
   ASSERT_TRUE(connection) << failure;
   EXPECT_EQ(connection->certificate().sha256, printer.sha256());
   EXPECT_EQ(connection->certificate().serial, printer_serial);
