@@ -22,6 +22,7 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
 #include "pipeline/reply.hpp"

@@ -9,7 +9,7 @@
 #include "bus/command/session.hpp"
 #include "catalog/hole_standard_catalog.hpp"
 #include "catalog/iso286_fits.hpp"
-#include "commands/catalogs/catalogs_commands.hpp"
+#include "catalogs_commands.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 

@@ -11,6 +11,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "document/body_creation.hpp"
 #include "fake_connection.hpp"
 #include "kernel/solid.hpp"

@@ -6,12 +6,12 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
-#include "commands/diff/model_comparison.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
+#include "model_comparison.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
-#include "timeline_commands.hpp"
+#include "timeline_test_commands.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "kernel/primitives.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_with_edits.hpp"
-#include "timeline_commands.hpp"
+#include "timeline_test_commands.hpp"
 
 namespace {
 

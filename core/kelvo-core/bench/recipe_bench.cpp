@@ -7,7 +7,8 @@
 
 #include "base/platform.hpp"
 #include "bus/command/registry.hpp"
-#include "commands/recipe/recipe_file.hpp"
+#include "commands/command_families.hpp"
+#include "recipe_file.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus {

@@ -15,7 +15,7 @@
 #include "bus/bus_server.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
-#include "bus/registry/registry_commands.hpp"
+#include "commands/command_families.hpp"
 #include "kernel/kernel.hpp"
 #include "preference_store.hpp"
 #include "render_worker.hpp"

@@ -8,6 +8,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 

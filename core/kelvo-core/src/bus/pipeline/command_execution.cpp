@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <chrono>
 
+#include "api/reference_rewrite.hpp"
 #include "base/redaction.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/recording.hpp"
 #include "bus/command/schema.hpp"
 #include "kelvo/json.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
 #include "pipeline/timeline_entry.hpp"
-#include "replay/journal_replay.hpp"
-#include "replay/reference_rewrite.hpp"
 #include "transport/bus_server_impl.hpp"
 
 namespace kelvo::bus {

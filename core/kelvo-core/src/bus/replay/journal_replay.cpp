@@ -12,8 +12,8 @@
 #include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
 #include "pipeline/command_pipeline.hpp"
-#include "replay/rebuild_cache.hpp"
-#include "replay/reference_rewrite.hpp"
+#include "api/rebuild_cache.hpp"
+#include "api/reference_rewrite.hpp"
 
 namespace kelvo::journal {
 
@@ -361,18 +361,6 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<Record>& records,
 }
 
 }  // namespace journal_replay_detail
-
-std::optional<TopStep> top_done_step(const doc::Document& document) {
-  const doc::UndoStep* step = document.last_done_step();
-  if (!step) return std::nullopt;
-  return TopStep{step->step, step->operation_number, step->commands};
-}
-
-std::optional<TopStep> step_made(const std::optional<TopStep>& before, const std::optional<TopStep>& after) {
-  if (!after) return std::nullopt;
-  if (before && before->number == after->number && after->commands <= before->commands) return std::nullopt;
-  return after;
-}
 
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal) {

@@ -8,7 +8,8 @@
 
 #include "bus/command/ai_control.hpp"
 #include "bus/command/registry.hpp"
-#include "bus/registry/registry_commands.hpp"
+#include "commands/command_families.hpp"
+#include "registry_commands.hpp"
 
 namespace kelvo::bus {
 namespace {

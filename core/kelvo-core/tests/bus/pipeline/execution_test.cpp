@@ -4,9 +4,10 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/registry/registry_commands.hpp"
 #include "bus_fixture.hpp"
+#include "commands/command_families.hpp"
 #include "document/naming.hpp"
+#include "registry_commands.hpp"
 
 namespace kelvo::bus {
 namespace {

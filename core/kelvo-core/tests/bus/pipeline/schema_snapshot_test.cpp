@@ -10,7 +10,8 @@
 #include <set>
 
 #include "bus/command/registry.hpp"
-#include "bus/registry/registry_commands.hpp"
+#include "commands/command_families.hpp"
+#include "registry_commands.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus {

@@ -34,6 +34,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "geometry_test_commands.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/geometry_digest.hpp"
@@ -42,7 +43,7 @@
 #include "kernel/primitives.hpp"
 #include "picture_files.hpp"
 #include "replay/branch_replay.hpp"
-#include "replay/rebuild_cache.hpp"
+#include "api/rebuild_cache.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
 

@@ -11,6 +11,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
+#include "commands/command_families.hpp"
 #include "raw_socket.hpp"
 
 namespace kelvo::bus {

@@ -1,6 +1,6 @@
 #pragma once
 // The table of commands, keyed by name in byte order (the order query.commands lists them in), and
-// the registration of every family.
+// the optional libraries the program links.
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,9 +27,6 @@ private:
   Map commands_;
 };
 
-// Every command family; core.shutdown is not among them (register_shutdown_command, in
-// bus/registry/registry_commands.hpp).
-void register_command_families(Registry& registry);
 
 // One optional library of the core program and whether this build links it.
 struct ComponentVersion {

@@ -1,0 +1,65 @@
+#pragma once
+// Replaying recorded commands through their handlers into the first document slot of a session:
+// crash recovery, and every command that rebuilds a document from its recorded operations.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "bus/command/recording.hpp"
+#include "document/timeline.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::doc {
+class Document;
+}
+
+namespace kelvo::bus {
+class Registry;
+class Session;
+}  // namespace kelvo::bus
+
+namespace kelvo::journal {
+
+struct ReplayResult {
+  // The records that ran, and of those the ones whose state came from a kept one.
+  std::uint64_t replayed = 0;
+  std::uint64_t reused = 0;
+  std::uint64_t refused = 0;
+  std::uint64_t firstFailureSeq = 0;
+  std::string firstFailure;  // empty while nothing was refused
+  json firstFailurePayload;
+  std::vector<std::string> failureEntities;
+  std::vector<std::string> goneEntities;
+  // One entry per input record, also for records that were not replayed.
+  std::vector<std::uint64_t> features;
+  std::vector<std::vector<std::uint64_t>> createdBodies;
+  std::vector<RefsItem> references;
+  std::vector<std::uint64_t> undoSteps;
+  // The replay number each record keeps (see Record::replayNumber): of the step it made or joined,
+  // or an undo's or a redo's of the step it crossed; 0 for none.
+  std::vector<std::uint64_t> operations;
+  // The arguments a handler asked to keep in the recipe in place of those it ran with.
+  std::vector<std::optional<json>> recordedArgs;
+  // The handler asked that its run not enter the timeline (it rewrote the timeline itself).
+  std::vector<bool> unrecorded;
+};
+
+// Replays nested inside a replay (a document that links or derives from another) stop this deep,
+// so a file that reaches itself cannot exhaust the stack.
+inline constexpr int max_replay_nesting = 16;
+
+// Runs the records in order against the session's first slot until a "feature.rollback_marker".
+// Records come from files: only commands that change models and write no file run, and each
+// record's arguments go the road a live command's go (expressions, then its recorded element ids
+// re-resolved, defaults and the schema) before its handler runs. A record is refused when its
+// command is unknown to this core. A refused record, or one whose handler threw (which leaves the
+// document as it was), is counted and the replay goes on; replay itself never throws for one.
+// `parameters`, when not empty, is the table argument expressions resolve against.
+// `recovering_journal` marks the records as a command journal's (see bus::ReplayContext).
+ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
+                    const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false);
+
+}  // namespace kelvo::journal

@@ -1,0 +1,202 @@
+// Rebuilds that start from the states earlier replays kept: they run only the records after the
+// longest prefix whose keys still hold, and leave the document, its recipe and its history exactly
+// as a replay of every record leaves them.
+#include "pipeline/timeline_entry.hpp"
+#include "api/rebuild_cache.hpp"
+#include "replay/rebuild_with_edits.hpp"
+#include "timeline_fixture.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+using test::box;
+using test::grow;
+using test::pad;
+using test::plane;
+using test::TimelineFixture;
+
+struct Step {
+  std::string command;
+  json args;
+  std::uint64_t runs;  // the test modelling handlers the rebuild ran
+};
+
+// A second session, rebuilt the long way, gets every command the first gets.
+struct KeptRebuilds : TimelineFixture {
+  void build_both(const std::vector<journal::Record>& records) {
+    build(records);
+    full.rebuild_cache->enabled = false;
+    std::vector<journal::Record> with_document = records;
+    with_document.insert(with_document.begin(), record("doc.new", {{"name", "Part"}}));
+    ASSERT_EQ(replay_journal(with_document, registry, full).failed, 0u);
+  }
+
+  static json without_document_id(json reply) {
+    if (reply.is_object()) reply.erase("documentId");
+    return reply;
+  }
+
+  void run_steps(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.command + " " + step.args.dump());
+      const std::uint64_t before = runs.total();
+      const Outcome kept = run_in_process(session, registry, first, step.command, step.args);
+      const std::uint64_t ran = runs.total() - before;
+      const Outcome replayed = run_in_process(full, registry, first, step.command, step.args);
+      ASSERT_TRUE(kept.ok) << kept.error.message;
+      ASSERT_TRUE(replayed.ok) << replayed.error.message;
+      EXPECT_EQ(ran, step.runs);
+      EXPECT_EQ(without_document_id(kept.result), without_document_id(replayed.result));
+      EXPECT_EQ(without_document_id(model()), without_document_id(kelvo::test::model_summary(full.documents.front())));
+    }
+  }
+
+  Session full;
+};
+
+TEST_F(KeptRebuilds, ARebuildRunsOnlyTheRecordsAfterTheLongestPrefixItHasSeen) {
+  // doc.new; ft:1 box bd:1; ft:2 grows bd:1; pl:1; ft:3 pad bd:2 on pl:1; ft:4 grows bd:2.
+  build_both({box(10), grow("bd:1", 1), plane(10), pad("pl:1", 2), grow("bd:2", 1)});
+  const json last_by_2 = {{"feature", "ft:4"}, {"arguments", {{"body", "bd:2"}, {"by", 2}}}};
+  run_steps({
+      // Nothing kept yet: a journal replay keeps no states, the first rebuild runs every record.
+      {"feature.edit", last_by_2, 5},
+      {"feature.edit", {{"feature", "ft:4"}, {"arguments", {{"body", "bd:2"}, {"by", 3}}}}, 1},
+      {"feature.edit", {{"feature", "ft:2"}, {"arguments", {{"body", "bd:1"}, {"by", 2}}}}, 4},
+      // Back to a recipe a rebuild already made, and forward again.
+      {"doc.undo", json::object(), 0},
+      {"doc.redo", json::object(), 0},
+      {"feature.suppress", {{"feature", "ft:4"}, {"suppressed", true}}, 0},
+      {"feature.suppress", {{"feature", "ft:4"}, {"suppressed", false}}, 0},
+      {"feature.set_rollback", {{"to", "ft:3"}}, 0},
+      {"feature.set_rollback", {{"to", "end"}}, 0},
+      {"feature.reorder", {{"feature", "ft:2"}, {"after", "ft:3"}}, 4},
+      {"doc.undo", json::object(), 0},
+  });
+}
+
+// Each parameter change adds its record to the recipe and its step to the history: the next
+// rebuild makes that step again from the record.
+TEST_F(KeptRebuilds, ParameterChangesRebuildFromTheStatesKeptForTheValuesTheyRead) {
+  build_both({record("param.create", {{"name", "wide"}, {"expression", "10"}}), box(5),
+              record("body.test_box", {{"size", 10}, {"expressions", {{"size", "wide"}}}}), grow("bd:2", 1)});
+  run_steps({
+      {"param.set", {{"name", "wide"}, {"expression", "12"}}, 3},
+      // The first box reads no parameter: only the box of width wide and the grow after it run.
+      {"param.set", {{"name", "wide"}, {"expression", "10"}}, 2},
+      // Every modelling record finds the state the first change kept for width 12.
+      {"param.set", {{"name", "wide"}, {"expression", "12"}}, 0},
+      {"doc.undo", json::object(), 0},
+      {"doc.redo", json::object(), 0},
+  });
+}
+
+TEST_F(KeptRebuilds, ARecordReadingAParameterRunsAgainOnlyWhenItsValueChanged) {
+  json sized = {{"size", 10}, {"expressions", {{"size", "wide"}}}};
+  build({record("param.create", {{"name", "wide"}, {"expression", "10"}}),
+         record("param.create", {{"name", "tall"}, {"expression", "2"}}), box(5), record("body.test_box", sized),
+         grow("bd:2", 1)});
+  const std::vector<doc::DocumentParameter> built(document().parameters().begin(), document().parameters().end());
+  struct Case {
+    const char* wide;
+    const char* tall;
+    std::uint64_t runs;
+  };
+  const std::vector<Case> cases = {
+      {"10", "2", 3},  // nothing kept yet
+      {"10", "3", 0},  // no record reads tall
+      {"12", "3", 2},  // the box of width wide and the grow after it
+      {"10", "2", 0},
+      {"12", "2", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("wide ") + c.wide + ", tall " + c.tall);
+    std::vector<doc::DocumentParameter> table = built;
+    table[0].expression = c.wide;
+    table[1].expression = c.tall;
+    const std::uint64_t before = runs.total();
+    std::unique_ptr<Session> kept = make_scratch_session(session);
+    const RebuildResult result =
+        rebuild_with_edits(plain_records(slot().timeline), registry, *kept, {}, {}, {}, {}, {}, table);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(runs.total() - before, c.runs);
+    Session replayed;
+    replayed.rebuild_cache->enabled = false;
+    const RebuildResult all =
+        rebuild_with_edits(plain_records(slot().timeline), registry, replayed, {}, {}, {}, {}, {}, table);
+    ASSERT_TRUE(all.ok) << all.message;
+    EXPECT_EQ(without_document_id(kelvo::test::model_summary(kept->documents.front())),
+              without_document_id(kelvo::test::model_summary(replayed.documents.front())));
+    EXPECT_EQ(result.timeline, all.timeline);
+  }
+}
+
+// Each state is a tip of the tree of the replays that kept it; past the capacity the least recently
+// used tip goes, never one on the road being kept.
+TEST(KeptRebuildStates, PastItsCapacityTheLeastRecentlyUsedStatesGoFirst) {
+  RebuildCache cache(3 * RebuildCache::state_bytes);
+  const SlotState empty;
+  const auto any_value = [](std::string_view) -> std::optional<double> { return std::nullopt; };
+  const auto chain = [&](const std::vector<journal::Record>& records) {
+    RebuildCache::Place place = cache.start("setting");
+    for (const journal::Record& next : records) {
+      RebuildCache::Place found = cache.find(place, next, any_value);
+      place = found ? found : cache.keep(place, next, {}, empty, {});
+      if (!place) return false;
+    }
+    return true;
+  };
+  const journal::Record a = box(1);
+  const journal::Record b = box(2);
+  const journal::Record c = box(3);
+  ASSERT_TRUE(chain({a, b}));
+  ASSERT_TRUE(chain({c}));
+  EXPECT_EQ(cache.kept_states(), 3u);
+  // a is used, then a fourth state goes on: b, the least recent tip, makes way.
+  ASSERT_TRUE(chain({a, c}));
+  EXPECT_EQ(cache.kept_states(), 3u);
+  RebuildCache::Place start = cache.start("setting");
+  RebuildCache::Place after_a = cache.find(start, a, any_value);
+  ASSERT_NE(after_a, nullptr);
+  EXPECT_EQ(cache.find(after_a, b, any_value), nullptr);
+  EXPECT_NE(cache.find(after_a, c, any_value), nullptr);
+  // A road longer than the capacity keeps what fits and stops.
+  EXPECT_FALSE(chain({b, a, b, c}));
+  EXPECT_LE(cache.kept_states(), 3u);
+  // A parameter value read differently is another state.
+  RebuildCache::Place read = cache.keep(cache.start("other"), a, {{"wide", 10.0}}, empty, {});
+  ASSERT_NE(read, nullptr);
+  const auto wide = [](double value) {
+    return [value](std::string_view) -> std::optional<double> { return value; };
+  };
+  EXPECT_EQ(cache.find(cache.start("other"), a, wide(10.0)), read);
+  EXPECT_EQ(cache.find(cache.start("other"), a, wide(11.0)), nullptr);
+}
+
+// A state weighs its own share, and the elements of each shape the state before it did not hold.
+TEST_F(KeptRebuilds, AStateWeighsTheShapesItMade) {
+  build({box(10)});
+  const SlotState one_box = slot();
+  build({box(12)}, false);
+  const SlotState two_boxes = slot();
+  // A box has 6 faces, 12 edges and 8 vertices.
+  const std::size_t box_bytes = RebuildCache::state_bytes + 26 * RebuildCache::element_bytes;
+  RebuildCache cache;
+  const auto weighs = [&cache](RebuildCache::Place place, const journal::Record& record, const SlotState& state) {
+    const std::size_t before = cache.kept_bytes();
+    EXPECT_NE(cache.keep(place, record, {}, state, {}), nullptr);
+    return cache.kept_bytes() - before;
+  };
+  EXPECT_EQ(weighs(cache.start("setting"), box(10), one_box), box_bytes);
+  const RebuildCache::Place first_box = cache.find(
+      cache.start("setting"), box(10), [](std::string_view) -> std::optional<double> { return std::nullopt; });
+  ASSERT_NE(first_box, nullptr);
+  EXPECT_EQ(weighs(first_box, box(12), two_boxes), box_bytes);
+  EXPECT_EQ(weighs(first_box, grow("bd:1", 0), one_box), RebuildCache::state_bytes);
+  // Past its capacity the cache keeps nothing rather than a state it cannot hold.
+  RebuildCache small(box_bytes - 1);
+  EXPECT_EQ(small.keep(small.start("setting"), box(10), {}, one_box, {}), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::bus
