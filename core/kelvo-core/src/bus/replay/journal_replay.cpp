@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "api/handler_runner.hpp"
+#include "api/rebuild_cache.hpp"
+#include "api/reference_rewrite.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
@@ -11,9 +14,6 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/command_pipeline.hpp"
-#include "api/rebuild_cache.hpp"
-#include "api/reference_rewrite.hpp"
 
 namespace kelvo::journal {
 
@@ -215,7 +215,8 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   replay_context.replay_number = 0;
   replay_context.unresolved.clear();
   DocumentSlot& slot = first_slot(session);
-  bus::PreparedArguments prepared = bus::prepare_arguments(
+  const bus::HandlerRunner& road = registry.runner();
+  bus::PreparedArguments prepared = road.prepare(
       *command, record.args, slot, &replay_context,
       reference_step(record, *command, slot, result.references[index], replay_context));
   if (!prepared.ok) {
@@ -238,7 +239,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   replay_context.attribution = record.stamp;
   replay_context.replay_number = record.replayNumber;
 
-  bus::HandlerRun run = bus::run_handler(*command, context);
+  bus::HandlerRun run = road.run(*command, context);
   if (run.thrown) {
     refusals.refuse(record, "journal.replay.threw", "KERNEL_OP_FAILED - {command} threw: {what}",
                     json{{"command", name}, {"what", *run.thrown}});
