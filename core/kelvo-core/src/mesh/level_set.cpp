@@ -5,6 +5,8 @@
 // are all the memory held besides the surface.
 #include "mesh/level_set.hpp"
 
+#include "mesh/clean_triangles.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -346,6 +348,9 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
     return surface;
   }
   surface.ok = true;
+  // Cells that meet the surface at a grid point each put a corner there: one vertex, and the
+  // triangles between those corners go.
+  clean_triangles(surface.triangles);
   const std::vector<double>& p = surface.triangles.positions;
   const std::vector<std::uint32_t>& t = surface.triangles.triangles;
   for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
@@ -356,7 +361,6 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
     const Vec3 n = cross3({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
     surface.area += std::sqrt(dot3(n, n)) / 2.0;
   }
-  if (!t.empty()) separate_coincident_vertices(surface.triangles, cell * 1e-6);
   return surface;
 }
 
