@@ -367,16 +367,37 @@ TEST(HealImportedShapes, NamesTheFirstFailingBodyAndCountsTheRest) {
   }
 }
 
-TEST(ReadStep, SewsAFileOfSurfacesOnlyWhenAsked) {
-  const std::string bytes = step_of({loose_faces(10, 0.001)});
-  KernelError refused;
-  EXPECT_TRUE(read_step(bytes, kNoHealing, refused).solids.empty());
-  EXPECT_EQ(refused.healing, KernelError::healing_untried);
-  KernelError error;
-  const ImportedSolids read = read_step(bytes, kHealing, error);
-  ASSERT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_EQ(volumes(read.solids), std::vector<double>{1000});
-  EXPECT_TRUE(read.healed);
+// Surface files often carry every face as a root of its own, which no root closes up alone.
+TEST(ReadExactFiles, SewAFileOfSurfacesOnlyWhenAskedWhetherOneRootOrOneRootAFace) {
+  std::vector<TopoDS_Shape> every_face;
+  for (TopExp_Explorer face(loose_faces(10, 0.001), TopAbs_FACE); face.More(); face.Next()) {
+    every_face.push_back(face.Current());
+  }
+  std::vector<Shape> face_bodies;
+  for (const TopoDS_Shape& face : every_face) face_bodies.push_back(body(face));
+  KernelError written;
+  const std::string iges = write_iges(face_bodies, written);
+  ASSERT_FALSE(written.reports_failure()) << written.message;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool step;
+  };
+  for (const Case& c : {Case{"STEP, one root", step_of({loose_faces(10, 0.001)}), true},
+                        Case{"STEP, a root a face", step_of(every_face), true}, Case{"IGES, a root a face", iges, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto read = [&](HealOptions options, KernelError& error) {
+      return c.step ? read_step(c.bytes, options, error) : read_iges(c.bytes, options, error);
+    };
+    KernelError refused;
+    EXPECT_TRUE(read(kNoHealing, refused).solids.empty());
+    EXPECT_EQ(refused.healing, KernelError::healing_untried);
+    KernelError error;
+    const ImportedSolids healed = read(kHealing, error);
+    ASSERT_FALSE(error.reports_failure()) << error.message;
+    EXPECT_EQ(volumes(healed.solids), std::vector<double>{1000});
+    EXPECT_TRUE(healed.healed);
+  }
 }
 
 // The clipboard bytes of whatever shape, written as the copy writes them.
