@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +39,18 @@ Vec3 corner_point(const std::vector<double>& positions, std::uint32_t v) {
   return {positions[3 * std::size_t(v)], positions[3 * std::size_t(v) + 1], positions[3 * std::size_t(v) + 2]};
 }
 
+// Whether single precision may round the two points onto one: no coordinate differs by more than a
+// step of a float at that size.
+bool one_point_in_single_precision(const Vec3& a, const Vec3& b) {
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const double size = std::max(std::abs(a[axis]), std::abs(b[axis]));
+    const float near = static_cast<float>(size);
+    const double step = static_cast<double>(std::nextafter(near, std::numeric_limits<float>::infinity()) - near);
+    if (!(std::abs(a[axis] - b[axis]) <= step)) return false;
+  }
+  return true;
+}
+
 // What makes a triangle degenerate, if anything: the corner `k` starting its longest edge, and
 // whether its shortest edge is short enough to collapse rather than flip.
 struct Flatness {
@@ -62,10 +76,13 @@ Flatness flatness(const std::vector<double>& positions, const Corner& t) {
   const double twice_area = std::sqrt(dot3(n, n));
   f.flat = t[0] == t[1] || t[1] == t[2] || t[0] == t[2] || !(twice_area > kFlatTriangle * edge[f.longest]);
   f.needle = edge[f.shortest] <= kShortEdge * kShortEdge * edge[f.longest];
+  // An edge whose ends one single-precision file writes as one point: the triangle has no area there.
+  if (!f.needle && one_point_in_single_precision(p[f.shortest], p[(f.shortest + 1) % 3])) {
+    f.flat = f.needle = true;
+  }
   return f;
 }
 
-std::uint64_t half_edge_key(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; }
 
 // Welds the positions bit for bit (-0 and 0 alike) and renumbers the indices onto the first vertex
 // at each point.
@@ -101,24 +118,37 @@ void drop_repeats(std::vector<Corner>& triangles, CleanStats& stats) {
     }
     kept.push_back(t);
   }
-  // Each triangle by its corners in order from the least; an opposite twin has the other two swapped.
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_least;
-  std::vector<bool> gone(kept.size(), false);
+  // Each triangle turned to start at its least corner; a twin facing the other way has the other
+  // two swapped. Sorted by the corners as a set, twins sit side by side.
+  struct Keyed {
+    Corner turned;
+    Corner set;
+    std::uint32_t index;
+  };
+  std::vector<Keyed> keyed(kept.size());
   for (std::uint32_t i = 0; i < kept.size(); ++i) {
     Corner c = kept[i];
     std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
-    std::vector<std::uint32_t>& same = by_least[half_edge_key(c[0], std::min(c[1], c[2]))];
-    for (const std::uint32_t j : same) {
-      if (gone[j]) continue;
-      Corner d = kept[j];
-      std::rotate(d.begin(), std::min_element(d.begin(), d.end()), d.end());
-      if (d[1] == c[2] && d[2] == c[1]) {
-        gone[i] = gone[j] = true;
+    keyed[i] = {c, {c[0], std::min(c[1], c[2]), std::max(c[1], c[2])}, i};
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.set != b.set ? a.set < b.set : a.index < b.index;
+  });
+  std::vector<bool> gone(kept.size(), false);
+  for (std::size_t first = 0; first < keyed.size();) {
+    std::size_t last = first + 1;
+    while (last < keyed.size() && keyed[last].set == keyed[first].set) ++last;
+    // Within one set of corners, each triangle pairs with the first one after it facing the other way.
+    for (std::size_t i = first; i < last; ++i) {
+      if (gone[keyed[i].index]) continue;
+      for (std::size_t j = i + 1; j < last; ++j) {
+        if (gone[keyed[j].index] || keyed[j].turned == keyed[i].turned) continue;
+        gone[keyed[i].index] = gone[keyed[j].index] = true;
         stats.cancelled += 2;
         break;
       }
     }
-    if (!gone[i]) same.push_back(i);
+    first = last;
   }
   triangles.clear();
   for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -126,37 +156,50 @@ void drop_repeats(std::vector<Corner>& triangles, CleanStats& stats) {
   }
 }
 
-// One pass over the flat triangles; whether it changed anything.
-bool mend_pass(std::vector<double>& positions, std::vector<Corner>& triangles, CleanStats& stats) {
-  std::vector<std::uint32_t> flat;
-  for (std::uint32_t i = 0; i < triangles.size(); ++i) {
-    if (flatness(positions, triangles[i]).flat) flat.push_back(i);
-  }
-  if (flat.empty()) return false;
-  std::unordered_map<std::uint64_t, std::uint32_t> across;  // half-edge a->b: its triangle
-  across.reserve(3 * triangles.size());
-  std::size_t vertex_count = positions.size() / 3;
-  std::vector<std::uint32_t> ring_start(vertex_count + 1, 0), ring;
-  for (std::uint32_t i = 0; i < triangles.size(); ++i) {
-    for (int k = 0; k < 3; ++k) {
-      across[half_edge_key(triangles[i][k], triangles[i][(k + 1) % 3])] = i;
-      ++ring_start[triangles[i][k] + 1];
-    }
-  }
-  for (std::size_t v = 0; v < vertex_count; ++v) ring_start[v + 1] += ring_start[v];
-  ring.resize(ring_start.back());
-  {
-    std::vector<std::uint32_t> fill(ring_start.begin(), ring_start.end() - 1);
+// The triangles at each vertex, the live ones among `triangles`.
+struct Rings {
+  std::vector<std::uint32_t> start, at;
+
+  Rings(const std::vector<Corner>& triangles, const std::vector<bool>& dead, std::size_t vertex_count)
+      : start(vertex_count + 1, 0) {
     for (std::uint32_t i = 0; i < triangles.size(); ++i) {
-      for (int k = 0; k < 3; ++k) ring[fill[triangles[i][k]]++] = i;
+      if (dead[i]) continue;
+      for (const std::uint32_t v : triangles[i]) ++start[v + 1];
+    }
+    for (std::size_t v = 0; v < vertex_count; ++v) start[v + 1] += start[v];
+    at.resize(start.back());
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::uint32_t i = 0; i < triangles.size(); ++i) {
+      if (dead[i]) continue;
+      for (const std::uint32_t v : triangles[i]) at[fill[v]++] = i;
     }
   }
-  std::vector<bool> touched(vertex_count, false), dead(triangles.size(), false);
+  std::span<const std::uint32_t> of(std::uint32_t v) const { return {at.data() + start[v], at.data() + start[v + 1]}; }
+};
+
+bool runs(const Corner& t, std::uint32_t a, std::uint32_t b) {
+  for (int k = 0; k < 3; ++k) {
+    if (t[k] == a && t[(k + 1) % 3] == b) return true;
+  }
+  return false;
+}
+
+bool holds(const Corner& t, std::uint32_t v) { return t[0] == v || t[1] == v || t[2] == v; }
+
+// Mends the flat triangles among `candidates` that touch nothing an earlier mend of the pass
+// changed; the triangles it changed, for the next pass to look at again.
+std::vector<std::uint32_t> mend_pass(const std::vector<double>& positions, std::vector<Corner>& triangles,
+                                     std::vector<bool>& dead, const std::vector<std::uint32_t>& candidates,
+                                     CleanStats& stats) {
+  const std::size_t vertex_count = positions.size() / 3;
+  const Rings rings(triangles, dead, vertex_count);
+  std::vector<bool> touched(vertex_count, false);
+  std::vector<std::uint32_t> changed;
   const auto free_of = [&](const Corner& t) { return !touched[t[0]] && !touched[t[1]] && !touched[t[2]]; };
   const auto neighbours = [&](std::uint32_t v) {
     std::vector<std::uint32_t> around;
-    for (std::uint32_t r = ring_start[v]; r < ring_start[v + 1]; ++r) {
-      for (const std::uint32_t w : triangles[ring[r]]) {
+    for (const std::uint32_t r : rings.of(v)) {
+      for (const std::uint32_t w : triangles[r]) {
         if (w != v) around.push_back(w);
       }
     }
@@ -164,73 +207,66 @@ bool mend_pass(std::vector<double>& positions, std::vector<Corner>& triangles, C
     around.erase(std::unique(around.begin(), around.end()), around.end());
     return around;
   };
-  bool changed = false;
-  for (const std::uint32_t i : flat) {
+  for (const std::uint32_t i : candidates) {
+    if (dead[i] || !free_of(triangles[i])) continue;
     const Corner t = triangles[i];
-    if (dead[i] || !free_of(t)) continue;
     const Flatness f = flatness(positions, t);
+    if (!f.flat) continue;
     if (f.needle) {
       // The short edge's ends become one: the triangles on the edge go, the rest follow the kept end.
       const std::uint32_t keep = t[f.shortest], drop = t[(f.shortest + 1) % 3];
+      bool free = true;
+      std::vector<std::uint32_t> opposite;
+      for (const std::uint32_t r : rings.of(drop)) {
+        const Corner& s = triangles[r];
+        free = free && free_of(s);
+        if (!holds(s, keep)) continue;
+        for (const std::uint32_t w : s) {
+          if (w != keep && w != drop) opposite.push_back(w);
+        }
+      }
+      if (!free) continue;
       const std::vector<std::uint32_t> a = neighbours(keep), b = neighbours(drop);
       std::vector<std::uint32_t> common;
       std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
-      std::vector<std::uint32_t> opposite;
-      bool free = true;
-      for (std::uint32_t r = ring_start[drop]; r < ring_start[drop + 1]; ++r) {
-        const Corner& s = triangles[ring[r]];
-        free = free && !dead[ring[r]] && free_of(s);
-        if (std::find(s.begin(), s.end(), keep) != s.end()) {
-          for (const std::uint32_t w : s) {
-            if (w != keep && w != drop) opposite.push_back(w);
-          }
-        }
-      }
       std::sort(opposite.begin(), opposite.end());
       // Only where the ends share no neighbour but the corners facing the edge, so that the surface
       // keeps its shape of surface.
-      if (!free || common != opposite) continue;
-      for (std::uint32_t r = ring_start[drop]; r < ring_start[drop + 1]; ++r) {
-        Corner& s = triangles[ring[r]];
-        if (std::find(s.begin(), s.end(), keep) != s.end()) {
-          dead[ring[r]] = true;
+      if (common != opposite) continue;
+      for (const std::uint32_t r : rings.of(drop)) {
+        Corner& s = triangles[r];
+        if (holds(s, keep)) {
+          dead[r] = true;
           ++stats.collapsed;
         } else {
           for (std::uint32_t& w : s) w = w == drop ? keep : w;
+          changed.push_back(r);
         }
       }
       for (const std::uint32_t v : a) touched[v] = true;
       for (const std::uint32_t v : b) touched[v] = true;
       touched[keep] = touched[drop] = true;
-      changed = true;
       continue;
     }
     // A corner on the long edge: the triangle and its neighbour across that edge become the
     // neighbour split at that corner.
     const std::uint32_t a0 = t[f.longest], b0 = t[(f.longest + 1) % 3], c = t[(f.longest + 2) % 3];
-    const auto other = across.find(half_edge_key(b0, a0));
-    if (other == across.end() || dead[other->second]) continue;
-    const std::uint32_t j = other->second;
-    const Corner u = triangles[j];
-    if (!free_of(u)) continue;
-    std::uint32_t d = u[0];
-    for (const std::uint32_t w : u) {
-      if (w != a0 && w != b0) d = w;
+    std::uint32_t j = UINT32_MAX;
+    for (const std::uint32_t r : rings.of(b0)) {
+      if (r != i && runs(triangles[r], b0, a0)) j = r;
     }
-    if (d == c || across.count(half_edge_key(c, d)) != 0 || across.count(half_edge_key(d, c)) != 0) continue;
+    if (j == UINT32_MAX || !free_of(triangles[j])) continue;
+    const Corner u = triangles[j];
+    const std::uint32_t d = u[0] != a0 && u[0] != b0 ? u[0] : u[1] != a0 && u[1] != b0 ? u[1] : u[2];
+    bool joined = d == c;
+    for (const std::uint32_t r : rings.of(c)) joined = joined || holds(triangles[r], d);
+    if (joined) continue;
     triangles[i] = {a0, d, c};
     triangles[j] = {d, b0, c};
     for (const std::uint32_t v : {a0, b0, c, d}) touched[v] = true;
+    changed.push_back(i);
+    changed.push_back(j);
     ++stats.flipped;
-    changed = true;
-  }
-  if (changed) {
-    std::vector<Corner> kept;
-    kept.reserve(triangles.size());
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-      if (!dead[i]) kept.push_back(triangles[i]);
-    }
-    triangles = std::move(kept);
   }
   return changed;
 }
@@ -247,11 +283,35 @@ CleanStats clean_triangles(Triangles& mesh) {
     triangles[i] = {mesh.triangles[3 * i], mesh.triangles[3 * i + 1], mesh.triangles[3 * i + 2]};
   }
   drop_repeats(triangles, stats);
-  for (int pass = 0; pass < kPasses; ++pass) {
-    if (!mend_pass(mesh.positions, triangles, stats)) break;
-    drop_repeats(triangles, stats);
+  std::vector<std::uint32_t> candidates;
+  for (std::uint32_t i = 0; i < triangles.size(); ++i) {
+    if (flatness(mesh.positions, triangles[i]).flat) candidates.push_back(i);
   }
-  for (const Corner& t : triangles) stats.left += flatness(mesh.positions, t).flat ? 1 : 0;
+  if (!candidates.empty()) {
+    std::vector<bool> dead(triangles.size(), false);
+    for (int pass = 0; pass < kPasses && !candidates.empty(); ++pass) {
+      std::vector<std::uint32_t> changed = mend_pass(mesh.positions, triangles, dead, candidates, stats);
+      if (changed.empty() && std::none_of(candidates.begin(), candidates.end(), [&](std::uint32_t i) { return dead[i]; })) {
+        break;
+      }
+      // What is still flat, and what changed, is looked at again.
+      changed.insert(changed.end(), candidates.begin(), candidates.end());
+      std::sort(changed.begin(), changed.end());
+      changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+      candidates.clear();
+      for (const std::uint32_t i : changed) {
+        if (!dead[i] && flatness(mesh.positions, triangles[i]).flat) candidates.push_back(i);
+      }
+    }
+    std::vector<Corner> kept;
+    kept.reserve(triangles.size());
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+      if (!dead[i]) kept.push_back(triangles[i]);
+    }
+    triangles = std::move(kept);
+    drop_repeats(triangles, stats);
+    for (const Corner& t : triangles) stats.left += flatness(mesh.positions, t).flat ? 1 : 0;
+  }
   // Vertices by first use.
   const std::size_t count = mesh.positions.size() / 3;
   std::vector<std::uint32_t> renumber(count, UINT32_MAX);

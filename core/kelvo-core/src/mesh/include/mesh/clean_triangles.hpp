@@ -3,6 +3,8 @@
 // triangle without area. Marching a field puts corners of several cells onto one grid point, a cut
 // leaves corners a rounding error off its plane, and a remesh or a decimation can end an edge a
 // rounding error long; outside tools count each such triangle as a fault, drop it and open the mesh.
+// Since the mesh files hold single-precision numbers, corners closer than a float can tell apart
+// count as one point too.
 // Cleaning keeps the surface where it is and closed where it was closed: corners at one point become
 // one vertex, a triangle two of whose corners (nearly) meet goes with the edge between them, a
 // triangle whose corners stand in a line is flipped into its neighbour across the long edge (the pair
@@ -32,7 +34,8 @@ inline constexpr double kFlatTriangle = 1e-10;
 // mesh has. The result depends on the input alone.
 CleanStats clean_triangles(Triangles& mesh);
 
-// The triangles that repeat a vertex, have two corners at one point or are flat.
+// The triangles that repeat a vertex, have two corners at one point (in single precision too) or
+// are flat.
 std::uint64_t count_degenerate_triangles(const Triangles& mesh);
 
 }  // namespace kelvo::mesh
