@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace kelvo::mesh {
@@ -21,19 +20,45 @@ constexpr int kPasses = 16;
 // Of two corners this close (relative to the triangle's longest edge), one goes.
 constexpr double kShortEdge = 1e-6;
 
-struct PointKey {
-  std::uint64_t x, y, z;
-  bool operator==(const PointKey&) const = default;
+// An open-addressing table of indices into the caller's items, found by hash and sameness: far
+// fewer allocations than a node map over millions of points.
+class IndexTable {
+public:
+  explicit IndexTable(std::size_t items) {
+    std::size_t size = 16;
+    while (size < 2 * items) size *= 2;
+    slots_.assign(size, Slot{0, kEmpty});
+  }
+  // The index already held for an item the same as `item`, or `item` itself, now held. The upper
+  // half of the hash is kept in the slot, so that most slots are passed over without a look at the
+  // items themselves.
+  template <class Same>
+  std::uint32_t find_or_add(std::uint64_t hash, std::uint32_t item, Same&& same) {
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.index == kEmpty) {
+        slot = {tag, item};
+        return item;
+      }
+      if (slot.tag == tag && same(slot.index)) return slot.index;
+    }
+  }
+
+private:
+  struct Slot {
+    std::uint32_t tag;
+    std::uint32_t index;
+  };
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  std::vector<Slot> slots_;
 };
 
-struct PointHash {
-  std::size_t operator()(const PointKey& key) const {
-    std::uint64_t h = key.x * 0x9E3779B97F4A7C15ull;
-    h ^= key.y + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    h ^= key.z + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-    return static_cast<std::size_t>(h);
-  }
-};
+std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
+  h ^= value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xBF58476D1CE4E5B9ull;
+}
 
 Vec3 corner_point(const std::vector<double>& positions, std::uint32_t v) {
   return {positions[3 * std::size_t(v)], positions[3 * std::size_t(v) + 1], positions[3 * std::size_t(v) + 2]};
@@ -77,7 +102,13 @@ Flatness flatness(const std::vector<double>& positions, const Corner& t) {
   f.flat = t[0] == t[1] || t[1] == t[2] || t[0] == t[2] || !(twice_area > kFlatTriangle * edge[f.longest]);
   f.needle = edge[f.shortest] <= kShortEdge * kShortEdge * edge[f.longest];
   // An edge whose ends one single-precision file writes as one point: the triangle has no area there.
-  if (!f.needle && one_point_in_single_precision(p[f.shortest], p[(f.shortest + 1) % 3])) {
+  const Vec3& from = p[f.shortest];
+  const Vec3& to = p[(f.shortest + 1) % 3];
+  // A float's step is at most 2^-23 of the size: an edge longer than that in each axis is two points.
+  const double size = std::max({std::abs(from.x), std::abs(from.y), std::abs(from.z), std::abs(to.x), std::abs(to.y),
+                                std::abs(to.z)});
+  const double float_step = size * 1.2e-7;
+  if (!f.needle && edge[f.shortest] <= 3.0 * float_step * float_step && one_point_in_single_precision(from, to)) {
     f.flat = f.needle = true;
   }
   return f;
@@ -88,17 +119,16 @@ Flatness flatness(const std::vector<double>& positions, const Corner& t) {
 // at each point.
 std::uint64_t weld_points(Triangles& mesh) {
   const std::size_t count = mesh.positions.size() / 3;
-  std::unordered_map<PointKey, std::uint32_t, PointHash> first;
-  first.reserve(count);
+  const auto bits = [&](std::size_t v, int axis) { return std::bit_cast<std::uint64_t>(mesh.positions[3 * v + axis] + 0.0); };
+  IndexTable first(count);
   std::vector<std::uint32_t> onto(count);
   std::uint64_t welded = 0;
   for (std::size_t v = 0; v < count; ++v) {
-    const double* xyz = &mesh.positions[3 * v];
-    const PointKey key{std::bit_cast<std::uint64_t>(xyz[0] + 0.0), std::bit_cast<std::uint64_t>(xyz[1] + 0.0),
-                       std::bit_cast<std::uint64_t>(xyz[2] + 0.0)};
-    const auto [at, fresh] = first.try_emplace(key, static_cast<std::uint32_t>(v));
-    onto[v] = at->second;
-    if (!fresh) ++welded;
+    const std::uint64_t hash = mix(mix(mix(0, bits(v, 0)), bits(v, 1)), bits(v, 2));
+    onto[v] = first.find_or_add(hash, static_cast<std::uint32_t>(v), [&](std::uint32_t w) {
+      return bits(w, 0) == bits(v, 0) && bits(w, 1) == bits(v, 1) && bits(w, 2) == bits(v, 2);
+    });
+    if (onto[v] != v) ++welded;
   }
   if (welded > 0) {
     for (std::uint32_t& index : mesh.triangles) index = onto[index];
@@ -119,36 +149,43 @@ void drop_repeats(std::vector<Corner>& triangles, CleanStats& stats) {
     kept.push_back(t);
   }
   // Each triangle turned to start at its least corner; a twin facing the other way has the other
-  // two swapped. Sorted by the corners as a set, twins sit side by side.
-  struct Keyed {
-    Corner turned;
-    Corner set;
-    std::uint32_t index;
-  };
-  std::vector<Keyed> keyed(kept.size());
-  for (std::uint32_t i = 0; i < kept.size(); ++i) {
-    Corner c = kept[i];
-    std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
-    keyed[i] = {c, {c[0], std::min(c[1], c[2]), std::max(c[1], c[2])}, i};
+  // two swapped. Triangles over one set of corners meet in the table; the first of them stands for
+  // the set, and a later one facing the other way cancels with it (a third over the set is checked
+  // against the first one left).
+  std::vector<Corner> turned(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    turned[i] = kept[i];
+    std::rotate(turned[i].begin(), std::min_element(turned[i].begin(), turned[i].end()), turned[i].end());
   }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return a.set != b.set ? a.set < b.set : a.index < b.index;
-  });
+  const auto same_set = [&](std::uint32_t a, std::uint32_t b) {
+    return turned[a][0] == turned[b][0] && std::min(turned[a][1], turned[a][2]) == std::min(turned[b][1], turned[b][2]) &&
+           std::max(turned[a][1], turned[a][2]) == std::max(turned[b][1], turned[b][2]);
+  };
+  IndexTable sets(kept.size());
   std::vector<bool> gone(kept.size(), false);
-  for (std::size_t first = 0; first < keyed.size();) {
-    std::size_t last = first + 1;
-    while (last < keyed.size() && keyed[last].set == keyed[first].set) ++last;
-    // Within one set of corners, each triangle pairs with the first one after it facing the other way.
-    for (std::size_t i = first; i < last; ++i) {
-      if (gone[keyed[i].index]) continue;
-      for (std::size_t j = i + 1; j < last; ++j) {
-        if (gone[keyed[j].index] || keyed[j].turned == keyed[i].turned) continue;
-        gone[keyed[i].index] = gone[keyed[j].index] = true;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;  // (first over the set, a later one)
+  for (std::uint32_t i = 0; i < kept.size(); ++i) {
+    const Corner& c = turned[i];
+    const std::uint64_t hash = mix(mix(mix(0, c[0]), std::min(c[1], c[2])), std::max(c[1], c[2]));
+    const std::uint32_t first = sets.find_or_add(hash, i, [&](std::uint32_t j) { return same_set(i, j); });
+    if (first != i) repeats.emplace_back(first, i);
+  }
+  // Rare: the triangles over one set, in their order, each paired with the first one before it
+  // left that faces the other way.
+  std::sort(repeats.begin(), repeats.end());
+  for (std::size_t from = 0; from < repeats.size();) {
+    std::size_t to = from;
+    std::vector<std::uint32_t> group{repeats[from].first};
+    while (to < repeats.size() && repeats[to].first == repeats[from].first) group.push_back(repeats[to++].second);
+    for (std::size_t a = 1; a < group.size(); ++a) {
+      for (std::size_t b = 0; b < a; ++b) {
+        if (gone[group[b]] || turned[group[b]] == turned[group[a]]) continue;
+        gone[group[a]] = gone[group[b]] = true;
         stats.cancelled += 2;
         break;
       }
     }
-    first = last;
+    from = to;
   }
   triangles.clear();
   for (std::size_t i = 0; i < kept.size(); ++i) {
