@@ -56,6 +56,40 @@ function(kelvo_check_private_folders)
   endforeach()
 endfunction()
 
+# Every source of the bus, of the modelling library and of the command libraries keeps its own
+# helpers in a namespace named after it (<name>_detail), and those namespaces are not anonymous: two
+# sources of one name, in one target or in two, would share theirs, and the program would break
+# without a word from the compiler. So the configure step refuses a second source of a name.
+function(kelvo_unique_stems owner)
+  get_property(known GLOBAL PROPERTY KELVO_SOURCE_STEMS)
+  foreach(source ${ARGN})
+    get_filename_component(stem ${source} NAME_WE)
+    list(FIND known ${stem} at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${owner}: a source named ${stem}.cpp exists already; give ${source} another name")
+    endif()
+    list(APPEND known ${stem})
+  endforeach()
+  set_property(GLOBAL PROPERTY KELVO_SOURCE_STEMS ${known})
+endfunction()
+
+# A command family, or a frame several families share, is a library of its own over the bus's
+# command API (bus/command/): its folder holds its sources and private headers (included by their
+# bare names), a frame's public headers sit in its include/<frame>/. It reaches the bus through the
+# API alone, the replay only when it declares REPLAY, and another family never: what families share
+# is a frame or a domain library, listed in DEPS. The build holds it: nothing undeclared is on its
+# include path.
+function(kelvo_command_library name)
+  cmake_parse_arguments(ARG "REPLAY" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} *.cpp)
+  kelvo_unique_stems(${name} ${sources})
+  kelvo_library(${name} SOURCES ${sources} DEPS kelvo_bus ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  if(ARG_REPLAY)
+    target_link_libraries(${name} PRIVATE kelvo_bus_replay)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KELVO_COMMAND_LIBRARIES ${name})
+endfunction()
+
 # What a test or a benchmark of one library's insides may also read: that library's private root.
 function(kelvo_white_box target library)
   get_target_property(root ${library} KELVO_PRIVATE_ROOT)

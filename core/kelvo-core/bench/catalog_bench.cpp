@@ -4,12 +4,12 @@
 // stack a call may send.
 #include <benchmark/benchmark.h>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "commands/catalogs/catalogs_commands.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "catalog/hole_standard_catalog.hpp"
 #include "catalog/iso286_fits.hpp"
+#include "catalogs_commands.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "document/body_creation.hpp"
-#include "kernel/solid.hpp"
 #include "fake_connection.hpp"
+#include "kernel/solid.hpp"
 #include "pipeline/command_pipeline.hpp"
 
 namespace kelvo::bench {

@@ -2,8 +2,8 @@
 // slot before the handler, beside the bare handler call, on documents of growing size.
 #include <benchmark/benchmark.h>
 
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 #include "document/body_creation.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"

@@ -3,15 +3,15 @@
 // of the recipe plus the comparison itself, which never touches the kernel.
 #include <benchmark/benchmark.h>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "commands/diff/model_comparison.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
+#include "model_comparison.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
-#include "timeline_commands.hpp"
+#include "timeline_test_commands.hpp"
 
 namespace {
 

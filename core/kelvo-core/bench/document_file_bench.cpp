@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/document/document_file.hpp"
+#include "document_frame/document_file.hpp"
 #include "kelvo/json.hpp"
 
 namespace {

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "fake_connection.hpp"
 #include "kelvo/json.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "replay/branch_replay.hpp"
-#include "timeline_commands.hpp"
+#include "timeline_test_commands.hpp"
 
 namespace kelvo::bench {
 

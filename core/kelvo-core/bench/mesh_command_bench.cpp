@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/platform.hpp"
-#include "bus/command_def.hpp"
+#include "bus/command/command_def.hpp"
 #include "command_path.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "thousand_faces.hpp"

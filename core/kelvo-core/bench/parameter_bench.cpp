@@ -3,7 +3,7 @@
 // for the operations that stand on them.
 #include <benchmark/benchmark.h>
 
-#include "commands/parameter/parameter_commands.hpp"
+#include "parameter_commands.hpp"
 #include "expr/parameters.hpp"
 
 namespace kelvo {

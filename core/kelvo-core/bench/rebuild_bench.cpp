@@ -7,15 +7,15 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopoDS_Shape.hxx>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/primitives.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_with_edits.hpp"
-#include "timeline_commands.hpp"
+#include "timeline_test_commands.hpp"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <fstream>
 
 #include "base/platform.hpp"
-#include "bus/registry.hpp"
-#include "commands/recipe/recipe_file.hpp"
+#include "bus/command/registry.hpp"
+#include "commands/command_families.hpp"
+#include "recipe_file.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus {

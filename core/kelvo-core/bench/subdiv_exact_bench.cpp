@@ -25,7 +25,7 @@
 #include <map>
 #include <vector>
 
-#include "commands/subdiv/subdiv_commands.hpp"
+#include "subdiv_commands.hpp"
 #include "kernel/spline_patches.hpp"
 #include "mesh/cage_edit.hpp"
 #include "mesh/limit_fit.hpp"

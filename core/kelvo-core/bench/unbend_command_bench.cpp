@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "command_path.hpp"
-#include "commands/sheet_metal/unbend_record.hpp"
+#include "unbend_record.hpp"
 #include "document/document.hpp"
 #include "feature/sheet_metal_sections.hpp"
 #include "kelvo/entity_id.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/connection.hpp"
+#include "bus/command/connection.hpp"
 
 namespace kelvo::bus::test {
 

@@ -5,9 +5,10 @@
 
 #include <string>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 

@@ -7,12 +7,13 @@
 #include <signal.h>
 
 #include "base/journal_reader.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
 #include "core_runner.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
-#include "timeline_commands.hpp"
+#include "timeline_test_commands.hpp"
 
 namespace kelvo {
 namespace {

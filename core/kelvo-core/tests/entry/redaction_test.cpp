@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/redaction.hpp"
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
 
 namespace kelvo {

@@ -7,20 +7,20 @@
 #include <memory>
 #include <numbers>
 
-#include "kernel/blend_operands.hpp"
-#include "kernel/fillet.hpp"
-#include "bus/command_def.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "document/document.hpp"
+#include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
+#include "kernel/fillet.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/unstitch.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "pipeline/refusals.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace kelvo::test {

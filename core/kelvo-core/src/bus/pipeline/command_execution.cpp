@@ -5,12 +5,12 @@
 #include <chrono>
 
 #include "base/redaction.hpp"
-#include "bus/context.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/schema.hpp"
 #include "kelvo/json.hpp"
-#include "pipeline/ai_control.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
-#include "pipeline/schema.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/reference_rewrite.hpp"

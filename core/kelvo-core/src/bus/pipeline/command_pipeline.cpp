@@ -4,13 +4,13 @@
 #include <new>
 
 #include "base/platform.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/schema.hpp"
+#include "bus/command/session.hpp"
 #include "kernel/kernel.hpp"
-#include "pipeline/ai_control.hpp"
-#include "pipeline/arg_expressions.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "bus/command_def.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
 

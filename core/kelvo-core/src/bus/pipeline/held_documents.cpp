@@ -1,8 +1,8 @@
 #include "pipeline/held_documents.hpp"
 
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "pipeline/ai_control.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace held_documents_detail {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
 

@@ -1,6 +1,6 @@
 #include "pipeline/reply.hpp"
 
-#include "bus/session.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/outcome.hpp"
+#include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
 

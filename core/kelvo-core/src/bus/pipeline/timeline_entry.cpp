@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "base/build_info.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "pipeline/ai_control.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/schema.hpp"
+#include "bus/command/session.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
-#include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
 

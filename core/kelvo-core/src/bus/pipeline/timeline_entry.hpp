@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/journal.hpp"
-#include "bus/command_def.hpp"
-#include "bus/outcome.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/reference_rewrite.hpp"

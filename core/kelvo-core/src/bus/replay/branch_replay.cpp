@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/journal_reader.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "pipeline/ai_control.hpp"
-#include "pipeline/arg_expressions.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
-#include "modelling/sheet_metal_rule_arguments.hpp"
 
 namespace kelvo::bus {
 
@@ -125,5 +124,16 @@ Outcome refuse_failed_rebuild(const DocumentSlot& slot, const RebuildReport& rep
                                                                 std::move(args), std::move(refusal.entities)),
                                        std::move(refusal.details)));
 }
+
+json rebuild_failure_report(const RebuildReport& report, const RebuildClause& made_later,
+                            const RebuildClause& intent) {
+  json failure = report.payload.is_null() ? json{{"message", report.message}} : report.payload;
+  return {{"failure", std::move(failure)},
+          {"hasLate", made_later.present() ? "yes" : "no"},
+          {"late", made_later.payload},
+          {"hasIntent", intent.present() ? "yes" : "no"},
+          {"intent", intent.payload}};
+}
+
 
 }  // namespace kelvo::bus

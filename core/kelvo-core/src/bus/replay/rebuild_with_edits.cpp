@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "base/journal_reader.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "document/naming.hpp"
 #include "expr/parameters.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/arg_expressions.hpp"
 
 namespace kelvo::bus {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "bus/document_slot.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 

@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "bus/session.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/session.hpp"
 #include "document/document.hpp"
-#include "pipeline/arg_expressions.hpp"
 
 namespace kelvo::bus {
 namespace replay_steps_detail {

@@ -7,13 +7,13 @@
 
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
-#include "pipeline/arg_expressions.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 

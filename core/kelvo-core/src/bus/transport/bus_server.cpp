@@ -6,8 +6,8 @@
 
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
+#include "bus/command/connections.hpp"
 #include "transport/bus_server_impl.hpp"
-#include "transport/connections.hpp"
 
 namespace kelvo::bus {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/ai_pause.hpp"
 #include "bus/bus_server.hpp"
-#include "bus/connection.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/ai_pause.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "pipeline/reply.hpp"
 #include "transport/websocket_listener.hpp"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "pipeline/arg_expressions.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace {

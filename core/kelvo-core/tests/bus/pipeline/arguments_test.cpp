@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/arguments.hpp"
-#include "pipeline/schema.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -9,8 +9,8 @@
 #include <new>
 
 #include "base/document_lock.hpp"
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
 #include "document/body_creation.hpp"
 #include "test_support.hpp"

@@ -6,9 +6,10 @@
 #include <set>
 #include <string_view>
 
-#include "bus/registry.hpp"
-#include "bus/registry/registry_commands.hpp"
-#include "pipeline/ai_control.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/registry.hpp"
+#include "commands/command_families.hpp"
+#include "registry_commands.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry/registry_commands.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
+#include "commands/command_families.hpp"
 #include "document/naming.hpp"
+#include "registry_commands.hpp"
 
 namespace kelvo::bus {
 namespace {

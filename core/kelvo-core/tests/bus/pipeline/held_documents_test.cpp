@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "pipeline/held_documents.hpp"
 
 namespace kelvo::bus {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "bus/outcome.hpp"
-#include "bus/session.hpp"
-#include "pipeline/refusals.hpp"
+#include "bus/command/outcome.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/session.hpp"
 #include "pipeline/reply.hpp"
 
 namespace kelvo::bus {

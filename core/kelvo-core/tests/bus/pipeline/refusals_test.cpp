@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "kernel/kernel_error.hpp"
-#include "pipeline/refusals.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
 

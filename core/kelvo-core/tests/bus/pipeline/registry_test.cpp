@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "fake_connection.hpp"
-#include "pipeline/ai_control.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,4 +1,4 @@
-#include "bus/render_router.hpp"
+#include "bus/command/render_router.hpp"
 
 #include <gtest/gtest.h>
 

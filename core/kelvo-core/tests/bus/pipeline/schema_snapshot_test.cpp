@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <set>
 
-#include "bus/registry.hpp"
-#include "bus/registry/registry_commands.hpp"
+#include "bus/command/registry.hpp"
+#include "commands/command_families.hpp"
+#include "registry_commands.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus {

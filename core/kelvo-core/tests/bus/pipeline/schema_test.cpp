@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pipeline/schema.hpp"
+#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "bus/session.hpp"
+#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::journal {

@@ -1,11 +1,11 @@
 // The rollback marker and suppression as a saved recipe carries them: the recipe a save writes,
 // replayed as an open replays it, comes back rolled back at the same place with the same held
 // rows, and a suppressed feature under the same id.
-#include "commands/timeline/timeline_commands.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/rollback.hpp"
 #include "timeline_fixture.hpp"
+#include "timeline_test_commands.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "bus_fixture.hpp"
+#include "commands/command_families.hpp"
 #include "raw_socket.hpp"
 
 namespace kelvo::bus {

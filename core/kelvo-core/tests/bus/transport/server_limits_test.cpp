@@ -9,8 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "bus/context.hpp"
+#include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
+#include "commands/command_families.hpp"
 #include "raw_socket.hpp"
 
 namespace kelvo::bus {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
 #include "raw_socket.hpp"
 

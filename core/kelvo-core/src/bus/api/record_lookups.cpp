@@ -1,0 +1,226 @@
+#include "bus/command/record_lookups.hpp"
+
+#include "bus/command/refusals.hpp"
+#include "document/drawing_steps.hpp"
+#include "document/joint_steps.hpp"
+#include "kelvo/messages.hpp"
+#include "sketch/plane_frames.hpp"
+
+namespace kelvo::bus {
+
+namespace record_lookups_detail {
+
+constexpr Refusal unknown_construction_axis{
+    ErrorCode::unknown_entity, "entity.unknown_construction_axis", "No construction axis {id} exists in this document.",
+    "Call query.tree to list the construction geometry this document holds, or construct.axis "
+    "to make one."};
+constexpr Refusal unknown_base_plane{
+    ErrorCode::unknown_entity, "sketch.base_plane", "There is no base plane {id}.",
+    "The three base planes are dp:1 (XY), dp:2 (XZ) and dp:3 (YZ), and every document has all "
+    "three."};
+constexpr Refusal unknown_construction_plane{
+    ErrorCode::unknown_entity, "entity.unknown_construction_plane",
+    "No construction plane {id} exists in this document.",
+    "Call query.tree to list the construction planes this document holds, or construct.plane "
+    "to make one."};
+constexpr Refusal unknown_construction_point{
+    ErrorCode::unknown_entity, "entity.unknown_construction_point",
+    "No construction point {id} exists in this document.",
+    "Call query.tree to list the construction geometry this document holds, or construct.point "
+    "to make one."};
+constexpr Refusal unknown_sketch{
+    ErrorCode::unknown_entity, "entity.unknown_sketch", "No sketch {id} exists in this document.",
+    "Call query.tree to list the sketches this document holds, or sketch.new to create one."};
+constexpr Refusal unknown_canvas{
+    ErrorCode::unknown_entity, "entity.unknown_canvas", "No canvas {id} exists in this document.",
+    "Re-query the tree (query.tree) - the Reference folder lists every canvas this document holds."};
+constexpr Refusal unknown_component{
+    ErrorCode::unknown_entity, "entity.unknown_component", "No component {id} exists in this document.",
+    "Re-query the tree (query.tree) - the Placements folder lists every placement, each naming the "
+    "component it is of."};
+constexpr Refusal unknown_rigid_group{
+    ErrorCode::unknown_entity, "entity.unknown_rigid_group", "No rigid group {id} exists in this document.",
+    "query.rigid_groups lists every group this document holds, each naming the placements it welds."};
+constexpr Refusal unknown_explode_state{
+    ErrorCode::unknown_entity, "entity.unknown_explode_state", "No explode state {id} exists in this document.",
+    "query.explode_states lists every one this document holds, each naming the bodies it offsets."};
+constexpr Refusal unknown_section_state{
+    ErrorCode::unknown_entity, "entity.unknown_section_state", "No section state {id} exists in this document.",
+    "query.section_states lists every one this document holds, each giving its cutting plane."};
+constexpr Refusal unknown_folder{ErrorCode::unknown_entity, "entity.unknown_folder",
+                                 "No folder {id} exists in this document.",
+                                 "query.tree lists every folder this document holds, after the six it always has; "
+                                 "doc.create_folder makes one."};
+constexpr Refusal unknown_named_view{
+    ErrorCode::unknown_entity, "entity.unknown_named_view", "No named view {id} exists in this document.",
+    "query.named_views lists every one this document holds, each giving its camera and what it "
+    "shows."};
+constexpr Refusal unknown_timeline_group{ErrorCode::unknown_entity, "entity.unknown_timeline_group",
+                                         "No timeline group {id} exists in this document.",
+                                         "query.features lists every group this document holds in its groups array; "
+                                         "doc.create_timeline_group makes one."};
+constexpr Refusal unknown_drawing{ErrorCode::unknown_entity, "entity.unknown_drawing",
+                                  "No drawing {id} exists in this document.",
+                                  "query.drawings lists every one this document holds; drawing.create makes one."};
+constexpr Refusal unknown_sheet{ErrorCode::unknown_entity, "entity.unknown_sheet",
+                                "No sheet {id} exists in this document.",
+                                "query.drawings lists every sheet this document holds, on the drawing that owns it; "
+                                "drawing.add_sheet makes one."};
+constexpr Refusal unknown_view{ErrorCode::unknown_entity, "entity.unknown_view",
+                               "No view {id} exists in this document.",
+                               "query.drawings lists every view this document holds, on the sheet it is placed on; "
+                               "drawing.place_view makes one."};
+
+Outcome unknown_entity_of(const Refusal& refusal, std::string_view id) {
+  return Outcome::failure(refusal, {{"id", std::string(id)}}, {std::string(id)});
+}
+
+Outcome unknown_entity_of(const MessageTemplate& message, const MessageTemplate& hint, std::string_view id) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::unknown_entity, message, hint, {{"id", std::string(id)}}, {std::string(id)}));
+}
+
+constexpr MessageTemplate lookup_unknown_body_hint{"entity.unknown_body.hint_list",
+                                                   "Call query.tree to list the bodies this document holds."};
+
+}  // namespace record_lookups_detail
+
+Outcome unknown_construction_axis_refusal(std::string_view id) {
+  using namespace record_lookups_detail;
+  return unknown_entity_of(unknown_construction_axis, id);
+}
+
+Outcome unknown_coordinate_system_refusal(std::string_view id) {
+  using namespace record_lookups_detail;
+  return unknown_entity_of({"entity.unknown_coordinate_system", "No coordinate system {id} exists in this document."},
+                           {"entity.unknown_coordinate_system.hint_2",
+                            "Call query.tree to list the construction geometry this document holds, or "
+                            "construct.coordinate_system to make one."},
+                           id);
+}
+
+Outcome unknown_base_plane_refusal(std::string_view id) {
+  using namespace record_lookups_detail;
+  return unknown_entity_of(unknown_base_plane, id);
+}
+
+Outcome unknown_canvas_refusal(std::string_view id) {
+  using namespace record_lookups_detail;
+  return unknown_entity_of(unknown_canvas, id);
+}
+
+Outcome unknown_construction_plane_refusal(std::string_view id) {
+  using namespace record_lookups_detail;
+  return unknown_entity_of(unknown_construction_plane, id);
+}
+
+Outcome unknown_construction_point_refusal(std::string_view id) {
+  using namespace record_lookups_detail;
+  return unknown_entity_of(unknown_construction_point, id);
+}
+
+Outcome lookup_sketch(std::string_view id) {
+  using namespace record_lookups_detail;
+  return unknown_entity_of(unknown_sketch, id);
+}
+
+Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id) {
+  using namespace record_lookups_detail;
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
+                                                   lookup_unknown_body_hint, {{"id", owner_id}},
+                                                   {std::string(text), owner_id}));
+}
+
+Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id) {
+  return Outcome::failure(make_error_with_entities(
+      ErrorCode::unknown_entity, {"entity.unknown_sketch", "No sketch {id} exists in this document."},
+      {"entity.unknown_sketch.hint_2", "Call query.tree for the sketches this document holds."}, {{"id", owner_id}},
+      {std::string(text), owner_id}));
+}
+
+Outcome unknown_body_requery_refusal(std::string_view id) {
+  using namespace record_lookups_detail;
+  return unknown_entity_of(
+      unknown_body_message,
+      {"entity.unknown_body.hint_requery", "Re-query the tree (query.tree) - IDs change when a feature is deleted."}, id);
+}
+
+std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc::EntityKind kind, std::string_view text) {
+  using namespace record_lookups_detail;
+  using K = doc::EntityKind;
+  const auto missing = [&](const Refusal& refusal) { return std::optional<Outcome>(unknown_entity_of(refusal, text)); };
+  switch (kind) {
+    case K::body:
+      if (!document.find_body(text)) return unknown_body_requery_refusal(text);
+      return std::nullopt;
+    case K::sketch:
+      if (!document.find_sketch(text)) return lookup_sketch(text);
+      return std::nullopt;
+    case K::construction_plane:
+      if (!document.find_plane(text)) return unknown_construction_plane_refusal(text);
+      return std::nullopt;
+    case K::origin_plane:
+      if (!sketch::parse_base_plane_id(text)) return unknown_base_plane_refusal(text);
+      return std::nullopt;
+    case K::construction_axis:
+      if (!document.find_axis(text)) return unknown_construction_axis_refusal(text);
+      return std::nullopt;
+    case K::construction_point:
+      if (!document.find_point(text)) return unknown_construction_point_refusal(text);
+      return std::nullopt;
+    case K::coordinate_system:
+      if (!document.find_coordinate_system(text)) return unknown_coordinate_system_refusal(text);
+      return std::nullopt;
+    case K::reference_mesh:
+      if (document.find_reference_mesh(text)) return std::nullopt;
+      return unknown_entity_of({"entity.unknown_reference_mesh", "No reference mesh {id} exists in this document."},
+                               {"entity.unknown_reference_mesh.hint_3",
+                                "Re-query the tree (query.tree) - the Reference folder lists every mesh this document "
+                                "holds."},
+                               text);
+    case K::canvas:
+      if (document.find_canvas(text)) return std::nullopt;
+      return unknown_canvas_refusal(text);
+    case K::component:
+      if (document.find_component(text)) return std::nullopt;
+      return missing(unknown_component);
+    case K::joint:
+      if (doc::find_joint(document, text)) return std::nullopt;
+      return unknown_entity_of({"entity.unknown_joint", "No joint {id} exists in this document."},
+                               {"entity.unknown_joint.hint_2",
+                                "query.joints lists every joint this document holds, each naming the two placements "
+                                "it is between."},
+                               text);
+    case K::rigid_group:
+      if (document.find_rigid_group(text)) return std::nullopt;
+      return missing(unknown_rigid_group);
+    case K::explode_state:
+      if (document.find_explode_state(text)) return std::nullopt;
+      return missing(unknown_explode_state);
+    case K::section_state:
+      if (document.find_section_state(text)) return std::nullopt;
+      return missing(unknown_section_state);
+    case K::folder:
+      if (document.find_folder(text)) return std::nullopt;
+      return missing(unknown_folder);
+    case K::named_view:
+      if (document.find_named_view(text)) return std::nullopt;
+      return missing(unknown_named_view);
+    case K::timeline_group:
+      if (document.find_timeline_group(text)) return std::nullopt;
+      return missing(unknown_timeline_group);
+    case K::drawing:
+      if (doc::find_drawing(document, text)) return std::nullopt;
+      return missing(unknown_drawing);
+    case K::sheet:
+      if (doc::find_sheet(document, text)) return std::nullopt;
+      return missing(unknown_sheet);
+    case K::drawing_view:
+      if (doc::find_drawing_view(document, text)) return std::nullopt;
+      return missing(unknown_view);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,311 @@
+#include "bus/command/schema.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kelvo::bus {
+
+namespace schema_detail {
+
+constexpr MessageTemplate wrong_type{"schema_violation.wrong_type", "{path} expected {expected}, got {got}"};
+constexpr MessageTemplate not_an_option{"schema_violation.not_an_option", "{path} must be one of {options}"};
+constexpr MessageTemplate below_minimum{"schema_violation.below_minimum", "{path} must be >= {bound}"};
+constexpr MessageTemplate above_maximum{"schema_violation.above_maximum", "{path} must be <= {bound}"};
+constexpr MessageTemplate not_above{"schema_violation.not_above", "{path} must be > {bound}"};
+constexpr MessageTemplate not_below{"schema_violation.not_below", "{path} must be < {bound}"};
+constexpr MessageTemplate too_few_items{"schema_violation.too_few_items", "{path} needs at least {count} item(s)"};
+constexpr MessageTemplate too_many_items{"schema_violation.too_many_items", "{path} allows at most {count} item(s)"};
+constexpr MessageTemplate required_member{"schema_violation.required", "{path} is required"};
+constexpr MessageTemplate unknown_argument{"schema_violation.unknown_argument",
+                                           "{path} is not a known argument of this command"};
+constexpr std::string_view unknown_argument_text = "is not a known argument of this command";
+
+bool type_matches(const json& value, std::string_view name) {
+  if (name == "null") return value.is_null();
+  if (name == "object") return value.is_object();
+  if (name == "array") return value.is_array();
+  if (name == "string") return value.is_string();
+  if (name == "boolean") return value.is_boolean();
+  if (!value.is_number()) return false;
+  double x = value.get<double>();
+  if (!std::isfinite(x)) return false;
+  if (name == "number") return true;
+  if (name == "integer") return std::floor(x) == x;
+  return false;
+}
+
+std::string member_path(const std::string& path, const std::string& member) {
+  return path.empty() ? member : path + "." + member;
+}
+
+std::string element_path(const std::string& path, std::size_t index) {
+  return path + "[" + std::to_string(index) + "]";
+}
+
+class Validator {
+public:
+  explicit Validator(ViolationList& out) : out_(out) {}
+
+  void validate(const json& value, const json& schema, const std::string& path) {
+    if (!schema.is_object()) return;
+    const std::string shown = path.empty() ? std::string("(root)") : path;
+    if (!check_type(value, schema, shown)) return;
+    check_enum(value, schema, shown);
+    if (value.is_number()) check_bounds(value.get<double>(), schema, shown);
+    if (value.is_array()) check_array(value, schema, path, shown);
+    if (value.is_object()) check_object(value, schema, path);
+  }
+
+private:
+  void add(const std::string& shown, const MessageTemplate& message, json args) {
+    if (out_.kept.size() >= ViolationList::max_kept) {
+      ++out_.omitted;
+      return;
+    }
+    args["path"] = shown;
+    std::string rendered = render_message(message.text, args);
+    std::string text = rendered.size() > shown.size() + 1 ? rendered.substr(shown.size() + 1) : rendered;
+    out_.kept.push_back(SchemaViolation{shown, std::move(text), std::string(message.id),
+                                        std::string(message.text), std::move(args)});
+  }
+
+  bool check_type(const json& value, const json& schema, const std::string& shown) {
+    auto type = schema.find("type");
+    if (type == schema.end()) return true;
+    std::string expected;
+    bool matched = false;
+    auto consider = [&](const json& name) {
+      if (!name.is_string()) return;
+      const std::string& text = name.get_ref<const std::string&>();
+      expected += expected.empty() ? text : "," + text;
+      matched = matched || type_matches(value, text);
+    };
+    if (type->is_array()) {
+      for (const json& name : *type) consider(name);
+    } else {
+      consider(*type);
+    }
+    if (matched) return true;
+    add(shown, wrong_type, {{"expected", expected}, {"got", json_type_name(value)}});
+    return false;
+  }
+
+  void check_enum(const json& value, const json& schema, const std::string& shown) {
+    auto options = schema.find("enum");
+    if (options == schema.end() || !options->is_array()) return;
+    std::string listed;
+    for (const json& option : *options) {
+      if (option == value) return;
+      listed += listed.empty() ? schema_value_text(option) : ", " + schema_value_text(option);
+    }
+    add(shown, not_an_option, {{"options", listed}});
+  }
+
+  void check_bounds(double x, const json& schema, const std::string& shown) {
+    struct Bound {
+      const char* keyword;
+      const MessageTemplate* message;
+      bool (*fails)(double x, double bound);
+    };
+    static const Bound bounds[] = {
+        {"minimum", &below_minimum, [](double x, double b) { return x < b; }},
+        {"maximum", &above_maximum, [](double x, double b) { return x > b; }},
+        {"exclusiveMinimum", &not_above, [](double x, double b) { return x <= b; }},
+        {"exclusiveMaximum", &not_below, [](double x, double b) { return x >= b; }},
+    };
+    for (const Bound& bound : bounds) {
+      auto it = schema.find(bound.keyword);
+      if (it == schema.end() || !it->is_number()) continue;
+      if (bound.fails(x, it->get<double>())) add(shown, *bound.message, {{"bound", schema_value_text(*it)}});
+    }
+  }
+
+  void check_array(const json& value, const json& schema, const std::string& path, const std::string& shown) {
+    auto min_items = schema.find("minItems");
+    if (min_items != schema.end() && min_items->is_number() && value.size() < min_items->get<double>()) {
+      add(shown, too_few_items, {{"count", schema_value_text(*min_items)}});
+    }
+    auto max_items = schema.find("maxItems");
+    if (max_items != schema.end() && max_items->is_number() && value.size() > max_items->get<double>()) {
+      add(shown, too_many_items, {{"count", schema_value_text(*max_items)}});
+    }
+    auto items = schema.find("items");
+    if (items == schema.end() || !items->is_object()) return;
+    for (std::size_t i = 0; i < value.size(); ++i) validate(value[i], *items, element_path(path, i));
+  }
+
+  void check_object(const json& value, const json& schema, const std::string& path) {
+    auto required = schema.find("required");
+    if (required != schema.end() && required->is_array()) {
+      for (const json& name : *required) {
+        if (name.is_string() && !value.contains(name.get_ref<const std::string&>())) {
+          add(member_path(path, name.get<std::string>()), required_member, json::object());
+        }
+      }
+    }
+    auto properties = schema.find("properties");
+    if (properties == schema.end() || !properties->is_object()) return;
+    for (const auto& [name, property] : properties->items()) {
+      auto member = value.find(name);
+      if (member != value.end()) validate(*member, property, member_path(path, name));
+    }
+    auto additional = schema.find("additionalProperties");
+    if (additional == schema.end() || !additional->is_boolean() || additional->get<bool>()) return;
+    for (const auto& [name, member] : value.items()) {
+      if (!properties->contains(name)) add(member_path(path, name), unknown_argument, json::object());
+    }
+  }
+
+  ViolationList& out_;
+};
+
+std::string full_text(const SchemaViolation& violation) { return violation.path + " " + violation.text; }
+
+// The closing clause of a list that was cut short.
+json omitted_message(std::uint64_t omitted) {
+  json args = {{"count", omitted}};
+  return message_payload(render_message("and {count} more", args), "schema_violation.more", args);
+}
+
+}  // namespace schema_detail
+
+namespace schema {
+
+json with_defaults(json args, const json& schema) {
+  json copy = std::move(args);
+  if (!schema.is_object() || !copy.is_object()) return copy;
+  auto properties = schema.find("properties");
+  if (properties == schema.end() || !properties->is_object()) return copy;
+  for (const auto& [name, property] : properties->items()) {
+    if (copy.contains(name) || !property.is_object()) continue;
+    auto fallback = property.find("default");
+    if (fallback != property.end()) copy[name] = *fallback;
+  }
+  return copy;
+}
+
+ViolationList validate(const json& value, const json& schema, const std::string& path) {
+  using namespace schema_detail;
+  ViolationList out;
+  Validator(out).validate(value, schema, path);
+  return out;
+}
+
+}  // namespace schema
+
+std::string violations_text(const ViolationList& violations) {
+  using namespace schema_detail;
+  std::string text;
+  for (const SchemaViolation& violation : violations.kept) {
+    if (!text.empty()) text += "; ";
+    text += full_text(violation);
+  }
+  if (violations.omitted > 0) text += "; " + omitted_message(violations.omitted)["message"].get<std::string>();
+  return text;
+}
+
+json violations_message(const ViolationList& violations) {
+  using namespace schema_detail;
+  if (violations.empty()) return json{{"message", ""}};
+  const auto& kept = violations.kept;
+  auto single = [](const SchemaViolation& v) { return message_payload(full_text(v), v.messageId, v.args); };
+  auto chain = [](const json& first, const json& rest) {
+    std::string text = first["message"].get<std::string>() + "; " + rest["message"].get<std::string>();
+    return message_payload(text, "schema_violation.and", json{{"first", first}, {"rest", rest}});
+  };
+  json combined = violations.omitted > 0 ? chain(single(kept.back()), omitted_message(violations.omitted))
+                                          : single(kept.back());
+  for (std::size_t i = kept.size() - 1; i-- > 0;) combined = chain(single(kept[i]), combined);
+  return combined;
+}
+
+Error schema_refusal(std::string_view command, const ViolationList& violations, const json& schema) {
+  using namespace schema_detail;
+  json listed = json::array();
+  for (const SchemaViolation& violation : violations.kept) {
+    listed.push_back({{"path", violation.path}, {"message", violation.text}});
+  }
+  json details = {{"violations", std::move(listed)}};
+  if (violations.omitted > 0) details["violationsOmitted"] = violations.omitted;
+
+  json args = {{"command", std::string(command)}, {"violations", violations_message(violations)}};
+  bool top_level_unknown = false;
+  for (const SchemaViolation& violation : violations.kept) {
+    top_level_unknown = top_level_unknown ||
+                        (violation.text == unknown_argument_text &&
+                         violation.path.find_first_of(".[") == std::string::npos);
+  }
+  MessageTemplate hint{"schema_refusal.check.hint",
+                       "Check the offending fields against the schema from query.commands (filter: "
+                       "\"{command}\")."};
+  if (top_level_unknown) {
+    std::vector<std::string> names;
+    auto properties = schema.is_object() ? schema.find("properties") : schema.end();
+    if (schema.is_object() && properties != schema.end() && properties->is_object()) {
+      for (const auto& [name, property] : properties->items()) names.push_back(name);
+    }
+    if (names.empty()) {
+      hint = {"schema_refusal.takes_nothing.hint",
+              "{command} takes no arguments. Check the offending fields against the schema from "
+              "query.commands (filter: \"{command}\")."};
+    } else {
+      args["names"] = join_options(names);
+      hint = {"schema_refusal.takes.hint",
+              "{command} takes {names}. Check the offending fields against the schema from "
+              "query.commands (filter: \"{command}\")."};
+    }
+  }
+  Error error = make_error(ErrorCode::schema_validation_failed, {"schema_refusal.failed", "{command}: {violations}."},
+                           hint, std::move(args));
+  return with_details(std::move(error), std::move(details));
+}
+
+std::string shortest_number_text(double x) {
+  if (x == 0) return "0";
+  if (x < 0) return "-" + shortest_number_text(-x);
+  char buffer[64];
+  for (int precision = 0; precision <= 16; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*e", precision, x);
+    if (std::strtod(buffer, nullptr) == x) break;
+  }
+  // buffer holds d.ddde±XX: split into digits and exponent.
+  std::string text(buffer);
+  auto e = text.find('e');
+  std::string digits;
+  for (std::size_t i = 0; i < e; ++i) {
+    if (text[i] != '.') digits += text[i];
+  }
+  const int k = static_cast<int>(digits.size());
+  const int n = std::atoi(text.c_str() + e + 1) + 1;
+  if (k <= n && n <= 21) return digits + std::string(static_cast<std::size_t>(n - k), '0');
+  if (0 < n && n <= 21) return digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
+  if (-6 < n && n <= 0) return "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
+  std::string out = digits.substr(0, 1);
+  if (k > 1) out += "." + digits.substr(1);
+  out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+  return out;
+}
+
+std::string schema_value_text(const json& value) {
+  if (value.is_null()) return "null";
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  if (value.is_number() && std::isfinite(value.get<double>())) return shortest_number_text(value.get<double>());
+  return dump_json(value);
+}
+
+std::string json_type_name(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::object: return "object";
+    case json::value_t::array: return "array";
+    case json::value_t::string: return "string";
+    case json::value_t::boolean: return "boolean";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return "number";
+    default: return "undefined";
+  }
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,134 @@
+#include "bus/command/session.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "replay/rebuild_cache.hpp"
+
+namespace kelvo::bus {
+
+std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id) {
+  auto found = session.identities.find(client_id);
+  if (found == session.identities.end()) return std::nullopt;
+  return found->second;
+}
+
+std::unique_ptr<Session> make_scratch_session(const Session& live) {
+  auto scratch = std::make_unique<Session>();
+  scratch->preferences = live.preferences;
+  scratch->catalogs = live.catalogs;
+  scratch->rebuild_cache = live.rebuild_cache;
+  return scratch;
+}
+
+DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
+
+const std::string& Context::running_command_name() const {
+  if (!command) throw std::logic_error("a step was asked of a handler run outside the pipeline");
+  return command->name;
+}
+
+std::string Context::caller_id() const { return connection ? connection->client_id() : std::string(); }
+
+Session::Session() : rebuild_cache(std::make_shared<RebuildCache>()) { documents.emplace_back(); }
+
+std::size_t Session::first_unheld_slot() const {
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!documents[i].held) return i;
+  }
+  return 0;
+}
+
+std::size_t Session::slot_index_for(std::string_view client_id) const {
+  auto it = slot_index.find(client_id);
+  if (it != slot_index.end() && it->second < documents.size()) return static_cast<std::size_t>(it->second);
+  return first_unheld_slot();
+}
+
+DocumentSlot& Session::slot_for(std::string_view client_id) { return documents[slot_index_for(client_id)]; }
+
+bool Session::prune_selection(std::string_view client_id, bool clear_all) {
+  DocumentSlot& slot = slot_for(client_id);
+  if (slot.selection.empty()) return false;
+  if (clear_all) {
+    slot.selection.clear();
+    return true;
+  }
+  std::vector<std::string> kept;
+  if (slot.document) {
+    for (const std::string& id : slot.selection) {
+      if (slot.document->has_entity(id)) kept.push_back(id);
+    }
+  }
+  if (kept.size() == slot.selection.size()) return false;
+  slot.selection = std::move(kept);
+  return true;
+}
+
+std::optional<std::size_t> Session::find_held_slot(std::string_view document_id) const {
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const DocumentSlot& slot = documents[i];
+    if (slot.held && slot.document && slot.document->id() == document_id) return i;
+  }
+  return std::nullopt;
+}
+
+std::string Session::add_held_slot(doc::Document document) {
+  DocumentSlot& slot = documents.emplace_back();
+  slot.held = true;
+  slot.document.emplace(std::move(document));
+  ++slot.generation;
+  return slot.document->id();
+}
+
+std::optional<std::string> Session::replace_held_document(std::string_view document_id, doc::Document document) {
+  std::optional<std::size_t> index = find_held_slot(document_id);
+  if (!index) return std::nullopt;
+  DocumentSlot& slot = documents[*index];
+  slot.document.emplace(std::move(document));
+  ++slot.generation;
+  slot.selection.clear();
+  return slot.document->id();
+}
+
+void Session::add_mesh_cache_totals(const doc::Document& leaving) {
+  mesh_cache_hits += leaving.mesh_cache().hits;
+  mesh_cache_misses += leaving.mesh_cache().misses;
+}
+
+void Session::drop_held_slot(std::string_view document_id) {
+  std::optional<std::size_t> index = find_held_slot(document_id);
+  if (!index) return;
+  add_mesh_cache_totals(*documents[*index].document);
+  documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(*index));
+  for (auto it = slot_index.begin(); it != slot_index.end();) {
+    if (it->second == *index) {
+      it = slot_index.erase(it);
+      continue;
+    }
+    if (it->second > *index) --it->second;
+    ++it;
+  }
+}
+
+std::size_t Session::nearest_unheld_slot(std::size_t index) const {
+  if (documents.empty()) return 0;
+  index = std::min(index, documents.size() - 1);
+  for (std::size_t i = index + 1; i-- > 0;) {
+    if (!documents[i].held) return i;
+  }
+  for (std::size_t i = index + 1; i < documents.size(); ++i) {
+    if (!documents[i].held) return i;
+  }
+  return 0;
+}
+
+std::size_t Session::unheld_slot_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(documents.begin(), documents.end(), [](const DocumentSlot& slot) { return !slot.held; }));
+}
+
+}  // namespace kelvo::bus

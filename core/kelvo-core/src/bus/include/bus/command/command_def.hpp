@@ -1,0 +1,84 @@
+#pragma once
+// Everything the core knows of one command, declared in the file that defines it: its name, summary,
+// argument schema, read-only flag and handler, and the traits that decide how the bus, the journal
+// and the replays treat it. Nothing elsewhere keeps lists of command names.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bus/command/outcome.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::bus {
+
+struct Context;
+using Handler = std::function<Outcome(Context&)>;
+
+// What a command is to the models. Every command declares one; the registry refuses a command that
+// does not, because each default would be wrong for most commands.
+enum class CommandClass : std::uint8_t {
+  undeclared = 0,
+  // Outside the model-changing namespaces: never journaled, recorded or held by an AI pause.
+  other = 1,
+  // Changes models and is journaled and held while AI control is paused, but is no operation of a
+  // document: files, branches and edits of the timeline itself.
+  journaled = 2,
+  // An operation of the document: journaled, and recorded in the document's timeline, so its
+  // numeric arguments may be expressions over the document's parameters.
+  recorded = 3,
+};
+
+// The body representations a command accepts besides exact solids ("brep"), which every command
+// accepts. `any` also takes representations this core has never heard of, and skips the check.
+enum class Representations : std::uint8_t { exact = 0, mesh = 1, subdiv = 2, field = 4, any = 0xff };
+
+constexpr Representations operator|(Representations a, Representations b) {
+  return static_cast<Representations>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+
+// How a replay treats the element ids a record names.
+enum class ReplayReferences : std::uint8_t {
+  // Re-resolved through their reference keys; a key the model no longer makes refuses the record.
+  strict = 0,
+  // Re-resolved where the model still makes them; the others reach the handler as unresolved.
+  lenient = 1,
+  // Left as recorded: the record's keys belong to arguments it carries for another command.
+  kept = 2,
+};
+
+struct CommandDef {
+  std::string name;     // namespace, dot, verb: "doc.new"
+  std::string summary;  // what query.commands shows people and AI clients
+  json schema;          // of the `args` object
+  bool readOnly = false;
+  Handler handler;
+
+  CommandClass command_class = CommandClass::undeclared;
+  // Acts on the caller's open document. Without one the registry answers NO_DOCUMENT and the
+  // handler never runs, so the handler, and what it calls, may take the document as given.
+  bool needs_document = false;
+  Representations representations = Representations::exact;
+  // A journaled command a replay may run again; false for the ones that write files or recover
+  // other journals, which are no model operations.
+  bool replayable = true;
+  // The selection setter: the selection it sets is not pruned after it.
+  bool sets_selection = false;
+  ReplayReferences replay_references = ReplayReferences::strict;
+  // Derives sketch curves from others: replayed from a record without an entity number, it must
+  // hand out none.
+  bool derives_curves = false;
+  // Moves through the undo history (undo, redo, going to a step): a replay notes no step of its own
+  // for it.
+  bool moves_through_history = false;
+  // Argument members whose values are secrets, at whatever depth; they never reach a log or the
+  // journal. Some member names are secret in every command (see redaction.hpp).
+  std::vector<std::string> secret_members;
+};
+
+}  // namespace kelvo::bus
+
+// The family registration files list their commands with these, inside namespace kelvo::bus: each
+// list entry names a function `CommandDef <entry>()` defined in the file of that name.
+#define KELVO_DECLARE_COMMAND(define) CommandDef define();
+#define KELVO_LIST_COMMAND(define) &define,

@@ -1,0 +1,19 @@
+#pragma once
+// The client connection a command answers through: a bus client, or the journal replay's stand-in.
+#include <cstdint>
+#include <string>
+
+#include "bus/command/outcome.hpp"
+
+namespace kelvo::bus {
+
+class Connection {
+public:
+  virtual ~Connection() = default;
+  virtual const std::string& client_id() const = 0;
+  virtual void send_event(const Event& event) = 0;
+  // Returns how many binary frames this connection has been asked to send, this one included.
+  virtual std::uint64_t send_binary(std::string bytes) = 0;
+};
+
+}  // namespace kelvo::bus

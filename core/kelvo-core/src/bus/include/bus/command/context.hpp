@@ -1,0 +1,94 @@
+#pragma once
+// What a handler receives: its validated arguments, the session, the calling connection, the
+// command it runs as and every command of the core, a way to answer later, and, when a replay runs
+// it, what the replay knows.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bus/command/outcome.hpp"
+#include "document/timeline.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::bus {
+
+class Connection;
+class Registry;
+class Session;
+struct CommandDef;
+struct DocumentSlot;
+
+// A name a record's expressions looked up in a replay's table, and what the table gave (none when
+// it lacked the name, so the document's own parameters answered).
+struct ParameterRead {
+  std::string name;
+  std::optional<double> value;
+
+  bool operator==(const ParameterRead&) const = default;
+};
+
+// A command that a replay runs again (crash recovery, and every rebuild of a document from its
+// recorded operations) sees the replay through this; a live command has none.
+struct ReplayContext {
+  // The parameter renames the replayed records make, in order: an expression written before a
+  // rename still finds the parameter under its later name.
+  std::vector<std::pair<std::string, std::string>> renames;
+  // When not empty, the table argument expressions resolve against instead of the document's.
+  std::vector<doc::DocumentParameter> parameters;
+  // Of the record being run: null, or {at, authorKind, authorName} of its first run, which what
+  // the handler writes (a note, say) carries.
+  json attribution;
+  // Of the record being run: its replay number (see journal::Record), 0 when it has none.
+  std::uint64_t replay_number = 0;
+  // Of the record being run: the ids that a lenient re-resolution could not find.
+  std::vector<std::string> unresolved;
+  // A command journal being recovered rather than a recipe being rebuilt: each command does again
+  // what it did live, its rebuilds included (a move of the rollback marker, which no recipe
+  // records; a parameter change under expressions; an undo or a jump across a timeline edit).
+  bool recovering_journal = false;
+  // When not null, every name the record's expressions look up is added here: what its kept state
+  // is keyed by.
+  std::vector<ParameterRead>* reads = nullptr;
+};
+
+struct Context {
+  json args = json::object();
+  Session* session = nullptr;
+  Connection* connection = nullptr;
+  // The commands of this core, for those that list them or run others by name (a replay, a
+  // rebuild); whoever runs the handler sets it.
+  const Registry* registry = nullptr;
+  // The command being run; run_handler sets it.
+  const CommandDef* command = nullptr;
+  std::function<void(const Outcome&)> complete;
+  std::string requestId;
+  const ReplayContext* replay = nullptr;
+
+  // The slot the calling client works on.
+  DocumentSlot& document_slot() const;
+  // A recipe is being rebuilt: its records stand for the document as it is, not for commands as a
+  // session ran them, so a command neither rebuilds the recipe nor moves through the history by
+  // rebuilding. A recovered journal runs each command as it first ran.
+  bool replaying_recipe() const { return replay && !replay->recovering_journal; }
+
+  // A step of the document as the running command records it: the command's name, the label,
+  // the calling client and the `group` argument that joins commands into one undo step, each
+  // where the step has a place for it.
+  template <class Step>
+  Step step(std::string label = {}) const {
+    Step step{};
+    step.command = running_command_name();
+    if constexpr (requires { step.label; }) step.label = std::move(label);
+    step.client_id = caller_id();
+    if constexpr (requires { step.group; }) step.group = group_argument(args);
+    return step;
+  }
+  const std::string& running_command_name() const;
+  // Empty for a handler called without a connection.
+  std::string caller_id() const;
+};
+
+}  // namespace kelvo::bus

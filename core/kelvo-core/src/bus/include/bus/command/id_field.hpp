@@ -1,0 +1,87 @@
+#pragma once
+// An argument naming one record of the open document by its id: the field writes the id's schema
+// and resolves the text to the record, or to the refusal that names the id as sent and the query
+// that lists the valid ones.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
+#include "bus/command/record_lookups.hpp"
+#include "document/document.hpp"
+
+namespace kelvo::bus {
+
+// How a record kind is found and refused: one specialisation per kind an argument names.
+template <typename Record>
+struct RecordLookup;
+
+template <>
+struct RecordLookup<doc::ConstructionPoint> {
+  static const doc::ConstructionPoint* find(const doc::Document& document, std::string_view id) {
+    return document.find_point(id);
+  }
+  static Outcome unknown(std::string_view id) { return unknown_construction_point_refusal(id); }
+};
+
+template <>
+struct RecordLookup<doc::ConstructionAxis> {
+  static const doc::ConstructionAxis* find(const doc::Document& document, std::string_view id) {
+    return document.find_axis(id);
+  }
+  static Outcome unknown(std::string_view id) { return unknown_construction_axis_refusal(id); }
+};
+
+template <>
+struct RecordLookup<doc::ConstructionPlane> {
+  static const doc::ConstructionPlane* find(const doc::Document& document, std::string_view id) {
+    return document.find_plane(id);
+  }
+  static Outcome unknown(std::string_view id) { return unknown_construction_plane_refusal(id); }
+};
+
+template <>
+struct RecordLookup<doc::CoordinateSystem> {
+  static const doc::CoordinateSystem* find(const doc::Document& document, std::string_view id) {
+    return document.find_coordinate_system(id);
+  }
+  static Outcome unknown(std::string_view id) { return unknown_coordinate_system_refusal(id); }
+};
+
+template <>
+struct RecordLookup<doc::Canvas> {
+  static const doc::Canvas* find(const doc::Document& document, std::string_view id) { return document.find_canvas(id); }
+  static Outcome unknown(std::string_view id) { return unknown_canvas_refusal(id); }
+};
+
+// Exactly one of the two is set.
+template <typename Record>
+struct Found {
+  const Record* record = nullptr;
+  std::optional<Outcome> refusal;
+};
+
+template <typename Record>
+class IdField : public ArgumentField {
+public:
+  IdField(std::string name, std::string description, bool required = true)
+      : ArgumentField(std::move(name), {{"type", "string"}, {"description", std::move(description)}}, required) {}
+
+  // The id as sent; empty when the arguments lack it or hold no text there.
+  std::string text(const json& args) const {
+    const json* value = given(args);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+  }
+
+  Found<Record> resolve(const doc::Document& document, const json& args) const {
+    const std::string id = text(args);
+    Found<Record> found;
+    found.record = RecordLookup<Record>::find(document, id);
+    if (!found.record) found.refusal = RecordLookup<Record>::unknown(id);
+    return found;
+  }
+};
+
+}  // namespace kelvo::bus

@@ -1,0 +1,40 @@
+#pragma once
+// The table of commands, keyed by name in byte order (the order query.commands lists them in), and
+// the optional libraries the program links.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/command/command_def.hpp"
+
+namespace kelvo::bus {
+
+class Registry {
+public:
+  using Map = std::map<std::string, CommandDef, std::less<>>;
+
+  // Throws std::logic_error on a second registration of a name (two handlers for one name is a
+  // bug) and on a command that declares no class.
+  void add(CommandDef command);
+  const CommandDef* find(std::string_view name) const;
+  std::size_t size() const { return commands_.size(); }
+  Map::const_iterator begin() const { return commands_.begin(); }
+  Map::const_iterator end() const { return commands_.end(); }
+  Map::const_iterator lower_bound(std::string_view name) const { return commands_.lower_bound(name); }
+
+private:
+  Map commands_;
+};
+
+
+// One optional library of the core program and whether this build links it.
+struct ComponentVersion {
+  std::string_view name;
+  bool enabled = false;
+};
+
+// kernel, solver, fonts and dxf, in that order: what the start line and query.version report.
+std::vector<ComponentVersion> component_versions();
+
+}  // namespace kelvo::bus

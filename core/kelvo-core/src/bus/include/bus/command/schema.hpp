@@ -1,0 +1,46 @@
+#pragma once
+// The subset of JSON Schema the core honours for command arguments: defaults, validation with
+// named places, and the one refusal that lists what is wrong.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/command/outcome.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::bus {
+
+struct SchemaViolation {
+  std::string path;  // "(root)" for the argument object itself
+  std::string text;  // the message without its leading path
+  std::string messageId;
+  std::string message_template;
+  json args;
+};
+
+// Violations in the order found. A flood of them (a huge array of wrong items) keeps only the first
+// `max_kept` and counts the rest, so a refusal stays small and building it stays linear.
+struct ViolationList {
+  static constexpr std::size_t max_kept = 100;
+  std::vector<SchemaViolation> kept;
+  std::uint64_t omitted = 0;
+
+  bool empty() const { return kept.empty(); }
+  std::uint64_t total() const { return kept.size() + omitted; }
+};
+
+namespace schema {
+json with_defaults(json args, const json& schema);
+ViolationList validate(const json& value, const json& schema, const std::string& path = {});
+}  // namespace schema
+
+Error schema_refusal(std::string_view command, const ViolationList& violations, const json& schema);
+json violations_message(const ViolationList& violations);
+std::string violations_text(const ViolationList& violations);
+
+std::string shortest_number_text(double x);
+std::string schema_value_text(const json& value);
+std::string json_type_name(const json& value);
+
+}  // namespace kelvo::bus

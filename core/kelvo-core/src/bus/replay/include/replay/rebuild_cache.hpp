@@ -1,0 +1,95 @@
+#pragma once
+// The states a recipe replay passed through, kept so that the next replay of much the same recipe
+// starts from the longest prefix that still holds and runs only the records after it.
+//
+// A kept state is the slot after one record ran, keyed by everything that record read: the state
+// before it (its place in the tree), the record itself, and the values the replay's parameter table
+// gave its expressions. Documents are copy-on-write and shapes immutable, so a kept state costs
+// what its record changed: it is reckoned at a share for itself and its record, and for each body
+// whose shape the state before it did not hold, a share per face, edge and vertex. Past
+// `max_kept_bytes` the least recently used tip of the tree goes first: a state before others is
+// not dropped while they are kept, as a replay reaches them only through it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "kelvo/json.hpp"
+#include "replay/journal_replay.hpp"
+
+namespace kelvo::bus {
+
+// What the replay learnt of one record that ran: its entries of journal::ReplayResult.
+struct KeptRecordResult {
+  std::uint64_t feature = 0;
+  std::vector<std::uint64_t> created_bodies;
+  journal::RefsItem references;
+  std::uint64_t undo_step = 0;
+  std::uint64_t operation = 0;
+  std::optional<json> recorded_args;
+  bool unrecorded = false;
+};
+
+class RebuildCache {
+public:
+  // Enough for a few hundred variants of a detailed part (a plate of a hundred drilled holes is
+  // about half a megabyte), or tens of thousands of states that only changed parameters or the
+  // history.
+  static constexpr std::size_t max_kept_bytes = std::size_t{256} << 20;
+  // What a kept state is reckoned to hold: its slot, record and result, and per element of a
+  // shape it made, the shape's share and the body's numbering of it.
+  static constexpr std::size_t state_bytes = 4096;
+  static constexpr std::size_t element_bytes = 400;
+
+  struct Node;
+  using Place = Node*;
+  using TableValue = std::function<std::optional<double>(std::string_view name)>;
+
+  explicit RebuildCache(std::size_t capacity_bytes = max_kept_bytes);
+  ~RebuildCache();
+  RebuildCache(const RebuildCache&) = delete;
+  RebuildCache& operator=(const RebuildCache&) = delete;
+
+  // The empty state replays start from, one per `setting` (what a replayed command reads of the
+  // session besides its slot).
+  Place start(const std::string& setting);
+  // The state `record` left when it ran on the state at `place` and every name it read gives the
+  // same value through `value_of`; null when none is kept.
+  Place find(Place place, const journal::Record& record, const TableValue& value_of);
+  // Keeps what `record` left when it ran on the state at `place`; the place of the new state. May
+  // drop old states, never those on the road to `place`.
+  Place keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads, const SlotState& state,
+             KeptRecordResult result);
+
+  static const SlotState& state(Place place);
+  static const KeptRecordResult& result(Place place);
+  std::size_t kept_states() const { return kept_; }
+  std::size_t kept_bytes() const { return kept_bytes_; }
+  void clear();
+
+  // Off, every replay runs all its records and keeps nothing: for comparing both roads.
+  bool enabled = true;
+
+private:
+  void touch(Place place);
+  // Drops the least recently used tip other than `keeping`; false when there is none.
+  bool drop_least_recent(Place keeping);
+
+  std::map<std::string, std::unique_ptr<Node>, std::less<>> starts_;
+  // The kept states no other kept state follows, by their last use (each use takes a new number).
+  std::map<std::uint64_t, Node*> tips_;
+  std::size_t capacity_;
+  std::size_t kept_ = 0;
+  std::size_t kept_bytes_ = 0;
+  std::uint64_t clock_ = 0;
+};
+
+}  // namespace kelvo::bus

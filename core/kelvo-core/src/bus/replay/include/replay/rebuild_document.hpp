@@ -1,0 +1,102 @@
+#pragma once
+// Rebuilding the open document from its recipe with a change applied, for the commands that
+// change something earlier in the timeline. The slot changes only when every record replayed;
+// a failed rebuild leaves the document, its recipe, its undo history and its counters as they
+// were and says what refused. The rebuild records no undo step and sends no event: each caller
+// records its own step, then answers with `rebuilt_document_answer`.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bus/command/outcome.hpp"
+#include "document/timeline.hpp"
+#include "kelvo/json.hpp"
+#include "kelvo/message_template.hpp"
+#include "replay/rebuild_with_edits.hpp"
+
+namespace kelvo::doc {
+class Document;
+}
+
+namespace kelvo::bus {
+
+struct Context;
+struct SlotState;
+class Registry;
+
+inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_document",
+                                                          "There is no open document to rebuild."};
+// A replay that did not make again the steps the history holds: the history would lie about the model.
+inline constexpr MessageTemplate rebuild_lost_history{
+    "rebuild.history_lost_step", "Rebuilding did not make again every step of this document's undo history."};
+
+// What a rebuild carries of the undo history: only the applied steps, for a command about to
+// record a step of its own, which discards the redo tail as any new step does; or all of it, so
+// that an undo, a redo or a jump keeps the redo tail. Keeping it, the rebuild still leaves out
+// the records of steps an earlier new step discarded, and the moves across them. Discarding, the recipe is rebuilt as it
+// stands applied (see settle_records): the records of undone steps leave it, so none is built again
+// at the new values, and a record the command moves cannot land before a recorded undo or jump that
+// would take it away again.
+enum class RedoTail : std::uint8_t { kept, discarded };
+
+// The records without the moves through the history (undo, redo, jumps) and without those of the
+// steps `kept` does not name (a record of no step stays), numbered from 1: the recipe as it
+// stands with every kept step applied and nothing else made.
+std::vector<journal::Record> settle_records(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
+                                            const Registry& registry);
+// The replay numbers of the document's applied steps.
+std::set<std::uint64_t> applied_operations(const doc::Document& document);
+// The replay numbers of every step the document's history holds, applied or undone.
+std::set<std::uint64_t> history_operations(const doc::Document& document);
+// The slot's recipe as its applied steps made it: settle_records of its timeline.
+std::vector<journal::Record> applied_recipe(const SlotState& slot, const Registry& registry);
+
+struct RebuildReport {
+  bool ok = false;
+  std::string message;  // the failure sentence; empty on success
+  json payload;         // the same sentence as a message object; null when none
+  std::uint64_t first_failure_index = 0;  // the refused record's sequence number; 0 when none refused
+  std::string failed_command;
+  std::uint64_t failed_feature = 0;
+  std::vector<std::string> failure_ids;  // the ids the refused record's refusal named
+  std::vector<std::string> missing_ids;  // those the replayed document did not hold then
+  std::uint64_t replayed = 0;            // on success, the records replayed
+
+  // For a caller that fails without a replay: the sentence and its payload.
+  void set_message(const MessageTemplate& message, json args);
+  // Takes a failed rebuild's sentence, record and ids.
+  void take_failure(RebuildResult& result);
+};
+
+// Replays the slot's recipe with the changes in a scratch session and, when every record
+// replayed, puts the rebuilt document (under the old id and name) and the edited recipe into the
+// slot, with the undo history's rebuild steps and step times carried over. `parameters`, when not
+// empty, replaces the document's parameters for the replay. An edit's `record` is its place in the
+// slot's recipe. Every command that rebuilds records a step of its own, so the redo tail goes,
+// unless the rebuild is a move through the history, which keeps it.
+void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
+                              std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
+                              std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
+                              std::vector<ParameterRename> renames, RedoTail tail = RedoTail::discarded);
+
+void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Registry& registry,
+                               std::uint64_t feature, json arguments, std::string command,
+                               RedoTail tail = RedoTail::discarded);
+void rebuild_with_edits_list(RebuildReport& report, Context& context, const Registry& registry,
+                             std::vector<FeatureEdit> edits, RedoTail tail = RedoTail::discarded);
+void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
+                          std::uint64_t after, std::optional<std::uint64_t> behind = std::nullopt,
+                          RedoTail tail = RedoTail::discarded);
+void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
+                            std::string new_path, RedoTail tail = RedoTail::discarded);
+
+// The answer of a command that rebuilt the document and recorded its step: its own members, then
+// documentId, replayed and the number of the step just recorded, with document.changed.
+Outcome rebuilt_document_answer(json result, const doc::Document& document, const RebuildReport& report);
+
+// Copies a failed report into a refusal's details ("firstFailureIndex", "failedCommand",
+// "failedFeature") and entities (each id once); writes nothing when no record refused.
+void write_rebuild_failure(const RebuildReport& report, json& details, std::vector<std::string>& entities);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,422 @@
+// query.tolerance_stack: a one-dimensional tolerance stack-up. A chain of sizes, each with its
+// tolerance and a direction, is added into one result, read both at its worst case and as a
+// statistical (RSS) spread; a size is a drawing dimension read off the drawing now, or a size the
+// caller has in hand.
+#include <cmath>
+#include <map>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/schema.hpp"
+#include "catalog/iso286_fits.hpp"
+#include "document/document.hpp"
+#include "document/drawing_steps.hpp"
+
+namespace kelvo::bus {
+namespace query_tolerance_stack_detail {
+
+constexpr Refusal requirement_inverted{ErrorCode::invalid_argument, "tolerance_stack_input.requirement_inverted",
+                                       "requirement's min is above its max, so nothing could meet it.",
+                                       "Swap them, or send only the bound that matters."};
+constexpr Refusal requirement_empty{
+    ErrorCode::invalid_argument, "tolerance_stack_input.requirement_empty",
+    "requirement names neither min nor max, so there is nothing to judge.",
+    "Send '{min}' for a result that must not fall below a value, '{max}' for one that must not exceed it, or both."};
+constexpr MessageTemplate both_or_neither_hint{
+    "tolerance_stack_input.both_or_neither.hint",
+    "Send dimensionId to read a drawing dimension's measured size and tolerance, or nominal (with an optional "
+    "tolerance) for a size you have in hand - one of the two."};
+constexpr MessageTemplate both_given{
+    "tolerance_stack_input.both_given",
+    "Contributor {n} gives both dimensionId and nominal, and a contributor is one or the other."};
+constexpr MessageTemplate neither_given{"tolerance_stack_input.neither_given",
+                                        "Contributor {n} gives neither dimensionId nor nominal, so it has no size."};
+constexpr Refusal dimension_owns_tolerance{
+    ErrorCode::invalid_argument, "tolerance_stack_input.dimension_owns_tolerance",
+    "Contributor {n} reads {id}, whose tolerance is the drawing's, so it takes no tolerance of its own.",
+    "Drop tolerance, or change the dimension's own with drawing.set_dimension."};
+constexpr Refusal no_such_dimension{ErrorCode::unknown_entity, "tolerance_stack.names_dimension_exists_document",
+                                    "{label} names {id}, and no dimension {id} exists in this document.",
+                                    "query.drawings lists every dimension (dm:) a drawing holds."};
+constexpr Refusal dimension_not_length{
+    ErrorCode::invalid_argument, "tolerance_stack_input.dimension_not_length",
+    "{kind, select, angular {Contributor {n} reads {id}, an angular dimension, and a stack adds lengths.} other "
+    "{Contributor {n} reads {id}, an ordinate dimension, and a stack adds lengths.}}",
+    "Use an aligned, horizontal, vertical, radial or diameter dimension, or give the size as nominal."};
+constexpr Refusal dimension_unresolved{
+    ErrorCode::invalid_argument, "tolerance_stack_input.dimension_unresolved",
+    "Contributor {n} reads {id}, which measures nothing now: its references no longer resolve.",
+    "Reattach it with drawing.set_dimension '{ entities }', or give the size as nominal."};
+constexpr Refusal class_not_stated{
+    ErrorCode::invalid_argument, "tolerance_stack_input.class_not_stated",
+    "Contributor {n} reads {id}, whose class the table cannot state at that size: {reason}",
+    "Change the dimension's class, or give the size as nominal with a deviation tolerance."};
+constexpr MessageTemplate tolerance_spelling_hint{
+    "tolerance_stack_input.tolerance_spelling.hint",
+    "Send the tolerance in query.drawings' own spelling: '{type: \"none\"}', '{type: \"symmetric\", value}', '{type: "
+    "\"deviation\" or \"limits\", upper, lower}' or '{type: \"fit\", designation}'."};
+constexpr MessageTemplate none_takes_nothing{"tolerance_stack_input.none_takes_nothing",
+                                             "Contributor {n}'s tolerance type none takes nothing else."};
+constexpr MessageTemplate symmetric_needs_value{
+    "tolerance_stack_input.symmetric_needs_value",
+    "Contributor {n}'s symmetric tolerance needs value, a number greater than 0, and nothing else."};
+constexpr MessageTemplate bounds_needed{
+    "tolerance_stack_input.bounds_needed",
+    "{type, select, limits {Contributor {n}'s limits tolerance needs upper and lower, with upper not below lower, and "
+    "nothing else.} other {Contributor {n}'s deviation tolerance needs upper and lower, with upper not below lower, "
+    "and nothing else.}}"};
+constexpr MessageTemplate fit_needs_designation{
+    "tolerance_stack_input.fit_needs_designation",
+    "Contributor {n}'s fit tolerance needs designation, a class such as H7 or g6, and nothing else."};
+constexpr MessageTemplate fit_refused{"tolerance_stack_input.fit_refused", "Contributor {contributor}: {fitReason}"};
+
+constexpr const char* kNoNumberStated = "The dimension states no number for the class to be read at.";
+constexpr const char* kNoDeviationsThere = "the table states no deviations there.";
+
+struct StackContributor {
+  int sign = 1;
+  double nominal = 0.0;
+  double upper = 0.0;
+  double lower = 0.0;
+  json name;
+  json dimension_id;
+  json designation;
+};
+
+struct Band {
+  double max = 0.0;
+  double min = 0.0;
+  double upper = 0.0;
+  double lower = 0.0;
+};
+
+struct StackResult {
+  double nominal = 0.0;
+  Band worst;
+  Band rss;
+  double mean = 0.0;
+  std::vector<double> worst_shares;
+  std::vector<double> rss_shares;
+};
+
+StackResult compute_tolerance_stack(const std::vector<StackContributor>& chain) {
+  StackResult result;
+  double worst_max = 0.0, worst_min = 0.0, spread = 0.0, squares = 0.0;
+  for (const StackContributor& c : chain) {
+    const double s = c.sign;
+    const double half = (c.upper - c.lower) / 2.0;
+    result.nominal += s * c.nominal;
+    worst_max += c.sign > 0 ? c.nominal + c.upper : -(c.nominal + c.lower);
+    worst_min += c.sign > 0 ? c.nominal + c.lower : -(c.nominal + c.upper);
+    result.mean += s * ((c.upper + c.lower) / 2.0 + c.nominal);
+    spread += c.upper - c.lower;
+    squares += half * half;
+  }
+  const double r = std::sqrt(squares);
+  result.worst = {worst_max, worst_min, worst_max - result.nominal, worst_min - result.nominal};
+  result.rss = {result.mean + r, result.mean - r, result.mean + r - result.nominal, result.mean - r - result.nominal};
+  for (const StackContributor& c : chain) {
+    const double half = (c.upper - c.lower) / 2.0;
+    result.worst_shares.push_back(spread > 0.0 ? (c.upper - c.lower) / spread : 0.0);
+    result.rss_shares.push_back(squares > 0.0 ? half * half / squares : 0.0);
+  }
+  return result;
+}
+
+bool has_exactly_keys(const json& tolerance, std::initializer_list<const char*> keys) {
+  if (tolerance.size() != keys.size() + 1 || !tolerance.contains("type")) return false;
+  for (const char* key : keys) {
+    if (!tolerance.contains(key)) return false;
+  }
+  return true;
+}
+
+bool is_number_at(const json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_number();
+}
+
+Outcome refuse_spelling(const MessageTemplate& message, json args) {
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, tolerance_spelling_hint, std::move(args)));
+}
+
+// The tolerance of a size in hand, in query.drawings' spelling; a fit is looked up at the nominal.
+std::optional<Outcome> parse_contributor_tolerance(const json& tolerance, std::size_t n, StackContributor& c) {
+  const std::string type = tolerance.value("type", std::string("none"));
+  if (type == "none") {
+    if (!has_exactly_keys(tolerance, {})) return refuse_spelling(none_takes_nothing, {{"n", n}});
+    return std::nullopt;
+  }
+  if (type == "symmetric") {
+    if (!has_exactly_keys(tolerance, {"value"}) || !is_number_at(tolerance, "value") ||
+        !(tolerance.at("value").get<double>() > 0.0)) {
+      return refuse_spelling(symmetric_needs_value, {{"n", n}});
+    }
+    c.upper = tolerance.at("value").get<double>();
+    c.lower = -c.upper;
+    return std::nullopt;
+  }
+  if (type == "deviation" || type == "limits") {
+    // Limits too are deviations from the nominal, as the drawings spell them.
+    if (!has_exactly_keys(tolerance, {"upper", "lower"}) || !is_number_at(tolerance, "upper") ||
+        !is_number_at(tolerance, "lower") || tolerance.at("upper").get<double>() < tolerance.at("lower").get<double>()) {
+      return refuse_spelling(bounds_needed, {{"n", n}, {"type", type}});
+    }
+    c.upper = tolerance.at("upper").get<double>();
+    c.lower = tolerance.at("lower").get<double>();
+    return std::nullopt;
+  }
+  if (!has_exactly_keys(tolerance, {"designation"}) || !tolerance.at("designation").is_string()) {
+    return refuse_spelling(fit_needs_designation, {{"n", n}});
+  }
+  const std::string designation = tolerance.at("designation").get<std::string>();
+  catalog::FitLookup lookup = catalog::lookup_fit(designation, c.nominal);
+  if (lookup.refusal) {
+    const catalog::FitRefusal& why = *lookup.refusal;
+    json args = why.message_args;
+    args["contributor"] = n;
+    args["fitReason"] = message_payload(why.message, why.message_id, why.message_args);
+    return Outcome::failure(make_error(ErrorCode::invalid_argument, fit_refused,
+                                       {why.hint_id, why.hint_template}, std::move(args)));
+  }
+  c.upper = lookup.deviations->upper;
+  c.lower = lookup.deviations->lower;
+  c.designation = designation;
+  return std::nullopt;
+}
+
+// A view's measured dimensions, computed by query.view_geometry at most once per view in one call.
+using ViewDimensions = std::map<std::string, json>;
+
+std::optional<Outcome> view_dimensions(Context& context, const std::string& view, ViewDimensions& cache,
+                                       const json*& dimensions) {
+  auto cached = cache.find(view);
+  if (cached == cache.end()) {
+    json measured;
+    if (const CommandDef* geometry = context.registry ? context.registry->find("query.view_geometry") : nullptr) {
+      Context run = context;
+      run.args = schema::with_defaults({{"view", view}}, geometry->schema);
+      run.command = geometry;
+      Outcome outcome = geometry->handler(run);
+      if (!outcome.ok) return outcome;
+      measured = outcome.result.value("dimensions", json());
+    }
+    cached = cache.emplace(view, std::move(measured)).first;
+  }
+  dimensions = &cached->second;
+  return std::nullopt;
+}
+
+// A drawing dimension: its measured size and its own tolerance, read off the drawing now.
+std::optional<Outcome> read_dimension(Context& context, const std::string& id, std::size_t n, StackContributor& c,
+                                      ViewDimensions& cache) {
+  const DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  const doc::DrawingDimension* dimension = doc::find_drawing_dimension(*slot.document, id);
+  const doc::View* view = doc::find_view_of_dimension(*slot.document, id);
+  if (!dimension || !view) {
+    return Outcome::failure(no_such_dimension, {{"label", "Contributor " + std::to_string(n)}, {"id", id}}, {id});
+  }
+  using K = doc::DimensionKind;
+  if (dimension->kind == K::angular || dimension->kind == K::ordinate_x || dimension->kind == K::ordinate_y) {
+    return Outcome::failure(dimension_not_length,
+                            {{"n", n}, {"id", id}, {"kind", dimension->kind == K::angular ? "angular" : "ordinate"}},
+                            {id});
+  }
+  const json* dimensions = nullptr;
+  if (std::optional<Outcome> refusal = view_dimensions(context, view->id, cache, dimensions)) return refusal;
+  const json* measured = nullptr;
+  if (dimensions->is_array()) {
+    for (const json& row : *dimensions) {
+      if (row.is_object() && row.value("id", json()) == id) measured = &row;
+    }
+  }
+  if (!measured || measured->value("dangling", true) != false || !is_number_at(*measured, "value")) {
+    return Outcome::failure(dimension_unresolved, {{"n", n}, {"id", id}}, {id});
+  }
+  c.nominal = measured->at("value").get<double>();
+  const doc::DimensionTolerance& own = dimension->tolerance;
+  switch (own.kind) {
+    case doc::ToleranceKind::none:
+      break;
+    case doc::ToleranceKind::symmetric:
+      c.upper = own.upper;
+      c.lower = -own.upper;
+      break;
+    case doc::ToleranceKind::deviation:
+    case doc::ToleranceKind::limits:
+      c.upper = own.upper;
+      c.lower = own.lower;
+      break;
+    case doc::ToleranceKind::fit: {
+      const json fit = measured->value("fit", json());
+      if (fit.is_object() && is_number_at(fit, "upper") && is_number_at(fit, "lower")) {
+        c.upper = fit.at("upper").get<double>();
+        c.lower = fit.at("lower").get<double>();
+        c.designation = own.designation;
+        break;
+      }
+      const json reason = fit.is_object() && fit.contains("reason") && fit.at("reason").is_string()
+                              ? fit.at("reason")
+                              : json(kNoDeviationsThere);
+      return Outcome::failure(class_not_stated, {{"n", n}, {"id", id}, {"reason", {{"message", reason}}}}, {id});
+    }
+  }
+  return std::nullopt;
+}
+
+struct QueryToleranceStackArguments {
+  ListField chain{
+      "chain",
+      "The sizes in the loop, in order. Each is a drawing dimension (dimensionId) or a size you have in hand "
+      "(nominal, with an optional tolerance), with sign saying which way it runs.",
+      json::parse(R"({
+        "type": "object",
+        "additionalProperties": false,
+        "properties": {
+          "dimensionId": {"type": "string", "description": "A drawing dimension, e.g. \"dm:3\": its measured size and its own tolerance (a fit's deviations at that size) are read off the drawing. Linear, radial (the radius) or diameter kinds; an angular or ordinate dimension is refused. query.drawings lists them."},
+          "nominal": {"type": "number", "exclusiveMinimum": 0, "description": "A size in millimetres - a length, always positive; which way it runs is sign's."},
+          "tolerance": {
+            "type": "object",
+            "additionalProperties": false,
+            "required": ["type"],
+            "properties": {
+              "type": {"type": "string", "enum": ["none", "symmetric", "deviation", "limits", "fit"]},
+              "value": {"type": "number"},
+              "upper": {"type": "number"},
+              "lower": {"type": "number"},
+              "designation": {"type": "string"}
+            },
+            "description": "The nominal's tolerance in query.drawings' own spelling: {type: \"none\"}, {type: \"symmetric\", value: 0.1}, {type: \"deviation\" or \"limits\", upper: 0.1, lower: -0.05} (deviations from the nominal, signed), or {type: \"fit\", designation: \"H7\"} (ISO 286, looked up at the nominal). Omitted, the size is exact. Not with dimensionId - its tolerance is the drawing's."
+          },
+          "sign": {"type": "integer", "enum": [1, -1], "description": "1 when this size adds to the result, -1 when it takes away (a gap is the housing's length, -1 times each part inside it). 1 when omitted."},
+          "name": {"type": "string", "description": "What this size is, echoed in the reply - \"lid thickness\"."}
+        }
+      })"),
+      {.least = 1, .most = 500, .required = true}};
+  SchemaField requirement{
+      "requirement",
+      {{"type", "object"},
+       {"additionalProperties", false},
+       {"properties", {{"min", {{"type", "number"}}}, {"max", {{"type", "number"}}}}},
+       {"description",
+        "What the result must stay within, e.g. {min: 0.05} for a gap that must never close. The reply says whether "
+        "each method meets it; missing it is an answer, never a refusal."}}};
+};
+
+json band_to_json(const Band& band) {
+  return {{"max", band.max}, {"min", band.min}, {"upper", band.upper}, {"lower", band.lower}};
+}
+
+bool requirement_met(const json& requirement, const Band& band) {
+  const auto min = requirement.find("min");
+  const auto max = requirement.find("max");
+  const bool above = min == requirement.end() || !min->is_number() || band.min >= min->get<double>();
+  const bool below = max == requirement.end() || !max->is_number() || band.max <= max->get<double>();
+  return above && below;
+}
+
+Outcome add_up_stack(Context& context) {
+  const QueryToleranceStackArguments& fields = argument_fields<QueryToleranceStackArguments>();
+  const json* requirement = fields.requirement.find(context.args);
+  if (requirement && requirement->is_object()) {
+    const bool has_min = requirement->contains("min");
+    const bool has_max = requirement->contains("max");
+    if (has_min && has_max && requirement->at("min").is_number() && requirement->at("max").is_number() &&
+        requirement->at("min").get<double>() > requirement->at("max").get<double>()) {
+      return Outcome::failure(requirement_inverted);
+    }
+    if (!has_min && !has_max) return Outcome::failure(requirement_empty);
+  }
+
+  std::vector<StackContributor> chain;
+  ViewDimensions views;
+  const json& entries = fields.chain.list(context.args);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const json& entry = entries[i];
+    const std::size_t n = i + 1;
+    StackContributor c;
+    if (entry.contains("sign") && entry.at("sign").is_number() && entry.at("sign").get<double>() < 0) c.sign = -1;
+    c.name = entry.value("name", json());
+    const bool by_dimension = entry.contains("dimensionId");
+    const bool by_nominal = entry.contains("nominal");
+    if (by_dimension == by_nominal) {
+      return Outcome::failure(make_error(ErrorCode::invalid_argument, by_dimension ? both_given : neither_given,
+                                         both_or_neither_hint, {{"n", n}}));
+    }
+    if (by_nominal) {
+      c.nominal = entry.at("nominal").get<double>();
+      if (const auto tolerance = entry.find("tolerance"); tolerance != entry.end() && tolerance->is_object()) {
+        if (std::optional<Outcome> refusal = parse_contributor_tolerance(*tolerance, n, c)) return std::move(*refusal);
+      }
+    } else {
+      const std::string id = entry.at("dimensionId").get<std::string>();
+      c.dimension_id = id;
+      if (entry.contains("tolerance")) return Outcome::failure(dimension_owns_tolerance, {{"n", n}, {"id", id}}, {id});
+      if (std::optional<Outcome> refusal = read_dimension(context, id, n, c, views)) return std::move(*refusal);
+    }
+    chain.push_back(std::move(c));
+  }
+
+  const StackResult stack = compute_tolerance_stack(chain);
+  json contributors = json::array();
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const StackContributor& c = chain[i];
+    contributors.push_back({{"index", i + 1},
+                            {"name", c.name},
+                            {"dimensionId", c.dimension_id},
+                            {"sign", c.sign},
+                            {"nominal", c.nominal},
+                            {"upper", c.upper},
+                            {"lower", c.lower},
+                            {"designation", c.designation},
+                            {"worstShare", stack.worst_shares[i]},
+                            {"rssShare", stack.rss_shares[i]}});
+  }
+  json rss = band_to_json(stack.rss);
+  rss["mean"] = stack.mean;
+  json judged;
+  if (requirement && requirement->is_object()) {
+    judged = {{"min", requirement->value("min", json())},
+              {"max", requirement->value("max", json())},
+              {"worstCaseMet", requirement_met(*requirement, stack.worst)},
+              {"rssMet", requirement_met(*requirement, stack.rss)}};
+  }
+  return Outcome::success({{"nominal", stack.nominal},
+                           {"worstCase", band_to_json(stack.worst)},
+                           {"rss", std::move(rss)},
+                           {"contributors", std::move(contributors)},
+                           {"requirement", std::move(judged)}});
+}
+
+}  // namespace query_tolerance_stack_detail
+
+CommandDef query_tolerance_stack() {
+  using namespace query_tolerance_stack_detail;
+  const QueryToleranceStackArguments& fields = argument_fields<QueryToleranceStackArguments>();
+  return {
+      .name = "query.tolerance_stack",
+      .summary =
+          "A 1D tolerance stack-up: add a chain of sizes, each with its tolerance and a direction, and get the "
+          "result's worst case and its statistical (RSS) spread. Each contributor is a drawing dimension "
+          "(dimensionId - its measured size and its own tolerance, a fit's deviations derived at that size) or a "
+          "size in hand (nominal, with a tolerance in query.drawings' spelling, a fit looked up in ISO 286 at the "
+          "nominal); sign 1 adds it and -1 takes it away, so a gap is the housing's length minus each part inside "
+          "it. worstCase puts every size at the end of its band that pushes the result furthest; rss reads each band "
+          "as a symmetric 3-sigma spread about its middle and combines them in quadrature, carrying the shift of an "
+          "asymmetric band. Both give max and min, and upper and lower as deviations from the stack's nominal. Each "
+          "contributor's worstShare and rssShare say how much of the variation it is - the one to tighten first has "
+          "the largest rssShare. With a requirement ({min, max}) the reply says whether each method stays inside it. "
+          "Nothing is changed: this is a read, and it needs no open document unless a dimensionId does.",
+      .schema = object_schema({fields.chain, fields.requirement}),
+      .readOnly = true,
+      .handler = add_up_stack,
+      .command_class = CommandClass::other,
+  };
+}
+
+}  // namespace kelvo::bus

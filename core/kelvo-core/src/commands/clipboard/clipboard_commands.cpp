@@ -1,0 +1,20 @@
+#include "bus/command/command_def.hpp"
+#include "bus/command/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_CLIPBOARD_COMMANDS(command) \
+  command(query_copy)                     \
+  command(feature_paste)
+
+namespace kelvo::bus {
+
+KELVO_CLIPBOARD_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_clipboard_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_CLIPBOARD_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_CLIPBOARD_COMMANDS

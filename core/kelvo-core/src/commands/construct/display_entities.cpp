@@ -1,0 +1,69 @@
+#include "display_entities.hpp"
+
+#include <algorithm>
+
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/entity_kind_phrases.hpp"
+
+namespace kelvo::bus {
+
+namespace display_entities_detail {
+
+constexpr MessageTemplate display_not_an_id{"sketch.entities_contains_entity_id",
+                                            "`entities` contains {text}, which is not an entity ID."};
+constexpr MessageTemplate display_named_twice{"sketch.entities_names_twice", "`entities` names {text} twice."};
+
+Outcome refuse_display_text(const MessageTemplate& message, const MessageTemplate& hint, const std::string& text) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, {{"text", text}}, {text}));
+}
+
+// The ids in order, or the first element's refusal: checks run parse, kind and existence, then
+// duplicate, so a duplicate of an unknown id is refused as unknown.
+std::optional<Outcome> read_display_entities(const json& entities, const doc::Document& document,
+                                             const DisplaySetting& setting, std::vector<std::string>& ids) {
+  if (!entities.is_array()) return std::nullopt;
+  for (const json& element : entities) {
+    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
+    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+    if (!id) return refuse_display_text(display_not_an_id, setting.hints.not_an_id, text);
+    if (std::optional<Outcome> refusal = setting.check_kind(document, id->kind, text)) return refusal;
+    if (std::find(ids.begin(), ids.end(), text) != ids.end()) {
+      return refuse_display_text(display_named_twice, setting.hints.named_twice, text);
+    }
+    ids.push_back(text);
+  }
+  return std::nullopt;
+}
+
+}  // namespace display_entities_detail
+
+TextListField display_entities_field(std::string description) {
+  return TextListField("entities", std::move(description), true, {.min_items = 1, .max_items = 1000});
+}
+
+Outcome set_display_values(Context& context, const DisplaySetting& setting) {
+  using namespace display_entities_detail;
+  DocumentSlot& slot = context.document_slot();
+  doc::Document& document = *slot.document;
+  std::vector<std::string> ids;
+  const auto entities = context.args.find("entities");
+  if (entities != context.args.end()) {
+    if (std::optional<Outcome> refusal = read_display_entities(*entities, document, setting, ids)) {
+      return std::move(*refusal);
+    }
+  }
+  json changed = json::array();
+  for (const std::string& id : ids) {
+    if (setting.write(document, id)) changed.push_back(id);
+  }
+  return Outcome::success({{"entities", ids}, {setting.value_key, setting.value}, {"changed", std::move(changed)}},
+                          {Event{setting.event_type, {{"entityIds", ids}, {setting.value_key, setting.value}}}});
+}
+
+Outcome refuse_kind_without(const Refusal& refusal, doc::EntityKind kind, const std::string& text) {
+  return Outcome::failure(refusal, {{"id", text}, {"kind", kind_noun_payload(kind)}}, {text});
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,21 @@
+#include "diff_commands.hpp"
+
+#include "bus/command/command_def.hpp"
+#include "bus/command/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_DIFF_COMMANDS(command) \
+  command(query_diff)
+
+namespace kelvo::bus {
+
+KELVO_DIFF_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_diff_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_DIFF_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_DIFF_COMMANDS

@@ -1,0 +1,73 @@
+// doc.new: a new empty document, in place of the one the caller is on or beside it.
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
+#include "document_commands.hpp"
+
+namespace kelvo::bus {
+namespace doc_new_detail {
+
+struct DocNewArguments {
+  TextField name{"name", "Document name.", {.fallback = "Untitled"}};
+  TextField units = units_field("Display units. Storage is always millimetres.", "mm", false);
+  BoolField keep_current{
+      "keepCurrent",
+      "Leave the document you are on open and move this connection to the new one, rather than replacing it - the "
+      "only way to have two documents open at once. Other connections stay where they are. Ignored when nothing is "
+      "open yet, because there is nothing to keep, so a client may send it on every call. Never part of a recipe: a "
+      ".kelvo records this call without it.",
+      false};
+};
+
+// Replaces the document the caller is on, or with keepCurrent opens a new slot beside it and
+// moves only the caller there. A replay always replaces: it rebuilds one document.
+Outcome new_document(Context& context) {
+  const DocNewArguments& arguments = argument_fields<DocNewArguments>();
+  Session& session = *context.session;
+  const json& args = context.args;
+  DocumentSlot* slot = &context.document_slot();
+  json replaced = nullptr;
+  if (arguments.keep_current.read(args) && slot->document && !context.replay) {
+    session.documents.emplace_back();
+    session.slot_index[context.connection->client_id()] = session.documents.size() - 1;
+    slot = &session.documents.back();
+  } else if (slot->document) {
+    session.add_mesh_cache_totals(*slot->document);
+    replaced = {{"documentId", slot->document->id()},
+                {"name", slot->document->name()},
+                {"operations", slot->timeline.size()}};
+  }
+  slot->put_document(doc::Document(arguments.name.read(args), arguments.units.read(args)));
+  const doc::Document& document = *slot->document;
+
+  Outcome outcome = Outcome::success(
+      {{"documentId", document.id()},
+       {"name", document.name()},
+       {"units", document.units()},
+       {"replaced", std::move(replaced)}},
+      {Event{"document.changed", {{"documentId", document.id()}}}, Event{"document.list_changed", json::object()}});
+  json recorded = args;
+  recorded.erase(arguments.keep_current.name());
+  outcome.recordedArgs = std::move(recorded);
+  return outcome;
+}
+
+}  // namespace doc_new_detail
+
+CommandDef doc_new() {
+  using namespace doc_new_detail;
+  const DocNewArguments& arguments = argument_fields<DocNewArguments>();
+  return {
+      .name = "doc.new",
+      .summary = "Create a new empty document and make it current. Without keepCurrent it REPLACES the document this "
+                 "connection is on, and that document's unsaved work is discarded - the reply's `replaced` names it. "
+                 "Save it first, or pass keepCurrent: true to keep it open beside the new one.",
+      .schema = object_schema({arguments.name, arguments.units, arguments.keep_current}),
+      .handler = new_document,
+      .command_class = CommandClass::recorded,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,166 @@
+// doc.open: a .kelvo file replayed into a scratch session and, only when that produced a document,
+// put in place of the caller's, with its timeline, rollback state, branches and the file's lock.
+#include <filesystem>
+#include <memory>
+
+#include "base/build_info.hpp"
+#include "base/document_lock.hpp"
+#include "base/journal_reader.hpp"
+#include "base/platform.hpp"
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "document_frame/branch_file.hpp"
+#include "backups.hpp"
+#include "document_commands.hpp"
+#include "document_frame/document_file.hpp"
+#include "document_frame/file_refusals.hpp"
+#include "document_frame/path_arguments.hpp"
+#include "document_frame/open_documents.hpp"
+#include "replay/branch_replay.hpp"
+#include "replay/journal_replay.hpp"
+#include "replay/rebuild_document.hpp"
+#include "replay/replay_failures.hpp"
+#include "replay/rollback.hpp"
+
+namespace kelvo::bus {
+namespace doc_open_detail {
+
+namespace fs = std::filesystem;
+
+constexpr MessageTemplate no_file_hint{"doc_open.no_file.hint",
+                                       "Check the path - send the absolute path of a .kelvo file that exists. A person "
+                                       "can pick one with File > Open in the window."};
+constexpr MessageTemplate not_read_hint{"doc_open.locked.hint",
+                                        "Close the other program (cloud-sync clients often hold locks) and open it "
+                                        "again."};
+constexpr MessageTemplate too_large{
+    "docfile.too_large",
+    "That file is larger than the {limit} bytes a Kelvo document can be, so it was not opened. Open it in a text "
+    "editor to check it is a Kelvo document, or restore an earlier copy."};
+constexpr MessageTemplate open_produced_nothing{
+    "doc.open.produced_nothing",
+    "That document produced nothing this core could open{hasFailure, select, yes {: {failure}.} other { - it records "
+    "no operations.}}"};
+
+struct DocOpenArguments {
+  TextField path{"path", "Absolute path of the .kelvo file to open.", {.required = true}};
+};
+
+Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal::ReplayResult& replay) {
+  return refuse_document_unreadable(open_produced_nothing, replay_failure_arguments(replay),
+                                    replay_failure_details(file.operations.size(), replay));
+}
+
+Outcome open_document(Context& context) {
+  const Registry& registry = *context.registry;
+  const std::string path_text = argument_fields<DocOpenArguments>().path.read(context.args);
+  if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
+  if (std::optional<Outcome> refused = refuse_other_door(path_text, {"kelvo"}, "Kelvo documents")) {
+    return std::move(*refused);
+  }
+  // A document reached through a link is the file the link names: that file is read, locked and
+  // saved back, and the link stays as it is.
+  const fs::path path = platform::follow_links(fs::path(path_text));
+  std::variant<DocumentFileContents, Outcome> read =
+      read_document_file_or_refuse(path, path_text, {no_file_hint, not_read_hint, too_large});
+  if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
+  DocumentFileContents& file = std::get<DocumentFileContents>(read);
+
+  Session& session = *context.session;
+  LoadedRecipe loaded = load_recipe(file.operations, registry, session, path);
+  const journal::ReplayResult& replay = loaded.replay;
+  std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
+  if (!replayed) return refuse_produced_nothing(file, replay);
+
+  DocumentSlot& slot = context.document_slot();
+  if (slot.document) session.add_mesh_cache_totals(*slot.document);
+  slot.put_document(std::move(*replayed));
+  // The timeline keeps link paths as the file wrote them; what the replay learnt fills the gaps.
+  std::vector<journal::Record> operations = file.operations;
+  backfill_from_replay(operations, replay);
+  slot.timeline = shared_records(std::move(operations));
+  slot.file_path = path;
+  apply_rollback_marker(session, slot, registry);
+  read_branches(slot, file.currentBranch, file.otherBranches);
+  const std::string& parameter_failure = loaded.rebuild_failure;
+  slot.raise_counters_over_branches();
+  rename_document_if_changed(*slot.document, document_name_for_path(path));
+
+  const doc::Document& document = *slot.document;
+  json result = {{"documentId", document.id()},
+                 {"name", document.name()},
+                 {"units", document.units()},
+                 {"operations", file.operations.size()},
+                 {"replayed", replay.replayed},
+                 {"formatVersion", file.format_version},
+                 {"generator", file.generator},
+                 {"olderFormat", file.format_version < kDocumentFormatVersion}};
+  if (replay.refused != 0 && !replay.firstFailure.empty()) {
+    result["firstFailure"] = replay.firstFailure;
+  } else if (!parameter_failure.empty()) {
+    result["firstFailure"] =
+        "RESULT_INVALID - the document opened but could not be rebuilt from its own parameters: " + parameter_failure;
+  }
+
+  slot.digest_mismatch.reset();
+  if (!file.digest.empty()) {
+    // A replay that did not finish built another model for a reason already named; comparing it
+    // would blame the build.
+    const std::string computed = result.contains("firstFailure") ? std::string() : geometry_digest(document);
+    if (computed != file.digest) {
+      result["geometryDigest"] = {{"saved", file.digest}, {"computed", computed.empty() ? json(nullptr) : json(computed)}};
+      slot.digest_mismatch = DigestMismatch{file.digest, computed};
+    }
+  }
+
+  bool read_only = false;
+  if (const DocumentSlot* holder = slot_holding(session, slot, path)) {
+    slot.lock.remember_holder(path, holder->lock.owner());
+    read_only = true;
+  } else {
+    read_only = !slot.lock.acquire(path, false).taken;
+  }
+  const LockOwner& owner = slot.lock.owner();
+  result["readOnly"] = read_only;
+  result["lockedBy"] = read_only ? lock_holder_json(owner.host, owner.user, owner.openedAt) : json(nullptr);
+  note_recent_document(session, path);
+
+  return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
+                                              Event{"document.list_changed", json::object()}});
+}
+
+}  // namespace doc_open_detail
+
+CommandDef doc_open() {
+  using namespace doc_open_detail;
+  return {
+      .name = "doc.open",
+      .summary =
+          "Open a .kelvo file, replacing the current document. The file's operations are replayed in order, so the "
+          "reopened document has the same timeline - undo included - that was saved. Nothing changes unless the "
+          "whole replay finishes: a file that produces no document leaves the current one exactly as it was. A "
+          "document saved in an older format version opens unchanged and answers olderFormat true, because the next "
+          "save will write it in the current one. If the file recorded a fingerprint of the geometry it produced, "
+          "the replay is checked against it and geometryDigest is present only when that check did not pass, naming "
+          "the value saved and the value this build computes - null when the check could not be made, which means "
+          "either that this build computes no fingerprint or that firstFailure is present, because a replay that "
+          "did not finish produced a different document for a reason already named and comparing it would say the "
+          "build is at fault when a file is simply missing. Opening a file writes a .lock beside it so a second "
+          "Kelvo - another window here, or another machine on the same share - is told rather than left to "
+          "overwrite it: readOnly says whether this open got the lock, and lockedBy names who has it (null when "
+          "nobody could be named, which includes a lock file Kelvo did not write). A read-only document can still "
+          "be measured, exported and copied from, and saving it writes beside the original rather than over it. The "
+          "lock is given up when the document is closed or replaced, or when this core exits; one left behind by a "
+          "crash on this machine is taken silently by the next open. A path that is a symbolic link opens the file the "
+          "link names: that file is the document's from then on.",
+      .schema = object_schema({argument_fields<DocOpenArguments>().path}),
+      .handler = open_document,
+      .command_class = CommandClass::journaled,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,42 @@
+#pragma once
+// The document family: new, saved and opened documents, their backups, their display units, and
+// the browser tree in pages whose cursors are bound to the document and its model revision.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "bus/command/arguments.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::doc {
+class Document;
+}
+namespace kelvo::journal {
+struct ReplayResult;
+}
+
+namespace kelvo::bus {
+
+class Registry;
+class Session;
+
+// doc.new, doc.save, doc.open, the backups, recent documents, templates, thumbnails and recovery,
+// doc.set_units and query.tree.
+void register_document_commands(Registry& registry);
+
+// The display units a document is read in; storage is always millimetres.
+TextField units_field(std::string description, std::optional<std::string> fallback, bool required);
+
+// The records from the last "doc.new" or "doc.open" on; all of them when there is neither.
+std::vector<journal::Record> records_since_last_document_start(const std::vector<journal::Record>& records);
+// Puts the document first in the recent list, when the session keeps one; the sentence that says
+// the list could not be written, else empty.
+// files.recentCount as the stores take it: 0 when it is not an integer.
+std::int64_t recent_count(const Session& session);
+std::string note_recent_document(const Session& session, const std::filesystem::path& document);
+// True when the name is not empty and differed from the document's, which now carries it.
+bool rename_document_if_changed(doc::Document& document, const std::string& name);
+
+}  // namespace kelvo::bus

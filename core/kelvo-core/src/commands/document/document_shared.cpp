@@ -1,0 +1,41 @@
+#include "document_commands.hpp"
+
+#include <algorithm>
+
+#include "base/build_info.hpp"
+#include "base/recent_documents.hpp"
+#include "bus/command/session.hpp"
+#include "document/document.hpp"
+#include "replay/journal_replay.hpp"
+
+namespace kelvo::bus {
+
+TextField units_field(std::string description, std::optional<std::string> fallback, bool required) {
+  return TextField("units", std::move(description),
+                   {.fallback = std::move(fallback), .choices = {"mm", "cm", "m", "in", "ft"}, .required = required});
+}
+
+std::vector<journal::Record> records_since_last_document_start(const std::vector<journal::Record>& records) {
+  const auto last = std::find_if(records.rbegin(), records.rend(), [](const journal::Record& record) {
+    return record.command == "doc.new" || record.command == "doc.open";
+  });
+  return {last == records.rend() ? records.begin() : std::prev(last.base()), records.end()};
+}
+
+std::int64_t recent_count(const Session& session) {
+  const json& count = session.preferences.entry("files.recentCount");
+  return count.is_number_integer() ? count.get<std::int64_t>() : 0;
+}
+
+std::string note_recent_document(const Session& session, const std::filesystem::path& document) {
+  if (session.recent_file.empty()) return {};
+  return record_recent_document(session.recent_file, document, utc_timestamp_now(), recent_count(session));
+}
+
+bool rename_document_if_changed(doc::Document& document, const std::string& name) {
+  if (name.empty() || name == document.name()) return false;
+  document.keep_name(name);
+  return true;
+}
+
+}  // namespace kelvo::bus

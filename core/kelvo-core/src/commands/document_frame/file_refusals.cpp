@@ -1,0 +1,89 @@
+#include "document_frame/file_refusals.hpp"
+
+#include "base/platform.hpp"
+#include "kelvo/messages.hpp"
+
+namespace kelvo::bus {
+
+namespace file_refusals_detail {
+
+namespace fs = std::filesystem;
+
+constexpr MessageTemplate unreadable_hint{
+    "doc.unreadable.hint",
+    "Check the file opens in a text editor and starts with a \"kelvo\" version number; otherwise restore an earlier "
+    "copy."};
+constexpr MessageTemplate access_denied_hint{
+    "write_failure.access_denied.hint",
+    "Pick a folder you can write to - your Documents folder, for example - and try again."};
+constexpr MessageTemplate locked_hint{
+    "write_failure.locked.hint",
+    "Close the other program ({holder, select, pdf {a PDF viewer often holds the file} image {an image viewer often "
+    "holds the file} browser {a browser or an editor may hold the file} other {cloud-sync clients often hold "
+    "locks}}) and {verb, select, save {save} recipe {save the recipe} other {export}} again."};
+
+constexpr MessageTemplate document_file_missing{"diff.file", "There is no file at {path}."};
+constexpr MessageTemplate document_file_not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
+
+}  // namespace file_refusals_detail
+
+Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint) {
+  using namespace file_refusals_detail;
+  return Outcome::failure(make_error(ErrorCode::invalid_path, document_file_missing, hint, {{"path", path_text}}));
+}
+
+std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const std::filesystem::path& path,
+                                                                         const std::string& path_text,
+                                                                         const DocumentFileReadWords& words) {
+  using namespace file_refusals_detail;
+  const json path_argument = {{"path", path_text}};
+  std::error_code error;
+  if (!fs::is_regular_file(fs::status(path, error))) return refuse_missing_file(path_text, words.no_file_hint);
+  platform::RegularFileRead read = platform::read_regular_file(path, kMaxDocumentFileBytes);
+  if (read.status == platform::RegularFileRead::too_large) {
+    return refuse_document_unreadable(words.too_large, {{"limit", std::to_string(kMaxDocumentFileBytes)}}, nullptr);
+  }
+  if (read.status != platform::RegularFileRead::read) {
+    return Outcome::failure(
+        make_error(ErrorCode::file_locked, document_file_not_read, words.not_read_hint, path_argument));
+  }
+  DocumentFileContents file = parse_document_file(read.contents);
+  if (file.failed()) return refuse_document_unreadable(file.error_message(), file.error_args, nullptr);
+  return file;
+}
+
+Outcome refuse_document_unreadable(const MessageTemplate& message, json arguments, json details) {
+  using namespace file_refusals_detail;
+  return Outcome::failure(with_details(
+      make_error(ErrorCode::document_unreadable, message, unreadable_hint, std::move(arguments)), std::move(details)));
+}
+
+Outcome refuse_document_unreadable_text(std::string message, json details) {
+  using namespace file_refusals_detail;
+  Error error;
+  error.code = ErrorCode::document_unreadable;
+  error.message = std::move(message);
+  error.hint = std::string(unreadable_hint.text);
+  error.details = std::move(details);
+  return Outcome::failure(std::move(error));
+}
+
+Outcome write_failure_refusal(const files::AtomicWriteResult& written, std::string_view holder, std::string_view verb) {
+  using namespace file_refusals_detail;
+  json arguments = written.arguments.is_object() ? written.arguments : json::object();
+  arguments["holder"] = holder;
+  arguments["verb"] = verb;
+  const MessageTemplate& hint = written.denied ? access_denied_hint : locked_hint;
+  Error error = make_error(written.denied ? ErrorCode::access_denied : ErrorCode::file_locked, MessageTemplate{}, hint,
+                           arguments);
+  // The writer's sentence stays as written; its id travels only while it still is that template's.
+  error.message = written.message;
+  error.messageMark.reset();
+  const json own_arguments = written.arguments.is_object() ? written.arguments : json::object();
+  if (!written.message_id.empty() && render_message(written.message_template, own_arguments) == written.message) {
+    error.messageMark = TemplateMark{written.message_id, written.message};
+  }
+  return Outcome::failure(std::move(error));
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,187 @@
+#include "document_frame/path_arguments.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "base/build_info.hpp"
+#include "kelvo/messages.hpp"
+
+namespace kelvo::bus {
+
+namespace fs = std::filesystem;
+
+namespace path_arguments_detail {
+
+constexpr MessageTemplate path_empty{"path_argument.empty", "path is empty."};
+constexpr MessageTemplate path_empty_hint{"path_argument.empty.hint", "Give an absolute path to a .{extension} file."};
+constexpr MessageTemplate path_relative{"path_argument.relative", "path must be absolute, and \"{path}\" is not."};
+constexpr MessageTemplate path_relative_hint{
+    "path_argument.relative.hint",
+    "Give a full path such as /home/you/Documents/part.{extension} - a relative one would resolve against wherever "
+    "the core was launched from."};
+constexpr MessageTemplate entry_empty{"path_argument.entry_empty", "paths[{index}] is empty."};
+constexpr MessageTemplate entry_relative{"path_argument.entry_relative",
+                                         "paths[{index}] must be absolute, and \"{path}\" is not."};
+constexpr Refusal path_nul{ErrorCode::invalid_argument, "path_argument.nul",
+                           "path holds a NUL character, which no file name can contain.",
+                           "Give the absolute path of a .{extension} file as the file system spells it."};
+constexpr Refusal no_folder{
+    ErrorCode::invalid_argument, "path_argument.no_folder", "The folder {folder} does not exist.",
+    "Create the folder first, or {verb, select, save {save} recipe {save the recipe} slice {slice} other {export}} "
+    "somewhere that already exists."};
+constexpr Refusal other_door{ErrorCode::invalid_argument, "path_argument.other_door",
+                             "{name} is {what}, and this command reads {format}.", "Import it with {door} instead."};
+constexpr MessageTemplate unread_format{"path_argument.unread_format",
+                                        "{name} is {what}, and Kelvo does not read that format."};
+constexpr MessageTemplate unread_format_hint{
+    "path_argument.unread_format.hint",
+    "Export STEP from {source, select, unknown {the package that wrote it} other {{app}}} and import that with "
+    "import.step - STEP is the exchange format every CAD package writes, and it is the way into Kelvo."};
+
+}  // namespace path_arguments_detail
+
+const std::vector<FileFormatDoor>& file_format_doors() {
+  static const std::vector<FileFormatDoor> doors = [] {
+    const MessageTemplate none{};
+    const MessageTemplate step{"file_format.step_file", "A STEP file"};
+    const MessageTemplate iges{"file_format.iges_file", "An IGES file"};
+    const MessageTemplate jpeg{"file_format.jpeg_image", "A JPEG image"};
+    const MessageTemplate fusion{"file_format.fusion_360_archive", "A Fusion 360 archive"};
+    const MessageTemplate parasolid{"file_format.parasolid_model", "A Parasolid model"};
+    const MessageTemplate acis{"file_format.acis_model", "An ACIS model"};
+    const char* const mesh_advice =
+        "Export STL or OBJ from whatever wrote it and import that - Kelvo reads STL, OBJ and 3MF, and none of those "
+        "is ";
+    static const std::string fbx_remedy = std::string(mesh_advice) + "FBX.";
+    static const std::string dae_remedy = std::string(mesh_advice) + "COLLADA.";
+    static const std::string ply_remedy = std::string(mesh_advice) + "PLY.";
+    return std::vector<FileFormatDoor>{
+        {"step", step, "import.step", "", none},
+        {"stp", step, "import.step", "", none},
+        {"igs", iges, "import.iges", "", none},
+        {"iges", iges, "import.iges", "", none},
+        {"stl", {"file_format.stl_mesh", "An STL mesh"}, "import.stl", "", none},
+        {"obj", {"file_format.obj_mesh", "An OBJ mesh"}, "import.obj", "", none},
+        {"3mf", {"file_format.3mf_mesh", "A 3MF mesh"}, "import.3mf", "", none},
+        {"dxf", {"file_format.dxf_drawing", "A DXF drawing"}, "import.dxf", "", none},
+        {"png", {"file_format.png_image", "A PNG image"}, "import.png", "", none},
+        {"jpg", jpeg, "import.jpeg", "", none},
+        {"jpeg", jpeg, "import.jpeg", "", none},
+        {"kelvo", {"file_format.kelvo_document", "A Kelvo document"}, "doc.open", "", none},
+        {"sldprt", {"file_format.solidworks_part", "A SolidWorks part"}, "", "SolidWorks", none},
+        {"sldasm", {"file_format.solidworks_assembly", "A SolidWorks assembly"}, "", "SolidWorks", none},
+        {"ipt", {"file_format.inventor_part", "An Inventor part"}, "", "Inventor", none},
+        {"iam", {"file_format.inventor_assembly", "An Inventor assembly"}, "", "Inventor", none},
+        {"f3d", fusion, "", "Fusion 360", none},
+        {"f3z", fusion, "", "Fusion 360", none},
+        {"catpart", {"file_format.catia_part", "A CATIA part"}, "", "CATIA", none},
+        {"catproduct", {"file_format.catia_assembly", "A CATIA assembly"}, "", "CATIA", none},
+        {"3dm", {"file_format.rhino_model", "A Rhino model"}, "", "Rhino", none},
+        {"skp", {"file_format.sketchup_model", "A SketchUp model"}, "", "SketchUp", none},
+        {"fcstd", {"file_format.fcstd_cad_document", "A .FCStd CAD document"}, "", "", none},
+        {"blend", {"file_format.blender_file", "A Blender file"}, "", "Blender", none},
+        {"x_t", parasolid, "", "", none},
+        {"x_b", parasolid, "", "", none},
+        {"xmt_txt", parasolid, "", "", none},
+        {"xmt_bin", parasolid, "", "", none},
+        {"sat", acis, "", "", none},
+        {"sab", acis, "", "", none},
+        {"jt", {"file_format.jt_model", "A JT model"}, "", "", none},
+        {"prt",
+         {"file_format.creo_or_nx_part", "A Creo or NX part - the extension is shared and does not say which"},
+         "", "", none},
+        {"asm",
+         {"file_format.creo_or_nx_assembly", "A Creo or NX assembly - the extension is shared and does not say which"},
+         "", "", none},
+        {"dwg", {"file_format.autocad_drawing", "An AutoCAD drawing"}, "", "",
+         {"file_format.dwg.remedy",
+          "Kelvo reads DXF, which AutoCAD writes: in AutoCAD use Save As and pick DXF, then import it with "
+          "import.dxf. DWG itself is deliberately not supported."}},
+        {"fbx", {"file_format.fbx_mesh", "An FBX mesh"}, "", "", {"file_format.fbx.remedy", fbx_remedy}},
+        {"dae", {"file_format.collada_mesh", "A COLLADA mesh"}, "", "", {"file_format.dae.remedy", dae_remedy}},
+        {"ply", {"file_format.ply_mesh", "A PLY mesh"}, "", "", {"file_format.ply.remedy", ply_remedy}},
+    };
+  }();
+  return doors;
+}
+
+Outcome invalid_argument_refusal(const MessageTemplate& message, const MessageTemplate& hint, json arguments) {
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(arguments)));
+}
+
+std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view extension) {
+  using namespace path_arguments_detail;
+  if (path.empty()) return invalid_argument_refusal(path_empty, path_empty_hint, {{"extension", extension}});
+  if (!is_absolute_path_text(path)) {
+    return invalid_argument_refusal(path_relative, path_relative_hint, {{"path", path}, {"extension", extension}});
+  }
+  // The system would stop reading the name at the NUL, and the file touched would not be the one
+  // the path names.
+  if (path.find('\0') != std::string_view::npos) {
+    return Outcome::failure(path_nul, {{"extension", extension}});
+  }
+  return std::nullopt;
+}
+
+std::optional<Outcome> refuse_bad_path_entry(std::string_view path, std::size_t index, std::string_view extension) {
+  using namespace path_arguments_detail;
+  if (path.empty()) {
+    return invalid_argument_refusal(entry_empty, path_empty_hint, {{"index", index}, {"extension", extension}});
+  }
+  if (!is_absolute_path_text(path)) {
+    return invalid_argument_refusal(entry_relative, path_relative_hint,
+                                    {{"index", index}, {"path", path}, {"extension", extension}});
+  }
+  return std::nullopt;
+}
+
+Outcome check_output_folder(std::string_view folder, std::string_view verb) {
+  using namespace path_arguments_detail;
+  return Outcome::failure(no_folder, {{"folder", folder}, {"verb", verb}});
+}
+
+std::optional<Outcome> refuse_missing_output_folder(std::string_view path, std::string_view verb) {
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (status.type() == fs::file_type::not_found) return check_output_folder(path_to_utf8(folder), verb);
+  if (error) throw fs::filesystem_error("the folder to write into could not be examined", folder, error);
+  return std::nullopt;
+}
+
+std::string lowercase_extension(std::string_view path) {
+  std::string extension = path_to_utf8(fs::path(path).filename().extension());
+  if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+std::optional<Outcome> refuse_other_door(std::string_view path, const std::vector<std::string>& accepted,
+                                         std::string_view format) {
+  using namespace path_arguments_detail;
+  const std::string extension = lowercase_extension(path);
+  if (extension.empty()) return std::nullopt;
+  for (const std::string& one : accepted) {
+    if (one == extension) return std::nullopt;
+  }
+  const std::vector<FileFormatDoor>& doors = file_format_doors();
+  const auto row = std::find_if(doors.begin(), doors.end(),
+                                [&extension](const FileFormatDoor& door) { return door.extension == extension; });
+  if (row == doors.end()) return std::nullopt;
+  json arguments = {{"name", path_to_utf8(fs::path(path).filename())},
+                    {"what", message_payload(lower_first_letter(std::string(row->what.text)), row->what.id, nullptr)}};
+  if (!row->door.empty()) {
+    arguments["format"] = format;
+    arguments["door"] = row->door;
+    return Outcome::failure(other_door, std::move(arguments));
+  }
+  if (!row->remedy.id.empty()) return invalid_argument_refusal(unread_format, row->remedy, std::move(arguments));
+  arguments["source"] = row->app.empty() ? "unknown" : "named";
+  arguments["app"] = row->app;
+  return invalid_argument_refusal(unread_format, unread_format_hint, std::move(arguments));
+}
+
+}  // namespace kelvo::bus

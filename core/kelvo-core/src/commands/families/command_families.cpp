@@ -1,0 +1,53 @@
+#include "commands/command_families.hpp"
+
+// Every command family: an entry names a function `void register_<entry>_commands(Registry&)`,
+// defined in <entry>/<entry>_commands.cpp beside this folder. core.shutdown is in none of them
+// (register_shutdown_command).
+#define KELVO_COMMAND_FAMILIES(family) \
+  family(registry)                     \
+  family(document)                     \
+  family(history)                      \
+  family(tabs)                         \
+  family(branch)                       \
+  family(recipe)                       \
+  family(diff)                         \
+  family(parameter)                    \
+  family(timeline)                     \
+  family(geometry)                     \
+  family(sketch)                       \
+  family(construct)                    \
+  family(solid)                        \
+  family(sheet_metal)                  \
+  family(direct_edit)                  \
+  family(joinery)                      \
+  family(measure)                      \
+  family(provenance)                   \
+  family(catalogs)                     \
+  family(session)                      \
+  family(preferences)                  \
+  family(shortcuts)                    \
+  family(mcp_setup)                    \
+  family(export)                       \
+  family(mesh)                         \
+  family(canvas)                       \
+  family(import)                       \
+  family(clipboard)                    \
+  family(subdiv)                       \
+  family(generated)                    \
+  family(render)
+#define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
+#define KELVO_LIST_FAMILY(family) &register_##family##_commands,
+
+namespace kelvo::bus {
+
+KELVO_COMMAND_FAMILIES(KELVO_DECLARE_FAMILY)
+
+void register_command_families(Registry& registry) {
+  for (void (*register_family)(Registry&) : {KELVO_COMMAND_FAMILIES(KELVO_LIST_FAMILY)}) register_family(registry);
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_LIST_FAMILY
+#undef KELVO_DECLARE_FAMILY
+#undef KELVO_COMMAND_FAMILIES

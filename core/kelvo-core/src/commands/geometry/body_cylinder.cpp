@@ -1,0 +1,51 @@
+// body.cylinder: a cylinder standing on its base centre, axis along +Z.
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "geometry_commands.hpp"
+#include "kernel/primitives.hpp"
+#include "modelling/new_body_reply.hpp"
+
+namespace kelvo::bus {
+namespace body_cylinder_detail {
+
+struct BodyCylinderArguments {
+  IntegerField segments = segments_field("Tessellation segments around the axis. Display only, not geometry.");
+  TextField name = body_name_field();
+  NumberField radius{"radius", positive_length_schema("Radius, mm."), true};
+  NumberField height{"height", positive_length_schema("Height along Z, mm."), true};
+  PointField origin = origin_field();
+  SchemaField occurrence = occurrence_field();
+  SchemaField group = group_field();
+};
+
+Outcome make_cylinder_body(Context& context) {
+  Resolved placement = resolve_occurrence_argument(context);
+  if (placement.refusal) return std::move(*placement.refusal);
+  const BodyCylinderArguments& fields = argument_fields<BodyCylinderArguments>();
+  const json& args = context.args;
+  kernel::KernelError error;
+  kernel::Solid built =
+      kernel::make_cylinder(fields.origin.read(args), fields.radius.read(args), fields.height.read(args), error);
+  return add_primitive_body(context, "cylinder", std::move(built), error,
+                            read_segments(fields.segments, args), placement.handle);
+}
+
+}  // namespace body_cylinder_detail
+
+CommandDef body_cylinder() {
+  using namespace body_cylinder_detail;
+  const BodyCylinderArguments& fields = argument_fields<BodyCylinderArguments>();
+  return {
+      .name = "body.cylinder",
+      .summary = "Create a cylinder body, axis along +Z from its origin.",
+      .schema = object_schema({fields.segments, fields.name, fields.radius, fields.height, fields.origin,
+                               fields.occurrence, fields.group}),
+      .handler = make_cylinder_body,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+  };
+}
+
+}  // namespace kelvo::bus

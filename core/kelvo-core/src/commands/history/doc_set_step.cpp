@@ -1,0 +1,289 @@
+// doc.set_step: the document moved to the state just after a chosen step, however far back or
+// forward, in one reply. Every timeline edit among the crossed steps is folded into one rebuild
+// before the position is walked, so a long jump costs one replay, not one per edit.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/change_events.hpp"
+#include "step_descriptions.hpp"
+#include "replay/rebuild_clauses.hpp"
+#include "replay/rebuild_document.hpp"
+
+namespace kelvo::bus {
+namespace doc_set_step_detail {
+
+constexpr Refusal step_not_on_timeline{
+    ErrorCode::invalid_argument, "history_edit.step_not_on_timeline",
+    "Step {step} is not on this document's timeline.",
+    "Call query.history for the steps that are, and pass one of their step numbers — or 0 for the empty document. "
+    "The newest is {highest}."};
+constexpr Refusal jump_crosses_rollback{
+    ErrorCode::invalid_argument, "history_edit.jump_crosses_rollback",
+    "Moving to step {target} would cross step {step} ({label}), which moved the timeline's rollback marker, and a "
+    "jump cannot cross one.",
+    "Step across it with doc.undo or doc.redo, or move the marker with feature.set_rollback, then jump from there."};
+constexpr Refusal jump_reverses_foreign{
+    ErrorCode::undo_not_yours, "history_edit.jump_reverses_foreign",
+    "Moving to step {target} would reverse {count, plural, one {# step} other {# steps}} made by another client, the "
+    "nearest being step {nearest} ({label}).",
+    "Read details for whose step it is and what it did, then pass confirm: true only if destroying that work is what "
+    "you intend — otherwise move to a step at or after theirs."};
+constexpr MessageTemplate jump_rebuild_failed{
+    "history.set_step.rebuild_failed",
+    "Moving to step {step} failed to rebuild: {failure}{hasIntent, select, yes { {intent}} other {}}"};
+constexpr MessageTemplate jump_rebuild_failed_hint{
+    "history.set_step.rebuild_failed.hint",
+    "The document has not changed. This is a bug — the arguments being restored built once already."};
+constexpr MessageTemplate jump_relink_failed_hint{
+    "history.set_step.rebuild_failed.hint_relink",
+    "The document has not changed. A linked part this jump would point back at is no longer where the recipe "
+    "expects it. Call query.links to see where each one now points."};
+
+struct SetStepArguments {
+  IntegerField step{"step",
+                    "The step to end on, from query.history. The document ends in the state it was in immediately "
+                    "after this step ran. 0 means before the first step.",
+                    {.minimum = 0, .required = true}};
+  BoolField confirm{"confirm",
+                    "Move back past a step another client made. A human clicking a row in the history panel has "
+                    "already confirmed by seeing what is listed; an AI has to say so. Moving forward never "
+                    "needs it.",
+                    false};
+};
+
+// The recipe changes that stand for the crossed timeline edits, folded into one rebuild.
+struct JumpRebuild {
+  std::vector<FeatureEdit> edits;
+  std::vector<FeatureMove> reorders;
+  std::vector<LinkRetarget> link_paths;
+  std::vector<ParameterRename> renames;
+  std::vector<doc::DocumentParameter> parameters;
+  bool relinks = false;
+  // A crossed parameter change the geometry follows (see needs_parameter_rebuild), as undo and
+  // redo of that step rebuild.
+  bool parameters_drive_geometry = false;
+
+  bool needed() const {
+    return !edits.empty() || !reorders.empty() || !link_paths.empty() || !renames.empty() || parameters_drive_geometry;
+  }
+};
+
+// `steps` oldest first. Going back the oldest before-state of each edited feature wins; going
+// forward the newest after-state. `rebuilds_parameters` tells a parameter step that needs a rebuild.
+JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, HistoryDirection direction,
+                               const std::function<bool(const doc::UndoStep&)>& rebuilds_parameters) {
+  const bool back = direction == HistoryDirection::undo;
+  JumpRebuild rebuild;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> edit_of;
+  for (const doc::UndoStep* step : steps) {
+    const doc::undo::Rebuild* record = step->rebuild_record();
+    if (!record || record->moves_feature || record->relinks || record->moves_rollback) continue;
+    const auto key = std::make_pair(record->rebuild_feature, record->rebuild_plane);
+    const json& arguments = back ? record->arguments_before : record->arguments_after;
+    const std::string& command = back ? record->command_before : record->command_after;
+    const auto [at, first] = edit_of.emplace(key, rebuild.edits.size());
+    if (first) {
+      rebuild.edits.push_back(FeatureEdit{record->rebuild_feature, arguments, command, record->rebuild_plane});
+    } else if (!back) {
+      rebuild.edits[at->second].arguments = arguments;
+      rebuild.edits[at->second].command = command;
+    }
+  }
+  // Reorders, relinks and renames take effect in the order the walk crosses them.
+  std::vector<const doc::UndoStep*> walk = steps;
+  if (back) std::reverse(walk.begin(), walk.end());
+  const doc::UndoStep* setting = nullptr;
+  for (const doc::UndoStep* step : walk) {
+    if (const doc::undo::Rebuild* record = step->rebuild_record()) {
+      if (record->moves_feature) {
+        rebuild.reorders.push_back(back ? FeatureMove{record->rebuild_feature, record->position_before,
+                                                      record->records_behind_before}
+                                        : FeatureMove{record->rebuild_feature, record->position_after, std::nullopt});
+      } else if (record->relinks) {
+        rebuild.relinks = true;
+        rebuild.link_paths.push_back(back ? LinkRetarget{record->link_after, record->link_before}
+                                          : LinkRetarget{record->link_before, record->link_after});
+      }
+    }
+    std::vector<ParameterRename> renames = parameter_renames(*step, direction);
+    if (step->touches_parameters()) setting = step;
+    rebuild.parameters_drive_geometry = rebuild.parameters_drive_geometry || rebuilds_parameters(*step);
+    rebuild.renames.insert(rebuild.renames.end(), renames.begin(), renames.end());
+  }
+  // Whatever the rebuild is for, it builds the part as it stands at the target: with the
+  // parameters as the last parameter step the walk crosses leaves them, the oldest going back, the
+  // newest going forward.
+  if (setting) {
+    const doc::undo::Parameters* chosen = nullptr;
+    for (const doc::UndoRecord& record : setting->records) {
+      if (const auto* parameters = record.as<doc::undo::Parameters>()) {
+        if (!back || !chosen) chosen = parameters;
+      }
+    }
+    const doc::ParameterList& list = back ? chosen->parameters_before : chosen->parameters_after;
+    rebuild.parameters.assign(list.begin(), list.end());
+  }
+  return rebuild;
+}
+
+Outcome set_step(Context& context) {
+  const Registry& registry = *context.registry;
+  DocumentSlot& slot = context.document_slot();
+  const SetStepArguments& fields = argument_fields<SetStepArguments>();
+  const auto requested = static_cast<std::uint64_t>(fields.step.read(context.args));
+  const auto& steps = slot.document->undo_steps();
+  std::uint64_t target = 0;
+  if (requested != 0) {
+    // A recipe holds the jump under the replay number of its target (see the recording below).
+    const bool by_replay_number = context.replaying_recipe();
+    const auto found = std::find_if(steps.begin(), steps.end(), [requested, by_replay_number](const doc::UndoStep& step) {
+      return (by_replay_number ? step.operation_number : step.step) == requested;
+    });
+    if (found == steps.end()) {
+      const std::uint64_t highest = steps.size() == 0 ? 0 : steps[steps.size() - 1].step;
+      return Outcome::failure(step_not_on_timeline,
+                              {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}});
+    }
+    target = static_cast<std::uint64_t>(found - steps.begin()) + 1;
+  }
+  const std::uint64_t current = slot.document->undo_position();
+  const HistoryDirection direction = target < current ? HistoryDirection::undo : HistoryDirection::redo;
+  std::vector<const doc::UndoStep*> crossed;
+  for (std::uint64_t i = std::min(target, current); i < std::max(target, current); ++i) crossed.push_back(&steps[i]);
+
+  for (const doc::UndoStep* step : crossed) {
+    const doc::undo::Rebuild* record = step->rebuild_record();
+    if (!record || !record->moves_rollback) continue;
+    return Outcome::failure(with_details(make_error(jump_crosses_rollback, {{"target", std::to_string(requested)},
+                                                                            {"step", std::to_string(step->step)},
+                                                                            {"label", step->label}}),
+                                         {{"step", step->step}}));
+  }
+  if (direction == HistoryDirection::undo && !context.replay && !fields.confirm.read(context.args)) {
+    const doc::UndoStep* nearest = nullptr;
+    std::uint64_t count = 0;
+    std::vector<std::string> entities;
+    for (auto step = crossed.rbegin(); step != crossed.rend(); ++step) {
+      if ((*step)->client_id == context.connection->client_id()) continue;
+      if (!nearest) nearest = *step;
+      ++count;
+      append_missing(entities, step_entities(**step));
+    }
+    if (nearest) {
+      json details = step_summary(*nearest);
+      details["foreignSteps"] = count;
+      return Outcome::failure(with_details(
+          make_error_with_entities(jump_reverses_foreign, {{"target", std::to_string(requested)},
+                                    {"count", count},
+                                    {"nearest", std::to_string(nearest->step)},
+                                    {"label", nearest->label}},
+                                   std::move(entities)),
+          std::move(details)));
+    }
+  }
+
+  // The reply is made of the crossed steps as they are now: a rebuild replaces them.
+  StepIdLists ids;
+  bool touches_parameters = false;
+  for (const doc::UndoStep* step : crossed) {
+    ids.append(*step);
+    touches_parameters = touches_parameters || step->touches_parameters();
+  }
+  std::vector<Event> events;
+  // A recipe's replay makes no timeline-edit steps, and restores its parameter steps from their
+  // records.
+  JumpRebuild rebuild =
+      context.replaying_recipe()
+          ? JumpRebuild{}
+          : fold_crossed_edits(crossed, direction,
+                               [&slot](const doc::UndoStep& step) { return needs_parameter_rebuild(slot, step, false); });
+  const bool rebuilds = rebuild.needed();
+  if (rebuilds) {
+    RebuildReport report;
+    rebuild_current_document(report, context, registry, std::move(rebuild.edits), std::move(rebuild.reorders),
+                             std::move(rebuild.parameters), std::move(rebuild.link_paths), std::move(rebuild.renames),
+                             RedoTail::kept);
+    if (!report.ok) {
+      RebuildRefusal refusal{jump_rebuild_failed, rebuild.relinks ? jump_relink_failed_hint : jump_rebuild_failed_hint,
+                             std::nullopt, false};
+      refusal.args = {{"step", requested}};
+      refusal.details = {{"step", requested}};
+      return refuse_failed_rebuild(slot, report, std::move(refusal));
+    }
+    events.push_back(Event{"document.changed", {{"documentId", slot.document->id()}}});
+    if (touches_parameters) events.push_back(parameters_changed_event(slot.document->parameters()));
+  }
+
+  doc::Document& document = *slot.document;
+  while (document.undo_position() > target && document.undo_step()) {
+  }
+  while (document.undo_position() < target && document.redo_step()) {
+  }
+  if (!rebuilds) {
+    std::vector<const doc::UndoStep*> moved;
+    for (std::uint64_t i = std::min(target, current); i < std::max(target, current); ++i) {
+      moved.push_back(&document.undo_steps()[i]);
+    }
+    events = jump_change_events(moved, document);
+  }
+
+  const doc::UndoStep* last = document.last_done_step();
+  json result = {{"step", last ? last->step : 0},
+                 {"command", last ? last->command : ""},
+                 {"label", last ? last->label : ""},
+                 {"clientId", last ? last->client_id : ""},
+                 {"moved", crossed.size()},
+                 {"direction", crossed.empty() ? "none" : direction == HistoryDirection::undo ? "undo" : "redo"}};
+  ids.write(result);
+  result["canUndo"] = document.undo_position() > 0;
+  result["canRedo"] = document.undo_position() < document.undo_steps().size();
+  Outcome outcome = Outcome::success(std::move(result), std::move(events));
+
+  // A replay knows the steps by the numbers of the steps it makes again, which a step that is only
+  // a timeline edit does not have, and opens them in the order of their first records: the jump
+  // lands on the applied step whose first record stands last in the recipe, which leaves the same
+  // steps applied (a reorder puts records out of the order of their steps, and may move one record
+  // of a gesture away from the step it rejoins). A recipe's own jump already names its step so.
+  if (context.replaying_recipe()) return outcome;
+  std::set<std::uint64_t> applied;
+  for (std::uint64_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
+  std::uint64_t recorded = 0;
+  std::set<std::uint64_t> opened;
+  for (const journal::Record& record : slot.timeline) {
+    const std::uint64_t operation = record.replayNumber;
+    if (operation != 0 && applied.count(operation) != 0 && opened.insert(operation).second) recorded = operation;
+  }
+  if (recorded != requested) {
+    json args = context.args;
+    args["step"] = recorded;
+    outcome.recordedArgs = std::move(args);
+  }
+  return outcome;
+}
+
+}  // namespace doc_set_step_detail
+
+CommandDef doc_set_step() {
+  using namespace doc_set_step_detail;
+  const SetStepArguments& fields = argument_fields<SetStepArguments>();
+  return {
+      .name = "doc.set_step",
+      .summary = "Move the document to the state it was in just after a chosen step. Steps after it become the redo "
+                 "tail; step 0 is the empty document.",
+      .schema = object_schema({fields.step, fields.confirm}),
+      .handler = set_step,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      .moves_through_history = true,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,40 @@
+// import.iges: every solid of a IGES file a new exact body, as one undo step.
+#include "bus/command/command_def.hpp"
+#include "import_commands.hpp"
+
+namespace kelvo::bus {
+namespace import_iges_detail {
+
+const ImportFormat format{"IGES", ".igs or .iges", {"igs", "iges"}, "igs"};
+
+struct ImportIgesArguments : ExactImportFields {
+  ImportIgesArguments() : ExactImportFields(format) {}
+};
+
+Outcome import_file(Context& context) {
+  return import_exact_bodies(context, format, argument_fields<ImportIgesArguments>(), kernel::read_iges);
+}
+
+}  // namespace import_iges_detail
+
+CommandDef import_iges() {
+  using namespace import_iges_detail;
+  const ExactImportFields& fields = argument_fields<ImportIgesArguments>();
+  return {
+      .name = "import.iges",
+      .summary =
+          "Read an IGES file into this document as bodies. IGES is the older exchange format and is still what "
+          "a lot of legacy tooling emits. Send path for a file on disk, or content for base64 IGES bytes - "
+          "exactly one of the two. Every solid in the file becomes a body, in the file's own order; the bodies "
+          "join the document you already have rather than replacing it, and arrive as one undoable step. The "
+          "geometry is stored in the document, so saving and reopening does not need the original file. Expect "
+          "to need heal more often than with STEP: most tools that write IGES write loose surfaces rather than "
+          "solids, and healing is what sews them back into one.",
+      .schema = object_schema({fields.source.path, fields.source.content, fields.source.name, fields.heal,
+                               fields.heal_tolerance, fields.occurrence, fields.group}),
+      .handler = import_file,
+      .command_class = CommandClass::recorded,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,39 @@
+// import.step: every solid of a STEP file a new exact body, as one undo step.
+#include "bus/command/command_def.hpp"
+#include "import_commands.hpp"
+
+namespace kelvo::bus {
+namespace import_step_detail {
+
+const ImportFormat format{"STEP", ".step or .stp", {"step", "stp"}, "step"};
+
+struct ImportStepArguments : ExactImportFields {
+  ImportStepArguments() : ExactImportFields(format) {}
+};
+
+Outcome import_file(Context& context) {
+  return import_exact_bodies(context, format, argument_fields<ImportStepArguments>(), kernel::read_step);
+}
+
+}  // namespace import_step_detail
+
+CommandDef import_step() {
+  using namespace import_step_detail;
+  const ExactImportFields& fields = argument_fields<ImportStepArguments>();
+  return {
+      .name = "import.step",
+      .summary =
+          "Read a STEP file into this document as bodies. STEP is the exchange format every CAD, CAM and "
+          "inspection package writes, so this is how a part enters Kelvo. Send path for a file on disk, or "
+          "content for base64 STEP bytes - exactly one of the two. Every solid in the file becomes a body, in "
+          "the file's own order; the bodies join the document you already have rather than replacing it, and "
+          "arrive as one undoable step. The geometry is stored in the document, so saving and reopening does "
+          "not need the original file.",
+      .schema = object_schema({fields.source.path, fields.source.content, fields.source.name, fields.heal,
+                               fields.heal_tolerance, fields.occurrence, fields.group}),
+      .handler = import_file,
+      .command_class = CommandClass::recorded,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,21 @@
+#include "measure_commands.hpp"
+
+#include "bus/command/command_def.hpp"
+#include "bus/command/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_MEASURE_COMMANDS(command) \
+  command(query_measure)
+
+namespace kelvo::bus {
+
+KELVO_MEASURE_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_measure_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_MEASURE_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_MEASURE_COMMANDS

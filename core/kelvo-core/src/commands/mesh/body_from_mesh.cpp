@@ -1,0 +1,452 @@
+// body.from_mesh: a mesh body, typically a scan, read as exact faces and built beside it as a solid
+// or, when part of it is curved and `partial` allows, as an exact sheet plus a mesh of the rest.
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "mesh_frame/mesh_frame.hpp"
+#include "document/body.hpp"
+#include "document/body_creation.hpp"
+#include "document/body_steps.hpp"
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kernel/kernel_error_json.hpp"
+#include "kernel/polyhedron.hpp"
+#include "kernel/tessellation.hpp"
+#include "mesh/mesh_planes.hpp"
+#include "modelling/new_body_reply.hpp"
+
+namespace kelvo::bus {
+namespace body_from_mesh_detail {
+
+using mesh::MeshPlanes;
+using mesh::MeshPlanesStatus;
+
+constexpr Refusal already_exact{
+    ErrorCode::invalid_argument, "from_mesh.already_exact",
+    "Body {body} is already exact geometry (representation \"{representation}\"); body.from_mesh converts a mesh body.",
+    "Nothing to convert. body.from_mesh takes a body made from a scan with body.from_reference_mesh; query.tree marks "
+    "one representation \"mesh\"."};
+constexpr Refusal not_finite{
+    ErrorCode::result_invalid, "body.from_mesh.not_finite",
+    "Body {id} has a corner whose position is not a finite number, so its triangles bound no solid to convert.",
+    "Make the body again from its reference mesh with body.from_reference_mesh. The scan stays a mesh."};
+constexpr Refusal open{ErrorCode::result_invalid, "body.from_mesh.open",
+                       "Body {id}'s triangles do not close into one surface wound one way, so they bound no solid to "
+                       "convert.",
+                       "Mend the scan with feature.repair_mesh first, then convert it again."};
+constexpr Refusal curved_all_over{
+    ErrorCode::result_invalid, "body.from_mesh.curved_all_over",
+    "Body {id} is curved all over: none of its {triangles} triangles lies on a flat face or on a cylinder, cone or "
+    "sphere that fits it, so there is no exact part to keep.",
+    "The scan stays a mesh. If its faces are really flat or round and only noisy, convert again with a larger "
+    "tolerance (it was {tolerance}); to fit the whole scan with one smooth freeform surface instead, use "
+    "body.subdiv_from_mesh."};
+constexpr Refusal curved_in_places{
+    ErrorCode::result_invalid, "body.from_mesh.curved_in_places",
+    "Body {id} is curved in places: {curved} of its {triangles} triangles lie on faceted curves that no cylinder, "
+    "cone or sphere fits ({boundaries} places where two flat regions meet at less than 20 degrees), and "
+    "body.from_mesh rebuilds flat, cylindrical, conical and spherical faces only.",
+    "The scan stays a mesh. If those faces are really flat or round and only noisy, convert again with a larger "
+    "tolerance (it was {tolerance}). To rebuild the flat and round faces anyway and leave the curved part as a mesh "
+    "beside them, convert again with partial: true; to fit the whole scan with one smooth freeform surface instead, "
+    "use body.subdiv_from_mesh."};
+constexpr Refusal faces_tangled{
+    ErrorCode::result_invalid, "body.from_mesh.faces_tangled",
+    "Body {id}'s flat faces within {tolerance} could not be read as polygons: {reason}.",
+    "Try a slightly larger tolerance, or mend the scan with feature.repair_mesh first. The scan stays a mesh."};
+constexpr Refusal empty{ErrorCode::result_invalid, "body.from_mesh.empty", "Body {id} has no triangle with any area.",
+                        "Make the body again from its reference mesh with body.from_reference_mesh."};
+constexpr MessageTemplate round_unfitted{"body.from_mesh.round_unfitted",
+                                         "Body {id} has a round face body.from_mesh cannot build yet: {reason}."};
+constexpr MessageTemplate round_unfitted_hint{
+    "from_mesh_partial.round_unfitted_hint",
+    "The scan stays a mesh. A round face converts when each end is a flat face (square to its axis, or one slanted "
+    "cut) or another round face on the same axis, and a sphere when it is whole, cut by flat faces, or met by one "
+    "cylinder or cone on its axis. To rebuild everything else and leave that round face as a mesh beside it, convert "
+    "again with partial: true."};
+constexpr Refusal faces_unsewn{
+    ErrorCode::result_invalid, "mesh_convert.faces_unsewn",
+    "Body {body}'s {faces} faces did not make {kind, select, sheet {a sheet} other {a solid}}: {reason}.",
+    "Try a slightly larger tolerance, or mend the scan with feature.repair_mesh first. The scan stays a mesh."};
+constexpr Refusal preview_undrawn{
+    ErrorCode::result_invalid, "edition.from_mesh_preview.undrawn",
+    "Body {body}'s converted {kind, select, sheet {sheet} other {solid}} could not be drawn: {reason}.",
+    "Nothing changed. Try a slightly larger tolerance; if it repeats, report it with Help > Copy diagnostics."};
+constexpr Refusal unrecorded{ErrorCode::result_invalid, "body.from_mesh.unrecorded",
+                             "Body {id}'s conversion could not be recorded.",
+                             "Nothing changed. Try again; if it repeats, report it with Help > Copy diagnostics."};
+
+struct FromMeshArguments {
+  TextField body{"body",
+                 "The mesh body to convert, e.g. \"bd:1\" - a body made from a scan with body.from_reference_mesh "
+                 "(query.tree marks it representation \"mesh\"). It is kept: the solid is a new body beside it.",
+                 {.required = true}};
+  NumberField tolerance{
+      "tolerance",
+      json{{"type", "number"},
+           {"exclusiveMinimum", 0},
+           {"maximum", 10},
+           {"default", 0.01},
+           {"description",
+            "Millimetres: how far a triangle's corner may sit from the flat or round face it is merged into. 0.01 "
+            "suits a mesh exported from CAD; a 3D scan usually needs 0.05 to 0.2. Too small and a noisy flat face "
+            "reads as a curve and is refused; too large and two faces that meet at a shallow angle merge."}},
+      false};
+  TextField name{"name",
+                 "What to call the new exact body. Defaults to the scan's name plus \" (solid)\", or plus \" "
+                 "(surfaces)\" when a partial conversion left part of it as mesh."};
+  FlagField partial{
+      "partial",
+      "Default false: all or nothing - a scan with a curve no cylinder, cone or sphere fits is refused. true: rebuild "
+      "every flat and fitted face anyway and LEAVE the curved part as a mesh. The answer is then TWO new bodies in one "
+      "step - an open exact SHEET of the faces (bodyId) and a mesh of what was left (unfittedBodyId), meeting edge for "
+      "edge - rather than a solid. When nothing is curved, true converts to a solid exactly as false does."};
+  FlagField preview{
+      "preview",
+      "true: run the whole fit and answer the exact result to DRAW - its triangles (positions, normals, indices, "
+      "faceTriangleCounts, as query.tessellate answers them), its bounds and its counts - without adding anything to "
+      "the model: no body, no timeline step, no undo. Every refusal is the one the real call would give."};
+  SchemaField group{"group", group_schema()};
+};
+
+// Six decimals with the trailing zeros and point dropped: 0.05 reads "0.05 mm", 10 reads "10 mm".
+std::string tolerance_text(double tolerance) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", tolerance);
+  std::string written = text;
+  while (written.size() > 1 && written.back() == '0') written.pop_back();
+  if (written.size() > 1 && written.back() == '.') written.pop_back();
+  return written + " mm";
+}
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool direction(const Vec3& v) { return finite(v) && dot3(v, v) > 0.0; }
+
+bool finite_edges(const std::vector<std::vector<mesh::Point3>>& loops,
+                  const std::vector<std::vector<mesh::LoopEdge>>& edges) {
+  for (const auto& loop : loops) {
+    for (const mesh::Point3& p : loop) {
+      if (!finite(p)) return false;
+    }
+  }
+  for (const auto& loop : edges) {
+    for (const mesh::LoopEdge& e : loop) {
+      if (!finite(e.centre) || !finite(e.axis) || !finite(e.major_direction) || !std::isfinite(e.radius) ||
+          !std::isfinite(e.minor_radius) || (e.is_curve && !direction(e.axis))) {
+        return false;
+      }
+      // A circle needs a radius; an ellipse or hyperbola both semi-axes and the way its major one runs.
+      const bool conic = e.hyperbola || e.minor_radius != 0.0;
+      if (e.is_curve && (!(e.radius > 0.0) || (conic && (!(e.minor_radius > 0.0) || !direction(e.major_direction))))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool finite_planes(const std::vector<mesh::PlaneItem>& planes) {
+  for (const mesh::PlaneItem& plane : planes) {
+    if (!finite(plane.point) || !direction(plane.normal)) return false;
+  }
+  return true;
+}
+
+// Nothing that is not a number, and no direction without length, may reach the kernel: a fitted
+// quotient whose denominator came out zero would otherwise build garbage or loop in the sewing.
+bool faces_fit_for_kernel(const MeshPlanes& fitted) {
+  for (const mesh::FlatFace& face : fitted.flat_faces) {
+    if (!direction(face.normal) || !finite_edges(face.loops, face.loop_edges)) return false;
+  }
+  for (const mesh::RoundFace& face : fitted.round_faces) {
+    if (!finite(face.base) || !direction(face.axis) || !direction(face.span_start) || !std::isfinite(face.radius) ||
+        !std::isfinite(face.span) || !std::isfinite(face.axial_min) || !std::isfinite(face.axial_max) ||
+        !std::isfinite(face.slope) || !finite_planes(face.cap_planes)) {
+      return false;
+    }
+    for (const auto& notch : face.notches) {
+      if (!finite_planes(notch)) return false;
+    }
+  }
+  for (const mesh::Sphere& sphere : fitted.spheres) {
+    if (!finite(sphere.centre) || !direction(sphere.pole) || !direction(sphere.span_start) ||
+        !std::isfinite(sphere.radius) || !std::isfinite(sphere.latitude_min) || !std::isfinite(sphere.latitude_max) ||
+        !finite(sphere.inside_point) || !finite_edges(sphere.loops, sphere.loop_edges)) {
+      return false;
+    }
+    for (const auto& notch : sphere.notches) {
+      if (!finite_planes(notch)) return false;
+    }
+  }
+  return true;
+}
+
+kernel::LoopEdge kernel_edge(const mesh::LoopEdge& e) {
+  return {e.is_curve, e.centre, e.axis, e.radius, e.major_direction, e.minor_radius, e.hyperbola};
+}
+
+std::vector<std::vector<kernel::LoopEdge>> kernel_edges(const std::vector<std::vector<mesh::LoopEdge>>& loops,
+                                                        bool circles_only) {
+  std::vector<std::vector<kernel::LoopEdge>> edges;
+  for (const auto& loop : loops) {
+    std::vector<kernel::LoopEdge>& out = edges.emplace_back();
+    for (const mesh::LoopEdge& e : loop) {
+      kernel::LoopEdge edge = kernel_edge(e);
+      // A sphere's loops are cut by planes, so their curved edges are circles.
+      if (circles_only) {
+        edge.direction = {};
+        edge.minor = 0.0;
+        edge.hyperbola = false;
+      }
+      out.push_back(edge);
+    }
+  }
+  return edges;
+}
+
+std::vector<kernel::CutPlane> kernel_planes(const std::vector<mesh::PlaneItem>& planes) {
+  std::vector<kernel::CutPlane> out;
+  for (const mesh::PlaneItem& plane : planes) out.push_back({plane.point, plane.normal});
+  return out;
+}
+
+std::vector<std::vector<kernel::CutPlane>> kernel_notches(const std::vector<std::vector<mesh::PlaneItem>>& notches) {
+  std::vector<std::vector<kernel::CutPlane>> out;
+  for (const auto& notch : notches) out.push_back(kernel_planes(notch));
+  return out;
+}
+
+// The fitted faces built and sewn: a solid, or for a partial fit an open sheet.
+kernel::Solid build(const MeshPlanes& fitted, bool sheet, double tolerance, kernel::KernelError& error) {
+  std::vector<kernel::FlatFace> flat;
+  for (const mesh::FlatFace& face : fitted.flat_faces) flat.push_back({face.normal, face.loops, kernel_edges(face.loop_edges, false)});
+  std::vector<kernel::RoundFace> round;
+  for (const mesh::RoundFace& face : fitted.round_faces) {
+    round.push_back({face.base, face.axis, face.span_start, face.radius, face.span, face.axial_min, face.axial_max,
+                     face.hole, face.slope, kernel_planes(face.cap_planes), face.crossings, kernel_notches(face.notches)});
+  }
+  std::vector<kernel::SphereFace> spheres;
+  for (const mesh::Sphere& s : fitted.spheres) {
+    spheres.push_back({s.centre, s.pole, s.span_start, s.radius, s.latitude_min, s.latitude_max, s.hole, s.loops,
+                       kernel_edges(s.loop_edges, true), s.inside_point, kernel_notches(s.notches), s.rounds_met});
+  }
+  return sheet ? kernel::polyhedron_sheet(flat, round, spheres, tolerance, error)
+               : kernel::polyhedron_solid(flat, round, spheres, tolerance, error);
+}
+
+// The counts the reply and the preview share.
+json conversion_counts(const MeshPlanes& fitted, const std::string& from, std::uint64_t triangles, double tolerance) {
+  std::uint64_t cones = 0;
+  for (const mesh::RoundFace& face : fitted.round_faces) {
+    if (!(face.slope == 0.0)) ++cones;
+  }
+  return {{"fromBody", from},
+          {"trianglesUsed", triangles},
+          {"corners", fitted.corner_count},
+          {"cylinders", fitted.round_faces.size() - cones},
+          {"cones", cones},
+          {"spheres", fitted.spheres.size()},
+          {"tolerance", tolerance},
+          {"maxDeviation", fitted.max_deviation},
+          {"unfittedTriangles", fitted.leftover_triangles}};
+}
+
+json face_ids_of(const doc::Body& body) {
+  json ids = json::array();
+  for (std::uint64_t i = 0; i < body.face_names.size(); ++i) ids.push_back(body.face_id(i));
+  return ids;
+}
+
+// The fitter's verdict as the command's refusal; nothing when there is something to build.
+std::optional<Outcome> refuse_status(const MeshPlanes& fitted, const std::string& id, std::uint64_t triangles,
+                                     double tolerance, bool partial) {
+  const std::vector<std::string> entities{id};
+  switch (fitted.status) {
+    case MeshPlanesStatus::open:
+      return Outcome::failure(open, {{"id", id}}, entities);
+    case MeshPlanesStatus::curved:
+      if (partial) {
+        return Outcome::failure(curved_all_over,
+                                {{"id", id}, {"triangles", triangles}, {"tolerance", tolerance_text(tolerance)}}, entities);
+      }
+      return Outcome::failure(curved_in_places,
+                              {{"id", id},
+                               {"curved", fitted.curved_triangles},
+                               {"triangles", triangles},
+                               {"boundaries", fitted.boundary_count},
+                               {"tolerance", tolerance_text(tolerance)}},
+                              entities);
+    case MeshPlanesStatus::tangled:
+      return Outcome::failure(
+          faces_tangled, {{"id", id}, {"tolerance", tolerance_text(tolerance)}, {"reason", fitted.reason.to_message()}},
+          entities);
+    case MeshPlanesStatus::empty:
+      return Outcome::failure(empty, {{"id", id}}, entities);
+    case MeshPlanesStatus::round_unfitted:
+      return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, round_unfitted, round_unfitted_hint,
+                                                       {{"id", id}, {"reason", fitted.reason.to_message()}}, entities));
+    case MeshPlanesStatus::fitted:
+    case MeshPlanesStatus::partial:
+      break;
+  }
+  if (!faces_fit_for_kernel(fitted)) {
+    Reason reason;
+    reason.set("mesh_planes.face_not_finite", "A fitted face holds a number that is not finite or a direction of no length",
+               json::object());
+    return Outcome::failure(
+        faces_tangled, {{"id", id}, {"tolerance", tolerance_text(tolerance)}, {"reason", reason.to_message()}}, entities);
+  }
+  return std::nullopt;
+}
+
+Outcome convert(Context& context) {
+  const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
+  const json& args = context.args;
+  FoundMeshBody found = find_named_body(context);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& source = *found.body;
+  const std::string id = fields.body.read(args);
+  const mesh::Triangles* scan = source.mesh_triangles();
+  if (!scan) {
+    return Outcome::failure(already_exact, {{"body", id}, {"representation", source.representation}}, {id});
+  }
+  for (double coordinate : scan->positions) {
+    if (!std::isfinite(coordinate)) return Outcome::failure(not_finite, {{"id", id}}, {id});
+  }
+  const double tolerance = fields.tolerance.read(args);
+  const bool partial = fields.partial.read(args);
+  const std::uint64_t triangles = scan->triangles.size() / 3;
+
+  mesh::MeshPlanesOptions options;
+  options.tolerance = tolerance;
+  options.partial = partial;
+  const MeshPlanes fitted = mesh::fit_mesh_faces(scan->positions, scan->triangles, options);
+  if (std::optional<Outcome> refused = refuse_status(fitted, id, triangles, tolerance, partial)) {
+    return std::move(*refused);
+  }
+
+  const bool sheet = fitted.status == MeshPlanesStatus::partial;
+  const char* kind = sheet ? "sheet" : "solid";
+  kernel::KernelError error;
+  kernel::Solid built = build(fitted, sheet, tolerance, error);
+  if (error.reports_failure()) {
+    const std::size_t faces = fitted.flat_faces.size() + fitted.round_faces.size() + fitted.spheres.size();
+    return Outcome::failure(
+        faces_unsewn, {{"body", id}, {"faces", faces}, {"kind", kind}, {"reason", kernel::kernel_error_message(error)}},
+        {id});
+  }
+  // An empty name is no name: the preview must answer the name the body will carry.
+  const std::optional<std::string> sent_name = fields.name.find(args);
+  const std::string name =
+      sent_name && !sent_name->empty() ? *sent_name : source.name + (sheet ? " (surfaces)" : " (solid)");
+  json counts = conversion_counts(fitted, id, triangles, tolerance);
+
+  if (fields.preview.read(args)) {
+    kernel::KernelError undrawn;
+    const DisplayMesh drawn = kernel::tessellate(built.shape, static_cast<std::int32_t>(source.segments), undrawn);
+    if (undrawn.reports_failure()) {
+      return Outcome::failure(preview_undrawn,
+                              {{"body", id}, {"kind", kind}, {"reason", kernel::kernel_error_message(undrawn)}}, {id});
+    }
+    json reply = {{"preview", true},
+                  {"name", name},
+                  {"kind", kind},
+                  {"faces", built.shape.face_count()},
+                  {"boundingBox", bounding_box_json(built.bounds())}};
+    reply.update(counts);
+    reply["faceTriangleCounts"] = drawn.faceTriangleCounts;
+    reply["positions"] = drawn.positions;
+    reply["normals"] = drawn.normals;
+    reply["indices"] = drawn.indices;
+    return Outcome::success(std::move(reply));
+  }
+
+  doc::Document& document = *context.document_slot().document;
+  const std::uint64_t feature = document.next_entity_number();
+  const kernel::Box box = built.bounds();
+  std::string body_id;
+  json unfitted_id = nullptr;
+  if (!sheet) {
+    doc::BodyDraft draft = context.step<doc::BodyDraft>();
+    draft.shape_text = "from_mesh";
+    draft.face_names = built.face_labels;
+    draft.name = name;
+    draft.shape = std::make_shared<const kernel::Solid>(std::move(built));
+    draft.segments = source.segments;
+    draft.feature_number = feature;
+    draft.source_body = source.number;
+    draft.args = args;
+    body_id = document.create_body(std::move(draft)).id;
+  } else {
+    doc::StepChanges changes;
+    doc::ResultBody& exact = changes.new_bodies.emplace_back();
+    exact.shape_text = "from_mesh";
+    exact.face_names = built.face_labels;
+    exact.name = name;
+    exact.shape = std::make_shared<const kernel::Solid>(std::move(built));
+    doc::ResultBody& rest = changes.new_bodies.emplace_back();
+    rest.shape_text = "from_mesh";
+    rest.name = source.name + " (unfitted)";
+    rest.mesh = mesh::Triangles{fitted.leftover_positions, fitted.leftover_indices};
+    for (doc::ResultBody* made : {&exact, &rest}) {
+      made->segments = source.segments;
+      made->feature_number = feature;
+      made->source_body = source.number;
+    }
+    doc::EditStep step = context.step<doc::EditStep>("Create " + name);
+    step.feature_number = feature;
+    step.args = args;
+    const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
+    if (!applied.ok || applied.new_body_ids.size() != 2) return Outcome::failure(unrecorded, {{"id", id}}, {id});
+    body_id = applied.new_body_ids[0];
+    unfitted_id = applied.new_body_ids[1];
+  }
+
+  const doc::Body& made = *document.find_body(body_id);
+  json reply = {{"bodyId", body_id},
+                {"name", made.name},
+                {"faceIds", face_ids_of(made)},
+                {"boundingBox", bounding_box_json(box)},
+                {"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))}};
+  reply.update(counts);
+  reply["unfittedBodyId"] = unfitted_id;
+  json body_ids = json::array({body_id});
+  if (!unfitted_id.is_null()) body_ids.push_back(unfitted_id);
+  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", body_ids}}}});
+}
+
+}  // namespace body_from_mesh_detail
+
+CommandDef body_from_mesh() {
+  using namespace body_from_mesh_detail;
+  const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
+  return {
+      .name = "body.from_mesh",
+      .summary =
+          "Convert a MESH body with FLAT, CYLINDRICAL, CONICAL and SPHERICAL faces into an exact solid - scan-to-CAD. "
+          "Triangles are merged into flat faces, a corner lying up to tolerance off its face. Corners are placed where "
+          "neighbouring faces meet, and the faces are sewn into one closed boundary-representation solid that can be "
+          "filleted, cut, dimensioned and exported as STEP; faces are never one per triangle. The scan remains: the "
+          "solid is a new body beside it, and one undo takes it away. Refused, with the scan left a mesh: triangles "
+          "that do not close (run feature.repair_mesh first); a curved part no face fits, the refusal giving the "
+          "number of triangles; a round face that cannot be built yet, the refusal saying why; faces that cannot be read "
+          "as polygons, the refusal saying why. With partial true, a curve that nothing fits and a round face that "
+          "cannot be built are left as a mesh instead: the exact faces become an open sheet and the rest a "
+          "separate mesh body, both new, in one undoable step. An exact body is refused. preview true shows the "
+          "result (its triangles to draw, its bounds and its counts) without adding anything.",
+      .schema = object_schema({fields.body, fields.tolerance, fields.name, fields.partial, fields.preview, fields.group}),
+      .handler = convert,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      .representations = Representations::mesh,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,224 @@
+// body.to_mesh: an exact body triangulated into a new mesh body beside it, measured on both sides.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "mesh_frame/mesh_frame.hpp"
+#include "document/body.hpp"
+#include "document/body_creation.hpp"
+#include "document/document.hpp"
+#include "kelvo/number_text.hpp"
+#include "kernel/export_meshing.hpp"
+#include "kernel/kernel_error_json.hpp"
+#include "kernel/mass_properties.hpp"
+#include "kernel/mesh_measures.hpp"
+#include "mesh/solid.hpp"
+#include "modelling/body_edit_support.hpp"
+#include "modelling/new_body_reply.hpp"
+
+namespace kelvo::bus {
+namespace body_to_mesh_detail {
+
+// Below this tolerance two coarse meshes are made first, and a body whose triangles would plainly
+// outnumber the limit is refused before the fine mesh takes minutes and gigabytes to say so.
+constexpr double kEstimateBelow = 0.01;
+constexpr double kCoarse = 0.8;
+constexpr double kLessCoarse = 0.1;
+
+constexpr MessageTemplate wire_body{
+    "wire_body.to_mesh",
+    "{id} is a wire body - curves with no faces and no enclosed material. A mesh is made of a body's faces."};
+constexpr MessageTemplate wire_body_hint{
+    "wire_body_hint.sweep",
+    "A wire body is a path to sweep along: draw a closed profile on a plane through the curve's start, then "
+    "feature.sweep with {id}'s edge as the path. query.edges lists that edge."};
+constexpr Refusal untriangulated{ErrorCode::result_invalid, "brep_to_mesh.untriangulated",
+                                 "Body {body} could not be triangulated: {reason}.",
+                                 "Try a coarser tolerance or a larger angularTolerance. Nothing was added."};
+
+struct ToMeshArguments {
+  TextField body{"body",
+                 "The exact body to triangulate, e.g. \"bd:1\" - a solid or a sheet. It is kept: the mesh is a new "
+                 "body beside it.",
+                 {.required = true}};
+  NumberField tolerance{
+      "tolerance",
+      "The greatest distance, in millimetres, a triangle may stand off the exact surface - smaller is finer and more "
+      "triangles. A length rather than a count, so the same value means the same accuracy on a bracket and on a "
+      "chassis. Defaults to 0.05, the mesh exports' own default and finer than a consumer 3D printer can resolve; "
+      "0.2 is coarse, 0.01 fine.",
+      {.minimum = 0.001, .maximum = 10, .fallback = 0.05}};
+  NumberField angular_tolerance{
+      "angularTolerance",
+      "The greatest angle, in degrees, a curved face may turn through across one triangle - smaller rounds off small "
+      "radii (a fillet, a thin pin) that the distance alone would leave as a few flat facets. Defaults to 15, the "
+      "mesh exports' own limit.",
+      {.minimum = 1, .maximum = 90, .fallback = 15}};
+  TextField name{"name", "What to call the new mesh body. Defaults to the body's name plus \" (mesh)\"."};
+  FlagField preview{"preview",
+                    "Tell me, do not do it: the triangles are made and measured exactly as a real call makes them, "
+                    "the reply carries every number but bodyId, name and featureId (and preview true), and nothing "
+                    "is added. This is how to choose a tolerance - ask at two or three values, then convert at the "
+                    "one you want."};
+  SchemaField group{"group", group_schema()};
+};
+
+Outcome refuse_too_many(const std::string& body, double tolerance, std::uint64_t triangles) {
+  return plain_body_refusal(ErrorCode::invalid_argument,
+                            "Body " + body + " at a tolerance of " + format_fixed4(tolerance) + " mm makes " +
+                                std::to_string(triangles) + " triangles, more than the " +
+                                std::to_string(kMostMeshTriangles) + " one mesh body may hold.",
+                            "Convert at a coarser tolerance - about " +
+                                format_fixed4(coarser_tolerance(triangles, tolerance, kMostMeshTriangles)) +
+                                " mm should fit - or a larger angularTolerance. Nothing was added.",
+                            body);
+}
+
+Outcome convert(Context& context) {
+  const ToMeshArguments& fields = argument_fields<ToMeshArguments>();
+  const json& args = context.args;
+  FoundMeshBody found = find_named_body(context);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& body = *found.body;
+  const std::string text = fields.body.read(args);
+  if (body.representation == "mesh") {
+    return plain_body_refusal(ErrorCode::invalid_argument,
+                              "Body " + text +
+                                  " is already a mesh (representation \"mesh\"); body.to_mesh converts an "
+                                  "exact body.",
+                              "Nothing to convert. To make it exact, use body.from_mesh; to even out or simplify its "
+                              "triangles, feature.remesh_mesh or feature.decimate_mesh.",
+                              text);
+  }
+  const kernel::Solid* exact = body.find_brep_solid();
+  if (!exact || exact->empty()) {
+    return plain_body_refusal(ErrorCode::invalid_argument,
+                              "Body " + text + " is not exact geometry (representation \"" + body.representation +
+                                  "\"), so it has no faces to triangulate.",
+                              "body.to_mesh converts an exact (brep) body; query.tree marks a body's representation.",
+                              text);
+  }
+  const kernel::Solidity solidity = exact->shape.solidity();
+  if (solidity == kernel::Solidity::no_faces) {
+    return invalid_argument_for_entity(text, wire_body, wire_body_hint, json::object());
+  }
+  const double tolerance = fields.tolerance.read(args);
+  const double angular = fields.angular_tolerance.read(args);
+
+  kernel::KernelError error;
+  if (tolerance < kEstimateBelow) {
+    // How the count grew between the two coarse meshes, carried on down to the tolerance asked for:
+    // flat faces do not grow at all, curved ones about as the tolerance shrinks.
+    const auto count_at = [&](double at) {
+      return static_cast<double>(kernel::to_mesh(exact->shape, at, angular, error).mesh.triangles.size() / 3);
+    };
+    const double coarse = count_at(kCoarse);
+    const double less_coarse = count_at(kLessCoarse);
+    if (!error.reports_failure() && coarse > 0) {
+      const double growth = std::max(1.0, less_coarse / coarse);
+      const double estimate =
+          less_coarse * std::pow(growth, std::log(kLessCoarse / tolerance) / std::log(kCoarse / kLessCoarse));
+      if (estimate > 2.0 * static_cast<double>(kMostMeshTriangles)) {
+        return refuse_too_many(text, tolerance, static_cast<std::uint64_t>(estimate));
+      }
+    }
+    error = {};
+  }
+  kernel::TriangulatedShape meshed = kernel::to_mesh(exact->shape, tolerance, angular, error);
+  if (error.reports_failure()) {
+    return Outcome::failure(untriangulated, {{"body", text}, {"reason", kernel::kernel_error_message(error)}}, {text});
+  }
+  if (meshed.untriangulated_faces > 0) {
+    const std::uint64_t bare = meshed.untriangulated_faces;
+    return plain_body_refusal(
+        ErrorCode::result_invalid,
+        "Body " + text + " could not be triangulated whole: the mesher left " + std::to_string(bare) +
+            (bare == 1 ? " face" : " faces") +
+            " with no triangles, so the mesh would have a hole "
+            "there.",
+        "Try a slightly different tolerance. If it repeats, the face is likely degenerate - report it "
+        "with Help > Copy diagnostics. Nothing was added.",
+        text);
+  }
+  mesh::Triangles& mesh = meshed.mesh;
+  const std::uint64_t triangles = mesh.triangles.size() / 3;
+  if (triangles > kMostMeshTriangles) return refuse_too_many(text, tolerance, triangles);
+
+  const kernel::MeshMeasure measured = kernel::mesh_measure(mesh.positions, mesh.triangles);
+  json exact_area = nullptr;
+  json exact_volume = nullptr;
+  if (solidity == kernel::Solidity::solid) {
+    kernel::KernelError unmeasured;
+    const kernel::MassProperties properties = kernel::mass_properties(exact->shape, unmeasured);
+    if (!unmeasured.reports_failure()) {
+      exact_area = properties.area;
+      exact_volume = properties.volume;
+    }
+  }
+  json reply = {{"fromBody", text},
+                {"representation", "mesh"},
+                {"triangles", triangles},
+                {"vertices", mesh.positions.size() / 3},
+                {"closed", measured.closed},
+                {"tolerance", tolerance},
+                {"angularTolerance", angular},
+                {"area", measured.area},
+                {"volume", measured.volume ? json(*measured.volume) : json(nullptr)},
+                {"exactArea", exact_area},
+                {"exactVolume", exact_volume},
+                {"boundingBox", mesh_bounding_box_json(mesh)}};
+  if (fields.preview.read(args)) {
+    reply["preview"] = true;
+    return Outcome::success(std::move(reply));
+  }
+
+  doc::Document& document = *context.document_slot().document;
+  doc::BodyDraft draft = context.step<doc::BodyDraft>();
+  draft.shape_text = "to_mesh";
+  draft.name = fields.name.find(args).value_or(body.name + " (mesh)");
+  // Checked once, here where the mesher made it: a mesh of a valid solid may still fold where
+  // faces meet closer than the tolerance.
+  draft.mesh_self_intersection = mesh::self_intersection_of(mesh);
+  draft.mesh = std::move(mesh);
+  draft.segments = body.segments;
+  draft.source_body = body.number;
+  draft.feature_number = document.next_entity_number();
+  draft.args = args;
+  return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
+}
+
+}  // namespace body_to_mesh_detail
+
+CommandDef body_to_mesh() {
+  using namespace body_to_mesh_detail;
+  const ToMeshArguments& fields = argument_fields<ToMeshArguments>();
+  return {
+      .name = "body.to_mesh",
+      .summary =
+          "Convert an EXACT body into a MESH body - triangles, at an accuracy you choose. tolerance is the greatest "
+          "distance a triangle may stand off the exact surface (default 0.05 mm) and angularTolerance the greatest "
+          "turn a curved face makes across one triangle (default 15 degrees); at the defaults the mesh is exactly the "
+          "triangles export.3mf writes for the body. The triangles are welded into one surface: a solid's mesh is "
+          "closed, a sheet's is open, and the reply says which (closed). The exact body is kept and the mesh is a new "
+          "body beside it, born in the same component with the same material, one undo taking it away. The reply "
+          "measures the accuracy on both sides - the mesh's area and volume beside the exact body's - and says how "
+          "many triangles and corners it holds. A mesh body is what feature.combine joins to a scan, "
+          "feature.remesh_mesh evens out, and feature.decimate_mesh simplifies; body.from_mesh goes the other way. "
+          "Set preview true to see the numbers without adding anything. Refused: a mesh body (already triangles), a "
+          "curve with no face, a body whose faces the mesher could not triangulate, and more than 5000000 triangles "
+          "(the refusal names a coarser tolerance).",
+      .schema = object_schema({fields.body, fields.tolerance, fields.angular_tolerance, fields.name, fields.preview,
+                               fields.group}),
+      .handler = convert,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      .representations = Representations::mesh,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,135 @@
+// feature.remesh_mesh: a mesh body's triangles evened out toward one edge length where it stands,
+// as one undo step, or nothing recorded when nothing changed.
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "mesh_frame/mesh_frame.hpp"
+#include "document/body.hpp"
+#include "mesh/remesh.hpp"
+
+namespace kelvo::bus {
+namespace feature_remesh_mesh_detail {
+
+constexpr MeshCommandWords remesh_words{
+    .family = "mesh_remesh",
+    .verb = "remesh",
+    .noun = "remesh",
+    .representation_clause = "feature.remesh_mesh evens out a mesh body's triangles.",
+    .exact_body_hint = "An exact body has no triangles to remesh. Remesh a body made from a scan with "
+                       "body.from_reference_mesh; query.tree marks one representation \"mesh\"."};
+
+constexpr Refusal too_many_triangles{
+    ErrorCode::invalid_argument, "mesh_remesh.too_many_triangles",
+    "An edge length of {edge} would need about {triangles} triangles to cover body {body}, and a remesh may make at "
+    "most {limit}.",
+    "Give an edgeLength of {fits} or more, or leave it out to use the body's own mean edge length."};
+
+struct RemeshMeshArguments {
+  TextField body{"body",
+                 "The mesh body to remesh, e.g. \"bd:1\" - a body made from a scan with body.from_reference_mesh "
+                 "(query.tree marks it representation \"mesh\"). An exact body is refused: it has no triangles to "
+                 "remesh.",
+                 {.required = true}};
+  NumberField edge_length{
+      "edgeLength",
+      json{{"type", "number"},
+           {"exclusiveMinimum", 0},
+           {"maximum", 1000000},
+           {"description",
+            "The edge length to aim for, in millimetres. Leave it out to use the body's own mean edge length, which "
+            "evens the triangles out without making the scan heavier or lighter overall; the reply says the length "
+            "used. Smaller makes more, smaller triangles. A length that would need more than 5,000,000 triangles is "
+            "refused."}},
+      false};
+  IntegerField iterations{"iterations",
+                          "How many rounds of splitting, collapsing, flipping and sliding to run; 5 when left out, "
+                          "which is where the triangles have settled.",
+                          {.minimum = 1, .maximum = 100}};
+  NumberField crease_angle{
+      "creaseAngle",
+      json{{"type", "number"},
+           {"exclusiveMinimum", 0},
+           {"maximum", 180},
+           {"description",
+            "In degrees: an edge whose two triangles meet at this angle or more is a crease, and is kept exactly - a "
+            "corner on it is never slid off it. 45 when left out; 180 keeps no creases."}},
+      false};
+  SchemaField group{"group", group_schema()};
+};
+
+json lengths_json(const mesh::EdgeLengthStats& lengths) {
+  return {{"min", lengths.min}, {"mean", lengths.mean}, {"max", lengths.max}};
+}
+
+Outcome remesh_mesh(Context& context) {
+  const RemeshMeshArguments& fields = argument_fields<RemeshMeshArguments>();
+  FoundMeshBody found = find_mesh_body(context, remesh_words);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& body = *found.body;
+
+  const json& args = context.args;
+  mesh::RemeshOptions options;
+  options.edge_length = fields.edge_length.find(args).value_or(0.0);
+  options.iterations = static_cast<std::uint64_t>(fields.iterations.find(args).value_or(5));
+  options.crease_angle = fields.crease_angle.find(args).value_or(45.0);
+  options.triangle_limit = kMostMeshTriangles;
+  mesh::RemeshStats stats;
+  if (!mesh::remesh(body.mesh, options, stats)) return refuse_broken_mesh(context, remesh_words);
+  const std::string id = fields.body.read(args);
+  if (stats.too_many) {
+    return Outcome::failure(too_many_triangles,
+                            {{"edge", mesh::format_length_mm(stats.edge_length)},
+                             {"triangles", stats.estimated_triangles},
+                             {"body", id},
+                             {"limit", kMostMeshTriangles},
+                             {"fits", mesh::format_length_mm(mesh::shortest_fitting_edge(stats, kMostMeshTriangles))}},
+                            {id});
+  }
+  // Vertices merged where they sat together is no change: such a run records nothing.
+  const bool changed = mesh::remesh_changed(stats);
+  json reply = {{"trianglesBefore", stats.triangles_before},
+                {"edgeLength", stats.edge_length},
+                {"iterations", options.iterations},
+                {"edgeLengthsBefore", lengths_json(stats.lengths_before)},
+                {"fixedCorners", stats.fixed_corners},
+                {"creaseEdges", stats.crease_edges},
+                {"edgeLengths", lengths_json(changed ? stats.lengths_after : stats.lengths_before)},
+                {"splits", changed ? stats.splits : 0},
+                {"collapses", changed ? stats.collapses : 0},
+                {"flips", changed ? stats.flips : 0}};
+  std::optional<mesh::Triangles> result;
+  if (changed) result = std::move(stats.mesh);
+  return finish_mesh_change(context, body, remesh_words, std::move(reply), std::move(result), "Even out " + body.name);
+}
+
+}  // namespace feature_remesh_mesh_detail
+
+CommandDef feature_remesh_mesh() {
+  using namespace feature_remesh_mesh_detail;
+  const RemeshMeshArguments& fields = argument_fields<RemeshMeshArguments>();
+  return {
+      .name = "feature.remesh_mesh",
+      .summary =
+          "Even out a MESH body's triangles where it stands, keeping its shape - every edge near one length, the way "
+          "a subdivision cage, a mesh boolean or a clean wireframe wants them. Long edges are split, short ones "
+          "collapsed and edges flipped until each corner has about six neighbours, then every free corner is slid "
+          "along the surface and put back exactly ON the scan's original surface, so the part does not smooth or "
+          "drift the way a plain averaging pass would. Every corner is on that surface, but a new triangle's face is "
+          "a chord: where it spans a fold between the original triangles it cuts across it, so a faceted curve (a "
+          "scanned or exported cylinder, say) loses a sliver of volume - half a percent on a 48-sided puck evened "
+          "out at 2 mm. Creases (edges whose triangles meet at creaseAngle or more, 45 degrees by default) are kept "
+          "exactly. Corners on an open edge or on an edge a repair would call faulty are never moved, so a hole "
+          "keeps its rim and a fault is left for feature.repair_mesh; nothing is done that would fold the surface or "
+          "change whether it closes, so a closed scan stays closed. The target length is edgeLength, or the body's "
+          "own mean edge length when left out, and the reply gives it with the shortest, mean and longest edge "
+          "before and after. The body keeps its ID, name, material and appearance, and one undo takes the remesh "
+          "back. If nothing changed the reply says changed false and NOTHING is recorded. An exact body is refused.",
+      .schema = object_schema({fields.body, fields.edge_length, fields.iterations, fields.crease_angle, fields.group}),
+      .handler = remesh_mesh,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      .representations = Representations::mesh,
+  };
+}
+
+}  // namespace kelvo::bus

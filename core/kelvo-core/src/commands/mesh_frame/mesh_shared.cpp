@@ -1,0 +1,210 @@
+#include <cmath>
+#include <algorithm>
+#include <string>
+
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "mesh_frame/mesh_frame.hpp"
+#include "document/body_steps.hpp"
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kernel/mesh_measures.hpp"
+#include "modelling/new_body_reply.hpp"
+
+namespace kelvo::bus {
+namespace mesh_shared_detail {
+
+constexpr MessageTemplate not_a_body{"id_text.not_body", "\"{text}\" is not a body ID."};
+constexpr MessageTemplate not_a_body_hint{
+    "id_text.not_body.hint", "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
+
+std::string body_text(const Context& context, std::string_view member = "body") {
+  const auto body = context.args.find(member);
+  return body != context.args.end() && body->is_string() ? body->get<std::string>() : std::string();
+}
+
+// A refusal whose ids and texts are made from the command's words: they live in `texts` for as
+// long as the refusal is being built.
+struct WordedRefusal {
+  std::string id;
+  std::string text;
+  std::string hint;
+
+  Refusal refusal(ErrorCode code) const { return {code, id, text, hint}; }
+};
+
+}  // namespace mesh_shared_detail
+
+FoundMeshBody find_named_body(const Context& context, std::string_view member) {
+  return find_named_body(context, member, mesh_shared_detail::not_a_body_hint);
+}
+
+FoundMeshBody find_named_body(const Context& context, std::string_view member, const MessageTemplate& not_body_hint) {
+  using namespace mesh_shared_detail;
+  const std::string text = body_text(context, member);
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id || id->kind != doc::EntityKind::body) {
+    std::vector<std::string> entities;
+    if (id) entities.push_back(text);
+    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_body, not_body_hint,
+                                                               {{"text", text}}, std::move(entities)))};
+  }
+  const doc::Body* body = context.document_slot().document->find_body(text);
+  if (!body) {
+    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
+                                                               unknown_body_held_hint, {{"id", text}}, {text}))};
+  }
+  return {body, std::nullopt};
+}
+
+FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& words) {
+  using namespace mesh_shared_detail;
+  FoundMeshBody found = find_named_body(context);
+  if (found.refusal) return found;
+  const doc::Body* body = found.body;
+  const std::string text = body_text(context);
+  if (body->representation != "mesh") {
+    const WordedRefusal exact{
+        std::string(words.family) + ".body_exact_geometry_representation",
+        "Body {text} is exact geometry (representation \"{representation}\"), and " +
+            std::string(words.representation_clause),
+        std::string(words.exact_body_hint)};
+    return {nullptr, Outcome::failure(exact.refusal(ErrorCode::invalid_argument),
+                                      {{"text", text}, {"representation", body->representation}}, {text})};
+  }
+  return {body, std::nullopt};
+}
+
+Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words) {
+  using namespace mesh_shared_detail;
+  const WordedRefusal broken{
+      std::string(words.family) + ".body_triangles_name_corner",
+      "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface to " +
+          std::string(words.verb) + ".",
+      "Make the body again from its reference mesh with body.from_reference_mesh, and report this - the importers "
+      "validate every index."};
+  const std::string text = body_text(context);
+  return Outcome::failure(broken.refusal(ErrorCode::kernel_op_failed), {{"text", text}}, {text});
+}
+
+Box mesh_bounds(const mesh::Triangles& mesh) {
+  const std::vector<double>& p = mesh.positions;
+  Box box{};
+  for (std::size_t at = 0; at + 2 < p.size(); at += 3) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      box.min[axis] = at == 0 ? p[axis] : std::min(box.min[axis], p[at + axis]);
+      box.max[axis] = at == 0 ? p[axis] : std::max(box.max[axis], p[at + axis]);
+    }
+  }
+  return box;
+}
+
+json mesh_bounding_box_json(const mesh::Triangles& mesh) { return bounding_box_json(mesh_bounds(mesh)); }
+
+doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Triangles> pieces,
+                                    const std::string& shape_word, std::uint64_t feature, Box& box,
+                                    mesh::SelfIntersection known) {
+  doc::StepChanges changes;
+  box = Box{};
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    box = united_boxes(box, mesh_bounds(pieces[k]));
+    if (k == 0) {
+      doc::BodyReplacement replacement;
+      replacement.body_number = body.number;
+      replacement.mesh = std::move(pieces[k]);
+      replacement.mesh_self_intersection = known;
+      changes.replacements.push_back(std::move(replacement));
+      continue;
+    }
+    doc::ResultBody piece;
+    piece.shape_text = shape_word;
+    piece.name = body.name + " (" + std::to_string(k + 1) + ")";
+    piece.mesh = std::move(pieces[k]);
+    piece.mesh_self_intersection = known;
+    piece.segments = body.segments;
+    piece.feature_number = feature;
+    piece.source_body = body.number;
+    changes.new_bodies.push_back(std::move(piece));
+  }
+  return changes;
+}
+
+Box united_boxes(const Box& a, const Box& b) {
+  if (a == Box{}) return b;
+  if (b == Box{}) return a;
+  Box box;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    box.min[axis] = std::min(a.min[axis], b.min[axis]);
+    box.max[axis] = std::max(a.max[axis], b.max[axis]);
+  }
+  return box;
+}
+
+json mesh_volume_json(const mesh::Triangles& mesh) {
+  const std::optional<double> volume = kernel::mesh_measure(mesh.positions, mesh.triangles).volume;
+  return volume ? json(*volume) : json();
+}
+
+Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
+                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members,
+                           mesh::SelfIntersection known) {
+  using namespace mesh_shared_detail;
+  const std::string text = body_text(context);
+  reply["bodyId"] = text;
+  if (members.changed) reply["changed"] = changed.has_value();
+  const auto describe = [&](const mesh::Triangles& mesh) {
+    if (members.triangles) reply["triangles"] = mesh.triangles.size() / 3;
+    reply["closed"] = kernel::mesh_is_closed_manifold(mesh.positions, mesh.triangles);
+    if (members.volume) reply["volume"] = mesh_volume_json(mesh);
+    reply["boundingBox"] = mesh_bounding_box_json(mesh);
+  };
+  describe(changed ? *changed : body.mesh);
+  if (members.preview) reply["preview"] = true;
+  if (!changed || members.preview) {
+    Outcome unchanged = Outcome::success(std::move(reply));
+    unchanged.unrecorded = true;
+    return unchanged;
+  }
+
+  const std::optional<std::string> feature =
+      record_mesh_replacement(context, body, std::move(*changed), std::move(label), known);
+  if (!feature) {
+    const WordedRefusal refused{
+        std::string(words.family) + ".document_refused_record_" + std::string(words.noun),
+        "The document refused to record that " + std::string(words.noun) + ".",
+        "Call query.tree and try again -- the body this " + std::string(words.noun) +
+            " was about is no longer in the document."};
+    return Outcome::failure(refused.refusal(ErrorCode::kernel_op_failed));
+  }
+  reply["featureId"] = *feature;
+  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", {text}}}}});
+}
+
+std::optional<std::string> record_mesh_replacement(Context& context, const doc::Body& body, mesh::Triangles mesh,
+                                                   std::string label, mesh::SelfIntersection known) {
+  doc::Document& document = *context.document_slot().document;
+  const std::uint64_t feature = document.next_entity_number();
+  doc::BodyReplacement replacement;
+  replacement.body_number = body.number;
+  replacement.mesh = std::move(mesh);
+  replacement.mesh_self_intersection = known;
+  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
+  step.feature_number = feature;
+  step.args = context.args;
+  std::vector<doc::BodyReplacement> replacements;
+  replacements.push_back(std::move(replacement));
+  if (!document.replace_bodies(std::move(replacements), std::move(step))) return std::nullopt;
+  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
+}
+
+double coarser_tolerance(std::uint64_t triangles, double tolerance, std::uint64_t limit) {
+  const double x = static_cast<double>(triangles) * tolerance / static_cast<double>(limit);
+  const double step = std::pow(10.0, std::floor(std::log10(x)) - 1.0);
+  // The quotient of an exact two-digit value can land a hair above its integer; that is no reason
+  // to round up a whole step.
+  return std::ceil(x / step * (1.0 - 1e-12)) * step;
+}
+
+
+}  // namespace kelvo::bus

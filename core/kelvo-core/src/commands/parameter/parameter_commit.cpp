@@ -1,0 +1,91 @@
+// The commit every changing parameter command ends with, and the configuration rows, which are
+// read against the parameters as they are at the moment of asking.
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "modelling/change_events.hpp"
+#include "parameter_commands.hpp"
+#include "document/naming.hpp"
+#include "replay/rebuild_clauses.hpp"
+#include "replay/rebuild_document.hpp"
+
+namespace kelvo::bus {
+
+Event record_parameters(Context& context, ParameterRecords candidate, doc::ParameterStep step) {
+  doc::Document& document = *context.document_slot().document;
+  document.set_parameters(std::move(candidate), std::move(step));
+  return parameters_changed_event(document.parameters());
+}
+
+ParameterCommit commit_parameters(Context& context, const Registry& registry, ParameterRecords candidate,
+                                  doc::ParameterStep step, const ParameterRebuildRefusal& on_failure) {
+  ParameterCommit commit;
+  DocumentSlot& slot = context.document_slot();
+  if (candidate == parameter_records(*slot.document)) return commit;
+  const bool renames = !step.rename_from.empty() && step.rename_from != step.rename_to;
+  const bool rebuild = !context.replaying_recipe() && (timeline_uses_expressions(slot.timeline) ||
+                                           (renames && timeline_uses_parameters(slot.timeline)));
+  if (rebuild) {
+    std::vector<ParameterRename> pairs;
+    if (renames) pairs.push_back({step.rename_from, step.rename_to});
+    RebuildReport report;
+    rebuild_current_document(report, context, registry, {}, {}, candidate, {}, std::move(pairs));
+    if (!report.ok) {
+      RebuildRefusal refusal{on_failure.message, on_failure.hint, std::nullopt, false};
+      refusal.args = on_failure.args;
+      refusal.details = {{"seq", report.first_failure_index}};
+      commit.refusal = refuse_failed_rebuild(slot, report, std::move(refusal));
+      return commit;
+    }
+    // The rebuild put a new document into the slot.
+    commit.events = rebuilt_part_events(*slot.document);
+  }
+  commit.events.push_back(record_parameters(context, std::move(candidate), std::move(step)));
+  commit.changed = true;
+  return commit;
+}
+
+json configuration_row(const doc::Feature& feature, const ParameterRecords& records) {
+  const json& arguments = feature.arguments;
+  json inputs = arguments.is_object() ? arguments.value("inputs", json::array()) : json::array();
+  if (!inputs.is_array()) inputs = json::array();
+
+  std::optional<std::string> unknown;
+  const ParameterRecords installed = install_row_expressions(records, inputs, &unknown);
+  json reason = nullptr;
+  std::vector<double> values;
+  if (unknown) {
+    reason = "There is no parameter called '" + *unknown + "' in this document.";
+  } else if (std::optional<Outcome> refusal = check_parameter_table(installed, "")) {
+    reason = refusal->error.message;
+  } else {
+    values = parameter_values(installed);
+  }
+  const bool usable = reason.is_null();
+  bool active = usable && !feature.suppressed;
+  json rows = json::array();
+  for (const json& input : inputs) {
+    if (!input.is_object()) continue;
+    const std::string name = parameter_row_text(input, "name");
+    const std::string expression = parameter_row_text(input, "expression");
+    json current = nullptr;
+    json value = nullptr;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (records[i].name != name) continue;
+      current = records[i].expression;
+      if (usable) value = values[i];
+      break;
+    }
+    if (current.is_null() || current != expression) active = false;
+    rows.push_back({{"name", name}, {"expression", expression}, {"value", value}, {"current", current}});
+  }
+  return {{"featureId", naming::feature_id_of(feature.number)},
+          {"name", parameter_row_text(arguments, "name")},
+          {"suppressed", feature.suppressed},
+          {"inputs", std::move(rows)},
+          {"active", active},
+          {"usable", usable},
+          {"reason", reason}};
+}
+
+}  // namespace kelvo::bus

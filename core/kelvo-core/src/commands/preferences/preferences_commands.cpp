@@ -1,0 +1,22 @@
+#include "preferences_commands.hpp"
+
+#include "bus/command/command_def.hpp"
+#include "bus/command/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_PREFERENCES_COMMANDS(command) \
+  command(core_set_preferences)             \
+  command(query_preferences)
+
+namespace kelvo::bus {
+
+KELVO_PREFERENCES_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_preferences_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_PREFERENCES_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_PREFERENCES_COMMANDS

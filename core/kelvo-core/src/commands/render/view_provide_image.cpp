@@ -1,0 +1,76 @@
+// view.provide_image: a render provider's answer to one render.requested event.
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
+#include "render_commands.hpp"
+
+namespace kelvo::bus {
+namespace view_provide_image_detail {
+
+constexpr Refusal provide_image_empty{ErrorCode::schema_validation_failed, "render.provide_image_empty",
+                                      "view.provide_image needs either image data or a failure reason.",
+                                      "Send data (base64 PNG) on success, or failure (a sentence) when the render did "
+                                      "not work."};
+
+struct ProvideArguments {
+  TextField request_id{"requestId", "The requestId from the render.requested event being answered.",
+                       {.required = true}};
+  TextField format{"format", "The picture format; only png.", {.fallback = "png", .choices = {"png"}}};
+  IntegerField width{"width", "The picture's width in pixels.", {.minimum = 1, .maximum = 8192}};
+  IntegerField height{"height", "The picture's height in pixels.", {.minimum = 1, .maximum = 8192}};
+  SchemaField data{"data", {{"type", "string"},
+                            {"description", "Base64 PNG bytes. Omit when reporting a failure."}}};
+  SchemaField failure{"failure", {{"type", "string"},
+                                  {"maxLength", 4096},
+                                  {"description", "Why the render failed, in plain language. Omit when sending an "
+                                                  "image."}}};
+};
+
+Outcome provide_image(Context& context) {
+  const ProvideArguments& arguments = argument_fields<ProvideArguments>();
+  const json& args = context.args;
+  const std::string request_id = arguments.request_id.find(args).value_or("");
+  const json* data = arguments.data.find(args);
+  const json* failure = arguments.failure.find(args);
+  const bool has_data = data && data->is_string();
+  const bool has_failure = failure && failure->is_string();
+  if (!has_data && !has_failure) return Outcome::failure(provide_image_empty);
+  std::optional<RenderImage> image;
+  std::optional<Error> failed;
+  if (has_data) {
+    image = RenderImage{"png", static_cast<std::int32_t>(arguments.width.find(args).value_or(0)),
+                        static_cast<std::int32_t>(arguments.height.find(args).value_or(0)), data->get<std::string>()};
+  } else {
+    // The provider's own sentence, exactly as it gave it.
+    Error error;
+    error.code = ErrorCode::render_failed;
+    error.message = failure->get<std::string>();
+    error.hint = "Check the provider log; a simpler view or display style usually still renders.";
+    failed = std::move(error);
+  }
+  if (std::optional<Error> refused = context.session->render_router.provide_image(
+          context.connection->client_id(), request_id, std::move(image), std::move(failed))) {
+    return Outcome::failure(std::move(*refused));
+  }
+  return Outcome::success({{"requestId", request_id}, {"accepted", true}});
+}
+
+}  // namespace view_provide_image_detail
+
+CommandDef view_provide_image() {
+  using namespace view_provide_image_detail;
+  const ProvideArguments& arguments = argument_fields<ProvideArguments>();
+  return {
+      .name = "view.provide_image",
+      .summary = "A render provider answering a render.requested event. Not for general clients \u2014 the reply half "
+                 "of the screenshot round trip.",
+      .schema = object_schema({arguments.request_id, arguments.format, arguments.width, arguments.height,
+                               arguments.data, arguments.failure}),
+      .handler = provide_image,
+      .command_class = CommandClass::other,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,700 @@
+// feature.bend and feature.jog: a flat wall of a sheet-metal body folded about a straight sketch
+// line drawn over it (one bend), or stepped about it (two bends and a run between them). The line
+// is the centre of the flat the fold consumes; everything on the moving side is carried round on
+// the end of the fold, and the whole change is one cut and one fuse of the body.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "sheet_metal_commands.hpp"
+#include "document/document.hpp"
+#include "document/naming_builders.hpp"
+#include "feature/history_names.hpp"
+#include "feature/message_words.hpp"
+#include "feature/vectors.hpp"
+#include "kernel/combine.hpp"
+#include "kernel/mass_properties.hpp"
+#include "kernel/motion.hpp"
+#include "kernel/separation.hpp"
+#include "kernel/solid.hpp"
+#include "kernel/split.hpp"
+#include "modelling/curve_chains.hpp"
+#include "modelling/entity_lookups.hpp"
+#include "modelling/feature_preview.hpp"
+#include "modelling/geometry_arguments.hpp"
+#include "sketch/sketch.hpp"
+
+namespace kelvo::bus {
+namespace feature_bend_detail {
+
+constexpr Refusal bend_turns_nothing{
+    ErrorCode::invalid_argument, "sketch.bend_turns_degrees_fold",
+    "A bend that turns {which, select, yes {backwards} other {0}} degrees does not fold anything.",
+    "Send an angle greater than 0 and less than 180 \u2014 90 is a right-angle fold. To fold the other way from the "
+    "same line, send direction \"down\"."};
+constexpr Refusal bend_turns_too_far{
+    ErrorCode::invalid_argument, "sketch.bend_turns_degrees_more",
+    "A bend that turns 180 degrees or more folds the moving side back onto the fixed one.",
+    "Send an angle less than 180. A fold that closes onto the metal it came from is a hem, which is made at an EDGE "
+    "with feature.hem rather than from the middle of a sheet."};
+constexpr Refusal jog_turns_nothing{
+    ErrorCode::invalid_argument, "sketch.jog_whose_bends_turn_2",
+    "A jog whose bends turn {which, select, yes {backwards} other {0}} degrees does not step anything.",
+    "Send an angle greater than 0 and at most 90 \u2014 90 is a square step and anything less is a ramp. To step the "
+    "other way from the same line, send direction \"down\"."};
+constexpr Refusal jog_turns_too_far{
+    ErrorCode::invalid_argument, "sketch.jog_whose_bends_turn",
+    "A jog whose bends turn {degrees} degrees would lean the run back over the wall it came from.",
+    "Send an angle of 90 or less. Past 90 the metal between the two bends travels backwards, so the moving side would "
+    "end up on top of the fixed one rather than beside it; to fold a wall right over, use feature.bend twice."};
+constexpr Refusal jog_steps_nothing{
+    ErrorCode::invalid_argument, "sketch.jog_steps_mm_step", "A jog that steps {height} mm does not step anything.",
+    "Send a height greater than 0 \u2014 it is how far the moving side ends up off the wall it came from. To fold "
+    "the wall rather than step it, use feature.bend."};
+constexpr Refusal jog_below_floor{
+    ErrorCode::invalid_argument, "sketch.jog_smaller_than_bends",
+    "A jog of {height} mm is smaller than the two bends of {body} make on their own, which is {floor} mm at {degrees} "
+    "degrees and a {radius} mm radius.",
+    "Step further than {floor} mm, or send a smaller bendRadius or a shallower angle \u2014 both of them lower that "
+    "floor. A step the bends already exceed has no flat left between them, which is not a jog any brake makes."};
+
+constexpr const char* kStraightLineHint =
+    "Name a straight sketch line. A press brake folds about one axis, which a curved line does not give it; to roll a "
+    "curved wall, draw the section with feature.contour_flange instead.";
+
+// What a bend and a jog each call the same failures.
+struct LineFoldWords {
+  ChainRole role;
+  Refusal needs_flat_wall;
+  Refusal line_is_edge;
+  Refusal line_not_straight;
+  Refusal line_no_length;
+  Refusal line_not_parallel;
+  Refusal line_meets_nothing;
+  Refusal line_stops_short;
+  Refusal metal_not_plain;
+  const char* strip_word;  // the argument naming the strip's width in `metal_not_plain`
+  Refusal nothing_moves;
+  Refusal not_combined;
+  const char* shape_word;
+  const char* command;
+  std::vector<std::string> tool_names;
+  MessageTemplate meets_nothing_hint;
+  MessageTemplate leaves_nothing_hint;
+};
+
+const LineFoldWords& bend_words() {
+  static const LineFoldWords words{
+      {"Bend line", "bend line", "bend"},
+      {ErrorCode::invalid_argument, "sketch.bend_needs_flat_wall", "Face {face} is {surface}, and a bend folds a FLAT wall.",
+       "Name a flat face of the sheet \u2014 the fold is measured square to it, and a curved wall has no one direction "
+       "to measure from. query.measure reports each face's surface."},
+      {ErrorCode::invalid_argument, "sketch.bend_line_sketch_curve",
+       "A bend line is a sketch curve in this build, and \"{line}\" is a body edge.",
+       "Draw the line you want to fold about on a sketch and name it \u2014 query.sketch lists a sketch's curves. To "
+       "fold at an edge of the sheet rather than across it, use feature.edge_flange, which takes the edge itself."},
+      {ErrorCode::invalid_argument, "sketch.bend_line_straight_single",
+       "Bend line {line} is not straight, so there is no single axis to fold about.", kStraightLineHint},
+      {ErrorCode::invalid_argument, "sketch.bend_line_length", "Bend line {line} has no length.",
+       "Draw a line across the wall you want to fold \u2014 its two ends are what say which way the fold runs and "
+       "which side is on the left of it."},
+      {ErrorCode::invalid_argument, "sketch.bend_line_parallel_face", "Bend line {line} is not parallel to face {face}.",
+       "Draw the line on the wall you are folding, or on a plane parallel to it. A line running into the face has no "
+       "one place to be projected to, and a fold about it would not be the fold you drew."},
+      {ErrorCode::invalid_argument, "sketch.bend_line_run_through",
+       "Bend line {line} does not run through any metal of {body}.",
+       "Draw the line across the wall you are folding. A bend line outside the part has nothing to consume and "
+       "nothing to fold."},
+      {ErrorCode::invalid_argument, "sketch.bend_line_stops_short",
+       "Bend line {line} stops short of the metal it crosses: the wall runs {span} mm along the fold and the line "
+       "covers {covered} mm of it.",
+       "Draw the line right the way across the wall, or past both sides of it. A press brake folds the whole width of "
+       "what is between its dies, so a line that stops half way would be a fold this build made up rather than the "
+       "one you drew."},
+      {ErrorCode::invalid_argument, "sketch.metal_bend_line_runs",
+       "The metal bend line {line} runs through is not a plain rectangle of {body}'s stock, so there is nothing this "
+       "build can bend into an arc.",
+       "The bend consumes a strip {allowance} mm wide, half either side of the line, and everything in that strip has "
+       "to be one flat run of the part's own thickness. Move the line clear of any hole, slot or other wall inside "
+       "that strip, make sure it crosses the wall right the way across, or fold at an edge with feature.edge_flange."},
+      "allowance",
+      {ErrorCode::invalid_argument, "sketch.metal_moving_side_bend",
+       "There is no metal on the moving side of bend line {line}.",
+       "The whole part is on the side `fixedSide` holds still, so this fold would move nothing. Send the other "
+       "`fixedSide`, or move the line so that it crosses the wall with metal on both sides of it."},
+      {ErrorCode::result_invalid, "sketch.bend_metal_carries_combined",
+       "The bend and the metal it carries could not be combined into one solid.",
+       "Use a larger bendRadius, or a shallower angle. A fold that closes the moving side onto the fixed one is "
+       "refused rather than built into a solid that is not one."},
+      "bend",
+      "feature.bend",
+      {"bend:seam", "bend:far", "bend:beyond", "bend:back"},
+      {"sweep_operation.bend_meets_nothing.hint",
+       "A bend folds the wall its line is drawn over, so this is a fact about the geometry rather than about "
+       "`targets`: check that the face named is still on that body and that the line still crosses it."},
+      {"sweep_operation.bend_leaves_nothing.hint",
+       "Use a larger bendRadius or a shallower angle. A bend that consumes the wall it folds is refused rather than "
+       "built into a solid that is not one."},
+  };
+  return words;
+}
+
+const LineFoldWords& jog_words() {
+  static const LineFoldWords words{
+      {"Jog line", "jog line", "jog"},
+      {ErrorCode::invalid_argument, "sketch.jog_needs_flat_wall", "Face {face} is {surface}, and a jog steps a FLAT wall.",
+       "Name a flat face of the sheet \u2014 the step is measured square to it, and a curved wall has no one direction "
+       "to measure from. query.measure reports each face's surface."},
+      {ErrorCode::invalid_argument, "sketch.jog_line_sketch_curve",
+       "A jog line is a sketch curve in this build, and \"{line}\" is a body edge.",
+       "Draw the line you want to step about on a sketch and name it \u2014 query.sketch lists a sketch's curves. To "
+       "fold at an edge of the sheet rather than step across it, use feature.edge_flange, which takes the edge "
+       "itself."},
+      {ErrorCode::invalid_argument, "sketch.jog_line_straight_single",
+       "Jog line {line} is not straight, so there is no single axis to fold about.", kStraightLineHint},
+      {ErrorCode::invalid_argument, "sketch.jog_line_length", "Jog line {line} has no length.",
+       "Draw a line across the wall you want to step \u2014 its two ends are what say which way the step runs and "
+       "which side is on the left of it."},
+      {ErrorCode::invalid_argument, "sketch.jog_line_parallel_face", "Jog line {line} is not parallel to face {face}.",
+       "Draw the line on the wall you are stepping, or on a plane parallel to it. A line running into the face has no "
+       "one place to be projected to, and a step about it would not be the step you drew."},
+      {ErrorCode::invalid_argument, "sketch.jog_line_run_through", "Jog line {line} does not run through any metal of {body}.",
+       "Draw the line across the wall you are stepping. A jog line outside the part has nothing to consume and "
+       "nothing to step."},
+      {ErrorCode::invalid_argument, "sketch.jog_line_stops_short",
+       "Jog line {line} stops short of the metal it crosses: the wall runs {span} mm along the step and the line "
+       "covers {covered} mm of it.",
+       "Draw the line right the way across the wall, or past both sides of it. A press brake folds the whole width of "
+       "what is between its dies, so a line that stops half way would be a step this build made up rather than the "
+       "one you drew."},
+      {ErrorCode::invalid_argument, "sketch.metal_jog_line_runs",
+       "The metal jog line {line} runs through is not a plain rectangle of {body}'s stock, so there is nothing this "
+       "build can step.",
+       "The jog consumes a strip {developed} mm wide, half either side of the line, and everything in that strip has "
+       "to be one flat run of the part's own thickness. Move the line clear of any hole, slot or other wall inside "
+       "that strip, make sure it crosses the wall right the way across, or use a shallower angle or a smaller "
+       "height, both of which make the strip narrower."},
+      "developed",
+      {ErrorCode::invalid_argument, "sketch.metal_moving_side_jog",
+       "There is no metal on the moving side of jog line {line}.",
+       "The whole part is on the side `fixedSide` holds still, so this step would move nothing. Send the other "
+       "`fixedSide`, or move the line so that it crosses the wall with metal on both sides of it."},
+      {ErrorCode::result_invalid, "sketch.jog_metal_carries_combined",
+       "The jog and the metal it carries could not be combined into one solid.",
+       "Use a larger height, a smaller bendRadius or a shallower angle. A step that closes the moving side onto the "
+       "fixed one is refused rather than built into a solid that is not one."},
+      "jog",
+      "feature.jog",
+      {"jog:seam", "jog:far", "jog:beyond", "jog:back"},
+      {"sweep_operation.jog_meets_nothing.hint",
+       "A jog steps the wall its line is drawn over, so this is a fact about the geometry rather than about "
+       "`targets`: check that the face named is still on that body and that the line still crosses it."},
+      {"sweep_operation.jog_leaves_nothing.hint",
+       "Use a larger height, a smaller bendRadius or a shallower angle. A jog that consumes the wall it steps is "
+       "refused rather than built into a solid that is not one."},
+  };
+  return words;
+}
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kShortestLine = 0.000001;
+constexpr double kParallel = 0.0000001;
+constexpr double kCoverage = 0.0000001;
+constexpr double kPlainShare = 0.0001;
+constexpr double kPlainSlack = 0.000001;
+constexpr double kShortestRun = 0.000001;
+
+enum class FixedSide : std::uint8_t { left, right };
+
+Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 times(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
+
+// The wall a fold is made on: its face, its body and the stock the fold is made of.
+struct FoldWall {
+  std::string face_text;
+  kernel::Face face;
+  const doc::Body* body = nullptr;
+  std::string body_id;
+  double thickness = 0.0;
+  double radius = 0.0;
+  double k_factor = 0.0;
+};
+
+// The face read, checked flat and sheet metal, and the stock with this call's overrides.
+std::optional<Outcome> read_fold_wall(const doc::Document& document, std::string face_text,
+                                      std::optional<double> radius, std::optional<double> k_factor,
+                                      const LineFoldWords& words, FoldWall& wall) {
+  wall.face_text = std::move(face_text);
+  Outcome refusal;
+  if (!read_face_argument(document, wall.face_text, wall.face, refusal)) return refusal;
+  if (wall.face.surface != "plane" || !wall.face.has_normal) {
+    return Outcome::failure(words.needs_flat_wall,
+                            {{"face", wall.face_text}, {"surface", surface_kind_message(wall.face)}}, {wall.face_text});
+  }
+  std::uint64_t index = 0;
+  if (!lookup_body_of_entity(document, wall.face_text, wall.body, index, refusal)) return refusal;
+  wall.body_id = wall.body->id;
+  if (!wall.body->sheet_metal_rule) return refuse_not_sheet_metal(wall.body_id);
+  const doc::SheetMetalRule& rule = *wall.body->sheet_metal_rule;
+  wall.thickness = rule.thickness;
+  wall.radius = radius.value_or(rule.bendRadius);
+  wall.k_factor = k_factor.value_or(rule.kFactor);
+  return std::nullopt;
+}
+
+// How one fold is shaped once its wall and stock are known: the strip it consumes, the section it
+// bends that strip into, and where the moving side lands, in the fold frame (x across the line
+// into the moving side, y the way the fold turns).
+struct FoldShape {
+  double width = 0.0;  // of the strip consumed
+  double reach = 0.0;  // what the tools must reach past the body besides the strip
+  feature::Section section;
+  const std::vector<std::string>* section_names = nullptr;
+  Vec2 landing;  // where the moving side's first flat line lands
+  double turn_cos = 1.0;  // the direction its flat then runs in
+  double turn_sin = 0.0;
+};
+
+// The most metal a zone within `reach` (flat_sided_extents_in_frame in the fold frame: along the
+// line, across it, up) can hold outside the plain strip x 0..width, y -t..0, along lo..hi: the box
+// holding both, less the strip. What cutting the strip from the zone would leave is no more.
+double extra_within_box(const std::array<double, 6>& reach, double width, double t, double lo, double hi) {
+  const double along = std::max(hi, reach[1]) - std::min(lo, reach[0]);
+  const double across = std::max(width, reach[3]) - std::min(0.0, reach[2]);
+  const double up = std::max(0.0, reach[5]) - std::min(-t, reach[4]);
+  return along * across * up - width * t * (hi - lo);
+}
+
+// The body's metal under the strip (x 0 to `width` in the fold frame) and beyond it, with the
+// history of what lies beyond from the body.
+struct StripSides {
+  kernel::Solid zone;
+  kernel::MassProperties zone_mass;  // by the fixed rule
+  kernel::Solid moving;  // empty when nothing lies beyond
+  kernel::CombineHistory moving_history;
+};
+
+// Both sides from one division of the body by the slab, which crosses it at the strip's two edges
+// once where the common giving the one and the cut giving the other cross it at the far edge twice.
+// Nothing unless that gives one piece under the strip and at most one beyond it, or when the kernel
+// cannot divide the body: the caller then asks the two booleans.
+std::optional<StripSides> divide_at_strip(const kernel::Solid& body, const kernel::Solid& slab, const PlaneFrame& frame,
+                                          double width) {
+  kernel::KernelError error;
+  kernel::CombineHistory history;
+  const kernel::Solid pieces = kernel::split_with_tool(body.shape, slab.shape, error, history);
+  if (pieces.empty() || error.reports_failure()) return std::nullopt;
+  std::vector<kernel::LumpOrigins> origins;
+  const std::vector<kernel::Solid> lumps = kernel::separate_solids(pieces.shape, error, origins);
+  if (error.reports_failure()) return std::nullopt;
+  StripSides sides;
+  int under = 0, beyond = 0;
+  for (std::size_t i = 0; i < lumps.size(); ++i) {
+    // A piece lies wholly on one side of each edge of the strip, and so does its centre.
+    const kernel::MassProperties mass = kernel::volume_and_centre(lumps[i].shape, error);
+    if (error.reports_failure()) return std::nullopt;
+    const double across = dot3(minus(mass.centre, frame.origin), frame.x_axis);
+    if (across > width) {
+      ++beyond;
+      sides.moving = lumps[i];
+      sides.moving_history = naming::history_from_combine(history, origins[i]);
+    } else if (across >= 0) {
+      ++under;
+      sides.zone = lumps[i];
+      sides.zone_mass = mass;
+    }
+  }
+  if (under != 1 || beyond > 1) return std::nullopt;
+  return sides;
+}
+
+// The line argument as one straight sketch line; its two ends in document coordinates.
+std::optional<Outcome> read_fold_line(const doc::Document& document, const std::string& sent,
+                                      const LineFoldWords& words, std::string& line_text, Vec3& start, Vec3& end) {
+  feature::CurveChain chain;
+  if (auto refusal = resolve_curve_chain(document, json::array({sent}), words.role, chain)) return refusal;
+  line_text = chain.members.empty() ? sent : chain.members.front().text;
+  if (chain.along_model) return Outcome::failure(words.line_is_edge, {{"line", sent}}, {line_text});
+  std::vector<CurveGeometry> segments;
+  if (auto refusal = check_chain_travellable(chain, words.role, segments)) return refusal;
+  if (segments.size() != 1 || segments.front().kind != CurveGeometryKind::line) {
+    return Outcome::failure(words.line_not_straight, {{"line", line_text}}, {line_text});
+  }
+  const CurveGeometry& segment = segments.front();
+  const Vec2 a = segment.forward ? segment.start : segment.end;
+  const Vec2 b = segment.forward ? segment.end : segment.start;
+  const PlaneFrame& plane = chain.sketch->support.frame;
+  start = feature::plane_point(plane, a.x, a.y);
+  end = feature::plane_point(plane, b.x, b.y);
+  return std::nullopt;
+}
+
+// Steps 9 on of both folds: the line read and projected, the strip checked, the moving side carried
+// to the end of the fold and everything applied to the body at once.
+Outcome fold_about_line(Context& context, const LineFoldWords& words, const FoldWall& wall, const FoldShape& shape,
+                        const std::string& line_sent, FixedSide fixed, bool down) {
+  doc::Document& document = *context.document_slot().document;
+  std::string line;
+  Vec3 a, b;
+  if (auto refusal = read_fold_line(document, line_sent, words, line, a, b)) return std::move(*refusal);
+  const Vec3 d = minus(b, a);
+  if (std::sqrt(dot3(d, d)) < kShortestLine) return Outcome::failure(words.line_no_length, {{"line", line}}, {line});
+  const Vec3 n = unit_vector_or_zero(wall.face.normal);
+  if (std::fabs(dot3(n, d)) > kParallel) {
+    return Outcome::failure(words.line_not_parallel, {{"line", line}, {"face", wall.face_text}}, {line, wall.face_text});
+  }
+  const Vec3 p = minus(a, times(n, dot3(minus(a, wall.face.centroid), n)));
+  const Vec3 u = unit_vector_or_zero(d);
+  const Vec3 l = unit_vector_or_zero(minus(u, times(n, dot3(n, u))));
+  const Vec3 left = feature::cross(n, l);
+  const Vec3 s = fixed == FixedSide::right ? left : times(left, -1.0);
+  const Vec3 up = down ? times(n, -1.0) : n;
+  const Vec3 w = feature::cross(s, up);
+  const double t = wall.thickness, width = shape.width;
+  const Vec3 q = plus(minus(p, times(s, width / 2)), times(up, down ? t : 0.0));
+  const PlaneFrame frame{q, s, up, w};
+  const std::vector<std::string> entities{line, wall.face_text, wall.body_id};
+
+  const kernel::Solid& body = wall.body->brep_solid();
+  const Box box = kernel::bounding_box_or_zero(body.shape);
+  double farthest = 0.0;
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z};
+    const Vec3 off = minus(corner, q);
+    farthest = std::max(farthest, std::sqrt(dot3(off, off)));
+  }
+  const double e = farthest + width + shape.reach;
+
+  kernel::KernelError error;
+  const kernel::Solid slab = feature::extrude_section(frame, error, feature::rectangle_section(0, width, -e, e), -e, e, nullptr);
+  if (slab.empty()) return refuse_kernel_error(error);
+  std::optional<StripSides> divided = divide_at_strip(body, slab, frame, width);
+  kernel::Solid zone;
+  if (divided) {
+    zone = divided->zone;
+  } else {
+    zone = kernel::combine_without_history(body, slab, kernel::combine_common, error);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+  }
+  if (zone.empty()) return Outcome::failure(words.line_meets_nothing, {{"line", line}, {"body", wall.body_id}}, entities);
+
+  // Flat faces are integrated exactly by the fixed rule; a curved zone takes the refined one.
+  std::array<double, 6> reach{};
+  const bool flat_sided = kernel::flat_sided_extents_in_frame(zone.shape, frame, reach);
+  kernel::MassProperties zone_mass;
+  if (!flat_sided) {
+    zone_mass = kernel::mass_properties(zone.shape, error);
+  } else {
+    zone_mass = divided ? divided->zone_mass : kernel::volume_and_centre(zone.shape, error);
+  }
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  const double span = zone_mass.volume / (width * t);
+  const double mid = dot3(minus(zone_mass.centre, q), w);
+  const double lo = mid - span / 2, hi = mid + span / 2;
+  const double along_a = dot3(minus(a, q), w), along_b = dot3(minus(b, q), w);
+  if (std::min(along_a, along_b) > lo + kCoverage || std::max(along_a, along_b) < hi - kCoverage) {
+    return Outcome::failure(words.line_stops_short,
+                            {{"line", line},
+                             {"span", format_number(span)},
+                             {"covered", format_number(std::max(along_a, along_b) - std::min(along_a, along_b))}},
+                            entities);
+  }
+
+  const double allowed_extra = zone_mass.volume * kPlainShare + kPlainSlack;
+  if (!(flat_sided && extra_within_box(reach, width, t, lo, hi) <= allowed_extra)) {
+    const kernel::Solid strip =
+        feature::extrude_section(frame, error, feature::rectangle_section(0, width, -t, 0), lo, hi, nullptr);
+    if (strip.empty()) return refuse_kernel_error(error);
+    const kernel::Solid extra = kernel::combine_without_history(zone, strip, kernel::combine_cut, error);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+    double extra_volume = 0.0;
+    if (!extra.empty()) {
+      extra_volume = kernel::mass_properties(extra.shape, error).volume;
+      if (error.reports_failure()) return refuse_kernel_error(error);
+    }
+    if (extra_volume > allowed_extra) {
+      return Outcome::failure(words.metal_not_plain,
+                              {{"line", line}, {"body", wall.body_id}, {words.strip_word, format_number(width)}},
+                              entities);
+    }
+  }
+
+  // The moving side keeps the ids of the body's faces and edges through the cut and the carry.
+  kernel::Solid moving;
+  kernel::CombineHistory cut_history;
+  if (divided) {
+    moving = std::move(divided->moving);
+    cut_history = std::move(divided->moving_history);
+  } else {
+    const kernel::Solid keep =
+        feature::extrude_section(frame, error, feature::rectangle_section(-e, width, -e, e), -e, e, nullptr);
+    if (keep.empty()) return refuse_kernel_error(error);
+    moving = kernel::combine(body, keep, kernel::combine_cut, error, &cut_history);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+  }
+  if (moving.empty()) return Outcome::failure(words.nothing_moves, {{"line", line}}, {line, wall.body_id});
+  feature::ElementNameLists body_names;
+  body_names.faces = wall.body->face_ids();
+  for (std::uint64_t i = 0; i < body.shape.edge_count(); ++i) body_names.edges.push_back({wall.body->edge_id(i)});
+  const feature::ElementNameLists moving_names = feature::map_history_names(body_names, {}, cut_history);
+
+  const PlaneFrame from{plus(q, times(s, width)), s, up, w};
+  const Vec3 x_to = plus(times(s, shape.turn_cos), times(up, shape.turn_sin));
+  const Vec3 y_to = minus(times(up, shape.turn_cos), times(s, shape.turn_sin));
+  const PlaneFrame to{plus(q, plus(times(s, shape.landing.x), times(up, shape.landing.y))), x_to, y_to, w};
+  kernel::MotionHistory motion;
+  NamedSolid moved;
+  moved.solid = kernel::place_with_history(moving, from, to, error, motion);
+  if (moved.solid.empty()) return refuse_kernel_error(error);
+  for (const std::uint64_t h : motion.faces) {
+    moved.names.faces.push_back(h < moving_names.faces.size() ? moving_names.faces[h] : std::vector<std::string>{});
+  }
+  for (const std::uint64_t h : motion.edges) {
+    moved.names.edges.push_back(h < moving_names.edges.size() ? moving_names.edges[h] : std::vector<std::string>{});
+  }
+
+  std::optional<NamedSolid> carried = named_extrusion(frame, shape.section, *shape.section_names, lo, hi, {}, error);
+  if (!carried) return refuse_kernel_error(error);
+  if (!fuse_into(*carried, std::move(moved), error)) {
+    if (error.reports_failure()) return refuse_kernel_error(error);
+    return Outcome::failure(words.not_combined, json::object(), entities);
+  }
+  std::optional<NamedSolid> tool =
+      named_extrusion(frame, feature::rectangle_section(0, e, -e, e), words.tool_names, -e, e, {}, error);
+  if (!tool) return refuse_kernel_error(error);
+
+  return apply_sheet_tool(context, document, *wall.body, BodyOperation::cut, std::move(*tool), words.shape_word,
+                          words.meets_nothing_hint, words.leaves_nothing_hint,
+                          SecondTool{std::move(carried->solid), std::move(carried->names), kernel::combine_fuse});
+}
+
+std::vector<ChoiceField<FixedSide>::Word> fixed_side_words() {
+  return {{"left", FixedSide::left}, {"right", FixedSide::right}};
+}
+
+json k_factor_schema(const std::string& description) {
+  return {{"type", "number"}, {"description", description}, {"exclusiveMinimum", 0}, {"exclusiveMaximum", 1}};
+}
+
+constexpr const char* kFixedSideDescription =
+    "Which side of the line does NOT move: standing outside the picked face, looking at it and walking the line from "
+    "its start point to its end point, \"left\" is the side on the left. The other side is carried round the fold. "
+    "It flips by sending the other word, never by redrawing the line.";
+
+struct FeatureBendArguments {
+  TextField face{"face",
+                 "The flat wall to fold, e.g. \"fc:1.5\": a planar face of a sheet-metal body. It "
+                 "says WHICH body is bent, which side of the sheet \"up\" is measured from, and "
+                 "which face \"left\" and \"right\" are read from; query.measure reports a body's "
+                 "faces; a curved face is refused.",
+                 {.required = true}};
+  TextField line{"line",
+                 "The bend line, e.g. \"cu:2.0\": ONE straight sketch curve, parallel to the face "
+                 "(drawn on it or on a plane offset from it), projected onto the face. It is the "
+                 "bend's centre line, so the flat the bend consumes straddles it. Construction "
+                 "lines and centerlines count; body edges are not accepted (to fold at an edge, "
+                 "feature.edge_flange).",
+                 {.required = true}};
+  NumberField angle{"angle",
+                    "How far the moving side TURNS, in degrees; 90 is a right-angle fold. It is the turn, not the "
+                    "angle left between the two sides, so a bigger number is always a tighter fold. 0 and 180 are "
+                    "refused: 0 folds nothing, and 180 lands the moving side back on the fixed one.",
+                    {.minimum = 0, .maximum = 180, .fallback = 90}};
+  ChoiceField<FoldDirection> direction{
+      "direction",
+      "Which way the moving side goes: \"up\" is toward the side of the sheet the picked face is on (picking the top "
+      "face and folding up lifts the moving side); \"down\" folds it the other way. The bend's inside is whichever "
+      "face ends up concave, and the inside radius is measured there.",
+      fold_direction_words(), FoldDirection::up};
+  ChoiceField<FixedSide> fixed_side{"fixedSide", kFixedSideDescription, fixed_side_words(), FixedSide::left};
+  NumberField bend_radius{"bendRadius",
+                          positive_length_schema(
+                              "Inside bend radius for THIS bend only, overriding the body's sheet-metal rule; omitting "
+                              "it folds at the rule's radius, so a change of stock re-folds the part. The thickness is "
+                              "not overridable: one part is cut from one sheet."),
+                          false};
+  NumberField k_factor{"kFactor",
+                       k_factor_schema("The K-factor for THIS bend only: where the neutral fibre sits across the "
+                                       "stock, as a fraction of the thickness. The bend READS it: the flat it "
+                                       "consumes is angle \u00d7 (bendRadius + kFactor \u00d7 thickness), so it "
+                                       "decides how much of the wall becomes the arc and where the moving side ends "
+                                       "up. Meant for matching a measured press brake."),
+                       false};
+  SchemaField group{"group", group_schema()};
+  FlagField preview = preview_field();
+};
+
+Outcome fold_bend(Context& context) {
+  const FeatureBendArguments& fields = argument_fields<FeatureBendArguments>();
+  const json& args = context.args;
+  const LineFoldWords& words = bend_words();
+  const double degrees = fields.angle.read(args);
+  if (degrees <= 0) return Outcome::failure(bend_turns_nothing, {{"which", degrees < 0 ? "yes" : "other"}});
+  if (degrees >= 180) return Outcome::failure(bend_turns_too_far);
+  const double theta = degrees * kPi / 180;
+  const double sin_t = std::sin(theta), cos_t = std::cos(theta);
+
+  FoldWall wall;
+  if (auto refusal = read_fold_wall(*context.document_slot().document, fields.face.read(args),
+                                    fields.bend_radius.find(args), fields.k_factor.find(args), words, wall)) {
+    return std::move(*refusal);
+  }
+  const double t = wall.thickness, r = wall.radius;
+  FoldShape shape;
+  shape.width = theta * (r + wall.k_factor * t);
+  shape.reach = t + 2 * r + 1;
+  shape.section = feature::bend_zone_section(t, r, theta);
+  static const std::vector<std::string> names{"bend:start", "bend:outer", "bend:end", "bend:inner"};
+  shape.section_names = &names;
+  shape.landing = {r * sin_t, r * (1 - cos_t)};
+  shape.turn_cos = cos_t;
+  shape.turn_sin = sin_t;
+  return fold_about_line(context, words, wall, shape, fields.line.read(args), fields.fixed_side.read(args),
+                         fields.direction.read(args) == FoldDirection::down);
+}
+
+struct FeatureJogArguments {
+  TextField face{"face",
+                 "The flat wall to step, e.g. \"fc:1.5\": a planar face of a sheet-metal body; it "
+                 "says WHICH body is jogged, which side of the sheet the step rises toward, and "
+                 "which face \"left\" and \"right\" are read from; a curved face is refused.",
+                 {.required = true}};
+  TextField line{"line",
+                 "The jog line, e.g. \"cu:2.0\": ONE straight sketch curve parallel to the face, "
+                 "projected onto it; the jog's centre line, so the flat that the two bends and the "
+                 "run between them consume straddles it. Construction lines and centerlines "
+                 "count; body edges are not accepted.",
+                 {.required = true}};
+  NumberField angle{"angle",
+                    json{{"type", "number"},
+                         {"description",
+                          "How far EACH of the two bends turns, in degrees; 90 is a square step, and a smaller angle "
+                          "is a ramp between the two walls, gentler to form and taking more room along the wall. "
+                          "Above 90 the run would lean back over the metal it came from, so it is refused rather "
+                          "than built."},
+                         {"exclusiveMinimum", 0},
+                         {"maximum", 90},
+                         {"default", 90}},
+                    false};
+  ChoiceField<FoldDirection> direction{
+      "direction",
+      "Which way the step goes: \"up\" is toward the side of the sheet the picked face is on (picking the top face "
+      "and stepping up lifts the moving side clear of the wall); \"down\" steps the other way.",
+      fold_direction_words(), FoldDirection::up};
+  ChoiceField<FixedSide> fixed_side{"fixedSide", kFixedSideDescription, fixed_side_words(), FixedSide::left};
+  NumberField height{"height",
+                     positive_length_schema(
+                         "How far the moving side steps: the perpendicular offset between the named wall and where "
+                         "the rest of it ends up, the same measured from either face. It has to be more than the two "
+                         "bends need on their own, (2 \u00d7 bendRadius + thickness) \u00d7 (1 \u2212 cos angle); a "
+                         "smaller step is refused with both numbers."),
+                     true};
+  NumberField bend_radius{"bendRadius",
+                          positive_length_schema("Inside bend radius for BOTH bends of this jog, overriding the rule; "
+                                                 "the thickness is not overridable."),
+                          false};
+  NumberField k_factor{"kFactor",
+                       k_factor_schema("The K-factor for this jog only. A jog READS it as feature.bend does: the flat "
+                                       "it consumes is twice angle \u00d7 (bendRadius + kFactor \u00d7 thickness) "
+                                       "plus the run between the bends."),
+                       false};
+  SchemaField group{"group", group_schema()};
+};
+
+Outcome fold_jog(Context& context) {
+  const FeatureJogArguments& fields = argument_fields<FeatureJogArguments>();
+  const json& args = context.args;
+  const LineFoldWords& words = jog_words();
+  const double degrees = fields.angle.read(args);
+  if (degrees <= 0) return Outcome::failure(jog_turns_nothing, {{"which", degrees < 0 ? "yes" : "other"}});
+  if (degrees > 90) return Outcome::failure(jog_turns_too_far, {{"degrees", format_number(degrees)}});
+  const double height = fields.height.read(args);
+  if (height <= 0) return Outcome::failure(jog_steps_nothing, {{"height", format_number(height)}});
+  const double theta = degrees * kPi / 180;
+  const double sin_t = std::sin(theta), cos_t = std::cos(theta);
+
+  FoldWall wall;
+  if (auto refusal = read_fold_wall(*context.document_slot().document, fields.face.read(args),
+                                    fields.bend_radius.find(args), fields.k_factor.find(args), words, wall)) {
+    return std::move(*refusal);
+  }
+  const double t = wall.thickness, r = wall.radius;
+  const double bends_floor = (1 - cos_t) * (2 * r + t);
+  const double run = (height - bends_floor) / sin_t;
+  if (run < kShortestRun) {
+    return Outcome::failure(jog_below_floor,
+                            {{"height", format_number(height)},
+                             {"body", wall.body_id},
+                             {"floor", feature::format_number_6dp(bends_floor)},
+                             {"degrees", format_number(degrees)},
+                             {"radius", format_number(r)}},
+                            {wall.face_text, wall.body_id});
+  }
+  FoldShape shape;
+  shape.width = 2 * theta * (r + wall.k_factor * t) + run;
+  shape.reach = height + t + 2 * r + 1;
+  shape.section = feature::jog_section(t, r, theta, run);
+  shape.section_names = &feature::jog_section_names();
+  shape.landing = {run * cos_t + (2 * r + t) * sin_t, height};
+  return fold_about_line(context, words, wall, shape, fields.line.read(args), fields.fixed_side.read(args),
+                         fields.direction.read(args) == FoldDirection::down);
+}
+
+}  // namespace feature_bend_detail
+
+CommandDef feature_bend() {
+  using namespace feature_bend_detail;
+  const FeatureBendArguments& fields = argument_fields<FeatureBendArguments>();
+  return {
+      .name = "feature.bend",
+      .summary =
+          "Fold a flat wall of a sheet-metal body about a straight line drawn over it in a sketch: the cross-brake in "
+          "a panel, any fold that is not at an edge. The line is the fold's CENTRE LINE: the flat the fold consumes "
+          "straddles it, half each side, and everything on the moving side (flanges, holes and all) is carried round "
+          "on the end of the fold. `fixedSide` says which side of the line stays put, read walking the line from its "
+          "start to its end seen from outside the face; `direction` \"up\" folds toward the side the picked face is "
+          "on. The stock, the radius and the K-factor come from the BODY's rule; `bendRadius` and `kFactor` override "
+          "them for this fold, the thickness never. The metal the line runs through has to be a plain rectangle of "
+          "the stock, or the bend is refused and says so. A body edge is not a bend line (folding at an edge is "
+          "feature.edge_flange), and a curved line is refused. One undo step.",
+      .schema = object_schema({fields.face, fields.line, fields.angle, fields.direction, fields.fixed_side,
+                               fields.bend_radius, fields.k_factor, fields.group, fields.preview}),
+      .handler = fold_bend,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+  };
+}
+
+CommandDef feature_jog() {
+  using namespace feature_bend_detail;
+  const FeatureJogArguments& fields = argument_fields<FeatureJogArguments>();
+  return {
+      .name = "feature.jog",
+      .summary =
+          "Step a flat wall of a sheet-metal body sideways about a straight line drawn over it in a sketch: TWO "
+          "bends, one turning the metal off the wall by `angle`, a flat run carrying it across and a second turning "
+          "it back, so the moving side ends up parallel to the wall it came from and `height` off it (the offset in "
+          "a bracket, the lap in a panel). The line is the jog's CENTRE LINE: the flat the two bends and the run "
+          "consume straddles it, and everything on the moving side is carried across. `fixedSide` and `direction` "
+          "are read as for feature.bend. The stock, the radius and the K-factor come from the BODY's rule; "
+          "`bendRadius` and `kFactor` override them for this jog, the thickness never. The metal the line runs "
+          "through has to be a plain rectangle of the stock, or the jog is refused and says so. One undo step.",
+      .schema = object_schema({fields.face, fields.line, fields.angle, fields.direction, fields.fixed_side,
+                               fields.height, fields.bend_radius, fields.k_factor, fields.group}),
+      .handler = fold_jog,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+  };
+}
+
+}  // namespace kelvo::bus

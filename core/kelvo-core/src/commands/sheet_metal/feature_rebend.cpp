@@ -1,0 +1,296 @@
+// feature.rebend: a fold that feature.unbend opened put back, from nothing but the unbend's feature,
+// which keeps the fold. The flat comes out, the far side is carried back to the end of the arc and
+// the arc is rebuilt; a cut made right across the flat while it was open is carried round the fold
+// with the metal, and any other metal missing from the flat is refused, since carrying it would
+// mean bending a solid. One cut and one fuse of the body, like the unbend.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "sheet_metal_commands.hpp"
+#include "unbend_record.hpp"
+#include "modelling/feature_lookup.hpp"
+#include "document/document.hpp"
+#include "document/naming.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kernel/combine.hpp"
+#include "kernel/mass_properties.hpp"
+#include "kernel/motion.hpp"
+#include "kernel/separation.hpp"
+
+namespace kelvo::bus {
+namespace feature_rebend_detail {
+
+constexpr MessageTemplate unknown_feature_hint{
+    "feature_lookup.not_found.hint_sketch",
+    "Call query.features for the ft: ids this document holds, and name the feature.unbend step you want folded back. "
+    "A rebend can only follow the unbend it reverses."};
+constexpr Refusal not_an_unbend{
+    ErrorCode::invalid_argument, "sketch.feature_feature_unbend", "Feature {id} is a {command}, not a feature.unbend.",
+    "A rebend folds back a fold that feature.unbend opened, so name that step. query.features reports every "
+    "feature's command beside its ft: id."};
+constexpr Refusal nothing_opened{
+    ErrorCode::invalid_argument, "sketch.rebend_nothing_opened",
+    "{suppressed, select, yes {Feature {feature} is suppressed, so it has not opened anything to fold back.} other "
+    "{Feature {feature} opened no fold this document still remembers.}}",
+    "{suppressed, select, yes {Unsuppress it with feature.suppress and rebend after it \u2014 the metal is still "
+    "folded while that unbend is out of the part.} other {Call query.features and name the feature.unbend step you "
+    "meant. A fold is remembered by the unbend that opened it, for as long as that step is in the part.}}"};
+constexpr Refusal already_closed{
+    ErrorCode::invalid_argument, "sketch.fold_opened_already_been",
+    "The fold {id} opened has already been folded back by {id2}.",
+    "A fold is closed once. Undo or suppress {id2} if you want to open it again, or unbend the bend afresh \u2014 "
+    "query.bends reports the bends the metal has now."};
+constexpr Refusal body_gone{
+    ErrorCode::invalid_argument, "sketch.rebend_body_gone",
+    "The body {body} that {feature} unfolded is no longer in this document.",
+    "Call query.tree for the bodies this document holds. A rebend folds the body its unbend opened and no other."};
+constexpr Refusal not_two_pieces{
+    ErrorCode::invalid_argument, "sketch.folding_back_would_leave",
+    "Folding {id} back would not leave two pieces of {id2} to fold: taking the flat out leaves {count}.",
+    "Something built since that unbend has changed the metal either side of the flat \u2014 a cut that parted it, or "
+    "a feature that joined the two sides elsewhere. Suppress it, or undo back past it, and fold again."};
+constexpr Refusal missing_not_across{
+    ErrorCode::invalid_argument, "sketch.cubic_mm_missing_from",
+    "There is {volume} cubic mm missing from the flat {id} opened that this build cannot carry round the fold: a cut "
+    "that crosses {span} mm of the fold and goes right through it would have taken {whole} cubic mm.",
+    "A cut that runs right ACROSS the flattened bend, through the full thickness of the sheet, is folded with the "
+    "metal. A hole inside the bend, or a pocket that does not go through, would have to be bent rather than moved, and "
+    "nothing here bends a solid. Fold the part back first and cut afterwards, or widen the cut so it crosses the whole "
+    "bend."};
+constexpr Refusal cut_takes_bend{
+    ErrorCode::result_invalid, "sketch.cut_across_flat_takes",
+    "The cut across the flat takes away the whole of the bend {id} opened.",
+    "There is no metal left to fold. Narrow the cut, or leave the part flat \u2014 a blank with some of its folds in "
+    "it is a perfectly good part."};
+constexpr MessageTemplate bend_not_joined{"sketch.bend_metal_carries_combined",
+                                          "The bend and the metal it carries could not be combined into one solid."};
+constexpr MessageTemplate bend_not_joined_hint{
+    "sketch.bend_metal_carries_combined.hint_sketch",
+    "Check that nothing built since {id} has moved the metal either side of the flat. A fold whose arc does not meet "
+    "the metal it carries is refused rather than built into a solid that is not one."};
+constexpr Refusal flat_not_parted{
+    ErrorCode::result_invalid, "sketch.flat_metal_carries_taken",
+    "The flat and the metal it carries could not be taken off {id} as one piece.",
+    "Check query.tree \u2014 a rebend folds the body its unbend opened, and that body has changed shape in a way this "
+    "fold cannot part."};
+constexpr MessageTemplate meets_nothing_hint{
+    "sweep_operation.rebend_meets_nothing.hint",
+    "A rebend folds the body its unbend opened, so this is a fact about that body rather than about `targets`: check "
+    "query.tree for the body the unbend named."};
+constexpr MessageTemplate leaves_nothing_hint{
+    "sweep_operation.rebend_leaves_nothing.hint",
+    "Check that nothing built since the unbend has changed the metal either side of the flat. A fold this build "
+    "cannot close is refused rather than built into a solid that is not one."};
+
+// Missing pieces this small are slivers of the booleans, not cuts.
+constexpr double kSliver = 1e-6;
+// Pieces whose runs meet within this are one cut.
+constexpr double kTouching = 1e-7;
+// How closely a cut across the flat must take the whole of the flat over its span.
+constexpr double kAcrossShare = 1e-6;
+constexpr double kAcrossSlack = 1e-6;
+
+const std::vector<std::string>& flat_names() {
+  static const std::vector<std::string> names{"unbend:outside", "unbend:end", "unbend:inside", "unbend:start"};
+  return names;
+}
+
+struct FeatureRebendArguments {
+  TextField feature{"feature",
+                    "The feature.unbend step to reverse, e.g. \"ft:4\" - from query.features, or from the featureId "
+                    "that unbend's own reply returned. It must be a feature.unbend that actually opened a fold: a "
+                    "suppressed one opened nothing, and a bend already folded back by an earlier feature.rebend is "
+                    "refused naming that step.",
+                    {.required = true}};
+  SchemaField group{"group", group_schema()};
+};
+
+// The unbend named, the fold it keeps, and the body it opened, each refused by name when missing.
+std::optional<Outcome> read_opened_fold(const doc::Document& document, const std::string& sent, UnbendRecord& record,
+                                        const doc::Body*& body) {
+  const std::uint64_t number = doc::parse_feature_id(sent);
+  const doc::Feature* unbend = number == 0 ? nullptr : document.find_feature(number);
+  if (!unbend) return refuse_unknown_feature(sent, unknown_feature_hint);
+  if (unbend->command != "feature.unbend") {
+    return Outcome::failure(not_an_unbend, {{"id", sent}, {"command", unbend->command}}, {sent});
+  }
+  if (!unbend->transform) {
+    return Outcome::failure(nothing_opened, {{"suppressed", unbend->suppressed ? "yes" : "no"}, {"feature", sent}},
+                            {sent});
+  }
+  for (const doc::Feature& feature : document.features()) {
+    if (feature.command != "feature.rebend" || feature.suppressed || !feature.arguments.is_object()) continue;
+    const auto named = feature.arguments.find("feature");
+    if (named == feature.arguments.end() || *named != json(sent)) continue;
+    const std::string earlier = naming::feature_id_of(feature.number);
+    return Outcome::failure(already_closed, {{"id", sent}, {"id2", earlier}}, {sent, earlier});
+  }
+  record = read_unbend_record(*unbend->transform);
+  body = document.find_body(record.body_id);
+  if (!body) {
+    return Outcome::failure(body_gone, {{"body", record.body_id}, {"feature", sent}}, {sent, record.body_id});
+  }
+  return std::nullopt;
+}
+
+// One stretch of the run from which the flat's metal is missing, and how much is missing there.
+struct MissingSpan {
+  double from = 0.0;
+  double to = 0.0;
+  double volume = 0.0;
+};
+
+// What of the flat holds no metal now, as stretches along the run in the fold frame,
+// pieces that touch or overlap along the run merged into one.
+std::optional<Outcome> missing_spans(const kernel::Solid& flat, const kernel::Solid& solid, const PlaneFrame& frame,
+                                     std::vector<MissingSpan>& spans) {
+  kernel::KernelError error;
+  const kernel::Solid missing = kernel::combine_without_history(flat, solid, kernel::combine_cut, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (missing.empty()) return std::nullopt;
+  const std::vector<kernel::Solid> pieces = kernel::separate_solids_without_origins(missing.shape, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  const PlaneFrame world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::vector<MissingSpan> kept;
+  for (const kernel::Solid& piece : pieces) {
+    const double volume = kernel::volume_and_centre(piece.shape, error).volume;
+    if (error.reports_failure()) return refuse_kernel_error(error);
+    if (volume <= kSliver) continue;
+    // Laid in the world's axes, the piece's coordinates are the fold frame's.
+    const kernel::Solid laid = kernel::place(piece, frame, world, error);
+    if (laid.empty()) return refuse_kernel_error(error);
+    const Box box = kernel::bounding_box_or_zero(laid.shape);
+    kept.push_back({box.min.z, box.max.z, volume});
+  }
+  std::sort(kept.begin(), kept.end(), [](const MissingSpan& a, const MissingSpan& b) { return a.from < b.from; });
+  for (const MissingSpan& piece : kept) {
+    if (!spans.empty() && piece.from <= spans.back().to + kTouching) {
+      spans.back().to = std::max(spans.back().to, piece.to);
+      spans.back().volume += piece.volume;
+    } else {
+      spans.push_back(piece);
+    }
+  }
+  return std::nullopt;
+}
+
+Outcome rebend(Context& context) {
+  doc::Document& document = *context.document_slot().document;
+  const std::string sent = argument_fields<FeatureRebendArguments>().feature.read(context.args);
+  UnbendRecord record;
+  const doc::Body* found = nullptr;
+  if (auto refusal = read_opened_fold(document, sent, record, found)) return std::move(*refusal);
+  const doc::Body& body = *found;
+  const std::string& id = body.id;
+  const std::vector<std::string> entities{sent, id};
+  const PlaneFrame& frame = record.frame;
+  const double r = record.radius, t = record.thickness, theta = record.angle, length = record.developed;
+  const double h = record.run / 2;
+
+  kernel::KernelError error;
+  std::optional<NamedSolid> flat =
+      named_extrusion(frame, feature::rectangle_section(0, length, -t, 0), flat_names(), -h, h, {}, error);
+  if (!flat) return refuse_kernel_error(error);
+  const kernel::Solid& solid = body.brep_solid();
+  kernel::CombineHistory taken;
+  const kernel::Solid rest = kernel::combine(solid, flat->solid, kernel::combine_cut, error, &taken);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  std::vector<kernel::LumpOrigins> origins;
+  std::vector<kernel::Solid> lumps;
+  if (!rest.empty()) {
+    lumps = kernel::separate_solids(rest.shape, error, origins);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+  }
+  if (lumps.size() != 2 || origins.size() != 2) {
+    return Outcome::failure(not_two_pieces, {{"id", sent}, {"id2", id}, {"count", lumps.size()}}, entities);
+  }
+
+  // The far side is the piece whose centre lies past the middle of the flat.
+  const kernel::MassProperties first = kernel::volume_and_centre(lumps[0].shape, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  const Vec3 off{first.centre.x - frame.origin.x, first.centre.y - frame.origin.y, first.centre.z - frame.origin.z};
+  const std::size_t moving_at = dot3(off, frame.x_axis) < length / 2 ? 1 : 0;
+  const feature::ElementNameLists rest_names =
+      feature::map_history_names(body_element_names(body), flat->names, taken);
+  const NamedSolid moving = named_lump(std::move(lumps[moving_at]), origins[moving_at], rest_names);
+  std::optional<NamedSolid> moved = carry_named(moving, flat_end_frame(record), arc_end_frame(record), error);
+  if (!moved) return refuse_kernel_error(error);
+
+  std::optional<NamedSolid> bend = named_extrusion(frame, feature::bend_zone_section(t, r, theta),
+                                                   {"bend:start", "bend:outer", "bend:end", "bend:inner"}, -h, h, {},
+                                                   error);
+  if (!bend) return refuse_kernel_error(error);
+  std::vector<MissingSpan> spans;
+  if (auto refusal = missing_spans(flat->solid, solid, frame, spans)) return std::move(*refusal);
+  const double reach = farthest_corner(kernel::bounding_box_or_zero(solid.shape), frame.origin) + length + t + 2 * r + 1;
+  for (const MissingSpan& span : spans) {
+    const double whole = length * t * (span.to - span.from);
+    if (std::fabs(span.volume - whole) > whole * kAcrossShare + kAcrossSlack) {
+      return Outcome::failure(missing_not_across,
+                              {{"volume", format_number(span.volume)},
+                               {"id", sent},
+                               {"span", format_number(span.to - span.from)},
+                               {"whole", format_number(whole)}},
+                              entities);
+    }
+    // A cut right across the flat runs right through the arc over the same stretch of the run.
+    std::optional<NamedSolid> slot =
+        named_extrusion(frame, feature::sector_section(r, theta, reach),
+                        {"rebend:slot-opening", "rebend:slot-reach", "rebend:slot-closing"}, span.from, span.to, {},
+                        error);
+    if (!slot) return refuse_kernel_error(error);
+    NamedSolid slotted = combine_named(*bend, *slot, kernel::combine_cut, error);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+    if (slotted.solid.empty()) return Outcome::failure(cut_takes_bend, {{"id", sent}}, entities);
+    *bend = std::move(slotted);
+  }
+
+  NamedSolid added = combine_named(*bend, *moved, kernel::combine_fuse, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (added.solid.empty()) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, bend_not_joined, bend_not_joined_hint,
+                                                     {{"id", sent}}, entities));
+  }
+  NamedSolid tool = combine_named(*flat, moving, kernel::combine_fuse, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (tool.solid.empty()) return Outcome::failure(flat_not_parted, {{"id", id}}, entities);
+
+  return apply_sheet_tool(context, document, body, BodyOperation::cut, std::move(tool), "rebend", meets_nothing_hint,
+                          leaves_nothing_hint,
+                          SecondTool{std::move(added.solid), std::move(added.names), kernel::combine_fuse});
+}
+
+}  // namespace feature_rebend_detail
+
+CommandDef feature_rebend() {
+  using namespace feature_rebend_detail;
+  const FeatureRebendArguments& fields = argument_fields<FeatureRebendArguments>();
+  return {
+      .name = "feature.rebend",
+      .summary =
+          "Fold back a bend that feature.unbend opened, so that a slot or a hole cut across the flat is carried round "
+          "the fold with it. Name the unbend step with `feature`, its ft: id from query.features, and nothing else: "
+          "the angle, the radius, the thickness, the K-factor and the wall that stayed put are all on that step "
+          "already, and stating any of them again would be a second answer to a question it has answered. A slot "
+          "that runs right across the flattened bend through the full thickness of the sheet is folded with the "
+          "metal, while a hole inside the bend or a blind pocket is refused and says so, because a cut is carried "
+          "round a fold only where it crosses all the way. An ft: that is not a feature.unbend, an unbend that is "
+          "suppressed, and a bend that has already been folded back are each refused by name. A part left unfolded "
+          "is a perfectly good part, and nothing insists this is called. One undo step.",
+      .schema = object_schema({fields.feature, fields.group}),
+      .handler = rebend,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+  };
+}
+
+}  // namespace kelvo::bus

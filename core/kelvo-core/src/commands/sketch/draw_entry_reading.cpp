@@ -1,0 +1,617 @@
+#include "draw_entry_reading.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bus/command/refusals.hpp"
+#include "constraint_forms.hpp"
+#include "sketch_edit_support.hpp"
+#include "kelvo/messages.hpp"
+#include "modelling/point_arguments.hpp"
+#include "sketch/curve_views.hpp"
+#include "sketch/spline.hpp"
+#include "sketch/text.hpp"
+
+namespace kelvo::bus {
+
+namespace draw_entry_reading_detail {
+
+constexpr Refusal curve_line_zero_length{
+    ErrorCode::invalid_argument, "sketch.curve_line_zero_length",
+    "curves[{at}] is a line whose ends are the same point.",
+    "Give it a length of at least {minimum} mm; a zero-length line has no direction for a "
+    "constraint to act on."};
+constexpr Refusal curves_names_twice_tangentto{
+    ErrorCode::invalid_argument, "sketch.curves_names_twice_tangentto", "curves[{at}] names {id} twice in `tangentTo`.",
+    "Each curve a tangent circle touches has to be a different one; touching the same curve twice says "
+    "nothing the first tangency did not."};
+constexpr Refusal curves_tangent_ellipse{
+    ErrorCode::invalid_argument, "sketch.curves_tangent_ellipse",
+    "curves[{at}] is tangent to {id}, which is an ellipse.",
+    "A tangent circle can be constructed against lines, circles and arcs. To hold a circle against an "
+    "ellipse, draw it and then add a tangent constraint — which the solver takes between a line and an "
+    "ellipse only."};
+constexpr Refusal curves_tangent_spline{
+    ErrorCode::invalid_argument, "sketch.curves_tangent_spline", "curves[{at}] is tangent to {id}, which is a spline.",
+    "A tangent circle can be constructed against lines, circles and arcs. Draw the circle where you want it "
+    "and constrain it against the spline once the sketcher's spline constraints land."};
+constexpr Refusal curves_tangent_point{
+    ErrorCode::invalid_argument, "sketch.curves_tangent_point", "curves[{index}] is tangent to {id}, which is a point.",
+    "A tangency is a curve touching a curve. Name lines, circles or arcs in `tangentTo`."};
+constexpr Refusal curve_tangent_circle_count{
+    ErrorCode::invalid_argument, "sketch.curve_tangent_circle_count",
+    "curves[{at}] is a {mode} circle naming {count, plural, one {# curve} other {# curves}} in `tangentTo`.",
+    "{mode, select, twoTangent {A twoTangent circle touches exactly two curves.} other {A {mode} circle "
+    "touches exactly three curves.}}"};
+constexpr Refusal curves_arc_whose_endangle{
+    ErrorCode::invalid_argument, "sketch.curves_arc_whose_endangle",
+    "curves[{index}] is an arc whose endAngle is not after its startAngle.",
+    "Arcs run counter-clockwise from startAngle to endAngle, both in degrees. For an arc crossing 0°, give "
+    "endAngle above 360 — 350 to 370, not 350 to 10."};
+constexpr Refusal curves_spline_both_controlpoints{
+    ErrorCode::invalid_argument, "sketch.curves_spline_both_controlpoints",
+    "curves[{at}] is a spline with both `controlPoints` and `fitPoints`.",
+    "Give one or the other. Control points pull the curve without lying on it; fit points are places the curve "
+    "has to pass through. They are the two spline families, and the points you send are what says which one you "
+    "want."};
+constexpr Refusal curves_fit_point_spline{
+    ErrorCode::invalid_argument, "sketch.curves_fit_point_spline", "curves[{at}] is a fit-point spline with `weights`.",
+    "Weights belong to control points, which a fit-point spline works out for itself by "
+    "interpolating the points you gave. Send `controlPoints` with `weights`, or `fitPoints` "
+    "without them."};
+constexpr Refusal curves_control_point_spline{
+    ErrorCode::invalid_argument, "sketch.curves_control_point_spline",
+    "curves[{at}] is a control-point spline with `fitTangents`.",
+    "Tangent handles belong to fit points — the places a curve passes through. A control-point spline's "
+    "direction at each end is set by its first and last two control points; send `fitPoints` with "
+    "`fitTangents`, or move those poles."};
+constexpr Refusal curves_text_align{ErrorCode::invalid_argument, "sketch.curves_text_align",
+                                    "curves[{at}] is text with align \"{align}\".",
+                                    "Text is aligned left, center or right."};
+constexpr Refusal curves_text_both_onpath{
+    ErrorCode::invalid_argument, "sketch.curves_text_both_onpath",
+    "curves[{at}] is text with both `onPath` and `position` or `rotation`.",
+    "A path supplies the baseline and the heading, so those two would have nothing left to say. Send `onPath` "
+    "alone, and use `align` to choose where along the path the run sits and `onPath.offset` to lift it off the "
+    "curve."};
+constexpr Refusal curve_unknown_type{
+    ErrorCode::invalid_argument, "sketch.curve_unknown_type", "curves[{at}] has an unknown type \"{type}\".",
+    "Use one of point, line, circle, arc, ellipse, spline, conic, rectangle, polygon{fonts, "
+    "select, yes {, slot or text.} other { or slot.}}"};
+
+struct FieldList {
+  const char* id;
+  const char* text;
+};
+
+constexpr Refusal missing_field{
+    ErrorCode::invalid_argument, "sketch.curve_missing_field",
+    "curves[{at}] is {kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} "
+    "spline {a spline} conic {a conic} rectangle {a rectangle} polygon {a polygon} slot {a slot} text {a text} other "
+    "{a {kind}}} and has no `{field}`.",
+    "{kind, select, point {A point} line {A line} circle {A circle} arc {An arc} ellipse {An ellipse} spline {A "
+    "spline} conic {A conic} rectangle {A rectangle} polygon {A polygon} slot {A slot} text {A text} other {A "
+    "{kind}}} takes {fields}."};
+
+Outcome missing_field_refusal(const char* field, const char* kind, const FieldList& fields, std::uint64_t at) {
+  const json args = {{"at", at},
+                     {"kind", kind},
+                     {"field", field},
+                     {"fields", message_payload(fields.text, fields.id, json::object())}};
+  return Outcome::failure(missing_field, args);
+}
+
+Outcome entry_refusal_naming(const Refusal& refusal, json args, const std::string& id) {
+  return Outcome::failure(refusal, std::move(args), {id});
+}
+
+Outcome mode_refusal(const char* kind, const std::string& mode, std::uint64_t at, const char* hint_text) {
+  const std::string message_id = std::string("sketch.curves_") + kind + "_mode";
+  const std::string article = std::string(kind) == "arc" || std::string(kind) == "ellipse" ? "an " : "a ";
+  const std::string message_text = "curves[{index}] is " + article + kind + " with mode \"{mode}\".";
+  return Outcome::failure(Refusal{ErrorCode::invalid_argument, message_id, message_text, hint_text},
+                          {{"index", at}, {"mode", mode}});
+}
+
+Outcome curve_rejected_refusal(const sketch::SketchError& r, std::uint64_t at) {
+  if (r.still_identified()) {
+    json args = r.messageArgs.is_object() ? r.messageArgs : json::object();
+    args["index"] = at;
+    args["reason"] = message_payload(r.message, r.messageId, r.messageArgs);
+    const std::string hint_id(r.hintId);
+    const std::string hint_template(r.hintTemplate);
+    return Outcome::failure(make_error(sketch_refusal_code(r),
+                                       {"sketch.draw.curve_rejected", "curves[{index}]: {reason}"},
+                                       {hint_id.c_str(), hint_template.c_str()}, std::move(args)));
+  }
+  Error error;
+  error.code = sketch_refusal_code(r);
+  error.message = "curves[" + std::to_string(at) + "]: " + r.message;
+  error.hint = r.hint;
+  return Outcome::failure(std::move(error));
+}
+
+std::optional<Outcome> built(const sketch::SketchError& r, std::uint64_t at) {
+  if (r.code.empty()) return std::nullopt;
+  return curve_rejected_refusal(r, at);
+}
+
+// What the common reading makes of an entry before its kind is looked at.
+struct EntryFields {
+  const json& entry;
+  bool construction = false;
+
+  bool has(const char* key) const {
+    const auto found = entry.find(key);
+    if (found == entry.end()) return false;
+    const std::string name = key;
+    if (name == "start" || name == "end" || name == "center" || name == "third" || name == "from" || name == "near") {
+      return found->is_object();
+    }
+    if (name == "tangentTo") return found->is_array();
+    return true;
+  }
+  Vec2 point(const char* key) const {
+    const auto found = entry.find(key);
+    return found != entry.end() && found->is_object() ? point2_from_json(*found) : Vec2{};
+  }
+  double number(const char* key, double fallback) const { return entry.value(key, fallback); }
+  std::string text(const char* key, const char* fallback = "") const {
+    const auto found = entry.find(key);
+    return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string(fallback);
+  }
+};
+
+// The first of `keys` the entry lacks, refused with the field list.
+std::optional<Outcome> require(const EntryFields& e, std::initializer_list<const char*> keys, const char* kind,
+                               const FieldList& list, std::uint64_t at) {
+  for (const char* key : keys) {
+    if (!e.has(key)) return missing_field_refusal(key, kind, list, at);
+  }
+  return std::nullopt;
+}
+
+constexpr FieldList kPointFields{"sketch_fields.point", "`start`"};
+constexpr FieldList kLineFields{"sketch_fields.line", "`start` and `end`"};
+constexpr FieldList kCircleFields{"sketch_fields.circle", "`center` and `radius`"};
+constexpr FieldList kCircleTwoPoint{"sketch_fields.circle_two_point",
+                                    "`start` and `end`, the two ends of a diameter, in twoPoint mode"};
+constexpr FieldList kCircleThreePoint{"sketch_fields.circle_three_point",
+                                      "`start`, `end` and `third`, all on the rim, in threePoint mode"};
+constexpr FieldList kCircleTwoTangent{"sketch_fields.circle_two_tangent",
+                                      "`tangentTo` naming two curves, `radius` and `near`, in twoTangent mode"};
+constexpr FieldList kCircleThreeTangent{
+    "sketch_fields.circle_three_tangent",
+    "`tangentTo` naming three curves in threeTangent mode — the radius is worked out from them"};
+constexpr FieldList kArcFields{"sketch_fields.arc", "`center`, `radius`, `startAngle` and `endAngle`"};
+constexpr FieldList kArcCenterPoint{"sketch_fields.arc_center_point",
+                                    "`center`, `start` and `end` — the radius is the centre-to-start distance and "
+                                    "`end` names a direction — in centerPoint mode"};
+constexpr FieldList kArcThreePoint{
+    "sketch_fields.arc_three_point",
+    "`start` and `end`, the two ends, plus `third`, a point the arc passes through, in threePoint mode"};
+constexpr FieldList kArcTangent{
+    "sketch_fields.arc_tangent",
+    "`from`, a point of a curve already in this sketch, and `end`, where the arc finishes, in tangent mode"};
+constexpr FieldList kEllipseFields{"sketch_fields.ellipse", "`center`, `end` — one end of an axis — and `minorRadius`"};
+constexpr FieldList kEllipseThreePoint{
+    "sketch_fields.ellipse_three_point",
+    "`center`, `end` — one end of an axis — and `third`, any point on the curve, in threePoint mode"};
+constexpr FieldList kSplineFields{"sketch_fields.spline",
+                                  "either `controlPoints` or `fitPoints`, and `degree` if 3 is not wanted"};
+constexpr FieldList kConicFields{
+    "sketch_fields.conic",
+    "`start` and `end`, the two ends; `third`, the apex where the end tangents cross; and `rho` if 0.5 is not wanted"};
+constexpr FieldList kRectangleFields{"sketch_fields.rectangle", "`start` and `end`, two opposite corners"};
+constexpr FieldList kRectangleCenter{"sketch_fields.rectangle_center",
+                                     "`center` and `end`, a centre and a corner, in center mode"};
+constexpr FieldList kRectangleThreePoint{"sketch_fields.rectangle_three_point",
+                                         "`start`, `end` and `third` in threePoint mode"};
+constexpr FieldList kPolygonFields{"sketch_fields.polygon", "`center`, `end` and `sides`"};
+constexpr FieldList kSlotFields{"sketch_fields.slot", "`width` and, depending on `mode`, two points"};
+constexpr FieldList kSlotCenterToCenter{"sketch_fields.slot_center_to_center",
+                                        "`start` and `end`, the two end-arc centres, plus `width`"};
+constexpr FieldList kSlotOverall{"sketch_fields.slot_overall", "`start` and `end`, the two extreme tips, plus `width`"};
+constexpr FieldList kSlotCenterPoint{"sketch_fields.slot_center_point",
+                                     "`center`, the slot's midpoint, and `end`, one end-arc centre, plus `width`"};
+constexpr FieldList kSlotArc{"sketch_fields.slot_arc", "`center`, `radius`, `startAngle`, `endAngle` and `width` in arc mode"};
+constexpr FieldList kTextFields{"sketch_fields.text",
+                                "`text`, `font` and `size`, plus `position` unless the origin is wanted, and "
+                                "optionally `rotation`, `align` and `onPath`"};
+
+std::optional<Outcome> read_point_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  if (auto refusal = require(e, {"start"}, "point", kPointFields, at)) return refusal;
+  const Vec2 p = e.point("start");
+  shape.curves.push_back({sketch::CurveKind::point, {p.x, p.y}, e.construction, std::nullopt});
+  return std::nullopt;
+}
+
+std::optional<Outcome> read_line_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  if (auto refusal = require(e, {"start", "end"}, "line", kLineFields, at)) return refusal;
+  const Vec2 a = e.point("start");
+  const Vec2 b = e.point("end");
+  if (std::hypot(b.x - a.x, b.y - a.y) < 1e-6) {
+    return Outcome::failure(curve_line_zero_length, {{"at", at}, {"minimum", "0.000001"}});
+  }
+  shape.curves.push_back({sketch::CurveKind::line, {a.x, a.y, b.x, b.y}, e.construction, std::nullopt});
+  return std::nullopt;
+}
+
+std::optional<Outcome> read_tangent_curves(const sketch::Sketch& sketch, const json& items, std::uint64_t at,
+                                           std::vector<sketch::TangentCurve>& targets) {
+  for (const json& item : items) {
+    const std::string id = item.is_string() ? item.get<std::string>() : std::string();
+    std::uint64_t number = 0;
+    Outcome refusal;
+    if (!read_curve_id(sketch, id, number, refusal)) return refusal;
+    for (const sketch::TangentCurve& listed : targets) {
+      if (listed.curve == number) {
+        return entry_refusal_naming(curves_names_twice_tangentto, {{"at", at}, {"id", id}}, id);
+      }
+    }
+    const sketch::SketchCurve& curve = *sketch.find_curve(number);
+    switch (curve.kind) {
+      case sketch::CurveKind::line:
+        targets.push_back({true, sketch::LineView{curve}.start(), sketch::LineView{curve}.end(), 0.0, number});
+        break;
+      case sketch::CurveKind::circle:
+      case sketch::CurveKind::arc:
+        targets.push_back({false, sketch::CircleView{curve}.center(), {}, sketch::CircleView{curve}.radius(), number});
+        break;
+      case sketch::CurveKind::ellipse:
+        return entry_refusal_naming(curves_tangent_ellipse, {{"at", at}, {"id", id}}, id);
+      case sketch::CurveKind::spline:
+        return entry_refusal_naming(curves_tangent_spline, {{"at", at}, {"id", id}}, id);
+      default:
+        return entry_refusal_naming(curves_tangent_point, {{"index", at}, {"id", id}}, id);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Outcome> read_circle_entry(const sketch::Sketch& sketch, const EntryFields& e, std::uint64_t at,
+                                         sketch::BuiltShape& shape) {
+  const std::string mode = e.text("mode");
+  sketch::CircleInput input;
+  input.construction = e.construction;
+  if (mode.empty() || mode == "centerRadius") {
+    if (auto refusal = require(e, {"center", "radius"}, "circle", kCircleFields, at)) return refusal;
+  } else if (mode == "twoPoint") {
+    input.mode = sketch::CircleMode::two_point;
+    if (auto refusal = require(e, {"start", "end"}, "circle", kCircleTwoPoint, at)) return refusal;
+  } else if (mode == "threePoint") {
+    input.mode = sketch::CircleMode::three_point;
+    if (auto refusal = require(e, {"start", "end", "third"}, "circle", kCircleThreePoint, at)) return refusal;
+  } else if (mode == "twoTangent" || mode == "threeTangent") {
+    const bool two = mode == "twoTangent";
+    input.mode = two ? sketch::CircleMode::two_tangent : sketch::CircleMode::three_tangent;
+    const FieldList& list = two ? kCircleTwoTangent : kCircleThreeTangent;
+    if (auto refusal = require(e, {"tangentTo"}, "circle", list, at)) return refusal;
+    const json& items = e.entry.at("tangentTo");
+    if (items.size() != (two ? 2u : 3u)) {
+      return Outcome::failure(curve_tangent_circle_count, {{"at", at}, {"mode", mode}, {"count", items.size()}});
+    }
+    if (two) {
+      if (auto refusal = require(e, {"radius", "near"}, "circle", list, at)) return refusal;
+    }
+    input.near = e.point("near");
+    input.hasNear = e.has("near");
+    if (auto refusal = read_tangent_curves(sketch, items, at, input.tangents)) return refusal;
+  } else {
+    return mode_refusal("circle", mode, at,
+                        "A circle's mode is centerRadius, twoPoint, threePoint, twoTangent or threeTangent.");
+  }
+  input.center = e.point("center");
+  input.radius = e.number("radius", 0.0);
+  input.start = e.point("start");
+  input.end = e.point("end");
+  input.third = e.point("third");
+  return built(sketch::build_circle(input, shape), at);
+}
+
+constexpr Refusal kNoDirection{
+    ErrorCode::invalid_argument, "sketch.curve_continues_no_direction",
+    "curves[{index}] continues the {which, select, end {end} center {center} other {start}} of {id}, which is "
+    "{kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} spline {a "
+    "spline} other {a {kind}}} and has no direction there.",
+    "A continuation leaves a curve at one of its ends, so name the `start` or `end` of a line, an arc or a spline. A "
+    "point has nothing to continue, a circle and an ellipse have no end, and a centre is not on its own curve."};
+
+// Where a continuation leaves the curve's start (at_end false) or end, and the direction it leaves
+// in; false when the curve has no direction there.
+bool continuation_from(const sketch::SketchCurve& curve, bool at_end, Vec2& location, Vec2& direction) {
+  if (curve.kind == sketch::CurveKind::line) {
+    const sketch::LineView line{curve};
+    const Vec2 start = line.start(), end = line.end();
+    location = line.point(at_end);
+    direction = at_end ? Vec2{end.x - start.x, end.y - start.y} : Vec2{start.x - end.x, start.y - end.y};
+    return true;
+  }
+  if (curve.kind == sketch::CurveKind::arc) {
+    const sketch::ArcView arc{curve};
+    const double angle = arc.angle(at_end);
+    const double ex = std::cos(angle);
+    const double ey = std::sin(angle);
+    location = {arc.center().x + arc.radius() * ex, arc.center().y + arc.radius() * ey};
+    direction = at_end ? Vec2{-ey, ex} : Vec2{ey, -ex};
+    return true;
+  }
+  if (curve.kind == sketch::CurveKind::spline) {
+    const std::size_t poles = sketch::spline_pole_count(curve);
+    if (poles < 2 || curve.params.size() < 4) return false;
+    const sketch::SplineView spline{curve};
+    location = at_end ? spline.end() : spline.start();
+    const Vec2 named = at_end ? spline.pole(poles - 1) : spline.pole(0);
+    for (std::size_t k = 1; k < poles; ++k) {
+      const Vec2 other = at_end ? spline.pole(poles - 1 - k) : spline.pole(k);
+      if (other.x != named.x || other.y != named.y) {
+        direction = {named.x - other.x, named.y - other.y};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::optional<Outcome> read_reference(const sketch::Sketch& sketch, const json& from, std::uint64_t at,
+                                      sketch::ArcInput& input) {
+  const std::string id = from.contains("curve") && from["curve"].is_string() ? from["curve"].get<std::string>() : "";
+  std::uint64_t number = 0;
+  Outcome refusal;
+  if (!read_curve_id(sketch, id, number, refusal)) return refusal;
+  const std::string which = from.contains("point") && from["point"].is_string() ? from["point"].get<std::string>() : "start";
+  const int role = which == "end" ? 1 : which == "center" ? 2 : 0;
+  const sketch::SketchCurve& curve = *sketch.find_curve(number);
+  Vec2 location;
+  Vec2 direction;
+  if (role == 2 || !continuation_from(curve, role == 1, location, direction)) {
+    return entry_refusal_naming(
+        kNoDirection,
+        {{"index", at}, {"which", which}, {"id", id}, {"kind", std::string(sketch::curve_kind_name(curve.kind))}}, id);
+  }
+  input.fromPoint = location;
+  input.leaving = direction;
+  input.fromCurve = number;
+  input.fromWhich = role;
+  return std::nullopt;
+}
+
+std::optional<Outcome> read_arc_entry(const sketch::Sketch& sketch, const EntryFields& e, std::uint64_t at,
+                                      sketch::BuiltShape& shape) {
+  const std::string mode = e.text("mode");
+  sketch::ArcInput input;
+  input.construction = e.construction;
+  if (mode.empty() || mode == "centerAngles") {
+    if (auto refusal = require(e, {"center", "radius", "startAngle", "endAngle"}, "arc", kArcFields, at)) return refusal;
+    input.startAngle = e.number("startAngle", 0.0) / kDegreesPerRadian;
+    input.endAngle = e.number("endAngle", 0.0) / kDegreesPerRadian;
+    if (!(input.endAngle > input.startAngle)) {
+      return Outcome::failure(curves_arc_whose_endangle, {{"index", at}});
+    }
+  } else if (mode == "centerPoint") {
+    input.mode = sketch::ArcMode::center_point;
+    if (auto refusal = require(e, {"center", "start", "end"}, "arc", kArcCenterPoint, at)) return refusal;
+  } else if (mode == "threePoint") {
+    input.mode = sketch::ArcMode::three_point;
+    if (auto refusal = require(e, {"start", "end", "third"}, "arc", kArcThreePoint, at)) return refusal;
+  } else if (mode == "tangent") {
+    input.mode = sketch::ArcMode::tangent;
+    if (auto refusal = require(e, {"from", "end"}, "arc", kArcTangent, at)) return refusal;
+    if (auto refusal = read_reference(sketch, e.entry.at("from"), at, input)) return refusal;
+  } else {
+    return mode_refusal("arc", mode, at, "An arc's mode is centerAngles, centerPoint, threePoint or tangent.");
+  }
+  input.center = e.point("center");
+  input.radius = e.number("radius", 0.0);
+  input.start = e.point("start");
+  input.end = e.point("end");
+  input.third = e.point("third");
+  return built(sketch::build_arc(input, shape), at);
+}
+
+std::optional<Outcome> read_ellipse_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  const std::string mode = e.text("mode");
+  sketch::EllipseInput input;
+  input.construction = e.construction;
+  if (mode.empty() || mode == "center") {
+    if (auto refusal = require(e, {"center", "end", "minorRadius"}, "ellipse", kEllipseFields, at)) return refusal;
+    input.minorRadius = e.number("minorRadius", 0.0);
+  } else if (mode == "threePoint") {
+    input.mode = sketch::EllipseMode::three_point;
+    if (auto refusal = require(e, {"center", "end", "third"}, "ellipse", kEllipseThreePoint, at)) return refusal;
+  } else {
+    return mode_refusal("ellipse", mode, at, "An ellipse's mode is center or threePoint.");
+  }
+  input.center = e.point("center");
+  input.axisPoint = e.point("end");
+  input.third = e.point("third");
+  return built(sketch::build_ellipse(input, shape), at);
+}
+
+std::vector<Vec2> point_list(const json& items) {
+  std::vector<Vec2> points;
+  points.reserve(items.size());
+  for (const json& item : items) points.push_back(point2_from_json(item));
+  return points;
+}
+
+std::optional<Outcome> read_spline_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  const std::string mode = e.text("mode");
+  if (!mode.empty()) {
+    return mode_refusal("spline", mode, at,
+                        "A spline takes no mode: leave it out. Which family it is comes from which points you give it "
+                        "— `controlPoints`, which pull the curve, or `fitPoints`, which lie on it — plus `degree`.");
+  }
+  const auto array = [&](const char* key) {
+    const auto found = e.entry.find(key);
+    return found != e.entry.end() && found->is_array() ? &*found : nullptr;
+  };
+  const json* control = array("controlPoints");
+  const json* fit = array("fitPoints");
+  if (control && fit) {
+    return Outcome::failure(curves_spline_both_controlpoints, {{"at", at}});
+  }
+  if (!control && !fit) return missing_field_refusal("controlPoints", "spline", kSplineFields, at);
+  const bool closed = e.entry.value("closed", false);
+  const auto degree = static_cast<std::uint32_t>(e.entry.value("degree", 3));
+  if (fit && array("weights")) {
+    return Outcome::failure(curves_fit_point_spline, {{"at", at}});
+  }
+  if (control && array("fitTangents")) {
+    return Outcome::failure(curves_control_point_spline, {{"at", at}});
+  }
+  if (fit) {
+    sketch::FitSplineSpec fit_input{point_list(*fit), degree, closed, e.construction, {}};
+    if (const json* handles = array("fitTangents")) {
+      for (const json& handle : *handles) fit_input.fitTangents.push_back(parse_spline_tangent(handle));
+    }
+    return built(sketch::interpolate_spline(fit_input, shape), at);
+  }
+  sketch::ControlSplineSpec control_input{point_list(*control), {}, degree, closed, e.construction};
+  if (const json* weights = array("weights")) {
+    for (const json& w : *weights) control_input.weights.push_back(w.get<double>());
+  }
+  return built(sketch::control_point_spline(control_input, shape), at);
+}
+
+std::optional<Outcome> read_conic_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  const std::string mode = e.text("mode");
+  if (!mode.empty()) {
+    return mode_refusal("conic", mode, at, "A conic takes no mode: leave it out. It is always two ends, an apex and a rho.");
+  }
+  if (auto refusal = require(e, {"start", "end", "third"}, "conic", kConicFields, at)) return refusal;
+  const sketch::ConicInput input{e.point("start"), e.point("end"), e.point("third"), e.number("rho", 0.5),
+                                 e.construction};
+  return built(sketch::build_conic(input, shape), at);
+}
+
+std::optional<Outcome> read_rectangle_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  const std::string mode = e.text("mode");
+  sketch::RectangleInput input;
+  if (mode.empty() || mode == "corner") {
+    if (auto refusal = require(e, {"start", "end"}, "rectangle", kRectangleFields, at)) return refusal;
+  } else if (mode == "center") {
+    input.mode = sketch::RectangleMode::center;
+    if (auto refusal = require(e, {"center", "end"}, "rectangle", kRectangleCenter, at)) return refusal;
+  } else if (mode == "threePoint") {
+    input.mode = sketch::RectangleMode::three_point;
+    if (auto refusal = require(e, {"start", "end", "third"}, "rectangle", kRectangleThreePoint, at)) return refusal;
+  } else {
+    return mode_refusal("rectangle", mode, at, "A rectangle's mode is corner, center or threePoint.");
+  }
+  input.start = e.point("start");
+  input.end = e.point("end");
+  input.center = e.point("center");
+  input.third = e.point("third");
+  input.construction = e.construction;
+  return built(sketch::build_rectangle(input, shape), at);
+}
+
+std::optional<Outcome> read_polygon_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  // The fields are judged before the mode here, unlike the other kinds.
+  if (auto refusal = require(e, {"center", "end", "sides"}, "polygon", kPolygonFields, at)) return refusal;
+  const std::string mode = e.text("mode");
+  sketch::PolygonInput input;
+  if (mode == "circumscribed") {
+    input.mode = sketch::PolygonMode::circumscribed;
+  } else if (!mode.empty() && mode != "inscribed") {
+    return mode_refusal("polygon", mode, at, "A polygon's mode is inscribed or circumscribed.");
+  }
+  input.center = e.point("center");
+  input.reference = e.point("end");
+  input.sides = e.entry.at("sides").get<std::int32_t>();
+  input.construction = e.construction;
+  return built(sketch::build_polygon(input, shape), at);
+}
+
+std::optional<Outcome> read_slot_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  if (auto refusal = require(e, {"width"}, "slot", kSlotFields, at)) return refusal;
+  sketch::SlotInput input;
+  input.width = e.number("width", 0.0);
+  const std::string mode = e.text("mode");
+  if (mode.empty() || mode == "centerToCenter") {
+    if (auto refusal = require(e, {"start", "end"}, "slot", kSlotCenterToCenter, at)) return refusal;
+  } else if (mode == "overall") {
+    input.mode = sketch::SlotMode::overall;
+    if (auto refusal = require(e, {"start", "end"}, "slot", kSlotOverall, at)) return refusal;
+  } else if (mode == "centerPoint") {
+    input.mode = sketch::SlotMode::center_point;
+    if (auto refusal = require(e, {"center", "end"}, "slot", kSlotCenterPoint, at)) return refusal;
+  } else if (mode == "arc") {
+    input.mode = sketch::SlotMode::arc;
+    if (auto refusal = require(e, {"center", "radius", "startAngle", "endAngle"}, "slot", kSlotArc, at)) return refusal;
+    input.startAngle = e.number("startAngle", 0.0) / kDegreesPerRadian;
+    input.endAngle = e.number("endAngle", 0.0) / kDegreesPerRadian;
+  } else {
+    return mode_refusal("slot", mode, at, "A slot's mode is centerToCenter, overall, centerPoint or arc.");
+  }
+  input.start = e.point("start");
+  input.end = e.point("end");
+  input.center = e.point("center");
+  input.radius = e.number("radius", 0.0);
+  input.construction = e.construction;
+  return built(sketch::build_slot(input, shape), at);
+}
+
+std::optional<Outcome> read_text_entry(const sketch::Sketch& sketch, const EntryFields& e, std::uint64_t at,
+                                       sketch::BuiltShape& shape) {
+  if (auto refusal = require(e, {"text", "font", "size"}, "text", kTextFields, at)) return refusal;
+  sketch::TextRequest request;
+  request.text = e.text("text");
+  request.fontPath = e.text("font");
+  request.size = e.number("size", 0.0);
+  request.position = e.point("position");
+  request.rotation = e.number("rotation", 0.0);
+  const std::string align = e.text("align", "left");
+  if (align == "center") {
+    request.align = sketch::TextAlign::center;
+  } else if (align == "right") {
+    request.align = sketch::TextAlign::right;
+  } else if (align != "left") {
+    return Outcome::failure(curves_text_align, {{"at", at}, {"align", align}});
+  }
+  const sketch::SketchCurve* path = nullptr;
+  double offset = 0.0;
+  if (e.entry.contains("onPath")) {
+    if (e.entry.contains("position") || e.entry.contains("rotation")) {
+      return Outcome::failure(curves_text_both_onpath, {{"at", at}});
+    }
+    const json& on_path = e.entry.at("onPath");
+    const std::string id = on_path.contains("curve") && on_path["curve"].is_string() ? on_path["curve"].get<std::string>() : "";
+    std::uint64_t number = 0;
+    Outcome refusal;
+    if (!read_curve_id(sketch, id, number, refusal)) return refusal;
+    path = sketch.find_curve(number);
+    offset = on_path.value("offset", 0.0);
+  }
+  sketch::TextOutlines outlines;
+  if (auto refusal = built(sketch::text_outlines(request, outlines), at)) return refusal;
+  if (path) return built(sketch::text_on_path(outlines, *path, offset, request.align, e.construction, shape), at);
+  return built(sketch::text_shape(outlines, e.construction, shape), at);
+}
+
+}  // namespace draw_entry_reading_detail
+
+std::optional<Outcome> read_draw_entry(const sketch::Sketch& sketch, const json& entry, std::uint64_t at,
+                                       sketch::BuiltShape& shape) {
+  using namespace draw_entry_reading_detail;
+  shape = {};
+  EntryFields e{entry};
+  e.construction = entry.value("construction", false);
+  const std::string type = e.text("type");
+  if (type == "point") return read_point_entry(e, at, shape);
+  if (type == "line") return read_line_entry(e, at, shape);
+  if (type == "circle") return read_circle_entry(sketch, e, at, shape);
+  if (type == "arc") return read_arc_entry(sketch, e, at, shape);
+  if (type == "ellipse") return read_ellipse_entry(e, at, shape);
+  if (type == "spline") return read_spline_entry(e, at, shape);
+  if (type == "conic") return read_conic_entry(e, at, shape);
+  if (type == "rectangle") return read_rectangle_entry(e, at, shape);
+  if (type == "polygon") return read_polygon_entry(e, at, shape);
+  if (type == "slot") return read_slot_entry(e, at, shape);
+  if (type == "text") return read_text_entry(sketch, e, at, shape);
+  return Outcome::failure(curve_unknown_type, {{"at", at}, {"type", type}, {"fonts", "yes"}});
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,73 @@
+#include "body_copies.hpp"
+
+#include <utility>
+
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "mesh_frame/mesh_frame.hpp"
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+
+namespace kelvo::bus {
+
+feature::ElementNameLists moved_copy_names(const doc::Body& operand, const kernel::MotionHistory& history,
+                                           std::string_view tag) {
+  const kernel::Shape& shape = operand.brep_solid().shape;
+  const std::uint64_t faces = shape.face_count(), edges = shape.edge_count();
+  const auto names = [tag](std::string id) {
+    std::vector<std::string> list{std::move(id)};
+    if (!tag.empty()) list.emplace_back(tag);
+    return list;
+  };
+  feature::ElementNameLists lists;
+  lists.faces.reserve(history.faces.size());
+  for (const std::uint64_t h : history.faces) {
+    lists.faces.push_back(h < faces ? names(operand.face_id(h)) : std::vector<std::string>{});
+  }
+  lists.edges.reserve(history.edges.size());
+  for (const std::uint64_t h : history.edges) {
+    lists.edges.push_back(h < edges ? names(operand.edge_id(h)) : std::vector<std::string>{});
+  }
+  return lists;
+}
+
+BodyOperation operation_sent(const ChoiceField<BodyOperation>& field, const json& args) {
+  return field.present(args) ? field.read(args) : BodyOperation::new_body;
+}
+
+std::optional<Outcome> resolve_exact_targets(const doc::Document& document, const json& args,
+                                             const MessageTemplate& not_exact, std::vector<const doc::Body*>& targets) {
+  const auto exact_only = [&not_exact](const doc::Body& target, const std::string&) -> std::optional<Outcome> {
+    if (target.representation == "brep") return std::nullopt;
+    return refuse_not_exact(target, not_exact, json::object());
+  };
+  return resolve_feature_targets(document, args, targets, exact_only);
+}
+
+Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Triangles mesh, std::string base_name,
+                           mesh::SelfIntersection known) {
+  doc::Document& document = *context.document_slot().document;
+  json reply = {{"faceIds", json::array()},
+                {"boundingBox", mesh_bounding_box_json(mesh)},
+                {"representation", "mesh"},
+                {"triangles", mesh.triangles.size() / 3}};
+  doc::BodyDraft draft = context.step<doc::BodyDraft>();
+  draft.shape_text = std::move(base_name);
+  if (const auto name = context.args.find("name"); name != context.args.end() && name->is_string()) {
+    draft.name = name->get<std::string>();
+  }
+  draft.mesh = std::move(mesh);
+  draft.mesh_self_intersection = known;
+  draft.segments = source.segments;
+  draft.source_body = source.number;
+  draft.feature_number = document.next_entity_number();
+  draft.args = context.args;
+  const doc::Body& made = document.create_body(std::move(draft));
+  reply["bodyId"] = made.id;
+  reply["name"] = made.name;
+  reply["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, made.feature_number));
+  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", {made.id}}}}});
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,215 @@
+// body.from_subdiv: a freeform body's limit surface fitted with B-spline patches and sewn into a new
+// exact body beside it, which stays as it was.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "mesh_frame/mesh_frame.hpp"
+#include "subdiv_commands.hpp"
+#include "document/body.hpp"
+#include "document/body_creation.hpp"
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kelvo/number_text.hpp"
+#include "kernel/kernel_error_json.hpp"
+#include "kernel/mass_properties.hpp"
+#include "kernel/spline_patches.hpp"
+#include "mesh/limit_fit.hpp"
+#include "modelling/new_body_reply.hpp"
+
+namespace kelvo::bus {
+namespace body_from_subdiv_detail {
+
+// Sewn patches share their boundary curves exactly, so the sewing needs no slack.
+constexpr double kSewingTolerance = 1e-6;
+
+constexpr Refusal cage_refused{ErrorCode::invalid_argument, "body.from_subdiv.cage_refused",
+                               "Body {id}'s cage cannot be converted: {reason}.",
+                               "Nothing was added. The sentence names what to change in the cage."};
+constexpr Refusal unsewn{ErrorCode::result_invalid, "subdiv.fit_unsewn",
+                         "Body {body}'s fitted faces did not make a {kind, select, sheet {sheet} other {solid}}: "
+                         "{reason}.",
+                         "Nothing was added. If it repeats, report it with Help > Copy diagnostics."};
+constexpr Refusal unsolved{ErrorCode::result_invalid, "subdiv.fit_unsolved",
+                           "Body {body}'s surface could not be fitted: the least-squares system of its fit at "
+                           "{spans, plural, one {# span} other {# spans}} a face has no single solution.",
+                           "Nothing was added. Move apart cage points that lie on top of one another, then convert "
+                           "it again."};
+
+struct FromSubdivArguments {
+  TextField body{"body",
+                 "The subdiv body to convert, e.g. \"bd:1\". It is kept: the exact solid is a new body beside it.",
+                 {.required = true}};
+  NumberField tolerance{"tolerance",
+                        json{{"type", "number"},
+                             {"description",
+                              "The greatest distance, in millimetres, the exact faces may stand off the smooth surface. "
+                              "Defaults to 0.01 - five times finer than the mesh exports and well under what a "
+                              "printer or a mill resolves."},
+                             {"minimum", 0.0001},
+                             {"maximum", 1},
+                             {"default", 0.01}},
+                        false};
+  NumberField angular_tolerance{
+      "angularTolerance",
+      json{{"type", "number"},
+           {"description",
+            "The greatest angle, in degrees, between two neighbouring faces' normals along the edge they share where "
+            "the surface is smooth - how invisible the seams are. Defaults to 0.5. Along a crease the faces meet at "
+            "whatever angle the crease makes."},
+           {"minimum", 0.05},
+           {"maximum", 10},
+           {"default", 0.5}},
+      false};
+  TextField name{"name", "What to call the exact body. Defaults to the subdiv body's name plus \" (exact)\"."};
+  FlagField preview{"preview",
+                    "Tell me, do not do it: the fit and the solid are made and measured exactly as a real call makes "
+                    "them, the reply carries every number but bodyId, name, faceIds and featureId (and preview true), "
+                    "and nothing is added."};
+  SchemaField group{"group", group_schema()};
+};
+
+json number_or_null(double value) { return std::isfinite(value) ? json(value) : json(); }
+
+Outcome refuse_unmet(const std::string& id, const mesh::SurfaceFitOptions& options, const mesh::SurfaceFit& fit) {
+  const std::string deviation = format_fixed4(fit.deviation);
+  const std::string angle = format_fixed4(fit.seam_angle);
+  Outcome refusal = plain_body_refusal(
+      ErrorCode::result_invalid,
+      "Body " + id + "'s surface could not be fitted within " + format_fixed4(options.tolerance) + " mm and " +
+          format_fixed4(options.angular_tolerance) + " degrees: the finest fit tried (" +
+          std::to_string(fit.spans()) + " spans a face) stands " + deviation + " mm off it, and its faces meet at up to " +
+          angle + " degrees.",
+      "Loosen tolerance to at least " + deviation + " or angularTolerance to at least " + angle +
+          ", or use fewer faces and fewer softened creases in the cage. Nothing was added.",
+      id);
+  refusal.error.details = {{"deviation", fit.deviation}, {"seamAngle", fit.seam_angle}, {"spans", fit.spans()}};
+  return refusal;
+}
+
+Outcome convert(Context& context) {
+  const FromSubdivArguments& fields = argument_fields<FromSubdivArguments>();
+  const json& args = context.args;
+  FoundMeshBody found = find_named_body(context, "body");
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& body = *found.body;
+  const std::string id = fields.body.read(args);
+  const doc::Cage* stored = body.cage_part();
+  if (!stored) {
+    return refuse_not_subdiv(body, "\"); body.from_subdiv converts a subdiv body's cage.",
+                             body.representation == "brep" ? "It is already exact - use it as it is."
+                                                           : "To make a mesh body exact, use body.from_mesh.");
+  }
+
+  mesh::SurfaceFitOptions options;
+  options.tolerance = fields.tolerance.find(args).value_or(0.01);
+  options.angular_tolerance = fields.angular_tolerance.find(args).value_or(0.5);
+  const mesh::SurfaceFit fit = mesh::fit_cage_surface(mesh::cage_from_body(*stored), options);
+  if (!fit.refusal.empty()) {
+    return Outcome::failure(cage_refused, {{"id", id}, {"reason", fit.refusal.to_message()}}, {id});
+  }
+  if (fit.singular) return Outcome::failure(unsolved, {{"body", id}, {"spans", fit.spans()}}, {id});
+  if (!fit.met) return refuse_unmet(id, options, fit);
+
+  kernel::KernelError sewing;
+  kernel::Solid solid = fit.closed ? kernel::sew_patches_into_solid(spline_patches(fit), kSewingTolerance, sewing)
+                                   : kernel::sew_patches_into_sheet(spline_patches(fit), kSewingTolerance, sewing);
+  if (sewing.reports_failure()) {
+    return Outcome::failure(unsewn,
+                            {{"body", id},
+                             {"kind", fit.closed ? "solid" : "sheet"},
+                             {"reason", kernel::kernel_error_message(sewing)}},
+                            {id});
+  }
+  kernel::KernelError measuring;
+  const kernel::MassProperties mass = kernel::mass_properties(solid.shape, measuring);
+  const bool measured = !measuring.reports_failure();
+
+  json reply{{"fromBody", id},
+             {"representation", "brep"},
+             {"faces", fit.faces},
+             {"spans", fit.spans()},
+             {"deviation", fit.deviation},
+             {"seamAngle", fit.seam_angle},
+             {"tolerance", options.tolerance},
+             {"angularTolerance", options.angular_tolerance},
+             {"volume", measured && fit.closed ? number_or_null(mass.volume) : json()},
+             {"area", measured ? number_or_null(mass.area) : json()},
+             {"limitVolume", fit.closed ? json(fit.limit_volume) : json()},
+             {"boundingBox", bounding_box_json(solid.bounds())}};
+  if (!fit.closed) reply["sheet"] = true;
+  if (fields.preview.read(args)) {
+    reply["preview"] = true;
+    return Outcome::success(std::move(reply));
+  }
+
+  doc::Document& document = *context.document_slot().document;
+  doc::BodyDraft draft = context.step<doc::BodyDraft>();
+  draft.shape_text = "from_subdiv";
+  draft.face_names = solid.face_labels;
+  draft.name = fields.name.find(args).value_or(body.name + " (exact)");
+  draft.shape = std::make_shared<const kernel::Solid>(std::move(solid));
+  draft.segments = body.segments;
+  draft.source_body = body.number;
+  draft.feature_number = document.next_entity_number();
+  draft.args = args;
+  const doc::Body& made = document.create_body(std::move(draft));
+  json face_ids = json::array();
+  for (std::size_t face = 0; face < made.face_names.size(); ++face) face_ids.push_back(made.face_id(face));
+  reply["faceIds"] = std::move(face_ids);
+  return made_body_reply(made, std::move(reply));
+}
+
+}  // namespace body_from_subdiv_detail
+
+std::vector<kernel::SplinePatch> spline_patches(const mesh::SurfaceFit& fit) {
+  std::vector<kernel::SplinePatch> patches;
+  patches.reserve(fit.patches.size());
+  for (const mesh::FittedPatch& fitted : fit.patches) {
+    kernel::SplinePatch patch;
+    patch.u_pole_count = fitted.side();
+    patch.v_pole_count = fitted.side();
+    patch.poles = fitted.poles;
+    patch.u_knots = fitted.knots;
+    patch.v_knots = fitted.knots;
+    patch.u_mults.assign(fitted.knots.size(), 1);
+    patch.u_mults.front() = 4;
+    patch.u_mults.back() = 4;
+    patch.v_mults = patch.u_mults;
+    patches.push_back(std::move(patch));
+  }
+  return patches;
+}
+
+CommandDef body_from_subdiv() {
+  using namespace body_from_subdiv_detail;
+  const FromSubdivArguments& fields = argument_fields<FromSubdivArguments>();
+  return {
+      .name = "body.from_subdiv",
+      .summary =
+          "Convert a SUBDIV body into an EXACT solid - the step that lets a freeform body be filleted, combined, "
+          "shelled, drawn and exported to STEP. An OPEN cage (a plane's, or any cage with an edge only one face meets) "
+          "has no inside and becomes an exact SHEET instead: the reply says sheet true, with volume and limitVolume "
+          "null, and feature.thicken makes a sheet a solid. The smooth limit surface is fitted with one exact B-spline "
+          "face per four-sided cage region (a cage face that is not four-sided makes several), every face within "
+          "tolerance of the surface (0.01 mm by default) and neighbouring faces meeting within angularTolerance where "
+          "the surface is smooth (0.5 degrees by default); the faces are sewn into one closed solid (or one sheet). "
+          "The subdiv body stays, and the solid is a new body beside it, born with its material; one undo takes it "
+          "away. The reply says how close the fit came (deviation in mm, seamAngle in degrees), how many knot spans "
+          "each face needed (spans), and the solid's volume beside the smooth surface's own (limitVolume). Refused, "
+          "with the measured numbers: a cage on which the tolerances cannot be met (loosen them); refused too: a body "
+          "that is not a subdiv body. Set preview true to see the numbers without adding anything.",
+      .schema = object_schema({fields.body, fields.tolerance, fields.angular_tolerance, fields.name, fields.preview,
+                               fields.group}),
+      .handler = convert,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      .representations = Representations::subdiv,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,162 @@
+// body.subdiv_from_mesh: a freeform body whose smooth surface lies on a closed scan, made beside the
+// scan, which stays as it was.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "modelling/primitive_bodies.hpp"
+#include "subdiv_commands.hpp"
+#include "document/body.hpp"
+#include "document/body_creation.hpp"
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kernel/mesh_measures.hpp"
+#include "mesh/subdiv_fit.hpp"
+#include "modelling/new_body_reply.hpp"
+
+namespace kelvo::bus {
+namespace body_subdiv_from_mesh_detail {
+
+constexpr MessageTemplate unfitted{"body.subdiv_from_mesh.unfitted", "Body {id} could not be fitted: {reason}."};
+constexpr MessageTemplate unfitted_more_faces_hint{
+    "body.subdiv_from_mesh.unfitted.hint_more_faces",
+    "Fit it again with more faces - it was asked for {faces}; twice that or more gives the shape room. Nothing was "
+    "added."};
+constexpr MessageTemplate unfitted_hint{"body.subdiv_from_mesh.unfitted.hint",
+                                        "Mend the scan with feature.repair_mesh and fit it again. Nothing was added."};
+
+struct SubdivFromMeshArguments {
+  TextField body{"body",
+                 "The mesh body to fit, e.g. \"bd:1\" - a scan made with body.from_reference_mesh, whose triangles "
+                 "must close into one surface. It is kept: the freeform body is a new body beside it.",
+                 {.required = true}};
+  TextField name{"name", "What to call the freeform body. Defaults to the scan's name plus \" (freeform)\"."};
+  FlagField preview{"preview", "true: lay out, fit and measure exactly as a real call, and add nothing."};
+  IntegerField faces{"faces",
+                     "About how many four-sided cage faces the body gets: half this many even triangles are laid out "
+                     "and paired into quads, each quad split into four faces and a leftover triangle into three, so "
+                     "the count comes out near what was asked (the reply says what).",
+                     {.minimum = 48, .maximum = 6000, .fallback = 384}};
+  IntegerField segments{"segments",
+                        "How finely the smooth surface is drawn, about this many facets round a full turn. Display "
+                        "only - the cage is the body.",
+                        {.minimum = 3, .maximum = 512, .fallback = 64}};
+  SchemaField group{"group", group_schema()};
+};
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The cage's numbers, which a preview answers as the real call does.
+json fit_reply(const std::string& from, const mesh::SubdivFitResult& fit, const doc::Cage& cage) {
+  return {{"fromBody", from},
+          {"representation", "subdiv"},
+          {"cagePoints", mesh::live_point_count(cage)},
+          {"cageFaces", mesh::live_face_count(cage)},
+          {"layoutQuads", fit.layout_quads},
+          {"layoutTriangles", fit.layout_triangles},
+          {"deviation", {{"max", fit.deviation_max}, {"mean", fit.deviation_mean}}},
+          {"measuredPoints", fit.measured_points},
+          {"rounds", fit.rounds},
+          {"cageBoundingBox", cage_bounding_box_json(cage)}};
+}
+
+Outcome fit_scan(Context& context) {
+  const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
+  const json& args = context.args;
+  const std::string id = fields.body.read(args);
+  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
+  if (!parsed || parsed->kind != doc::EntityKind::body) {
+    std::string message = quoted(id) + " is not a body ID.";
+    std::string hint = "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds.";
+    if (!parsed) return invalid_argument_text_refusal(std::move(message), std::move(hint));
+    return plain_body_refusal(ErrorCode::invalid_argument, std::move(message), std::move(hint), id);
+  }
+  doc::Document& document = *context.document_slot().document;
+  const doc::Body* scan = document.find_body(id);
+  if (!scan) {
+    return Outcome::failure(
+        make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_held_hint, {{"id", id}}, {id}));
+  }
+  const mesh::Triangles* triangles = scan->mesh_triangles();
+  if (scan->representation != "mesh" || !triangles) {
+    return plain_body_refusal(
+        ErrorCode::invalid_argument,
+        "Body " + id + " is not a mesh (representation " + quoted(scan->representation) +
+            "); body.subdiv_from_mesh fits a freeform body to a scan's triangles.",
+        "An exact body needs no fitting. For a freeform copy of it, turn it into a mesh with body.to_mesh on " + id +
+            " and fit that.",
+        id);
+  }
+  if (!kernel::mesh_is_closed_manifold(triangles->positions, triangles->triangles)) {
+    return plain_body_refusal(
+        ErrorCode::result_invalid,
+        "Body " + id + "'s triangles do not close into one surface wound one way, so there is no closed shape to fit.",
+        "Mend the scan with feature.repair_mesh first, then fit it again. Nothing was added.", id);
+  }
+
+  const std::int64_t faces = fields.faces.read(args);
+  mesh::SubdivFitOptions options;
+  options.faces = faces;
+  mesh::SubdivFitResult fit;
+  mesh::fit_subdiv_cage(fit, triangles->positions, triangles->triangles, options);
+  mesh::StoredCage stored;
+  if (fit.reason.empty()) stored = mesh::store_cage(fit.cage);
+  const Reason& failure = fit.reason.empty() ? stored.failure : fit.reason;
+  if (!failure.empty()) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, unfitted,
+                                                     fit.folded > 0 ? unfitted_more_faces_hint : unfitted_hint,
+                                                     {{"id", id}, {"reason", failure.to_message()}, {"faces", faces}},
+                                                     {id}));
+  }
+  json reply = fit_reply(id, fit, stored.cage);
+  if (fields.preview.read(args)) {
+    reply["preview"] = true;
+    return Outcome::success(std::move(reply));
+  }
+
+  doc::BodyDraft draft = context.step<doc::BodyDraft>();
+  draft.shape_text = "subdiv_from_mesh";
+  draft.name = fields.name.find(args).value_or(scan->name + " (freeform)");
+  draft.cage = std::move(stored.cage);
+  draft.segments = read_segments(fields.segments, args);
+  draft.source_body = scan->number;
+  draft.feature_number = document.next_entity_number();
+  draft.args = args;
+  return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
+}
+
+}  // namespace body_subdiv_from_mesh_detail
+
+CommandDef body_subdiv_from_mesh() {
+  using namespace body_subdiv_from_mesh_detail;
+  const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
+  return {
+      .name = "body.subdiv_from_mesh",
+      .summary =
+          "Fit a closed MESH body (a scan) with a SUBDIV body - a freeform, smooth body whose surface lies on the scan "
+          "- for the organic shapes body.from_mesh cannot rebuild from flat and round faces (a figurine, a handle, a "
+          "shell, a sculpted grip). The scan is laid out in even triangles paired into quads, each split into "
+          "four-sided cage faces (about faces of them, 384 by default), and the cage's points are solved so that the "
+          "smooth limit surface sits on the scan. The reply says how close it came: deviation.max is the farthest the "
+          "surface and the scan stand apart, either way, and deviation.mean the mean, in millimetres. The surface "
+          "never follows the scan's noise, and sharp edges are rounded. The scan is kept and the freeform body is new "
+          "beside it, born with the scan's material, one undo taking it away. Its cage can then be shaped with the "
+          "cage editing commands and made exact with body.from_subdiv, whose default 0.5-degree seams a fitted "
+          "scan's cage meets. The reply's cageBoundingBox is the cage's box, which the surface lies inside. Refused: "
+          "an exact body (turn it into a mesh with body.to_mesh first), a scan whose triangles do not close (mend it "
+          "with feature.repair_mesh), and too few faces for the shape (the surface would fold; ask for more). Set "
+          "preview true to see the fit's numbers without adding anything.",
+      .schema = object_schema({fields.body, fields.name, fields.preview, fields.faces, fields.segments, fields.group}),
+      .handler = fit_scan,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      .representations = Representations::mesh,
+  };
+}
+
+}  // namespace kelvo::bus

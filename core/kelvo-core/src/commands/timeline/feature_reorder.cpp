@@ -1,0 +1,169 @@
+// feature.reorder: one feature moved earlier or later in the timeline, and the part rebuilt from
+// its own recipe in the new order.
+#include <algorithm>
+#include <optional>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
+#include "modelling/feature_lookup.hpp"
+#include "timeline_commands.hpp"
+#include "kelvo/entity_id.hpp"
+#include "replay/rebuild_clauses.hpp"
+#include "replay/rebuild_document.hpp"
+
+namespace kelvo::bus {
+namespace feature_reorder_detail {
+
+constexpr Refusal behind_itself{
+    ErrorCode::invalid_argument, "feature_reorder.feature_placed_immediately_behind",
+    "A feature cannot be placed immediately behind itself.",
+    "Name a different feature in after, or omit after to make {id} the first feature in the timeline."};
+constexpr MessageTemplate unknown_after_hint{
+    "feature_lookup.not_found.hint_feature_reorder",
+    "Call query.features for the ft: ids this document holds, or omit after to make this the first feature in the "
+    "timeline."};
+constexpr Refusal leaves_group{
+    ErrorCode::invalid_argument, "timeline_group_run.leaves",
+    "Moving {feature} there would take it out of its timeline group's run ({group}).",
+    "A timeline group is a run of ADJACENT features. Move {feature} within the group's own run, or take it out first "
+    "with doc.move_to_timeline_group (timelineGroup: null) and then move it."};
+constexpr Refusal enters_group{
+    ErrorCode::invalid_argument, "timeline_group_run.enters",
+    "Moving {feature} there would land it inside timeline group {group}'s run without being in it.",
+    "A timeline group is a run of ADJACENT features. Aim beside the group, or file {feature} into it first with "
+    "doc.move_to_timeline_group."};
+constexpr MessageTemplate reorder_rebuild_failed{
+    "feature.reorder.rebuild_failed",
+    "Moving {id} failed to rebuild: {failure}{hasLate, select, yes { {late}} other {}}{hasIntent, select, yes { "
+    "{intent}} other {}}"};
+constexpr MessageTemplate reorder_rebuild_failed_hint{
+    "feature.reorder.rebuild_failed.hint",
+    "The document has not changed. Whatever the message names is built from something that would no longer come "
+    "first - move {id} somewhere it still does, or move that feature too."};
+
+struct ReorderArguments {
+  TextField feature{"feature",
+                    "The ft: id of the feature to move, from query.features or from a body's featureId on query.tree.",
+                    {.required = true}};
+  TextField after{"after",
+                  "The ft: id this feature is to sit immediately behind. Omit it to make this the first feature in "
+                  "the timeline. Naming a feature it already sits behind succeeds and changes nothing."};
+};
+
+// The first group whose members would no longer stand in one run, with whether the moved feature
+// is one of them; none when every group stays whole.
+struct BrokenRun {
+  std::uint64_t group = 0;
+  bool moved_is_member = false;
+};
+
+std::optional<BrokenRun> first_broken_group_run(const doc::Document& document, const std::vector<std::uint64_t>& order,
+                                                std::uint64_t moved) {
+  std::vector<std::uint64_t> groups;  // of the features in `order`
+  groups.reserve(order.size());
+  for (std::uint64_t number : order) groups.push_back(document.find_feature(number)->group_index);
+  std::vector<std::uint64_t> seen;
+  for (std::uint64_t group : groups) {
+    if (group == 0 || std::find(seen.begin(), seen.end(), group) != seen.end()) continue;
+    seen.push_back(group);
+    const auto first = std::find(groups.begin(), groups.end(), group);
+    const auto last = std::find(groups.rbegin(), groups.rend(), group).base();
+    if (std::all_of(first, last, [group](std::uint64_t g) { return g == group; })) continue;
+    return BrokenRun{group, document.find_feature(moved)->group_index == group};
+  }
+  return std::nullopt;
+}
+
+Outcome reorder_feature(Context& context) {
+  const Registry& registry = *context.registry;
+  DocumentSlot& slot = context.document_slot();
+  const ReorderArguments& fields = argument_fields<ReorderArguments>();
+  const std::string sent = fields.feature.read(context.args);
+  const std::uint64_t moved = doc::parse_feature_id(sent);
+  const doc::Document& document = *slot.document;
+  const doc::Feature* feature = moved == 0 ? nullptr : document.find_feature(moved);
+  if (!feature) return refuse_unknown_feature(sent);
+  const std::optional<std::string> after_text = fields.after.find(context.args);
+  std::uint64_t after = 0;
+  if (after_text) {
+    after = doc::parse_feature_id(*after_text);
+    if (after == moved) {
+      return Outcome::failure(behind_itself, {{"id", sent}}, {sent});
+    }
+    if (after == 0 || !document.find_feature(after)) return refuse_unknown_feature(*after_text, unknown_after_hint);
+  }
+
+  std::vector<std::uint64_t> order = feature_numbers_in_order(document);
+  const auto place = std::find(order.begin(), order.end(), moved);
+  const std::uint64_t former = place == order.begin() ? 0 : *(place - 1);
+  json result = {{"featureId", sent}, {"after", after_text.value_or("")}};
+  if (former == after) {
+    result["changed"] = false;
+    return Outcome::success(std::move(result));
+  }
+  order.erase(place);
+  order.insert(after == 0 ? order.begin() : std::find(order.begin(), order.end(), after) + 1, moved);
+  if (const std::optional<BrokenRun> broken = first_broken_group_run(document, order, moved)) {
+    const std::string group = "tg:" + std::to_string(broken->group);
+    return Outcome::failure(broken->moved_is_member ? leaves_group : enters_group, {{"feature", sent}, {"group", group}},
+                            {sent, group});
+  }
+
+  const std::string label = "Move " + feature->label;
+  // The records that make no feature between the moved one's and its predecessor's, in the recipe
+  // the move rebuilds: moving it back puts it behind exactly as many.
+  const std::vector<journal::Record> recipe = applied_recipe(slot, registry);
+  std::uint64_t behind = 0;
+  const auto maker = std::find_if(recipe.begin(), recipe.end(),
+                                  [moved](const journal::Record& record) { return record.feature == moved; });
+  for (auto record = maker; maker != recipe.end() && record != recipe.begin() && (record - 1)->feature == 0; --record) {
+    ++behind;
+  }
+  RebuildReport report;
+  rebuild_with_reorder(report, context, registry, moved, after);
+  if (!report.ok) {
+    RebuildRefusal refusal{reorder_rebuild_failed, reorder_rebuild_failed_hint};
+    refusal.args = {{"id", sent}};
+    refusal.details = {{"featureId", sent}};
+    if (after_text && !after_text->empty()) refusal.details["after"] = *after_text;
+    refusal.entities = {sent};
+    return refuse_failed_rebuild(slot, report, std::move(refusal));
+  }
+  doc::Document& rebuilt = *slot.document;
+  rebuilt.record_feature_move(moved, former, behind, after, context.step<doc::StepTexts>(label));
+  result["changed"] = true;
+  return rebuilt_document_answer(std::move(result), rebuilt, report);
+}
+
+}  // namespace feature_reorder_detail
+
+std::vector<std::uint64_t> feature_numbers_in_order(const doc::Document& document) {
+  std::vector<std::uint64_t> numbers;
+  numbers.reserve(document.features().size());
+  for (const doc::Feature& feature : document.features()) numbers.push_back(feature.number);
+  return numbers;
+}
+
+CommandDef feature_reorder() {
+  using namespace feature_reorder_detail;
+  const ReorderArguments& fields = argument_fields<ReorderArguments>();
+  return {
+      .name = "feature.reorder",
+      .summary =
+          "Move a feature earlier or later in the timeline and rebuild the part from its own recipe. Everything is "
+          "re-run in the new order, so moving a fillet above the extrude whose edge it rounds is refused and the "
+          "document does not move. The feature keeps its ft: id and its arguments, and so does every other feature "
+          "- a reorder renumbers nothing.",
+      .schema = object_schema({fields.feature, fields.after}),
+      .handler = reorder_feature,
+      .command_class = CommandClass::journaled,
+      .needs_document = true,
+  };
+}
+
+}  // namespace kelvo::bus

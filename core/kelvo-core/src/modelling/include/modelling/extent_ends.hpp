@@ -1,0 +1,88 @@
+#pragma once
+// How far a sweep of a sketch profile goes along the sketch normal: the schema of the `extent`
+// argument and the resolution of each of its two ends against the document, to a position (with a
+// taper for a distance end) or, for a conformal end, to what the cap follows.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
+#include "feature/extent_stops.hpp"
+#include "kelvo/curve_geometry.hpp"
+#include "kelvo/geometry.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::doc {
+class Document;
+struct Body;
+}  // namespace kelvo::doc
+
+namespace kelvo::bus {
+
+// What a conformal end stops against; inactive until an end sets it.
+struct ConformalEnd {
+  bool active = false;
+  const doc::Body* body = nullptr;  // face targets: the face's body
+  std::uint64_t face = 0;           // face targets: the face's current index
+  Vec3 plane_origin{};              // base-plane and construction-plane targets
+  Vec3 plane_normal{};
+  std::vector<const doc::Body*> follow;  // to_next and body targets
+  double offset = 0.0;                   // plane and face targets, mm
+  double travel = 0.0;  // signed: how far the straight sweep runs to get wholly past the stop
+  std::string target;   // to_object ends: the target as written
+};
+
+// What a resolution writes. A flat end writes `position`; a distance end also `taper`; a conformal
+// end only `conformal`, leaving the position as the caller set it.
+struct ExtentEnd {
+  double position = 0.0;  // mm from the sketch plane, positive along its normal
+  double taper = 0.0;     // degrees
+  ConformalEnd conformal;
+};
+
+// What the ends are resolved against: the sketch plane, the profile swept, and the bodies the
+// feature is about (its targets, or every body).
+struct ExtentScene {
+  const doc::Document* document = nullptr;
+  std::vector<const doc::Body*> candidates;
+  PlaneFrame frame;
+  const kelvo::SketchRegion* profile = nullptr;
+};
+
+json extent_end_schema(const char* description);
+json extent_schema();
+
+// The required `extent` argument: its schema, and each of its two ends as given.
+class ExtentField : public ArgumentField {
+public:
+  ExtentField();
+
+  // The end in `slot`, or null when the extent leaves it out (a start left out is the sketch plane).
+  const json* end(const json& args, const feature::ExtentSlot& slot) const;
+  // That end's `type`; empty when it is left out or gives none.
+  std::string end_type(const json& args, const feature::ExtentSlot& slot) const;
+  // The end in `slot` resolved into `out`, which a left-out end leaves as it was.
+  std::optional<Outcome> resolve(const ExtentScene& scene, const json& args, const feature::ExtentSlot& slot,
+                                 ExtentEnd& out) const;
+};
+
+// Nothing on success, with `out` written; else the refusal.
+std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
+                                          ExtentEnd& out);
+
+// A conformal to_object end on a plane or face; `conformal.offset` is set by the caller.
+std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const feature::ExtentSlot& slot,
+                                                const std::string& target, ConformalEnd& conformal);
+
+// The stop of a sweep, or a kernel failure's refusal.
+std::optional<Outcome> find_first_stop_or_refusal(const std::vector<const doc::Body*>& bodies, const ExtentScene& scene,
+                                                  const feature::ExtentSlot& slot, feature::FirstStop& stop);
+
+Outcome refuse_extent_extra_field(const feature::ExtentSlot& slot, const std::string& type, const char* field,
+                                  const char* belongs);
+Outcome refuse_stop_not_flat(const feature::ExtentSlot& slot, const std::string& target,
+                             std::vector<std::string> entities);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,76 @@
+#pragma once
+// What query.tessellate and query.edges answer: a body's display mesh or edges whole, or, for a
+// rigid copy, by reference to a mesh the client may already hold; the mesh as JSON numbers or as
+// one binary frame sent just before the reply.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
+#include "kelvo/display_mesh.hpp"
+#include "kelvo/json.hpp"
+#include "kernel/tessellation.hpp"
+
+namespace kelvo::doc {
+class Document;
+struct Body;
+}  // namespace kelvo::doc
+
+namespace kelvo::bus {
+
+struct Context;
+
+// Whether the `knownMeshes` argument holds the key, byte for byte. Asked only when the arguments
+// hold `knownMeshes`; anything but strings in it is passed over.
+bool known_meshes_contain(const json& args, std::string_view key);
+// The positions, in order, of the lists that are not empty: a cage's faces that are drawn.
+std::vector<std::uint64_t> nonempty_list_indices(const std::vector<std::vector<std::uint32_t>>& lists);
+// Exactly when `encoding` is the text "binary".
+bool wants_binary_mesh(const json& args);
+// ["json", "binary"], the enum of `encoding`.
+const json& mesh_encodings();
+
+// The mesh's numbers added to the reply: `positions`, `normals` and `indices`; or, for the binary
+// encoding, the frame sent to the calling connection and `vertexCount` and `binary` added.
+void add_mesh_buffers(json& reply, const DisplayMesh& mesh, Context& context, const doc::Document& document,
+                      const doc::Body& body, std::uint32_t segments);
+
+// The reply for a body answered whole.
+Outcome whole_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
+                                 std::uint32_t segments, const DisplayMesh& mesh);
+// The reply for a rigid copy answered by the shared mesh it shows, carrying its buffers only when
+// `included`.
+Outcome instanced_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
+                                     std::uint32_t segments, kernel::LoanedFaceMesh instance, bool included);
+
+// The start every tessellation and edge reply shares: bodyId, units, upAxis and segments.
+json drawing_reply_head(const doc::Body& body, std::uint32_t segments);
+// {meshKey, matrix, included}.
+json instance_json(const std::string& key, const std::array<double, 16>& matrix, bool included);
+
+// The body a drawing query names, with the density it is drawn at.
+struct DrawnBody {
+  doc::Document* document = nullptr;
+  const doc::Body* body = nullptr;
+  std::uint32_t segments = 0;  // the `segments` argument, else the body's own density
+};
+
+// `bodyId` and, when given, `segments` as query.tessellate, query.edges and query.vertices describe
+// them.
+TextField drawn_body_field();
+IntegerField drawing_segments_field();
+// `knownMeshes`: at most 10,000 mesh keys.
+SchemaField known_meshes_field(std::string description);
+// The exact solid of a body the arguments ask for by reference (`knownMeshes` present); null when
+// they do not, or the body has no exact solid, and so is never a rigid copy.
+const kernel::Solid* solid_asked_by_reference(const Context& context, const doc::Body& body);
+
+// The open document's body the arguments name, or the refusal: no document, or no such body.
+std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_field,
+                                       const IntegerField* segments_field, DrawnBody& drawn);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,178 @@
+#include "modelling/move_motion.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "modelling/point_arguments.hpp"
+
+namespace kelvo::bus {
+namespace move_motion_detail {
+
+constexpr Refusal scale_of_placements{
+    ErrorCode::invalid_argument, "feature_move.type_scale_given_occurrences",
+    "type \"scale\" was given with `occurrences`, and a scale takes `bodies`.",
+    "A placement moves as a unit -- sliding or turning it repositions the component -- but resizing one placement "
+    "would make it a different size from its siblings. Name its bodies in `bodies` to resize them where they stand, "
+    "if that divergence is what you want."};
+constexpr MessageTemplate translate_incomplete{"sketch.move.translate_needs_delta",
+                                               "A translate needs `delta`, and it is missing."};
+constexpr MessageTemplate whole_turns{"sketch.move.angle_whole_turns", "`angle` is a whole number of turns."};
+constexpr MessageTemplate scale_incomplete{"sketch.move.scale_needs_center_and_factor",
+                                           "A scale needs `center` and `factor`, and one of them is missing."};
+constexpr MessageTemplate factor_not_positive{"sketch.move.factor_not_positive", "`factor` is not greater than zero."};
+constexpr MessageTemplate factor_one{"sketch.move.factor_one", "`factor` is 1."};
+
+constexpr MoveMotionWords body_move_words{
+    .stray_in_translate = {ErrorCode::invalid_argument, "feature_move.axis_angle_factor_center",
+                           "`axis`, `angle`, `factor` or `center` was given with type \"translate\", which slides "
+                           "rather than turns or resizes.",
+                           "Drop them, or ask for type \"rotate\" or \"scale\". Two motions in one call is two calls "
+                           "-- send them with the same `group` and they undo together."},
+    .translate_incomplete_hint = {"sketch.move.translate_needs_delta.hint_feature_move",
+                                  "Pass `delta` as how far to slide, in millimetres, e.g. '{x:10, y:0, z:0}'."},
+    .delta_zero = {ErrorCode::invalid_argument, "feature_move.delta_zero_nothing_would",
+                   "`delta` is zero, so nothing would move.",
+                   "Give the millimetres to slide by. A displacement rather than a destination: {example} moves "
+                   "everything 10 mm along +X wherever it started."},
+    .delta_example = "{x:10, y:0, z:0}",
+    .stray_in_rotate = {ErrorCode::invalid_argument, "feature_move.given_type_rotate_turns",
+                        "`{stray}` was given with type \"rotate\", which turns rather than slides or resizes.",
+                        "A rotate turns the bodies about `axis` by `angle` degrees. `delta` belongs to type translate, "
+                        "`factor` and `center` to type scale. Two motions in one call is two calls -- send them with "
+                        "the same `group` and they undo together."},
+    .rotate_incomplete = {ErrorCode::invalid_argument, "feature_move.rotate_needs_axis_angle",
+                          "A rotate needs `axis` and `angle`, and one of them is missing.",
+                          "Pass `axis` as the line to turn about -- a `direction`, and an `origin` if it does not pass "
+                          "through the document origin -- and `angle` as the degrees to turn by."},
+    .axis_without_length = {ErrorCode::invalid_argument, "feature_move.axis_direction_length_names",
+                            "`axis.direction` has no length, so it names no axis.",
+                            "Give a direction with at least one non-zero component, e.g. {example} for the Z axis. Its "
+                            "length does not matter, only which way it points."},
+    .whole_turns_hint = {"sketch.move.angle_whole_turns.hint_feature_move",
+                         "An angle of zero -- or of 360 -- would leave every body exactly where it is. Give the degrees "
+                         "to turn by; a negative angle turns the other way along the axis."},
+    .stray_in_scale = {ErrorCode::invalid_argument, "feature_move.given_type_scale_resizes",
+                       "`{stray}` was given with type \"scale\", which resizes rather than slides or turns.",
+                       "A scale resizes the bodies about `center` by `factor`. `delta` belongs to type translate, "
+                       "`axis` and `angle` to type rotate. Two motions in one call is two calls -- send them with the "
+                       "same `group` and they undo together."},
+    .scale_incomplete_hint = {"sketch.move.scale_needs_center_and_factor.hint_feature_move",
+                              "Pass `center` as the point to resize about -- it is the one point that does not move -- "
+                              "and `factor` as the ratio, so 2 doubles everything and 0.5 halves it."},
+    .factor_not_positive_hint = {"sketch.move.factor_not_positive.hint_feature_move",
+                                 "A scale factor is a ratio, so it has to be positive: 2 doubles everything and 0.5 "
+                                 "halves it. To turn the bodies through half a turn as well, send a second call with "
+                                 "type rotate and angle 180."},
+    .factor_one_hint = {"sketch.move.factor_one.hint_feature_move",
+                        "A ratio of one would leave every body exactly as it is. Give the ratio to resize by -- "
+                        "greater than one grows, between zero and one shrinks."},
+};
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kFullTurn = 6.283185307179586;
+constexpr double kWholeTurnTolerance = 1e-12;
+
+bool member_given(const json& args, const char* name) { return args.is_object() && args.contains(name); }
+
+// `args` null: the message arguments are written as none at all rather than as an empty object.
+MoveMotion refused_motion(const Refusal& refusal, json args) {
+  MoveMotion refused;
+  refused.refusal = Outcome::failure(refusal, std::move(args));
+  return refused;
+}
+
+MoveMotion refused_motion(const MessageTemplate& message, const MessageTemplate& hint, json args) {
+  MoveMotion refused;
+  refused.refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
+  return refused;
+}
+
+// The first of `names` that the request gives, or nothing.
+const char* first_given(const json& args, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (member_given(args, name)) return name;
+  }
+  return nullptr;
+}
+
+MoveMotion read_rotation(const json& args, const MoveMotionWords& words) {
+  if (const char* stray = first_given(args, {"delta", "factor", "center"})) {
+    return refused_motion(words.stray_in_rotate, {{"stray", stray}});
+  }
+  if (!member_given(args, "axis") || !member_given(args, "angle")) {
+    return refused_motion(words.rotate_incomplete, json::object());
+  }
+  const json& axis = args.at("axis");
+  MoveMotion motion;
+  motion.kind = MoveKind::rotate;
+  motion.axis_direction = point3_from_json(axis.at("direction"));
+  if (member_given(axis, "origin")) motion.axis_origin = point3_from_json(axis.at("origin"));
+  const Vec3& d = motion.axis_direction;
+  if (!(std::hypot(std::hypot(d.x, d.y), d.z) > 0.0)) {
+    return refused_motion(words.axis_without_length, {{"example", "{x:0, y:0, z:1}"}});
+  }
+  motion.angle = args.at("angle").get<double>() * kPi / 180.0;
+  const double past_whole_turns = std::fabs(std::fmod(motion.angle, kFullTurn));
+  if (past_whole_turns < kWholeTurnTolerance || kFullTurn - past_whole_turns < kWholeTurnTolerance) {
+    return refused_motion(whole_turns, words.whole_turns_hint, nullptr);
+  }
+  motion.motion = RigidMotion::rotation(motion.axis_origin, motion.axis_direction, motion.angle);
+  return motion;
+}
+
+MoveMotion read_scaling(const json& args, const MoveMotionWords& words) {
+  if (const char* stray = first_given(args, {"delta", "axis", "angle"})) {
+    return refused_motion(words.stray_in_scale, {{"stray", stray}});
+  }
+  if (!member_given(args, "center") || !member_given(args, "factor")) {
+    return refused_motion(scale_incomplete, words.scale_incomplete_hint, nullptr);
+  }
+  MoveMotion motion;
+  motion.kind = MoveKind::scale;
+  motion.centre = point3_from_json(args.at("center"));
+  motion.factor = args.at("factor").get<double>();
+  if (motion.factor <= 0.0) return refused_motion(factor_not_positive, words.factor_not_positive_hint, nullptr);
+  if (motion.factor == 1.0) return refused_motion(factor_one, words.factor_one_hint, nullptr);
+  motion.motion = RigidMotion::scaling(motion.centre, motion.factor);
+  return motion;
+}
+
+MoveMotion read_translation(const json& args, const MoveMotionWords& words) {
+  if (first_given(args, {"axis", "angle", "factor", "center"})) {
+    return refused_motion(words.stray_in_translate, json::object());
+  }
+  if (!member_given(args, "delta")) return refused_motion(translate_incomplete, words.translate_incomplete_hint, nullptr);
+  MoveMotion motion;
+  motion.displacement = point3_from_json(args.at("delta"));
+  const Vec3& d = motion.displacement;
+  if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0) {
+    return refused_motion(words.delta_zero, {{"example", words.delta_example}});
+  }
+  motion.motion = RigidMotion::translation(motion.displacement);
+  return motion;
+}
+
+std::string motion_type(const json& args) {
+  const auto type = args.find("type");
+  return type != args.end() && type->is_string() ? type->get<std::string>() : std::string();
+}
+
+}  // namespace move_motion_detail
+
+MoveMotion read_move_motion(const json& args, bool occurrences_given) {
+  using namespace move_motion_detail;
+  if (motion_type(args) == "scale" && occurrences_given) {
+    return refused_motion(scale_of_placements, json::object());
+  }
+  return read_move_motion(args, body_move_words);
+}
+
+MoveMotion read_move_motion(const json& args, const MoveMotionWords& words) {
+  using namespace move_motion_detail;
+  const std::string kind = motion_type(args);
+  if (kind == "rotate") return read_rotation(args, words);
+  if (kind == "scale") return read_scaling(args, words);
+  return read_translation(args, words);
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,178 @@
+#include "modelling/tessellation_reply.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kernel/mesh_frame.hpp"
+#include "modelling/entity_lookups.hpp"
+
+namespace kelvo::bus {
+
+namespace tessellation_reply_detail {
+
+json face_enclosure(const doc::Body& body, std::size_t count, const std::vector<std::uint64_t>* own_face_of) {
+  const kernel::Solid* solid = body.find_brep_solid();
+  const std::vector<bool> enclosed = solid ? kernel::enclosed_faces(solid->shape) : std::vector<bool>{};
+  json flags = json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t face = own_face_of ? (*own_face_of)[i] : i;
+    flags.push_back(face < enclosed.size() && enclosed[face]);
+  }
+  return flags;
+}
+
+// A cage's drawing runs face by face over its faces that are not empty, each named by its cage-face
+// id; every other run, and every face of the other bodies, by the body's face id.
+json drawn_face_ids(const doc::Body& body, std::size_t count) {
+  const doc::Cage* cage = body.cage_part();
+  const std::vector<std::uint64_t> cage_faces = cage ? nonempty_list_indices(cage->faces) : std::vector<std::uint64_t>{};
+  json ids = json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    ids.push_back(i < cage_faces.size()
+                      ? doc::format_entity_id(doc::make_sub_entity_id(doc::EntityKind::cage_face, body.number, cage_faces[i]))
+                      : body.face_id(i));
+  }
+  return ids;
+}
+
+}  // namespace tessellation_reply_detail
+
+std::vector<std::uint64_t> nonempty_list_indices(const std::vector<std::vector<std::uint32_t>>& lists) {
+  std::vector<std::uint64_t> positions;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (!lists[i].empty()) positions.push_back(i);
+  }
+  return positions;
+}
+
+TextField drawn_body_field() {
+  return TextField("bodyId", "Body entity ID, e.g. \"bd:1\".", {.required = true});
+}
+
+IntegerField drawing_segments_field() {
+  return IntegerField(
+      "segments",
+      "Mesh density for this call only: the angular step is a full turn over this number \u2014 a curved surface gets "
+      "at least this many facets around a full turn, and the mesher refines each EDGE's polyline at half that step, "
+      "so a rim circle at 8 carries 16 points in query.edges' answer. Omit to use the density the body was created "
+      "with. Never changes the body.",
+      {.minimum = 3, .maximum = 512});
+}
+
+SchemaField known_meshes_field(std::string description) {
+  return SchemaField("knownMeshes", json{{"type", "array"},
+                                         {"items", {{"type", "string"}}},
+                                         {"maxItems", 10000},
+                                         {"description", std::move(description)}});
+}
+
+const kernel::Solid* solid_asked_by_reference(const Context& context, const doc::Body& body) {
+  return context.args.contains("knownMeshes") ? body.find_brep_solid() : nullptr;
+}
+
+std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_field,
+                                       const IntegerField* segments_field, DrawnBody& drawn) {
+  DocumentSlot& slot = context.document_slot();
+  const std::string body_id = body_field.find(context.args).value_or("");
+  drawn.document = &*slot.document;
+  drawn.body = drawn.document->find_body(body_id);
+  if (!drawn.body) return unknown_body_requery_refusal(body_id);
+  std::int64_t segments = drawn.body->segments;
+  if (segments_field) segments = segments_field->find(context.args).value_or(segments);
+  // The reply and the cache key say the density the kernel really meshes at.
+  drawn.segments = static_cast<std::uint32_t>(std::clamp<std::int64_t>(segments, 3, 512));
+  return std::nullopt;
+}
+
+bool known_meshes_contain(const json& args, std::string_view key) {
+  for (const json& element : args.at("knownMeshes")) {
+    if (element.is_string() && element.get_ref<const std::string&>() == key) return true;
+  }
+  return false;
+}
+
+bool wants_binary_mesh(const json& args) {
+  if (!args.is_object()) return false;
+  const auto encoding = args.find("encoding");
+  return encoding != args.end() && encoding->is_string() && encoding->get_ref<const std::string&>() == "binary";
+}
+
+const json& mesh_encodings() {
+  static const json encodings = json::array({"json", "binary"});
+  return encodings;
+}
+
+json drawing_reply_head(const doc::Body& body, std::uint32_t segments) {
+  return {{"bodyId", body.id}, {"units", "mm"}, {"upAxis", "Z"}, {"segments", segments}};
+}
+
+json instance_json(const std::string& key, const std::array<double, 16>& matrix, bool included) {
+  return {{"meshKey", key}, {"matrix", matrix}, {"included", included}};
+}
+
+void add_mesh_buffers(json& reply, const DisplayMesh& mesh, Context& context, const doc::Document& document,
+                      const doc::Body& body, std::uint32_t segments) {
+  if (!wants_binary_mesh(context.args)) {
+    reply["positions"] = mesh.positions;
+    reply["normals"] = mesh.normals;
+    reply["indices"] = mesh.indices;
+    return;
+  }
+  kernel::MeshFrameDescriptor descriptor;
+  descriptor.commandId = context.requestId;
+  descriptor.bodyId = body.id;
+  descriptor.documentId = document.id();
+  descriptor.revision = document.revision();
+  descriptor.segments = static_cast<std::int32_t>(segments);
+  std::string frame = kernel::encode_mesh_frame(mesh, descriptor);
+  const std::size_t byte_length = frame.size();
+  // Queued on the connection ahead of the reply, which is queued only once the handler returns.
+  const std::uint64_t sequence = context.connection ? context.connection->send_binary(std::move(frame)) : 0;
+  reply["vertexCount"] = mesh.positions.size() / 3;
+  reply["binary"] = {{"byteLength", byte_length}, {"sequence", sequence}};
+}
+
+Outcome whole_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
+                                 std::uint32_t segments, const DisplayMesh& mesh) {
+  using namespace tessellation_reply_detail;
+  json reply = drawing_reply_head(body, segments);
+  const std::size_t faces = mesh.faceTriangleCounts.size();
+  reply["triangleCount"] = mesh.indices.size() / 3;
+  reply["faceTriangleCounts"] = mesh.faceTriangleCounts;
+  reply["faceIds"] = drawn_face_ids(body, faces);
+  reply["faceEnclosed"] = face_enclosure(body, faces, nullptr);
+  if (body.representation != "brep") reply["representation"] = body.representation;
+  if (context.args.contains("knownMeshes")) reply["instance"] = nullptr;
+  add_mesh_buffers(reply, mesh, context, document, body, segments);
+  return Outcome::success(std::move(reply));
+}
+
+Outcome instanced_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
+                                     std::uint32_t segments, kernel::LoanedFaceMesh instance, bool included) {
+  using namespace tessellation_reply_detail;
+  json reply = drawing_reply_head(body, segments);
+  const std::vector<std::uint32_t>& counts = instance.triangle_counts;
+  reply["triangleCount"] = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+  reply["faceTriangleCounts"] = counts;
+  json face_ids = json::array();
+  for (const std::uint64_t face : instance.copy_face_of) face_ids.push_back(body.face_id(face));
+  reply["faceIds"] = std::move(face_ids);
+  reply["faceEnclosed"] = face_enclosure(body, counts.size(), &instance.copy_face_of);
+  reply["instance"] = instance_json(instance.key, instance.transform, included);
+  if (included) {
+    DisplayMesh shared{std::move(instance.positions), std::move(instance.normals), std::move(instance.indices),
+                       std::move(instance.triangle_counts)};
+    add_mesh_buffers(reply, shared, context, document, body, segments);
+  }
+  return Outcome::success(std::move(reply));
+}
+
+}  // namespace kelvo::bus
