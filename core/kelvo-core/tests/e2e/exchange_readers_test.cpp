@@ -283,7 +283,8 @@ TEST_F(ExchangeReaders, EveryPartReadsBackInEveryFormatWithItsVolumeClosedAndNoT
   EXPECT_EQ(ezdxf.value("ok", json()), true) << ezdxf;
   EXPECT_EQ(ezdxf.value("units", json()), 4) << ezdxf;
   std::uint64_t entities = 0;
-  for (const auto& [key, count] : ezdxf.value("entities", json::object()).items()) entities += count.get<std::uint64_t>();
+  const json layers = ezdxf.value("entities", json::object());
+  for (const auto& [key, count] : layers.items()) entities += count.get<std::uint64_t>();
   EXPECT_EQ(entities, flat["curves"].get<std::uint64_t>() + flat["bendLines"].get<std::uint64_t>()) << ezdxf;
 }
 
