@@ -25,9 +25,10 @@
 #include "commands/command_families.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
+#include "pipeline/command_runner.hpp"
 #include "pipeline/reply.hpp"
 #include "test_support.hpp"
-#include "transport/bus_server_impl.hpp"
+#include "transport/client_roster.hpp"
 
 namespace {
 
@@ -492,9 +493,12 @@ void BM_QueryDocumentsThroughServerInProcess(benchmark::State& state) {
   bus::Session session;
   bus::ServerOptions options;
   options.rate_limit = false;
-  bus::Server::Impl server(registry, session, options);
-  const auto client = std::make_shared<bus::BusClient>("cl:1", std::weak_ptr<kelvo::net::WebSocketConnection>());
-  for (auto _ : state) server.handle_frame(client, documents_frame);
+  bus::ServerLog log(options.log_sink, options.min_log_level);
+  bus::ClientRoster roster(log, options.max_message_bytes);
+  bus::CommandRunner runner(registry, session, options, log, roster);
+  const bus::ClientPtr client =
+      std::make_shared<bus::BusClient>("cl:1", std::weak_ptr<kelvo::net::WebSocketConnection>());
+  for (auto _ : state) runner.handle_frame(client, documents_frame);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QueryDocumentsThroughServerInProcess);

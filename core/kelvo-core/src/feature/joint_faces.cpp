@@ -124,6 +124,31 @@ FaceRegion2d flatten_faces(const kernel::Solid& solid, std::uint32_t segments, c
   return region;
 }
 
+PiecesPlanarFaces list_pieces_planar_faces(const ExactPieces& pieces, kernel::KernelError& error) {
+  PiecesPlanarFaces faces;
+  faces.first = list_planar_faces(*pieces.first, error);
+  if (error.reports_failure()) return {};
+  faces.second = list_planar_faces(*pieces.second, error);
+  if (error.reports_failure()) return {};
+  return faces;
+}
+
+std::optional<SharedPlane> find_pieces_shared_plane(const ExactPieces& pieces, kernel::KernelError& error) {
+  const PiecesPlanarFaces faces = list_pieces_planar_faces(pieces, error);
+  if (error.reports_failure()) return std::nullopt;
+  return find_shared_plane(faces.first, faces.second);
+}
+
+PiecesRegions flatten_pieces_faces(const ExactPieces& pieces, const SharedPlane& plane, const PlaneFrame& frame,
+                                   kernel::KernelError& error) {
+  PiecesRegions regions;
+  regions.first = flatten_faces(*pieces.first, pieces.first_segments, plane.first_faces, frame, error);
+  if (error.reports_failure()) return {};
+  regions.second = flatten_faces(*pieces.second, pieces.second_segments, plane.second_faces, frame, error);
+  if (error.reports_failure()) return {};
+  return regions;
+}
+
 std::pair<double, double> region_extent_along(const FaceRegion2d& region, const Vec2& origin, const Vec2& direction) {
   if (region.empty()) return {0.0, 0.0};
   double low = std::numeric_limits<double>::infinity();

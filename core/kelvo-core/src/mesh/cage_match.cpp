@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "vector_ops.hpp"
 
@@ -112,14 +113,14 @@ double target_distance_in_window(const TargetPolyline& target, const Vec3& point
 
 RimMatch match_failed(std::string_view id, std::string_view text, json args) {
   RimMatch match;
-  match.kind = 1;
+  match.status = RimMatchStatus::failed;
   match.reason.set(id, text, std::move(args));
   return match;
 }
 
-RimMatch match_kind(std::int32_t kind, std::uint64_t point = kNoIndex) {
+RimMatch match_kind(RimMatchStatus status, std::uint64_t point = kNoIndex) {
   RimMatch match;
-  match.kind = kind;
+  match.status = status;
   match.point = point;
   return match;
 }
@@ -131,7 +132,7 @@ RimRun find_rim_run(const WorkingCage& cage, std::vector<std::uint64_t> edges) {
   RimRun run;
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) {
-    run.status = 1;
+    run.status = RimRunStatus::cage_unreadable;
     run.reason = mesh.failure;
     return run;
   }
@@ -145,12 +146,12 @@ RimRun find_rim_run(const WorkingCage& cage, std::vector<std::uint64_t> edges) {
                            ? edge_of.find(match_key(cage.edge_names[n].from, cage.edge_names[n].to))
                            : edge_of.end();
     if (found == edge_of.end()) {
-      run.status = 2;
+      run.status = RimRunStatus::edge_unknown;
       run.edge = n;
       return run;
     }
     if (!mesh.on_rim(found->second)) {
-      run.status = 3;
+      run.status = RimRunStatus::edge_between_faces;
       run.edge = n;
       return run;
     }
@@ -175,7 +176,7 @@ RimRun find_rim_run(const WorkingCage& cage, std::vector<std::uint64_t> edges) {
     }
   }
   if (walks != 1) {
-    run.status = 4;
+    run.status = RimRunStatus::several_runs;
     run.runs = walks;
     run.closed = false;
     return run;
@@ -220,7 +221,7 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
   using namespace match_detail;
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) {
-    RimMatch failed = match_kind(1);
+    RimMatch failed = match_kind(RimMatchStatus::failed);
     failed.reason = mesh.failure;
     return failed;
   }
@@ -240,7 +241,7 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
         if (open < 2) rim[j][open] = mesh.edges[e].from == p ? mesh.edges[e].to : mesh.edges[e].from;
         ++open;
       } else if (mesh.edge_sharpness[e] > 0.0) {
-        if (!std::isinf(mesh.edge_sharpness[e])) return match_kind(2, p);
+        if (!std::isinf(mesh.edge_sharpness[e])) return match_kind(RimMatchStatus::soft_crease, p);
         corner[j] = true;
       }
     }
@@ -251,14 +252,16 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
   }
 
   const TargetPolyline target = make_target_polyline(std::move(samples), closed);
-  if (target.points.size() < 2 || !(target.length > 0.0)) return match_kind(5);
-  if (target.closed != run.closed) return match_kind(run.closed ? 4 : 3);
+  if (target.points.size() < 2 || !(target.length > 0.0)) return match_kind(RimMatchStatus::target_without_length);
+  if (target.closed != run.closed) {
+    return match_kind(run.closed ? RimMatchStatus::loop_to_open_target : RimMatchStatus::run_to_closed_target);
+  }
 
   const std::vector<Vec3>& P = cage.points;
   std::vector<double> c(r, 0.0);
   for (std::size_t j = 1; j < r; ++j) c[j] = c[j - 1] + length(sub(P[R[j]], P[R[j - 1]]));
   const double S = c[r - 1] + (run.closed ? length(sub(P[R[0]], P[R[r - 1]])) : 0.0);
-  if (!(S > 0.0)) return match_kind(6);
+  if (!(S > 0.0)) return match_kind(RimMatchStatus::run_without_length);
   std::vector<double> t(r);
   for (std::size_t j = 0; j < r; ++j) t[j] = c[j] / S;
   if (run.closed) t.push_back(1.0);
@@ -362,6 +365,25 @@ SymmetricMoveTargets follow_rim_symmetry(const WorkingCage& before, const Symmet
   }
   std::sort(follow.followed.begin(), follow.followed.end());
   return follow;
+}
+
+RimMatch match_rim(const WorkingCage& cage, const SymmetrySummary& symmetry, const RimRun& run,
+                   std::vector<Vec3> samples, bool closed) {
+  RimMatch match = match_rim_to_target(cage, run, std::move(samples), closed);
+  if (match.status != RimMatchStatus::matched || !symmetry.present) return match;
+  const SymmetricMoveTargets partners = follow_rim_symmetry(cage, symmetry, run, match.cage.points);
+  if (partners.targets.empty()) return match;
+  CageEditResult placed = place_cage_points(match.cage, partners.targets);
+  if (!placed.reason.empty()) {
+    match.status = RimMatchStatus::symmetry_unfollowed;
+    match.reason = std::move(placed.reason);
+    return match;
+  }
+  for (std::uint64_t point : partners.followed) {
+    if (std::binary_search(placed.indices.begin(), placed.indices.end(), point)) match.followed.push_back(point);
+  }
+  match.cage = std::move(placed.cage);
+  return match;
 }
 
 }  // namespace kelvo::mesh

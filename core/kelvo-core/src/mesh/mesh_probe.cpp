@@ -1,8 +1,10 @@
 #include "mesh/mesh_probe.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <vector>
 
 #include "mesh/signed_distance.hpp"
 #include "vector_ops.hpp"
@@ -54,6 +56,18 @@ double mesh_signed_volume(const Triangles& mesh) {
   mesh_probe_detail::each_valid_triangle(
       mesh, [&](const Vec3& a, const Vec3& b, const Vec3& c) { six_times += dot3(a, cross3(b, c)); });
   return six_times / 6.0;
+}
+
+Box mesh_box(const Triangles& mesh) {
+  const std::vector<double>& p = mesh.positions;
+  Box box{};
+  for (std::size_t at = 0; at + 2 < p.size(); at += 3) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      box.min[axis] = at == 0 ? p[axis] : std::min(box.min[axis], p[at + axis]);
+      box.max[axis] = at == 0 ? p[axis] : std::max(box.max[axis], p[at + axis]);
+    }
+  }
+  return box;
 }
 
 }  // namespace kelvo::mesh

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document/body.hpp"
+#include "feature/boolean_results.hpp"
 #include "kernel/primitives.hpp"
 
 namespace kelvo::feature::test {
@@ -17,11 +18,22 @@ inline doc::Body exact_body(kernel::Solid solid) {
 }
 
 // An axis-aligned box from `corner`, built by the kernel as a feature would.
-inline doc::Body box_body(const Vec3& corner, double dx, double dy, double dz) {
+inline kernel::Solid box_solid(const Vec3& corner, double dx, double dy, double dz) {
   kernel::KernelError error;
   kernel::Solid box = kernel::make_box(corner, dx, dy, dz, error);
-  EXPECT_FALSE(box.empty());
-  return exact_body(std::move(box));
+  EXPECT_FALSE(box.empty()) << error.message;
+  return box;
+}
+inline doc::Body box_body(const Vec3& corner, double dx, double dy, double dz) {
+  return exact_body(box_solid(corner, dx, dy, dz));
+}
+
+// The material a solid holds, 0 for none; a failure to measure fails the test.
+inline double solid_volume(const kernel::Solid& solid) {
+  kernel::KernelError error;
+  const double volume = result_volume(solid, error);
+  EXPECT_FALSE(error.reports_failure()) << error.message;
+  return volume;
 }
 
 // One triangle reaching 100 along x, y and z: far, but never an exact solid.

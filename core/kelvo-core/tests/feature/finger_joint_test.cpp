@@ -9,6 +9,7 @@
 
 #include "face_regions.hpp"
 #include "feature/finger_corner.hpp"
+#include "feature/finger_joint.hpp"
 #include "feature/finger_layout.hpp"
 #include "kernel/assembly.hpp"
 #include "kernel/combine.hpp"
@@ -225,6 +226,64 @@ TEST(FingerTool, OneBlockPerFingerGatheredThroughThePlate) {
   const kernel::Solid two = finger_tool(FingerToolKind::fingers, layout_fingers(100, 3, 0.2), rectangle, overruns, 5,
                                         frame, error);
   EXPECT_EQ(two.shape.face_count(), 12u);
+}
+
+TEST(CutFingerJoint, ThePlatesCornerIsMeasuredAndEachRefusalFound) {
+  // A plate 40 deep standing on its 100 x 5 end across the side of a 5 mm plate.
+  const kernel::Solid side = box({0, 0, 0}, 100, 40, 5);
+  const kernel::Solid end = box({0, 0, 5}, 100, 5, 40);
+  const auto cut = [](const kernel::Solid& first, const kernel::Solid& second, std::optional<std::int64_t> fingers) {
+    return cut_finger_joint({.pieces = {&first, 24, &second, 24}, .fingers = fingers, .clearance = 0.2});
+  };
+  const FingerJoint joint = cut(end, side, 11);
+  ASSERT_EQ(joint.status, FingerJointStatus::cut) << joint.error.message;
+  EXPECT_EQ(joint.plane.normal, (Vec3{0, 0, -1}));
+  EXPECT_NEAR(joint.area_first, 500, 1e-9);
+  EXPECT_NEAR(joint.area_second, 4000, 1e-9);
+  EXPECT_NEAR(joint.rectangle.length(), 100, 1e-9);
+  EXPECT_NEAR(joint.rectangle.width(), 5, 1e-9);
+  EXPECT_NEAR(joint.plate.thickness, 5, 1e-9);
+  EXPECT_EQ(joint.layout.count, 11u);
+  EXPECT_NEAR(std::abs(joint.direction.x), 1, 1e-12);
+  EXPECT_NEAR(joint.origin.z, 5, 1e-12);
+  // The end fingers are half a clearance short and the inner ones a whole one, through the side.
+  const double step = 100.0 / 11;
+  kernel::KernelError error;
+  EXPECT_NEAR(kernel::mass_properties(joint.taken.shape, error).volume, (2 * (step - 0.1) + 4 * (step - 0.2)) * 25,
+              1e-6);
+  EXPECT_FALSE(joint.sockets.empty());
+
+  const kernel::Solid holed = kernel::combine(side, box({30, 1, -1}, 4, 3, 7), kernel::combine_cut, error, nullptr);
+  const kernel::Solid stepped = kernel::combine(side, box({60, 0, -1}, 40, 40, 1), kernel::combine_fuse, error, nullptr);
+  ASSERT_FALSE(error.reports_failure());
+  const kernel::Solid apart = box({0, 0, 6}, 100, 5, 40);
+  const struct {
+    const char* what;
+    const kernel::Solid& first;
+    const kernel::Solid& second;
+    std::optional<std::int64_t> fingers;
+    FingerJointStatus status;
+  } cases[] = {
+      {"plates apart", apart, side, 11, FingerJointStatus::no_shared_face},
+      {"the side named first", side, end, 11, FingerJointStatus::not_a_corner},
+      {"a hole in the side under the end", end, holed, 11, FingerJointStatus::not_rectangular},
+      {"a step under the side", end, stepped, 11, FingerJointStatus::uneven_plate},
+      {"fingers a clearance from snapping", end, side, 99, FingerJointStatus::fingers_too_fine},
+  };
+  for (const auto& c : cases) {
+    const FingerJoint refused = cut(c.first, c.second, c.fingers);
+    EXPECT_EQ(refused.status, c.status) << c.what << ": " << refused.error.message;
+    EXPECT_TRUE(refused.taken.empty()) << c.what;
+    if (c.status == FingerJointStatus::not_rectangular) {
+      EXPECT_NEAR(refused.at.z, 5, 1e-12) << "on the plane";
+    }
+    if (c.status == FingerJointStatus::uneven_plate) {
+      EXPECT_GE(refused.plate.at.x, 60) << "past the step";
+    }
+    if (c.status == FingerJointStatus::fingers_too_fine) {
+      EXPECT_LT(refused.layout.narrowest, 1);
+    }
+  }
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include <gp_Trsf.hxx>
 
 #include <cmath>
+#include <optional>
 
 #include "exchange/export_meshing.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/mesh_measures.hpp"
+#include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
@@ -139,6 +141,27 @@ TEST(ToMesh, MeshesACopyLeavingTheBodysDisplayTrianglesAlone) {
 
   EXPECT_EQ(face_triangulations(box), shown);
   EXPECT_EQ(box.impl()->meshed_level, 16);
+}
+
+TEST(EstimateMeshTriangles, CarriesTheCoarseCountsOnToAFineTolerance) {
+  KernelError error;
+  // Flat faces do not grow: a box is its twelve triangles at any tolerance.
+  const Shape box = wrapped(box_shape(10, 10, 10)).shape;
+  EXPECT_EQ(estimate_mesh_triangles(box, 0.001, 20), 12.0);
+  // A sphere's count grows as the tolerance shrinks; where the chordal tolerance governs, the
+  // estimate lands within a factor of three of what the mesher makes.
+  const Solid ball = make_sphere({0, 0, 0}, 10, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const std::optional<double> estimate = estimate_mesh_triangles(ball.shape, 0.002, 90);
+  ASSERT_TRUE(estimate);
+  const double made = static_cast<double>(to_mesh(ball.shape, 0.002, 90, error).mesh.triangles.size() / 3);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_GT(*estimate, made / 3);
+  EXPECT_LT(*estimate, made * 3);
+  // Nothing is estimated from 0.01 mm up, nor of a body the coarse meshes fail on.
+  EXPECT_FALSE(estimate_mesh_triangles(ball.shape, 0.01, 20));
+  EXPECT_FALSE(estimate_mesh_triangles(Shape(), 0.001, 20));
+  EXPECT_FALSE(estimate_mesh_triangles(box, 0.001, 0));
 }
 
 TEST(MeshBodyShape, RefusesWhatIsNotWholeTriangles) {

@@ -40,12 +40,12 @@ TEST(RimRun, NamedEdgesAreWalkedAsOneRunOrRefusedByWhatIsWrong) {
   const auto all = rim_edges_where(sheet, [](const Vec3&, const Vec3&) { return true; });
   ASSERT_EQ(front.size(), 2u);
   const RimRun run = find_rim_run(sheet, {front[1], front[0], front[1]});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, RimRunStatus::found);
   EXPECT_FALSE(run.closed);
   ASSERT_EQ(run.points.size(), 3u);
   EXPECT_LT(run.points.front(), run.points.back()) << "walked from its smaller-numbered end";
   const RimRun loop = find_rim_run(sheet, all);
-  EXPECT_EQ(loop.status, 0);
+  EXPECT_EQ(loop.status, RimRunStatus::found);
   EXPECT_TRUE(loop.closed);
   EXPECT_EQ(loop.points.size(), 8u);
   EXPECT_EQ(loop.points.front(), *std::min_element(loop.points.begin(), loop.points.end()));
@@ -57,12 +57,12 @@ TEST(RimRun, NamedEdgesAreWalkedAsOneRunOrRefusedByWhatIsWrong) {
   const struct {
     const char* what;
     std::vector<std::uint64_t> edges;
-    std::int32_t status;
+    RimRunStatus status;
     std::uint64_t runs;
   } cases[] = {
-      {"two separate pieces", {front[0], back[0]}, 4, 2},
-      {"an edge between two faces", {inner}, 3, 0},
-      {"past the names", {sheet.edge_names.size()}, 2, 0},
+      {"two separate pieces", {front[0], back[0]}, RimRunStatus::several_runs, 2},
+      {"an edge between two faces", {inner}, RimRunStatus::edge_between_faces, 0},
+      {"past the names", {sheet.edge_names.size()}, RimRunStatus::edge_unknown, 0},
   };
   for (const auto& c : cases) {
     const RimRun refused = find_rim_run(sheet, c.edges);
@@ -79,7 +79,7 @@ TEST(RimMatch, TheLimitEdgePassesThroughTheTargetAtEveryRimPoint) {
   const RimRun run = find_rim_run(sheet, front);
   ASSERT_EQ(run.points.size(), 3u);
   const RimMatch match = match_rim_to_target(sheet, run, straight({5, -1, 1}, {-5, -1, 1}, 10), false);
-  ASSERT_EQ(match.kind, 0) << match.reason.text;
+  ASSERT_EQ(match.status, RimMatchStatus::matched) << match.reason.text;
   EXPECT_TRUE(match.reversed);
   EXPECT_LE(match.deviation, 1e-9);
   EXPECT_EQ(match.moved.size(), 3u);
@@ -101,7 +101,7 @@ TEST(RimMatch, TheLimitEdgePassesThroughTheTargetAtEveryRimPoint) {
     circle.push_back({10 * std::cos(a), 10 * std::sin(a), 0});
   }
   const RimMatch round = match_rim_to_target(sheet, loop, circle, true);
-  ASSERT_EQ(round.kind, 0) << round.reason.text;
+  ASSERT_EQ(round.status, RimMatchStatus::matched) << round.reason.text;
   const SubdivMesh ring = validate_cage(round.cage);
   const std::vector<Vec3> on_circle = limit_positions(ring, cage_topology(ring));
   for (std::uint64_t p : loop.points) EXPECT_NEAR(std::hypot(on_circle[p].x, on_circle[p].y), 10.0, 1e-4) << p;
@@ -115,20 +115,22 @@ TEST(RimMatch, TheLimitEdgePassesThroughTheTargetAtEveryRimPoint) {
     const RimRun& run;
     std::vector<Vec3> samples;
     bool closed;
-    std::int32_t kind;
+    RimMatchStatus status;
   } refusals[] = {
-      {"a run against a loop", run, circle, true, 3},
-      {"a loop against a run", loop, straight({0, 0, 0}, {1, 0, 0}, 2), false, 4},
-      {"a target of one point", run, {{0, 0, 0}}, false, 5},
-      {"a target without length", run, {{0, 0, 0}, {0, 0, 0}}, false, 5},
+      {"a run against a loop", run, circle, true, RimMatchStatus::run_to_closed_target},
+      {"a loop against a run", loop, straight({0, 0, 0}, {1, 0, 0}, 2), false, RimMatchStatus::loop_to_open_target},
+      {"a target of one point", run, {{0, 0, 0}}, false, RimMatchStatus::target_without_length},
+      {"a target without length", run, {{0, 0, 0}, {0, 0, 0}}, false, RimMatchStatus::target_without_length},
   };
-  for (const auto& r : refusals) EXPECT_EQ(match_rim_to_target(sheet, r.run, r.samples, r.closed).kind, r.kind) << r.what;
+  for (const auto& r : refusals) {
+    EXPECT_EQ(match_rim_to_target(sheet, r.run, r.samples, r.closed).status, r.status) << r.what;
+  }
   WorkingCage soft = sheet;
   for (const NamedCageEdge& edge : named_cage_edges(sheet)) {
     if (edge.faces.size() == 2) soft.creases.push_back({edge.a, edge.b, 2.0});
   }
   const RimMatch creased = match_rim_to_target(soft, run, straight({5, -1, 1}, {-5, -1, 1}, 10), false);
-  EXPECT_EQ(creased.kind, 2);
+  EXPECT_EQ(creased.status, RimMatchStatus::soft_crease);
   EXPECT_EQ(creased.point, run.points[1]);
 }
 
@@ -143,6 +145,38 @@ TEST(RimMatch, MirrorPartnersOffTheRunFollowItsMatchedPoints) {
   ASSERT_EQ(follow.targets.size(), 3u);
   for (const CagePointTarget& target : follow.targets) EXPECT_EQ(target.position.x, 3.0);
   EXPECT_TRUE(std::is_sorted(follow.followed.begin(), follow.followed.end()));
+
+  // The whole match carries them along: each point of the right rim lands on the mirror image of
+  // its twin's new place on the line the left rim is laid on, and nothing else moves.
+  const RimMatch matched = match_rim(sheet, mirror, run, straight({-3, -2, 0}, {-3, 2, 0}, 8), false);
+  ASSERT_EQ(matched.status, RimMatchStatus::matched) << matched.reason.text;
+  std::vector<std::uint64_t> right;
+  for (std::uint64_t p = 0; p < sheet.points.size(); ++p) {
+    if (sheet.points[p].x == 2) right.push_back(p);
+  }
+  EXPECT_EQ(matched.followed, right);
+  for (std::uint64_t p = 0; p < sheet.points.size(); ++p) {
+    const Vec3& was = sheet.points[p];
+    const Vec3& now = matched.cage.points[p];
+    if (was.x == -2) {
+      EXPECT_DOUBLE_EQ(now.x, -3) << p;
+    } else if (was.x == 2) {
+      for (std::uint64_t q : run.points) {
+        if (sheet.points[q].y != was.y) continue;
+        const Vec3& twin = matched.cage.points[q];
+        EXPECT_EQ(now, (Vec3{-twin.x, twin.y, twin.z})) << p;
+      }
+    } else {
+      EXPECT_EQ(now, was) << p;
+    }
+  }
+  // Without a symmetry the other side stays, and a refused match is not carried over.
+  const RimMatch alone = match_rim(sheet, {}, run, straight({-3, -2, 0}, {-3, 2, 0}, 8), false);
+  EXPECT_TRUE(alone.followed.empty());
+  for (std::uint64_t p : right) EXPECT_EQ(alone.cage.points[p], sheet.points[p]) << p;
+  const RimMatch refused = match_rim(sheet, mirror, run, {{0, 0, 0}}, false);
+  EXPECT_EQ(refused.status, RimMatchStatus::target_without_length);
+  EXPECT_TRUE(refused.followed.empty());
 }
 
 }  // namespace match_test

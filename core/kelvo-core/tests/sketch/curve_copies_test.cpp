@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "curve_tools_fixture.hpp"
@@ -94,6 +95,19 @@ TEST(Pattern, PlacementsOfEachInstance) {
   const Placement2d turned = pattern_translation(10, kHalfTurn, 1);
   EXPECT_NEAR(turned.x, back.x, 1e-12);
   EXPECT_NEAR(turned.y, back.y, 1e-12);
+
+  // Along a path that turns a quarter: turned about the path's start first, then carried; held to
+  // its orientation, only carried.
+  std::optional<Placement2d> then;
+  const Placement2d along = pattern_along_path({2, 1}, {1, 0}, {12, 6}, {0, 1}, false, then);
+  ASSERT_TRUE(then);
+  EXPECT_EQ(*then, translation2d(10, 5));
+  const Vec2 moved = place_point(*then, place_point(along, {3, 1}));
+  EXPECT_NEAR(moved.x, 12, 1e-12);
+  EXPECT_NEAR(moved.y, 7, 1e-12);
+  std::optional<Placement2d> none;
+  EXPECT_EQ(pattern_along_path({2, 1}, {1, 0}, {12, 6}, {0, 1}, true, none), translation2d(10, 5));
+  EXPECT_FALSE(none);
 
   // Four quarter turns land the instance back on its source, and it is made all the same.
   CopySketch s;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "api/handler_runner.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
@@ -69,6 +70,8 @@ void Registry::add(CommandDef command) {
   std::string name = command.name;
   commands_.emplace(std::move(name), std::move(command));
 }
+
+const HandlerRunner& Registry::runner() const { return runner_ ? *runner_ : command_road(); }
 
 const CommandDef* Registry::find(std::string_view name) const {
   auto it = commands_.find(name);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "api/rebuild_cache.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bus {
 

@@ -4,17 +4,18 @@
 #include <algorithm>
 #include <chrono>
 
+#include "api/reference_rewrite.hpp"
 #include "base/redaction.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/recording.hpp"
 #include "bus/command/schema.hpp"
 #include "kelvo/json.hpp"
 #include "pipeline/command_pipeline.hpp"
+#include "pipeline/command_runner.hpp"
 #include "pipeline/held_documents.hpp"
+#include "pipeline/reply.hpp"
 #include "pipeline/timeline_entry.hpp"
-#include "replay/journal_replay.hpp"
-#include "replay/reference_rewrite.hpp"
-#include "transport/bus_server_impl.hpp"
 
 namespace kelvo::bus {
 
@@ -100,7 +101,7 @@ struct DocumentBefore {
 };
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
-void record_success(Server::Impl& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
+void record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
                     const DocumentBefore& before, bool journaled, bool recorded, Outcome& outcome) {
   Session& session = server.session;
   const std::string& client_id = client->client_id();
@@ -124,7 +125,7 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
 }
 
 // Clients whose slot now holds another document than before the command learn it.
-void tell_switched_clients(Server::Impl& server, const std::string& client_id,
+void tell_switched_clients(CommandRunner& server, const std::string& client_id,
                            const std::vector<std::pair<std::string, std::optional<std::string>>>& others,
                            const Outcome& outcome) {
   if (others.empty()) return;
@@ -141,11 +142,11 @@ void tell_switched_clients(Server::Impl& server, const std::string& client_id,
 
 }  // namespace command_execution_detail
 
-void Server::Impl::refuse(const ClientPtr& client, const std::string& request_id, const Error& error) {
+void CommandRunner::refuse(const ClientPtr& client, const std::string& request_id, const Error& error) {
   client->send_json(refusal_reply(request_id, error));
 }
 
-void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text) {
+void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text) {
   using namespace command_execution_detail;
   std::optional<json> parsed = parse_json_capped(text);
   if (!parsed) {
@@ -173,7 +174,7 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   const CommandDef* command = registry.find(name);
   if (!command) {
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    log(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
+    log.write(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
     refuse(client, id, make_error(unknown_command, {{"command", name}}));
     return;
   }
@@ -186,7 +187,7 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   PreparedArguments prepared =
       prepare_arguments(*command, std::move(args), session.slot_for(client->client_id()), nullptr);
   if (!prepared.ok) {
-    log(log::warning, id, name + " refused: " + prepared.failure_log);
+    log.write(log::warning, id, name + " refused: " + prepared.failure_log);
     refuse(client, id, prepared.error);
     return;
   }
@@ -197,20 +198,20 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   }
 }
 
-void Server::Impl::execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
+void CommandRunner::execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
                                    json args, json record_args) {
   using namespace command_execution_detail;
   const auto started_at = std::chrono::steady_clock::now();
   const std::string name = command.name;
   const std::string& client_id = client->client_id();
-  if (options.log_sink && options.min_log_level <= log::debug) {
-    log(log::debug, request_id, name + " args=" + logged_arguments(command, args));
+  if (log.wants(log::debug)) {
+    log.write(log::debug, request_id, name + " args=" + logged_arguments(command, args));
   }
   auto completion = [this, client, request_id, name, started_at](const Outcome& outcome) {
     if (outcome.ok) {
-      log(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms (deferred)");
+      log.write(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms (deferred)");
     } else {
-      log(log::warning, request_id,
+      log.write(log::warning, request_id,
           name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message);
     }
     send_reply(session, *client, reply_channels(), request_id, outcome);
@@ -222,7 +223,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   if (!journaled && !recorded) record_args = nullptr;
 
   if (std::optional<Error> refusal = held_document_guard(session, client_id, command)) {
-    log(log::warning, request_id,
+    log.write(log::warning, request_id,
         name + " refused: " + std::string(wire_code(refusal->code)) + " - " + refusal->message);
     refuse(client, request_id, *refusal);
     return;
@@ -239,13 +240,13 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> others;
   if (!command.readOnly) {
-    for (const auto& other : clients_snapshot()) {
+    for (const auto& other : clients.clients()) {
       if (other->client_id() != client_id) others.emplace_back(other->client_id(), client_document(other->client_id()));
     }
   }
 
   struct ActivityScope {
-    Impl* server = nullptr;
+    CommandRunner* server = nullptr;
     std::string client_id;
     ~ActivityScope() {
       if (server) server->end_activity(client_id);
@@ -265,14 +266,14 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   context.requestId = request_id;
   HandlerRun run = run_handler(command, context);
   if (run.thrown) {
-    log(log::error, request_id, run.outcome.error.message);
+    log.write(log::error, request_id, run.outcome.error.message);
     refuse(client, request_id, run.outcome.error);
     return;
   }
   Outcome& outcome = run.outcome;
 
   if (outcome.deferred) {
-    log(log::info, request_id,
+    log.write(log::info, request_id,
         outcome.deferredAs.empty() ? name + " deferred, awaiting a provider"
                                    : name + " deferred as " + outcome.deferredAs + ", awaiting a provider");
     return;
@@ -283,13 +284,13 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
                  : name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
   if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
-  log_after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
+  log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
   if (const std::optional<doc::Document>& document = session.documents[session.slot_index_for(client_id)].document) {
     // A replayed record asked for a number a feature already held; it got a fresh one instead.
     const std::vector<std::uint64_t>& declined = document->declined_reserved_numbers();
     const std::size_t seen = document->id() == before.record.document_id ? before.declined_numbers : 0;
     for (std::size_t i = seen; i < declined.size(); ++i) {
-      log(log::warning, request_id,
+      log.write(log::warning, request_id,
           "feature number " + std::to_string(declined[i]) + " was asked for again while a feature held it; issued a fresh number");
     }
   }

@@ -152,4 +152,22 @@ ThrownDescription describe_thrown(const std::exception_ptr& thrown) {
   }
 }
 
+namespace command_pipeline_detail {
+
+class PipelineRoad final : public HandlerRunner {
+public:
+  PreparedArguments prepare(const CommandDef& command, json args, const DocumentSlot& slot,
+                            const ReplayContext* replay, const ArgumentStep& between) const override {
+    return prepare_arguments(command, std::move(args), slot, replay, between);
+  }
+  HandlerRun run(const CommandDef& command, Context& context) const override { return run_handler(command, context); }
+};
+
+}  // namespace command_pipeline_detail
+
+const HandlerRunner& command_road() {
+  static const command_pipeline_detail::PipelineRoad road;
+  return road;
+}
+
 }  // namespace kelvo::bus

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "api/handler_runner.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/outcome.hpp"
 
@@ -17,32 +18,13 @@ struct Context;
 struct DocumentSlot;
 struct ReplayContext;
 
-struct PreparedArguments {
-  bool ok = true;
-  json args;  // what the handler gets
-  Error error;
-  // How a log line names the refusal: "CODE - message", or "SCHEMA_VALIDATION_FAILED (...)".
-  std::string failure_log;
-};
-
-// A step between the expressions and the defaults (a replay re-resolves recorded element ids
-// there): nothing when the arguments may go on, the refusal otherwise.
-using ArgumentStep = std::function<std::optional<Error>(json& args)>;
-
 // Resolves the argument expressions of a recorded command against the slot's parameters (or the
 // replay's), runs `between`, fills the schema's defaults and checks the result against it.
 PreparedArguments prepare_arguments(const CommandDef& command, json args, const DocumentSlot& slot,
                                     const ReplayContext* replay, const ArgumentStep& between = {});
 
-struct HandlerRun {
-  Outcome outcome;
-  // What the handler threw, when it threw: the outcome is then a KERNEL_OP_FAILED refusal and the
-  // caller's slot is as it was before the handler ran.
-  std::optional<std::string> thrown;
-};
-
-// Runs the handler as `command` (the context's command from then on). Whatever it throws (a standard exception, a kernel failure, anything) is
-// caught; a command that is not read-only then gets the caller's slot back as it was: its
+// Runs the handler as `command` (the context's command from then on). Whatever it throws (a
+// standard exception, a kernel failure, anything) is caught; a command that is not read-only then gets the caller's slot back as it was: its
 // document with its revision and undo history, its timeline, branches, selection, view and file
 // lock, with the slots it opened closed and its caller back on its slot.
 HandlerRun run_handler(const CommandDef& command, Context& context);

@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "api/handler_runner.hpp"
+#include "api/rebuild_cache.hpp"
+#include "api/reference_rewrite.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
@@ -11,9 +14,6 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
-#include "pipeline/command_pipeline.hpp"
-#include "replay/rebuild_cache.hpp"
-#include "replay/reference_rewrite.hpp"
 
 namespace kelvo::journal {
 
@@ -215,7 +215,8 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   replay_context.replay_number = 0;
   replay_context.unresolved.clear();
   DocumentSlot& slot = first_slot(session);
-  bus::PreparedArguments prepared = bus::prepare_arguments(
+  const bus::HandlerRunner& road = registry.runner();
+  bus::PreparedArguments prepared = road.prepare(
       *command, record.args, slot, &replay_context,
       reference_step(record, *command, slot, result.references[index], replay_context));
   if (!prepared.ok) {
@@ -238,7 +239,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   replay_context.attribution = record.stamp;
   replay_context.replay_number = record.replayNumber;
 
-  bus::HandlerRun run = bus::run_handler(*command, context);
+  bus::HandlerRun run = road.run(*command, context);
   if (run.thrown) {
     refusals.refuse(record, "journal.replay.threw", "KERNEL_OP_FAILED - {command} threw: {what}",
                     json{{"command", name}, {"what", *run.thrown}});
@@ -361,18 +362,6 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<Record>& records,
 }
 
 }  // namespace journal_replay_detail
-
-std::optional<TopStep> top_done_step(const doc::Document& document) {
-  const doc::UndoStep* step = document.last_done_step();
-  if (!step) return std::nullopt;
-  return TopStep{step->step, step->operation_number, step->commands};
-}
-
-std::optional<TopStep> step_made(const std::optional<TopStep>& before, const std::optional<TopStep>& after) {
-  if (!after) return std::nullopt;
-  if (before && before->number == after->number && after->commands <= before->commands) return std::nullopt;
-  return after;
-}
 
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal) {

@@ -19,8 +19,7 @@
 #include "feature/message_words.hpp"
 #include "kernel/link_chain.hpp"
 #include "mesh/chain_geometry.hpp"
-#include "mesh/flexify_joints.hpp"
-#include "mesh/joint_placement.hpp"
+#include "mesh/chain_plan.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/path_spine.hpp"
@@ -115,10 +114,7 @@ constexpr MessageTemplate no_chord_of_pitch{
     "No two points of that path are {pitch} mm apart in a straight line, so not one link fits on it."};
 constexpr MessageTemplate longer_path_hint{"chain_body.longer_path.hint", "Use a longer path or a shorter pitch."};
 
-// The open placement stops one joint past the most links allowed, so an over-long path is found
-// without placing every joint.
 constexpr std::uint64_t kMostLinks = 1000;
-constexpr std::size_t kMostOpenJoints = 1002;
 // The links are drawn as a primitive's curved faces are.
 constexpr std::uint32_t kChainSegments = 32;
 
@@ -172,70 +168,93 @@ struct ChainArguments {
   SchemaField group{"group", group_schema()};
 };
 
-struct ChainSizes {
-  JointKind kind = JointKind::ball;
-  double diameter = 0.0;
-  double clearance = 0.0;
-  mesh_flexify::JointSizes ball;
-  mesh_flexify::HingeSizes hinge;
-  double swing = 0.0;
-  double minimum_pitch = 0.0;
-  // The section in place of the round neck, moved onto its centroid.
-  std::optional<SketchRegion> section;
-  double section_reach = 0.0;
-  double section_area = 0.0;
-};
-
-
-// A joint bends no further than the links' swing.
-struct JointBendCheck {
-  const ChainSizes& sizes;
-  const std::vector<std::string>& path_ids;
-
-  std::optional<Outcome> check(double turn, std::uint64_t before, std::uint64_t after) const {
-    if (!(turn > sizes.swing + 1e-9)) return std::nullopt;
-    return Outcome::failure(joint_bent_too_far,
-                            {{"turn", mesh::degrees_text(turn)},
-                             {"before", before},
-                             {"after", after},
-                             {"swing", mesh::degrees_text(sizes.swing)},
-                             {"joint", joint_word(sizes.kind)},
-                             {"minimum", format_number_6dp(sizes.minimum_pitch)}},
-                            path_ids);
-  }
-};
-
-// The section of `profile` as a neck: its reach from its centroid sets the swing in place of the
-// round neck's.
-std::optional<Outcome> read_section(const doc::Document& document, const std::string& profile, ChainSizes& sizes) {
+// The section of `profile` as every link's neck, or the refusal of a profile that names no region
+// this core can sweep or one too wide to pass the socket's rim.
+std::optional<Outcome> read_section(const doc::Document& document, const std::string& profile,
+                                    mesh::ChainLinks& links) {
   ResolvedRegion resolved;
   if (std::optional<Outcome> refusal = resolve_profile_region(document, profile, resolved)) return refusal;
   const std::vector<std::string> named = {profile, resolved.sketch_id};
   if (resolved.status != sketch::kRegionMade) return Outcome::failure(boundary_unreadable, {{"profile", profile}}, named);
-  const Vec2 centroid{resolved.centroid_x, resolved.centroid_y};
-  const double reach = mesh::section_reach(resolved.region, centroid);
-  const mesh_flexify::JointSizes& ball = sizes.ball;
-  const double past_rim = (reach + sizes.clearance) / ball.cavity_radius;
-  const double swing = past_rim < 1.0 ? ball.opening_angle - std::asin(past_rim) : -1.0;
-  if (!(swing > 0.0)) {
-    const double most = std::max(0.0, std::sin(ball.opening_angle) * ball.cavity_radius - sizes.clearance);
+  const mesh::NeckSection neck = mesh::take_neck_section(links, std::move(resolved.region),
+                                                          {resolved.centroid_x, resolved.centroid_y}, resolved.area);
+  if (!neck.fits) {
     return Outcome::failure(section_too_wide,
                             {{"profile", profile},
-                             {"reach", format_number_6dp(reach)},
-                             {"diameter", format_number(sizes.diameter)},
-                             {"most", format_number_6dp(most)},
-                             {"clearance", format_number(sizes.clearance)}},
+                             {"reach", format_number_6dp(neck.reach)},
+                             {"diameter", format_number(links.diameter)},
+                             {"most", format_number_6dp(neck.most)},
+                             {"clearance", format_number(links.clearance)}},
                             named);
   }
-  sizes.swing = swing;
-  sizes.section_reach = reach;
-  sizes.section_area = resolved.area;
-  sizes.section = mesh::recentre_region(std::move(resolved.region), centroid);
   return std::nullopt;
 }
 
-json link_json(const ChainSizes& sizes) {
-  if (sizes.kind == JointKind::hinge) {
+// The refusal of links too large for the pitch.
+Outcome refuse_pitch(const mesh::ChainLinks& links, double pitch) {
+  if (links.hinged) {
+    const mesh_flexify::HingeSizes& h = links.hinge;
+    return Outcome::failure(hinge_pitch_too_short,
+                            {{"pitch", format_number(pitch)},
+                             {"diameter", format_number(links.diameter)},
+                             {"knuckle", format_number_6dp(2 * h.knuckle_radius)},
+                             {"reach", format_number_6dp(h.knuckle_room + h.half_knuckle_again)},
+                             {"minimum", format_number_6dp(links.minimum_pitch)}});
+  }
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, ball_pitch_too_short, ball_pitch_too_short_hint,
+                                     {{"pitch", format_number(pitch)},
+                                      {"diameter", format_number(links.diameter)},
+                                      {"socket", format_number_6dp(2 * links.ball.socket_radius)},
+                                      {"minimum", format_number_6dp(links.minimum_pitch)}}));
+}
+
+// The plan's refusal, naming the path.
+Outcome refuse_plan(const mesh::ChainPlan& plan, const mesh::ChainLinks& links, const mesh::SampledPath& path,
+                    double pitch, const std::vector<std::string>& path_ids) {
+  const std::string joint = joint_word(links.hinged ? JointKind::hinge : JointKind::ball);
+  const auto refuse_path = [&](const MessageTemplate& message, json message_args) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, longer_path_hint,
+                                                     std::move(message_args), path_ids));
+  };
+  switch (plan.status) {
+    case mesh::ChainPlanStatus::planned:
+    case mesh::ChainPlanStatus::path_shorter_than_pitch: break;
+    case mesh::ChainPlanStatus::ring_too_few_links:
+      return Outcome::failure(ring_too_few_links,
+                              {{"length", format_number_6dp(path.length)},
+                               {"pitch", format_number(pitch)},
+                               {"minimum", format_number_6dp(links.minimum_pitch)},
+                               {"joint", joint}},
+                              path_ids);
+    case mesh::ChainPlanStatus::ring_not_even: return Outcome::failure(ring_not_even, json::object(), path_ids);
+    case mesh::ChainPlanStatus::no_chord_of_pitch: return refuse_path(no_chord_of_pitch, {{"pitch", format_number(pitch)}});
+    case mesh::ChainPlanStatus::too_many_links: return Outcome::failure(too_many_links, json::object(), path_ids);
+    case mesh::ChainPlanStatus::hinge_leaves_plane:
+      return Outcome::failure(hinge_leaves_plane, {{"link", plan.first}, {"degrees", mesh::degrees_text(plan.angle)}},
+                              path_ids);
+    case mesh::ChainPlanStatus::joint_bent_too_far:
+      return Outcome::failure(joint_bent_too_far,
+                              {{"turn", mesh::degrees_text(plan.angle)},
+                               {"before", plan.first},
+                               {"after", plan.second},
+                               {"swing", mesh::degrees_text(links.swing)},
+                               {"joint", joint},
+                               {"minimum", format_number_6dp(links.minimum_pitch)}},
+                              path_ids);
+    case mesh::ChainPlanStatus::links_would_fuse:
+      return Outcome::failure(links_would_fuse,
+                              {{"first", plan.first},
+                               {"second", plan.second},
+                               {"gap", format_number_6dp(plan.gap)},
+                               {"apart", format_number_6dp(plan.apart)},
+                               {"joint", joint}},
+                              path_ids);
+  }
+  return refuse_path(path_shorter_than_pitch, {{"length", format_number_6dp(path.length)}, {"pitch", format_number(pitch)}});
+}
+
+json link_json(const mesh::ChainLinks& sizes) {
+  if (sizes.hinged) {
     const mesh_flexify::HingeSizes& h = sizes.hinge;
     return {{"pinDiameter", 2 * h.pin_radius},
             {"boreDiameter", 2 * h.bore_radius},
@@ -258,9 +277,9 @@ json link_json(const ChainSizes& sizes) {
   return link;
 }
 
-kernel::Solid build_links(const ChainSizes& sizes, const std::vector<Vec3>& joints, const PathSpine& spine,
+kernel::Solid build_links(const mesh::ChainLinks& sizes, const std::vector<Vec3>& joints, const PathSpine& spine,
                           const Vec3& hinge_axis, kernel::KernelError& error) {
-  if (sizes.kind == JointKind::hinge) {
+  if (sizes.hinged) {
     const mesh_flexify::HingeSizes& h = sizes.hinge;
     const kernel::HingeLinkSizes links{.pin_radius = h.pin_radius,
                                        .bore_radius = h.bore_radius,
@@ -291,22 +310,15 @@ Outcome make_chain(Context& context) {
   if (placement.refusal) return *placement.refusal;
   doc::Document& document = *context.document_slot().document;
 
-  ChainSizes sizes;
-  sizes.kind = fields.joint.read(args);
-  const bool hinged = sizes.kind == JointKind::hinge;
-  const JointDiameter diameter = read_joint_diameter(args, sizes.kind, fields.ball_diameter, fields.pin_diameter,
+  const JointKind kind = fields.joint.read(args);
+  const bool hinged = kind == JointKind::hinge;
+  const JointDiameter diameter = read_joint_diameter(args, kind, fields.ball_diameter, fields.pin_diameter,
                                                      other_joint_size, joint_size_missing);
   if (diameter.refusal) return std::move(*diameter.refusal);
-
-  sizes.diameter = diameter.value;
-  sizes.clearance = fields.clearance.read(args);
+  mesh::ChainLinks sizes = mesh::chain_links(hinged, diameter.value, fields.clearance.read(args));
   const double pitch = fields.pitch.read(args);
-  sizes.ball = mesh_flexify::joint_sizes(sizes.diameter, sizes.clearance, 0.0);
-  sizes.hinge = mesh_flexify::hinge_sizes(sizes.diameter, sizes.clearance, 0.0);
-  sizes.swing = hinged ? sizes.hinge.check_angle : sizes.ball.swing_angle;
-  sizes.minimum_pitch = hinged ? sizes.hinge.check_length : sizes.ball.socket_span;
-  const json measured = {{"diameter", format_number(sizes.diameter)}, {"clearance", format_number(sizes.clearance)}};
-  if (!(sizes.swing > 0.0)) {
+  if (!sizes.bends()) {
+    const json measured = {{"diameter", format_number(sizes.diameter)}, {"clearance", format_number(sizes.clearance)}};
     if (hinged) return Outcome::failure(hinge_cannot_bend, measured);
     return Outcome::failure(make_error(ErrorCode::invalid_argument, ball_makes_no_joint, ball_makes_no_joint_hint, measured));
   }
@@ -316,124 +328,42 @@ Outcome make_chain(Context& context) {
     if (hinged) return Outcome::failure(hinge_takes_no_profile, json::object(), {*profile});
     if (std::optional<Outcome> refusal = read_section(document, *profile, sizes)) return std::move(*refusal);
   }
-
-  if (sizes.minimum_pitch > pitch + 1e-9) {
-    if (hinged) {
-      const mesh_flexify::HingeSizes& h = sizes.hinge;
-      return Outcome::failure(hinge_pitch_too_short,
-                              {{"pitch", format_number(pitch)},
-                               {"diameter", format_number(sizes.diameter)},
-                               {"knuckle", format_number_6dp(2 * h.knuckle_radius)},
-                               {"reach", format_number_6dp(h.knuckle_room + h.half_knuckle_again)},
-                               {"minimum", format_number_6dp(sizes.minimum_pitch)}});
-    }
-    return Outcome::failure(make_error(ErrorCode::invalid_argument, ball_pitch_too_short, ball_pitch_too_short_hint,
-                                       {{"pitch", format_number(pitch)},
-                                        {"diameter", format_number(sizes.diameter)},
-                                        {"socket", format_number_6dp(2 * sizes.ball.socket_radius)},
-                                        {"minimum", format_number_6dp(sizes.minimum_pitch)}}));
-  }
+  if (!sizes.spans(pitch)) return refuse_pitch(sizes, pitch);
 
   PathSpine spine;
   if (std::optional<Outcome> refusal =
           sample_path_spine(document, fields.path.list(args), {"Path", "path", "chain"}, "chain", pitch, spine)) {
     return std::move(*refusal);
   }
-  const std::vector<std::string> path_ids = chain_member_ids(spine.chain);
-  const auto refuse_path = [&](const MessageTemplate& message, json message_args) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, longer_path_hint,
-                                                     std::move(message_args), path_ids));
-  };
-  if (pitch > spine.length + 1e-9) {
-    return refuse_path(path_shorter_than_pitch,
-                       {{"length", format_number_6dp(spine.length)}, {"pitch", format_number(pitch)}});
+  const mesh::SampledPath path{.samples = &spine.samples,
+                             .closed = spine.closed,
+                             .length = spine.length,
+                             .plane = spine.chain.along_model ? std::nullopt : std::optional<Vec3>(spine.plane.normal)};
+  const mesh::ChainPlan chain = mesh::plan_chain(sizes, path, pitch, kMostLinks);
+  if (chain.status != mesh::ChainPlanStatus::planned) {
+    return refuse_plan(chain, sizes, path, pitch, chain_member_ids(spine.chain));
   }
 
-  std::vector<Vec3> joints;
-  double used_pitch = pitch, leftover = 0.0;
-  if (spine.closed) {
-    mesh::RingSpacing spacing = mesh::RingSpacing::spaced;
-    mesh::RingJoints ring = mesh::space_ring_joints(spine.samples, pitch, sizes.minimum_pitch, spacing);
-    if (spacing == mesh::RingSpacing::too_few_links) {
-      return Outcome::failure(ring_too_few_links,
-                              {{"length", format_number_6dp(spine.length)},
-                               {"pitch", format_number(pitch)},
-                               {"minimum", format_number_6dp(sizes.minimum_pitch)},
-                               {"joint", joint_word(sizes.kind)}},
-                              path_ids);
-    }
-    if (spacing != mesh::RingSpacing::spaced) return Outcome::failure(ring_not_even, json::object(), path_ids);
-    joints = std::move(ring.joints);
-    used_pitch = ring.pitch;
-  } else {
-    mesh::JointRun run = mesh::place_joints_by_chord(spine.samples, pitch, kMostOpenJoints);
-    leftover = std::max(0.0, run.total - run.reached);
-    joints = std::move(run.joints);
-  }
-  if (joints.size() < 2) return refuse_path(no_chord_of_pitch, {{"pitch", format_number(pitch)}});
-  const std::uint64_t links = joints.size() - 1;
-  if (links > kMostLinks) return Outcome::failure(too_many_links, json::object(), path_ids);
-
-  Vec3 hinge_axis;
-  if (hinged) {
-    const std::optional<Vec3> preferred =
-        spine.chain.along_model ? std::nullopt : std::optional<Vec3>(spine.plane.normal);
-    const mesh::ChainPlane plane = mesh::fit_chain_plane(joints, preferred);
-    if (plane.leaves) {
-      return Outcome::failure(hinge_leaves_plane,
-                              {{"link", plane.index + 1}, {"degrees", mesh::degrees_text(plane.lean)}}, path_ids);
-    }
-    hinge_axis = plane.normal;
-  }
-
-  const JointBendCheck bend{sizes, path_ids};
-  for (std::uint64_t k = 1; k < links; ++k) {
-    if (std::optional<Outcome> refusal = bend.check(mesh::joint_turn_angle(joints, k), k, k + 1)) return *refusal;
-  }
-  if (spine.closed) {
-    if (std::optional<Outcome> refusal = bend.check(mesh::ring_closing_turn_angle(joints), links, 1)) return *refusal;
-  }
-
-  // Links that are not neighbours keep as far apart as two sockets or knuckles side by side.
-  if (joints.size() > 3) {
-    const double apart = hinged ? 2 * sizes.hinge.knuckle_radius + sizes.clearance : sizes.ball.socket_span;
-    for (std::uint64_t i = 0; i < links; ++i) {
-      for (std::uint64_t j = i + 2; j < links; ++j) {
-        if (spine.closed && i == 0 && j == links - 1) continue;
-        const double gap = mesh::segment_distance(joints[i], joints[i + 1], joints[j], joints[j + 1]);
-        if (gap < apart - 1e-9) {
-          return Outcome::failure(links_would_fuse,
-                                  {{"first", i + 1},
-                                   {"second", j + 1},
-                                   {"gap", format_number_6dp(gap)},
-                                   {"apart", format_number_6dp(apart)},
-                                   {"joint", joint_word(sizes.kind)}},
-                                  path_ids);
-        }
-      }
-    }
-  }
-
-  json plan = {{"joint", joint_word(sizes.kind)},
+  json plan = {{"joint", joint_word(kind)},
                {"closed", spine.closed},
-               {"links", links},
-               {"pitch", used_pitch},
+               {"links", chain.links},
+               {"pitch", chain.pitch},
                {"clearance", sizes.clearance},
                {"swing", sizes.swing * 180 / std::numbers::pi},
                {"minPitch", sizes.minimum_pitch},
                {"length", spine.length},
-               {"leftover", leftover},
+               {"leftover", chain.leftover},
                {"link", link_json(sizes)}};
   if (spine.closed) plan["requestedPitch"] = pitch;
   if (profile) plan["profile"] = *profile;
-  if (hinged) plan["hingeAxis"] = point_json(hinge_axis.x, hinge_axis.y, hinge_axis.z);
+  if (hinged) plan["hingeAxis"] = point_json(chain.hinge_axis.x, chain.hinge_axis.y, chain.hinge_axis.z);
   if (fields.preview.read(args)) {
     plan["preview"] = true;
     return Outcome::success(std::move(plan));
   }
 
   kernel::KernelError error;
-  kernel::Solid built = build_links(sizes, joints, spine, hinge_axis, error);
+  kernel::Solid built = build_links(sizes, chain.joints, spine, chain.hinge_axis, error);
   if (error.reports_failure() || built.empty()) return refuse_kernel_error(error);
   Outcome made = add_built_body(context, {.base_name = "chain",
                                           .built = std::move(built),

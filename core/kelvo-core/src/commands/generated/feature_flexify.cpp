@@ -23,8 +23,7 @@
 #include "kernel/mesh_measures.hpp"
 #include "mesh/chain_geometry.hpp"
 #include "mesh/flexify.hpp"
-#include "mesh/flexify_joints.hpp"
-#include "mesh/joint_placement.hpp"
+#include "mesh/flexify_plan.hpp"
 #include "mesh/mesh_probe.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -173,13 +172,8 @@ constexpr MeshCommandWords flexify_words{
     .representation_clause = "feature.flexify cuts a mesh body's triangles.",
     .exact_body_hint = "Turn it into a mesh first with body.to_mesh, then make that mesh body flexible."};
 
-// 15 degrees unless the ball swings less.
-constexpr double kDefaultBend = 15.0 * std::numbers::pi / 180.0;
 // Segments: one more than the joints on an open spine, as many round a closed one.
 constexpr std::size_t kMostJoints = 100;
-constexpr std::size_t kMostOpenPoints = kMostJoints + 2;
-// No fitted ball is smaller: under it a joint does not print free.
-constexpr double kSmallestFittedBall = 2.0;
 
 struct FlexifyArguments {
   TextField body{"body",
@@ -249,37 +243,16 @@ struct FlexifyArguments {
 
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
-// What the checks settled, which the reply and the cut read.
-struct Plan {
-  JointKind kind = JointKind::ball;
-  bool fit = false;
-  double diameter = 0.0;
-  double clearance = 0.0;
-  double bend = 0.0;
-  double bend_degrees = 0.0;  // as given, 15, or a swing: the reply's, never turned round twice
-  JointSizes first;   // the asked ball unbent: its swing, and the reply's sizes
-  JointSizes ball;    // the asked ball at the bend
-  HingeSizes hinge;
-  double minimum = 0.0;
-  PathSpine spine;
-  std::vector<Joint> joints;
-  double pitch = 0.0;
-  double leftover = 0.0;
-  Vec3 axis;                        // hinges
-  std::vector<double> rooms;        // per joint
-  std::vector<JointSizes> fitted;   // per joint, with fitBalls
-};
-
-json sizes_json(const Plan& plan) {
-  if (plan.kind == JointKind::hinge) {
-    const HingeSizes& h = plan.hinge;
+json sizes_json(const mesh::FlexifySizes& sizes) {
+  if (sizes.hinged) {
+    const HingeSizes& h = sizes.hinge;
     return {{"pinDiameter", 2 * h.pin_radius},
             {"boreDiameter", 2 * h.bore_radius},
             {"knuckleDiameter", 2 * h.knuckle_radius},
             {"width", h.width}};
   }
-  const JointSizes& j = plan.first;
-  return {{"ballDiameter", plan.diameter},
+  const JointSizes& j = sizes.first;
+  return {{"ballDiameter", sizes.diameter},
           {"cavityDiameter", 2 * j.cavity_radius},
           {"socketDiameter", 2 * j.socket_radius},
           {"neckDiameter", 2 * j.neck_radius},
@@ -288,7 +261,9 @@ json sizes_json(const Plan& plan) {
           {"openingAngle", degrees(j.opening_angle)}};
 }
 
-json plan_json(const Plan& plan, const std::string& body_id, const doc::Body& body, double requested_pitch) {
+json plan_json(const mesh::FlexifyPlan& plan, const PathSpine& spine, const std::string& body_id, const doc::Body& body,
+               double requested_pitch) {
+  const mesh::FlexifySizes& sizes = plan.sizes;
   json rows = json::array();
   for (std::size_t k = 0; k < plan.joints.size(); ++k) {
     const Joint& joint = plan.joints[k];
@@ -296,195 +271,151 @@ json plan_json(const Plan& plan, const std::string& body_id, const doc::Body& bo
                 {"axis", point_json(joint.direction.x, joint.direction.y, joint.direction.z)},
                 {"along", joint.station},
                 {"room", plan.rooms[k]}};
-    if (plan.fit) row["ballDiameter"] = 2 * plan.fitted[k].ball_radius;
+    if (sizes.fit) row["ballDiameter"] = 2 * plan.fitted[k].ball_radius;
     rows.push_back(std::move(row));
   }
   json reply = {{"bodyId", body_id},
-                {"segments", plan.joints.size() + (plan.spine.closed ? 0 : 1)},
+                {"segments", plan.joints.size() + (spine.closed ? 0 : 1)},
                 {"joints", std::move(rows)},
                 {"pitch", plan.pitch},
-                {"clearance", plan.clearance},
-                {"bend", plan.bend_degrees},
-                {"jointType", joint_word(plan.kind)},
-                {"minPitch", plan.minimum},
-                {"length", plan.spine.length},
+                {"clearance", sizes.clearance},
+                {"bend", sizes.bend_degrees},
+                {"jointType", joint_word(sizes.hinged ? JointKind::hinge : JointKind::ball)},
+                {"minPitch", sizes.minimum},
+                {"length", spine.length},
                 {"leftover", plan.leftover},
                 {"room", *std::min_element(plan.rooms.begin(), plan.rooms.end())},
-                {"joint", sizes_json(plan)},
+                {"joint", sizes_json(sizes)},
                 {"trianglesBefore", body.mesh.triangles.size() / 3}};
-  if (plan.kind == JointKind::hinge) {
+  if (sizes.hinged) {
     reply["hingeAxis"] = point_json(plan.axis.x, plan.axis.y, plan.axis.z);
   } else {
-    reply["swing"] = degrees(plan.first.swing_angle);
+    reply["swing"] = degrees(sizes.first.swing_angle);
   }
-  if (plan.fit) reply["fitBalls"] = true;
-  if (plan.spine.closed) {
+  if (sizes.fit) reply["fitBalls"] = true;
+  if (spine.closed) {
     reply["ring"] = true;
     reply["requestedPitch"] = requested_pitch;
   }
   return reply;
 }
 
-// The joints along the spine, each one pitch from the last (open) or spaced evenly round it
-// (closed); the refusals name the spine.
-std::optional<Outcome> place_joints(Plan& plan, double pitch, const doc::Body& body, const std::string& body_id) {
-  const PathSpine& spine = plan.spine;
+// The sizes' refusal: the ball and the bend name nothing, nor does the pitch.
+Outcome refuse_sizes(mesh::FlexifySizing status, const mesh::FlexifySizes& sizes, double pitch) {
+  const json ball_words = {{"diameter", format_number(sizes.diameter)}, {"clearance", format_number(sizes.clearance)}};
+  switch (status) {
+    case mesh::FlexifySizing::sized:
+    case mesh::FlexifySizing::ball_makes_no_joint: break;
+    case mesh::FlexifySizing::bend_beyond_swing: {
+      json refusal_args = ball_words;
+      refusal_args.update(
+          {{"bend", format_number(sizes.bend_degrees)}, {"swing", mesh::degrees_text(sizes.first.swing_angle)}});
+      return Outcome::failure(bend_beyond_swing, std::move(refusal_args));
+    }
+    case mesh::FlexifySizing::pitch_too_short:
+      if (sizes.hinged) {
+        return Outcome::failure(hinge_pitch_too_short, {{"pitch", format_number(pitch)},
+                                                        {"pin", format_number(sizes.diameter)},
+                                                        {"knuckle", format_number_6dp(2 * sizes.hinge.knuckle_radius)},
+                                                        {"clearance", format_number(sizes.clearance)},
+                                                        {"minimum", format_number_6dp(sizes.minimum)}});
+      }
+      return Outcome::failure(make_error(ErrorCode::invalid_argument, pitch_too_short, ball_pitch_too_short_hint,
+                                         {{"pitch", format_number(pitch)},
+                                          {"diameter", format_number(sizes.diameter)},
+                                          {"socket", format_number_6dp(2 * sizes.ball.socket_radius)},
+                                          {"neck", format_number_6dp(sizes.ball.neck_length)},
+                                          {"minimum", format_number_6dp(sizes.minimum)}}));
+  }
+  return Outcome::failure(
+      make_error(ErrorCode::invalid_argument, ball_makes_no_joint, ball_makes_no_joint_hint, ball_words));
+}
+
+// The plan's refusal: the spine's faults name the spine, a joint's the body.
+Outcome refuse_plan(const mesh::FlexifyPlan& plan, const PathSpine& spine, double pitch, const doc::Body& body,
+                    const std::string& body_id) {
+  using mesh::FlexifyPlanStatus;
+  const mesh::FlexifySizes& sizes = plan.sizes;
   const std::vector<std::string> spine_ids = chain_member_ids(spine.chain);
-  plan.pitch = pitch;
-  if (spine.closed) {
-    mesh::RingSpacing spacing = mesh::RingSpacing::spaced;
-    const mesh::RingJoints ring = mesh::space_ring_joints(spine.samples, pitch, plan.minimum, spacing);
-    if (spacing == mesh::RingSpacing::too_few_links) {
+  const auto refuse_at_joint = [&](const Refusal& refusal, json more) {
+    const Joint& joint = plan.joints[plan.joint];
+    json args = {{"joint", plan.joint + 1}, {"station", format_number_2dp(joint.station)}, {"name", body.name}};
+    args.update(more);
+    return Outcome::failure(refusal, std::move(args), {body_id});
+  };
+  const auto largest = [&](json words) {
+    words["fits"] = plan.largest > 0 ? "yes" : "no";
+    words["largest"] = plan.largest > 0 ? format_number_floor_1dp(plan.largest) : "";
+    return words;
+  };
+  switch (plan.status) {
+    case FlexifyPlanStatus::planned:
+    case FlexifyPlanStatus::spine_shorter_than_pitch: break;
+    case FlexifyPlanStatus::too_few_segments:
       return Outcome::failure(too_few_segments,
                               {{"length", format_number_6dp(spine.length)},
                                {"pitch", format_number(pitch)},
-                               {"minimum", format_number_6dp(plan.minimum)},
-                               {"joint", joint_word(plan.kind)}},
+                               {"minimum", format_number_6dp(sizes.minimum)},
+                               {"joint", joint_word(sizes.hinged ? JointKind::hinge : JointKind::ball)}},
                               spine_ids);
-    }
-    if (spacing == mesh::RingSpacing::spaced) plan.joints = mesh_flexify::joints_from_ring(ring);
-    if (spacing != mesh::RingSpacing::spaced || plan.joints.size() != ring.links) {
-      return Outcome::failure(ring_not_even, json::object(), spine_ids);
-    }
-    plan.pitch = ring.pitch;
-  } else {
-    const mesh::JointRun run = mesh::place_joints_by_chord(spine.samples, pitch, kMostOpenPoints);
-    plan.joints = mesh_flexify::joints_from_run(run);
-    plan.leftover = std::max(0.0, run.total - run.reached);
+    case FlexifyPlanStatus::ring_not_even: return Outcome::failure(ring_not_even, json::object(), spine_ids);
+    case FlexifyPlanStatus::no_chord_of_pitch:
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, no_chord_of_pitch,
+                                                       longer_spine_hint, {{"pitch", format_number(pitch)}},
+                                                       spine_ids));
+    case FlexifyPlanStatus::too_many_segments:
+      return Outcome::failure(too_many_segments,
+                              {{"name", body.name},
+                               {"id", body_id},
+                               {"most", spine.closed ? kMostJoints : kMostJoints + 1},
+                               {"length", format_number_6dp(spine.length)}},
+                              spine_ids);
+    case FlexifyPlanStatus::leaves_plane: return Outcome::failure(leaves_plane, json::object(), spine_ids);
+    case FlexifyPlanStatus::joints_crowded:
+      return Outcome::failure(joints_crowded,
+                              {{"first", plan.joint + 1},
+                               {"second", plan.other + 1},
+                               {"gap", format_number_2dp(plan.gap)},
+                               {"minimum", format_number_6dp(sizes.minimum)}},
+                              spine_ids);
+    case FlexifyPlanStatus::joint_outside: return refuse_at_joint(joint_outside, {{"id", body_id}});
+    case FlexifyPlanStatus::hinge_near_skin:
+      return refuse_at_joint(hinge_near_skin, largest({{"distance", format_number_2dp(plan.room)},
+                                                       {"needs", format_number_2dp(sizes.hinge.room_radius)}}));
+    case FlexifyPlanStatus::knuckle_leaves_skin:
+      return refuse_at_joint(knuckle_leaves_skin, {{"width", format_number_2dp(sizes.hinge.width)}});
+    case FlexifyPlanStatus::joint_near_skin:
+      return refuse_at_joint(joint_near_skin, largest({{"distance", format_number_2dp(plan.room)},
+                                                       {"needs", format_number_2dp(sizes.ball.socket_radius)},
+                                                       {"across", format_number_2dp(2 * sizes.ball.socket_radius)}}));
+    case FlexifyPlanStatus::joint_too_thin:
+      return refuse_at_joint(joint_too_thin, {{"distance", format_number_2dp(plan.room)},
+                                              {"smallest", format_number(mesh::kSmallestFittedBall)}});
+    case FlexifyPlanStatus::neck_leaves_skin:
+      return refuse_at_joint(neck_leaves_skin, {{"neck", format_number_2dp(plan.neck)}});
+    case FlexifyPlanStatus::fitted_ball_no_joint:
+      return Outcome::failure(make_error(ErrorCode::invalid_argument, ball_makes_no_joint, ball_makes_no_joint_hint,
+                                         {{"diameter", format_number(plan.diameter)},
+                                          {"clearance", format_number(sizes.clearance)}}));
+    case FlexifyPlanStatus::bend_beyond_smallest:
+      return Outcome::failure(bend_beyond_smallest,
+                              {{"bend", format_number(degrees(sizes.bend))},
+                               {"joint", plan.joint + 1},
+                               {"diameter", format_number(plan.diameter)},
+                               {"swing", mesh::degrees_text(plan.swing)}},
+                              {body_id});
   }
-  if (plan.joints.empty()) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, no_chord_of_pitch, longer_spine_hint,
-                                                     {{"pitch", format_number(pitch)}}, spine_ids));
-  }
-  if (plan.joints.size() > kMostJoints) {
-    return Outcome::failure(too_many_segments,
-                            {{"name", body.name},
-                             {"id", body_id},
-                             {"most", spine.closed ? kMostJoints : kMostJoints + 1},
-                             {"length", format_number_6dp(spine.length)}},
-                            spine_ids);
-  }
-  return std::nullopt;
+  return Outcome::failure(make_error_with_entities(
+      ErrorCode::invalid_argument, spine_shorter_than_pitch, longer_spine_hint,
+      {{"length", format_number_6dp(spine.length)}, {"pitch", format_number(pitch)}}, spine_ids));
 }
 
-// Hinges turn about the normal of the one plane the spine and every joint's direction lie in.
-std::optional<Outcome> fit_hinge_plane(Plan& plan) {
-  const PathSpine& spine = plan.spine;
-  std::vector<Vec3> points;
-  if (!spine.closed) points.push_back(spine.samples.front());
-  for (const Joint& joint : plan.joints) points.push_back(joint.position);
-  if (spine.closed) {
-    points.push_back(plan.joints.front().position);
-  } else if (spine.samples.size() > 1) {
-    points.push_back(spine.samples.back());
-  }
-  const std::optional<Vec3> preferred =
-      spine.chain.along_model ? std::nullopt : std::optional<Vec3>(spine.plane.normal);
-  const mesh::ChainPlane plane = mesh::fit_chain_plane(points, preferred);
-  bool flat = !plane.leaves;
-  for (const Joint& joint : plan.joints) flat = flat && std::abs(dot3(joint.direction, plane.normal)) <= 1e-6;
-  if (!flat) return Outcome::failure(leaves_plane, json::object(), chain_member_ids(spine.chain));
-  plan.axis = plane.normal;
-  return std::nullopt;
-}
-
-// Every joint against the body's skin: inside it, with room for its socket or hinge, and its neck
-// or knuckles inside too. With fitBalls a joint short of room takes the largest ball that fits.
-std::optional<Outcome> check_joints(Plan& plan, const doc::Body& body, const std::string& body_id) {
-  const mesh::Triangles& skin = body.mesh;
-  const double c = plan.clearance;
-  for (std::size_t index = 0; index < plan.joints.size(); ++index) {
-    const Joint& joint = plan.joints[index];
-    const json where = {{"joint", index + 1}, {"station", format_number_2dp(joint.station)}, {"name", body.name}};
-    const auto refuse = [&](const Refusal& refusal, json more) {
-      json args = where;
-      args.update(more);
-      return Outcome::failure(refusal, std::move(args), {body_id});
-    };
-    const mesh::MeshProbe centre = mesh::probe_mesh_point(skin, joint.position);
-    if (!centre.inside) return refuse(joint_outside, {{"id", body_id}});
-    const double room = centre.distance;
-    if (plan.kind == JointKind::hinge) {
-      const HingeSizes& h = plan.hinge;
-      if (h.room_radius > room + 1e-9) {
-        const double largest = room - 2 * c;
-        return refuse(hinge_near_skin, {{"distance", format_number_2dp(room)},
-                                        {"needs", format_number_2dp(h.room_radius)},
-                                        {"fits", largest > 0 ? "yes" : "no"},
-                                        {"largest", largest > 0 ? format_number_floor_1dp(largest) : ""}});
-      }
-      for (const double side : {-1.0, 1.0}) {
-        const mesh::MeshProbe knuckle = mesh::probe_mesh_point(
-            skin, mesh_flexify::point_along_joint({joint.position, plan.axis, 0.0}, side * h.half_width));
-        if (!knuckle.inside || knuckle.distance + 1e-9 < h.knuckle_radius) {
-          return refuse(knuckle_leaves_skin, {{"width", format_number_2dp(h.width)}});
-        }
-      }
-    } else {
-      JointSizes sizes = plan.ball;
-      if (room + 1e-9 < plan.ball.socket_radius) {
-        const double largest = mesh_flexify::largest_ball_for_room(room, c);
-        if (!plan.fit) {
-          return refuse(joint_near_skin, {{"distance", format_number_2dp(room)},
-                                          {"needs", format_number_2dp(plan.ball.socket_radius)},
-                                          {"across", format_number_2dp(2 * plan.ball.socket_radius)},
-                                          {"fits", largest > 0 ? "yes" : "no"},
-                                          {"largest", largest > 0 ? format_number_floor_1dp(largest) : ""}});
-        }
-        const double fitted = std::floor(largest * 10 + 1e-9) / 10;
-        if (fitted + 1e-9 < kSmallestFittedBall) {
-          return refuse(joint_too_thin,
-                        {{"distance", format_number_2dp(room)}, {"smallest", format_number(kSmallestFittedBall)}});
-        }
-        sizes = mesh_flexify::joint_sizes(fitted, c, plan.bend);
-      }
-      const mesh::MeshProbe neck =
-          mesh::probe_mesh_point(skin, mesh_flexify::point_along_joint(joint, -sizes.neck_length));
-      if (!neck.inside || sizes.neck_radius > neck.distance + 1e-9) {
-        return refuse(neck_leaves_skin, {{"neck", format_number_2dp(sizes.neck_length)}});
-      }
-      if (plan.fit) plan.fitted.push_back(sizes);
-    }
-    plan.rooms.push_back(room);
-  }
-  return std::nullopt;
-}
-
-// With fitBalls the smallest ball's swing bounds the bend. A ball that cannot swing at all makes no
-// joint, which is said as such rather than left for the cut to fail on.
-std::optional<Outcome> fit_bend(Plan& plan, bool bend_given, const std::string& body_id) {
-  std::size_t smallest = 0;
-  for (std::size_t k = 1; k < plan.fitted.size(); ++k) {
-    if (plan.fitted[k].swing_angle < plan.fitted[smallest].swing_angle) smallest = k;
-  }
-  const JointSizes& least = plan.fitted[smallest];
-  if (!(least.swing_angle > 0.0)) {
-    return Outcome::failure(make_error(ErrorCode::invalid_argument, ball_makes_no_joint, ball_makes_no_joint_hint,
-                                       {{"diameter", format_number(2 * least.ball_radius)},
-                                        {"clearance", format_number(plan.clearance)}}));
-  }
-  if (!(plan.bend > least.swing_angle + 1e-9)) return std::nullopt;
-  if (bend_given) {
-    return Outcome::failure(bend_beyond_smallest,
-                            {{"bend", format_number(degrees(plan.bend))},
-                             {"joint", smallest + 1},
-                             {"diameter", format_number(2 * least.ball_radius)},
-                             {"swing", mesh::degrees_text(least.swing_angle)}},
-                            {body_id});
-  }
-  plan.bend = least.swing_angle;
-  plan.bend_degrees = degrees(plan.bend);
-  for (JointSizes& sizes : plan.fitted) sizes = mesh_flexify::joint_sizes(2 * sizes.ball_radius, plan.clearance, plan.bend);
-  return std::nullopt;
-}
-
-Outcome refuse_failed_cut(const mesh::FlexifyResult& cut, const Plan& plan, const doc::Body& body,
-                          const std::string& body_id) {
+Outcome refuse_failed_cut(const mesh::FlexifyResult& cut, const mesh::FlexifyPlan& plan, bool closed,
+                          const doc::Body& body, const std::string& body_id) {
   if (!cut.failed_segment) {
     return Outcome::failure(cut_failed, {{"id", body_id}, {"reason", cut.reason.to_message()}}, {body_id});
   }
   const std::uint64_t index = *cut.failed_segment, joints = plan.joints.size();
-  const bool closed = plan.spine.closed;
   const char* where = !closed && index == 0 ? "first" : !closed && index == joints ? "last" : "between";
   return Outcome::failure(segment_falls_apart,
                           {{"segment", index + 1},
@@ -512,93 +443,35 @@ Outcome flexify(Context& context) {
     return Outcome::failure(mesh_not_closed, {{"id", body_id}}, {body_id});
   }
 
-  Plan plan;
-  plan.kind = fields.joint.read(args);
-  const bool hinged = plan.kind == JointKind::hinge;
-  const JointDiameter diameter = read_joint_diameter(args, plan.kind, fields.ball_diameter, fields.pin_diameter,
+  const JointKind kind = fields.joint.read(args);
+  const bool hinged = kind == JointKind::hinge;
+  const JointDiameter diameter = read_joint_diameter(args, kind, fields.ball_diameter, fields.pin_diameter,
                                                      other_joint_size, joint_size_missing);
   if (diameter.refusal) return std::move(*diameter.refusal);
-  plan.diameter = diameter.value;
-  plan.clearance = fields.clearance.read(args);
   const double pitch = fields.pitch.read(args);
-  plan.fit = fields.fit_balls.read(args);
   if (hinged && fields.fit_balls.present(args)) return Outcome::failure(hinge_takes_no_fit);
-
-  const json ball_words = {{"diameter", format_number(plan.diameter)}, {"clearance", format_number(plan.clearance)}};
-  plan.first = mesh_flexify::joint_sizes(plan.diameter, plan.clearance, 0.0);
-  if (!hinged && !(plan.first.swing_angle > 0.0)) {
-    return Outcome::failure(
-        make_error(ErrorCode::invalid_argument, ball_makes_no_joint, ball_makes_no_joint_hint, ball_words));
-  }
   const std::optional<double> bend = fields.bend.find(args);
-  if (bend) {
-    plan.bend = *bend * std::numbers::pi / 180.0;
-    plan.bend_degrees = *bend;
-    if (!hinged && plan.bend > plan.first.swing_angle + 1e-9) {
-      json refusal_args = ball_words;
-      refusal_args.update({{"bend", format_number(*bend)}, {"swing", mesh::degrees_text(plan.first.swing_angle)}});
-      return Outcome::failure(bend_beyond_swing, std::move(refusal_args));
-    }
-  } else {
-    const bool swings_past_default = hinged || plan.first.swing_angle >= kDefaultBend;
-    plan.bend = swings_past_default ? kDefaultBend : plan.first.swing_angle;
-    plan.bend_degrees = swings_past_default ? 15.0 : degrees(plan.bend);
-  }
-
-  if (hinged) {
-    plan.hinge = mesh_flexify::hinge_sizes(plan.diameter, plan.clearance, plan.bend);
-    plan.minimum = plan.hinge.min_pitch;
-    if (pitch + 1e-9 < plan.minimum) {
-      return Outcome::failure(hinge_pitch_too_short, {{"pitch", format_number(pitch)},
-                                                      {"pin", format_number(plan.diameter)},
-                                                      {"knuckle", format_number_6dp(2 * plan.hinge.knuckle_radius)},
-                                                      {"clearance", format_number(plan.clearance)},
-                                                      {"minimum", format_number_6dp(plan.minimum)}});
-    }
-  } else {
-    plan.ball = mesh_flexify::joint_sizes(plan.diameter, plan.clearance, plan.bend);
-    plan.minimum = plan.ball.min_pitch;
-    if (plan.minimum > pitch + 1e-9) {
-      return Outcome::failure(make_error(ErrorCode::invalid_argument, pitch_too_short, ball_pitch_too_short_hint,
-                                         {{"pitch", format_number(pitch)},
-                                          {"diameter", format_number(plan.diameter)},
-                                          {"socket", format_number_6dp(2 * plan.ball.socket_radius)},
-                                          {"neck", format_number_6dp(plan.ball.neck_length)},
-                                          {"minimum", format_number_6dp(plan.minimum)}}));
-    }
-  }
+  mesh::FlexifySizes sizes;
+  const mesh::FlexifySizing sizing = mesh::size_flexify(hinged, diameter.value, fields.clearance.read(args), bend,
+                                                        fields.fit_balls.read(args), pitch, sizes);
+  if (sizing != mesh::FlexifySizing::sized) return refuse_sizes(sizing, sizes, pitch);
 
   const doc::Document& document = *context.document_slot().document;
-  if (std::optional<Outcome> refusal = sample_path_spine(document, fields.path.list(args),
-                                                         {"Path", "path", "flexi body"}, "spine", pitch, plan.spine)) {
+  PathSpine spine;
+  if (std::optional<Outcome> refusal =
+          sample_path_spine(document, fields.path.list(args), {"Path", "path", "flexi body"}, "spine", pitch, spine)) {
     return std::move(*refusal);
   }
-  if (pitch > plan.spine.length + 1e-9) {
-    return Outcome::failure(make_error_with_entities(
-        ErrorCode::invalid_argument, spine_shorter_than_pitch, longer_spine_hint,
-        {{"length", format_number_6dp(plan.spine.length)}, {"pitch", format_number(pitch)}},
-        chain_member_ids(plan.spine.chain)));
-  }
-  if (std::optional<Outcome> refusal = place_joints(plan, pitch, body, body_id)) return std::move(*refusal);
-  if (hinged) {
-    if (std::optional<Outcome> refusal = fit_hinge_plane(plan)) return std::move(*refusal);
-  }
-  const mesh_flexify::JointCrowding crowded =
-      mesh_flexify::find_crowded_joints(plan.joints, plan.minimum, plan.spine.closed);
-  if (crowded.found) {
-    return Outcome::failure(joints_crowded,
-                            {{"first", crowded.first + 1},
-                             {"second", crowded.second + 1},
-                             {"gap", format_number_2dp(crowded.gap)},
-                             {"minimum", format_number_6dp(plan.minimum)}},
-                            chain_member_ids(plan.spine.chain));
-  }
-  if (std::optional<Outcome> refusal = check_joints(plan, body, body_id)) return std::move(*refusal);
-  if (plan.fit) {
-    if (std::optional<Outcome> refusal = fit_bend(plan, bend.has_value(), body_id)) return std::move(*refusal);
-  }
+  const mesh::FlexifyPlan plan = mesh::plan_flexify(
+      sizes,
+      {.samples = &spine.samples,
+       .closed = spine.closed,
+       .length = spine.length,
+       .plane = spine.chain.along_model ? std::nullopt : std::optional<Vec3>(spine.plane.normal)},
+      pitch, body.mesh, bend.has_value(), kMostJoints);
+  if (plan.status != mesh::FlexifyPlanStatus::planned) return refuse_plan(plan, spine, pitch, body, body_id);
 
-  json reply = plan_json(plan, body_id, body, pitch);
+  json reply = plan_json(plan, spine, body_id, body, pitch);
   if (fields.preview.read(args)) {
     reply["preview"] = true;
     return Outcome::success(std::move(reply));
@@ -607,14 +480,11 @@ Outcome flexify(Context& context) {
   const double volume_before = std::abs(mesh::mesh_signed_volume(body.mesh));
   mesh::SelfIntersection known = body.mesh_self_intersection;
   const std::span<mesh::SelfIntersection> answer(&known, 1);
-  const mesh::FlexifyResult cut =
-      hinged ? mesh::flexify_hinged(body.mesh, plan.joints, plan.axis, plan.hinge, plan.spine.closed, answer)
-      : plan.fit ? mesh::flexify_segments(body.mesh, plan.joints, plan.fitted, plan.spine.closed, answer)
-                 : mesh::flexify_segments(body.mesh, plan.joints, plan.ball, plan.spine.closed, answer);
+  const mesh::FlexifyResult cut = mesh::cut_flexify(body.mesh, plan, spine.closed, answer);
   if (!cut.ok) {
     // A refused cut leaves the body as it was but for what the check found, kept once its record
     // is done with, for keeping may copy it.
-    Outcome refusal = refuse_failed_cut(cut, plan, body, body_id);
+    Outcome refusal = refuse_failed_cut(cut, plan, spine.closed, body, body_id);
     context.document_slot().document->keep_mesh_self_intersection(doc::BodyNumber{body.number}, known);
     return refusal;
   }

@@ -18,13 +18,9 @@
 #include "joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
+#include "feature/dovetail_cut.hpp"
 #include "feature/dovetail_key.hpp"
-#include "feature/dowel_layout.hpp"
-#include "feature/joint_geometry.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/combine.hpp"
-#include "kernel/extrusion.hpp"
-#include "kernel/probe.hpp"
 #include "modelling/geometry_arguments.hpp"
 
 namespace kelvo::bus {
@@ -135,20 +131,6 @@ const JointWords& dovetail_words() {
   return words;
 }
 
-constexpr double kLeastVolume = 1e-6;  // mm3: less is a shape the booleans made of nothing
-constexpr double kProbeStart = 0.5;    // mm before the shared plane each wall probe starts
-constexpr double kOnPlane = 1e-4;       // mm a probe's material may start off the plane or end short
-constexpr double kProbeInset = 0.001;  // mm the side probes stay inside the socket's outline
-
-// The key laid on the shared plane: its centre line through `origin` along `direction` and the
-// frame its cross-sections are drawn in.
-struct KeyLine {
-  Vec3 origin;
-  Vec3 direction;
-  Vec3 across;
-  PlaneFrame section;
-};
-
 Outcome refuse_too_narrow(const feature::KeyPlacement& placement, const feature::DovetailSizes& sizes,
                           const JointPieces& pieces) {
   json args = joint_pieces_args(pieces);
@@ -164,46 +146,43 @@ Outcome refuse_too_narrow(const feature::KeyPlacement& placement, const feature:
                                        {{"reason", "tooNarrow"}, {"room", placement.room}, {"needed", sizes.needed}});
 }
 
-// The first of the 45 wall probes (nine stations along the key, five offsets at each) that finds
-// less material in the second piece than the socket and its walls need; none when all pass.
-std::optional<Vec3> thin_wall_at(const kernel::Solid& second, const KeyLine& key,
-                                 const feature::KeyPlacement& placement, const feature::DovetailSizes& sizes,
-                                 const Vec3& normal, kernel::KernelError& error) {
-  const double s0 = placement.from + sizes.needed;
-  const double s1 = placement.to - sizes.needed;
-  const double top = sizes.clearance + sizes.depth + sizes.wall;
-  const double side = sizes.clearance + sizes.depth;
-  const struct {
-    double offset;
-    double height;
-  } probes[] = {{0, top},
-                {sizes.socket_half - kProbeInset, top},
-                {-(sizes.socket_half - kProbeInset), top},
-                {sizes.wall + sizes.socket_half - kProbeInset, side},
-                {-(sizes.wall + sizes.socket_half - kProbeInset), side}};
-  std::vector<Vec3> points;
-  std::vector<double> heights;
-  std::vector<kernel::ProbeRay> rays;
-  for (int j = 0; j <= 8; ++j) {
-    const double s = s1 > s0 ? s0 + (s1 - s0) * j / 8 : (placement.from + placement.to) / 2;
-    const Vec3 station = add3(key.origin, scale3(key.direction, s));
-    for (const auto& probe : probes) {
-      const Vec3 at = add3(station, scale3(key.across, probe.offset));
-      points.push_back(at);
-      heights.push_back(probe.height);
-      rays.push_back({sub3(at, scale3(normal, kProbeStart)), normal, probe.height + kProbeStart});
+// The dovetail's refusal in the command's words.
+Outcome refuse_dovetail(const feature::Dovetail& dovetail, const JointPieces& pieces) {
+  using feature::DovetailStatus;
+  switch (dovetail.status) {
+    case DovetailStatus::cut:
+    case DovetailStatus::kernel_failed: break;
+    case DovetailStatus::no_shared_face:
+      return invalid_argument_with_details(no_shared_face, joint_pieces_args(pieces), joint_piece_ids(pieces),
+                                           {{"reason", "noSharedFace"}});
+    case DovetailStatus::direction_through_face:
+      return invalid_argument_with_details(direction_through_face, joint_pieces_args(pieces), joint_piece_ids(pieces));
+    case DovetailStatus::faces_do_not_overlap:
+      return invalid_argument_with_details(faces_do_not_overlap, joint_pieces_args(pieces), joint_piece_ids(pieces),
+                                           {{"reason", "noOverlap"}});
+    case DovetailStatus::face_too_narrow: return refuse_too_narrow(dovetail.placement, dovetail.sizes, pieces);
+    case DovetailStatus::slide_blocked:
+      return invalid_argument_with_details(
+          slide_blocked, {{"name", pieces.second->name}, {"id", pieces.second_id}, {"first", pieces.first_id}},
+          {pieces.second_id, pieces.first_id}, {{"reason", "blocked"}});
+    case DovetailStatus::piece_too_thin: {
+      const feature::DovetailSizes& sizes = dovetail.sizes;
+      const Vec3& thin = dovetail.thin_at;
+      return invalid_argument_with_details(piece_too_thin,
+                                           {{"name", pieces.second->name},
+                                            {"id", pieces.second_id},
+                                            {"x", format_number(thin.x)},
+                                            {"y", format_number(thin.y)},
+                                            {"z", format_number(thin.z)},
+                                            {"needs", format_number(sizes.clearance + sizes.depth + sizes.wall)},
+                                            {"wall", format_number(sizes.wall)}},
+                                           {pieces.second_id},
+                                           {{"reason", "runsOut"}, {"at", point3_to_json_unsigned_zero(thin)}});
     }
+    case DovetailStatus::key_holds_none:
+      return Outcome::failure(key_holds_none, joint_pieces_args(pieces), joint_piece_ids(pieces));
   }
-  const std::vector<std::vector<kernel::ProbeSpan>> spans = kernel::probe(second.shape, rays, error);
-  if (error.reports_failure()) return std::nullopt;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const double reach = heights[k] + kProbeStart - kOnPlane;
-    const bool held = std::any_of(spans[k].begin(), spans[k].end(), [&](const kernel::ProbeSpan& span) {
-      return span.kind == kernel::probe_material && span.from <= kProbeStart + kOnPlane && span.to >= reach;
-    });
-    if (!held) return points[k];
-  }
-  return std::nullopt;
+  return refuse_kernel_error(dovetail.error);
 }
 
 Outcome cut_dovetail(Context& context) {
@@ -218,95 +197,15 @@ Outcome cut_dovetail(Context& context) {
     given = fields.direction.read(context.args);
     if (std::sqrt(dot3(*given, *given)) < 1e-9) return invalid_argument_with_details(zero_direction, json::object(), {});
   }
-  const feature::DovetailSizes sizes =
-      feature::dovetail_sizes(fields.width.read(context.args), fields.depth.read(context.args),
-                              fields.angle.read(context.args), fields.clearance.read(context.args));
-
-  kernel::KernelError error;
-  const std::optional<feature::SharedPlane> plane = shared_plane_of(pieces, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (!plane) {
-    return invalid_argument_with_details(no_shared_face, joint_pieces_args(pieces), joint_piece_ids(pieces),
-        {{"reason", "noSharedFace"}});
-  }
-  const Vec3& n = plane->normal;
-  const feature::JointAxes axes = feature::joint_frame(n);
-  const PlaneFrame frame{plane->origin, axes.u, axes.v, n};
-  const JointRegions regions = flatten_joint_faces(pieces, *plane, frame, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-
-  Vec2 d;
-  if (given) {
-    const Vec3 in_plane = sub3(*given, scale3(n, dot3(*given, n)));
-    const double length = std::sqrt(dot3(in_plane, in_plane));
-    if (length < 1e-6 * std::sqrt(dot3(*given, *given))) {
-      return invalid_argument_with_details(direction_through_face, joint_pieces_args(pieces), joint_piece_ids(pieces));
-    }
-    d = {dot3(axes.u, in_plane) / length, dot3(axes.v, in_plane) / length};
-  } else {
-    d = feature::principal_axis(regions.first, {1, 0});
-  }
-  const double d_length = std::hypot(d.x, d.y);
-  d = {d.x / d_length, d.y / d_length};
-
-  const feature::KeyPlacement placement =
-      feature::place_dovetail_key(regions.first, regions.second, d, sizes.needed, sizes.needed);
-  if (placement.status == feature::KeyStatus::no_overlap) {
-    return invalid_argument_with_details(faces_do_not_overlap, joint_pieces_args(pieces), joint_piece_ids(pieces),
-        {{"reason", "noOverlap"}});
-  }
-  if (placement.status == feature::KeyStatus::too_narrow) return refuse_too_narrow(placement, sizes, pieces);
-
-  KeyLine key;
-  key.direction = add3(scale3(axes.u, d.x), scale3(axes.v, d.y));
-  key.across = cross3(n, key.direction);
-  key.origin = add3(plane->origin, add3(scale3(axes.u, placement.base.x), scale3(axes.v, placement.base.y)));
-  key.section = {key.origin, key.across, n, key.direction};
-  const auto [a0, a1] = feature::region_extent_along(regions.first, placement.base, d);
-  const auto [b0, b1] = feature::region_extent_along(regions.second, placement.base, d);
-  const SketchRegion key_section = feature::dovetail_profile(sizes, key.section, 0.0);
-  const SketchRegion socket_section = feature::dovetail_profile(sizes, key.section, sizes.clearance);
-  const kernel::Solid& second = pieces.second->brep_solid();
-
-  // The socket's outline carried a millimetre past either end of the second piece's face must find
-  // none of it: else the piece goes on there and could not slide on.
-  for (const auto& [from, to] : {std::pair{b0 - 1, b0}, std::pair{b1, b1 + 1}}) {
-    const kernel::Solid run = kernel::make_prism(socket_section, from, to, error);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    const double caught = result_volume(kernel::common(second.shape, run.shape, error), error);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    if (caught > kLeastVolume) {
-      return invalid_argument_with_details(
-          slide_blocked, {{"name", pieces.second->name}, {"id", pieces.second_id}, {"first", pieces.first_id}},
-          {pieces.second_id, pieces.first_id}, {{"reason", "blocked"}});
-    }
-  }
-  const std::optional<Vec3> thin = thin_wall_at(second, key, placement, sizes, n, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (thin) {
-    return invalid_argument_with_details(piece_too_thin,
-                                         {{"name", pieces.second->name},
-                                          {"id", pieces.second_id},
-                                          {"x", format_number(thin->x)},
-                                          {"y", format_number(thin->y)},
-                                          {"z", format_number(thin->z)},
-                                          {"needs", format_number(sizes.clearance + sizes.depth + sizes.wall)},
-                                          {"wall", format_number(sizes.wall)}},
-                                         {pieces.second_id},
-                                         {{"reason", "runsOut"}, {"at", point3_to_json_unsigned_zero(*thin)}});
-  }
-
-  const kernel::Solid key_prism = kernel::make_prism(key_section, std::max(a0, b0), std::min(a1, b1), error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const kernel::Solid socket = kernel::make_prism(socket_section, b0 - 1, b1 + 1, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const kernel::Solid tail = kernel::common(second.shape, key_prism.shape, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const double tail_volume = result_volume(tail, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (!(tail_volume > kLeastVolume)) {
-    return Outcome::failure(key_holds_none, joint_pieces_args(pieces), joint_piece_ids(pieces));
-  }
+  const feature::Dovetail dovetail = feature::cut_dovetail({.pieces = exact_pieces(pieces),
+                                                            .direction = given,
+                                                            .width = fields.width.read(context.args),
+                                                            .depth = fields.depth.read(context.args),
+                                                            .angle = fields.angle.read(context.args),
+                                                            .clearance = fields.clearance.read(context.args)});
+  if (dovetail.status != feature::DovetailStatus::cut) return refuse_dovetail(dovetail, pieces);
+  const kernel::Solid& socket = dovetail.socket;
+  const kernel::Solid& tail = dovetail.tail;
 
   std::vector<JointResult> results;
   if (std::optional<Outcome> refusal =
@@ -320,9 +219,12 @@ Outcome cut_dovetail(Context& context) {
       record_joint(context, std::move(results), "Dovetail " + pieces.first->name + " to " + pieces.second->name);
   if (!feature) return Outcome::failure(record_refused, json::object(), joint_piece_ids(pieces));
   json reply = joint_reply(document, *feature, pieces);
-  reply["plane"] = joint_plane_json(*plane);
-  reply["direction"] = point3_to_json_unsigned_zero(key.direction);
-  reply["line"] = {{"origin", point3_to_json_unsigned_zero(key.origin)}, {"from", placement.from}, {"to", placement.to}};
+  reply["plane"] = joint_plane_json(dovetail.plane);
+  reply["direction"] = point3_to_json_unsigned_zero(dovetail.key_direction);
+  reply["line"] = {{"origin", point3_to_json_unsigned_zero(dovetail.key_origin)},
+                   {"from", dovetail.placement.from},
+                   {"to", dovetail.placement.to}};
+  const feature::DovetailSizes& sizes = dovetail.sizes;
   reply["width"] = sizes.width;
   reply["topWidth"] = sizes.top_width;
   reply["depth"] = sizes.depth;

@@ -18,12 +18,10 @@
 #include "joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
-#include "feature/dowel_layout.hpp"
 #include "feature/finger_corner.hpp"
+#include "feature/finger_joint.hpp"
 #include "feature/finger_layout.hpp"
-#include "feature/vectors.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/combine.hpp"
 
 namespace kelvo::bus {
 namespace feature_finger_joint_detail {
@@ -132,10 +130,6 @@ const JointWords& finger_joint_words() {
   return words;
 }
 
-constexpr double kLeastVolume = 1e-6;         // mm3: less is a shape the booleans made of nothing
-constexpr double kLeastFinger = 0.999999999;  // mm: a finger narrower snaps on assembly
-constexpr double kSmallerEnd = 1.000001;      // the side's area over the end's, at the least
-
 json point_args(json args, const Vec3& p) {
   args["x"] = format_number(p.x);
   args["y"] = format_number(p.y);
@@ -170,6 +164,42 @@ Outcome refuse_too_fine(const feature::FingerLayout& layout, double length, doub
                                         {"fingers", layout.count}});
 }
 
+// The joint's refusal in the command's words.
+Outcome refuse_joint(const feature::FingerJoint& joint, double clearance, const JointPieces& pieces) {
+  using feature::FingerJointStatus;
+  switch (joint.status) {
+    case FingerJointStatus::cut:
+    case FingerJointStatus::kernel_failed: break;
+    case FingerJointStatus::no_shared_face:
+      return invalid_argument_with_details(no_shared_face, joint_pieces_args(pieces), joint_piece_ids(pieces),
+                                           {{"reason", "noSharedFace"}});
+    case FingerJointStatus::not_a_corner: {
+      json args = joint_pieces_args(pieces);
+      args["areaFirst"] = format_number(joint.area_first);
+      args["areaSecond"] = format_number(joint.area_second);
+      args["larger"] = joint.area_first > joint.area_second ? "yes" : "no";
+      return invalid_argument_with_details(not_a_corner, std::move(args), joint_piece_ids(pieces),
+                                           {{"reason", "notACorner"}});
+    }
+    case FingerJointStatus::faces_do_not_overlap:
+      return invalid_argument_with_details(faces_do_not_overlap, joint_pieces_args(pieces), joint_piece_ids(pieces),
+                                           {{"reason", "noOverlap"}});
+    case FingerJointStatus::not_rectangular:
+      return invalid_argument_with_details(
+          not_rectangular, point_args(joint_pieces_args(pieces), joint.at), joint_piece_ids(pieces),
+          {{"reason", "notRectangular"}, {"at", point3_to_json_unsigned_zero(joint.at)}});
+    case FingerJointStatus::uneven_plate:
+      return invalid_argument_with_details(
+          uneven_plate, point_args({{"name", pieces.second->name}, {"id", pieces.second_id}}, joint.plate.at),
+          {pieces.second_id}, {{"reason", "uneven"}, {"at", point3_to_json_unsigned_zero(joint.plate.at)}});
+    case FingerJointStatus::fingers_too_fine:
+      return refuse_too_fine(joint.layout, joint.rectangle.length(), clearance, pieces);
+    case FingerJointStatus::fingers_hold_none:
+      return Outcome::failure(fingers_hold_none, joint_pieces_args(pieces), joint_piece_ids(pieces));
+  }
+  return refuse_kernel_error(joint.error);
+}
+
 Outcome cut_finger_joint(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const FeatureFingerJointArguments& fields = argument_fields<FeatureFingerJointArguments>();
@@ -180,72 +210,13 @@ Outcome cut_finger_joint(Context& context) {
   if (std::optional<Outcome> refusal = refuse_division(fields, context.args)) return std::move(*refusal);
   const double clearance = fields.clearance.read(context.args);
 
-  kernel::KernelError error;
-  JointPlanarFaces planar;
-  const std::optional<feature::SharedPlane> plane = shared_plane_of(pieces, error, planar);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (!plane) {
-    return invalid_argument_with_details(no_shared_face, joint_pieces_args(pieces), joint_piece_ids(pieces),
-        {{"reason", "noSharedFace"}});
-  }
-  // An end face meets a side: the first plate's part of the plane is the smaller.
-  const double area_first = feature::planar_faces_area(planar.first, plane->first_faces);
-  const double area_second = feature::planar_faces_area(planar.second, plane->second_faces);
-  if (!(area_second > area_first * kSmallerEnd)) {
-    json args = joint_pieces_args(pieces);
-    args["areaFirst"] = format_number(area_first);
-    args["areaSecond"] = format_number(area_second);
-    args["larger"] = area_first > area_second ? "yes" : "no";
-    return invalid_argument_with_details(not_a_corner, std::move(args), joint_piece_ids(pieces), {{"reason", "notACorner"}});
-  }
-  const Vec3& n = plane->normal;
-  const feature::JointAxes axes = feature::joint_frame(n);
-  const PlaneFrame frame{plane->origin, axes.u, axes.v, n};
-  const JointRegions regions = flatten_joint_faces(pieces, *plane, frame, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-
-  const Vec2 d = feature::joint_direction(regions.first);
-  const feature::JointRectangle rectangle = feature::joint_rectangle(regions.first, regions.second, d);
-  if (rectangle.status == feature::RectangleStatus::no_overlap) {
-    return invalid_argument_with_details(faces_do_not_overlap, joint_pieces_args(pieces), joint_piece_ids(pieces),
-        {{"reason", "noOverlap"}});
-  }
-  if (rectangle.status == feature::RectangleStatus::not_rectangular) {
-    const Vec3 at = feature::plane_point(frame, rectangle.notch.x, rectangle.notch.y);
-    return invalid_argument_with_details(not_rectangular, point_args(joint_pieces_args(pieces), at), joint_piece_ids(pieces),
-                                         {{"reason", "notRectangular"}, {"at", point3_to_json_unsigned_zero(at)}});
-  }
-  const double length = rectangle.length();
-  const kernel::Solid& second = pieces.second->brep_solid();
-  const feature::PlateProbe plate = feature::measure_plate_thickness(second, frame, d, rectangle, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (!plate.even) {
-    return invalid_argument_with_details(
-        uneven_plate, point_args({{"name", pieces.second->name}, {"id", pieces.second_id}}, plate.at), {pieces.second_id},
-        {{"reason", "uneven"}, {"at", point3_to_json_unsigned_zero(plate.at)}});
-  }
-
-  const std::uint64_t count = feature::choose_finger_count(fields.fingers.find(context.args),
-                                                           fields.finger_width.find(context.args), length, plate.thickness);
-  const feature::FingerLayout layout = feature::layout_fingers(length, count, clearance);
-  if (layout.narrowest < kLeastFinger) return refuse_too_fine(layout, length, clearance, pieces);
-  const feature::SocketOverruns overruns = feature::socket_overruns(regions.second, d, rectangle, clearance);
-
-  const Vec3 direction = add3(scale3(axes.u, d.x), scale3(axes.v, d.y));
-  const PlaneFrame tool_frame{plane->origin, cross3(n, direction), n, direction};
-  const kernel::Solid finger_tool = feature::finger_tool(feature::FingerToolKind::fingers, layout, rectangle, overruns,
-                                                         plate.thickness, tool_frame, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const kernel::Solid socket_tool = feature::finger_tool(feature::FingerToolKind::sockets, layout, rectangle, overruns,
-                                                         plate.thickness, tool_frame, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const kernel::Solid taken = kernel::common(second.shape, finger_tool.shape, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const double taken_volume = result_volume(taken, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (!(taken_volume > kLeastVolume)) {
-    return Outcome::failure(fingers_hold_none, joint_pieces_args(pieces), joint_piece_ids(pieces));
-  }
+  const feature::FingerJoint joint = feature::cut_finger_joint({.pieces = exact_pieces(pieces),
+                                                                 .fingers = fields.fingers.find(context.args),
+                                                                 .finger_width = fields.finger_width.find(context.args),
+                                                                 .clearance = clearance});
+  if (joint.status != feature::FingerJointStatus::cut) return refuse_joint(joint, clearance, pieces);
+  const kernel::Solid& socket_tool = joint.sockets;
+  const kernel::Solid& taken = joint.taken;
 
   std::vector<JointResult> results;
   if (std::optional<Outcome> refusal =
@@ -259,15 +230,14 @@ Outcome cut_finger_joint(Context& context) {
       record_joint(context, std::move(results), "Finger joint " + pieces.first->name + " to " + pieces.second->name);
   if (!feature) return Outcome::failure(record_refused, json::object(), joint_piece_ids(pieces));
   json reply = joint_reply(document, *feature, pieces);
-  reply["plane"] = joint_plane_json(*plane);
-  reply["direction"] = point3_to_json_unsigned_zero(direction);
-  reply["origin"] =
-      point3_to_json_unsigned_zero(feature::joint_point(frame, d, rectangle.along_min, rectangle.across_min));
-  reply["length"] = length;
-  reply["width"] = rectangle.width();
-  reply["depth"] = plate.thickness;
-  reply["fingers"] = layout.count;
-  reply["fingerWidth"] = layout.step;
+  reply["plane"] = joint_plane_json(joint.plane);
+  reply["direction"] = point3_to_json_unsigned_zero(joint.direction);
+  reply["origin"] = point3_to_json_unsigned_zero(joint.origin);
+  reply["length"] = joint.rectangle.length();
+  reply["width"] = joint.rectangle.width();
+  reply["depth"] = joint.plate.thickness;
+  reply["fingers"] = joint.layout.count;
+  reply["fingerWidth"] = joint.layout.step;
   reply["clearance"] = clearance;
   return Outcome::success(std::move(reply), {joint_event(pieces)});
 }

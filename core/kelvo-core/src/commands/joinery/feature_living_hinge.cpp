@@ -18,13 +18,9 @@
 #include "joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
-#include "feature/dowel_layout.hpp"
-#include "feature/footprint_geometry.hpp"
-#include "feature/vectors.hpp"
+#include "feature/living_hinge.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/combine.hpp"
-#include "kernel/extrusion.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/topology_reference.hpp"
 
@@ -120,12 +116,6 @@ const JointWords& hinge_words() {
   return words;
 }
 
-constexpr double kInPlane = 1e-5;     // mm, and cosine: how far the edge may stand off the shared plane
-constexpr double kProbe = 0.001;      // mm either side of the edge the face is looked for
-constexpr double kDeeper = 1e-5;      // mm the second piece must reach past the opening
-constexpr double kToolBefore = 0.5;   // mm the opening starts on the first piece's side of the plane
-constexpr double kToolPast = 1.0;     // mm the opening's outline runs on past the second piece
-
 Outcome refuse_not_on_rim(const std::string& edge, const JointPieces& pieces) {
   json args = joint_pieces_args(pieces);
   args["edge"] = edge;
@@ -166,12 +156,52 @@ std::optional<Outcome> read_hinge_edge(const doc::Document& document, const std:
   return std::nullopt;
 }
 
-// The opening tool's outline: a rectangle round all the second piece covers, with a notch in its
-// near side that keeps the web's footprint out of it.
-std::vector<Vec2> opening_outline(double xmin, double xmax, double ymin, double ymax, double ws, double we, double top) {
-  const double low = ymin - kToolPast;
-  return {{xmin - kToolPast, low}, {ws, low}, {ws, top}, {we, top}, {we, low}, {xmax + kToolPast, low},
-          {xmax + kToolPast, ymax + kToolPast}, {xmin - kToolPast, ymax + kToolPast}};
+// The hinge's refusal in the command's words.
+Outcome refuse_hinge(const feature::LivingHinge& hinge, const JointPieces& pieces, const std::string& edge_text,
+                     double edge_length, double t, double len) {
+  using feature::LivingHingeStatus;
+  switch (hinge.status) {
+    case LivingHingeStatus::joined:
+    case LivingHingeStatus::kernel_failed: break;
+    case LivingHingeStatus::no_shared_face:
+      return invalid_argument_with_details(no_shared_face, joint_pieces_args(pieces), joint_piece_ids(pieces),
+                                           {{"reason", "noSharedFace"}});
+    case LivingHingeStatus::edge_not_on_rim: return refuse_not_on_rim(edge_text, pieces);
+    case LivingHingeStatus::web_off_face: {
+      const Vec3& at = hinge.off_face;
+      json args = joint_pieces_args(pieces);
+      args.update({{"length", format_number(edge_length)},
+                   {"edge", edge_text},
+                   {"thickness", format_number(t)},
+                   {"x", format_number(at.x)},
+                   {"y", format_number(at.y)},
+                   {"z", format_number(at.z)}});
+      return invalid_argument_with_details(web_off_face, std::move(args),
+                                           {edge_text, pieces.first_id, pieces.second_id},
+                                           {{"reason", "offFace"}, {"at", point3_to_json_zeroed(at)}});
+    }
+    case LivingHingeStatus::piece_too_shallow:
+      return invalid_argument_with_details(piece_too_shallow,
+                                           {{"name", pieces.second->name},
+                                            {"id", pieces.second_id},
+                                            {"reach", format_number(hinge.depth)},
+                                            {"first", pieces.first_id},
+                                            {"length", format_number(len)}},
+                                           {pieces.second_id}, {{"reason", "runsOut"}, {"depth", hinge.depth}});
+    case LivingHingeStatus::opening_leaves_nothing:
+      return Outcome::failure(opening_face_would_leave, {{"id", pieces.second_id}}, {pieces.second_id});
+    case LivingHingeStatus::opening_severs_piece:
+      return invalid_argument_with_details(severs_piece,
+                                           {{"length", format_number(len)},
+                                            {"name", pieces.second->name},
+                                            {"id", pieces.second_id},
+                                            {"count", hinge.pieces_left}},
+                                           {pieces.second_id}, {{"reason", "severs"}});
+    case LivingHingeStatus::web_would_not_join:
+      return Outcome::failure(web_would_not_join, {{"first", pieces.first_id}, {"second", pieces.second_id}},
+                              {pieces.first_id, pieces.second_id, edge_text});
+  }
+  return refuse_kernel_error(hinge.error);
 }
 
 Outcome hinge_pieces(Context& context) {
@@ -187,123 +217,21 @@ Outcome hinge_pieces(Context& context) {
   kernel::EdgeMeasure edge;
   if (std::optional<Outcome> refusal = read_hinge_edge(document, edge_text, pieces, edge)) return std::move(*refusal);
 
-  kernel::KernelError error;
-  const std::optional<feature::SharedPlane> plane = shared_plane_of(pieces, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (!plane) {
-    return invalid_argument_with_details(no_shared_face, joint_pieces_args(pieces), joint_piece_ids(pieces),
-                                         {{"reason", "noSharedFace"}});
+  feature::LivingHinge hinge = feature::cut_living_hinge({.pieces = exact_pieces(pieces),
+                                                           .edge_midpoint = edge.midpoint,
+                                                           .edge_direction = edge.direction,
+                                                           .edge_length = edge.length,
+                                                           .thickness = t,
+                                                           .length = len});
+  if (hinge.status != feature::LivingHingeStatus::joined) {
+    return refuse_hinge(hinge, pieces, edge_text, edge.length, t, len);
   }
-  const Vec3& o = plane->origin;
-  const Vec3& n = plane->normal;
-  Vec3 u = unit_vector_or_zero(edge.direction);
-  if (std::abs(dot3(sub3(edge.midpoint, o), n)) > kInPlane || std::abs(dot3(u, n)) > kInPlane) {
-    return refuse_not_on_rim(edge_text, pieces);
-  }
-  Vec3 v = cross3(n, u);
-  JointRegions regions = flatten_joint_faces(pieces, *plane, {o, u, v, n}, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-
-  // The face must lie on one side of the edge on both pieces, and on neither piece on the other.
-  const auto on_both = [&](const Vec2& p) {
-    return feature::region_contains(regions.first, p) && feature::region_contains(regions.second, p);
-  };
-  const auto on_either = [&](const Vec2& p) {
-    return feature::region_contains(regions.first, p) || feature::region_contains(regions.second, p);
-  };
-  {
-    const Vec3 m = sub3(edge.midpoint, o);
-    const Vec2 above{dot3(m, u), dot3(m, v) + kProbe};
-    const Vec2 below{dot3(m, u), dot3(m, v) - kProbe};
-    if (!(on_both(above) && !on_either(below))) {
-      if (!(on_both(below) && !on_either(above))) return refuse_not_on_rim(edge_text, pieces);
-      u = scale3(u, -1);
-      v = scale3(v, -1);
-      regions = flatten_joint_faces(pieces, *plane, {o, u, v, n}, error);
-      if (error.reports_failure()) return refuse_kernel_error(error);
-    }
-  }
-  const PlaneFrame frame{o, u, v, n};
-  const double m = dot3(sub3(edge.midpoint, o), u);
-  const double e0 = dot3(sub3(edge.midpoint, o), v);
-  const double ws = m - edge.length / 2;
-  const double we = m + edge.length / 2;
-
-  const feature::Footprint web{{m, e0 + t / 2}, {0, 1}, t, {1, 0}, edge.length};
-  for (const feature::FaceRegion2d* region : {&regions.first, &regions.second}) {
-    Vec2 off;
-    if (feature::footprint_covered(*region, web, off)) continue;
-    const Vec3 at = feature::plane_point(frame, off.x, off.y);
-    json args = joint_pieces_args(pieces);
-    args.update({{"length", format_number(edge.length)},
-                 {"edge", edge_text},
-                 {"thickness", format_number(t)},
-                 {"x", format_number(at.x)},
-                 {"y", format_number(at.y)},
-                 {"z", format_number(at.z)}});
-    return invalid_argument_with_details(web_off_face, std::move(args), {edge_text, pieces.first_id, pieces.second_id},
-                                         {{"reason", "offFace"}, {"at", point3_to_json_zeroed(at)}});
-  }
-
-  const kernel::Solid& second = pieces.second->brep_solid();
-  const Box box = kernel::bounding_box_or_zero(second.shape);
-  double xmin = ws, xmax = we, ymin = e0, ymax = e0 + t, depth = 0.0;
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vec3 c = sub3({(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
-                         (corner & 4) ? box.max.z : box.min.z},
-                        o);
-    const double x = dot3(c, u), y = dot3(c, v);
-    xmin = std::min(xmin, x);
-    xmax = std::max(xmax, x);
-    ymin = std::min(ymin, y);
-    ymax = std::max(ymax, y);
-    depth = std::max(depth, dot3(c, n));
-  }
-  if (!(depth > len + kDeeper)) {
-    return invalid_argument_with_details(piece_too_shallow,
-                                         {{"name", pieces.second->name},
-                                          {"id", pieces.second_id},
-                                          {"reach", format_number(depth)},
-                                          {"first", pieces.first_id},
-                                          {"length", format_number(len)}},
-                                         {pieces.second_id}, {{"reason", "runsOut"}, {"depth", depth}});
-  }
-
-  SketchRegion outline;
-  outline.frame = frame;
-  outline.outer = feature::polygon_loop(opening_outline(xmin, xmax, ymin, ymax, ws, we, e0 + t));
-  const kernel::Solid tool = kernel::make_prism(outline, -kToolBefore, len, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const kernel::Solid opened = kernel::combine_without_history(second, tool, kernel::combine_cut, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (opened.empty()) return Outcome::failure(opening_face_would_leave, {{"id", pieces.second_id}}, {pieces.second_id});
-  const std::size_t before = result_solid_count(second, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const std::size_t after = result_solid_count(opened, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (after > before) {
-    return invalid_argument_with_details(
-        severs_piece,
-        {{"length", format_number(len)}, {"name", pieces.second->name}, {"id", pieces.second_id}, {"count", after - before + 1}},
-        {pieces.second_id}, {{"reason", "severs"}});
-  }
-
-  const kernel::Solid& first = pieces.first->brep_solid();
-  const std::size_t first_count = result_solid_count(first, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
   std::vector<JointResult> results(1);
   JointResult& joined = results.front();
   joined.body = pieces.first;
-  joined.solid = kernel::combine(first, opened, kernel::combine_fuse, error, &joined.history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const std::size_t joined_count = result_solid_count(joined.solid, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  // The union merged exactly one pair of solids: the web met the first piece.
-  if (!(joined_count > 0 && after + first_count == joined_count + 1)) {
-    return Outcome::failure(web_would_not_join, {{"first", pieces.first_id}, {"second", pieces.second_id}},
-                            {pieces.first_id, pieces.second_id, edge_text});
-  }
-  joined.tool_tags = tool_name_tags(opened, true, "hinge-piece", "hinge:piece");
+  joined.solid = std::move(hinge.joined);
+  joined.history = std::move(hinge.joined_history);
+  joined.tool_tags = tool_name_tags(hinge.opened, true, "hinge-piece", "hinge:piece");
 
   const std::optional<std::uint64_t> feature =
       record_joint(context, std::move(results), "Living hinge " + pieces.first->name + " to " + pieces.second->name,
@@ -315,13 +243,14 @@ Outcome hinge_pieces(Context& context) {
        {"bodyIds", {pieces.first_id}},
        {"removedBodyIds", {pieces.second_id}},
        {"faceIds", body_face_ids(document, {pieces.first_id})},
-       {"plane", {{"origin", point3_to_json_zeroed(o)}, {"normal", point3_to_json_zeroed(n)}}},
-       {"direction", point3_to_json_zeroed(u)},
-       {"from", point3_to_json_zeroed(feature::plane_point(frame, ws, e0))},
-       {"to", point3_to_json_zeroed(feature::plane_point(frame, we, e0))},
+       {"plane",
+        {{"origin", point3_to_json_zeroed(hinge.plane.origin)}, {"normal", point3_to_json_zeroed(hinge.plane.normal)}}},
+       {"direction", point3_to_json_zeroed(hinge.direction)},
+       {"from", point3_to_json_zeroed(hinge.from)},
+       {"to", point3_to_json_zeroed(hinge.to)},
        {"thickness", t},
        {"length", len},
-       {"strain", t * 3.141592653589793 / (len * 2)}},
+       {"strain", hinge.strain}},
       {joint_event(pieces)});
 }
 

@@ -17,12 +17,9 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "feature/footprint_geometry.hpp"
-#include "feature/joint_geometry.hpp"
-#include "feature/vectors.hpp"
+#include "feature/snap_fit.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/combine.hpp"
-#include "kernel/extrusion.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
@@ -142,61 +139,66 @@ const JointWords& snap_words() {
   return words;
 }
 
-constexpr double kLeastVolume = 1e-6;   // mm3: a smaller overlap is the window missing the part
 constexpr double kLeastDirection = 1e-9;
-constexpr double kOutOfFace = 1e-6;      // of the direction's length: less along the face points out of it
-constexpr double kWindowPast = 1.0;      // mm the window runs on past the catch part
 
-// The window the hook catches in, through everything of the catch part beside the hook.
-Outcome refuse_window_misses_catch(const doc::Body& catch_body, const std::string& catch_id, const std::string& face_id) {
-  return invalid_argument_with_details(window_misses_catch, {{"name", catch_body.name}, {"id", catch_id}},
-                                       {catch_id, face_id}, {{"reason", "missesCatch"}});
+// The mating part named, or the refusal of one the document lacks, the beam's own body or a body
+// that is no exact solid.
+std::optional<Outcome> find_catch_body(const doc::Document& document, const std::string& catch_id,
+                                       const doc::Body& body, const doc::Body*& found) {
+  found = document.find_body(catch_id);
+  if (!found) {
+    std::vector<std::string> entities;
+    if (doc::parse_entity_id(catch_id)) entities.push_back(catch_id);
+    return refuse_missing_body(catch_id, std::move(entities));
+  }
+  if (found == &body) return invalid_argument_with_details(catch_is_beam_body, {{"id", catch_id}}, {catch_id});
+  return refuse_inexact_piece(*found, snap_words());
 }
 
-// The catch part with the window cut through it: the refusal when there is no part beside the hook
-// for a window, or the window would leave none of it or part it.
-std::optional<Outcome> cut_window(const doc::Body& catch_body, const std::string& catch_id, const std::string& face_id,
-                                  const PlaneFrame& beam, const feature::HookProfile& profile, double length,
-                                  double thickness, double width, double clearance, JointResult& cut) {
-  const kernel::Solid& part = catch_body.brep_solid();
-  const Box box = kernel::bounding_box_or_zero(part.shape);
-  double reach = 0.0;
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vec3 c{(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
-                 (corner & 4) ? box.max.z : box.min.z};
-    reach = std::max(reach, dot3(sub3(c, beam.origin), beam.x_axis));
+// The fit's refusal in the command's words: the statuses of the window name the catch part, the
+// others the face.
+Outcome refuse_fit(const feature::SnapFit& fit, const feature::SnapFitSizes& sizes, const std::string& face_id,
+                   const doc::Body& body, const doc::Body* catch_body, const std::string& catch_id) {
+  using feature::SnapFitStatus;
+  switch (fit.status) {
+    case SnapFitStatus::grown:
+    case SnapFitStatus::kernel_failed: break;
+    case SnapFitStatus::beam_too_short:
+      return invalid_argument_with_details(beam_too_short,
+                                           {{"hook", format_number(sizes.hook)},
+                                            {"insert", format_number(sizes.insert_angle)},
+                                            {"retain", format_number(sizes.retain_angle)},
+                                            {"needed", format_number(fit.profile.needed)},
+                                            {"length", format_number(sizes.length)}},
+                                           {face_id}, {{"reason", "tooShort"}, {"needed", fit.profile.needed}});
+    case SnapFitStatus::face_not_in_body:
+      return Outcome::failure(face_resolved_face_body, {{"face", face_id}}, {face_id});
+    case SnapFitStatus::direction_out_of_face:
+      return invalid_argument_with_details(direction_out_of_face, {{"id", face_id}}, {face_id});
+    case SnapFitStatus::footprint_off_face: {
+      const Vec3& at = fit.off_face;
+      return invalid_argument_with_details(footprint_off_face,
+                                           {{"thickness", format_number(sizes.thickness)},
+                                            {"width", format_number(sizes.width)},
+                                            {"id", face_id},
+                                            {"x", format_number(at.x)},
+                                            {"y", format_number(at.y)},
+                                            {"z", format_number(at.z)}},
+                                           {face_id}, {{"reason", "offFace"}, {"at", point3_to_json_zeroed(at)}});
+    }
+    case SnapFitStatus::window_misses_catch:
+      return invalid_argument_with_details(window_misses_catch, {{"name", catch_body->name}, {"id", catch_id}},
+                                           {catch_id, face_id}, {{"reason", "missesCatch"}});
+    case SnapFitStatus::window_leaves_nothing:
+      return Outcome::failure(cutting_window_would_leave, {{"catch", catch_id}}, {catch_id});
+    case SnapFitStatus::window_severs_catch:
+      return invalid_argument_with_details(window_severs_catch,
+                                           {{"name", catch_body->name}, {"id", catch_id}, {"count", fit.catch_pieces}},
+                                           {catch_id}, {{"reason", "severs"}});
+    case SnapFitStatus::beam_stands_apart:
+      return Outcome::failure(beam_would_join_would, {{"body", body.id}}, {face_id});
   }
-  if (!(reach > thickness / 2)) return refuse_window_misses_catch(catch_body, catch_id, face_id);
-
-  kernel::KernelError error;
-  SketchRegion outline;
-  outline.frame = beam;
-  outline.outer = feature::polygon_loop({{0, profile.bend_length - clearance},
-                                         {reach + kWindowPast, profile.bend_length - clearance},
-                                         {reach + kWindowPast, length + clearance},
-                                         {0, length + clearance}});
-  const double half = width / 2 + clearance;
-  const kernel::Solid window = kernel::make_prism(outline, -half, half, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const double overlap = result_volume(kernel::common(part.shape, window.shape, error), error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (!(overlap > kLeastVolume)) return refuse_window_misses_catch(catch_body, catch_id, face_id);
-
-  cut.body = &catch_body;
-  cut.solid = kernel::combine(part, window, kernel::combine_cut, error, &cut.history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (cut.solid.empty()) return Outcome::failure(cutting_window_would_leave, {{"catch", catch_id}}, {catch_id});
-  const std::size_t before = result_solid_count(part, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const std::size_t after = result_solid_count(cut.solid, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (after > before) {
-    return invalid_argument_with_details(window_severs_catch,
-                                         {{"name", catch_body.name}, {"id", catch_id}, {"count", after - before + 1}},
-                                         {catch_id}, {{"reason", "severs"}});
-  }
-  cut.tool_tags = tool_name_tags(window, true, "snap-window", "snap:window");
-  return std::nullopt;
+  return refuse_kernel_error(fit.error);
 }
 
 Outcome grow_snap_fit(Context& context) {
@@ -227,121 +229,50 @@ Outcome grow_snap_fit(Context& context) {
   const doc::Body* catch_body = nullptr;
   const std::optional<std::string> catch_id = fields.catch_body_id.find(context.args);
   if (catch_id) {
-    catch_body = document.find_body(*catch_id);
-    if (!catch_body) {
-      std::vector<std::string> entities;
-      if (doc::parse_entity_id(*catch_id)) entities.push_back(*catch_id);
-      return refuse_missing_body(*catch_id, std::move(entities));
+    if (std::optional<Outcome> refused = find_catch_body(document, *catch_id, *body, catch_body)) {
+      return std::move(*refused);
     }
-    if (catch_body == body) return invalid_argument_with_details(catch_is_beam_body, {{"id", *catch_id}}, {*catch_id});
-    if (std::optional<Outcome> refused = refuse_inexact_piece(*catch_body, snap_words())) return std::move(*refused);
   }
 
-  const double length = fields.length.read(context.args);
-  const double thickness = fields.thickness.read(context.args);
-  const double width = fields.width.read(context.args);
-  const double hook = fields.hook.read(context.args);
-  const double insert_angle = fields.insert_angle.read(context.args);
-  const double retain_angle = fields.retain_angle.read(context.args);
-  const double clearance = fields.clearance.read(context.args);
-  std::optional<Vec3> given;
+  const feature::SnapFitSizes sizes{.length = fields.length.read(context.args),
+                                     .thickness = fields.thickness.read(context.args),
+                                     .width = fields.width.read(context.args),
+                                     .hook = fields.hook.read(context.args),
+                                     .insert_angle = fields.insert_angle.read(context.args),
+                                     .retain_angle = fields.retain_angle.read(context.args),
+                                     .clearance = fields.clearance.read(context.args)};
+  feature::SnapFitRequest request{.solid = &body->brep_solid(),
+                                  .segments = body->segments,
+                                  .face_index = face_index,
+                                  .face_normal = face.normal,
+                                  .face_centroid = face.centroid,
+                                  .catch_solid = catch_body ? &catch_body->brep_solid() : nullptr,
+                                  .sizes = sizes};
   if (fields.direction.present(context.args)) {
-    given = fields.direction.read(context.args);
-    if (std::sqrt(dot3(*given, *given)) < kLeastDirection) {
+    request.direction = fields.direction.read(context.args);
+    if (std::sqrt(dot3(*request.direction, *request.direction)) < kLeastDirection) {
       return invalid_argument_with_details(zero_direction, json::object(), {});
     }
   }
-  const feature::HookProfile profile = feature::hook_profile(length, thickness, hook, insert_angle, retain_angle);
-  if (!profile.fits) {
-    return invalid_argument_with_details(beam_too_short,
-                                         {{"hook", format_number(hook)},
-                                          {"insert", format_number(insert_angle)},
-                                          {"retain", format_number(retain_angle)},
-                                          {"needed", format_number(profile.needed)},
-                                          {"length", format_number(length)}},
-                                         {face_id}, {{"reason", "tooShort"}, {"needed", profile.needed}});
+  if (fields.at.present(context.args)) request.at = fields.at.read(context.args);
+  feature::SnapFit fit = feature::grow_snap_fit(request);
+  if (fit.status != feature::SnapFitStatus::grown) {
+    return refuse_fit(fit, sizes, face_id, *body, catch_body, catch_id.value_or(""));
   }
-
-  const Vec3 n = unit_vector_or_zero(face.normal);
-  const Vec3 h = std::abs(n.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-  const Vec3 u = unit_vector_or_zero(cross3(n, h));
-  const Vec3 v = cross3(n, u);
-  const Vec3 o = face.centroid;
-  const kernel::Solid& solid = body->brep_solid();
-  if (solid.shape.face_count() == 0 || face_index >= solid.shape.face_count() ||
-      face_index >= solid.face_labels.size()) {
-    return Outcome::failure(face_resolved_face_body, {{"face", face_id}}, {face_id});
-  }
-  kernel::KernelError error;
-  const feature::FaceRegion2d region = feature::flatten_faces(solid, body->segments, {face_index}, {o, u, v, n}, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-
-  Vec2 a;
-  if (given) {
-    const Vec3 along = sub3(*given, scale3(n, dot3(*given, n)));
-    const double size = std::sqrt(dot3(along, along));
-    if (size < kOutOfFace * std::sqrt(dot3(*given, *given))) {
-      return invalid_argument_with_details(direction_out_of_face, {{"id", face_id}}, {face_id});
-    }
-    a = {dot3(along, u) / size, dot3(along, v) / size};
-  } else {
-    // Square to the face's long axis, so that the beam's width lies along it.
-    const Vec2 axis = feature::principal_axis(region, {0, 1});
-    a = {axis.y, -axis.x};
-  }
-  const double a_length = std::hypot(a.x, a.y);
-  a = {a.x / a_length, a.y / a_length};
-  const Vec2 b{-a.y, a.x};
-
-  Vec2 centre{0, 0};
-  if (fields.at.present(context.args)) {
-    const Vec3 p = sub3(fields.at.read(context.args), o);
-    centre = {dot3(p, u), dot3(p, v)};
-  }
-  Vec2 off;
-  if (!feature::footprint_covered(region, {centre, a, thickness, b, width}, off)) {
-    const Vec3 at = feature::plane_point({o, u, v, n}, off.x, off.y);
-    return invalid_argument_with_details(footprint_off_face,
-                                         {{"thickness", format_number(thickness)},
-                                          {"width", format_number(width)},
-                                          {"id", face_id},
-                                          {"x", format_number(at.x)},
-                                          {"y", format_number(at.y)},
-                                          {"z", format_number(at.z)}},
-                                         {face_id}, {{"reason", "offFace"}, {"at", point3_to_json_zeroed(at)}});
-  }
-
-  // The beam frame: its profile drawn across the hook (D) and up the face's normal, extruded along
-  // its width.
-  const Vec3 root = feature::plane_point({o, u, v, n}, centre.x, centre.y);
-  const Vec3 d = feature::point_in_frame(u, a.x, v, a.y);
-  const PlaneFrame beam{root, d, n, cross3(d, n)};
-  SketchRegion side;
-  side.frame = beam;
-  side.outer = feature::polygon_loop(profile.outline);
-  const kernel::Solid beam_solid = kernel::make_prism(side, -width / 2, width / 2, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
 
   std::vector<JointResult> results(1);
-  if (catch_body) {
-    JointResult cut;
-    if (std::optional<Outcome> refused = cut_window(*catch_body, *catch_id, face_id, beam, profile, length, thickness,
-                                                    width, clearance, cut)) {
-      return std::move(*refused);
-    }
-    results.push_back(std::move(cut));
-  }
-
-  const std::size_t lumps = result_solid_count(solid, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
   JointResult& grown = results.front();
   grown.body = body;
-  grown.solid = kernel::combine(solid, beam_solid, kernel::combine_fuse, error, &grown.history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const std::size_t joined = result_solid_count(grown.solid, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (joined == 0 || joined != lumps) return Outcome::failure(beam_would_join_would, {{"body", body->id}}, {face_id});
-  grown.tool_tags = tool_name_tags(beam_solid, true, "snap-beam", "snap:beam");
+  grown.solid = std::move(fit.grown);
+  grown.history = std::move(fit.grown_history);
+  grown.tool_tags = tool_name_tags(fit.beam, true, "snap-beam", "snap:beam");
+  if (catch_body) {
+    JointResult& cut = results.emplace_back();
+    cut.body = catch_body;
+    cut.solid = std::move(fit.cut);
+    cut.history = std::move(fit.cut_history);
+    cut.tool_tags = tool_name_tags(fit.window, true, "snap-window", "snap:window");
+  }
 
   const std::optional<std::uint64_t> feature = record_joint(context, std::move(results), "Snap fit on " + body->name);
   if (!feature) return Outcome::failure(record_refused, json::object(), {face_id});
@@ -351,18 +282,18 @@ Outcome grow_snap_fit(Context& context) {
   json reply = {{"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, *feature))},
                 {"bodyIds", body_ids},
                 {"faceIds", body_face_ids(document, body_ids)},
-                {"origin", point3_to_json_zeroed(root)},
-                {"normal", point3_to_json_zeroed(n)},
-                {"direction", point3_to_json_zeroed(d)},
-                {"length", length},
-                {"thickness", thickness},
-                {"width", width},
-                {"hook", hook},
-                {"insertAngle", insert_angle},
-                {"retainAngle", retain_angle},
-                {"clearance", clearance},
-                {"catchAt", profile.bend_length},
-                {"strain", feature::beam_strain(thickness, hook, length)}};
+                {"origin", point3_to_json_zeroed(fit.root)},
+                {"normal", point3_to_json_zeroed(fit.normal)},
+                {"direction", point3_to_json_zeroed(fit.direction)},
+                {"length", sizes.length},
+                {"thickness", sizes.thickness},
+                {"width", sizes.width},
+                {"hook", sizes.hook},
+                {"insertAngle", sizes.insert_angle},
+                {"retainAngle", sizes.retain_angle},
+                {"clearance", sizes.clearance},
+                {"catchAt", fit.profile.bend_length},
+                {"strain", feature::beam_strain(sizes.thickness, sizes.hook, sizes.length)}};
   if (catch_id) reply["catchBodyId"] = *catch_id;
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }

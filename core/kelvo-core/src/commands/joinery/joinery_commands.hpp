@@ -84,6 +84,8 @@ struct JointRegions {
 };
 JointRegions flatten_joint_faces(const JointPieces& pieces, const feature::SharedPlane& plane, const PlaneFrame& frame,
                                  kernel::KernelError& error);
+// The two exact pieces' solids as the joints' geometry takes them.
+feature::ExactPieces exact_pieces(const JointPieces& pieces);
 
 // The naming tags of one shape's faces, edges and vertices: one list of texts per element.
 struct ElementTags {

@@ -6,6 +6,7 @@
 #include "bus/command/refusals.hpp"
 #include "joinery_commands.hpp"
 #include "document/document.hpp"
+#include "feature/boolean_results.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
@@ -51,14 +52,11 @@ json joint_pieces_args(const JointPieces& pieces) { return {{"first", pieces.fir
 std::vector<std::string> joint_piece_ids(const JointPieces& pieces) { return {pieces.first_id, pieces.second_id}; }
 
 double result_volume(const kernel::Solid& result, kernel::KernelError& error) {
-  return result.empty() ? 0.0 : kernel::mass_properties(result.shape, error).volume;
+  return feature::result_volume(result, error);
 }
 
 std::size_t result_solid_count(const kernel::Solid& result, kernel::KernelError& error) {
-  if (result.empty()) return 0;
-  // Counting the lumps measures each one; one solid needs no count.
-  if (!kernel::holds_several_solids(result.shape)) return 1;
-  return kernel::separate_solids_without_origins(result.shape, error).size();
+  return feature::result_solid_count(result, error);
 }
 
 std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error) {
@@ -68,23 +66,21 @@ std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, k
 
 std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error,
                                                     JointPlanarFaces& faces) {
-  faces.first = feature::list_planar_faces(pieces.first->brep_solid(), error);
+  feature::PiecesPlanarFaces listed = feature::list_pieces_planar_faces(exact_pieces(pieces), error);
   if (error.reports_failure()) return std::nullopt;
-  faces.second = feature::list_planar_faces(pieces.second->brep_solid(), error);
-  if (error.reports_failure()) return std::nullopt;
+  faces.first = std::move(listed.first);
+  faces.second = std::move(listed.second);
   return feature::find_shared_plane(faces.first, faces.second);
 }
 
 JointRegions flatten_joint_faces(const JointPieces& pieces, const feature::SharedPlane& plane, const PlaneFrame& frame,
                                  kernel::KernelError& error) {
-  JointRegions regions;
-  regions.first =
-      feature::flatten_faces(pieces.first->brep_solid(), pieces.first->segments, plane.first_faces, frame, error);
-  if (error.reports_failure()) return {};
-  regions.second =
-      feature::flatten_faces(pieces.second->brep_solid(), pieces.second->segments, plane.second_faces, frame, error);
-  if (error.reports_failure()) return {};
-  return regions;
+  feature::PiecesRegions regions = feature::flatten_pieces_faces(exact_pieces(pieces), plane, frame, error);
+  return {std::move(regions.first), std::move(regions.second)};
+}
+
+feature::ExactPieces exact_pieces(const JointPieces& pieces) {
+  return {&pieces.first->brep_solid(), pieces.first->segments, &pieces.second->brep_solid(), pieces.second->segments};
 }
 
 std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const std::vector<std::string>& keys,

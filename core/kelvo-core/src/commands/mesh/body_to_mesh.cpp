@@ -1,6 +1,7 @@
 // body.to_mesh: an exact body triangulated into a new mesh body beside it, measured on both sides.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "bus/command/arguments.hpp"
@@ -23,12 +24,6 @@
 
 namespace kelvo::bus {
 namespace body_to_mesh_detail {
-
-// Below this tolerance two coarse meshes are made first, and a body whose triangles would plainly
-// outnumber the limit is refused before the fine mesh takes minutes and gigabytes to say so.
-constexpr double kEstimateBelow = 0.01;
-constexpr double kCoarse = 0.8;
-constexpr double kLessCoarse = 0.1;
 
 constexpr MessageTemplate wire_body{
     "wire_body.to_mesh",
@@ -110,25 +105,13 @@ Outcome convert(Context& context) {
   const double tolerance = fields.tolerance.read(args);
   const double angular = fields.angular_tolerance.read(args);
 
-  kernel::KernelError error;
-  if (tolerance < kEstimateBelow) {
-    // How the count grew between the two coarse meshes, carried on down to the tolerance asked for:
-    // flat faces do not grow at all, curved ones about as the tolerance shrinks.
-    const auto count_at = [&](double at) {
-      return static_cast<double>(kernel::to_mesh(exact->shape, at, angular, error).mesh.triangles.size() / 3);
-    };
-    const double coarse = count_at(kCoarse);
-    const double less_coarse = count_at(kLessCoarse);
-    if (!error.reports_failure() && coarse > 0) {
-      const double growth = std::max(1.0, less_coarse / coarse);
-      const double estimate =
-          less_coarse * std::pow(growth, std::log(kLessCoarse / tolerance) / std::log(kCoarse / kLessCoarse));
-      if (estimate > 2.0 * static_cast<double>(kMostMeshTriangles)) {
-        return refuse_too_many(text, tolerance, static_cast<std::uint64_t>(estimate));
-      }
-    }
-    error = {};
+  // A body whose triangles would plainly outnumber the limit is refused before the fine mesh takes
+  // minutes and gigabytes to say so.
+  if (const std::optional<double> estimate = kernel::estimate_mesh_triangles(exact->shape, tolerance, angular);
+      estimate && *estimate > 2.0 * static_cast<double>(kMostMeshTriangles)) {
+    return refuse_too_many(text, tolerance, static_cast<std::uint64_t>(*estimate));
   }
+  kernel::KernelError error;
   kernel::TriangulatedShape meshed = kernel::to_mesh(exact->shape, tolerance, angular, error);
   if (error.reports_failure()) {
     return Outcome::failure(untriangulated, {{"body", text}, {"reason", kernel::kernel_error_message(error)}}, {text});

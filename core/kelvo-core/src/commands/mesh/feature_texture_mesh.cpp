@@ -13,6 +13,7 @@
 #include "document/construction.hpp"
 #include "document/document.hpp"
 #include "mesh/remesh.hpp"
+#include "mesh/surface_texture.hpp"
 #include "mesh/texture.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
@@ -264,12 +265,12 @@ Outcome texture_mesh(Context& context) {
     }
   }
 
-  const double suggested = settings.size * 0.125;
-  mesh::Triangles working = body.mesh;
-  bool evened_out = false;
   const std::optional<double> edge_length = fields.edge_length.find(args);
-  if (edge_length) {
-    if (*edge_length > 0.25 * settings.size) {
+  mesh::SurfaceTexture texture = mesh::texture_surface(body.mesh, settings, edge_length, kMostMeshTriangles);
+  const double suggested = texture.suggested;
+  switch (texture.status) {
+    case mesh::SurfaceTextureStatus::textured: break;
+    case mesh::SurfaceTextureStatus::edge_coarser_than_texture: {
       Error error = make_error_with_entities(edge_coarser_than_texture,
                                              {{"edge", mesh::format_length_mm(*edge_length)},
                                               {"size", mesh::format_length_mm(settings.size)},
@@ -277,39 +278,33 @@ Outcome texture_mesh(Context& context) {
                                              {id});
       return Outcome::failure(with_details(std::move(error), {{"edgeLength", suggested}}));
     }
-    mesh::RemeshStats evened;
-    if (!mesh::remesh(body.mesh, {*edge_length, 5, 45, kMostMeshTriangles}, evened)) {
-      return refuse_broken_mesh(context, texture_words);
-    }
-    if (evened.too_many) {
+    case mesh::SurfaceTextureStatus::mesh_unusable: return refuse_broken_mesh(context, texture_words);
+    case mesh::SurfaceTextureStatus::too_many_triangles: {
+      const mesh::RemeshStats& evened = texture.evened;
+      const double fits = mesh::shortest_fitting_edge(evened, kMostMeshTriangles);
       return Outcome::failure(too_many_triangles,
                               {{"edge", mesh::format_length_mm(evened.edge_length)},
                                {"triangles", evened.estimated_triangles},
                                {"body", id},
                                {"limit", kMostMeshTriangles},
-                               {"fits", mesh::format_length_mm(mesh::shortest_fitting_edge(evened, kMostMeshTriangles))}},
+                               {"fits", mesh::format_length_mm(fits)}},
                               {id});
     }
-    working = std::move(evened.mesh);
-    evened_out = mesh::remesh_changed(evened);
+    case mesh::SurfaceTextureStatus::region_holds_none:
+      return Outcome::failure(region_holds_none, {{"text", id}}, {id});
+    case mesh::SurfaceTextureStatus::triangles_too_coarse: {
+      Error error = make_error_with_entities(triangles_too_coarse,
+                                             {{"body", id},
+                                              {"mean", mesh::format_length_mm(texture.result.mean_edge)},
+                                              {"size", mesh::format_length_mm(settings.size)},
+                                              {"suggested", mesh::format_length_mm(suggested)}},
+                                             {id});
+      return Outcome::failure(
+          with_details(std::move(error), {{"edgeLength", suggested}, {"meanEdge", texture.result.mean_edge}}));
+    }
   }
+  const mesh::TextureResult& result = texture.result;
   const json volume_before = mesh_volume_json(body.mesh);
-
-  mesh::TextureResult result;
-  if (!mesh::apply_texture(working.positions, working.triangles, settings, result)) {
-    return refuse_broken_mesh(context, texture_words);
-  }
-  if (result.textured == 0) return Outcome::failure(region_holds_none, {{"text", id}}, {id});
-  if (result.too_coarse) {
-    Error error = make_error_with_entities(triangles_too_coarse,
-                                           {{"body", id},
-                                            {"mean", mesh::format_length_mm(result.mean_edge)},
-                                            {"size", mesh::format_length_mm(settings.size)},
-                                            {"suggested", mesh::format_length_mm(suggested)}},
-                                           {id});
-    return Outcome::failure(
-        with_details(std::move(error), {{"edgeLength", suggested}, {"meanEdge", result.mean_edge}}));
-  }
 
   json reply = {{"pattern", pattern_text},
                 {"mapping", mapping_text},
@@ -324,13 +319,9 @@ Outcome texture_mesh(Context& context) {
                 {"repeats", settings.mapping == mesh::TextureMapping::cylinder ? json(result.repeats) : json()},
                 {"volumeBefore", volume_before}};
   if (axis) reply["axis"] = {{"origin", doc::vec3_json(result.origin)}, {"direction", doc::vec3_json(settings.axis)}};
-  std::optional<mesh::Triangles> textured;
-  if (result.moved > 0 || evened_out) {
-    textured = mesh::Triangles{std::move(result.positions), std::move(working.triangles)};
-  }
   std::string label = "Texture " + body.name + " with " + texture_phrase(settings.pattern, canvas ? canvas->name : "");
-  return finish_mesh_change(context, body, texture_words, std::move(reply), std::move(textured), std::move(label),
-                            {.volume = true, .preview = fields.preview.read(args)});
+  return finish_mesh_change(context, body, texture_words, std::move(reply), std::move(texture.textured),
+                            std::move(label), {.volume = true, .preview = fields.preview.read(args)});
 }
 
 }  // namespace feature_texture_mesh_detail

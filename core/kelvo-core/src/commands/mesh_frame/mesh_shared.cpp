@@ -10,6 +10,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/mesh_measures.hpp"
+#include "mesh/mesh_probe.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
@@ -88,17 +89,7 @@ Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words
   return Outcome::failure(broken.refusal(ErrorCode::kernel_op_failed), {{"text", text}}, {text});
 }
 
-Box mesh_bounds(const mesh::Triangles& mesh) {
-  const std::vector<double>& p = mesh.positions;
-  Box box{};
-  for (std::size_t at = 0; at + 2 < p.size(); at += 3) {
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      box.min[axis] = at == 0 ? p[axis] : std::min(box.min[axis], p[at + axis]);
-      box.max[axis] = at == 0 ? p[axis] : std::max(box.max[axis], p[at + axis]);
-    }
-  }
-  return box;
-}
+Box mesh_bounds(const mesh::Triangles& mesh) { return mesh::mesh_box(mesh); }
 
 json mesh_bounding_box_json(const mesh::Triangles& mesh) { return bounding_box_json(mesh_bounds(mesh)); }
 

@@ -18,15 +18,11 @@
 #include "sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
-#include "feature/history_names.hpp"
+#include "feature/line_fold.hpp"
 #include "feature/message_words.hpp"
 #include "feature/vectors.hpp"
 #include "kernel/combine.hpp"
-#include "kernel/mass_properties.hpp"
-#include "kernel/motion.hpp"
-#include "kernel/separation.hpp"
 #include "kernel/solid.hpp"
-#include "kernel/split.hpp"
 #include "modelling/curve_chains.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/feature_preview.hpp"
@@ -206,18 +202,9 @@ const LineFoldWords& jog_words() {
 }
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kShortestLine = 0.000001;
-constexpr double kParallel = 0.0000001;
-constexpr double kCoverage = 0.0000001;
-constexpr double kPlainShare = 0.0001;
-constexpr double kPlainSlack = 0.000001;
 constexpr double kShortestRun = 0.000001;
 
 enum class FixedSide : std::uint8_t { left, right };
-
-Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 times(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 
 // The wall a fold is made on: its face, its body and the stock the fold is made of.
 struct FoldWall {
@@ -252,71 +239,8 @@ std::optional<Outcome> read_fold_wall(const doc::Document& document, std::string
   return std::nullopt;
 }
 
-// How one fold is shaped once its wall and stock are known: the strip it consumes, the section it
-// bends that strip into, and where the moving side lands, in the fold frame (x across the line
-// into the moving side, y the way the fold turns).
-struct FoldShape {
-  double width = 0.0;  // of the strip consumed
-  double reach = 0.0;  // what the tools must reach past the body besides the strip
-  feature::Section section;
-  const std::vector<std::string>* section_names = nullptr;
-  Vec2 landing;  // where the moving side's first flat line lands
-  double turn_cos = 1.0;  // the direction its flat then runs in
-  double turn_sin = 0.0;
-};
-
-// The most metal a zone within `reach` (flat_sided_extents_in_frame in the fold frame: along the
-// line, across it, up) can hold outside the plain strip x 0..width, y -t..0, along lo..hi: the box
-// holding both, less the strip. What cutting the strip from the zone would leave is no more.
-double extra_within_box(const std::array<double, 6>& reach, double width, double t, double lo, double hi) {
-  const double along = std::max(hi, reach[1]) - std::min(lo, reach[0]);
-  const double across = std::max(width, reach[3]) - std::min(0.0, reach[2]);
-  const double up = std::max(0.0, reach[5]) - std::min(-t, reach[4]);
-  return along * across * up - width * t * (hi - lo);
-}
-
-// The body's metal under the strip (x 0 to `width` in the fold frame) and beyond it, with the
-// history of what lies beyond from the body.
-struct StripSides {
-  kernel::Solid zone;
-  kernel::MassProperties zone_mass;  // by the fixed rule
-  kernel::Solid moving;  // empty when nothing lies beyond
-  kernel::CombineHistory moving_history;
-};
-
-// Both sides from one division of the body by the slab, which crosses it at the strip's two edges
-// once where the common giving the one and the cut giving the other cross it at the far edge twice.
-// Nothing unless that gives one piece under the strip and at most one beyond it, or when the kernel
-// cannot divide the body: the caller then asks the two booleans.
-std::optional<StripSides> divide_at_strip(const kernel::Solid& body, const kernel::Solid& slab, const PlaneFrame& frame,
-                                          double width) {
-  kernel::KernelError error;
-  kernel::CombineHistory history;
-  const kernel::Solid pieces = kernel::split_with_tool(body.shape, slab.shape, error, history);
-  if (pieces.empty() || error.reports_failure()) return std::nullopt;
-  std::vector<kernel::LumpOrigins> origins;
-  const std::vector<kernel::Solid> lumps = kernel::separate_solids(pieces.shape, error, origins);
-  if (error.reports_failure()) return std::nullopt;
-  StripSides sides;
-  int under = 0, beyond = 0;
-  for (std::size_t i = 0; i < lumps.size(); ++i) {
-    // A piece lies wholly on one side of each edge of the strip, and so does its centre.
-    const kernel::MassProperties mass = kernel::volume_and_centre(lumps[i].shape, error);
-    if (error.reports_failure()) return std::nullopt;
-    const double across = dot3(minus(mass.centre, frame.origin), frame.x_axis);
-    if (across > width) {
-      ++beyond;
-      sides.moving = lumps[i];
-      sides.moving_history = naming::history_from_combine(history, origins[i]);
-    } else if (across >= 0) {
-      ++under;
-      sides.zone = lumps[i];
-      sides.zone_mass = mass;
-    }
-  }
-  if (under != 1 || beyond > 1) return std::nullopt;
-  return sides;
-}
+// How one fold is shaped once its wall and stock are known.
+using FoldShape = feature::LineFoldShape;
 
 // The line argument as one straight sketch line; its two ends in document coordinates.
 std::optional<Outcome> read_fold_line(const doc::Document& document, const std::string& sent,
@@ -339,6 +263,35 @@ std::optional<Outcome> read_fold_line(const doc::Document& document, const std::
   return std::nullopt;
 }
 
+// The fold's refusal in the words of the bend or the jog.
+Outcome refuse_fold(const feature::LineFold& fold, const LineFoldWords& words, const FoldWall& wall,
+                    const std::string& line, double width) {
+  const std::vector<std::string> entities{line, wall.face_text, wall.body_id};
+  switch (fold.status) {
+    case feature::LineFoldStatus::folded:
+    case feature::LineFoldStatus::kernel_failed: break;
+    case feature::LineFoldStatus::line_no_length:
+      return Outcome::failure(words.line_no_length, {{"line", line}}, {line});
+    case feature::LineFoldStatus::line_not_parallel:
+      return Outcome::failure(words.line_not_parallel, {{"line", line}, {"face", wall.face_text}},
+                              {line, wall.face_text});
+    case feature::LineFoldStatus::line_meets_nothing:
+      return Outcome::failure(words.line_meets_nothing, {{"line", line}, {"body", wall.body_id}}, entities);
+    case feature::LineFoldStatus::line_stops_short:
+      return Outcome::failure(
+          words.line_stops_short,
+          {{"line", line}, {"span", format_number(fold.span)}, {"covered", format_number(fold.covered)}}, entities);
+    case feature::LineFoldStatus::metal_not_plain:
+      return Outcome::failure(words.metal_not_plain,
+                              {{"line", line}, {"body", wall.body_id}, {words.strip_word, format_number(width)}},
+                              entities);
+    case feature::LineFoldStatus::nothing_moves:
+      return Outcome::failure(words.nothing_moves, {{"line", line}}, {line, wall.body_id});
+    case feature::LineFoldStatus::not_combined: return Outcome::failure(words.not_combined, json::object(), entities);
+  }
+  return refuse_kernel_error(fold.error);
+}
+
 // Steps 9 on of both folds: the line read and projected, the strip checked, the moving side carried
 // to the end of the fold and everything applied to the body at once.
 Outcome fold_about_line(Context& context, const LineFoldWords& words, const FoldWall& wall, const FoldShape& shape,
@@ -347,135 +300,26 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
   std::string line;
   Vec3 a, b;
   if (auto refusal = read_fold_line(document, line_sent, words, line, a, b)) return std::move(*refusal);
-  const Vec3 d = minus(b, a);
-  if (std::sqrt(dot3(d, d)) < kShortestLine) return Outcome::failure(words.line_no_length, {{"line", line}}, {line});
-  const Vec3 n = unit_vector_or_zero(wall.face.normal);
-  if (std::fabs(dot3(n, d)) > kParallel) {
-    return Outcome::failure(words.line_not_parallel, {{"line", line}, {"face", wall.face_text}}, {line, wall.face_text});
-  }
-  const Vec3 p = minus(a, times(n, dot3(minus(a, wall.face.centroid), n)));
-  const Vec3 u = unit_vector_or_zero(d);
-  const Vec3 l = unit_vector_or_zero(minus(u, times(n, dot3(n, u))));
-  const Vec3 left = feature::cross(n, l);
-  const Vec3 s = fixed == FixedSide::right ? left : times(left, -1.0);
-  const Vec3 up = down ? times(n, -1.0) : n;
-  const Vec3 w = feature::cross(s, up);
-  const double t = wall.thickness, width = shape.width;
-  const Vec3 q = plus(minus(p, times(s, width / 2)), times(up, down ? t : 0.0));
-  const PlaneFrame frame{q, s, up, w};
-  const std::vector<std::string> entities{line, wall.face_text, wall.body_id};
-
-  const kernel::Solid& body = wall.body->brep_solid();
-  const Box box = kernel::bounding_box_or_zero(body.shape);
-  double farthest = 0.0;
-  for (int i = 0; i < 8; ++i) {
-    const Vec3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z};
-    const Vec3 off = minus(corner, q);
-    farthest = std::max(farthest, std::sqrt(dot3(off, off)));
-  }
-  const double e = farthest + width + shape.reach;
-
-  kernel::KernelError error;
-  const kernel::Solid slab = feature::extrude_section(frame, error, feature::rectangle_section(0, width, -e, e), -e, e, nullptr);
-  if (slab.empty()) return refuse_kernel_error(error);
-  std::optional<StripSides> divided = divide_at_strip(body, slab, frame, width);
-  kernel::Solid zone;
-  if (divided) {
-    zone = divided->zone;
-  } else {
-    zone = kernel::combine_without_history(body, slab, kernel::combine_common, error);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-  }
-  if (zone.empty()) return Outcome::failure(words.line_meets_nothing, {{"line", line}, {"body", wall.body_id}}, entities);
-
-  // Flat faces are integrated exactly by the fixed rule; a curved zone takes the refined one.
-  std::array<double, 6> reach{};
-  const bool flat_sided = kernel::flat_sided_extents_in_frame(zone.shape, frame, reach);
-  kernel::MassProperties zone_mass;
-  if (!flat_sided) {
-    zone_mass = kernel::mass_properties(zone.shape, error);
-  } else {
-    zone_mass = divided ? divided->zone_mass : kernel::volume_and_centre(zone.shape, error);
-  }
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const double span = zone_mass.volume / (width * t);
-  const double mid = dot3(minus(zone_mass.centre, q), w);
-  const double lo = mid - span / 2, hi = mid + span / 2;
-  const double along_a = dot3(minus(a, q), w), along_b = dot3(minus(b, q), w);
-  if (std::min(along_a, along_b) > lo + kCoverage || std::max(along_a, along_b) < hi - kCoverage) {
-    return Outcome::failure(words.line_stops_short,
-                            {{"line", line},
-                             {"span", format_number(span)},
-                             {"covered", format_number(std::max(along_a, along_b) - std::min(along_a, along_b))}},
-                            entities);
-  }
-
-  const double allowed_extra = zone_mass.volume * kPlainShare + kPlainSlack;
-  if (!(flat_sided && extra_within_box(reach, width, t, lo, hi) <= allowed_extra)) {
-    const kernel::Solid strip =
-        feature::extrude_section(frame, error, feature::rectangle_section(0, width, -t, 0), lo, hi, nullptr);
-    if (strip.empty()) return refuse_kernel_error(error);
-    const kernel::Solid extra = kernel::combine_without_history(zone, strip, kernel::combine_cut, error);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    double extra_volume = 0.0;
-    if (!extra.empty()) {
-      extra_volume = kernel::mass_properties(extra.shape, error).volume;
-      if (error.reports_failure()) return refuse_kernel_error(error);
-    }
-    if (extra_volume > allowed_extra) {
-      return Outcome::failure(words.metal_not_plain,
-                              {{"line", line}, {"body", wall.body_id}, {words.strip_word, format_number(width)}},
-                              entities);
-    }
-  }
-
-  // The moving side keeps the ids of the body's faces and edges through the cut and the carry.
-  kernel::Solid moving;
-  kernel::CombineHistory cut_history;
-  if (divided) {
-    moving = std::move(divided->moving);
-    cut_history = std::move(divided->moving_history);
-  } else {
-    const kernel::Solid keep =
-        feature::extrude_section(frame, error, feature::rectangle_section(-e, width, -e, e), -e, e, nullptr);
-    if (keep.empty()) return refuse_kernel_error(error);
-    moving = kernel::combine(body, keep, kernel::combine_cut, error, &cut_history);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-  }
-  if (moving.empty()) return Outcome::failure(words.nothing_moves, {{"line", line}}, {line, wall.body_id});
   feature::ElementNameLists body_names;
   body_names.faces = wall.body->face_ids();
+  const kernel::Solid& body = wall.body->brep_solid();
   for (std::uint64_t i = 0; i < body.shape.edge_count(); ++i) body_names.edges.push_back({wall.body->edge_id(i)});
-  const feature::ElementNameLists moving_names = feature::map_history_names(body_names, {}, cut_history);
-
-  const PlaneFrame from{plus(q, times(s, width)), s, up, w};
-  const Vec3 x_to = plus(times(s, shape.turn_cos), times(up, shape.turn_sin));
-  const Vec3 y_to = minus(times(up, shape.turn_cos), times(s, shape.turn_sin));
-  const PlaneFrame to{plus(q, plus(times(s, shape.landing.x), times(up, shape.landing.y))), x_to, y_to, w};
-  kernel::MotionHistory motion;
-  NamedSolid moved;
-  moved.solid = kernel::place_with_history(moving, from, to, error, motion);
-  if (moved.solid.empty()) return refuse_kernel_error(error);
-  for (const std::uint64_t h : motion.faces) {
-    moved.names.faces.push_back(h < moving_names.faces.size() ? moving_names.faces[h] : std::vector<std::string>{});
-  }
-  for (const std::uint64_t h : motion.edges) {
-    moved.names.edges.push_back(h < moving_names.edges.size() ? moving_names.edges[h] : std::vector<std::string>{});
-  }
-
-  std::optional<NamedSolid> carried = named_extrusion(frame, shape.section, *shape.section_names, lo, hi, {}, error);
-  if (!carried) return refuse_kernel_error(error);
-  if (!fuse_into(*carried, std::move(moved), error)) {
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    return Outcome::failure(words.not_combined, json::object(), entities);
-  }
-  std::optional<NamedSolid> tool =
-      named_extrusion(frame, feature::rectangle_section(0, e, -e, e), words.tool_names, -e, e, {}, error);
-  if (!tool) return refuse_kernel_error(error);
-
-  return apply_sheet_tool(context, document, *wall.body, BodyOperation::cut, std::move(*tool), words.shape_word,
+  feature::LineFold fold = feature::fold_about_line({.body = &body,
+                                                     .body_names = std::move(body_names),
+                                                     .face_normal = wall.face.normal,
+                                                     .face_centroid = wall.face.centroid,
+                                                     .line_start = a,
+                                                     .line_end = b,
+                                                     .fixed_right = fixed == FixedSide::right,
+                                                     .down = down,
+                                                     .thickness = wall.thickness,
+                                                     .shape = shape,
+                                                     .tool_names = &words.tool_names});
+  if (fold.status != feature::LineFoldStatus::folded) return refuse_fold(fold, words, wall, line, shape.width);
+  return apply_sheet_tool(context, document, *wall.body, BodyOperation::cut, std::move(fold.tool), words.shape_word,
                           words.meets_nothing_hint, words.leaves_nothing_hint,
-                          SecondTool{std::move(carried->solid), std::move(carried->names), kernel::combine_fuse});
+                          SecondTool{std::move(fold.carried.solid), std::move(fold.carried.names),
+                                     kernel::combine_fuse});
 }
 
 std::vector<ChoiceField<FixedSide>::Word> fixed_side_words() {

@@ -146,39 +146,6 @@ Outcome refuse_tools_not_combined(const FoldKind& kind, const FoldEdges& edges) 
 
 }  // namespace fold_walls_detail
 
-void tag_names(feature::ToolOriginLists& names, std::initializer_list<std::string> tags) {
-  for (auto* lists : {&names.faces, &names.edges}) {
-    for (std::vector<std::string>& list : *lists) {
-      if (!list.empty()) list.insert(list.end(), tags);
-    }
-  }
-}
-
-bool fuse_into(NamedSolid& running, NamedSolid part, kernel::KernelError& error) {
-  if (running.solid.empty()) {
-    running = std::move(part);
-    return true;
-  }
-  kernel::CombineHistory history;
-  kernel::Solid fused = kernel::combine(running.solid, part.solid, kernel::combine_fuse, error, &history);
-  if (fused.empty()) return false;
-  running.names = feature::map_history_names(running.names, part.names, history);
-  running.solid = std::move(fused);
-  return true;
-}
-
-std::optional<NamedSolid> named_extrusion(const PlaneFrame& frame, feature::Section section,
-                                          const std::vector<std::string>& curve_names, double from, double to,
-                                          std::initializer_list<std::string> tags, kernel::KernelError& error) {
-  kernel::NamingHistory history;
-  NamedSolid made;
-  made.solid = feature::extrude_section(frame, error, std::move(section), from, to, &history);
-  if (made.solid.empty()) return std::nullopt;
-  made.names = feature::name_cap_faces(made.solid, &history, curve_names);
-  tag_names(made.names, tags);
-  return made;
-}
-
 const FoldKind& flange_fold() {
   static const FoldKind kind{
       "flange", "flanges", "feature.edge_flange",

@@ -11,6 +11,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "export_frame/dxf_export_target.hpp"
+#include "feature/named_solids.hpp"
 #include "feature/sheet_metal_sections.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/json.hpp"
@@ -111,24 +112,11 @@ std::optional<Outcome> read_fold_request(const json& args, const FoldEdges& edge
                                          const Refusal& spanning_whole_edge, const Refusal& no_size,
                                          FoldRequest& request);
 
-// A tool solid with the names of its faces and edges.
-struct NamedSolid {
-  kernel::Solid solid;
-  feature::ToolOriginLists names;
-};
-
-// Every non-empty list of the element names gets the tags.
-void tag_names(feature::ToolOriginLists& names, std::initializer_list<std::string> tags);
-
-// `part` fused into `running` (taken whole when `running` is still empty); false when the fuse left
-// nothing, with `error` set when it failed.
-bool fuse_into(NamedSolid& running, NamedSolid part, kernel::KernelError& error);
-
-// One extruded section named after its curves, every name tagged; nothing, with `error` set, when
-// the kernel refuses.
-std::optional<NamedSolid> named_extrusion(const PlaneFrame& frame, feature::Section section,
-                                          const std::vector<std::string>& curve_names, double from, double to,
-                                          std::initializer_list<std::string> tags, kernel::KernelError& error);
+// Tool solids with the names of their faces and edges, extruded, tagged and fused.
+using feature::fuse_into;
+using feature::NamedSolid;
+using feature::named_extrusion;
+using feature::tag_names;
 
 // `tool` applied to the one body by `operation`, then `second` when there is one, as one feature
 // and one undo step, the feature carrying `transform` when given; `shape_word` and the hints word

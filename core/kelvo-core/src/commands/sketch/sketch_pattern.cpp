@@ -216,11 +216,7 @@ Outcome pattern(Context& context) {
     }
     const PathFrame& start = frames.front();
     const PathFrame& here = frames[j];
-    const sketch::Placement2d carry = sketch::translation2d(here.point.x - start.point.x, here.point.y - start.point.y);
-    if (fixed) return carry;
-    then = carry;
-    const Vec2 t0 = start.tangent, tj = here.tangent;
-    return sketch::rotation2d_about(start.point, std::atan2(t0.x * tj.y - t0.y * tj.x, t0.x * tj.x + t0.y * tj.y));
+    return sketch::pattern_along_path(start.point, start.tangent, here.point, here.tangent, fixed, then);
   };
 
   std::vector<std::uint64_t> copies;

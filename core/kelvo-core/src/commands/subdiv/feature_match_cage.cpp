@@ -60,6 +60,103 @@ Outcome plain(ErrorCode code, std::string message, std::string hint, std::vector
   return refusal_with_entities(code, std::move(message), std::move(hint), std::move(entities));
 }
 
+// The run's refusal: statuses that name an edge name it, the others the body or the edges sent.
+Outcome refuse_run(const mesh::RimRun& run, const mesh::WorkingCage& cage, const doc::Body& body,
+                   const std::vector<std::string>& named) {
+  const std::string edge_id =
+      run.status == mesh::RimRunStatus::edge_unknown || run.status == mesh::RimRunStatus::edge_between_faces
+          ? cage_edge_id(body.number, run.edge)
+          : "";
+  switch (run.status) {
+    case mesh::RimRunStatus::found:
+    case mesh::RimRunStatus::cage_unreadable: break;
+    case mesh::RimRunStatus::edge_unknown:
+      if (run.edge < cage.edge_names.size()) {
+        return plain(ErrorCode::unknown_entity,
+                     edge_id + " is no longer an edge of body " + body.id +
+                         "'s cage - an edit took it apart, and its number is never reused.",
+                     "Call query.cage for the edges the cage has now.", {edge_id});
+      }
+      return plain(ErrorCode::unknown_entity,
+                   "Body " + body.id + "'s cage has " + std::to_string(cage.edge_names.size()) + " edge names, so " +
+                       edge_id + " is not one of them.",
+                   "query.cage lists its edges - an edge's number is its place in the cage's list of edge names, "
+                   "counted from 0.",
+                   {edge_id});
+    case mesh::RimRunStatus::edge_between_faces:
+      return plain(ErrorCode::invalid_argument,
+                   edge_id + " runs between two faces of body " + body.id +
+                       "'s cage; feature.match_cage matches the cage's OPEN RIM - the edges with one face.",
+                   "Name edges of the rim (query.cage lists each edge's faces, and a rim edge has one), or open the "
+                   "cage there first by deleting the faces beyond it with feature.delete_cage.",
+                   {edge_id});
+    case mesh::RimRunStatus::several_runs:
+      return plain(ErrorCode::invalid_argument,
+                   "The named edges are " + std::to_string(run.runs) + " separate runs of body " + body.id +
+                       "'s rim; feature.match_cage matches one run to one target.",
+                   "Match each run in a call of its own, with the same group to undo them together - or name the "
+                   "edges between them too, so they join into one.",
+                   named);
+  }
+  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, cage_unreadable, cage_unreadable_hint,
+                                                   {{"id", body.id}, {"reason", run.reason.to_message()}}, {body.id}));
+}
+
+json point_ids(const doc::Body& body, const std::vector<std::uint64_t>& list) {
+  json ids = json::array();
+  for (std::uint64_t point : list) ids.push_back(cage_point_id(body.number, point));
+  return ids;
+}
+
+Outcome refuse_no_length(const std::vector<std::string>& target_ids) {
+  return plain(ErrorCode::invalid_argument, "The target has no length, so there is nothing to match the rim to.",
+               "Name the edges or sketch curves the rim should follow.", target_ids);
+}
+
+// The match's refusal: a crease names its point, a run without length the run's points, the others
+// the target or the body.
+Outcome refuse_match(const mesh::RimMatch& matched, const mesh::RimRun& run, const doc::Body& body,
+                     const std::vector<std::string>& target_ids) {
+  switch (matched.status) {
+    case mesh::RimMatchStatus::matched:
+    case mesh::RimMatchStatus::failed: break;
+    case mesh::RimMatchStatus::soft_crease: {
+      const std::string point = cage_point_id(body.number, matched.point);
+      return plain(ErrorCode::invalid_argument,
+                   "A soft crease meets the rim at " + point +
+                       ", so the rim's curve there changes its rule level by level and has no one shape to match.",
+                   "Crease that edge fully (sharpness 10) or smooth it (sharpness 0) with feature.crease_cage, then "
+                   "match the rim.",
+                   {point});
+    }
+    case mesh::RimMatchStatus::run_to_closed_target:
+      return plain(ErrorCode::invalid_argument,
+                   "The named rim is a run with two ends and the target closes on itself; a run's two ends cannot "
+                   "both follow a loop.",
+                   "Name the whole rim loop - every edge round the hole, or round the sheet's edge - or a target with "
+                   "two ends.",
+                   target_ids);
+    case mesh::RimMatchStatus::loop_to_open_target:
+      return plain(ErrorCode::invalid_argument,
+                   "The named rim is a whole loop and the target has two ends; a loop cannot follow a run that does "
+                   "not close.",
+                   "Name a target that closes - a circular edge, or a loop of edges or curves - or only part of the "
+                   "rim.",
+                   target_ids);
+    case mesh::RimMatchStatus::target_without_length: return refuse_no_length(target_ids);
+    case mesh::RimMatchStatus::run_without_length:
+      return plain(ErrorCode::invalid_argument,
+                   "Every point of the named rim sits at one place, so the rim has no length to share out along the "
+                   "target.",
+                   "Move the rim's points apart first (feature.move_cage).",
+                   point_ids(body, run.points).get<std::vector<std::string>>());
+    case mesh::RimMatchStatus::symmetry_unfollowed:
+      return Outcome::failure(symmetry_unfollowed, {{"id", body.id}, {"reason", matched.reason.to_message()}},
+                              {body.id});
+  }
+  return Outcome::failure(rim_unmatched, {{"id", body.id}, {"reason", matched.reason.to_message()}}, {body.id});
+}
+
 Outcome match(Context& context) {
   const json& args = context.args;
   std::vector<std::uint64_t> numbers;
@@ -106,42 +203,7 @@ Outcome match(Context& context) {
 
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
   const mesh::RimRun run = mesh::find_rim_run(cage, numbers);
-  // Statuses 2 and 3 name the edge at fault; the others have none.
-  const std::string edge_id = run.status == 2 || run.status == 3 ? cage_edge_id(body.number, run.edge) : "";
-  switch (run.status) {
-    case 1:
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, cage_unreadable,
-                                                       cage_unreadable_hint,
-                                                       {{"id", body.id}, {"reason", run.reason.to_message()}}, {body.id}));
-    case 2:
-      if (run.edge < cage.edge_names.size()) {
-        return plain(ErrorCode::unknown_entity,
-                     edge_id + " is no longer an edge of body " + body.id +
-                         "'s cage - an edit took it apart, and its number is never reused.",
-                     "Call query.cage for the edges the cage has now.", {edge_id});
-      }
-      return plain(ErrorCode::unknown_entity,
-                   "Body " + body.id + "'s cage has " + std::to_string(cage.edge_names.size()) + " edge names, so " +
-                       edge_id + " is not one of them.",
-                   "query.cage lists its edges - an edge's number is its place in the cage's list of edge names, "
-                   "counted from 0.",
-                   {edge_id});
-    case 3:
-      return plain(ErrorCode::invalid_argument,
-                   edge_id + " runs between two faces of body " + body.id +
-                       "'s cage; feature.match_cage matches the cage's OPEN RIM - the edges with one face.",
-                   "Name edges of the rim (query.cage lists each edge's faces, and a rim edge has one), or open the "
-                   "cage there first by deleting the faces beyond it with feature.delete_cage.",
-                   {edge_id});
-    case 4:
-      return plain(ErrorCode::invalid_argument,
-                   "The named edges are " + std::to_string(run.runs) + " separate runs of body " + body.id +
-                       "'s rim; feature.match_cage matches one run to one target.",
-                   "Match each run in a call of its own, with the same group to undo them together - or name the "
-                   "edges between them too, so they join into one.",
-                   named);
-    default: break;
-  }
+  if (run.status != mesh::RimRunStatus::found) return refuse_run(run, cage, body, named);
 
   PathSpine target;
   if (std::optional<Outcome> refusal =
@@ -149,82 +211,22 @@ Outcome match(Context& context) {
     return std::move(*refusal);
   }
   const std::vector<std::string> target_ids = chain_member_ids(target.chain);
-  const auto no_length = [&] {
-    return plain(ErrorCode::invalid_argument, "The target has no length, so there is nothing to match the rim to.",
-                 "Name the edges or sketch curves the rim should follow.", target_ids);
-  };
-  if (target.samples.size() < 2) return no_length();
-  mesh::RimMatch matched = mesh::match_rim_to_target(cage, run, target.samples, target.closed);
-  const auto point_ids = [&](const std::vector<std::uint64_t>& list) {
-    json ids = json::array();
-    for (std::uint64_t point : list) ids.push_back(cage_point_id(body.number, point));
-    return ids;
-  };
-  switch (matched.kind) {
-    case 1:
-      return Outcome::failure(rim_unmatched, {{"id", body.id}, {"reason", matched.reason.to_message()}}, {body.id});
-    case 2: {
-      const std::string point = cage_point_id(body.number, matched.point);
-      return plain(ErrorCode::invalid_argument,
-                   "A soft crease meets the rim at " + point +
-                       ", so the rim's curve there changes its rule level by level and has no one shape to match.",
-                   "Crease that edge fully (sharpness 10) or smooth it (sharpness 0) with feature.crease_cage, then "
-                   "match the rim.",
-                   {point});
-    }
-    case 3:
-      return plain(ErrorCode::invalid_argument,
-                   "The named rim is a run with two ends and the target closes on itself; a run's two ends cannot "
-                   "both follow a loop.",
-                   "Name the whole rim loop - every edge round the hole, or round the sheet's edge - or a target with "
-                   "two ends.",
-                   target_ids);
-    case 4:
-      return plain(ErrorCode::invalid_argument,
-                   "The named rim is a whole loop and the target has two ends; a loop cannot follow a run that does "
-                   "not close.",
-                   "Name a target that closes - a circular edge, or a loop of edges or curves - or only part of the "
-                   "rim.",
-                   target_ids);
-    case 5: return no_length();
-    case 6:
-      return plain(ErrorCode::invalid_argument,
-                   "Every point of the named rim sits at one place, so the rim has no length to share out along the "
-                   "target.",
-                   "Move the rim's points apart first (feature.move_cage).",
-                   point_ids(run.points).get<std::vector<std::string>>());
-    default: break;
-  }
-
-  std::vector<std::uint64_t> followed;
-  const SymmetrySummary symmetry = cage_symmetry_summary(*stored);
-  if (symmetry.present) {
-    const mesh::SymmetricMoveTargets partners =
-        mesh::follow_rim_symmetry(cage, symmetry, run, matched.cage.points);
-    if (!partners.targets.empty()) {
-      mesh::CageEditResult placed = mesh::place_cage_points(matched.cage, partners.targets);
-      if (!placed.reason.empty()) {
-        return Outcome::failure(symmetry_unfollowed, {{"id", body.id}, {"reason", placed.reason.to_message()}},
-                                {body.id});
-      }
-      for (std::uint64_t point : partners.followed) {
-        if (std::binary_search(placed.indices.begin(), placed.indices.end(), point)) followed.push_back(point);
-      }
-      matched.cage = std::move(placed.cage);
-    }
-  }
+  if (target.samples.size() < 2) return refuse_no_length(target_ids);
+  mesh::RimMatch matched =
+      mesh::match_rim(cage, cage_symmetry_summary(*stored), run, target.samples, target.closed);
+  if (matched.status != mesh::RimMatchStatus::matched) return refuse_match(matched, run, body, target_ids);
 
   json reply{{"bodyId", body.id},
              {"edges", named},
              {"target", args.at("target")},
-             {"points", point_ids(run.points)},
+             {"points", point_ids(body, run.points)},
              {"closed", run.closed},
              {"deviation", matched.deviation},
              {"featureId", nullptr},
-             {"moved", point_ids(matched.moved)},
-             {"followed", point_ids(followed)}};
+             {"moved", point_ids(body, matched.moved)},
+             {"followed", point_ids(body, matched.followed)}};
   // Every rim point already sat where the match puts it, so nothing joins the timeline.
-  if (matched.moved.empty() && followed.empty()) return unchanged_cage_edit(body, std::move(reply));
+  if (matched.moved.empty() && matched.followed.empty()) return unchanged_cage_edit(body, std::move(reply));
   Outcome recorded = record_cage_edit(context, body, matched.cage,
                                       "Match " + std::to_string(run.points.size()) + " rim points of " + body.name,
                                       {"subdiv.document_refused_record_match", "match"}, std::move(reply));

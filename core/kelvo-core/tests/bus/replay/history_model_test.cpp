@@ -43,7 +43,7 @@
 #include "kernel/primitives.hpp"
 #include "picture_files.hpp"
 #include "replay/branch_replay.hpp"
-#include "replay/rebuild_cache.hpp"
+#include "api/rebuild_cache.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
 

@@ -66,6 +66,35 @@ std::optional<SharedPlane> find_shared_plane(const std::vector<PlanarFace>& firs
 FaceRegion2d flatten_faces(const kernel::Solid& solid, std::uint32_t segments, const std::vector<std::uint64_t>& faces,
                            const PlaneFrame& frame, kernel::KernelError& error);
 
+// Two exact pieces that meet face to face, each with the segments its faces are tessellated at.
+struct ExactPieces {
+  const kernel::Solid* first = nullptr;
+  std::uint32_t first_segments = 0;
+  const kernel::Solid* second = nullptr;
+  std::uint32_t second_segments = 0;
+};
+
+// Each piece's planar faces, the first's listed first: both empty with `error` set when the kernel
+// fails on either.
+struct PiecesPlanarFaces {
+  std::vector<PlanarFace> first;
+  std::vector<PlanarFace> second;
+};
+PiecesPlanarFaces list_pieces_planar_faces(const ExactPieces& pieces, kernel::KernelError& error);
+
+// The plane the pieces share, as find_shared_plane finds it among their planar faces; none with
+// `error` set on a kernel failure.
+std::optional<SharedPlane> find_pieces_shared_plane(const ExactPieces& pieces, kernel::KernelError& error);
+
+// Both pieces' faces on the plane flattened into the frame, the first piece's, then the second's;
+// both empty with `error` set on a kernel failure.
+struct PiecesRegions {
+  FaceRegion2d first;
+  FaceRegion2d second;
+};
+PiecesRegions flatten_pieces_faces(const ExactPieces& pieces, const SharedPlane& plane, const PlaneFrame& frame,
+                                   kernel::KernelError& error);
+
 // The least and the greatest (p - origin) . direction over every corner; both 0 for no triangles.
 std::pair<double, double> region_extent_along(const FaceRegion2d& region, const Vec2& origin, const Vec2& direction);
 

@@ -3,6 +3,7 @@
 // shape the file writers take beside exact bodies, and a reference mesh read from a file. No Open
 // CASCADE here; the exporters' side of it is private to the kernel (exchange/export_meshing.hpp).
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "kelvo/mesh_triangles.hpp"
@@ -37,6 +38,14 @@ struct ImportedMesh {
 // counted, not refused; the caller decides what a bare face means.
 TriangulatedShape to_mesh(const Shape& body, double chordal_tolerance, double angular_tolerance_degrees,
                           KernelError& error);
+
+// About how many triangles to_mesh makes of the body at a chordal tolerance under 0.01 mm, told
+// from two coarse meshes (at 0.8 and 0.1 mm) without making the fine one: the count carried on from
+// the coarser to the finer at the rate it grew between them, taken as at least no growth (flat faces
+// do not grow at all, curved ones about as the tolerance shrinks). None at 0.01 mm and above, or
+// when a coarse mesh fails or holds no triangles.
+std::optional<double> estimate_mesh_triangles(const Shape& body, double chordal_tolerance,
+                                              double angular_tolerance_degrees);
 
 // A mesh body as one face carrying its triangles and no surface, which the exporters write beside
 // exact bodies without checking or meshing it. Its face, edge and vertex lists are empty; it is

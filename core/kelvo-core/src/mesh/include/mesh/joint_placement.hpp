@@ -6,11 +6,21 @@
 // first.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "kelvo/geometry.hpp"
 
 namespace kelvo::mesh {
+
+// A path as sampled for the links along it: `plane` is the normal of the plane it was drawn in,
+// none for a path along a body's edges.
+struct SampledPath {
+  const std::vector<Vec3>* samples = nullptr;  // by arc length; a closed path's last is its first
+  bool closed = false;
+  double length = 0.0;
+  std::optional<Vec3> plane;
+};
 
 // Lengths in mm.
 struct JointRun {

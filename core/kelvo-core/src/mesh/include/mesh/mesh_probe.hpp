@@ -21,4 +21,7 @@ double point_triangle_distance_squared(const Vec3& point, const Vec3& a, const V
 // mm3, positive for a closed mesh whose triangles wind counter-clockwise seen from outside.
 double mesh_signed_volume(const Triangles& mesh);
 
+// The box round every vertex, all zero for none; a trailing incomplete vertex is ignored.
+Box mesh_box(const Triangles& mesh);
+
 }  // namespace kelvo::mesh

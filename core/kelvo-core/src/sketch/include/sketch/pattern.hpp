@@ -12,6 +12,11 @@ namespace kelvo::sketch {
 // other way.
 Placement2d pattern_translation(double spacing, double bearing, std::uint64_t instance);
 Placement2d pattern_rotation(Vec2 centre, double step_angle, std::uint64_t instance);
+// An instance along a path: carried from the path's first frame (`start`, with its unit tangent) to
+// the instance's own, and, unless its orientation is `fixed`, turned first about the start by the
+// angle between the two tangents, the carry then left in `then`.
+Placement2d pattern_along_path(Vec2 start, Vec2 start_tangent, Vec2 here, Vec2 here_tangent, bool fixed,
+                               std::optional<Placement2d>& then);
 // Adds the copy of the curve under a rigid placement; none when there is no such curve or the
 // placement cannot move it.
 std::optional<std::uint64_t> copy_curve_placed(Sketch& sketch, std::uint64_t curve, const Placement2d& placement);

@@ -10,6 +10,8 @@
 
 namespace kelvo::bus {
 
+class HandlerRunner;
+
 class Registry {
 public:
   using Map = std::map<std::string, CommandDef, std::less<>>;
@@ -23,8 +25,13 @@ public:
   Map::const_iterator end() const { return commands_.end(); }
   Map::const_iterator lower_bound(std::string_view name) const { return commands_.lower_bound(name); }
 
+  // How replays run these commands: the pipeline's road unless another was given.
+  const HandlerRunner& runner() const;
+  void use_runner(const HandlerRunner& runner) { runner_ = &runner; }
+
 private:
   Map commands_;
+  const HandlerRunner* runner_ = nullptr;
 };
 
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/journal.hpp"
+#include "bus/command/recording.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 
@@ -21,13 +22,6 @@ class Session;
 }  // namespace kelvo::bus
 
 namespace kelvo::journal {
-
-// What the reference step did for one record.
-struct RefsItem {
-  bool changed = false;
-  json args;  // the re-resolved arguments, kept only when changed
-  std::map<std::string, std::string> refs;
-};
 
 struct ReplayResult {
   // The records that ran, and of those the ones whose state came from a kept one.
@@ -52,18 +46,6 @@ struct ReplayResult {
   // The handler asked that its run not enter the timeline (it rewrote the timeline itself).
   std::vector<bool> unrecorded;
 };
-
-// The newest applied step of a document, as a command found it and as it left it: comparing the
-// two tells whether the command made a step or joined one.
-struct TopStep {
-  std::uint64_t number = 0;
-  std::uint64_t operation = 0;
-  std::uint64_t commands = 0;
-};
-std::optional<TopStep> top_done_step(const doc::Document& document);
-// The step a command made or joined, given the newest applied step before it ran (none when there
-// was none, or the document was another one) and after; none when it made none.
-std::optional<TopStep> step_made(const std::optional<TopStep>& before, const std::optional<TopStep>& after);
 
 // Replays nested inside a replay (a document that links or derives from another) stop this deep,
 // so a file that reaches itself cannot exhaust the stack.

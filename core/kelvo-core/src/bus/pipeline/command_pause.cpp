@@ -1,12 +1,12 @@
-// The AI pause queue, the rate limit and the activity announcements of the bus server.
+// The AI pause queue, the rate limit and the activity announcements of the command thread.
 #include <chrono>
 
 #include "kelvo/messages.hpp"
-#include "transport/bus_server_impl.hpp"
+#include "pipeline/command_runner.hpp"
 
 namespace kelvo::bus {
 
-namespace server_pause_detail {
+namespace command_pause_detail {
 
 constexpr Refusal shut_down_while_paused{ErrorCode::cancelled, "bus_server.shut_down_while_paused",
                                          "The core shut down while AI control was paused, so this command never ran.",
@@ -29,16 +29,16 @@ Error plain_error(ErrorCode code, std::string message, std::string hint, json de
   return error;
 }
 
-}  // namespace server_pause_detail
+}  // namespace command_pause_detail
 
-void Server::Impl::hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command_def,
+void CommandRunner::hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command_def,
                                 json args, json record_args) {
-  using namespace server_pause_detail;
+  using namespace command_pause_detail;
   const std::uint64_t count = static_cast<std::uint64_t>(
       std::count_if(held.begin(), held.end(), [&](const HeldCommand& command) { return command.client == client; }));
   if (count >= held_command_limit) {
     ++refused_paused;
-    log(log::warning, request_id,
+    log.write(log::warning, request_id,
         command_def.name + " refused: PAUSED_BY_USER (" + client->client_id() + " already has " + std::to_string(count) +
             " queued)");
     refuse(client, request_id,
@@ -51,7 +51,7 @@ void Server::Impl::hold_command(const ClientPtr& client, const std::string& requ
   }
   ++held_total;
   const std::uint64_t queued = count + 1;
-  log(log::info, request_id,
+  log.write(log::info, request_id,
       command_def.name + " held: AI control is paused (" + std::to_string(queued) + " queued for " + client->client_id() + ")");
   held.push_back(HeldCommand{client, request_id, &command_def, std::move(args), std::move(record_args), steady_ns(),
                              document_stamp(client->client_id())});
@@ -62,7 +62,7 @@ void Server::Impl::hold_command(const ClientPtr& client, const std::string& requ
   client->send_event(Event{"ai.command_queued", std::move(payload)});
 }
 
-void Server::Impl::release_held() {
+void CommandRunner::release_held() {
   if (releasing) return;
   releasing = true;
   std::map<std::string, DocumentStamp, std::less<>> baselines;
@@ -77,7 +77,7 @@ void Server::Impl::release_held() {
     auto baseline = baselines.find(command.client->client_id());
     const DocumentStamp current = baseline != baselines.end() ? baseline->second : DocumentStamp{};
     if (command.stamp == current) {
-      log(log::info, command.requestId,
+      log.write(log::info, command.requestId,
           command.command->name + " released after " + std::to_string((steady_ns() - command.heldAt) / 1'000'000) +
               " ms paused");
       execute_command(command.client, command.requestId, *command.command, std::move(command.args),
@@ -89,8 +89,8 @@ void Server::Impl::release_held() {
   releasing = false;
 }
 
-void Server::Impl::refuse_model_changed(const HeldCommand& command, const DocumentStamp& current) {
-  using namespace server_pause_detail;
+void CommandRunner::refuse_model_changed(const HeldCommand& command, const DocumentStamp& current) {
+  using namespace command_pause_detail;
   ++refused_model_changed;
   const std::string& name = command.command->name;
   Error error = plain_error(
@@ -99,16 +99,16 @@ void Server::Impl::refuse_model_changed(const HeldCommand& command, const Docume
       json{{"heldAtRevision", revision_json(command.stamp.revision)},
            {"currentRevision", revision_json(current.revision)},
            {"documentReplaced", command.stamp.generation != current.generation}});
-  log(log::warning, command.requestId,
+  log.write(log::warning, command.requestId,
       name + " refused: MODEL_CHANGED (held at revision " + revision_text(command.stamp.revision) +
           ", document now at " + revision_text(current.revision) + ")");
   refuse(command.client, command.requestId, error);
 }
 
-void Server::Impl::cancel_held() {
-  using namespace server_pause_detail;
+void CommandRunner::cancel_held() {
+  using namespace command_pause_detail;
   for (const HeldCommand& command : held) {
-    log(log::warning, command.requestId,
+    log.write(log::warning, command.requestId,
         command.command->name + " cancelled: the core shut down while AI control was paused");
     refuse(command.client, command.requestId, make_error(shut_down_while_paused, json::object()));
   }
@@ -116,7 +116,7 @@ void Server::Impl::cancel_held() {
   session.pause.held = 0;
 }
 
-std::int64_t Server::Impl::retry_after_ms(const std::string& client_id, const std::string* command) {
+std::int64_t CommandRunner::retry_after_ms(const std::string& client_id, const std::string* command) {
   if (!options.rate_limit) return 0;
   if (command && command->starts_with("core.")) return 0;
   const std::int64_t now = options.clock_ms ? options.clock_ms()
@@ -132,14 +132,14 @@ std::int64_t Server::Impl::retry_after_ms(const std::string& client_id, const st
   return bucket->second.take(now);
 }
 
-bool Server::Impl::refuse_if_rate_limited(const ClientPtr& client, const std::string& request_id,
+bool CommandRunner::refuse_if_rate_limited(const ClientPtr& client, const std::string& request_id,
                                           const std::string* command) {
-  using namespace server_pause_detail;
+  using namespace command_pause_detail;
   const std::int64_t retry = retry_after_ms(client->client_id(), command);
   if (retry < 1) return false;
   const std::string what = command ? *command + " was not run" : std::string("the frame was not processed");
   ++refused_rate_limited;
-  log(log::warning, request_id,
+  log.write(log::warning, request_id,
       (command ? *command : std::string("(unparsed frame)")) + " refused: RATE_LIMITED (" + client->client_id() +
           ", retry after " + std::to_string(retry) + " ms)");
   refuse(client, request_id,
@@ -150,8 +150,8 @@ bool Server::Impl::refuse_if_rate_limited(const ClientPtr& client, const std::st
   return true;
 }
 
-void Server::Impl::announce_activity() {
-  for (const auto& client : clients_snapshot()) {
+void CommandRunner::announce_activity() {
+  for (const auto& client : clients.clients()) {
     const std::string& id = client->client_id();
     const ActivityView view = activity_view(session.activity, id, session.identities);
     auto last = announced.find(id);
@@ -162,21 +162,21 @@ void Server::Impl::announce_activity() {
   }
 }
 
-void Server::Impl::begin_activity(const std::string& client_id, const std::string& command,
+void CommandRunner::begin_activity(const std::string& client_id, const std::string& command,
                                   const std::string& document_id) {
   ++session.activity.running[client_id];
   session.activity.current = CurrentActivity{client_id, command, document_id};
   announce_activity();
 }
 
-void Server::Impl::end_activity(const std::string& client_id) {
+void CommandRunner::end_activity(const std::string& client_id) {
   auto running = session.activity.running.find(client_id);
   if (running != session.activity.running.end() && --running->second == 0) session.activity.running.erase(running);
   if (session.activity.running.empty()) session.activity.current.reset();
   announce_activity();
 }
 
-void Server::Impl::forget_client(const std::string& client_id) {
+void CommandRunner::forget_client(const std::string& client_id) {
   session.activity.running.erase(client_id);
   if (session.activity.running.empty()) session.activity.current.reset();
   announced.erase(client_id);

@@ -1,4 +1,4 @@
-#include "replay/rebuild_cache.hpp"
+#include "api/rebuild_cache.hpp"
 
 #include <algorithm>
 #include <set>

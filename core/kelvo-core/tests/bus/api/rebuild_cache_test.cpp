@@ -2,7 +2,7 @@
 // longest prefix whose keys still hold, and leave the document, its recipe and its history exactly
 // as a replay of every record leaves them.
 #include "pipeline/timeline_entry.hpp"
-#include "replay/rebuild_cache.hpp"
+#include "api/rebuild_cache.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "timeline_fixture.hpp"
 

@@ -22,8 +22,8 @@
 #include "base/journal.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/recording.hpp"
 #include "kelvo/json.hpp"
-#include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
 

@@ -1,0 +1,99 @@
+#pragma once
+// The command thread's side of the bus: each text frame a client sent, down the one road to its
+// answer (envelope checks, rate limit, registry, arguments, then hold or run, and what a run records
+// in the timeline and the journal), the AI pause queue, the rate buckets, the activity
+// announcements, and what the session's hooks reach of the connected clients. It knows clients
+// only as the road sees them (api/client.hpp): the transport that brought them is not its concern.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/client.hpp"
+#include "api/server_log.hpp"
+#include "bus/bus_server.hpp"
+#include "bus/command/ai_pause.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+
+namespace kelvo::bus {
+
+// A client's document as it stood: the slot's generation and the document's revision.
+struct DocumentStamp {
+  std::uint64_t generation = 0;
+  std::optional<std::uint64_t> revision;
+  bool operator==(const DocumentStamp&) const = default;
+};
+
+struct HeldCommand {
+  ClientPtr client;
+  std::string requestId;
+  const CommandDef* command = nullptr;
+  json args;
+  json recordArgs;
+  std::int64_t heldAt = 0;
+  DocumentStamp stamp;
+};
+
+class CommandRunner {
+public:
+  CommandRunner(Registry& registry, Session& session, const ServerOptions& options, ServerLog& log,
+                const ClientDirectory& clients);
+  CommandRunner(const CommandRunner&) = delete;
+  CommandRunner& operator=(const CommandRunner&) = delete;
+
+  void handle_frame(const ClientPtr& client, const std::string& text);
+  // `peers` learn who is connected now.
+  void handle_connect(const std::vector<std::string>& peers);
+  void handle_disconnect(const ClientPtr& client, const std::vector<std::string>& peers);
+  void cancel_held();
+  SummaryCounts counts() const;
+  // The session's hooks into the connected clients, while the bus runs.
+  void install_hooks();
+  void remove_hooks();
+
+  // command_execution.cpp
+  void execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
+                       json record_args);
+  void refuse(const ClientPtr& client, const std::string& request_id, const Error& error);
+
+  // command_runner.cpp
+  void notify_peers(const std::vector<std::string>& peers);
+  ClientSnapshot reply_channels() const;
+  void broadcast(const Event& event);
+  void send_to(const std::string& client_id, const Event& event);
+  std::optional<std::string> client_document(const std::string& client_id) const;
+  DocumentStamp document_stamp(const std::string& client_id) const;
+
+  // command_pause.cpp
+  void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
+                    json record_args);
+  void release_held();
+  void refuse_model_changed(const HeldCommand& command, const DocumentStamp& current);
+  std::int64_t retry_after_ms(const std::string& client_id, const std::string* command);
+  bool refuse_if_rate_limited(const ClientPtr& client, const std::string& request_id, const std::string* command);
+  void announce_activity();
+  void begin_activity(const std::string& client_id, const std::string& command, const std::string& document_id);
+  void end_activity(const std::string& client_id);
+  void forget_client(const std::string& client_id);
+
+  Registry& registry;
+  Session& session;
+  const ServerOptions& options;
+  ServerLog& log;
+  const ClientDirectory& clients;
+
+  // ---- Pause, rate limit and activity (command thread only) ----
+  std::uint64_t held_total = 0;
+  std::uint64_t refused_paused = 0;
+  std::uint64_t refused_model_changed = 0;
+  std::uint64_t refused_rate_limited = 0;
+  std::deque<HeldCommand> held;
+  std::map<std::string, std::uint64_t, std::less<>> announced;
+  std::map<std::string, TokenBucket, std::less<>> buckets;
+  bool releasing = false;
+};
+
+}  // namespace kelvo::bus

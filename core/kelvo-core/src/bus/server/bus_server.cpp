@@ -1,0 +1,273 @@
+// The bus server: the transport's connections and the command thread's runner side by side, the
+// discovery file that lets clients find them, and the token check at the door.
+#include "bus/bus_server.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "api/server_log.hpp"
+#include "base/build_info.hpp"
+#include "base/platform.hpp"
+#include "pipeline/command_runner.hpp"
+#include "transport/client_roster.hpp"
+#include "transport/websocket_listener.hpp"
+
+namespace kelvo::bus {
+
+namespace bus_server_detail {
+
+constexpr const char* bus_path = "/bus";
+constexpr const char* token_header = "x-kelvo-token";
+
+net::HttpResponse make_text_response(int status, std::string reason, std::string body) {
+  return net::HttpResponse{status, std::move(reason), std::move(body)};
+}
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string bind_failure(const std::string& detail) {
+  return "the command bus could not bind 127.0.0.1: " + detail +
+         ". Another kelvo-core may already own the port named in the discovery file \u2014 close it, or "
+         "delete the discovery file and try again.";
+}
+
+}  // namespace bus_server_detail
+
+struct Server::Impl {
+  Impl(Registry& registry, Session& session, ServerOptions options)
+      : options(std::move(options)),
+        log(this->options.log_sink, this->options.min_log_level),
+        roster(log, this->options.max_message_bytes),
+        runner(registry, session, this->options, log, roster) {}
+
+  ServerOptions options;
+  ServerLog log;
+  ClientRoster roster;
+  CommandRunner runner;
+  DiscoveryInfo discovery;
+  std::filesystem::path discovery_written;
+  std::int64_t last_discovery_check = 0;
+  std::unique_ptr<net::WebSocketListener> listener;
+  bool started = false;
+  bool awake_after_work = false;
+  // What one poll took from the inbox. The two trade places, so neither is allocated again.
+  std::vector<InboxItem> batch;
+
+  bool start(std::string& error);
+  std::optional<net::HttpResponse> gate(const net::HttpRequest& request);
+  bool poll(int period_ms, std::string& error);
+  void run_item(InboxItem& item);
+  void upkeep_discovery();
+  void teardown();
+};
+
+// ---- Server -------------------------------------------------------------------------------------
+
+Server::Server(Registry& registry, Session& session, ServerOptions options)
+    : impl_(std::make_unique<Impl>(registry, session, std::move(options))) {}
+
+Server::~Server() { impl_->teardown(); }
+
+bool Server::start(std::string& error) { return impl_->start(error); }
+bool Server::poll(int period_ms, std::string& error) { return impl_->poll(period_ms, error); }
+std::string Server::url() const {
+  using namespace bus_server_detail;
+  return "ws://127.0.0.1:" + std::to_string(impl_->discovery.port) + bus_path;
+}
+std::size_t Server::client_count() const { return impl_->roster.size(); }
+SummaryCounts Server::refusal_counts() const { return impl_->runner.counts(); }
+void Server::cancel_held() { impl_->runner.cancel_held(); }
+bool Server::flush(int timeout_ms) { return impl_->roster.flush(timeout_ms); }
+const DiscoveryInfo& Server::discovery() const { return impl_->discovery; }
+const std::filesystem::path& Server::discovery_file() const { return impl_->discovery_written; }
+
+std::string session_summary_text(const SummaryCounts& c) {
+  const std::uint64_t lookups = c.mesh_hits + c.mesh_misses;
+  std::string text = "session summary: mesh cache ";
+  if (lookups == 0) {
+    text += "unused (nothing was tessellated)";
+  } else {
+    const std::uint64_t percent = (c.mesh_hits * 100 + lookups / 2) / lookups;
+    text += std::to_string(c.mesh_hits) + " hits, " + std::to_string(c.mesh_misses) + " misses (" +
+            std::to_string(percent) + "% of " + std::to_string(lookups) + " lookups)";
+  }
+  text += "; " + std::to_string(c.held) + " commands held by a pause, " + std::to_string(c.refused_paused) +
+          " refused PAUSED_BY_USER, " + std::to_string(c.refused_model_changed) + " refused MODEL_CHANGED, " +
+          std::to_string(c.refused_rate_limited) + " refused RATE_LIMITED";
+  return text;
+}
+
+// ---- Start and gate -----------------------------------------------------------------------------
+
+bool Server::Impl::start(std::string& error) {
+  using namespace bus_server_detail;
+  const int attempts = options.port == 0 ? 5 : 1;
+  std::string last_failure;
+  for (int attempt = 0; attempt < attempts && !listener; ++attempt) {
+    net::PortReservation reservation;
+    bool in_use = false;
+    if (!reservation.reserve(options.port, last_failure, in_use)) {
+      if (in_use) {
+        error = bind_failure(last_failure);
+        return false;
+      }
+      continue;
+    }
+    net::ListenerOptions listen_options;
+    listen_options.port = reservation.port();
+    listen_options.max_message_bytes = options.max_message_bytes;
+    listen_options.max_buffered_bytes = options.max_buffered_bytes;
+    listen_options.max_total_buffered_bytes = options.max_total_buffered_bytes;
+    listen_options.gate = [this](const net::HttpRequest& request) { return gate(request); };
+    if (log.enabled()) listen_options.warn = [this](const std::string& text) { log.write(log::warning, "", text); };
+    listen_options.on_connection = [this](std::shared_ptr<net::WebSocketConnection> socket) {
+      return roster.attach(std::move(socket));
+    };
+    auto candidate = std::make_unique<net::WebSocketListener>(std::move(listen_options));
+    if (candidate->listen(last_failure)) {
+      discovery.port = candidate->port();
+      listener = std::move(candidate);
+    }
+  }
+  if (!listener) {
+    error = bind_failure(last_failure);
+    return false;
+  }
+
+  discovery.host = "127.0.0.1";
+  discovery.pid = platform::current_pid();
+  discovery.coreVersion = options.version_text;
+  discovery.startedAt = utc_timestamp_now();
+  try {
+    discovery.token = random_hex(32);
+  } catch (const std::exception& failure) {
+    error = std::string("the session token could not be generated: ") + failure.what() +
+            ". The bus will not start without one.";
+    listener.reset();
+    return false;
+  }
+  listener->start();
+
+  if (options.write_discovery) {
+    std::filesystem::path path =
+        options.discovery_path.empty() ? discovery_file_path(environment_snapshot()) : options.discovery_path;
+    std::string reason;
+    if (!write_discovery_file(path, discovery, reason)) {
+      error = "the discovery file could not be written (" + reason +
+              "). Clients find the core through that file, so startup stops here. Check that " +
+              path_to_utf8(path.parent_path()) + " is writable.";
+      listener->stop();
+      listener.reset();
+      return false;
+    }
+    discovery_written = path;
+  }
+  runner.install_hooks();
+  started = true;
+  log.write(log::info, "", "bus listening on 127.0.0.1:" + std::to_string(discovery.port) + bus_path);
+  return true;
+}
+
+std::optional<net::HttpResponse> Server::Impl::gate(const net::HttpRequest& request) {
+  using namespace bus_server_detail;
+  const std::string* upgrade = request.header("upgrade");
+  if (request.method != "GET" || !upgrade || lower_ascii(*upgrade) != "websocket") {
+    return make_text_response(400, "Bad Request",
+                              std::string("kelvo-core speaks a WebSocket command bus at ") + bus_path + ".\n");
+  }
+  if (request.target != bus_path) {
+    return make_text_response(404, "Not Found", std::string("The command bus is at ") + bus_path + ".\n");
+  }
+  const std::string* token = request.header(token_header);
+  if (token && !token->empty() && constant_time_equal(*token, discovery.token)) return std::nullopt;
+  log.write(log::warning, "", "handshake refused: bad or missing session token");
+  return make_text_response(401, "Unauthorized",
+                            std::string("Present the session token from the Kelvo discovery file in the ") +
+                                token_header + " header.\n");
+}
+
+// ---- Poll (main thread) -------------------------------------------------------------------------
+
+bool Server::Impl::poll(int period_ms, std::string& error) {
+  if (!started) {
+    error = "the bus was polled before start() succeeded";
+    return false;
+  }
+  ServerLog::Polling polling_here(log);
+  roster.take(batch, period_ms, awake_after_work);
+  upkeep_discovery();
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    // What one item sends to one client leaves in one write when it is done. The reply is written
+    // from here as soon as it is made when nothing else waits; otherwise the connection's thread
+    // writes it while this one goes on with the next command.
+    const bool last = i + 1 == batch.size() && !roster.waiting();
+    {
+      const std::shared_ptr<net::WebSocketConnection> sender = last ? batch[i].client->socket() : nullptr;
+      net::WriteBatch writes(sender.get());
+      run_item(batch[i]);
+    }
+    if (log.kept_due()) log.write_kept();
+  }
+  if (!roster.waiting()) log.write_kept();
+  awake_after_work = !batch.empty();
+  batch.clear();
+  runner.session.render_router.expire_requests(runner.session.render_router.now());
+  return true;
+}
+
+void Server::Impl::run_item(InboxItem& item) {
+  if (item.connected) {
+    runner.handle_connect(item.peers);
+  } else if (item.disconnected) {
+    runner.handle_disconnect(item.client, item.peers);
+  } else {
+    runner.handle_frame(item.client, item.text);
+  }
+}
+
+void Server::Impl::upkeep_discovery() {
+  if (discovery_written.empty()) return;
+  const std::int64_t now = steady_ns();
+  if (last_discovery_check != 0 && now - last_discovery_check < 2'000'000'000) return;
+  last_discovery_check = now;
+  std::error_code ec;
+  auto status = std::filesystem::symlink_status(discovery_written, ec);
+  if (status.type() != std::filesystem::file_type::not_found) return;
+  std::string reason;
+  if (write_discovery_file(discovery_written, discovery, reason)) {
+    log.write(log::info, "", "the discovery file was missing and has been written again: " + path_to_utf8(discovery_written));
+  } else {
+    log.write(log::info, "", "the discovery file is missing and could not be written again (" + reason +
+                           "); a second Kelvo launch will not find this core.");
+  }
+}
+
+void Server::Impl::teardown() {
+  log.write_kept();
+  runner.remove_hooks();
+  roster.close_inbox();
+  if (listener) listener->stop();
+  listener.reset();
+  roster.clear();
+  std::error_code ec;
+  if (discovery_written.empty() || !std::filesystem::exists(std::filesystem::symlink_status(discovery_written, ec))) {
+    return;
+  }
+  if (!discovery_file_names(discovery_written, discovery)) {
+    // Another core on the same data folder wrote its own since: removing it would hide that core.
+    log.write(log::info, "", "the discovery file at " + path_to_utf8(discovery_written) +
+                           " now names another core and is left in place");
+  } else if (!remove_file_retrying(discovery_written)) {
+    log.write(log::warning, "", "could not remove the discovery file at " + path_to_utf8(discovery_written) +
+                              "; another process is holding it open. Delete it by hand if the next launch is "
+                              "slow to find the core.");
+  }
+}
+
+}  // namespace kelvo::bus
