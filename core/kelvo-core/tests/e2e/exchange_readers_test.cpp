@@ -1,6 +1,6 @@
 // Real parts modelled on the real kelvo-core, each written in every format it goes to and read back
 // twice: by the core's own import, and by the programs people read such files with (gmsh, admesh,
-// assimp, the slicer's command line, ezdxf; outside_readers.py runs them). Volumes, closedness and
+// assimp, the slicer's command line, the glTF validator, ezdxf; outside_readers.py runs them). Volumes, closedness and
 // triangles without area are compared, so that a file nobody else can read is a failure here.
 #include <gtest/gtest.h>
 
@@ -39,7 +39,9 @@ json read_outside(const fs::path& file, const fs::path& scratch) {
     return by_reader;
   }
   // A reader that could not run at all is an empty answer, whose every check then fails.
-  for (const char* name : {"gmsh", "admesh", "stl triangles", "assimp", "prusa-slicer", "ezdxf"}) by_reader[name] = json::object();
+  for (const char* name : {"gmsh", "admesh", "stl triangles", "assimp", "prusa-slicer", "gltf-validator", "ezdxf"}) {
+    by_reader[name] = json::object();
+  }
   for (const json& reader : answer["readers"]) by_reader[reader.value("reader", "")] = reader;
   return by_reader;
 }
@@ -175,7 +177,13 @@ protected:
       for (std::string line; std::getline(lines, line);) vertices += line.rfind("v ", 0) == 0 ? 1 : 0;
       EXPECT_EQ(vertices, stl_points);
     }
-    if (format == "gltf") return;  // the core reads no glTF
+    if (format == "gltf") {
+      const json& validator = readers["gltf-validator"];
+      EXPECT_EQ(validator.value("ok", json()), true) << validator;
+      EXPECT_EQ(validator.value("errors", json()), 0) << validator;
+      EXPECT_EQ(validator.value("warnings", json()), 0) << validator;
+      return;  // the core reads no glTF
+    }
     const json imported = result_of("import." + format, {{"path", file.string()}});
     EXPECT_EQ(imported["triangles"], triangles);
     const std::string copy = result_of("body.from_reference_mesh", {{"mesh", imported["meshId"]}})["bodyId"];

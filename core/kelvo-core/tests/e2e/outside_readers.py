@@ -5,7 +5,8 @@ JSON object. The exchange table test compares it with what the core said it wrot
 Usage: outside_readers.py <file>
 
 STEP and IGES: gmsh (its Python module): the solids' volume, the faces and those it integrates to no
-area. STL: admesh. 3MF: assimp, and the slicer's command line. OBJ and binary glTF: assimp. Every
+area. STL: admesh. 3MF: assimp, and the slicer's command line. OBJ: assimp. Binary glTF: assimp, and
+the glTF format's own validator (gltf_validate.js, with Node). Every
 mesh format is also converted to binary STL by assimp and that file checked by admesh, so that
 triangles without area and open edges are counted by programs of their own; the binary STL (ours,
 or assimp's) is also summed here: its triangles with two corners at one point, whether it closes,
@@ -127,6 +128,20 @@ def slicer_read(path):
     return found
 
 
+def gltf_validator_read(path):
+    """The glTF format's own validator, which scripts/setup installs from npm into the tree's tool
+    folder."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    package = os.path.join(here, "..", "..", "..", "..", ".toolchain", "gltf-validator", "node_modules", "gltf-validator")
+    code, text = run(["node", os.path.join(here, "gltf_validate.js"), os.path.normpath(package), path])
+    lines = [line for line in text.splitlines() if line.startswith("{")]
+    if code != 0 or not lines:
+        return {"reader": "gltf-validator", "ok": False, "error": text.strip()[-300:]}
+    found = json.loads(lines[-1])
+    found.update({"reader": "gltf-validator", "ok": "errors" in found})
+    return found
+
+
 def ezdxf_read(path):
     import ezdxf
     from ezdxf import recover
@@ -154,6 +169,8 @@ def main():
             readers.extend(through_assimp(path, folder))
             if extension == ".3mf":
                 readers.append(slicer_read(path))
+            if extension == ".glb":
+                readers.append(gltf_validator_read(path))
         elif extension == ".dxf":
             readers.append(ezdxf_read(path))
     print(json.dumps({"file": path, "readers": readers}))
