@@ -18,6 +18,9 @@ struct Reason {
   // Renders the template with the arguments. The first letter is lowered unless the second is a
   // capital too, so an abbreviation keeps its capitals.
   void set(std::string_view message_id, std::string_view message_template, json arguments);
+  // The same, with the text kept exactly as rendered: for a sentence that stands first in the
+  // message that quotes it.
+  void set_verbatim(std::string_view message_id, std::string_view message_template, json arguments);
   // The message object of the sentence; the id and arguments only while `text` is unchanged.
   json to_message() const;
   bool empty() const { return text.empty(); }

@@ -1,0 +1,88 @@
+// A printer upload's bytes over our TLS stream (OpenSSL on memory buffers, the socket's waits
+// through Asio) beside a bare OpenSSL client writing straight to a blocking socket, both to the same
+// loopback server. Each round pays one handshake.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "net/tls.hpp"
+#include "tls_test_server.hpp"
+
+namespace {
+
+using kelvo::test::TestCertificate;
+using kelvo::test::TlsPeer;
+using kelvo::test::TlsServer;
+
+constexpr std::size_t upload_bytes = std::size_t(64) << 20;
+
+const TestCertificate& printer() {
+  static const TestCertificate certificate = TestCertificate::self_signed("01P00A000000001");
+  return certificate;
+}
+
+const std::string& upload() {
+  static const std::string bytes(upload_bytes, 'g');
+  return bytes;
+}
+
+// Takes everything and keeps nothing, so that the server costs both clients the same little.
+void reader(TlsPeer& peer) {
+  if (!peer.handshake()) return;
+  std::size_t total = 0;
+  for (std::string piece = peer.read_some(); !piece.empty(); piece = peer.read_some()) total += piece.size();
+  benchmark::DoNotOptimize(total);
+}
+
+void BM_TlsUpload_Kelvo(benchmark::State& state) {
+  for (auto _ : state) {
+    TlsServer server(printer());
+    server.serve(reader);
+    auto context = kelvo::net::open_tls_client();
+    std::string failure;
+    auto connection = kelvo::net::connect_tls(*context, "127.0.0.1", server.port(), 10, failure);
+    if (!connection || !connection->write(upload(), 10, failure)) state.SkipWithError(failure.c_str());
+    connection.reset();
+    server.wait();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload_bytes));
+}
+BENCHMARK(BM_TlsUpload_Kelvo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TlsUpload_BareOpenSsl(benchmark::State& state) {
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+  for (auto _ : state) {
+    TlsServer server(printer());
+    server.serve(reader);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SSL* ssl = SSL_new(context);
+    bool written = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                   SSL_set_fd(ssl, fd) == 1 && SSL_connect(ssl) == 1;
+    for (std::size_t offset = 0; written && offset < upload_bytes;) {
+      std::size_t sent = 0;
+      written = SSL_write_ex(ssl, upload().data() + offset, std::min<std::size_t>(65536, upload_bytes - offset), &sent) == 1;
+      offset += sent;
+    }
+    if (!written) state.SkipWithError("the bare client could not write");
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    ::close(fd);
+    server.wait();
+  }
+  SSL_CTX_free(context);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload_bytes));
+}
+BENCHMARK(BM_TlsUpload_BareOpenSsl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
