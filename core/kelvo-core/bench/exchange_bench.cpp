@@ -4,9 +4,14 @@
 // its document writer, which names the products the same way, to a file; the STEP
 // reader (its check of every solid) beside the plain reader; the 3MF writer and reader beside lib3mf
 // given the same triangles; and the STL reader beside Open CASCADE's binary reader on 1 M triangles.
+// Offset faces: a shelled, rounded enclosure (its offset tori written as tori) and a thickened
+// freeform dome (its offsets approximated by B-splines) written to STEP beside the plain writer
+// given the offsets as they are, and the carrying of the offsets alone.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -19,6 +24,9 @@
 #include <STEPControl_Reader.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepData_Protocol.hxx>
+#include <StepData_StepModel.hxx>
+#include <StepData_StepWriter.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
 #include <XCAFApp_Application.hxx>
@@ -35,6 +43,10 @@
 #include <stdexcept>
 
 #include "exchange/exchange_guard.hpp"
+#include "exchange/offset_faces.hpp"
+#include "kernel/shell.hpp"
+#include "kernel/thicken.hpp"
+#include "test_shapes.hpp"
 #include "hundred_blocks.hpp"
 #include "exchange/three_mf_walk.hpp"
 #include "kernel/exact_exchange.hpp"
@@ -292,6 +304,63 @@ void BM_ReadStl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * million_triangle_stl().size()));
 }
 
+// The two bodies whose faces lie on offset surfaces.
+const kernel::Shape& offset_body(bool dome) {
+  static const kernel::Shape enclosure = [] {
+    const kernel::Solid box = kernel::test::wrapped(kernel::test::rounded_box_shape(80, 50, 30, 6, 3));
+    std::uint64_t top = 0;
+    for (std::uint64_t f = 0; f < box.shape.face_count(); ++f) {
+      Bnd_Box bounds;
+      BRepBndLib::Add(box.shape.impl()->faces[f], bounds);
+      if (bounds.CornerMin().Z() > 29.999) top = f;
+    }
+    kernel::KernelError error;
+    kernel::ElementHistory history;
+    return kernel::shell_faces(box.shape, {top}, -2, {}, error, history).shape;
+  }();
+  static const kernel::Shape slab = [] {
+    kernel::KernelError error;
+    return kernel::thicken(kernel::test::body(kernel::test::domed_sheet_shape(40, 8)), 1.5, error).shape;
+  }();
+  return dome ? slab : enclosure;
+}
+
+void BM_BareStepWriteOffsets(benchmark::State& state) {
+  kernel::quiet_translators();
+  const kernel::Shape& body = offset_body(state.range(0) != 0);
+  for (auto _ : state) {
+    STEPControl_Controller::Init();
+    Interface_Static::SetIVal("write.step.schema", 5);
+    STEPControl_Writer writer;
+    writer.Transfer(kernel::occt_shape(body), STEPControl_AsIs);
+    // To memory, as the kernel's writer does.
+    std::ostringstream out;
+    StepData_StepWriter step(writer.Model());
+    step.SendModel(Handle(StepData_Protocol)::DownCast(writer.Model()->Protocol()));
+    if (!step.Print(out)) state.SkipWithError("the plain writer failed");
+    benchmark::DoNotOptimize(out.tellp());
+  }
+}
+
+void BM_WriteStepOffsets(benchmark::State& state) {
+  const kernel::Shape& body = offset_body(state.range(0) != 0);
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::write_step({body}, {"Body"}, kernel::StepSchema::ap242, error).size());
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
+void BM_CarryOffsetFaces(benchmark::State& state) {
+  const kernel::Shape& body = offset_body(state.range(0) != 0);
+  for (auto _ : state) {
+    const kernel::CarriedOffsets carried = kernel::carry_offset_faces(kernel::occt_shape(body), 1e-6);
+    if (carried.shape.IsNull()) state.SkipWithError(carried.failure.c_str());
+    state.counters["exact"] = static_cast<double>(carried.exact);
+    state.counters["approximated"] = static_cast<double>(carried.approximated);
+  }
+}
+
 const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_BareStepWrite", BM_BareStepWrite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepDocumentWrite", BM_BareStepDocumentWrite)->Unit(benchmark::kMillisecond);
@@ -304,6 +373,10 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_Read3mf", BM_Read3mf)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStlReadBinary", BM_BareStlReadBinary)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStl", BM_ReadStl)->Unit(benchmark::kMillisecond);
+  // 0: the shelled enclosure, 1: the thickened dome.
+  benchmark::RegisterBenchmark("BM_BareStepWriteOffsets", BM_BareStepWriteOffsets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WriteStepOffsets", BM_WriteStepOffsets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_CarryOffsetFaces", BM_CarryOffsetFaces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
   return true;
 }();
 

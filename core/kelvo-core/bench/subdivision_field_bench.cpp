@@ -1,6 +1,8 @@
 // The level-set mesher beside a bare marching-tetrahedra loop on the same sampler and grid, and the
 // cage display beside a plain uniform refinement to limit positions and normals in the OpenSubdiv
-// library, both at the sizes the display allows at most.
+// library, both at the sizes the display allows at most. The mesher's clean-up is also timed alone:
+// on its own clean surface (what every mesh operation pays at its end), and on that surface taken
+// apart, each triangle with corners of its own (every point welded, as for a mesh that comes in).
 #include <benchmark/benchmark.h>
 
 #include <opensubdiv/far/primvarRefiner.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bare_marching_tetrahedra.hpp"
+#include "mesh/clean_triangles.hpp"
 #include "mesh/field.hpp"
 #include "mesh/level_set.hpp"
 #include "mesh/subdivision.hpp"
@@ -57,10 +60,33 @@ void bare_marching_tetrahedra_256(benchmark::State& state, std::vector<field::No
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 
+// The clean-up alone, on the mesher's surface as it hands it on, or taken apart.
+void clean_triangles_256(benchmark::State& state, std::vector<field::Node> (*make)(), bool apart) {
+  const std::vector<field::Node> nodes = make();
+  const field::Grid grid = grid_of(nodes);
+  mesh::Triangles surface = mesh::field_surface(nodes, grid, grid.cell * 0.01).triangles;
+  if (apart) {
+    mesh::Triangles loose;
+    for (const std::uint32_t v : surface.triangles) {
+      loose.triangles.push_back(static_cast<std::uint32_t>(loose.positions.size() / 3));
+      loose.positions.insert(loose.positions.end(), surface.positions.begin() + 3 * v, surface.positions.begin() + 3 * v + 3);
+    }
+    surface = std::move(loose);
+  }
+  for (auto _ : state) {
+    mesh::Triangles copy = surface;
+    const mesh::CleanStats stats = mesh::clean_triangles(copy);
+    benchmark::DoNotOptimize(stats.welded);
+  }
+  state.counters["triangles"] = static_cast<double>(surface.triangles.size() / 3);
+}
+
 BENCHMARK_CAPTURE(field_surface_256, sphere, sphere_field)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(bare_marching_tetrahedra_256, sphere, sphere_field)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(field_surface_256, boxed_gyroid, boxed_gyroid)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(bare_marching_tetrahedra_256, boxed_gyroid, boxed_gyroid)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(clean_triangles_256, boxed_gyroid_clean, boxed_gyroid, false)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(clean_triangles_256, boxed_gyroid_apart, boxed_gyroid, true)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A closed ring of 32 by 30 quads: drawn at level 4 it is 245,760 quads, just under the display cap.
 doc::Cage ring_cage() {

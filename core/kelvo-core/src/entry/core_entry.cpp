@@ -87,10 +87,9 @@ std::optional<int> prepare_process(const CommandLineOptions& options) {
   return std::nullopt;
 }
 
-// Every component is compiled into this build.
-std::vector<std::string> start_facts(std::size_t command_count, bool safe_mode) {
-  std::vector<std::string> facts = {"commands=" + std::to_string(command_count)};
-  for (const bus::ComponentVersion& component : bus::component_versions()) {
+std::vector<std::string> start_facts(const bus::Registry& registry, bool safe_mode) {
+  std::vector<std::string> facts = {"commands=" + std::to_string(registry.size())};
+  for (const bus::ComponentVersion& component : bus::component_versions(registry)) {
     facts.push_back(std::string(component.name) + (component.enabled ? "=on" : "=off"));
   }
   facts.push_back(safe_mode ? "safe-mode=on" : "safe-mode=off");
@@ -155,7 +154,7 @@ private:
       print_problem("logging to " + path_to_utf8(logger_->path()));
     }
     logger_->log(log::info, log::start_line("kelvo-core", build_info().id, build_info().build,
-                                            start_facts(registry_.size(), options_.safe_mode), logger_->level()));
+                                            start_facts(registry_, options_.safe_mode), logger_->level()));
   }
 
   void load_user_stores() {

@@ -1,3 +1,4 @@
+#include "mesh/clean_triangles.hpp"
 #include "mesh/decimate.hpp"
 
 #include <algorithm>
@@ -314,6 +315,7 @@ bool decimate(const std::vector<double>& positions, const std::vector<std::uint3
   work.restore(out);
   weld::compact(out, work.triangles(), [&](std::size_t t) { return work.triangle_alive(t); }, stats.mesh.positions,
                 stats.mesh.triangles);
+  clean_triangles(stats.mesh);
   return true;
 }
 

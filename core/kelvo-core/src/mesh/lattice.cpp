@@ -1,3 +1,4 @@
+#include "mesh/clean_triangles.hpp"
 #include "mesh/lattice.hpp"
 
 #include <algorithm>
@@ -132,6 +133,7 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
       return result;
     }
     result.triangles = lattice.to_triangles();
+    clean_triangles(result.triangles);
     if (check_welded(result.triangles) != SolidStatus::ok) {
       result.triangles = {};
       solid_error_reason(result.reason, SolidStatus::boolean_failed);

@@ -5,6 +5,8 @@
 // are all the memory held besides the surface.
 #include "mesh/level_set.hpp"
 
+#include "mesh/clean_triangles.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -183,8 +185,14 @@ class Mesher {
     const bool refine = real(i, j, k) && real(i + di, j + dj, k + dk);
     const double t = crossing(a, b, from_value, to_value, refine);
     const auto vertex = static_cast<std::uint32_t>(out_.triangles.positions.size() / 3);
-    out_.triangles.positions.insert(out_.triangles.positions.end(),
-                                    {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+    // A crossing within the tolerance of a grid point is put on it, to the bit, so that every cell
+    // meeting the surface there shares the one point: otherwise their corners stand a rounding
+    // error apart, with triangles between them that have no area.
+    const double reach = tolerance_ / std::sqrt(dot3(sub3(b, a), sub3(b, a)));
+    const Vec3 at_crossing = !(t > reach)        ? a
+                             : !(t < 1.0 - reach) ? b
+                                                  : Vec3{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    out_.triangles.positions.insert(out_.triangles.positions.end(), {at_crossing.x, at_crossing.y, at_crossing.z});
     *slot = vertex;
     touched->push_back(at);
     return vertex;
@@ -346,6 +354,9 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
     return surface;
   }
   surface.ok = true;
+  // Cells that meet the surface at a grid point each put a corner there: one vertex, and the
+  // triangles between those corners go.
+  clean_triangles(surface.triangles);
   const std::vector<double>& p = surface.triangles.positions;
   const std::vector<std::uint32_t>& t = surface.triangles.triangles;
   for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
@@ -356,7 +367,6 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
     const Vec3 n = cross3({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
     surface.area += std::sqrt(dot3(n, n)) / 2.0;
   }
-  if (!t.empty()) separate_coincident_vertices(surface.triangles, cell * 1e-6);
   return surface;
 }
 
@@ -369,57 +379,6 @@ FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::G
   }
   return mesh_level_set(FieldSampler(nodes), {grid.min_x, grid.min_y, grid.min_z},
                         {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance, triangle_limit);
-}
-
-std::uint64_t separate_coincident_vertices(Triangles& triangles, double step) {
-  std::vector<double>& p = triangles.positions;
-  const std::size_t count = p.size() / 3;
-  const auto key = [&](std::size_t v, std::size_t axis) { return p[3 * v + axis] + 0.0; };  // -0 reads as 0
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t v = 0; v < count; ++v) order[v] = static_cast<std::uint32_t>(v);
-  const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      if (key(a, axis) != key(b, axis)) return key(a, axis) < key(b, axis);
-    }
-    return a < b;
-  };
-  const auto same = [&](std::uint32_t a, std::uint32_t b) {
-    return key(a, 0) == key(b, 0) && key(a, 1) == key(b, 1) && key(a, 2) == key(b, 2);
-  };
-  std::sort(order.begin(), order.end(), before);
-  std::vector<bool> marked(count, false);
-  bool any = false;
-  for (std::size_t i = 1; i < count; ++i) {
-    if (same(order[i - 1], order[i])) {
-      marked[order[i - 1]] = marked[order[i]] = true;
-      any = true;
-    }
-  }
-  if (!any) return 0;
-  std::vector<double> pull(3 * count, 0.0);
-  const std::vector<std::uint32_t>& t = triangles.triangles;
-  for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
-    if (t[i] >= count || t[i + 1] >= count || t[i + 2] >= count) continue;
-    double centroid[3];
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      centroid[axis] = (p[3 * t[i] + axis] + p[3 * t[i + 1] + axis] + p[3 * t[i + 2] + axis]) / 3.0;
-    }
-    for (std::size_t corner = 0; corner < 3; ++corner) {
-      const std::uint32_t v = t[i + corner];
-      if (!marked[v]) continue;
-      for (std::size_t axis = 0; axis < 3; ++axis) pull[3 * v + axis] += centroid[axis] - p[3 * v + axis];
-    }
-  }
-  std::uint64_t moved = 0;
-  for (std::size_t v = 0; v < count; ++v) {
-    if (!marked[v]) continue;
-    const double length = std::sqrt(pull[3 * v] * pull[3 * v] + pull[3 * v + 1] * pull[3 * v + 1] +
-                                    pull[3 * v + 2] * pull[3 * v + 2]);
-    if (!(length > 0.0)) continue;
-    for (std::size_t axis = 0; axis < 3; ++axis) p[3 * v + axis] += step * pull[3 * v + axis] / length;
-    ++moved;
-  }
-  return moved;
 }
 
 }  // namespace kelvo::mesh

@@ -1,3 +1,4 @@
+#include "mesh/clean_triangles.hpp"
 #include "mesh/mesh_boolean.hpp"
 
 #include "solid/solid_input.hpp"
@@ -145,6 +146,8 @@ bool add_pieces(std::vector<Solid> solids, MeshBooleanResult& result, Keep keep,
     if (solids[i].empty() || !keep(volumes[i])) continue;
     Piece piece{largest > 0.0 ? std::round(volumes[i] / largest * 1e12) : 0.0, sides[i], volumes[i],
                 solids[i].to_triangles()};
+    // Corners a rounding error off a cut leave triangles without area along it.
+    clean_triangles(piece.triangles);
     // Rounded to doubles, features finer than a double can hold may fold onto each other: such a
     // piece is a failure, never a result.
     if (check_welded(piece.triangles) != SolidStatus::ok) {

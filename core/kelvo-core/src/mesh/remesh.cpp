@@ -1,3 +1,4 @@
+#include "mesh/clean_triangles.hpp"
 #include "mesh/remesh.hpp"
 
 #include <algorithm>
@@ -565,6 +566,8 @@ bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& s
   }
   weld::compact(work.points(), work.triangles(), [&](std::size_t t) { return work.alive()[t] != 0; },
                 stats.mesh.positions, stats.mesh.triangles);
+  // A split or a slide can leave an edge a rounding error long.
+  clean_triangles(stats.mesh);
   return true;
 }
 

@@ -851,4 +851,6 @@ DxfDrawing read_dxf(std::string_view bytes, DxfReadError& error) {
   return drawing;
 }
 
+bool dxf_reader_available() { return true; }
+
 }  // namespace kelvo::sketch

@@ -205,6 +205,27 @@ TEST_F(ImportCommands, LooseSurfacesAreRefusedUntilHealedAndHealingSaysWhenItFai
   EXPECT_EQ(error_of("import.iges", {{"path", out("sheets.step")}})["messageId"], "path_argument.other_door");
 }
 
+// Surface files often carry every face as a root of its own: a box unstitched into six sheets.
+TEST_F(ImportCommands, SurfacesThatArriveAsARootEachAreSewnTogetherWhenHealed) {
+  ok("doc.new");
+  ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  const json sheets = result_of("feature.unstitch", {{"body", "bd:1"}})["bodyIds"];
+  ASSERT_EQ(sheets.size(), 6u);
+  ok("export.step", {{"path", out("faces.step")}, {"bodies", sheets}});
+  ok("export.iges", {{"path", out("faces.igs")}, {"bodies", sheets}});
+  for (const auto& [command, file] : {std::pair{"import.step", "faces.step"}, std::pair{"import.iges", "faces.igs"}}) {
+    for (const double tolerance : {0.01, 1.0}) {
+      SCOPED_TRACE(std::string(command) + " at " + std::to_string(tolerance));
+      ok("doc.new");
+      EXPECT_EQ(refused_unchanged(command, {{"path", out(file)}})["details"], json({{"healing", "untried"}}));
+      const json healed = result_of(command, {{"path", out(file)}, {"heal", true}, {"healTolerance", tolerance}});
+      EXPECT_EQ(healed["healed"], true);
+      ASSERT_EQ(healed["bodyIds"].size(), 1u) << healed;
+      EXPECT_NEAR(volume(healed["bodyIds"][0]), 1000, 1e-3);
+    }
+  }
+}
+
 TEST_F(ImportCommands, MeshFilesBecomeReferenceMeshesMeasuredAtTheScaleSent) {
   two_cubes_step();
   const std::string stl = test::read_text(out("cube.stl"));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <regex>
 
+#include "base/base64.hpp"
 #include "base/build_info.hpp"
 #include "core_runner.hpp"
 
@@ -490,11 +491,36 @@ TEST_F(SessionCommands, TheVersionIsTheBuildsIdentity) {
   EXPECT_TRUE(result["commits"].is_number_integer());
   EXPECT_TRUE(std::regex_match(result["builtAt"].get<std::string>(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
   EXPECT_EQ(result["build"], build.build);
-  // What this program links: the kernel, the sketch solver and the font reader; no DXF reader yet.
+  // What this program links and registers: the kernel, the sketch solver, the font reader and the
+  // DXF reader, each shown at work by a command that stands on it.
   EXPECT_EQ(result["capabilities"], json::parse(R"([{"enabled": true, "name": "kernel"},
                                                     {"enabled": true, "name": "solver"},
                                                     {"enabled": true, "name": "fonts"},
-                                                    {"enabled": false, "name": "dxf"}])"));
+                                                    {"enabled": true, "name": "dxf"}])"));
+  const std::string square_dxf =
+      "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n";
+  ok(*client, "doc.new");
+  const std::string sketch = ok(*client, "sketch.new", {{"plane", "XY"}})["result"]["sketchId"];
+  const json line =
+      ok(*client, "sketch.draw",
+         {{"sketchId", sketch},
+          {"curves", {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 10}, {"y", 1}}}}}}});
+  struct Use {
+    const char* capability;
+    const char* command;
+    json args;
+  };
+  const Use uses[] = {
+      {"kernel", "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}}},
+      {"solver", "sketch.constrain",
+       {{"sketchId", sketch}, {"constraints", {{{"type", "horizontal"}, {"curves", line["result"]["curveIds"]}}}}}},
+      {"fonts", "query.fonts", json::object()},
+      {"dxf", "import.dxf", {{"content", base64_encode(square_dxf)}, {"plane", "XY"}}},
+  };
+  for (const Use& use : uses) {
+    SCOPED_TRACE(use.capability);
+    ok(*client, use.command, use.args);
+  }
   // The start line of the log tells the same.
   std::string facts;
   for (const json& capability : result["capabilities"]) {

@@ -19,6 +19,9 @@
 #include <sstream>
 
 #include "exchange/import_healing.hpp"
+#include "exchange/offset_faces.hpp"
+#include "kernel/shell.hpp"
+#include "kernel/thicken.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape/shape_impl.hpp"
@@ -139,6 +142,47 @@ TEST(WriteStep, NamesEachProductAsGivenInTheChosenSchemaAndReadsBack) {
     ASSERT_FALSE(read_error.reports_failure()) << read_error.message;
     EXPECT_EQ(volumes(read.solids), (std::vector<double>{1000, 125}));
     EXPECT_FALSE(read.healed);
+  }
+}
+
+// Offsets of rounds and of freeform faces leave the program on surfaces every reader evaluates: the
+// torus an offset torus is, and a B-spline within the modelling tolerance where no elementary
+// surface is the offset. Each file reads back valid, without an offset surface, and as heavy.
+TEST(ExactWriters, CarryOffsetFacesOnSurfacesEveryReaderEvaluates) {
+  const Solid box = test::wrapped(test::rounded_box_shape(80, 50, 30, 6, 3));
+  KernelError error;
+  ElementHistory history;
+  const Solid enclosure = shell_faces(box.shape, {test::face_near(box, {40, 25, 30})}, -2, {}, error, history);
+  const Solid slab = thicken(body(test::domed_sheet_shape(40, 8)), 1.5, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  struct Case {
+    const char* name;
+    const Solid& solid;
+    bool approximated;  // some face has no elementary surface that is its offset
+  };
+  for (const Case& c : {Case{"a shelled enclosure", enclosure, false}, Case{"a thickened dome", slab, true}}) {
+    SCOPED_TRACE(c.name);
+    const TopoDS_Shape& shape = occt_shape(c.solid.shape);
+    ASSERT_TRUE(has_offset_faces(shape));
+    const CarriedOffsets carried = carry_offset_faces(shape, 1e-6);
+    ASSERT_FALSE(carried.shape.IsNull()) << carried.failure;
+    EXPECT_FALSE(has_offset_faces(carried.shape));
+    EXPECT_EQ(carried.approximated > 0, c.approximated);
+    EXPECT_LE(carried.deviation, 1e-6);
+    const double expected = volume(c.solid);
+    for (const bool step : {true, false}) {
+      SCOPED_TRACE(step ? "STEP" : "IGES");
+      KernelError write_error, read_error;
+      const std::string bytes =
+          step ? write_step({c.solid.shape}, {""}, StepSchema::ap242, write_error) : write_iges({c.solid.shape}, write_error);
+      ASSERT_FALSE(write_error.reports_failure()) << write_error.message;
+      EXPECT_THAT(bytes, Not(HasSubstr("OFFSET_SURFACE")));
+      const ImportedSolids read = step ? read_step(bytes, kNoHealing, read_error) : read_iges(bytes, kNoHealing, read_error);
+      ASSERT_FALSE(read_error.reports_failure()) << read_error.message;
+      ASSERT_EQ(read.solids.size(), 1u);
+      EXPECT_FALSE(has_offset_faces(occt_shape(read.solids[0].shape)));
+      EXPECT_NEAR(volume(read.solids[0]), expected, 1e-6 * expected);
+    }
   }
 }
 
@@ -323,16 +367,37 @@ TEST(HealImportedShapes, NamesTheFirstFailingBodyAndCountsTheRest) {
   }
 }
 
-TEST(ReadStep, SewsAFileOfSurfacesOnlyWhenAsked) {
-  const std::string bytes = step_of({loose_faces(10, 0.001)});
-  KernelError refused;
-  EXPECT_TRUE(read_step(bytes, kNoHealing, refused).solids.empty());
-  EXPECT_EQ(refused.healing, KernelError::healing_untried);
-  KernelError error;
-  const ImportedSolids read = read_step(bytes, kHealing, error);
-  ASSERT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_EQ(volumes(read.solids), std::vector<double>{1000});
-  EXPECT_TRUE(read.healed);
+// Surface files often carry every face as a root of its own, which no root closes up alone.
+TEST(ReadExactFiles, SewAFileOfSurfacesOnlyWhenAskedWhetherOneRootOrOneRootAFace) {
+  std::vector<TopoDS_Shape> every_face;
+  for (TopExp_Explorer face(loose_faces(10, 0.001), TopAbs_FACE); face.More(); face.Next()) {
+    every_face.push_back(face.Current());
+  }
+  std::vector<Shape> face_bodies;
+  for (const TopoDS_Shape& face : every_face) face_bodies.push_back(body(face));
+  KernelError written;
+  const std::string iges = write_iges(face_bodies, written);
+  ASSERT_FALSE(written.reports_failure()) << written.message;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool step;
+  };
+  for (const Case& c : {Case{"STEP, one root", step_of({loose_faces(10, 0.001)}), true},
+                        Case{"STEP, a root a face", step_of(every_face), true}, Case{"IGES, a root a face", iges, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto read = [&](HealOptions options, KernelError& error) {
+      return c.step ? read_step(c.bytes, options, error) : read_iges(c.bytes, options, error);
+    };
+    KernelError refused;
+    EXPECT_TRUE(read(kNoHealing, refused).solids.empty());
+    EXPECT_EQ(refused.healing, KernelError::healing_untried);
+    KernelError error;
+    const ImportedSolids healed = read(kHealing, error);
+    ASSERT_FALSE(error.reports_failure()) << error.message;
+    EXPECT_EQ(volumes(healed.solids), std::vector<double>{1000});
+    EXPECT_TRUE(healed.healed);
+  }
 }
 
 // The clipboard bytes of whatever shape, written as the copy writes them.

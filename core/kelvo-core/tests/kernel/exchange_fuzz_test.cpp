@@ -11,6 +11,7 @@
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/mesh_exchange.hpp"
+#include "stored_zip.hpp"
 #include "test_shapes.hpp"
 #include "test_support.hpp"
 
@@ -32,67 +33,9 @@ struct Reader {
   std::function<std::string(std::string)> wrap = [](std::string bytes) { return bytes; };
 };
 
-std::uint32_t crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char byte : bytes) {
-    crc ^= static_cast<unsigned char>(byte);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void put_le(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// A zip archive of the files, stored uncompressed, so that a mutated model part still arrives
-// whole at the XML reader.
-std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::string archive, directory;
-  for (const auto& [name, content] : files) {
-    const auto offset = static_cast<std::uint32_t>(archive.size());
-    const auto size = static_cast<std::uint32_t>(content.size());
-    const std::uint32_t crc = crc32(content);
-    // version 20, no flags, stored, no time or date
-    const auto header_fields = [&](std::string& out) {
-      put_le(out, 20, 2);
-      put_le(out, 0, 2);
-      put_le(out, 0, 2);
-      put_le(out, 0, 4);
-      put_le(out, crc, 4);
-      put_le(out, size, 4);
-      put_le(out, size, 4);
-      put_le(out, static_cast<std::uint32_t>(name.size()), 2);
-      put_le(out, 0, 2);
-    };
-    put_le(archive, 0x04034B50u, 4);
-    header_fields(archive);
-    archive += name + content;
-    put_le(directory, 0x02014B50u, 4);
-    put_le(directory, 20, 2);
-    header_fields(directory);
-    put_le(directory, 0, 2);   // comment
-    put_le(directory, 0, 2);   // disk
-    put_le(directory, 0, 2);   // internal attributes
-    put_le(directory, 0, 4);   // external attributes
-    put_le(directory, offset, 4);
-    directory += name;
-  }
-  const auto directory_offset = static_cast<std::uint32_t>(archive.size());
-  archive += directory;
-  put_le(archive, 0x06054B50u, 4);
-  put_le(archive, 0, 4);
-  put_le(archive, static_cast<std::uint32_t>(files.size()), 2);
-  put_le(archive, static_cast<std::uint32_t>(files.size()), 2);
-  put_le(archive, static_cast<std::uint32_t>(directory.size()), 4);
-  put_le(archive, directory_offset, 4);
-  put_le(archive, 0, 2);
-  return archive;
-}
-
 // A 3MF package around the model part's text.
 std::string three_mf_package(std::string model) {
-  return stored_zip(
+  return test::stored_zip(
       {{"[Content_Types].xml",
         R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"

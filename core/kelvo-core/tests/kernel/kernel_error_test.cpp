@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <Standard_ConstructionError.hxx>
 #include <Standard_Failure.hxx>
 
 #include <cmath>
@@ -113,11 +114,12 @@ TEST(KernelErrorValue, CopiesWholeAndMovingTakesTheArguments) {
   EXPECT_TRUE(moved.arguments.empty());
 }
 
-TEST(KernelFailureReason, IsTheTextAfterAColonOrNothing) {
+TEST(KernelFailureReason, IsTheTextAfterAColonOrTheKindOfFailure) {
   EXPECT_EQ(failure_reason(Standard_Failure("BRep_API: command not done")),
             ": BRep_API: command not done");
-  EXPECT_EQ(failure_reason(Standard_Failure("")), "");
-  EXPECT_EQ(failure_reason(Standard_Failure()), "");
+  EXPECT_EQ(failure_reason(Standard_Failure("")), ": the geometry kernel raised Standard_Failure without a reason");
+  EXPECT_EQ(failure_reason(Standard_ConstructionError()),
+            ": the geometry kernel raised Standard_ConstructionError without a reason");
 }
 
 TEST(CheckLength, PassesTheModellingRangeAndNamesTheDimension) {

@@ -309,22 +309,23 @@ json gltf_json(const std::string& bytes) {
 
 TEST(WriteGltf, WritesMetresWithTheModelsTopTowardsPlusY) {
   KernelError error;
-  const MeshFile file = write_gltf({body(box_shape(10, 20, 30))}, {"Tall"}, 0.1, error);
+  const MeshFile file =
+      write_gltf({body(box_shape(10, 20, 30)), body(test::cylinder_shape(5, 8))}, {"Tall", "Round"}, 0.1, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_EQ(file.triangles, 12u);
   const json document = gltf_json(file.bytes);
   EXPECT_THAT(document.dump(), HasSubstr("\"Tall\""));
-  // Each face is a primitive of its own: the box is the union of their positions' boxes.
+  // One mesh of one primitive per body, however many faces it has: a viewer draws a body in one
+  // call. The box is the first body's primitive.
+  ASSERT_EQ(document.at("meshes").size(), 2u);
+  for (const json& mesh : document.at("meshes")) EXPECT_EQ(mesh.at("primitives").size(), 1u);
   const json& accessors = document.at("accessors");
   std::vector<double> min(3, 1e9), max(3, -1e9);
-  for (const json& mesh : document.at("meshes")) {
-    for (const json& primitive : mesh.at("primitives")) {
-      const json& accessor = accessors.at(primitive.at("attributes").at("POSITION").get<std::size_t>());
-      for (std::size_t k = 0; k < 3; ++k) {
-        min[k] = std::min(min[k], accessor.at("min")[k].get<double>());
-        max[k] = std::max(max[k], accessor.at("max")[k].get<double>());
-      }
-    }
+  const json& box = document.at("meshes")[0].at("primitives")[0];
+  EXPECT_EQ(accessors.at(box.at("indices").get<std::size_t>()).at("count"), 36) << "12 triangles";
+  const json& accessor = accessors.at(box.at("attributes").at("POSITION").get<std::size_t>());
+  for (std::size_t k = 0; k < 3; ++k) {
+    min[k] = accessor.at("min")[k].get<double>();
+    max[k] = accessor.at("max")[k].get<double>();
   }
   const double expected_span[] = {0.01, 0.03, 0.02};
   for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(max[k] - min[k], expected_span[k], 1e-7) << k;

@@ -302,6 +302,38 @@ TEST(ShellFaces, WallsMeetingAcrossAThinPartAreRefusedWhereTheBuilderFaults) {
   }
 }
 
+// A wall as thick as a round's radius lays the round's offset onto its axis: the faces either side
+// meet there at a sharp edge, and no face without area is left behind for a mesher or a reader.
+TEST(ShellFaces, AWallAsThickAsARoundMeetsAtASharpEdgeRatherThanAFaceWithoutArea) {
+  struct Case {
+    const char* name;
+    bool hollow;
+    double bottom;        // the bottom rim's round; the upright edges are rounded 6 mm
+    std::uint64_t faces;  // 0: not pinned
+    double volume;        // as an outside reader integrates the file; 0: not pinned
+  };
+  for (const Case& c : {Case{"shell, the round thicker than the wall", false, 3, 35, 6563.6327},
+                        Case{"shell, the round as thick as the wall", false, 2, 27, 6672.2428},
+                        Case{"hollow, the round as thick as the wall", true, 2, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    const Solid body = wrapped(test::rounded_box_shape(40, 30, 20, 6, c.bottom));
+    KernelError error;
+    ElementHistory history;
+    const Solid walled = c.hollow ? hollow_body(body, -2, error, history)
+                                  : shell_faces(body.shape, {face_near(body, {20, 15, 20})}, -2, {}, error, history);
+    ASSERT_TRUE(test::valid_solid(walled)) << error.message;
+    const std::uint64_t faces = walled.shape.face_count();
+    if (c.faces != 0) EXPECT_EQ(faces, c.faces);
+    if (c.volume != 0) EXPECT_NEAR(volume_of(occt_shape(walled.shape)), c.volume, 1e-3);
+    for (std::uint64_t f = 0; f < faces; ++f) {
+      EXPECT_GT(area_of(walled.shape.impl()->faces[f]), 0.1) << "face " << f;
+    }
+    ASSERT_EQ(history.faces.size(), faces);
+    // The floor of the hollow still comes from the body's bottom.
+    EXPECT_THAT(face_origins(history, face_near(walled, {20, 15, 2})), ElementsAre(face_near(body, {20, 15, 0})));
+  }
+}
+
 // The offset builders widen tolerances of the shape they are given; the document holds the body's
 // shape in its undo history, so a wall, built or refused, must leave that shape as it was.
 TEST(ShellFaces, LeavesTheBodyItWallsAsItWas) {

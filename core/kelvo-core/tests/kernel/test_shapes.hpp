@@ -79,6 +79,13 @@ inline Solid cubes_in_a_row(double first, double second, double gap) {
   return wrapped(compound_of({box_shape(first, first, first), box_shape(second, second, second, gp_Pnt(first + gap, 0, 0))}));
 }
 
+// A box from the origin with its four upright edges rounded by `upright` and then the rim of its
+// bottom by `bottom`: the enclosure every shell of a moulded part starts from.
+TopoDS_Shape rounded_box_shape(double dx, double dy, double dz, double upright, double bottom);
+
+// A sheet bent in both directions: one B-spline face over the square from (0, 0) to (side, side).
+TopoDS_Shape domed_sheet_shape(double side, double rise);
+
 // Three walls of a 10 mm box (left, right, bottom) as one open shell: a sheet whose shared edges are
 // interior and whose other edges are free.
 Solid open_channel();

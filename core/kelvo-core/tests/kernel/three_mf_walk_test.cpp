@@ -9,6 +9,8 @@
 
 #include "exchange/three_mf_walk.hpp"
 #include "kernel/kernel_error.hpp"
+#include "kernel/export_meshing.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 #include "three_mf_files.hpp"
 
@@ -119,6 +121,17 @@ TEST(ShapeTo3mfMesh, NarrowsTheWeldedTriangles) {
   float highest = 0;
   for (const NMR::MODELMESHVERTEX& vertex : mesh.vertices) highest = std::max(highest, vertex.m_fPosition[2]);
   EXPECT_EQ(highest, 3.0f);
+
+  // A tetrahedron whose top corner is two vertices a billionth apart, with slivers between them: in
+  // single precision they are one point, and the slivers go.
+  KernelError error;
+  const Shape split = mesh_body_shape({{0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 4 + 1e-9},
+                                       {0, 2, 1, 0, 1, 4, 4, 1, 3, 1, 2, 3, 0, 3, 2, 0, 4, 3}},
+                                      error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const Lib3mfMesh narrowed = shape_to_3mf_mesh(occt_shape(split));
+  EXPECT_EQ(narrowed.vertices.size(), 4u);
+  EXPECT_EQ(narrowed.triangles.size(), 4u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "mesh/clean_triangles.hpp"
 #include "mesh/field.hpp"
 #include "mesh/level_set.hpp"
 #include "surface_checks.hpp"
@@ -208,32 +209,18 @@ TEST(LevelSet, NothingToSampleEmptySolidsAndSamplesOnTheLevel) {
   EXPECT_TRUE(nothing.triangles.triangles.empty());
   EXPECT_EQ(nothing.volume, 0);
 
-  // The half space z <= 0 meets grid points exactly on its surface: they are read as outside, so the
-  // top lies just below them.
+  // The half space z <= 0 meets grid points exactly on its surface: they are read as outside, and the
+  // crossings just below them are put on them, so the top is the level itself, one vertex a point.
   const std::vector<Node> lower_half{node(FieldNodeKind::half_space, {0, 0, 0, 0, 0, 1})};
   const mesh::FieldSurface half = field_surface(lower_half, unit, 0.0025);
   ASSERT_TRUE(half.ok);
   double top = -kInf;
   for (std::size_t i = 2; i < half.triangles.positions.size(); i += 3) top = std::max(top, half.triangles.positions[i]);
-  EXPECT_LT(top, 0.0);
-  EXPECT_GT(top, -0.0025);
+  EXPECT_EQ(top, 0.0);
+  EXPECT_EQ(mesh::count_degenerate_triangles(half.triangles), 0u);
 
   const mesh::FieldSurface huge = field_surface({sphere(0, 0, 0, 1)}, {-1e9, -1e9, -1, 1e9, 1e9, 1, 1}, 0.01);
   EXPECT_EQ(huge.reason.key, "mesh.level_set.grid_too_large");
-}
-
-TEST(LevelSet, CoincidentVerticesMoveTowardsTheirOwnTriangles) {
-  // Two triangles pinched at one position through two vertices of their own.
-  mesh::Triangles pinched{{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, -1, 0}, {0, 1, 2, 3, 4, 5}};
-  EXPECT_EQ(mesh::separate_coincident_vertices(pinched, 1e-3), 2u);
-  EXPECT_NEAR(pinched.positions[0], 1e-3 / std::sqrt(2.0), 1e-15);
-  EXPECT_NEAR(pinched.positions[1], 1e-3 / std::sqrt(2.0), 1e-15);
-  EXPECT_NEAR(pinched.positions[9], -1e-3 / std::sqrt(2.0), 1e-15);
-  mesh::Triangles apart{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}};
-  EXPECT_EQ(mesh::separate_coincident_vertices(apart, 1e-3), 0u);
-  // Negative zero is the same position as zero.
-  mesh::Triangles signed_zero{{0, 0, 0, 1, 0, 0, 0, 1, 0, -0.0, 0, 0, -1, 0, 0, 0, -1, 0}, {0, 1, 2, 3, 4, 5}};
-  EXPECT_EQ(mesh::separate_coincident_vertices(signed_zero, 1e-3), 2u);
 }
 
 TEST(DisplaySkin, SpacingFollowsTheFinestSizeWithinTheBudget) {

@@ -144,8 +144,11 @@ TEST(LevelSet, ASurfacePastTheCallersLimitIsCountedNotKept) {
   const field::Grid grid{-12, -12, -12, 12, 12, 12, 1};
   const FieldSurface whole = field_surface(ball, grid, 0.01);
   ASSERT_TRUE(whole.ok);
-  const std::uint64_t triangles = whole.triangles.triangles.size() / 3;
   EXPECT_EQ(whole.triangles_needed, 0u);
+  // The limit holds the triangles as the mesher makes them; those without area go afterwards, so
+  // the surface kept may hold fewer.
+  const std::uint64_t triangles = field_surface(ball, grid, 0.01, 1).triangles_needed;
+  EXPECT_LE(whole.triangles.triangles.size() / 3, triangles);
   EXPECT_TRUE(field_surface(ball, grid, 0.01, triangles).ok);
   const FieldSurface counted = field_surface(ball, grid, 0.01, triangles - 1);
   EXPECT_FALSE(counted.ok);

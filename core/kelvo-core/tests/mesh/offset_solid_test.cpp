@@ -81,7 +81,9 @@ TEST(OffsetSolid, FarSamplesAnswerAsTheDistanceWould) {
 TEST(OffsetSolid, ASurfaceOverItsTriangleLimitIsCountedNotKept) {
   const mesh::OffsetSolid whole = offset_cube(2, 2, 1);
   ASSERT_TRUE(whole.ok);
-  const std::uint64_t count = whole.triangles.triangles.size() / 3;
+  // Counted as made: those without area go afterwards.
+  const std::uint64_t count = offset_cube(2, 2, 1, 1).triangles_needed;
+  EXPECT_LE(whole.triangles.triangles.size() / 3, count);
   const mesh::OffsetSolid over = offset_cube(2, 2, 1, count - 1);
   EXPECT_FALSE(over.ok);
   EXPECT_EQ(over.reason.key, "mesh.level_set.too_many_triangles");

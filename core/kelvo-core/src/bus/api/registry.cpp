@@ -1,5 +1,6 @@
 #include "bus/command/registry.hpp"
 
+#include <initializer_list>
 #include <stdexcept>
 
 #include "api/handler_runner.hpp"
@@ -9,6 +10,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "kernel/kernel.hpp"
+#include "sketch/dxf_reader.hpp"
 #include "sketch/fonts.hpp"
 #include "sketch/solver/system.hpp"
 
@@ -78,13 +80,19 @@ const CommandDef* Registry::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
-std::vector<ComponentVersion> component_versions() {
-  // Each flag is asked of the library that provides it, so a program that links it says so and one
-  // that did not would not build. No DXF reader is built yet.
-  return {{"kernel", kernel::available()},
-          {"solver", sketch::gcs::available()},
-          {"fonts", sketch::fonts_available()},
-          {"dxf", false}};
+std::vector<ComponentVersion> component_versions(const Registry& registry) {
+  // A capability is on when the program links the library behind it (each flag is asked of that
+  // library, so a program without it would not build) and registers the commands that use it.
+  const auto registered = [&registry](std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+      if (!registry.find(name)) return false;
+    }
+    return true;
+  };
+  return {{"kernel", kernel::available() && registered({"body.box", "export.step"})},
+          {"solver", sketch::gcs::available() && registered({"sketch.constrain"})},
+          {"fonts", sketch::fonts_available() && registered({"query.fonts"})},
+          {"dxf", sketch::dxf_reader_available() && registered({"import.dxf", "export.dxf"})}};
 }
 
 }  // namespace kelvo::bus

@@ -66,6 +66,7 @@ Outcome repair_mesh(Context& context) {
     return Outcome::failure(nothing_left, {{"text", fields.body.read(args)}}, {fields.body.read(args)});
   }
   json reply = {{"removedDegenerate", stats.removed_degenerate}, {"removedDuplicates", stats.removed_duplicates},
+                {"mendedSlivers", stats.mended_slivers},
                 {"flipped", stats.flipped},                       {"holesFilled", stats.holes_filled},
                 {"holesLeft", stats.holes_left},                  {"nonManifoldEdges", stats.non_manifold_edges}};
   std::optional<mesh::Triangles> changed;

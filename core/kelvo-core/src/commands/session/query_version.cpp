@@ -9,9 +9,9 @@
 namespace kelvo::bus {
 namespace query_version_detail {
 
-json capabilities_json() {
+json capabilities_json(const Registry& registry) {
   json capabilities = json::array();
-  for (const ComponentVersion& component : component_versions()) {
+  for (const ComponentVersion& component : component_versions(registry)) {
     capabilities.push_back({{"name", component.name}, {"enabled", component.enabled}});
   }
   return capabilities;
@@ -26,7 +26,7 @@ Outcome version_result(Context& context) {
                            {"dirty", build.dirty},
                            {"builtAt", build.builtAt},
                            {"build", build.build},
-                           {"capabilities", capabilities_json()}});
+                           {"capabilities", capabilities_json(*context.registry)}});
 }
 
 }  // namespace query_version_detail

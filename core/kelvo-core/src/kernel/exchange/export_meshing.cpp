@@ -72,7 +72,11 @@ bool mesh_copy(const TopoDS_Shape& copy, double linear, double angular) {
   return mesher.IsDone();
 }
 
-bool same_point(const gp_Pnt& a, const gp_Pnt& b) { return a.X() == b.X() && a.Y() == b.Y() && a.Z() == b.Z(); }
+// The mesh files hold single-precision numbers: corners a float cannot tell apart are one point there.
+bool same_point(const gp_Pnt& a, const gp_Pnt& b) {
+  return static_cast<float>(a.X()) == static_cast<float>(b.X()) && static_cast<float>(a.Y()) == static_cast<float>(b.Y()) &&
+         static_cast<float>(a.Z()) == static_cast<float>(b.Z());
+}
 
 // The face's nodes (with their surface parameters and normals) and no triangle: Open CASCADE's
 // arrays cannot shrink to nothing in place.

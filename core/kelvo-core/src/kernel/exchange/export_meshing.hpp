@@ -25,8 +25,9 @@ TopoDS_Shape export_compound(const std::vector<Shape>& bodies, double tolerance,
 // False for a shape without edges.
 bool every_edge_joins_two_faces(const TopoDS_Shape& shape);
 
-// Drops, in place, every triangle naming one node twice or having two corners at exactly the same
-// point; the survivors keep their order, and a face left without triangles keeps its nodes.
+// Drops, in place, every triangle naming one node twice or having two corners at one point in single
+// precision, as the mesh files hold them; the survivors keep their order, and a face left without
+// triangles keeps its nodes.
 void drop_degenerate_triangles(const TopoDS_Shape& shape);
 
 // Appends the triangulation's nodes, placed by the location, and its triangles as they stand (no

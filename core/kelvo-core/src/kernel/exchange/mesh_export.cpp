@@ -220,6 +220,9 @@ MeshFile write_gltf(const std::vector<Shape>& bodies, const std::vector<std::str
   return write_through_file(bodies, names, tolerance, kGltfTexts, error,
                             [](const TCollection_AsciiString& path, const Handle(TDocStd_Document)& document) {
                               RWGltf_CafWriter writer(path, Standard_True);
+                              // One primitive per body, not one per face: a viewer draws each body in
+                              // one call, as every reader of the format expects of one part.
+                              writer.SetMergeFaces(true);
                               // Millimetres with Z up become glTF's metres with Y up; X stays.
                               RWMesh_CoordinateSystemConverter& converter = writer.ChangeCoordinateSystemConverter();
                               converter.SetInputLengthUnit(0.001);

@@ -13,6 +13,7 @@
 
 #include "exchange/exchange_guard.hpp"
 #include "exchange/import_healing.hpp"
+#include "exchange/offset_faces.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "shape/shape_impl.hpp"
@@ -52,6 +53,13 @@ constexpr MessageTemplate kIgesNotProduced{
     "The IGES file could not be produced — the writer failed while assembling the model"};
 constexpr MessageTemplate kIgesEmpty{"kernel.iges_writer_reported_success_but_produced",
                                      "The IGES writer reported success but produced no data"};
+constexpr MessageTemplate kOffsetsNotCarried{
+    "kernel.offset_faces_not_carried",
+    "One of the bodies has faces on offset surfaces that the file cannot carry: {because}"};
+
+// How far a face written in place of an offset surface may stray from it, mm: the modelling
+// tolerance the offsets themselves are built to.
+constexpr double kCarriedOffsetTolerance = 1e-6;
 
 // Open CASCADE's values of "write.step.schema": AP203, AP214 IS, AP242 DIS.
 int schema_value(StepSchema schema) {
@@ -63,18 +71,34 @@ int schema_value(StepSchema schema) {
   return 5;
 }
 
-// The body's shape when it may leave the program: it has geometry and passes the check.
-const TopoDS_Shape* exportable_shape(const Shape& body, KernelError& error) {
+bool is_valid(const TopoDS_Shape& shape) { return BRepCheck_Analyzer(shape, Standard_True, Standard_False).IsValid(); }
+
+// The body's shape as it may leave the program: it has geometry and passes the check, and its faces
+// lie on surfaces the formats carry. Null on a refusal.
+TopoDS_Shape exportable_shape(const Shape& body, KernelError& error) {
   if (!body || occt_shape(body).IsNull()) {
     error.set(kExportBodyNoGeometry);
-    return nullptr;
+    return {};
   }
-  if (!BRepCheck_Analyzer(occt_shape(body), Standard_True, Standard_False).IsValid()) {
+  if (!is_valid(occt_shape(body))) {
     error.kind = KernelError::Kind::result_invalid;
     error.set(kExportBodyNotValid);
-    return nullptr;
+    return {};
   }
-  return &occt_shape(body);
+  CarriedOffsets carried = carry_offset_faces(occt_shape(body), kCarriedOffsetTolerance);
+  if (carried.shape.IsNull()) {
+    error.kind = KernelError::Kind::result_invalid;
+    error.set(kOffsetsNotCarried, {{"because", carried.failure}});
+    return {};
+  }
+  if (carried.shape.IsSame(occt_shape(body))) return carried.shape;
+  if (!is_valid(carried.shape)) {
+    error.kind = KernelError::Kind::result_invalid;
+    error.set(kOffsetsNotCarried,
+              {{"because", std::string("the surfaces written in their place do not close up into a valid solid")}});
+    return {};
+  }
+  return carried.shape;
 }
 
 }  // namespace
@@ -101,9 +125,9 @@ std::string write_step(const std::vector<Shape>& bodies, const std::vector<std::
     if (!document.ok) return std::string();
     TDF_LabelSequence labels;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-      const TopoDS_Shape* shape = exportable_shape(bodies[i], error);
-      if (shape == nullptr) return std::string();
-      const TDF_Label label = add_named_shape(document, *shape, names[i], "STEP", error);
+      const TopoDS_Shape shape = exportable_shape(bodies[i], error);
+      if (shape.IsNull()) return std::string();
+      const TDF_Label label = add_named_shape(document, shape, names[i], "STEP", error);
       if (label.IsNull()) return std::string();
       labels.Append(label);
     }
@@ -140,9 +164,9 @@ std::string write_iges(const std::vector<Shape>& bodies, KernelError& error) {
     // Mode 1: faces grouped into B-rep solids rather than loose trimmed surfaces.
     IGESControl_Writer writer("MM", 1);
     for (const Shape& body : bodies) {
-      const TopoDS_Shape* shape = exportable_shape(body, error);
-      if (shape == nullptr) return std::string();
-      if (!writer.AddShape(*shape)) {
+      const TopoDS_Shape shape = exportable_shape(body, error);
+      if (shape.IsNull()) return std::string();
+      if (!writer.AddShape(shape)) {
         error.set(kBodyNotIges);
         return std::string();
       }

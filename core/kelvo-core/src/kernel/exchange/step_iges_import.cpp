@@ -240,6 +240,15 @@ ImportedSolids heal_imported_shapes(const std::vector<TopoDS_Shape>& roots, Heal
       return {};
     }
     solids = solids_of_roots(roots, options.tolerance);
+    // Surface files often carry every face as a root of its own: where no root closes up alone,
+    // all of them together may.
+    if (solids.empty() && roots.size() > 1) {
+      BRep_Builder builder;
+      TopoDS_Compound together;
+      builder.MakeCompound(together);
+      for (const TopoDS_Shape& root : roots) builder.Add(together, root);
+      solids = solids_of_roots({together}, options.tolerance);
+    }
     if (solids.empty()) {
       error.healing = KernelError::healing_insufficient;
       error.set(kNotSewn, {format_argument});

@@ -6,6 +6,7 @@
 #include "exchange/exchange_guard.hpp"
 #include "exchange/export_meshing.hpp"
 #include "exchange/mesh_import.hpp"
+#include "exchange/plain_zip.hpp"
 #include "exchange/three_mf_walk.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/mesh_exchange.hpp"
@@ -153,7 +154,10 @@ std::string model_bytes(Lib3mfInstance model) {
     check_lib3mf(NMR::lib3mf_writer_writetobuffer(writer.get(), reinterpret_cast<BYTE*>(bytes.data()), size),
                  writer.get());
   }
-  return bytes;
+  // lib3mf's zip64 frame hides the model from many readers; a package past the plain frame's
+  // limits is kept as lib3mf wrote it.
+  std::optional<std::string> plain = plain_zip(bytes);
+  return plain ? std::move(*plain) : bytes;
 }
 
 }  // namespace

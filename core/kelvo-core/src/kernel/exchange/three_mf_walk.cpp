@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "exchange/export_meshing.hpp"
+#include "mesh/clean_triangles.hpp"
 
 namespace kelvo::kernel {
 
@@ -228,7 +229,11 @@ BuildTriangles gather_3mf_build(Lib3mfInstance model) {
 }
 
 Lib3mfMesh shape_to_3mf_mesh(const TopoDS_Shape& shape) {
-  const TriangulatedShape welded = shape_triangles(shape);
+  TriangulatedShape welded = shape_triangles(shape);
+  // Welded again as the file holds them, in single precision: corners a float cannot tell apart
+  // become one vertex, and a triangle between them goes.
+  for (double& value : welded.mesh.positions) value = static_cast<float>(value);
+  mesh::clean_triangles(welded.mesh);
   Lib3mfMesh mesh;
   const std::vector<double>& positions = welded.mesh.positions;
   mesh.vertices.resize(positions.size() / 3);

@@ -56,7 +56,8 @@ void append_3mf_object(Lib3mfInstance object, const AffineTransform& transform, 
 // Lib3mfError.
 BuildTriangles gather_3mf_build(Lib3mfInstance model);
 
-// The shape's welded triangles (shape_triangles) in single precision.
+// The shape's welded triangles (shape_triangles) in single precision, welded again there: corners a
+// float cannot tell apart are one vertex, and the triangles without area between them are gone.
 struct Lib3mfMesh {
   std::vector<NMR::MODELMESHVERTEX> vertices;
   std::vector<NMR::MODELMESHTRIANGLE> triangles;

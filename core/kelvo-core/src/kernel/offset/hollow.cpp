@@ -11,6 +11,7 @@
 #include "kernel/kernel.hpp"
 #include "kernel/separation.hpp"
 #include "naming/edit_history.hpp"
+#include "offset/collapsed_faces.hpp"
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
 #include "offset/separate_solid_walls.hpp"
@@ -149,7 +150,7 @@ Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
           capture_hollow_history(outer.operand(solid.shape), inner.operand(solid.shape), cut,
                                  solid.shape, result.shape, *history);
         }
-        return result;
+        return without_collapsed_faces(std::move(result), history);
       },
       [&](const Standard_Failure& failure) {
         // A history is filled only on success; a failure while tracing it leaves none.

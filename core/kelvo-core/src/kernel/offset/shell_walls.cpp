@@ -13,6 +13,7 @@
 #include "base/process.hpp"
 #include "kernel/kernel.hpp"
 #include "naming/edit_history.hpp"
+#include "offset/collapsed_faces.hpp"
 #include "offset/facing_walls.hpp"
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
@@ -269,7 +270,7 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
         }
         Solid result = wrap_shape(answer);
         if (history != nullptr) capture_thicken_history(builder, operand, result.shape, *history);
-        return result;
+        return without_collapsed_faces(std::move(result), history);
       },
       [&](const Standard_Failure& failure) { return refuse_failure(error, failure); });
 }
@@ -306,7 +307,7 @@ Solid shell_with_face_walls(const Shape& body, const std::vector<std::uint64_t>&
         }
         Solid result = wrap_shape(answer);
         if (history != nullptr) capture_thicken_history(builder, operand, result.shape, *history);
-        return result;
+        return without_collapsed_faces(std::move(result), history);
       },
       [&](const Standard_Failure& failure) { return refuse_failure(error, failure); });
 }

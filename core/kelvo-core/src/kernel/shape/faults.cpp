@@ -96,8 +96,10 @@ void install_fault_handlers() {
 
 std::string failure_reason(const Standard_Failure& failure) {
   const char* text = failure.GetMessageString();
-  if (text == nullptr || *text == '\0') return {};
-  return std::string(": ") + text;
+  if (text != nullptr && *text != '\0') return std::string(": ") + text;
+  // Many of Open CASCADE's failures carry no text; the kind of failure is all there is to say, and
+  // a refusal that ends at "refused that export" says nothing at all.
+  return std::string(": the geometry kernel raised ") + failure.DynamicType()->Name() + " without a reason";
 }
 
 std::optional<std::string> describe_kernel_failure(const std::exception_ptr& thrown) {

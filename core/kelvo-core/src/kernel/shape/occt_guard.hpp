@@ -9,7 +9,8 @@
 
 namespace kelvo::kernel {
 
-// The "because" argument of a kernel sentence: ": " and the failure's text, or nothing.
+// The "because" argument of a kernel sentence: ": " and the failure's text, or the kind of failure
+// when it has no text.
 std::string failure_reason(const Standard_Failure& failure);
 
 // Objects made inside `work` before a fault are not destroyed (the fault jumps over them); that

@@ -1,3 +1,4 @@
+#include "mesh/clean_triangles.hpp"
 #include "kernel/mesh_repair.hpp"
 
 #include <algorithm>
@@ -400,6 +401,11 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
   std::vector<std::uint32_t>& out = stats.mesh.triangles;
   out.reserve(3 * all.size());
   for (const Corners& c : all) out.insert(out.end(), c.begin(), c.end());
+  // Slivers a rounding error thick are no surface either: a short edge's ends become one, and a
+  // corner standing on the far edge is flipped into the neighbour across it.
+  const CleanStats cleaned = clean_triangles(stats.mesh);
+  stats.removed_degenerate += cleaned.collapsed + cleaned.cancelled;
+  stats.mended_slivers = cleaned.flipped;
   return true;
 }
 

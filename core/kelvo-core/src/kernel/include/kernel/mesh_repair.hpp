@@ -18,6 +18,7 @@ struct RepairStats {
   Triangles mesh;                          // the repaired mesh
   std::uint64_t removed_degenerate = 0;    // triangles with two corners in one place
   std::uint64_t removed_duplicates = 0;    // triangles over the same three corners as an earlier one
+  std::uint64_t mended_slivers = 0;        // triangles whose corners stand in a line, flipped into a neighbour
   std::uint64_t flipped = 0;               // kept triangles wound otherwise than they came in
   std::uint64_t holes_filled = 0;
   std::uint64_t holes_left = 0;            // rim traces left open
@@ -25,7 +26,9 @@ struct RepairStats {
 
   // Whether the repair changed the surface: welding alone, holes left open and non-manifold
   // edges do not.
-  bool changed() const { return removed_degenerate || removed_duplicates || flipped || holes_filled; }
+  bool changed() const {
+    return removed_degenerate || removed_duplicates || mended_slivers || flipped || holes_filled;
+  }
 };
 
 // Resets `stats` and fills it. False when the index list is not whole triangles or names a vertex

@@ -64,9 +64,6 @@ struct OffsetSolid {
 OffsetSolid offset_solid(const Triangles& mesh, double distance, const Vec3& first, const Vec3& second, double cell,
                          double tolerance, std::uint64_t triangle_limit = kMaxLevelSetTriangles);
 
-// Moves every vertex that shares its exact position with another by `step` towards the centroids
-// of its own triangles; returns how many moved.
-std::uint64_t separate_coincident_vertices(Triangles& triangles, double step);
 
 void level_set_failure_reason(Reason& reason, const std::exception& failure);
 void nothing_to_sample_reason(Reason& reason);

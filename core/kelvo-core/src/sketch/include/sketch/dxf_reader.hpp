@@ -40,6 +40,9 @@ struct DxfReadError {
 // On an unreadable drawing the result is empty; on one with nothing to import it still carries the
 // layers, the skipped list, the unit and the resolution.
 DxfDrawing read_dxf(std::string_view bytes, DxfReadError& error);
+// True: asked of the unit that reads through the DXF library, so a program that links the reader
+// says so.
+bool dxf_reader_available();
 
 // The limits the reader holds a hostile file to.
 inline constexpr std::size_t dxf_max_line = 1000;          // bytes of one group value kept

@@ -41,7 +41,8 @@ struct ComponentVersion {
   bool enabled = false;
 };
 
-// kernel, solver, fonts and dxf, in that order: what the start line and query.version report.
-std::vector<ComponentVersion> component_versions();
+// kernel, solver, fonts and dxf, in that order: what the start line and query.version report of
+// the program that runs these commands.
+std::vector<ComponentVersion> component_versions(const Registry& registry);
 
 }  // namespace kelvo::bus

@@ -1,0 +1,19 @@
+#pragma once
+// A package written again as the plainest zip that holds it. lib3mf frames every entry with zip64
+// fields (and a date of month 0, day 0) however small the file, and the unzip code many readers
+// build on (assimp's among them) finds no entry in such an archive: the 3MF then opens as a scene
+// without a model. The entries' compressed bytes and checksums are copied as they are; only the
+// frame around them changes.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvo::kernel {
+
+// The archive with every entry framed by the original zip headers alone (version 2.0, no extra
+// fields, the date 1980-01-01), in the order of its central directory. Nothing when the bytes are
+// not an archive this can read (encrypted, split, or with a damaged directory), or when an entry or
+// the whole is too large to be framed without zip64.
+std::optional<std::string> plain_zip(std::string_view archive);
+
+}  // namespace kelvo::kernel
