@@ -34,7 +34,8 @@
   family(clipboard)                    \
   family(subdiv)                       \
   family(generated)                    \
-  family(render)
+  family(render)                       \
+  family(analysis)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 

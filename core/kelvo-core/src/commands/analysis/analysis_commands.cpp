@@ -1,0 +1,23 @@
+#include "analysis_commands.hpp"
+
+#include <initializer_list>
+
+#include "bus/command/command_def.hpp"
+#include "bus/command/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_ANALYSIS_COMMANDS(command)
+
+namespace kelvo::bus {
+
+KELVO_ANALYSIS_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_analysis_commands(Registry& registry) {
+  for (CommandDef (*define)() : std::initializer_list<CommandDef (*)()>{KELVO_ANALYSIS_COMMANDS(KELVO_LIST_COMMAND)})
+    registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_ANALYSIS_COMMANDS

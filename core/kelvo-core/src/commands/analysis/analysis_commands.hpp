@@ -1,0 +1,11 @@
+#pragma once
+// The reads that judge a finished part as a whole: draft, wall thickness, symmetry, build fit and
+// the search for parts of the same shape.
+
+namespace kelvo::bus {
+
+class Registry;
+
+void register_analysis_commands(Registry& registry);
+
+}  // namespace kelvo::bus
