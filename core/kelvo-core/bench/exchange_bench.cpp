@@ -9,6 +9,7 @@
 // given the offsets as they are, and the carrying of the offsets alone.
 #include <benchmark/benchmark.h>
 
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
@@ -382,6 +383,11 @@ void BM_BareStepWritePlate(benchmark::State& state) {
   }
 }
 
+// The whole-shape check alone on the same plate: what an export of a body never checked pays.
+void BM_BareShapeCheckPlate(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(BRepCheck_Analyzer(five_hundred_face_plate(), Standard_True).IsValid());
+}
+
 // {again}: 0 a body never checked before, wrapped afresh off the clock each time, so the export
 // pays the whole-shape check; 1 the same body every time, whose answer the first export kept.
 void BM_WriteStepPlate(benchmark::State& state) {
@@ -408,6 +414,7 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_BareStepDocumentWrite", BM_BareStepDocumentWrite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WriteStep", BM_WriteStep)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepWritePlate", BM_BareStepWritePlate)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareShapeCheckPlate", BM_BareShapeCheckPlate)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WriteStepPlate", BM_WriteStepPlate)->Arg(0)->Arg(1)->ArgName("again")->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->Unit(benchmark::kMillisecond);

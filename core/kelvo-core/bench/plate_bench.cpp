@@ -20,6 +20,8 @@
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 
+#include <array>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -338,6 +340,29 @@ void BM_PlateParameterSetNewValue(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlateParameterSetNewValue)->Unit(benchmark::kMillisecond);
+
+// Eight calls in a row, each to a value the parameter never had, on a plate built afresh off the
+// clock: each call's own time as a counter (call_1 .. call_8), so a cost that grows with the calls
+// before it shows.
+void BM_PlateParameterSetSeries(benchmark::State& state) {
+  constexpr int kCalls = 8;
+  std::array<double, kCalls> seconds{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    Plate plate(kBosses);
+    state.ResumeTiming();
+    for (int call = 0; call < kCalls; ++call) {
+      const auto started = std::chrono::steady_clock::now();
+      plate.run("param.set", {{"name", "boss_height"}, {"expression", std::to_string(kBossHeight + 0.125 * (call + 1))}}, state);
+      seconds[call] += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+  }
+  for (int call = 0; call < kCalls; ++call) {
+    state.counters["call_" + std::to_string(call + 1)] =
+        benchmark::Counter(seconds[call] * 1e3 / static_cast<double>(state.iterations()));
+  }
+}
+BENCHMARK(BM_PlateParameterSetSeries)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PlateParameterUndoRedo(benchmark::State& state) {
   Plate plate(kBosses);
