@@ -314,10 +314,10 @@ std::vector<ExactMesh> faces_into(const ExactMesh& mesh, const std::vector<std::
 }
 
 // The top levels of the tree join their two halves at once, each on a thread of its own, down to
-// eight halves of at least kParallelLeaves solids. The tree is the same whatever the machine, and
+// sixteen parts of at least kParallelLeaves solids. The tree is the same whatever the machine, and
 // so is every join in it: the result is the same bytes on one core or many. The halves share no
 // solid, and the library's exact numbers are safe to read from several threads.
-constexpr int kParallelLevels = 3;
+constexpr int kParallelLevels = 4;
 constexpr std::size_t kParallelLeaves = 32;
 
 Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to,
