@@ -138,9 +138,13 @@ Outcome search_shapes(Context& context) {
   analysis::compare_candidates(search, analysis::body_candidates(document, probe_id), std::nullopt, probe_id);
   const Session& session = *context.session;
   const Registry& registry = *context.registry;
+  // The rebuilds keep no states in the live session's cache: a search over many files would push
+  // out the open documents' own.
+  const std::unique_ptr<Session> preferences = make_scratch_session(session);
+  preferences->rebuild_cache = nullptr;
   analysis::search_shape_files(
       search, list.files,
-      [&](const fs::path& file, std::string_view text) { return rebuild_file(registry, session, file, text); },
+      [&](const fs::path& file, std::string_view text) { return rebuild_file(registry, *preferences, file, text); },
       {session.shape_index_file, analysis::shape_scheme(session.build.id), kMaxDocumentFileBytes});
   const auto limit = static_cast<std::size_t>(fields.limit.read(context.args));
   return Outcome::success(analysis::shape_search_reply(std::move(search), probe_id, limit, list.files.size()));
