@@ -3,6 +3,10 @@
 #include <cmath>
 #include <sstream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/solid.hpp"
@@ -25,6 +29,57 @@ double triangle_area(const Point& a, const Point& b, const Point& c) {
   const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
   const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
   return 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
+}
+
+// The sample points coordinate by coordinate, so that two pairs are measured at once.
+struct SamplePoints {
+  std::array<double, shape_sample_points> x, y, z;
+};
+
+// Every pair (i, j), i < j, in that order. Two lanes compute exactly what one would: each step is
+// one correctly rounded operation in the same order.
+void pair_distances(const SamplePoints& points, double* out) {
+  for (std::size_t i = 0; i + 1 < shape_sample_points; ++i) {
+    std::size_t j = i + 1;
+#if defined(__SSE2__)
+    const __m128d px = _mm_set1_pd(points.x[i]), py = _mm_set1_pd(points.y[i]), pz = _mm_set1_pd(points.z[i]);
+    for (; j + 1 < shape_sample_points; j += 2, out += 2) {
+      const __m128d dx = _mm_sub_pd(_mm_loadu_pd(&points.x[j]), px);
+      const __m128d dy = _mm_sub_pd(_mm_loadu_pd(&points.y[j]), py);
+      const __m128d dz = _mm_sub_pd(_mm_loadu_pd(&points.z[j]), pz);
+      const __m128d squared = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+      _mm_storeu_pd(out, _mm_sqrt_pd(squared));
+    }
+#endif
+    for (; j < shape_sample_points; ++j) {
+      const double dx = points.x[j] - points.x[i], dy = points.y[j] - points.y[i], dz = points.z[j] - points.z[i];
+      *out++ = std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+  }
+}
+
+// Bin = distance / mean / bin width, truncated; 32 or more, or what is not a number, counts as 31.
+std::array<std::uint64_t, shape_bins> bin_counts(const std::vector<double>& distances, double mean) {
+  // Neighbouring pairs often share a bin, so each lane counts apart and neither waits on the other.
+  std::array<std::uint64_t, shape_bins> counts{}, second_lane{};
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128d means = _mm_set1_pd(mean), width = _mm_set1_pd(shape_bin_width), last = _mm_set1_pd(shape_bins - 1);
+  for (; k + 1 < distances.size(); k += 2) {
+    // The minimum takes its second operand when the first is not a number.
+    const __m128d at = _mm_min_pd(_mm_div_pd(_mm_div_pd(_mm_loadu_pd(&distances[k]), means), width), last);
+    alignas(16) std::int32_t bins[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bins), _mm_cvttpd_epi32(at));
+    ++counts[std::size_t(bins[0])];
+    ++second_lane[std::size_t(bins[1])];
+  }
+#endif
+  for (std::size_t bin = 0; bin < shape_bins; ++bin) counts[bin] += second_lane[bin];
+  for (; k < distances.size(); ++k) {
+    const double at = distances[k] / mean / shape_bin_width;
+    ++counts[at < double(shape_bins) ? std::size_t(at) : shape_bins - 1];
+  }
+  return counts;
 }
 
 ShapeSignature without(std::string reason) { return {std::nullopt, std::move(reason)}; }
@@ -51,14 +106,15 @@ std::optional<ShapeDescriptor> d2_signature(std::span<const double> positions,
   const std::size_t count = triangles.size() / 3;
   if (count == 0 || triangles.size() % 3 != 0) return std::nullopt;
   const std::size_t position_count = positions.size() / 3;
-  for (const std::uint32_t index : triangles) {
-    if (index >= position_count) return std::nullopt;
-  }
 
   // A triangle whose area is not finite adds nothing, so no target ever lands in it.
   std::vector<double> cumulative(count);
   double total = 0;
   for (std::size_t t = 0; t < count; ++t) {
+    if (triangles[3 * t] >= position_count || triangles[3 * t + 1] >= position_count ||
+        triangles[3 * t + 2] >= position_count) {
+      return std::nullopt;
+    }
     const double area = triangle_area(position(positions, triangles[3 * t]), position(positions, triangles[3 * t + 1]),
                                       position(positions, triangles[3 * t + 2]));
     if (std::isfinite(area)) total += area;
@@ -67,7 +123,7 @@ std::optional<ShapeDescriptor> d2_signature(std::span<const double> positions,
   if (!(total > 0) || !std::isfinite(total)) return std::nullopt;
 
   // Stratified targets rise with k, so one forward pass over the triangles finds them all.
-  std::vector<Point> points(shape_sample_points);
+  SamplePoints points;
   SplitMix64 generator(shape_seed);
   std::size_t chosen = 0;
   for (std::size_t k = 0; k < shape_sample_points; ++k) {
@@ -81,33 +137,21 @@ std::optional<ShapeDescriptor> d2_signature(std::span<const double> positions,
     const Point c = position(positions, triangles[3 * chosen + 2]);
     const double h = std::sqrt(r1);
     const double wa = 1 - h, wb = h * (1 - r2), wc = h * r2;
-    points[k] = {wa * a.x + wb * b.x + wc * c.x, wa * a.y + wb * b.y + wc * c.y, wa * a.z + wb * b.z + wc * c.z};
+    points.x[k] = wa * a.x + wb * b.x + wc * c.x;
+    points.y[k] = wa * a.y + wb * b.y + wc * c.y;
+    points.z[k] = wa * a.z + wb * b.z + wc * c.z;
   }
   cumulative = {};
 
+  std::vector<double> distances(shape_point_pairs);
+  pair_distances(points, distances.data());
   // One fixed order of summation, so a body gives the same bits in every run.
-  std::vector<double> distances;
-  distances.reserve(shape_point_pairs);
   double sum = 0;
-  for (std::size_t i = 0; i + 1 < shape_sample_points; ++i) {
-    const Point& p = points[i];
-    for (std::size_t j = i + 1; j < shape_sample_points; ++j) {
-      const double dx = points[j].x - p.x, dy = points[j].y - p.y, dz = points[j].z - p.z;
-      const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-      distances.push_back(distance);
-      sum += distance;
-    }
-  }
+  for (const double distance : distances) sum += distance;
   const double mean = sum / double(shape_point_pairs);
   if (!(mean > 0) || !std::isfinite(mean)) return std::nullopt;
 
-  std::array<std::uint64_t, shape_bins> counts{};
-  for (const double distance : distances) {
-    const double at = distance / mean / shape_bin_width;
-    // Also catches what is not a number.
-    const std::size_t bin = at < double(shape_bins) ? std::size_t(at) : shape_bins - 1;
-    ++counts[bin];
-  }
+  const std::array<std::uint64_t, shape_bins> counts = bin_counts(distances, mean);
   ShapeDescriptor descriptor;
   for (std::size_t bin = 0; bin < shape_bins; ++bin) {
     descriptor.histogram[bin] = double(counts[bin]) / double(shape_point_pairs);

@@ -64,6 +64,49 @@ ShapeDescriptor d2_of(const mesh::Triangles& mesh) {
   return descriptor.value_or(ShapeDescriptor{});
 }
 
+// The recipe written out plainly, one point, one pair and one bin at a time.
+ShapeDescriptor plain_d2(const mesh::Triangles& mesh) {
+  const auto& p = mesh.positions;
+  const auto& t = mesh.triangles;
+  const auto corner = [&](std::size_t triangle, int which, int axis) { return p[3 * t[3 * triangle + which] + axis]; };
+  std::vector<double> cumulative;
+  double total = 0;
+  for (std::size_t i = 0; i < t.size() / 3; ++i) {
+    double u[3], v[3];
+    for (int a = 0; a < 3; ++a) u[a] = corner(i, 1, a) - corner(i, 0, a), v[a] = corner(i, 2, a) - corner(i, 0, a);
+    const double cx = u[1] * v[2] - u[2] * v[1], cy = u[2] * v[0] - u[0] * v[2], cz = u[0] * v[1] - u[1] * v[0];
+    total += 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
+    cumulative.push_back(total);
+  }
+  SplitMix64 generator(shape_seed);
+  std::vector<std::array<double, 3>> points;
+  std::size_t j = 0;
+  for (std::size_t k = 0; k < 1024; ++k) {
+    const double r0 = generator.uniform(), r1 = generator.uniform(), r2 = generator.uniform();
+    const double target = (r0 + double(k)) / 1024 * total;
+    while (j + 1 < cumulative.size() && target > cumulative[j]) ++j;
+    const double h = std::sqrt(r1);
+    std::array<double, 3> point;
+    for (int a = 0; a < 3; ++a) point[a] = (1 - h) * corner(j, 0, a) + h * (1 - r2) * corner(j, 1, a) + h * r2 * corner(j, 2, a);
+    points.push_back(point);
+  }
+  std::vector<double> distances;
+  double sum = 0;
+  for (std::size_t a = 0; a < 1023; ++a) {
+    for (std::size_t b = a + 1; b < 1024; ++b) {
+      const double dx = points[b][0] - points[a][0], dy = points[b][1] - points[a][1], dz = points[b][2] - points[a][2];
+      distances.push_back(std::sqrt(dx * dx + dy * dy + dz * dz));
+      sum += distances.back();
+    }
+  }
+  ShapeDescriptor made;
+  made.mean_distance = sum / 523776;
+  made.area = total;
+  for (const double d : distances) made.histogram[std::min<std::size_t>(std::size_t(d / made.mean_distance / 0.09375), 31)] += 1;
+  for (double& fraction : made.histogram) fraction /= 523776;
+  return made;
+}
+
 TEST(ShapeSignature, TheGeneratorGivesThePublishedOutputs) {
   SplitMix64 zero(0);
   EXPECT_EQ(zero.next(), 0xe220a8397b1dcdafull);
@@ -98,8 +141,10 @@ TEST(ShapeSignature, MovingTurningAndScalingLeaveTheHistogram) {
   for (std::size_t bin = 0; bin < shape_bins; ++bin) EXPECT_NEAR(scaled.histogram[bin], original.histogram[bin], 0.01);
   EXPECT_NEAR(scaled.mean_distance / original.mean_distance, 3, 0.03);
 
-  // The same triangles give the same bits, and the distance between them is exactly nothing.
-  EXPECT_EQ(d2_of(mesh), original);
+  // The same triangles give the same bits as the recipe written out plainly, and the distance
+  // between them is exactly nothing.
+  EXPECT_EQ(original, plain_d2(mesh));
+  EXPECT_EQ(d2_of(carried(mesh, 0.7, 1, {12.5, -3, 7})), plain_d2(carried(mesh, 0.7, 1, {12.5, -3, 7})));
   EXPECT_EQ(d2_distance(original, d2_of(mesh)), 0.0);
 }
 

@@ -105,7 +105,8 @@ TEST_F(ShapeSearch, SavedPartsRankByShapeAndUnchangedFilesComeFromTheIndex) {
   const json index = json::parse(test::read_text(index_file));
   ASSERT_EQ(index["files"].size(), 3u);
   EXPECT_EQ(index["files"][0]["path"], big.string());
-  EXPECT_TRUE(index["files"][0]["scheme"].get<std::string>().starts_with("d2 1024 32 3 7b3e91d4a65f2c08 mesh"));
+  EXPECT_EQ(index["files"][0]["scheme"],
+            "d2 1024 32 3 7b3e91d4a65f2c08 mesh 0.005 0.01 20 build " + result_of("query.version")["id"].get<std::string>());
 }
 
 TEST_F(ShapeSearch, FilesThatWouldWriteOrDoNotRebuildAreSkippedAndTheOthersSearched) {
@@ -147,7 +148,8 @@ TEST_F(ShapeSearch, FilesThatWouldWriteOrDoNotRebuildAreSkippedAndTheOthersSearc
               message.substr(std::string("It does not rebuild in this build (").size()));
   }
   EXPECT_EQ(skipped[damaged.string()]["reason"], "unreadable");
-  EXPECT_TRUE(skipped[damaged.string()]["message"].is_string());
+  EXPECT_EQ(skipped[damaged.string()]["messageId"], "docfile.not_json");
+  EXPECT_TRUE(skipped[damaged.string()]["message"].get<std::string>().starts_with("That file is not valid JSON"));
   EXPECT_FALSE(fs::exists(parts / "leak.stl"));
   // Skipped files are never indexed: only the cube is.
   EXPECT_EQ(json::parse(test::read_text(index_file))["files"].size(), 1u);
