@@ -126,6 +126,10 @@ TEST_F(ShapeSearch, FilesThatWouldWriteOrDoNotRebuildAreSkippedAndTheOthersSearc
   const fs::path unknowing = with_record(cube, "unknown.kelvo", unknown);
   const fs::path damaged = parts / "damaged.kelvo";
   test::write_text(damaged, "{\"kelvo\": 1, \"operations\": [");
+  json nothing = json::parse(test::read_text(cube));
+  nothing["operations"] = json::array();
+  const fs::path empty = parts / "empty.kelvo";
+  test::write_text(empty, nothing.dump());
   result_of("doc.new");
   result_of("body.sphere", {{"radius", 5}});
 
@@ -135,7 +139,7 @@ TEST_F(ShapeSearch, FilesThatWouldWriteOrDoNotRebuildAreSkippedAndTheOthersSearc
   EXPECT_EQ(result["matches"][0]["path"], cube.string());
   std::map<std::string, json> skipped;
   for (const json& entry : result["skipped"]) skipped[entry["path"]] = entry;
-  ASSERT_EQ(skipped.size(), 4u) << result;
+  ASSERT_EQ(skipped.size(), 5u) << result;
   for (const auto& [path, command] : {std::pair{exporting, "export.stl"}, {calibrating, "core.set_fit_calibration"},
                                       {unknowing, "body.unheard_of"}}) {
     const json& entry = skipped[path.string()];
@@ -150,6 +154,10 @@ TEST_F(ShapeSearch, FilesThatWouldWriteOrDoNotRebuildAreSkippedAndTheOthersSearc
   EXPECT_EQ(skipped[damaged.string()]["reason"], "unreadable");
   EXPECT_EQ(skipped[damaged.string()]["messageId"], "docfile.not_json");
   EXPECT_TRUE(skipped[damaged.string()]["message"].get<std::string>().starts_with("That file is not valid JSON"));
+  EXPECT_EQ(skipped[empty.string()], json({{"path", empty.string()},
+                                          {"reason", "doesNotReplay"},
+                                          {"message", "It does not rebuild in this build (it records no operations)."},
+                                          {"messageId", "shape_search_skip.no_operations"}}));
   EXPECT_FALSE(fs::exists(parts / "leak.stl"));
   // Skipped files are never indexed: only the cube is.
   EXPECT_EQ(json::parse(test::read_text(index_file))["files"].size(), 1u);
