@@ -42,6 +42,27 @@ TEST_F(ShapeSearchCommand, AProbeWithoutASurfaceIsRefusedByTheHandlerToo) {
   }
 }
 
+TEST_F(ShapeSearchCommand, AProbeAloneFindsNothingAndReadsNoFile) {
+  made("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  kelvo::test::TempDir dir;
+  session.shape_index_file = dir / "shape-index.json";
+  for (const json& args : {json{{"body", "bd:1"}}, json{{"body", "bd:1"}, {"paths", json::array()}}}) {
+    const Outcome outcome = run("query.shape_search", args);
+    ASSERT_TRUE(outcome.ok) << outcome.error.message;
+    EXPECT_EQ(outcome.result, json({{"body", "bd:1"},
+                                    {"size", outcome.result["size"]},
+                                    {"units", "mm"},
+                                    {"matches", json::array()},
+                                    {"compared", 0},
+                                    {"filesSearched", 0},
+                                    {"filesFromIndex", 0},
+                                    {"skipped", json::array()},
+                                    {"notCompared", json::array()}}));
+    EXPECT_GT(outcome.result["size"].get<double>(), 5);
+  }
+  EXPECT_FALSE(fs::exists(session.shape_index_file));
+}
+
 TEST_F(ShapeSearchCommand, AMeshProbeIsSearchedByItsOwnTriangles) {
   made("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   made("body.to_mesh", {{"body", "bd:1"}});
