@@ -4,11 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/build_info.hpp"
-#include "base/files.hpp"
-#include "base/platform.hpp"
 #include "kelvo/messages.hpp"
 #include "print/identity_name.hpp"
+#include "kept_store.hpp"
 #include "stores/store_files.hpp"
 
 namespace kelvo::print {
@@ -20,10 +18,6 @@ namespace {
 constexpr MessageTemplate not_saved{
     "fit_calibration_store.not_saved",
     "Your fit calibrations could not be saved to {path} ({reason}). Check that the folder is writable."};
-
-// A calibration file holds a few readings per printer and material; this is far past any that
-// Kelvo writes and keeps a file that is something else entirely out of memory.
-constexpr std::size_t most_file_bytes = 16u << 20;
 
 bool in_range(double value, double most) { return value > 0 && value <= most; }
 
@@ -64,30 +58,9 @@ bool FitCalibration::same_identity(std::string_view other_printer, std::string_v
 }
 
 FitCalibrationFile load_fit_calibrations(const fs::path& path) {
-  FitCalibrationFile file;
-  if (path.empty()) return file;
-  platform::RegularFileRead read = platform::read_regular_file(path, most_file_bytes);
-  if (read.status == platform::RegularFileRead::absent) return file;
-  std::optional<json> root;
-  if (read.status == platform::RegularFileRead::read) root = parse_json_capped(read.contents);
-  // A number past the range of a double fails the parse like a syntax error: the file is kept for
-  // its owner to mend, and nothing is listed from it.
-  if (!root) {
-    file.readable = false;
-    return file;
-  }
-  if (!root->is_object()) return file;
-  if (const auto version = root->find("version");
-      version != root->end() && !settings::is_store_version_one(&*version)) {
-    file.understood = false;
-    return file;
-  }
-  for (const auto& [key, value] : root->items()) {
-    if (key != "calibrations" && key != "version") file.extra[key] = value;
-  }
-  const auto entries = root->find("calibrations");
-  if (entries == root->end() || !entries->is_array()) return file;
-  for (const json& entry : *entries) {
+  settings::KeptStoreRead store = settings::read_kept_store(path, "calibrations");
+  FitCalibrationFile file{.extra = std::move(store.extra), .understood = store.understood, .readable = store.readable};
+  for (const json& entry : store.entries) {
     if (std::optional<FitCalibration> calibration = read_calibration(entry)) {
       file.calibrations.push_back(std::move(*calibration));
     }
@@ -113,15 +86,7 @@ std::string fit_calibrations_json_text(const FitCalibrationFile& file) {
 }
 
 Reason save_fit_calibrations(const FitCalibrationFile& file, const fs::path& path) {
-  Reason reason;
-  const files::AtomicWriteResult written =
-      files::atomic_write(path, fit_calibrations_json_text(file), settings::store_write_options());
-  if (written.status != files::AtomicWriteResult::replaced) {
-    reason.set_verbatim(not_saved.id, not_saved.text,
-                        {{"path", path_to_utf8(path)},
-                         {"reason", message_payload(written.message, written.message_id, written.arguments)}});
-  }
-  return reason;
+  return save_kept_store(path, fit_calibrations_json_text(file), not_saved);
 }
 
 std::optional<std::vector<FitReading>> read_fit_readings(const json& entry, std::string_view member) {
