@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <numbers>
 
 namespace kelvo::print {
@@ -37,16 +36,20 @@ std::int64_t rounded(double value) {
   return static_cast<std::int64_t>(whole);
 }
 
+// `along` is scratch space for every position's height along d, each worked out once per pose.
 PrintPose measure_pose(const mesh::Triangles& mesh, const std::vector<Facet>& facets, const Vec3& d, bool from_face,
-                       const Vec3& centre, double tolerance, double overhang_sine, const OrientationOptions& options) {
+                       const Vec3& centre, double tolerance, double overhang_sine, const OrientationOptions& options,
+                       std::vector<double>& along) {
   PrintPose pose;
   pose.up = d;
   pose.fromFace = from_face;
   pose.asModelled = d.z > 0.999999999999;
   double low = std::numeric_limits<double>::max();
   double high = std::numeric_limits<double>::lowest();
-  for (std::size_t i = 0; i < mesh.positions.size() / 3; ++i) {
+  along.resize(mesh.positions.size() / 3);
+  for (std::size_t i = 0; i < along.size(); ++i) {
     const double s = dot3(d, point_at(mesh, i));
+    along[i] = s;
     low = std::min(low, s);
     high = std::max(high, s);
   }
@@ -67,7 +70,7 @@ PrintPose measure_pose(const mesh::Triangles& mesh, const std::vector<Facet>& fa
 
   for (const Facet& facet : facets) {
     bool on_plate = true;
-    for (std::uint32_t index : facet.corners) on_plate = on_plate && dot3(d, point_at(mesh, index)) - low <= tolerance;
+    for (std::uint32_t index : facet.corners) on_plate = on_plate && along[index] - low <= tolerance;
     if (on_plate) {
       pose.contactArea += facet.area;
       continue;
@@ -134,15 +137,27 @@ PoseSearch search_print_poses(const mesh::Triangles& mesh, const OrientationOpti
 
   std::vector<std::pair<Vec3, bool>> candidates{{{0, 0, 1}, false},  {{0, 0, -1}, false}, {{1, 0, 0}, false},
                                                 {{-1, 0, 0}, false}, {{0, 1, 0}, false},  {{0, -1, 0}, false}};
-  std::map<std::array<std::int64_t, 3>, FaceGroup> keyed;
-  for (const Facet& facet : facets) {
-    FaceGroup& group = keyed[{rounded(facet.normal.x * 512), rounded(facet.normal.y * 512), rounded(facet.normal.z * 512)}];
-    group.area += facet.area;
-    group.normal_sum = add3(group.normal_sum, scale3(facet.normal, facet.area));
+  // The groups in ascending key order, each summed over its facets in facet order: what an ordered
+  // map would give, from one sort of a flat list rather than a tree of a node per facet.
+  // A unit normal's quantised components lie in [-512, 512]: packed into one number, base 1025,
+  // they sort as the triples do.
+  using KeyedFacet = std::pair<std::int64_t, std::uint32_t>;
+  std::vector<KeyedFacet> keyed;
+  keyed.reserve(facets.size());
+  for (std::size_t i = 0; i < facets.size(); ++i) {
+    const Vec3& n = facets[i].normal;
+    const std::int64_t key =
+        ((rounded(n.x * 512) + 512) * 1025 + (rounded(n.y * 512) + 512)) * 1025 + (rounded(n.z * 512) + 512);
+    keyed.push_back({key, static_cast<std::uint32_t>(i)});
   }
+  std::sort(keyed.begin(), keyed.end());
   std::vector<FaceGroup> groups;
-  groups.reserve(keyed.size());
-  for (const auto& [key, group] : keyed) groups.push_back(group);
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    if (i == 0 || keyed[i].first != keyed[i - 1].first) groups.emplace_back();
+    const Facet& facet = facets[keyed[i].second];
+    groups.back().area += facet.area;
+    groups.back().normal_sum = add3(groups.back().normal_sum, scale3(facet.normal, facet.area));
+  }
   std::stable_sort(groups.begin(), groups.end(), [](const FaceGroup& a, const FaceGroup& b) { return a.area > b.area; });
   const double same_direction = std::cos(0.5 * std::numbers::pi / 180.0);
   std::size_t taken = 0;
@@ -158,8 +173,9 @@ PoseSearch search_print_poses(const mesh::Triangles& mesh, const OrientationOpti
   }
 
   const double overhang_sine = std::sin(options.overhangAngle * std::numbers::pi / 180.0);
+  std::vector<double> along;
   for (const auto& [up, from_face] : candidates) {
-    search.poses.push_back(measure_pose(mesh, facets, up, from_face, centre, tolerance, overhang_sine, options));
+    search.poses.push_back(measure_pose(mesh, facets, up, from_face, centre, tolerance, overhang_sine, options, along));
   }
   const double volume_step = std::max(0.01 * volume, 1.0);
   const double area_step = std::max(0.01 * search.surfaceArea, 1.0);
