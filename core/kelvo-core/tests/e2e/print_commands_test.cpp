@@ -204,6 +204,18 @@ TEST_F(FitCalibrationCommands, AFileThisBuildCannotUseIsNeverRewritten) {
             store.string() + " could not be read as a calibration file, so it has been left alone.");
 }
 
+TEST_F(FitCalibrationCommands, EveryPrintingCommandIsListedWithItsSchema) {
+  for (const auto& [command, read_only] : {std::pair{"query.fit_calibrations", true}, {"core.set_fit_calibration", false},
+                                           {"core.delete_fit_calibration", false}, {"query.fit_clearance", true},
+                                           {"query.print_estimate", true}, {"query.build_orientation", true}}) {
+    SCOPED_TRACE(command);
+    const json listed = result_of("query.commands", {{"filter", command}})["commands"];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["readOnly"], read_only);
+    EXPECT_EQ(listed[0]["schema"]["additionalProperties"], false);
+  }
+}
+
 TEST_F(FitCalibrationCommands, AStoreThatCannotBeWrittenIsFileLocked) {
   core.reset();
   start(core_binary(), {{"KELVO_FIT_CALIBRATIONS", "/proc/kelvo-no-such-folder/fit-calibrations.json"}});
@@ -297,8 +309,13 @@ TEST_F(PrintMeasures, BodiesWithNoMaterialAndBadArgumentsAreRefused) {
   const std::string helix = result_of("body.helix", {{"turns", 2}, {"pitch", 4}, {"radius", 10}})["bodyId"];
   result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   const std::string sheet = result_of("feature.unstitch", {{"body", "bd:4"}})["bodyIds"][0];
+  // One triangle and its back: closed, each edge met once each way, and holding nothing.
+  const std::string flat = result_of("body.test_mesh", {{"positions", {0, 0, 0, 10, 0, 0, 0, 10, 0}},
+                                                        {"triangles", {0, 1, 2, 0, 2, 1}}})["bodyId"];
   expect_refusals("query.print_estimate",
                   {
+                      {"a surface that encloses nothing", {{"bodyId", flat}}, "INVALID_ARGUMENT", "print_body.no_volume",
+                       {{"id", flat}}, {flat}},
                       {"an unknown body", {{"bodyId", "bd:99"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}},
                        {"bd:99"}},
                       {"no up", {{"bodyId", cube}, {"buildDirection", xyz(0, 0, 0)}}, "INVALID_ARGUMENT", "print_build.zero",
@@ -316,6 +333,8 @@ TEST_F(PrintMeasures, BodiesWithNoMaterialAndBadArgumentsAreRefused) {
                   });
   expect_refusals("query.build_orientation",
                   {
+                      {"a surface that encloses nothing", {{"bodyId", flat}}, "INVALID_ARGUMENT", "print_body.no_volume",
+                       {{"id", flat}}, {flat}},
                       {"an unknown body", {{"bodyId", "bd:99"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}},
                        {"bd:99"}},
                       {"no load", {{"bodyId", cube}, {"loadDirection", xyz(0, 0, 0)}}, "INVALID_ARGUMENT",
