@@ -30,6 +30,9 @@ protected:
 };
 
 TEST_F(FitCalibrationCommands, RecordReplaceListAndForget) {
+  ok("doc.new");
+  const std::uint64_t revision_before = revision();
+  const std::size_t steps_before = history_steps();
   const json listed_fresh = result_of("query.fit_calibrations");
   EXPECT_EQ(listed_fresh, (json{{"calibrations", json::array()}, {"path", store.string()}}));
 
@@ -85,6 +88,13 @@ TEST_F(FitCalibrationCommands, RecordReplaceListAndForget) {
   ok("core.delete_fit_calibration", {{"printer", "Prusa MK4"}, {"material", "PETG black"}, {"nozzle", 0.6}});
   EXPECT_EQ(error_of("core.delete_fit_calibration", mk4_pla())["messageArgs"],
             (json{{"any", "none"}, {"roster", "(none)"}}));
+
+  // Calibrations live beside the documents: no step, no revision, no journal record.
+  EXPECT_EQ(revision(), revision_before);
+  EXPECT_EQ(history_steps(), steps_before);
+  for (const fs::path& journal : core->journals()) {
+    EXPECT_EQ(test::read_text(journal).find("fit_calibration"), std::string::npos) << journal;
+  }
 }
 
 TEST_F(FitCalibrationCommands, TheClearanceToDrawForAJoint) {
