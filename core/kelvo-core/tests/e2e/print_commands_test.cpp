@@ -319,11 +319,14 @@ TEST_F(PrintMeasures, BodiesWithNoMaterialAndBadArgumentsAreRefused) {
   const std::string helix = result_of("body.helix", {{"turns", 2}, {"pitch", 4}, {"radius", 10}})["bodyId"];
   result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   const std::string sheet = result_of("feature.unstitch", {{"body", "bd:4"}})["bodyIds"][0];
+  const std::string subdiv = result_of("body.subdiv_box", {{"width", 20}, {"depth", 20}, {"height", 20}})["bodyId"];
   // One triangle and its back: closed, each edge met once each way, and holding nothing.
   const std::string flat = result_of("body.test_mesh", {{"positions", {0, 0, 0, 10, 0, 0, 0, 10, 0}},
                                                         {"triangles", {0, 1, 2, 0, 2, 1}}})["bodyId"];
   expect_refusals("query.print_estimate",
                   {
+                      {"a subdivision body, at the registry's gate", {{"bodyId", subdiv}}, "INVALID_ARGUMENT",
+                       "not_exact.untaught", nullptr, {subdiv}, "not_exact_hint.subdiv"},
                       {"a surface that encloses nothing", {{"bodyId", flat}}, "INVALID_ARGUMENT", "print_body.no_volume",
                        {{"id", flat}}, {flat}},
                       {"an unknown body", {{"bodyId", "bd:99"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}},
@@ -343,6 +346,8 @@ TEST_F(PrintMeasures, BodiesWithNoMaterialAndBadArgumentsAreRefused) {
                   });
   expect_refusals("query.build_orientation",
                   {
+                      {"a subdivision body, at the registry's gate", {{"bodyId", subdiv}}, "INVALID_ARGUMENT",
+                       "not_exact.untaught", nullptr, {subdiv}, "not_exact_hint.subdiv"},
                       {"a surface that encloses nothing", {{"bodyId", flat}}, "INVALID_ARGUMENT", "print_body.no_volume",
                        {{"id", flat}}, {flat}},
                       {"an unknown body", {{"bodyId", "bd:99"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}},
