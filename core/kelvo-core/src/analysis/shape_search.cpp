@@ -6,6 +6,7 @@
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
 #include "kelvo/messages.hpp"
+#include "kelvo/step_snap.hpp"
 #include "stores/shape_index.hpp"
 
 namespace kelvo::analysis {
@@ -19,20 +20,13 @@ constexpr MessageTemplate cannot_open{"shape_search_skip.unreadable",
 constexpr MessageTemplate too_large{"shape_search_skip.too_large",
                                     "It is larger than the {limit} bytes a Kelvo document can be, so it was not read."};
 
-// Divided by the step's reciprocal, so that a reply writes 0.2731 rather than 0.27310000000000001;
-// halves away from zero, and never a negative zero.
-double snapped(double value, double step) {
-  const double per_unit = std::round(1.0 / step);
-  return std::round(value * per_unit) / per_unit + 0.0;
-}
-
 json match_json(const ShapeMatch& match, double probe_size) {
   return {{"path", match.path ? json(*match.path) : json(nullptr)},
           {"body", match.body},
           {"name", match.name},
-          {"distance", snapped(match.distance, 1e-4)},
-          {"size", snapped(match.size, 1e-3)},
-          {"sizeRatio", snapped(match.size / probe_size, 1e-4)}};
+          {"distance", snap_to_step(match.distance, 1e-4)},
+          {"size", snap_to_step(match.size, 1e-3)},
+          {"sizeRatio", snap_to_step(match.size / probe_size, 1e-4)}};
 }
 
 void search_shape_file(ShapeSearch& search, const fs::path& file, const FileRebuild& rebuild,
@@ -135,7 +129,7 @@ json shape_search_reply(ShapeSearch search, std::string_view probe_body, std::si
   for (std::size_t i = 0; i < std::min(limit, compared); ++i) matches.push_back(match_json(search.matches[i], probe_size));
   const std::size_t skipped = search.skipped.size();
   return {{"body", probe_body},
-          {"size", snapped(probe_size, 1e-3)},
+          {"size", snap_to_step(probe_size, 1e-3)},
           {"units", "mm"},
           {"matches", std::move(matches)},
           {"compared", compared},
