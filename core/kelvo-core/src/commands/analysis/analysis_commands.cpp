@@ -8,7 +8,9 @@
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
 #define KELVO_ANALYSIS_COMMANDS(command) \
-  command(query_shape_search)
+  command(query_shape_search) \
+  command(query_mounting_features) \
+  command(query_recognize_features)
 
 namespace kelvo::bus {
 
