@@ -136,6 +136,19 @@ TEST_F(MountingFeatures, BlindHolesAndCounterboresAreReadBack) {
   const json mounted = mounting({{"body", bored}});
   ASSERT_EQ(mounted["holes"].size(), 2u) << mounted;
   EXPECT_EQ(mounted["patterns"], json::array());
+  // The shank opens onto the step and the bottom; the head onto the top alone.
+  const bool shank_first = mounted["holes"][0]["diameter"] == 6;
+  const json& shank = mounted["holes"][shank_first ? 0 : 1];
+  const json& head = mounted["holes"][shank_first ? 1 : 0];
+  EXPECT_EQ(shank["through"], true);
+  EXPECT_EQ(shank["openings"].size(), 2u);
+  EXPECT_EQ(head["through"], false);
+  ASSERT_EQ(head["openings"].size(), 1u);
+  EXPECT_EQ(head["openings"][0]["at"]["z"], 10);
+  const std::string step = shank["openings"][0]["at"]["z"] == 8 ? shank["openings"][0]["face"] : shank["openings"][1]["face"];
+  for (const json& flat : mounted["flats"]) {
+    if (flat["face"] == step) EXPECT_EQ(flat["holes"], json::array({shank["face"]})) << flat;
+  }
   const json features = recognized({{"body", bored}});
   EXPECT_EQ(features["holes"], json::array());
   ASSERT_EQ(features["counterbores"].size(), 1u) << features;
