@@ -16,11 +16,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bare_wall_rays.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/probe.hpp"
 #include "kernel/wall_thickness.hpp"
-#include "measure/wall_rays.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -54,23 +54,7 @@ std::vector<kernel::ProbeRay> probe_rays() {
 const kelvo::PlaneFrame kMidPlane{{0, 0, 2.5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 void BM_BareWallRays(benchmark::State& state) {
-  const kernel::Shape::Impl& plate = *thousand_face_plate().shape.impl();
-  std::vector<gp_Lin> rays;
-  for (const TopoDS_Face& face : plate.faces) {
-    const std::vector<gp_Lin> face_rays = kernel::wall_rays(face);
-    rays.insert(rays.end(), face_rays.begin(), face_rays.end());
-  }
-  for (auto _ : state) {
-    IntCurvesFace_ShapeIntersector intersector;
-    intersector.Load(plate.shape, 1e-7);
-    int hits = 0;
-    for (const gp_Lin& ray : rays) {
-      intersector.Perform(ray, 1e-7, 2e100);
-      hits += intersector.NbPnt();
-    }
-    benchmark::DoNotOptimize(hits);
-  }
-  state.counters["rays"] = static_cast<double>(rays.size());
+  kelvo::bench::run_bare_wall_rays(state, *thousand_face_plate().shape.impl());
 }
 
 void BM_FaceWallThickness(benchmark::State& state) {
