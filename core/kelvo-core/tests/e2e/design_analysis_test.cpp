@@ -169,6 +169,53 @@ TEST_F(DesignAnalysis, ADraftTooLargeIsPinnedOnTheFaceThatFailsAlone) {
                     {walls[0], opposite, "bd:1"}}});
 }
 
+TEST_F(DesignAnalysis, ATaperRunningAlongTangencyNamesTheFaceItCouldNotReach) {
+  box(10, 10, 10);
+  const std::vector<std::string> rim = edges_where("bd:1", [](double, double y, double z) {
+    return std::abs(y) < 1e-9 && std::abs(z - 10) < 1e-9;
+  });
+  ASSERT_EQ(rim.size(), 1u);
+  ok("feature.fillet", {{"edges", {{{"edge", rim[0]}, {"radius", 2}}}}});
+  std::string front;
+  std::string round;
+  for (const json& row : drafts("bd:1", xyz(0, 0, 1))) {
+    const json measured = result_of("query.measure", {{"entities", json::array({row["id"]})}})["entities"][0];
+    if (measured["surface"] == "cylinder") round = row["id"];
+    if (measured["normal"].is_object() && measured["normal"]["y"].get<double>() < -0.5) front = row["id"];
+  }
+  ASSERT_FALSE(front.empty());
+  ASSERT_FALSE(round.empty());
+  expect_refusals("feature.draft", {{"the front wall, rounded into the top", about_xy({{{"face", front}, {"angle", 5}}}),
+                                     "INVALID_ARGUMENT", "draft.taper_ran_along_tangency", {{"face", round}}, {round}}});
+  const json curved = refused_unchanged(
+      "feature.draft", {{"faces", {{{"face", front}, {"angle", 5}}}}, {"neutralPlane", {{"face", round}}}});
+  EXPECT_EQ(curved["code"], "INVALID_ARGUMENT") << curved;
+  EXPECT_EQ(curved["hintId"], "support_curved_face.neutral_plane") << curved;
+  EXPECT_EQ(curved["hint"],
+            "A draft is measured from a flat section \u2014 pick a planar face, a base plane (XY, XZ or YZ) or a "
+            "construction plane.")
+      << curved;
+}
+
+TEST_F(DesignAnalysis, ATaperRunsOnRoundTheFilletsOfAWall) {
+  box(10, 10, 10);
+  // The upright edges: the first and last of their points differ in height only.
+  json rounds = json::array();
+  const json listed = result_of("query.edges", {{"bodyId", "bd:1"}});
+  for (const json& edge : listed["edges"]) {
+    const json& p = edge["points"];
+    const std::size_t last = p.size() - 3;
+    if (p[0] == p[last] && p[1] == p[last + 1]) rounds.push_back({{"edge", edge["id"]}, {"radius", 2}});
+  }
+  ASSERT_EQ(rounds.size(), 4u) << listed;
+  ok("feature.fillet", {{"edges", rounds}});
+  // One wall named: the four walls and the four rounds between them lean, one tangent chain.
+  const json drafted = result_of("feature.draft", about_xy(walls_at({faces_leaning("bd:1", 0)[0]}, 5)));
+  EXPECT_EQ(drafted["draftedFaces"], 8) << drafted;
+  // A leaned round is a cone, whose lean is the same all over.
+  EXPECT_EQ(faces_leaning("bd:1", 5).size(), 8u);
+}
+
 TEST_F(DesignAnalysis, ReadsRefuseWhatTheyCannotMeasure) {
   box(10, 10, 10);
   const std::string mesh = result_of("body.to_mesh", {{"body", "bd:1"}})["bodyId"];
