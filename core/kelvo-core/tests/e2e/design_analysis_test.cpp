@@ -94,6 +94,19 @@ TEST_F(DesignAnalysis, DraftTheWallsOfACubeReadThemBackAndUndo) {
   EXPECT_TRUE(again["featureId"].is_null()) << again;
   EXPECT_EQ(again["draftedFaces"], 0);
   EXPECT_EQ(again["faceIds"], drafted["faceIds"]);
+
+}
+
+TEST_F(DesignAnalysis, ARecordedDraftIsEditedToAnotherAngle) {
+  box(10, 10, 10);
+  const std::vector<std::string> walls = faces_leaning("bd:1", 0);
+  ok("feature.draft", about_xy(walls_at(walls, 5)));
+  // A draft that leans nothing leaves no record a rebuild would replay.
+  EXPECT_EQ(result_of("feature.draft", about_xy(walls_at(faces_leaning("bd:1", 5), 5)))["draftedFaces"], 0);
+  ok("feature.edit", {{"feature", "ft:2"}, {"arguments", about_xy(walls_at(walls, 10))}});
+  const double lean = 10 * std::tan(10 * std::numbers::pi / 180);
+  EXPECT_NEAR(volume("bd:1"), 10 * (100 + 2 * 10 * lean + 4 * lean * lean / 3), 1e-6);
+  EXPECT_EQ(faces_leaning("bd:1", 10).size(), 4u);
 }
 
 TEST_F(DesignAnalysis, DraftRefusalsLeaveTheDocumentAsItWas) {

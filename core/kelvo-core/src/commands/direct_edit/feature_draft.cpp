@@ -227,11 +227,15 @@ Outcome draft_faces(Context& context) {
   if (!build.built()) return refuse_draft_failure(build, draft);
   if (preview_requested(context.args)) return preview_reply(draft.body_id, build.result.bounds());
   if (build.history.tapered.empty()) {
-    return Outcome::success({{"featureId", nullptr},
-                             {"bodyId", draft.body_id},
-                             {"draftedFaces", 0},
-                             {"faceIds", live_face_ids(*slot.document, draft.body_id)},
-                             {"boundingBox", bounding_box_json(build.result.bounds())}});
+    // Nothing enters the timeline either: replayed on a rebuild, the same call could lean what an
+    // edit before it changed.
+    Outcome unchanged = Outcome::success({{"featureId", nullptr},
+                                          {"bodyId", draft.body_id},
+                                          {"draftedFaces", 0},
+                                          {"faceIds", live_face_ids(*slot.document, draft.body_id)},
+                                          {"boundingBox", bounding_box_json(build.result.bounds())}});
+    unchanged.unrecorded = true;
+    return unchanged;
   }
   return record_draft(context, draft, build);
 }
