@@ -2,7 +2,7 @@
 // the schema check, resolving the ids, the kernel, naming and the undo step) beside the bare Open
 // CASCADE calls they wrap, on a 720 x 150 x 5 mm plate drilled with 994 holes: 1,000 faces. The
 // draft leans the plate's four outer walls 3 degrees about its bottom; the wall thickness fires the
-// same rays the bare whole-shape intersector is given.
+// rays the bare whole-shape intersector is given (of every 25th face there).
 #include <benchmark/benchmark.h>
 
 #include <BRepOffsetAPI_DraftAngle.hxx>
@@ -20,6 +20,7 @@
 #include "kernel/draft.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/solid.hpp"
+#include "measure/wall_rays.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace {
@@ -106,12 +107,19 @@ void BM_DraftCommand(benchmark::State& state) {
                              {{"faces", faces}, {"neutralPlane", {{"plane", "XY"}}}});
 }
 
+// The bare intersector tries every ray against every face, so it takes the rays of every 25th face;
+// both sides report rays a second, the figure to compare.
 void BM_BareWallRays(benchmark::State& state) {
-  kelvo::bench::run_bare_wall_rays(state, *thousand_face_plate().solid.shape.impl());
+  kelvo::bench::run_bare_wall_rays(state, *thousand_face_plate().solid.shape.impl(), 25);
 }
 
 void BM_WallThicknessCommand(benchmark::State& state) {
   CommandPath::run_on_bodies(state, {&thousand_face_plate().solid}, "query.wall_thickness", {{"bodyId", "bd:1"}});
+  std::int64_t rays = 0;
+  for (const TopoDS_Face& face : thousand_face_plate().solid.shape.impl()->faces) {
+    rays += static_cast<std::int64_t>(kernel::wall_rays(face).size());
+  }
+  state.SetItemsProcessed(state.iterations() * rays);
 }
 
 BENCHMARK(BM_BareDraft)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <gp_Ax3.hxx>
 #include <gp_Lin.hxx>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "kernel/cross_section.hpp"
 #include "kernel/probe.hpp"
 #include "kernel/wall_thickness.hpp"
+#include "measure/wall_rays.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -53,8 +55,19 @@ std::vector<kernel::ProbeRay> probe_rays() {
 
 const kelvo::PlaneFrame kMidPlane{{0, 0, 2.5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
+// The library's intersector tries every ray against every face: on all 1,000 faces' rays that is
+// minutes a run. It takes the rays of every 25th face, and both sides report rays a second, the
+// figure to compare.
+constexpr std::size_t kBareFaceStride = 25;
+
+std::size_t wall_ray_count(const kernel::Shape::Impl& plate) {
+  std::size_t count = 0;
+  for (const TopoDS_Face& face : plate.faces) count += kernel::wall_rays(face).size();
+  return count;
+}
+
 void BM_BareWallRays(benchmark::State& state) {
-  kelvo::bench::run_bare_wall_rays(state, *thousand_face_plate().shape.impl());
+  kelvo::bench::run_bare_wall_rays(state, *thousand_face_plate().shape.impl(), kBareFaceStride);
 }
 
 void BM_FaceWallThickness(benchmark::State& state) {
@@ -66,6 +79,7 @@ void BM_FaceWallThickness(benchmark::State& state) {
     for (const kernel::FaceWallThickness& wall : walls) defined += wall.defined;
   }
   state.counters["defined_faces"] = static_cast<double>(defined);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(wall_ray_count(*plate.impl())));
 }
 
 void BM_BareProbeRays(benchmark::State& state) {
