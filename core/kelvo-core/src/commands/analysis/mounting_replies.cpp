@@ -1,6 +1,5 @@
 #include "mounting_replies.hpp"
 
-#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/step_snap.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -12,8 +11,7 @@ const doc::Body* find_faced_body(const doc::Document& document, const std::strin
                                  const MessageTemplate& wire_body_hint, std::optional<Outcome>& refusal) {
   const doc::Body* body = document.find_body(id);
   if (!body) {
-    refusal = Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint, {{"id", id}}, {id}));
+    refusal = refuse_missing_body(id, {id});
     return nullptr;
   }
   const kernel::Shape& shape = body->brep_solid().shape;
