@@ -165,6 +165,38 @@ TEST_F(MountingFeatures, BlindHolesAndCounterboresAreReadBack) {
   EXPECT_EQ(row["bottom"], nullptr);
 }
 
+TEST_F(MountingFeatures, APinStandsOnThePlateFaceAtItsFoot) {
+  result_of("doc.new");
+  const std::string plate = block(20, 20, 10);
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", sketch}, {"curves", {{{"type", "circle"}, {"center", xy(10, 10)}, {"radius", 3}}}}});
+  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+  result_of("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                                {"extent", {{"start", {{"type", "distance"}, {"distance", 10}}},
+                                            {"end", {{"type", "distance"}, {"distance", 16}}}}},
+                                {"operation", "join"}});
+  const json read = mounting({{"body", plate}});
+  EXPECT_EQ(read["holes"], json::array());
+  ASSERT_EQ(read["bosses"].size(), 1u) << read;
+  const json& pin = read["bosses"][0];
+  EXPECT_EQ(pin["diameter"], 6);
+  EXPECT_EQ(pin["height"], 6);
+  EXPECT_EQ(pin["start"], xyz(10, 10, 10));
+  EXPECT_FALSE(pin.contains("depth") || pin.contains("openings"));
+  ASSERT_EQ(pin["standsOn"].size(), 1u);
+  EXPECT_EQ(pin["standsOn"][0]["at"], xyz(10, 10, 10));
+  for (const json& flat : read["flats"]) {
+    const bool foot = flat["face"] == pin["standsOn"][0]["face"];
+    EXPECT_EQ(flat["bosses"], foot ? json::array({pin["face"]}) : json::array()) << flat;
+  }
+  // The pin is a whole cylinder: no fillet, left unexplained.
+  const json features = recognized({{"body", plate}});
+  EXPECT_EQ(features["fillets"], json::array());
+  int cylinders = 0;
+  for (const json& face : features["unexplained"]) cylinders += face["surface"] == "cylinder";
+  EXPECT_EQ(cylinders, 1);
+}
+
 TEST_F(MountingFeatures, APlainBlockIsAllUnexplainedPlanes) {
   result_of("doc.new");
   const std::string box = result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 5}})["bodyId"];
