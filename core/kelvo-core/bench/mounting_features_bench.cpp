@@ -11,6 +11,8 @@
 #include "analysis/mounting_features.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
+#include "kernel/cylindrical_faces.hpp"
+#include "kernel/face_kinds.hpp"
 #include "kernel/solid.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -57,6 +59,30 @@ void BM_CollectMountingFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectMountingFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The two kernel reads the collection is made of: the whole-cylinder scan and one face read per face.
+void BM_KernelCylinderScan(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(kernel::find_cylindrical_faces(plate_256().shape));
+}
+BENCHMARK(BM_KernelCylinderScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KernelFaceReads(benchmark::State& state) {
+  const kernel::Shape& shape = plate_256().shape;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    for (std::uint64_t face = 0; face < shape.face_count(); ++face) benchmark::DoNotOptimize(kernel::face_at(shape, face, error));
+  }
+}
+BENCHMARK(BM_KernelFaceReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// And what the recogniser reads beside them.
+void BM_KernelFaceKindsAndEdgeRelations(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kernel::face_kinds(plate_256().shape));
+    benchmark::DoNotOptimize(kernel::edge_relations(plate_256().shape));
+  }
+}
+BENCHMARK(BM_KernelFaceKindsAndEdgeRelations)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DetectMountingFeatures(benchmark::State& state) {
   const analysis::MountingFaces& faces = plate_faces();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::detect_mounting_features(faces.cylinders, faces.flats, 0.01));
@@ -70,6 +96,28 @@ void BM_HolePatternSearch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(analysis::detect_mounting_features(faces.cylinders, {}, 0.01));
 }
 BENCHMARK(BM_HolePatternSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CollectFeatureLists(benchmark::State& state) {
+  for (auto _ : state) {
+    analysis::FeatureLists lists;
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(analysis::collect_feature_lists(plate_256(), lists, error));
+  }
+}
+BENCHMARK(BM_CollectFeatureLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RecognizeFeatures(benchmark::State& state) {
+  static const analysis::FeatureLists lists = [] {
+    analysis::FeatureLists collected;
+    kernel::KernelError error;
+    analysis::collect_feature_lists(plate_256(), collected, error);
+    return collected;
+  }();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(analysis::recognize_features(lists.faces, lists.edges, lists.mounting, 0.01));
+  }
+}
+BENCHMARK(BM_RecognizeFeatures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void run_on_plate(benchmark::State& state, const std::string& command) {
   kelvo::bench::CommandPath path;

@@ -356,7 +356,8 @@ std::optional<FilletFeature> fillet(const Reading& read, const FeatureFace& face
 }  // namespace
 
 bool collect_feature_lists(const kernel::Solid& solid, FeatureLists& lists, kernel::KernelError& error) {
-  if (!collect_mounting_faces(solid, lists.mounting, error)) return false;
+  std::vector<double> areas;
+  if (!collect_mounting_faces(solid, lists.mounting, error, &areas)) return false;
   const std::vector<kernel::FaceKind> kinds = kernel::face_kinds(solid.shape);
   lists.faces.reserve(kinds.size());
   std::size_t next_flat = 0;
@@ -380,9 +381,8 @@ bool collect_feature_lists(const kernel::Solid& solid, FeatureLists& lists, kern
       face.flat = true;
       face.normal = flats[next_flat].normal;
       face.area = flats[next_flat].area;
-    } else {
-      face.area = kernel::face_at(solid.shape, index, error).area;
-      if (error.reports_failure()) return false;
+    } else if (index < areas.size()) {
+      face.area = areas[index];
     }
     lists.faces.push_back(std::move(face));
   }

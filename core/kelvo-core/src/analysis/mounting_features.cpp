@@ -125,7 +125,8 @@ std::size_t cluster_of(const std::vector<double>& clusters, double value, double
 
 }  // namespace
 
-bool collect_mounting_faces(const kernel::Solid& solid, MountingFaces& faces, kernel::KernelError& error) {
+bool collect_mounting_faces(const kernel::Solid& solid, MountingFaces& faces, kernel::KernelError& error,
+                            std::vector<double>* areas) {
   const std::vector<kernel::CylindricalFace> cylinders = kernel::find_cylindrical_faces(solid.shape);
   for (std::size_t index = 0; index < cylinders.size(); ++index) {
     const kernel::CylindricalFace& found = cylinders[index];
@@ -136,6 +137,7 @@ bool collect_mounting_faces(const kernel::Solid& solid, MountingFaces& faces, ke
   for (std::uint64_t index = 0; index < count; ++index) {
     const kernel::Face face = kernel::face_at(solid.shape, index, error);
     if (error.reports_failure()) return false;
+    if (areas) areas->push_back(face.area);
     if (face.surface != "plane" || !face.has_normal) continue;
     faces.flats.push_back({index, face.normal, face.centroid, face.area, face.box.min, face.box.max});
   }

@@ -101,8 +101,10 @@ struct MountingFeatures {
 };
 
 // Appends the body's whole cylinders and flats, in face order. False on the first face the kernel
-// cannot measure, with `error` set and the lists partly filled.
-bool collect_mounting_faces(const kernel::Solid& solid, MountingFaces& faces, kernel::KernelError& error);
+// cannot measure, with `error` set and the lists partly filled. `areas`, when given, receives every
+// face's area in face order, so that a caller needing them reads no face twice.
+bool collect_mounting_faces(const kernel::Solid& solid, MountingFaces& faces, kernel::KernelError& error,
+                            std::vector<double>* areas = nullptr);
 
 // `tolerance` is a positive length: how far two sizes or positions may differ and count as equal.
 MountingFeatures detect_mounting_features(const std::vector<CylinderFace>& cylinders, const std::vector<FlatFace>& flats,
