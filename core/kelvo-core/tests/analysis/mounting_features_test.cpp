@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <cmath>
 #include <numbers>
@@ -188,6 +191,26 @@ TEST(MountingFeatureDetector, ReadsARealPlateWithThroughHolesAndAPin) {
   ASSERT_TRUE(found.patterns[0].grid);
   EXPECT_NEAR(found.patterns[0].grid->spacing, 31, 1e-9);
   EXPECT_EQ(faces.flats.size(), 7u);  // four sides, the bottom, the top round the pin, the pin's cap
+}
+
+TEST(MountingFeatureDetector, ASheetsRoundFaceIsAHoleOrABossByTheSideItsNormalPutsTheMaterialOn) {
+  using namespace kernel::test;
+  TopoDS_Face tube;
+  for (TopExp_Explorer faces(cylinder_shape(2, 8), TopAbs_FACE); faces.More(); faces.Next()) {
+    if (BRepAdaptor_Surface(TopoDS::Face(faces.Current())).GetType() == GeomAbs_Cylinder) tube = TopoDS::Face(faces.Current());
+  }
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    MountingFaces faces;
+    kernel::KernelError error;
+    ASSERT_TRUE(collect_mounting_faces(wrapped(reversed ? tube.Reversed() : tube), faces, error)) << error.message;
+    ASSERT_EQ(faces.cylinders.size(), 1u);
+    EXPECT_EQ(faces.cylinders[0].hole, reversed);
+    EXPECT_NEAR(faces.cylinders[0].diameter, 4, 1e-12);
+    EXPECT_TRUE(faces.flats.empty());
+    const MountingFeatures found = detect_mounting_features(faces.cylinders, faces.flats, kTolerance);
+    EXPECT_EQ(found.holes.size() + found.bosses.size(), 1u);
+  }
 }
 
 }  // namespace
