@@ -1498,6 +1498,26 @@ const std::vector<Generator>& generators() {
          const std::uint64_t at = pick(rng, steps.size() + 1);
          return std::vector<Sent>{{"doc.set_step", {{"step", at == steps.size() ? json(0) : steps[at]["step"]}}}};
        }},
+      // A U whose bottom is pressed up through its bridge or short of it: one body, or two pieces.
+      {"press a U through its bridge", 1,
+       [](View&, Rng& rng) {
+         const json at = origin(rng);
+         const double x = at["x"], y = at["y"], z = at["z"];
+         const double bridge = 1 + static_cast<double>(pick(rng, 3));
+         json slot_at = {{"x", x + 10}, {"y", y}, {"z", z + bridge}};
+         return std::vector<Sent>{
+             {"body.box", {{"width", 30}, {"depth", 10}, {"height", 10}, {"origin", at}}},
+             {"body.box", {{"width", 12}, {"depth", 10}, {"height", 10 - bridge}, {"origin", slot_at}}},
+             {"feature.combine", json(),
+              [](const Replies& r) {
+                return json{{"target", replied(r[0], "bodyId")}, {"tools", {replied(r[1], "bodyId")}}, {"operation", "cut"}};
+              }},
+             {"feature.press_pull", json(), [distance = bridge + 1 - 1.5 * static_cast<double>(pick(rng, 2))](const Replies& r) {
+                // A box's bottom is its fifth face, and a cut from above leaves it whole.
+                return json{{"faces", {"fc:" + replied(r[0], "bodyId").substr(3) + ".4"}},
+                            {"distance", distance}, {"side", "back"}};
+              }}};
+       }},
   };
   return table;
 }
