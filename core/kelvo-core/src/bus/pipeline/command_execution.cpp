@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "api/reference_rewrite.hpp"
+#include "base/journal_reader.hpp"
 #include "base/redaction.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
@@ -117,7 +118,15 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
 
   journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
   if (recorded) append_to_timeline(slot, command, record, before.record, outcome);
-  if (journaled) {
+  if (journaled && !outcome.journaledInstead.empty()) {
+    for (const json& operation : outcome.journaledInstead) {
+      std::optional<journal::Record> instead = journal::operation_from_json(operation, 0);
+      if (!instead) continue;
+      instead->fromFile = false;
+      instead->at = record.at;
+      server.options.journal_sink(*instead);
+    }
+  } else if (journaled) {
     // The journal is a file on disk: secrets in the arguments stay out of it.
     record.args = redact_secrets(record.args, command.secret_members);
     server.options.journal_sink(record);

@@ -88,8 +88,13 @@ Outcome recover_document(Context& context) {
                  {"replayed", outcome.replayed},
                  {"truncated", recording.truncated}};
   if (!outcome.first_failure.empty()) result["firstFailure"] = outcome.first_failure;
-  return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
-                                              Event{"document.list_changed", json::object()}});
+  Outcome recovered = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
+                                                           Event{"document.list_changed", json::object()}});
+  // This session's own recording holds what was replayed, not a pointer to the old recording,
+  // which a replay cannot follow and the user may discard: a crash of this session brings back the
+  // recovered work and everything done after it.
+  for (const journal::Record& record : tail) recovered.journaledInstead.push_back(journal::operation_to_json(record));
+  return recovered;
 }
 
 }  // namespace doc_recover_detail
