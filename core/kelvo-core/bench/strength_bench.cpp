@@ -1,6 +1,6 @@
 // The strength check at its default size (a 100 mm cube, 21,952 cubes) on one thread and on eight,
-// and the inside test of the cube model, one probe ray per column of cubes, beside the bare
-// solid classifier asked about every cube centre, on a box and on a cylinder.
+// and on a small cantilever; the inside test of the cube model, one probe ray per column of cubes,
+// beside the bare solid classifier asked about every cube centre, on a box and on a cylinder.
 #include <benchmark/benchmark.h>
 
 #include <BRepClass3d_SolidClassifier.hxx>
@@ -53,6 +53,24 @@ void BM_StrengthCheckDefaultCube(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StrengthCheckDefaultCube)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The 100 x 10 x 10 mm cantilever at 2.5 mm (640 cubes), held at x = 0 and pushed 10 N down at
+// x = 100: bench/strength_calculix.py solves the same grid with CalculiX for comparison.
+void BM_StrengthCheckCantilever(benchmark::State& state) {
+  static const kernel::Solid beam = kernel::wrap_shape(BRepPrimAPI_MakeBox(100, 10, 10).Shape());
+  analysis::StrengthRequest request;
+  request.fixed = {0};
+  request.loads = {{1, {0, 0, -10}}};
+  request.cell_size = 2.5;
+  request.limits.threads = 1;
+  for (auto _ : state) {
+    const analysis::StrengthResult result =
+        analysis::check_strength(beam.shape, request, [](std::uint64_t face) { return std::to_string(face); });
+    state.counters["maxDisplacement"] = result.reply["displacement"]["max"].get<double>();
+    state.counters["iterations"] = result.reply["iterations"].get<double>();
+  }
+}
+BENCHMARK(BM_StrengthCheckCantilever)->Unit(benchmark::kMillisecond);
 
 void BM_InsideCellsProbeColumns(benchmark::State& state) {
   const kernel::Shape& shape = body_of(state).shape;
