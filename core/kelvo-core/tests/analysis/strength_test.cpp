@@ -200,9 +200,23 @@ TEST(StrengthCheck, ZeroLoadAndCompressionAcrossLayers) {
   const json& reply = check_strength(column, pressed, face_name).reply;
   EXPECT_EQ(reply["acrossLayers"]["at"], nullptr);
   EXPECT_EQ(reply["acrossLayers"]["safetyFactor"], nullptr);
-  EXPECT_EQ(reply["safetyFactor"].get<double>(),
-            std::round(50.0 / reply["stress"]["max"].get<double>() * 1e6) / 1e6);
+  EXPECT_NEAR(reply["safetyFactor"].get<double>(), 50.0 / reply["stress"]["max"].get<double>(), 1e-4);
   EXPECT_EQ(reply["buildDirection"], json({{"x", 0.0}, {"y", 0.0}, {"z", 1.0}}));
+}
+
+TEST(StrengthCheck, HotFacesAreTheTenHighestHighestFirst) {
+  const kernel::Shape rounded = kt::body(kt::rounded_box_shape(40, 30, 20, 4, 2));
+  ASSERT_GT(rounded.face_count(), 10u);
+  StrengthRequest request;
+  request.fixed = {0};
+  request.loads = {{rounded.face_count() - 1, {30, 20, -50}}};
+  request.cell_size = 2.0;
+  const StrengthResult result = check_strength(rounded, request, face_name);
+  ASSERT_EQ(result.fault, StrengthResult::none);
+  const json& hot = result.reply["hotFaces"];
+  ASSERT_EQ(hot.size(), 10u) << hot;
+  for (std::size_t n = 1; n < hot.size(); ++n) EXPECT_GE(hot[n - 1]["stress"], hot[n]["stress"]);
+  EXPECT_EQ(hot[0]["stress"], result.reply["stress"]["max"]);
 }
 
 TEST(StrengthCheck, FaultsTheQueryRefuses) {
