@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/strength_check.hpp"
 #include "analysis/strength_solver.hpp"
@@ -158,6 +159,44 @@ TEST(StrengthCheck, CantileverBendsAsTheBeamFormulaSays) {
     if (first.empty()) first = text;
     EXPECT_EQ(text, first) << threads << " threads";
   }
+}
+
+TEST(StrengthSolver, ElementPassGivesTheSameBytesOnAnyThreadCount) {
+  CellGrid grid = make_cell_grid({{0, 0, 0}, {20, 20, 20}}, 1.0);
+  grid.inside.assign(grid.cell_count(), 1);
+  const ElementList elements = inside_elements(grid);
+  const std::vector<double> ke = hex_element_stiffness(3500.0, 0.36, 1.0);
+  std::vector<double> p(3 * grid.node_count());
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = std::sin(0.37 * static_cast<double>(i)) * 1e-3;
+  const std::vector<std::uint8_t> free(p.size(), 1);
+  std::vector<double> serial, split;
+  apply_stiffness(elements, ke, free, p, serial, 1);
+  for (const unsigned threads : {2u, 3u, 8u}) {
+    apply_stiffness(elements, ke, free, p, split, threads);
+    EXPECT_EQ(std::memcmp(serial.data(), split.data(), serial.size() * sizeof(double)), 0) << threads;
+  }
+}
+
+TEST(StrengthSolver, IterationCapLeavesItUnconvergedWithItsNumbers) {
+  CellGrid grid = make_cell_grid({{0, 0, 0}, {100, 10, 10}}, 2.5);
+  grid.inside.assign(grid.cell_count(), 1);
+  std::vector<std::uint64_t> held, pushed;
+  for (std::uint64_t k = 0; k < grid.nz; ++k) {
+    for (std::uint64_t j = 0; j < grid.ny; ++j) {
+      held.push_back(grid.cell_index(0, j, k));
+      pushed.push_back(grid.cell_index(grid.nx - 1, j, k));
+    }
+  }
+  std::sort(held.begin(), held.end());
+  const StrengthSolution solution = solve_strength(grid, held, {{pushed, {0, 0, -10}}}, {}, {.max_iterations = 3});
+  EXPECT_FALSE(solution.converged);
+  EXPECT_EQ(solution.iterations, 3);
+  EXPECT_GT(solution.relative_residual, 1e-7);
+  double moved = 0.0;
+  for (const double u : solution.displacements) moved = std::max(moved, std::abs(u));
+  EXPECT_GT(moved, 0.0);
+  // A held corner stays put.
+  EXPECT_EQ(solution.displacements[3 * grid.node_index(1, 2, 2) + 2], 0.0);
 }
 
 TEST(StrengthSolver, UniformTensionGivesForceOverAreaMidBar) {
