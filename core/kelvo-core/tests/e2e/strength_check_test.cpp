@@ -102,6 +102,7 @@ TEST_F(StrengthCheck, RefusalsLeaveTheDocumentAsItWas) {
   box(100, 100, 40, xyz(0, 200, 0));                 // bd:2: 400,000 cubes at 1 mm
   const std::string sheet = result_of("feature.unstitch", {{"body", box(10, 10, 10, xyz(0, -100, 0))}})["bodyIds"][0];
   const std::string wire = result_of("body.helix", {{"turns", 2}, {"pitch", 5}, {"radius", 5}})["bodyId"];
+  const std::string mesh = result_of("body.to_mesh", {{"body", box(10, 10, 10, xyz(0, -200, 0))}})["bodyId"];
   const std::string ring = result_of("body.torus", {{"majorRadius", 20}, {"minorRadius", 5}})["bodyId"];
   const std::string ring_face = "fc:" + ring.substr(3) + ".0";
   const std::string near_piece = box(10, 10, 10, xyz(0, 400, 0));
@@ -142,6 +143,13 @@ TEST_F(StrengthCheck, RefusalsLeaveTheDocumentAsItWas) {
         "strength.too_many_cells",
         {{"body", "bd:2"}, {"cell", "0.99"}, {"count", 102 * 102 * 41}, {"limit", 400000}, {"suggested", "1.1"}},
         json::array({"bd:2"})},
+       {"cubes too many to count", on("bd:2", {"fc:2.0"}, "fc:2.1", {{"cellSize", 1e-200}}), "INVALID_ARGUMENT",
+        "strength.too_many_cells",
+        {{"body", "bd:2"}, {"cell", "0"}, {"count", "more than 18446744073709551615"}, {"limit", 400000},
+         {"suggested", "1.1"}},
+        json::array({"bd:2"})},
+       {"a mesh body", on(mesh, {"fc:1.0"}, "fc:1.1"), "INVALID_ARGUMENT", "not_exact.untaught", nullptr, nullptr,
+        "not_exact_hint.other"},
        {"one cube, its centre in the ring's hole", on(ring, {ring_face}, ring_face, {{"cellSize", 60}}),
         "INVALID_ARGUMENT", "strength.no_cells", {{"body", ring}, {"cell", "60"}}, json::array({ring})},
        {"the load on the held face", on("bd:1", {"fc:1.0"}, "fc:1.0"), "INVALID_ARGUMENT", "strength.load_held",

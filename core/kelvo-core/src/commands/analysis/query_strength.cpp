@@ -185,9 +185,11 @@ analysis::StrengthMaterial read_material(const json* sent) {
 }
 
 Outcome refuse_too_many_cells(const StrengthResult& result, const std::string& body_id) {
-  // Past the range of an unsigned 64-bit count the number goes out as the double it is.
-  const json count = result.cell_count < 1.8e19 ? json(static_cast<std::uint64_t>(result.cell_count))
-                                                 : json(result.cell_count);
+  // A count past the unsigned 64-bit range (an absurdly small side, even an infinite product) is
+  // said in words rather than converted, which would be undefined.
+  constexpr double beyond = 18446744073709551616.0;
+  const json count = result.cell_count < beyond ? json(static_cast<std::uint64_t>(result.cell_count))
+                                                : json("more than 18446744073709551615");
   return Outcome::failure(too_many_cells,
                           {{"body", body_id},
                            {"cell", feature::format_number_6dp(result.cell_size)},
