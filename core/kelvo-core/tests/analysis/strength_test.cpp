@@ -120,7 +120,7 @@ TEST(StrengthGrid, FaceCellsLoadNodesAndTheFill) {
   EXPECT_TRUE(unheld_cells(grid, {0, 3}).empty());
 }
 
-std::string face_name(std::uint64_t face) { return "fc:1." + std::to_string(face + 1); }
+std::string face_name(std::uint64_t face) { return "fc:1." + std::to_string(face); }
 
 // The box's faces in the kernel's order: the x = 0 and x = max ends first.
 StrengthRequest cantilever_request() {

@@ -49,7 +49,7 @@ TEST_F(StrengthCheck, CantileverBendsAsTheBeamFormulaSaysAndAnswersAlike) {
   EXPECT_EQ(result["modelledVolume"], 10000.0);
   EXPECT_EQ(result["converged"], true);
   EXPECT_GT(result["iterations"].get<int>(), 0);
-  // P L^3 / 3 E I, a few per cent high of the cubes, whose hold reaches one cube deep.
+  // Below P L^3 / 3 E I by a few per cent: the hold reaches one cube deep into the beam.
   const double formula = 10.0 * 1e6 / (3 * 3500.0 * (10.0 * 1000.0 / 12.0));
   const double deflection = result["displacement"]["max"].get<double>();
   EXPECT_NEAR(deflection, formula, 0.15 * formula) << result;
