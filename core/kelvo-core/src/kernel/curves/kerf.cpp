@@ -1,6 +1,7 @@
 #include "kernel/kerf.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepTools.hxx>
 #include <Geom_Plane.hxx>
 
@@ -50,7 +51,9 @@ std::vector<Curve2d> kerf_path_unguarded(const Solid& body, const SubShapeRef& r
                                          const PlaneFrame& frame, double kerf, KernelError& error) {
   const TopoDS_Shape shape = resolve_sub_shape(body, ref, "that", error);
   if (shape.IsNull()) return {};
-  const TopoDS_Face face = TopoDS::Face(shape);
+  // A copy: laying its loops on the plane gives their edges curves on that plane and may widen
+  // their tolerances, and the face's own edges are the document's.
+  const TopoDS_Face face = TopoDS::Face(BRepBuilderAPI_Copy(shape).Shape());
   if (BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) {
     return refuse_kerf(kKerfFaceNotFlat, KernelError::Kind::invalid_argument, error);
   }
