@@ -11,6 +11,7 @@
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
 #include "geometry_family.hpp"
+#include "kelvo/messages.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus::test {
@@ -21,6 +22,7 @@ const std::set<std::string> kLeftOut = {"core.shutdown", "view.screenshot", "vie
 // Members that start another program on the desktop with the written file.
 const std::set<std::string> kProgramStarters = {"open", "openWith"};
 constexpr int kCallsPerCommand = 24;
+
 
 class Arguments {
 public:
@@ -175,10 +177,12 @@ TEST_P(CommandFuzz, EveryCommandAnswersMadeAndBrokenCallsAndARefusalChangesNothi
       json args = arguments.make(definition.schema);
       if (i % 2 == 1) args = arguments.broken(std::move(args));
       const State before = state();
+      const std::uint64_t unfilled = unfilled_placeholders_rendered();
       PreparedArguments prepared = prepare_arguments(definition, args, session.slot_for(client.client_id()), nullptr);
       ++calls;
       if (!prepared.ok) {
         EXPECT_EQ(state(), before) << name << " " << args;
+        EXPECT_EQ(unfilled_placeholders_rendered(), unfilled) << name << " " << args << ": " << prepared.error.message;
         continue;
       }
       ++prepared_count;
@@ -186,10 +190,13 @@ TEST_P(CommandFuzz, EveryCommandAnswersMadeAndBrokenCallsAndARefusalChangesNothi
       const HandlerRun run = run_handler(definition, prepared_context);
       EXPECT_FALSE(run.thrown.has_value()) << name << " " << args << ": " << run.thrown.value_or("");
       if (run.outcome.ok) ++done;
+      EXPECT_EQ(unfilled_placeholders_rendered(), unfilled)
+          << name << " " << args << ": " << (run.outcome.ok ? run.outcome.result.dump() : run.outcome.error.message);
       // A command that only reads leaves the document as it was whatever it answers.
       if (run.outcome.ok && definition.readOnly) EXPECT_EQ(state(), before) << name << " " << args;
       if (!run.outcome.ok) {
         EXPECT_FALSE(run.outcome.error.message.empty()) << name << " " << args;
+
         EXPECT_EQ(state(), before) << name << " " << args << ": " << run.outcome.error.message;
       }
     }
