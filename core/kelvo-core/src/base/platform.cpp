@@ -189,9 +189,8 @@ RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t
   if (::stat(path.c_str(), &info) != 0) return {RegularFileRead::absent, {}};
   File file = open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   // Judged on the open descriptor, so a swap of what lies at the path after the stat changes nothing.
-  if (!file.is_open() || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return {RegularFileRead::unreadable, {}};
-  }
+  if (!file.is_open()) return {RegularFileRead::unreadable, {}, errno == EACCES || errno == EPERM};
+  if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return {RegularFileRead::unreadable, {}};
   if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return {RegularFileRead::too_large, {}};
   RegularFileRead result{RegularFileRead::read, {}};
   result.contents.reserve(static_cast<std::size_t>(info.st_size));

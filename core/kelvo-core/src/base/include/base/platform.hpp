@@ -96,6 +96,7 @@ struct RegularFileRead {
   enum Status { absent, unreadable, too_large, read };
   Status status = absent;
   std::string contents;  // the whole file when `read`
+  bool denied = false;   // `unreadable` because the system refused this process access
 };
 RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
