@@ -34,8 +34,9 @@ public:
     if (!schema.is_object() || depth > 6) return nullptr;
     if (schema.contains("const")) return schema["const"];
     if (schema.contains("enum") && schema["enum"].is_array() && !schema["enum"].empty()) return pick(schema["enum"]);
+    // Alternatives beside properties only say which of them must be present.
     for (const char* choice : {"oneOf", "anyOf"}) {
-      if (schema.contains(choice) && schema[choice].is_array() && !schema[choice].empty()) {
+      if (!schema.contains("properties") && schema.contains(choice) && schema[choice].is_array() && !schema[choice].empty()) {
         return make(pick(schema[choice]), depth + 1, member);
       }
     }
