@@ -146,15 +146,22 @@ Outcome check_output_folder(std::string_view folder, std::string_view verb) {
 
 std::optional<Outcome> refuse_missing_output_folder(std::string_view path, std::string_view verb) {
   using namespace path_arguments_detail;
-  std::error_code error;
   // A path ending in a separator has no file name: the writer would make one up from nothing.
-  if (!path.empty() && (path.back() == '/' || fs::is_directory(fs::path(path), error))) {
-    return Outcome::failure(names_folder, {{"path", path}});
-  }
+  if (!path.empty() && path.back() == '/') return Outcome::failure(names_folder, {{"path", path}});
+  std::error_code error;
   const fs::path folder = fs::path(path).parent_path();
   const fs::file_status status = fs::status(folder, error);
   if (status.type() == fs::file_type::not_found) return check_output_folder(path_to_utf8(folder), verb);
   if (error) throw fs::filesystem_error("the folder to write into could not be examined", folder, error);
+  return std::nullopt;
+}
+
+std::optional<Outcome> refuse_folder_target(std::string_view path) {
+  using namespace path_arguments_detail;
+  std::error_code error;
+  if ((!path.empty() && path.back() == '/') || fs::is_directory(fs::path(path), error)) {
+    return Outcome::failure(names_folder, {{"path", path}});
+  }
   return std::nullopt;
 }
 
