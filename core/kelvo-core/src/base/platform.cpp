@@ -1,6 +1,7 @@
 #include "base/platform.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -70,6 +71,22 @@ std::uint64_t peak_resident_bytes() {
   struct rusage usage {};
   if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // reported in KiB
+}
+
+std::uint64_t resident_bytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long long size = 0, resident = 0;
+  const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+bool hand_back_free_memory(std::size_t threshold) {
+  const struct mallinfo2 heap = ::mallinfo2();
+  if (heap.fordblks < threshold) return false;
+  ::malloc_trim(0);
+  return true;
 }
 
 bool process_alive(std::int64_t pid) {
