@@ -13,6 +13,12 @@ namespace kelvo {
 // Renders an ICU-style template against an argument object. Never fails: a template that does
 // not parse comes back unchanged; an argument it cannot use shows as its own placeholder.
 std::string render_message(std::string_view message_template, const json& args);
+// The same, and the names of the placeholders (in the branches the arguments choose) that the
+// arguments left as they stand; quoted braces are text and never among them.
+std::string render_checked(std::string_view message_template, const json& args, std::vector<std::string>& unfilled);
+// How many placeholders every rendering in this process has left as they stand: a sentence that
+// reached someone with a "{name}" in it, which a check over many calls wants to stay at zero.
+std::uint64_t unfilled_placeholders_rendered();
 
 // What a check that refuses says: the sentence and its hint rendered with `message_args`, and the
 // ids and templates they came from. It carries no refusal code: its caller chooses one.

@@ -1,5 +1,6 @@
 #include "kelvo/messages.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -248,7 +249,11 @@ const Branch* find_branch(const Part& part, std::string_view key) {
   return nullptr;
 }
 
-void render_parts(const Parts& parts, const json& args, const std::string& count_text, std::string& out) {
+std::atomic<std::uint64_t> unfilled_count{0};
+
+// `unfilled`, when given, gathers the names of the placeholders left as they stand.
+void render_parts(const Parts& parts, const json& args, const std::string& count_text, std::string& out,
+                  std::vector<std::string>* unfilled) {
   for (const Part& part : parts) {
     switch (part.kind) {
       case Part::Kind::text:
@@ -263,11 +268,18 @@ void render_parts(const Parts& parts, const json& args, const std::string& count
           out += value->get_ref<const std::string&>();
         } else if (auto integer = value ? exact_integer_text(*value) : std::nullopt) {
           out += *integer;
+        } else if (value && value->is_number_unsigned()) {
+          out += std::to_string(value->get<std::uint64_t>());
+        } else if (value && value->is_number_integer()) {
+          out += std::to_string(value->get<std::int64_t>());
+        } else if (value && value->is_number_float() && std::isfinite(value->get<double>())) {
+          out += format_number(value->get<double>());
         } else if (value && value->is_object() && value->contains("message") &&
                    (*value)["message"].is_string()) {
           out += (*value)["message"].get_ref<const std::string&>();
         } else {
           out += placeholder_of(part.text);
+          if (unfilled) unfilled->push_back(part.text);
         }
         break;
       }
@@ -275,13 +287,13 @@ void render_parts(const Parts& parts, const json& args, const std::string& count
         const json* value = find_argument(args, part.text);
         auto integer = value ? exact_integer_text(*value) : std::nullopt;
         if (!integer) {
-          render_parts(branch_named(part, "other"), args, placeholder_of(part.text), out);
+          render_parts(branch_named(part, "other"), args, placeholder_of(part.text), out, unfilled);
           break;
         }
         const Branch* chosen = find_branch(part, "=" + *integer);
         if (!chosen && (*integer == "1" || *integer == "-1")) chosen = find_branch(part, "one");
         const Parts& body = chosen ? chosen->body : branch_named(part, "other");
-        render_parts(body, args, *integer, out);
+        render_parts(body, args, *integer, out, unfilled);
         break;
       }
       case Part::Kind::select: {
@@ -289,7 +301,7 @@ void render_parts(const Parts& parts, const json& args, const std::string& count
         const Parts& body = value && value->is_string()
                                 ? branch_named(part, value->get_ref<const std::string&>())
                                 : branch_named(part, "other");
-        render_parts(body, args, count_text, out);
+        render_parts(body, args, count_text, out, unfilled);
         break;
       }
     }
@@ -299,6 +311,13 @@ void render_parts(const Parts& parts, const json& args, const std::string& count
 }  // namespace
 
 std::string render_message(std::string_view message_template, const json& args) {
+  std::vector<std::string> unfilled;
+  std::string out = render_checked(message_template, args, unfilled);
+  if (!unfilled.empty()) unfilled_count.fetch_add(unfilled.size(), std::memory_order_relaxed);
+  return out;
+}
+
+std::string render_checked(std::string_view message_template, const json& args, std::vector<std::string>& unfilled) {
   Parts parts;
   try {
     parts = TemplateParser(message_template).parse();
@@ -307,9 +326,11 @@ std::string render_message(std::string_view message_template, const json& args) 
   }
   std::string out;
   out.reserve(message_template.size() + 32);
-  render_parts(parts, args, std::string(), out);
+  render_parts(parts, args, std::string(), out, &unfilled);
   return out;
 }
+
+std::uint64_t unfilled_placeholders_rendered() { return unfilled_count.load(std::memory_order_relaxed); }
 
 std::string lower_first_letter(std::string text) {
   auto is_capital = [](char c) { return c >= 'A' && c <= 'Z'; };

@@ -1,6 +1,7 @@
 #include "base/platform.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -70,6 +71,22 @@ std::uint64_t peak_resident_bytes() {
   struct rusage usage {};
   if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // reported in KiB
+}
+
+std::uint64_t resident_bytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long long size = 0, resident = 0;
+  const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+bool hand_back_free_memory(std::size_t threshold) {
+  const struct mallinfo2 heap = ::mallinfo2();
+  if (heap.fordblks < threshold) return false;
+  ::malloc_trim(0);
+  return true;
 }
 
 bool process_alive(std::int64_t pid) {
@@ -189,9 +206,8 @@ RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t
   if (::stat(path.c_str(), &info) != 0) return {RegularFileRead::absent, {}};
   File file = open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   // Judged on the open descriptor, so a swap of what lies at the path after the stat changes nothing.
-  if (!file.is_open() || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return {RegularFileRead::unreadable, {}};
-  }
+  if (!file.is_open()) return {RegularFileRead::unreadable, {}, errno == EACCES || errno == EPERM};
+  if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return {RegularFileRead::unreadable, {}};
   if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return {RegularFileRead::too_large, {}};
   RegularFileRead result{RegularFileRead::read, {}};
   result.contents.reserve(static_cast<std::size_t>(info.st_size));

@@ -58,8 +58,10 @@ TEST(RenderMessage, SelectAndArguments) {
       {"[{v}]", {{"v", true}}, "[{v}]"},
       {"[{v}]", {{"v", nullptr}}, "[{v}]"},
       {"[{v}]", {{"v", json::array()}}, "[{v}]"},
-      {"[{v}]", {{"v", 1.5}}, "[{v}]"},
-      {"[{v}]", {{"v", 9007199254740992.0}}, "[{v}]"},
+      {"[{v}]", {{"v", 1.5}}, "[1.5]"},
+      {"[{v}]", {{"v", 9007199254740992.0}}, "[9007199254740992]"},
+      {"[{v}]", {{"v", 18446744073709551615ull}}, "[18446744073709551615]"},
+      {"[{v}]", {{"v", 1e20}}, "[1e+20]"},
       {"[{v}]", {{"v", -0.0}}, "[0]"},
       {"[{v}]", {{"v", {{"message", "nested"}}}}, "[nested]"},
       {"[{v}]", {{"v", {{"text", "no message"}}}}, "[{v}]"},
@@ -67,6 +69,27 @@ TEST(RenderMessage, SelectAndArguments) {
       {"[{ v }]", {{"v", "spaced"}}, "[spaced]"},
       {"[{v}]", "not an object", "[{v}]"},
   });
+}
+
+TEST(RenderMessage, NamesThePlaceholdersItLeftUnfilled) {
+  const struct {
+    const char* text;
+    json args;
+    std::vector<std::string> unfilled;
+  } cases[] = {
+      {"{a} and {b}", {{"a", 1}}, {"b"}},
+      {"Send '{min}' or {max}", {{"max", 2}}, {}},
+      {"{k, select, x {{inner}} other {{outer}}}", {{"k", "x"}}, {"inner"}},
+      {"{n, plural, one {# {what}} other {# {whats}}}", {{"n", 2}, {"whats", "boxes"}}, {}},
+      {"{v}", {{"v", json::array()}}, {"v"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> unfilled;
+    const std::uint64_t before = unfilled_placeholders_rendered();
+    EXPECT_EQ(render_checked(c.text, c.args, unfilled), render_message(c.text, c.args)) << c.text;
+    EXPECT_EQ(unfilled, c.unfilled) << c.text;
+    EXPECT_EQ(unfilled_placeholders_rendered() - before, c.unfilled.size()) << c.text;
+  }
 }
 
 TEST(RenderMessage, Quoting) {

@@ -91,6 +91,8 @@ TEST_F(ExportCommands, ArgumentsAndBodiesAreRefusedBeforeAnythingIsBuilt) {
           {"relative", {{"path", "a.stl"}}, "INVALID_ARGUMENT", "path_argument.relative"},
           {"no folder", {{"path", out("none/a.stl")}}, "INVALID_ARGUMENT", "path_argument.no_folder",
            {{"folder", out("none")}, {"verb", "export"}}},
+          {"a path ending in a separator", {{"path", out("sub") + "/"}}, "INVALID_PATH", "path_argument.names_folder",
+           {{"path", out("sub") + "/"}}},
           {"open beside preview", {{"preview", true}, {"open", true}}, "INVALID_ARGUMENT",
            "path_argument.open_beside_preview"},
           {"openWith beside open: false", {{"path", stl}, {"open", false}, {"openWith", "x"}}, "INVALID_ARGUMENT",

@@ -207,6 +207,11 @@ TEST_F(LithophaneCommands, RefusalsChangeNothingAndWriteNothing) {
     EXPECT_EQ(refused["message"],
               "A 100 x 75 mm lithophane at 0.01 mm resolution would be " + std::to_string(reasons["triangles"].get<std::uint64_t>()) +
                   " triangles, more than the 4000000 " + (file ? "one file" : "one body") + " may hold.");
+    json fractional = with(too_fine);
+    fractional["width"] = 100.5;
+    const std::string odd = refused_unchanged(command, fractional)["message"];
+    EXPECT_EQ(odd.rfind("A 100.5 x ", 0), 0u) << odd;
+    EXPECT_EQ(odd.find('{'), std::string::npos) << odd;
     // Sent back as the resolution, the suggestion is taken.
     json fits = with(too_fine);
     fits["resolution"] = std::stod(reasons["fits"].get<std::string>());

@@ -135,6 +135,9 @@ TEST_F(MeshShaping, ACubeEvensOutKeepingItsCreasesAndVolume) {
   EXPECT_EQ(refused["message"], "An edge length of 0.01 mm would need about 13856407 triangles to cover body " +
                                     cube + ", and a remesh may make at most 5000000.");
   EXPECT_EQ(revision(), revision_before);
+  // So fine an edge that its triangle count passes every whole number a double holds exactly.
+  const json finest = refused_unchanged("feature.remesh_mesh", {{"body", cube}, {"edgeLength", 1e-9}});
+  EXPECT_EQ(finest["message"].get<std::string>().find('{'), std::string::npos) << finest["message"];
 
   const json evened = result_of("feature.remesh_mesh", {{"body", cube}, {"edgeLength", 2}});
   EXPECT_EQ(evened["changed"], true);

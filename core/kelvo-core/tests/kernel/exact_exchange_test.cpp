@@ -217,6 +217,12 @@ TEST(ExactWriters, RefuseTheWholeExportAtTheFirstBodyThatCannotLeave) {
   EXPECT_EQ(error.message, "the export was given 1 name for 2 bodies");
 }
 
+// A STEP file whose one instance holds a list nested `depth` deep.
+std::string nested_step(std::size_t depth) {
+  return "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT(''," + std::string(depth - 1, '(') + "0." +
+         std::string(depth - 1, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 TEST(ReadStep, RefusesWhatIsNoStepFile) {
   struct Case {
     const char* name;
@@ -237,6 +243,9 @@ TEST(ReadStep, RefusesWhatIsNoStepFile) {
        }(), kNoHealing, "kernel.file_not_read_as_format", nullptr},
       {"healing at no tolerance", step_of({box_shape(1, 1, 1)}), {0.0, true}, "kernel.healing_tolerance_must_greater_zero",
        nullptr},
+      {"a list nested 80,000 deep", nested_step(80'000), kNoHealing, "kernel.format_file_nests_too_deeply", nullptr},
+      {"a list nested one past the limit", nested_step(kMaxStepListDepth + 1), kNoHealing,
+       "kernel.format_file_nests_too_deeply", nullptr},
       {"healing at no number", step_of({box_shape(1, 1, 1)}), {std::nan(""), true},
        "kernel.healing_tolerance_must_greater_zero", nullptr},
   };
@@ -265,6 +274,17 @@ TEST(StepLabelsSound, WantsEachInstanceLabelledOnceWithinTheTranslatorsIntegers)
       {"#99999999999999999999999=A();", false},
   };
   for (const auto& [text, sound] : cases) EXPECT_EQ(step_labels_sound(text), sound) << text;
+}
+
+TEST(StepListDepth, CountsOnlyTheParenthesesOfLists) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"#1=A((1.,2.),(3.,(4.)));", 3},
+      {"#1=A('((((' , /* (((( */ (1.));", 2},
+      {"#1=A((((;#2=B((1.));", 4},
+      {"#1=A(1.)));#2=B((1.));", 2},
+  };
+  for (const auto& [text, depth] : cases) EXPECT_EQ(step_list_depth(text), depth) << text;
+  EXPECT_EQ(step_list_depth(nested_step(kMaxStepListDepth)), kMaxStepListDepth);
 }
 
 TEST(StatusName, NamesTheFiveStatusesAndNoOther) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -35,6 +37,11 @@ struct Draws {
   }
 };
 
+// The name of this process's scratch folder for the number.
+std::string scratch(std::uint64_t number) {
+  return "kelvo-exchange-" + std::to_string(::getpid()) + "-" + std::to_string(number);
+}
+
 class ExchangeScratch : public ::testing::Test {
 protected:
   kelvo::test::TempDir temporary;
@@ -50,7 +57,9 @@ TEST_F(ExchangeScratch, HoldsTheBytesUnderAFreshNameInAFolderOfItsOwnUntilReleas
     const fs::path folder = file->path().parent_path();
     EXPECT_EQ(folder.parent_path(), temporary.path());
     EXPECT_EQ(file->path().filename().string(), folder.filename().string() + file->path().extension().string());
-    const std::string digits = folder.filename().string().substr(std::string("kelvo-exchange-").size());
+    const std::string prefix = "kelvo-exchange-" + std::to_string(::getpid()) + "-";
+    ASSERT_EQ(folder.filename().string().rfind(prefix, 0), 0u) << folder;
+    const std::string digits = folder.filename().string().substr(prefix.size());
     ASSERT_FALSE(digits.empty());
     EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos);
     EXPECT_TRUE(digits == "0" || digits.front() != '0');
@@ -72,23 +81,23 @@ TEST_F(ExchangeScratch, HoldsTheBytesUnderAFreshNameInAFolderOfItsOwnUntilReleas
 TEST_F(ExchangeScratch, PassesOverTakenNamesAndNeverWritesThroughALink) {
   const fs::path elsewhere = temporary / "elsewhere";
   fs::create_directory(elsewhere);
-  fs::create_directory_symlink(elsewhere, temporary / "kelvo-exchange-7");
-  kelvo::test::write_text(temporary / "kelvo-exchange-8", "someone else's");
+  fs::create_directory_symlink(elsewhere, temporary / scratch(7));
+  kelvo::test::write_text(temporary / scratch(8), "someone else's");
 
   Draws draws{{7, 8, 9}};
   {
     const ExchangeTempFile file = write_exchange_temp_file("bytes", ".igs", std::ref(draws));
     ASSERT_TRUE(file);
-    EXPECT_EQ(file.path(), temporary / "kelvo-exchange-9" / "kelvo-exchange-9.igs");
+    EXPECT_EQ(file.path(), temporary / scratch(9) / (scratch(9) + ".igs"));
   }
   EXPECT_EQ(draws.drawn, 3);
   EXPECT_TRUE(entries(elsewhere).empty()) << "nothing written where the link points";
-  EXPECT_EQ(kelvo::test::read_text(temporary / "kelvo-exchange-8"), "someone else's");
-  EXPECT_EQ(entries(temporary.path()), (std::vector<std::string>{"elsewhere", "kelvo-exchange-7", "kelvo-exchange-8"}));
+  EXPECT_EQ(kelvo::test::read_text(temporary / scratch(8)), "someone else's");
+  EXPECT_EQ(entries(temporary.path()), (std::vector<std::string>{"elsewhere", scratch(7), scratch(8)}));
 }
 
 TEST_F(ExchangeScratch, GivesUpEmptyAfterEightTakenNamesOrWithoutATemporaryFolder) {
-  fs::create_directory(temporary / "kelvo-exchange-5");
+  fs::create_directory(temporary / scratch(5));
   Draws draws{{5, 5, 5, 5, 5, 5, 5, 5, 6}};
   EXPECT_FALSE(write_exchange_temp_file("x", ".obj", std::ref(draws)));
   EXPECT_EQ(draws.drawn, kScratchAttempts);
@@ -98,7 +107,29 @@ TEST_F(ExchangeScratch, GivesUpEmptyAfterEightTakenNamesOrWithoutATemporaryFolde
 
   const kelvo::test::ScopedEnv missing{"TMPDIR", (temporary / "missing").string()};
   EXPECT_FALSE(write_exchange_temp_file("x", ".obj"));
-  EXPECT_EQ(entries(temporary.path()), std::vector<std::string>{"kelvo-exchange-5"});
+  EXPECT_EQ(entries(temporary.path()), std::vector<std::string>{scratch(5)});
+}
+
+TEST_F(ExchangeScratch, ClearsWhatProcessesNoLongerRunningLeftBehindAndNothingElse) {
+  // A child that has been waited for is gone: its id names no running process.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string left = "kelvo-exchange-" + std::to_string(dead) + "-3";
+  fs::create_directory(temporary / left);
+  kelvo::test::write_text(temporary / left / (left + ".obj"), "v 0 0 0\n");
+  const std::string running = "kelvo-exchange-" + std::to_string(::getppid()) + "-4";
+  fs::create_directory(temporary / running);
+  const std::string dead_file = "kelvo-exchange-" + std::to_string(dead) + "-5";
+  kelvo::test::write_text(temporary / dead_file, "not a folder of ours");
+  fs::create_directory(temporary / "kelvo-exchange-7");
+
+  const ExchangeTempFile file = write_exchange_temp_file("x", ".obj");
+  ASSERT_TRUE(file);
+  std::vector<std::string> kept{dead_file, running, "kelvo-exchange-7", file.path().parent_path().filename()};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(entries(temporary.path()), kept);
 }
 
 TEST_F(ExchangeScratch, IsRemovedWhenTheWorkBetweenThrows) {

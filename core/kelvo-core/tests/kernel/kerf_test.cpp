@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "curves/offset_wire.hpp"
+#include "kernel/geometry_digest.hpp"
 #include "kernel/kerf.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
@@ -82,9 +83,12 @@ TEST(KerfPath, MovesTheOutlineOutAndTheHolesIn) {
   };
   const Case cases[] = {{0.0, 5.0, {{0, 0, 0}, {40, 40, 0}}},
                         {2.0, 4.0, {{-1, -1, 0}, {41, 41, 0}}}};
+  KernelError digest_error;
+  const std::string before = brep_digest({plate.shape}, digest_error);
   for (const Case& c : cases) {
     KernelError error;
     const std::vector<Curve2d> path = kerf_path(plate, top, kWorld, c.kerf, error);
+    EXPECT_EQ(brep_digest({plate.shape}, digest_error), before) << c.kerf << ": the body's own edges are left as they were";
     ASSERT_EQ(path.size(), 5u) << c.kerf << ": " << error.message;
     const auto hole = std::find_if(path.begin(), path.end(), [](const Curve2d& curve) {
       return curve.kind != Curve2dKind::line;

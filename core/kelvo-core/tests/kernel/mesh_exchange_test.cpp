@@ -4,6 +4,7 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -147,12 +148,78 @@ TEST(ReadStl, RefusesWhatHoldsNoWholeTriangles) {
 
 TEST(StageObjText, LeavesOutMaterialLibrariesAndCountsWhatTheFileAsksFor) {
   const StagedObj staged = stage_obj_text(
-      "mtllib ../../etc/hostname\nv 0 0 0\r\n  MTLLIB\tother.mtl\nvn 0 0 1\nvt 0 0\nf 1 2 3 4 5\nf 1 2\nusemtl a\n"
+      "mtllib ../../etc/hostname\nv 0 0 0\r\n  MTLLIB\tother.mtl\nvn 0 0 1\nvt 0 0\nf 1 2 3 4\nf 1 2\nusemtl a\n"
       "mtllib");
-  EXPECT_EQ(staged.text, "v 0 0 0\r\nvn 0 0 1\nvt 0 0\nf 1 2 3 4 5\nf 1 2\nusemtl a\n");
+  EXPECT_EQ(staged.text, "v 0 0 0\r\nvn 0 0 1\nvt 0 0\nf 1 2 3 4\nf 1 2\nusemtl a\n");
   EXPECT_EQ(stage_obj_text("v 0 0 0\nf 1 1 1").text, "v 0 0 0\nf 1 1 1\n") << "the last line ended too";
   EXPECT_EQ(staged.vertex_records, 3u);
-  EXPECT_EQ(staged.triangles, 3u);
+  EXPECT_EQ(staged.triangles, 2u);
+  EXPECT_TRUE(stage_obj_text("v 0 0 0\nf 1 2 3 4 5\n").unnamed_corner) << "a large face naming what is not there";
+  EXPECT_EQ(stage_obj_text("v 0 0 0\nv 1 0 0\nv 1 1 0\nv .5 2 0\nv 0 1 0\nf 1/1/1 2/2/2 3/3/3 -2/4/4 -1/5/5\n").text,
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv .5 2 0\nv 0 1 0\nf -1/5/5 1/1/1 2/2/2\nf -2/4/4 -1/5/5 2/2/2\nf 3/3/3 -2/4/4 2/2/2\n")
+      << "a pentagon cut by its own corner words";
+}
+
+// The area the triangles of a mesh cover, each counted once.
+double covered_area(const ImportedMesh& mesh) {
+  double area = 0.0;
+  for (std::size_t t = 0; t < mesh.indices.size(); t += 3) {
+    const double* a = &mesh.positions[3 * mesh.indices[t]];
+    const double* b = &mesh.positions[3 * mesh.indices[t + 1]];
+    const double* c = &mesh.positions[3 * mesh.indices[t + 2]];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  }
+  return area;
+}
+
+// One face through `corners` points on a circle (every other one pulled in to `inner` of the radius,
+// a star, when that is below 1), tilted out of every axis plane.
+std::string polygon_obj(std::size_t corners, double inner, std::string face = "") {
+  std::ostringstream out;
+  out.precision(17);
+  for (std::size_t i = 0; i < corners; ++i) {
+    const double angle = 2 * M_PI * double(i) / double(corners), r = i % 2 ? inner : 1.0;
+    const double x = r * std::cos(angle), y = r * std::sin(angle);
+    out << "v " << x << ' ' << 0.6 * y << ' ' << 0.8 * y + 0.1 * x << '\n';
+  }
+  if (face.empty()) {
+    for (std::size_t i = 1; i <= corners; ++i) face += ' ' + std::to_string(i);
+  }
+  out << 'f' << face << '\n';
+  return out.str();
+}
+
+TEST(ReadObj, CutsLargeFacesIntoTrianglesThatCoverThemOnce) {
+  std::string repeated;
+  for (int i = 0; i < 1000; ++i) repeated += " 1 2 3";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t triangles;
+    double area;  // of the flat outline, times the tilt's stretch
+  };
+  const double stretch = std::sqrt(1.0036);  // |(1, 0, 0.1) x (0, 0.6, 0.8)|
+  const Case cases[] = {
+      {"a convex 5,000-gon", polygon_obj(5000, 1.0), 4998, M_PI * stretch},
+      {"a star of 4,000 corners", polygon_obj(4000, 0.5), 3998, M_PI / 2 * stretch},
+      {"a triangle walked round a thousand times", polygon_obj(3, 1.0, repeated), 1, 0.0},
+      {"the largest face it reads", polygon_obj(kMaxObjFaceCorners, 1.0), kMaxObjFaceCorners - 2, M_PI * stretch},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    const ImportedMesh mesh = read_obj(c.bytes, error);
+    EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
+    EXPECT_EQ(mesh.indices.size() / 3, c.triangles) << c.name;
+    if (c.area > 0) EXPECT_NEAR(covered_area(mesh), c.area, 1e-3 * c.area) << c.name;
+  }
+  KernelError error;
+  EXPECT_EQ(read_obj(polygon_obj(kMaxObjFaceCorners + 1, 1.0), error), ImportedMesh{});
+  EXPECT_EQ(error.key, "kernel.obj_file_face_too_many_corners");
+  EXPECT_EQ(error.message, "that OBJ file has a face of more than 20000 corners — too many to read");
+  read_obj("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4 9\n", error);
+  EXPECT_EQ(error.key, "kernel.obj_file_not_read") << "a corner naming no position";
 }
 
 TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {

@@ -12,6 +12,7 @@
   command(query_draft)                    \
   command(query_wall_thickness)           \
   command(query_build_fit)                \
+  command(query_strength)                 \
   command(query_mounting_features)        \
   command(query_recognize_features)
 

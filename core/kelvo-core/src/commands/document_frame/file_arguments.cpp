@@ -4,6 +4,7 @@
 #include "base/build_info.hpp"
 #include "base/desktop_open.hpp"
 #include "base/platform.hpp"
+#include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 
 namespace kelvo::bus {
@@ -107,7 +108,8 @@ std::optional<Outcome> read_import_source(json& args, std::string_view extension
     if (!fs::is_regular_file(fs::status(path, error))) {
       return Outcome::failure(make_error(ErrorCode::invalid_path, no_file, no_file_hint, {{"path", sent}}));
     }
-    return Outcome::failure(make_error(ErrorCode::file_locked, not_read, not_read_hint, {{"path", sent}}));
+    return Outcome::failure(read.denied ? refuse_read_denied(sent)
+                                        : make_error(ErrorCode::file_locked, not_read, not_read_hint, {{"path", sent}}));
   }
   if (read.status == platform::RegularFileRead::too_large) {
     return Outcome::failure(file_too_large, {{"path", sent}, {"limit", import_file_cap}});

@@ -22,10 +22,19 @@ constexpr MessageTemplate locked_hint{
     "holds the file} browser {a browser or an editor may hold the file} other {cloud-sync clients often hold "
     "locks}}) and {verb, select, save {save} recipe {save the recipe} other {export}} again."};
 
+constexpr MessageTemplate read_denied_hint{
+    "read_failure.access_denied.hint",
+    "The system does not let Kelvo read that file: check its permissions, or copy it somewhere you can read."};
+
 constexpr MessageTemplate document_file_missing{"diff.file", "There is no file at {path}."};
 constexpr MessageTemplate document_file_not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
 
 }  // namespace file_refusals_detail
+
+Error refuse_read_denied(const std::string& path_text) {
+  using namespace file_refusals_detail;
+  return make_error(ErrorCode::access_denied, document_file_not_read, read_denied_hint, {{"path", path_text}});
+}
 
 Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint) {
   using namespace file_refusals_detail;
@@ -44,6 +53,7 @@ std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const s
     return refuse_document_unreadable(words.too_large, {{"limit", std::to_string(kMaxDocumentFileBytes)}}, nullptr);
   }
   if (read.status != platform::RegularFileRead::read) {
+    if (read.denied) return Outcome::failure(refuse_read_denied(path_text));
     return Outcome::failure(
         make_error(ErrorCode::file_locked, document_file_not_read, words.not_read_hint, path_argument));
   }

@@ -30,6 +30,9 @@ constexpr Refusal no_folder{
     ErrorCode::invalid_argument, "path_argument.no_folder", "The folder {folder} does not exist.",
     "Create the folder first, or {verb, select, save {save} recipe {save the recipe} slice {slice} other {export}} "
     "somewhere that already exists."};
+constexpr Refusal names_folder{
+    ErrorCode::invalid_path, "path_argument.names_folder", "{path} is a folder, not a file.",
+    "Give the full path of the file to write, its name included - inside that folder if you like."};
 constexpr Refusal other_door{ErrorCode::invalid_argument, "path_argument.other_door",
                              "{name} is {what}, and this command reads {format}.", "Import it with {door} instead."};
 constexpr MessageTemplate unread_format{"path_argument.unread_format",
@@ -142,11 +145,23 @@ Outcome check_output_folder(std::string_view folder, std::string_view verb) {
 }
 
 std::optional<Outcome> refuse_missing_output_folder(std::string_view path, std::string_view verb) {
-  const fs::path folder = fs::path(path).parent_path();
+  using namespace path_arguments_detail;
+  // A path ending in a separator has no file name: the writer would make one up from nothing.
+  if (!path.empty() && path.back() == '/') return Outcome::failure(names_folder, {{"path", path}});
   std::error_code error;
+  const fs::path folder = fs::path(path).parent_path();
   const fs::file_status status = fs::status(folder, error);
   if (status.type() == fs::file_type::not_found) return check_output_folder(path_to_utf8(folder), verb);
   if (error) throw fs::filesystem_error("the folder to write into could not be examined", folder, error);
+  return std::nullopt;
+}
+
+std::optional<Outcome> refuse_folder_target(std::string_view path) {
+  using namespace path_arguments_detail;
+  std::error_code error;
+  if ((!path.empty() && path.back() == '/') || fs::is_directory(fs::path(path), error)) {
+    return Outcome::failure(names_folder, {{"path", path}});
+  }
   return std::nullopt;
 }
 

@@ -38,6 +38,11 @@ constexpr Refusal node_thinner_than_strut{
     ErrorCode::invalid_argument, "lattice_body.node_thinner_than_strut",
     "A node {node} mm across is thinner than the {strut} mm struts that meet at it, so their ends would show.",
     "Give a nodeDiameter of {strut} or more, or leave it out to round each joint at the struts' own diameter."};
+constexpr Refusal struts_too_thin{
+    ErrorCode::invalid_argument, "lattice_body.struts_too_thin",
+    "Struts {strut} mm thick are too thin for {id}, whose corners lie up to {size} mm from the origin: below {least} mm "
+    "a strut's sides are lost in the rounding of its coordinates.",
+    "Give a strutDiameter of {least} mm or more, or move the body nearer the origin. Nothing was changed."};
 constexpr Refusal too_many_struts{
     ErrorCode::invalid_argument, "lattice_body.too_many_struts",
     "{estimated, select, yes {That lattice of {id} would have about {struts} struts, more than the {most} one lattice "
@@ -93,6 +98,17 @@ struct LatticeArguments {
                     "Tell me, do not do it. Check and plan exactly as a real call, build nothing, change nothing."};
   SchemaField group{"group", group_schema()};
 };
+
+// The thinnest strut, as a share of how far the mesh's corners lie from the origin: the booleans
+// join the struts in exact arithmetic, but their corners arrive as doubles and are welded at the
+// step of single precision, which a strut's side must clear many times over.
+constexpr double kThinnestStrutShare = 1e-5;
+
+double farthest_coordinate(const std::vector<double>& positions) {
+  double farthest = 1.0;
+  for (const double x : positions) farthest = std::max(farthest, std::abs(x));
+  return farthest;
+}
 
 // The cell size at which the clear opening equals the strut diameter.
 double least_cell_size(bool voronoi, double strut) { return voronoi ? 2 * strut : 2 * std::sqrt(3.0) * strut; }
@@ -187,6 +203,14 @@ Outcome make_lattice(Context& context) {
                             {id});
   }
 
+  const double farthest = farthest_coordinate(body.mesh.positions);
+  if (strut < kThinnestStrutShare * farthest) {
+    const std::string least = format_two_figures_up(kThinnestStrutShare * farthest);
+    return Outcome::failure(struts_too_thin,
+                            {{"strut", format_number(strut)}, {"id", id}, {"size", format_hundredths(farthest)},
+                             {"least", least}},
+                            {id});
+  }
   const kernel::MeshMeasure before = kernel::mesh_measure(body.mesh.positions, body.mesh.triangles);
   const LatticeSurface surface = lattice_surface(context, body, before.area);
   if (surface.refusal) return *surface.refusal;

@@ -28,6 +28,12 @@ struct ProvideArguments {
                                                   "image."}}};
 };
 
+// The schema says what the handler holds an answer to: an image or the reason there is none.
+json data_or_failure(json schema) {
+  schema["anyOf"] = json::array({{{"required", {"data"}}}, {{"required", {"failure"}}}});
+  return schema;
+}
+
 Outcome provide_image(Context& context) {
   const ProvideArguments& arguments = argument_fields<ProvideArguments>();
   const json& args = context.args;
@@ -66,8 +72,8 @@ CommandDef view_provide_image() {
       .name = "view.provide_image",
       .summary = "A render provider answering a render.requested event. Not for general clients \u2014 the reply half "
                  "of the screenshot round trip.",
-      .schema = object_schema({arguments.request_id, arguments.format, arguments.width, arguments.height,
-                               arguments.data, arguments.failure}),
+      .schema = data_or_failure(object_schema({arguments.request_id, arguments.format, arguments.width,
+                                               arguments.height, arguments.data, arguments.failure})),
       .handler = provide_image,
       .command_class = CommandClass::other,
   };

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 
+#include <charconv>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -26,6 +28,33 @@ bool write_new_file(const std::filesystem::path& path, std::string_view bytes) {
   if (!file.is_open()) return false;
   const bool written = platform::write_all(file.fd(), bytes) == 0;
   return file.close() == 0 && written;
+}
+
+// The process in "kelvo-exchange-<pid>-<number>"; nothing for any other name.
+std::optional<std::int64_t> scratch_owner(std::string_view name) {
+  if (!name.starts_with(kScratchPrefix)) return std::nullopt;
+  name.remove_prefix(kScratchPrefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 18) return std::nullopt;
+  std::int64_t pid = 0;
+  const auto [end, failure] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (failure != std::errc() || end != name.data() + dash || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// What a process that died mid-exchange left behind: it never reached its own clean-up.
+void clear_dead_scratch(const std::filesystem::path& temporary) {
+  const std::int64_t own = platform::current_pid();
+  std::error_code failed;
+  for (std::filesystem::directory_iterator entry(temporary, failed), end; !failed && entry != end;
+       entry.increment(failed)) {
+    const std::optional<std::int64_t> owner = scratch_owner(entry->path().filename().string());
+    if (!owner || *owner == own || platform::process_alive(*owner)) continue;
+    // Only a folder of ours: a link or a file of that name is someone else's.
+    std::error_code ignored;
+    if (!entry->is_directory(ignored) || entry->is_symlink(ignored)) continue;
+    std::filesystem::remove_all(entry->path(), ignored);
+  }
 }
 
 }  // namespace
@@ -58,8 +87,10 @@ ExchangeTempFile write_exchange_temp_file(std::string_view bytes, std::string_vi
     std::error_code failed;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
     if (failed || temporary.empty()) return {};
+    clear_dead_scratch(temporary);
+    const std::string owned = std::string(kScratchPrefix) + std::to_string(platform::current_pid()) + "-";
     for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
-      const std::string name = std::string(kScratchPrefix) + std::to_string(draw());
+      const std::string name = owned + std::to_string(draw());
       std::filesystem::path folder = temporary / name;
       if (platform::make_directory(folder, 0700) != 0) continue;
       ExchangeTempFile file(folder, folder / (name + std::string(extension)));

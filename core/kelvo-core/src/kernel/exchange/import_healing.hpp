@@ -15,6 +15,11 @@ namespace kelvo::kernel {
 // ever), and faults over a number past its range. Strings and comments are passed over.
 bool step_labels_sound(std::string_view bytes);
 
+// How deep the STEP text nests its parenthesised lists at the deepest, strings and comments passed
+// over; a file deeper than the limit is refused before the translator sees it.
+inline constexpr std::size_t kMaxStepListDepth = 200;
+std::size_t step_list_depth(std::string_view bytes);
+
 // The solids of the roots, sewn from their surfaces when there are none and healing is on, each
 // checked and, with healing on, repaired at the tolerance. One body still failing the check
 // refuses the whole import, naming the first and counting the rest. `format` ("STEP", "IGES") is

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
+#include <optional>
+#include <set>
 #include <cstring>
 
 #include "exchange/exchange_guard.hpp"
 #include "exchange/export_meshing.hpp"
 #include "exchange/mesh_import.hpp"
 #include "exchange/point_weld.hpp"
+#include "exchange/polygon_triangles.hpp"
 #include "kernel/exchange_scratch.hpp"
 #include "kernel/mesh_exchange.hpp"
 
@@ -31,6 +35,9 @@ constexpr MessageTemplate kObjNoTriangles{"kernel.obj_file_holds_no_triangles", 
 constexpr MessageTemplate kObjTooMany{
     "kernel.obj_file_too_many_triangles",
     "That OBJ file holds more than {limit} triangles or vertices — too many to read"};
+constexpr MessageTemplate kObjFaceTooLarge{
+    "kernel.obj_file_face_too_many_corners",
+    "That OBJ file has a face of more than {limit} corners — too many to read"};
 constexpr MessageTemplate kObjNotStaged{
     "kernel.kelvo_not_stage_obj_file_reading",
     "Kelvo could not stage that OBJ file for reading — the system temporary folder is full or not writable"};
@@ -204,23 +211,68 @@ bool line_names_material_library(std::string_view line) {
   return true;
 }
 
-// The first word of the line and the number of words after it.
-std::pair<std::string_view, std::uint64_t> obj_record(std::string_view line) {
-  std::string_view first;
-  std::uint64_t more = 0;
+// The words of a line, split at spaces and tabs (a carriage return ends a word too).
+std::vector<std::string_view> obj_words(std::string_view line) {
+  std::vector<std::string_view> words;
   std::size_t at = 0;
   while (at < line.size()) {
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
     if (at == line.size()) break;
     const std::size_t start = at;
     while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') ++at;
-    if (first.empty()) {
-      first = line.substr(start, at - start);
-    } else {
-      ++more;
-    }
+    words.push_back(line.substr(start, at - start));
   }
-  return {first, more};
+  return words;
+}
+
+// The position a corner word ("7", "7/2", "-1//3") names among the `count` read so far, counted
+// back from the last for a negative number; nothing for a word that names none of them.
+std::optional<std::uint64_t> corner_position(std::string_view word, std::uint64_t count) {
+  const std::string_view number = word.substr(0, word.find('/'));
+  std::int64_t index = 0;
+  const auto [end, failure] = std::from_chars(number.data(), number.data() + number.size(), index);
+  if (failure != std::errc() || end != number.data() + number.size() || index == 0) return std::nullopt;
+  if (index > 0 && std::uint64_t(index) <= count) return std::uint64_t(index) - 1;
+  if (index < 0 && std::uint64_t(-(index + 1)) < count) return count - std::uint64_t(-(index + 1)) - 1;
+  return std::nullopt;
+}
+
+PolygonCorner vertex_position(const std::vector<std::string_view>& words) {
+  PolygonCorner position{std::nan(""), std::nan(""), std::nan("")};
+  for (std::size_t k = 0; k < 3 && k + 1 < words.size(); ++k) {
+    std::string_view word = words[k + 1];
+    if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+    std::from_chars(word.data(), word.data() + word.size(), position[k]);
+  }
+  return position;
+}
+
+// A face of more corners than a quad as the triangles that cover it, each with its corners' own
+// words (texture and normal numbers kept); triangles that name one position twice, or the
+// positions of one already written, are left out.
+// False, with nothing written, when a corner names no position read so far.
+bool write_face_triangles(const std::vector<std::string_view>& words, const std::vector<PolygonCorner>& positions,
+                          std::string& text, std::uint64_t& triangles) {
+  std::vector<PolygonCorner> corners;
+  std::vector<std::uint64_t> named;
+  corners.reserve(words.size() - 1);
+  named.reserve(words.size() - 1);
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    const std::optional<std::uint64_t> at = corner_position(words[w], positions.size());
+    if (!at) return false;
+    named.push_back(*at);
+    corners.push_back(positions[*at]);
+  }
+  std::set<std::array<std::uint64_t, 3>> written;
+  for (const auto& [a, b, c] : polygon_triangles(corners)) {
+    if (named[a] == named[b] || named[b] == named[c] || named[a] == named[c]) continue;
+    std::array<std::uint64_t, 3> key{named[a], named[b], named[c]};
+    std::sort(key.begin(), key.end());
+    if (!written.insert(key).second) continue;
+    text.append("f ").append(words[a + 1]).append(" ").append(words[b + 1]).append(" ").append(words[c + 1]).push_back('\n');
+    ++triangles;
+  }
+  return true;
 }
 
 }  // namespace
@@ -228,17 +280,31 @@ std::pair<std::string_view, std::uint64_t> obj_record(std::string_view line) {
 StagedObj stage_obj_text(std::string_view bytes) {
   StagedObj staged;
   staged.text.reserve(bytes.size());
+  // Only faces of more than four corners need the positions: the reader triangulates the rest.
+  std::vector<PolygonCorner> positions;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
     const std::string_view line = bytes.substr(at, end - at);
     at = end + 1;
     if (line_names_material_library(line)) continue;
+    const std::vector<std::string_view> words = obj_words(line);
+    const std::string_view record = words.empty() ? std::string_view() : words.front();
+    if (record == "v" || record == "vn" || record == "vt") ++staged.vertex_records;
+    if (record == "v" && staged.vertex_records <= kMaxImportedVertices) positions.push_back(vertex_position(words));
+    const std::uint64_t corners = words.size() - (words.empty() ? 0 : 1);
+    if (record == "f" && corners > kMaxObjFaceCorners) {
+      staged.largest_face = std::max(staged.largest_face, corners);
+      continue;
+    }
+    if (record == "f" && corners > 4) {
+      // The library's own cutting of a face overruns its memory past a few thousand corners.
+      if (!write_face_triangles(words, positions, staged.text, staged.triangles)) staged.unnamed_corner = true;
+      continue;
+    }
     // Every line ends in a newline, the last one too: the reader runs past the end of a last line
     // without one.
     staged.text.append(line).push_back('\n');
-    const auto [record, corners] = obj_record(line);
-    if (record == "v" || record == "vn" || record == "vt") ++staged.vertex_records;
     if (record == "f" && corners > 2) staged.triangles += corners - 2;
   }
   return staged;
@@ -272,6 +338,8 @@ ImportedMesh read_obj(std::string_view bytes, KernelError& error) {
   if (staged.triangles > kMaxImportedTriangles || staged.vertex_records > kMaxImportedVertices) {
     return refuse(error, kObjTooMany, {{"limit", kMaxImportedTriangles}});
   }
+  if (staged.largest_face > 0) return refuse(error, kObjFaceTooLarge, {{"limit", kMaxObjFaceCorners}});
+  if (staged.unnamed_corner) return refuse(error, kObjNotRead);
   // Made outside the guard, so that it is removed on every way out, a fault inside included.
   const ExchangeTempFile file = write_exchange_temp_file(staged.text, ".obj");
   if (!file) return refuse(error, kObjNotStaged);

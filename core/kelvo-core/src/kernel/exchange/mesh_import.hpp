@@ -14,14 +14,21 @@ namespace kelvo::kernel {
 // against these before anything is reserved for them.
 inline constexpr std::uint64_t kMaxImportedTriangles = 50'000'000;
 inline constexpr std::uint64_t kMaxImportedVertices = 50'000'000;
+// The corners of one OBJ face: a face is cut into triangles ear by ear, whose work grows with the
+// corners times the concave ones.
+inline constexpr std::uint64_t kMaxObjFaceCorners = 20'000;
 
 // The OBJ file as the reader gets it: every line naming a material library left out (the reader
 // would open that file, relative to wherever the copy lies, and materials are not read anyway),
-// every line ended by a newline, and the vertex records (positions, normals, texture points) and triangles the faces make, counted.
+// every line ended by a newline, every face of more than four corners already cut into triangles
+// (the reader's own cutting overruns its memory on large faces), and the vertex records (positions,
+// normals, texture points) and triangles the faces make, counted.
 struct StagedObj {
   std::string text;
   std::uint64_t vertex_records = 0;
   std::uint64_t triangles = 0;  // a face of n corners makes n - 2
+  std::uint64_t largest_face = 0;  // corners of the largest face past the limit; 0 when none is
+  bool unnamed_corner = false;     // a large face names a position the file has not given
 };
 StagedObj stage_obj_text(std::string_view bytes);
 

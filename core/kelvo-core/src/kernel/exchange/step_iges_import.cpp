@@ -78,6 +78,10 @@ constexpr MessageTemplate kImportBodyNotRepaired{
     "more of the {total} bodies still fail the same check}}}}) — try a larger one, or repair that body in the "
     "application that produced it"};
 
+constexpr MessageTemplate kNestedTooDeeply{
+    "kernel.format_file_nests_too_deeply",
+    "That {format} file nests its lists more than {limit} deep — too deep to read"};
+
 constexpr double kInsideOutTolerance = 1e-7;
 
 // The checks every reader makes before its translator sees the bytes.
@@ -145,6 +149,29 @@ std::size_t past_step_string(std::string_view bytes, std::size_t at) {
 }
 
 }  // namespace
+
+std::size_t step_list_depth(std::string_view bytes) {
+  std::size_t depth = 0, deepest = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
+      const std::size_t end = bytes.find("*/", at + 2);
+      at = end == std::string_view::npos ? bytes.size() : end + 2;
+      continue;
+    }
+    if (c == '\'') {
+      at = past_step_string(bytes, at);
+      continue;
+    }
+    if (c == '(') deepest = std::max(deepest, ++depth);
+    if (c == ')' && depth > 0) --depth;
+    // A statement ends every list it left open.
+    if (c == ';') depth = 0;
+    ++at;
+  }
+  return deepest;
+}
 
 bool step_labels_sound(std::string_view bytes) {
   std::vector<std::uint32_t> labels;
@@ -294,6 +321,12 @@ ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelErro
   if (refuse_before_reading(bytes, options, error)) return {};
   if (!step_labels_sound(bytes)) {
     refuse_status(IFSelect_RetError, "STEP", error);
+    return {};
+  }
+  // The translator's parser recurses once per level and runs off the stack some tens of
+  // thousands deep; real files nest a handful.
+  if (step_list_depth(bytes) > kMaxStepListDepth) {
+    error.set(kNestedTooDeeply, {{"format", "STEP"}, {"limit", kMaxStepListDepth}});
     return {};
   }
   return guarded_exchange(kRefusedImport, error, [&] {

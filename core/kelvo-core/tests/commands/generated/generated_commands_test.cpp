@@ -94,5 +94,41 @@ TEST_F(Lattice, ATriangleNamingAMissingCornerIsLeftOutUnlessTheSurfaceIsRemeshed
                              "make a lattice of.");
 }
 
+// A closed cylinder of radius 10 and height 20 standing on the origin, `sides` facets round.
+std::string cylinder(doc::Document& document, std::uint32_t sides) {
+  doc::BodyDraft draft;
+  draft.shape_text = "cylinder";
+  mesh::Triangles& t = draft.mesh.emplace();
+  for (std::uint32_t i = 0; i < sides; ++i) {
+    const double angle = 2 * std::numbers::pi * i / sides;
+    for (const double z : {0.0, 20.0}) t.positions.insert(t.positions.end(), {10 * std::cos(angle), 10 * std::sin(angle), z});
+  }
+  t.positions.insert(t.positions.end(), {0, 0, 0, 0, 0, 20});
+  const std::uint32_t bottom = 2 * sides, top = bottom + 1;
+  for (std::uint32_t i = 0; i < sides; ++i) {
+    const std::uint32_t a = 2 * i, b = a + 1, c = 2 * ((i + 1) % sides), d = c + 1;
+    t.triangles.insert(t.triangles.end(), {a, c, d, a, d, b, bottom, c, a, top, b, d});
+  }
+  return document.create_body(std::move(draft)).id;
+}
+
+TEST_F(Lattice, StrutsTooThinForTheMeshsSizeAreRefusedBeforeAnythingIsBuilt) {
+  const std::string body = cylinder(document(), 12);
+  const double sizes[] = {1e-5, 1e-6, 0.00019};
+  for (const double strut : sizes) {
+    const Outcome refused = run("feature.lattice", {{"body", body}, {"pattern", "voronoi"}, {"strutDiameter", strut}});
+    ASSERT_FALSE(refused.ok) << strut;
+    EXPECT_EQ(refused.error.code, ErrorCode::invalid_argument) << strut;
+    EXPECT_EQ(refused.error.messageMark->id, "lattice_body.struts_too_thin") << strut;
+    EXPECT_EQ(refused.error.messageArgs["least"], "0.0002") << strut;
+  }
+  const Outcome refused = run("feature.lattice", {{"body", body}, {"pattern", "voronoi"}, {"strutDiameter", 1e-5}});
+  EXPECT_EQ(refused.error.message,
+            "Struts 1e-05 mm thick are too thin for " + body + ", whose corners lie up to 20 mm from the origin: "
+            "below 0.0002 mm a strut's sides are lost in the rounding of its coordinates.");
+  const Outcome thinnest = run("feature.lattice", {{"body", body}, {"pattern", "voronoi"}, {"strutDiameter", 0.0002}});
+  EXPECT_TRUE(thinnest.ok) << thinnest.error.message;
+}
+
 }  // namespace generated_commands_test
 }  // namespace kelvo::bus::test

@@ -36,6 +36,12 @@ std::string user_name();
 std::int64_t current_pid();
 // The most memory this process has held resident so far, in bytes; 0 when it cannot be read.
 std::uint64_t peak_resident_bytes();
+// The memory this process holds resident now, in bytes; 0 when it cannot be read.
+std::uint64_t resident_bytes();
+// Hands the heap's free pages back to the system once more than `threshold` bytes lie free in it;
+// true when it did. The allocator keeps what a command built and let go, so one large command
+// would otherwise leave the process that large for the rest of the session.
+bool hand_back_free_memory(std::size_t threshold = std::size_t{64} << 20);
 
 // Whether a process with this id exists (also when it belongs to another user).
 bool process_alive(std::int64_t pid);
@@ -96,6 +102,7 @@ struct RegularFileRead {
   enum Status { absent, unreadable, too_large, read };
   Status status = absent;
   std::string contents;  // the whole file when `read`
+  bool denied = false;   // `unreadable` because the system refused this process access
 };
 RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 

@@ -10,8 +10,9 @@
 namespace kelvo::kernel {
 
 // Owns one scratch file and the private folder (mode 0700) it lies alone in; both are named
-// "kelvo-exchange-" and the decimal digits of a 64-bit random number, the file with its extension
-// after that. A library may leave files of its own beside it (a material file beside an OBJ); they
+// "kelvo-exchange-", the process id, "-" and the decimal digits of a 64-bit random number, the file
+// with its extension after that. Making one first removes the folders of processes no longer
+// running, which a crash left behind. A library may leave files of its own beside it (a material file beside an OBJ); they
 // go with the folder.
 class ExchangeTempFile {
 public:

@@ -34,9 +34,12 @@ std::optional<Outcome> refuse_other_door(std::string_view path, const std::vecto
                                          std::string_view format);
 // The refusal for a folder that does not exist; `verb` is "save", "recipe", "slice" or "export".
 Outcome check_output_folder(std::string_view folder, std::string_view verb);
-// The output-folder check of a command that writes `path`: the refusal when nothing exists where
-// its folder should be. A status query that fails otherwise throws (an operating-system failure).
+// The output-folder check of a command that writes `path`: the refusal when the path ends in a
+// separator (it names no file), and when nothing exists where its folder should be. A status query that fails otherwise throws (an operating-system failure).
 std::optional<Outcome> refuse_missing_output_folder(std::string_view path, std::string_view verb);
+// INVALID_PATH "path_argument.names_folder" when the path names a folder or ends in a separator:
+// a document saved there would be given a name made of nothing but its stamp.
+std::optional<Outcome> refuse_folder_target(std::string_view path);
 // The extension of the file name without its dot, ASCII capitals lowered; empty when there is none.
 std::string lowercase_extension(std::string_view path);
 
