@@ -32,6 +32,7 @@
 #include "document/display_mesh_cache.hpp"
 #include "document/domain_records.hpp"
 #include "document/model_undo.hpp"
+#include "document/record_numbers.hpp"
 #include "document/record_tables.hpp"
 #include "document/shared_list.hpp"
 #include "document/sketch_parameter_steps.hpp"
@@ -96,6 +97,35 @@ public:
   const CoordinateSystem* find_coordinate_system(std::string_view id) const;
   const Canvas* find_canvas(std::string_view id) const;
   const ReferenceMesh* find_reference_mesh(std::string_view id) const;
+  // Lookups by typed number: binary searches; null when no record holds the number. The text
+  // lookups below parse their id and come here.
+  const Body* find(BodyNumber number) const;
+  const sketch::Sketch* find(SketchNumber number) const;
+  const ConstructionPlane* find(PlaneNumber number) const;
+  const ConstructionAxis* find(AxisNumber number) const;
+  const ConstructionPoint* find(PointNumber number) const;
+  const CoordinateSystem* find(CoordinateSystemNumber number) const;
+  const ReferenceMesh* find(ReferenceMeshNumber number) const;
+  const Canvas* find(CanvasNumber number) const;
+  const Feature* find(FeatureNumber number) const;
+  const Component* find(ComponentNumber number) const;
+  const Occurrence* find(PlacementNumber number) const;
+  const Joint* find(JointNumber number) const;
+  const RigidGroup* find(RigidGroupNumber number) const;
+  const ExplodeState* find(ExplodeStateNumber number) const;
+  const SectionState* find(SectionStateNumber number) const;
+  const NamedView* find(NamedViewNumber number) const;
+  const Folder* find(FolderNumber number) const;
+  const TimelineGroup* find(TimelineGroupNumber number) const;
+  const Drawing* find(DrawingNumber number) const;
+  // A body ("bd:<n>") or an element of one ("fc:", "eg:", "vx:<body>.<n>") as a typed reference,
+  // parsed once: nothing when the text is no such id spelled exactly, its body is not in the
+  // document, or the body has no element of that kind with the number.
+  std::optional<ElementReference> resolve_element(std::string_view id) const;
+  // The element reached through the placement: nothing when it does not resolve or its body is
+  // not carried by the placement (held by it or by a placement nested in it). Placement 0 takes
+  // the document's own bodies, which no placement holds.
+  std::optional<OccurrencePath> resolve_path(PlacementNumber placement, std::string_view element_id) const;
   // The first in timeline order with the number (the first in list order for a parameter name).
   const Feature* find_feature(std::uint64_t number) const;
   const IntentNote* find_feature_intent(std::uint64_t number) const;
