@@ -22,7 +22,9 @@ import tempfile
 
 
 def run(arguments):
-    done = subprocess.run(arguments, capture_output=True, text=True, timeout=240)
+    # admesh prints a few bytes of uninitialised memory after the file's header line, so a reader's
+    # output is not always UTF-8; only its ASCII report lines are read.
+    done = subprocess.run(arguments, capture_output=True, text=True, errors="replace", timeout=240)
     return done.returncode, done.stdout + done.stderr
 
 

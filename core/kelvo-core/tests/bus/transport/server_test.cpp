@@ -29,7 +29,8 @@ bool sleeps_on_futex(pid_t thread) {
   std::ifstream wchan(task + "/wchan");
   std::string where;
   std::getline(wchan, where);
-  if (where.starts_with("futex")) return true;
+  // Kernels name the wait differently ("futex_wait_queue", "__futex_wait"): any futex wait will do.
+  if (where.find("futex") != std::string::npos) return true;
   if (where != "0") return false;
   std::ifstream stat(task + "/stat");
   std::string line;
