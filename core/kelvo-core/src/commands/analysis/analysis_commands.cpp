@@ -7,7 +7,8 @@
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
-#define KELVO_ANALYSIS_COMMANDS(command)
+#define KELVO_ANALYSIS_COMMANDS(command) \
+  command(query_shape_search)
 
 namespace kelvo::bus {
 
