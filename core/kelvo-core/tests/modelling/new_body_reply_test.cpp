@@ -11,6 +11,7 @@
 #include "fake_connection.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "test_shapes.hpp"
+#include "document/assembly_records.hpp"
 
 namespace kelvo::bus {
 namespace {
