@@ -7,7 +7,9 @@
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
-#define KELVO_ANALYSIS_COMMANDS(command)
+#define KELVO_ANALYSIS_COMMANDS(command) \
+  command(query_mirror_planes)              \
+  command(query_rotation_axes)
 
 namespace kelvo::bus {
 
