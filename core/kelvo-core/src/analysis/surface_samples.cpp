@@ -172,6 +172,17 @@ void FacingGrid::visit_cell(std::int64_t ix, std::int64_t iy, std::int64_t iz, c
     visit_stamp_[t] = stamp_counter_;
     const SurfaceTriangle& triangle = source_->triangles[t];
     if (std::abs(dot3(triangle.normal, direction)) < min_cos) continue;
+    // A triangle whose box lies farther than the best so far cannot be nearer: skip its closest
+    // point, which costs most of a query.
+    const double reach = std::min(max_distance, best.distance);
+    double outside = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double low = std::min({triangle.a[k], triangle.b[k], triangle.c[k]});
+      const double high = std::max({triangle.a[k], triangle.b[k], triangle.c[k]});
+      const double gap = point[k] < low ? low - point[k] : point[k] > high ? point[k] - high : 0.0;
+      outside += gap * gap;
+    }
+    if (outside > reach * reach * (1.0 + 1e-12)) continue;
     const Vec3 nearest = closest_point_on_triangle(point, triangle);
     const Vec3 gap = sub3(point, nearest);
     const double distance = std::sqrt(dot3(gap, gap));

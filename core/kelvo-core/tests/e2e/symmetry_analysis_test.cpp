@@ -105,6 +105,8 @@ TEST_F(SymmetryAnalysis, ATurnedBoxKeepsOneBasePlaneAndABallHasMoreThanTwelve) {
     EXPECT_GT(plane["coverage"].get<double>(), 0.99);
   }
   EXPECT_EQ(square, 1);
+  // Asked again, the same answer to the last bit.
+  EXPECT_EQ(mirror_planes(box), turned);
 
   const std::string ball = result_of("body.sphere", {{"radius", 10}})["bodyId"];
   const json round = mirror_planes(ball);

@@ -16,7 +16,7 @@
 namespace kelvo::bus {
 namespace query_mirror_planes_detail {
 
-const SymmetryRefusals refusals{
+constexpr SymmetryRefusals refusals{
     {"wire_body.mirror_planes",
      "{id} is a wire body - curves with no faces and no enclosed material. A mirror image is compared surface to "
      "surface, and a curve has none."},

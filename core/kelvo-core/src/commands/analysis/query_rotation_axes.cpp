@@ -15,7 +15,7 @@
 namespace kelvo::bus {
 namespace query_rotation_axes_detail {
 
-const SymmetryRefusals refusals{
+constexpr SymmetryRefusals refusals{
     {"wire_body.rotation_axes",
      "{id} is a wire body - curves with no faces and no enclosed material. A turn is compared surface to surface, and "
      "a curve has none."},
