@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "gauss_solve.hpp"
+
 namespace kelvo::analysis {
 namespace mirror_planes_detail {
 
@@ -160,30 +162,8 @@ std::size_t dominant_axis(const Vec3& v) {
   return k;
 }
 
-std::optional<std::array<double, 3>> solve3x3(std::array<double, 9> m, std::array<double, 3> rhs) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    std::size_t pivot = i;
-    for (std::size_t r = i + 1; r < 3; ++r) {
-      if (std::abs(m[r * 3 + i]) > std::abs(m[pivot * 3 + i])) pivot = r;
-    }
-    if (std::abs(m[pivot * 3 + i]) < 1e-300) return std::nullopt;
-    if (pivot != i) {
-      for (std::size_t c = 0; c < 3; ++c) std::swap(m[i * 3 + c], m[pivot * 3 + c]);
-      std::swap(rhs[i], rhs[pivot]);
-    }
-    for (std::size_t r = i + 1; r < 3; ++r) {
-      const double factor = m[r * 3 + i] / m[i * 3 + i];
-      for (std::size_t c = i; c < 3; ++c) m[r * 3 + c] -= factor * m[i * 3 + c];
-      rhs[r] -= factor * rhs[i];
-    }
-  }
-  std::array<double, 3> x{};
-  for (std::size_t i = 3; i-- > 0;) {
-    double sum = rhs[i];
-    for (std::size_t c = i + 1; c < 3; ++c) sum -= m[i * 3 + c] * x[c];
-    x[i] = sum / m[i * 3 + i];
-  }
-  return x;
+std::optional<std::array<double, 3>> solve3x3(std::array<double, 9> matrix, std::array<double, 3> rhs) {
+  return gauss_solve<3>(matrix, rhs);
 }
 
 bool refine_mirror_plane(SurfaceIndex& index, const std::vector<SurfaceSample>& probes, Vec3& n, double& o,

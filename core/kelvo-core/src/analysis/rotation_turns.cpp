@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "analysis/rotation_axes.hpp"
+#include "gauss_solve.hpp"
 
 namespace kelvo::analysis {
 namespace rotation_turns_detail {
@@ -30,30 +31,8 @@ TurnScore score_rotation_turn(SurfaceIndex& index, const std::vector<SurfaceSamp
   return score;
 }
 
-std::optional<std::array<double, 4>> solve4x4(std::array<double, 16> m, std::array<double, 4> rhs) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    std::size_t pivot = i;
-    for (std::size_t r = i + 1; r < 4; ++r) {
-      if (std::abs(m[r * 4 + i]) > std::abs(m[pivot * 4 + i])) pivot = r;
-    }
-    if (std::abs(m[pivot * 4 + i]) < 1e-300) return std::nullopt;
-    if (pivot != i) {
-      for (std::size_t c = 0; c < 4; ++c) std::swap(m[i * 4 + c], m[pivot * 4 + c]);
-      std::swap(rhs[i], rhs[pivot]);
-    }
-    for (std::size_t r = i + 1; r < 4; ++r) {
-      const double factor = m[r * 4 + i] / m[i * 4 + i];
-      for (std::size_t c = i; c < 4; ++c) m[r * 4 + c] -= factor * m[i * 4 + c];
-      rhs[r] -= factor * rhs[i];
-    }
-  }
-  std::array<double, 4> x{};
-  for (std::size_t i = 4; i-- > 0;) {
-    double sum = rhs[i];
-    for (std::size_t c = i + 1; c < 4; ++c) sum -= m[i * 4 + c] * x[c];
-    x[i] = sum / m[i * 4 + i];
-  }
-  return x;
+std::optional<std::array<double, 4>> solve4x4(std::array<double, 16> matrix, std::array<double, 4> rhs) {
+  return gauss_solve<4>(matrix, rhs);
 }
 
 bool refine_rotation_axis(SurfaceIndex& index, const std::vector<SurfaceSample>& samples, AxisLine& axis,
