@@ -14,6 +14,10 @@ constexpr double kR2First = 0.7548776662466927;
 constexpr double kR2Second = 0.5698402909980532;
 // The fine grid's most cells, grown towards by 25 % steps of its cell.
 constexpr double kMostFineCells = 4000000.0;
+// The most triangle entries a grid holds (64 MB of them). A triangle is listed in every cell its
+// box touches, so a mesh of long slivers across a box of tiny triangles would otherwise list
+// billions; a larger cell changes no answer, since a query searches exhaustively within its reach.
+constexpr double kMostGridEntries = 16777216.0;
 
 double fraction(double x) { return x - std::floor(x); }
 
@@ -39,6 +43,31 @@ std::int64_t cell_along(double coordinate, double origin, double cell_size) {
 
 std::int64_t cells_across(double extent, double cell_size) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(extent / cell_size)) + 1);
+}
+
+// The entries a grid of this cell would list: per triangle, the cells of its box.
+double grid_entries(const SurfaceSamples& samples, double cell_size) {
+  const Vec3 extent = sub3(samples.box_max, samples.box_min);
+  std::array<std::int64_t, 3> n{};
+  for (std::size_t k = 0; k < 3; ++k) n[k] = cells_across(extent[k], cell_size);
+  double entries = 0.0;
+  for (const SurfaceTriangle& t : samples.triangles) {
+    double cells = 1.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto low = std::clamp<std::int64_t>(
+          cell_along(std::min({t.a[k], t.b[k], t.c[k]}), samples.box_min[k], cell_size), 0, n[k] - 1);
+      const auto high = std::clamp<std::int64_t>(
+          cell_along(std::max({t.a[k], t.b[k], t.c[k]}), samples.box_min[k], cell_size), 0, n[k] - 1);
+      cells *= static_cast<double>(high - low + 1);
+    }
+    entries += cells;
+  }
+  return entries;
+}
+
+double within_entry_budget(const SurfaceSamples& samples, double cell_size) {
+  while (grid_entries(samples, cell_size) > kMostGridEntries) cell_size *= 1.25;
+  return cell_size;
 }
 
 }  // namespace surface_samples_detail
@@ -102,7 +131,7 @@ SurfaceSamples sample_surface(const std::vector<double>& vertices, const std::ve
 
 SurfaceIndex build_surface_index(const SurfaceSamples& samples) {
   using namespace surface_samples_detail;
-  const double coarse = std::max(samples.tolerance, samples.diagonal / 64.0);
+  const double coarse = within_entry_budget(samples, std::max(samples.tolerance, samples.diagonal / 64.0));
   const double typical = std::sqrt(4.0 * samples.total_area / static_cast<double>(samples.triangles.size()));
   double t = std::min(std::max(typical, samples.diagonal * 1e-6), coarse);
   const Vec3 extent = sub3(samples.box_max, samples.box_min);
@@ -110,7 +139,7 @@ SurfaceIndex build_surface_index(const SurfaceSamples& samples) {
     return (std::ceil(extent.x / size) + 1.0) * (std::ceil(extent.y / size) + 1.0) * (std::ceil(extent.z / size) + 1.0);
   };
   while (cells(t) > kMostFineCells) t *= 1.25;
-  const double fine = std::min(coarse, t);
+  const double fine = std::min(coarse, within_entry_budget(samples, t));
   SurfaceIndex index;
   index.coarse = build_surface_grid(samples, samples.box_min, samples.box_max, coarse);
   index.fine = build_surface_grid(samples, samples.box_min, samples.box_max, fine);

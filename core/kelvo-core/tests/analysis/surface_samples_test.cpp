@@ -140,6 +140,36 @@ TEST(SurfaceSamples, TheNearestFacingPointIsFoundWithinReachAndFacingOnly) {
   }
 }
 
+// Slivers across the whole box would each be listed in millions of fine cells; the grids grow their
+// cells instead, and still find the tiny triangles exactly.
+TEST(SurfaceSamples, SliversAcrossTheBoxKeepTheGridsWithinTheirBudget) {
+  mesh::Triangles scan;
+  for (int i = 0; i < 300; ++i) {
+    const double t = i / 300.0;
+    const std::uint32_t a = test::add_vertex(scan, {0, 100 * t, 0});
+    const std::uint32_t b = test::add_vertex(scan, {100, 100, 100});
+    const std::uint32_t c = test::add_vertex(scan, {0.01, 100 * t, 0.02});
+    scan.triangles.insert(scan.triangles.end(), {a, b, c});
+  }
+  for (int i = 0; i < 200; ++i) {
+    for (int j = 0; j < 200; ++j) {
+      const double x = 20 + 0.05 * i, y = 20 + 0.05 * j;
+      const std::uint32_t a = test::add_vertex(scan, {x, y, 50});
+      const std::uint32_t b = test::add_vertex(scan, {x + 0.05, y, 50});
+      const std::uint32_t c = test::add_vertex(scan, {x, y + 0.05, 50});
+      scan.triangles.insert(scan.triangles.end(), {a, b, c});
+    }
+  }
+  const SurfaceSamples samples = sample_surface(scan.positions, scan.triangles, 0.0);
+  SurfaceIndex index = build_surface_index(samples);
+  for (FacingGrid* grid : {&index.coarse, &index.fine}) {
+    EXPECT_LE(grid->cell_entries().size(), 16777216u);
+    const SurfaceHit hit = grid->nearest_facing({25.01, 25.01, 50.3}, {0, 0, 1}, 1.0, 0.7071067811865476);
+    ASSERT_TRUE(hit.found);
+    EXPECT_EQ(hit.point, (Vec3{25.01, 25.01, 50}));
+  }
+}
+
 TEST(SurfaceSamples, JacobiRecoversTheAxesOfATurnedDiagonalMatrix) {
   // R diag(1, 4, 9) R^T with R a turn of 30 degrees about z.
   const double c = std::cos(test::kPi / 6), s = std::sin(test::kPi / 6);
