@@ -235,14 +235,25 @@ SurfaceHit FacingGrid::nearest_facing(const Vec3& point, const Vec3& direction, 
   const std::int64_t qx = cell_along(point.x, origin_.x, cell_size_);
   const std::int64_t qy = cell_along(point.y, origin_.y, cell_size_);
   const std::int64_t qz = cell_along(point.z, origin_.z, cell_size_);
-  const auto rings = static_cast<std::int64_t>(std::min(std::ceil(max_distance / cell_size_), 1e9));
-  for (std::int64_t m = 0; m <= rings; ++m) {
-    for (std::int64_t dx = -m; dx <= m; ++dx) {
-      if (qx + dx < 0 || qx + dx >= cells_x_) continue;
-      for (std::int64_t dy = -m; dy <= m; ++dy) {
-        if (qy + dy < 0 || qy + dy >= cells_y_) continue;
+  // Rings before the first that reaches the grid, and past the last that still holds one of its
+  // cells, visit nothing; within a ring only the offsets that land in the grid are walked.
+  const std::array<std::int64_t, 3> q{qx, qy, qz};
+  const std::array<std::int64_t, 3> n{cells_x_, cells_y_, cells_z_};
+  std::int64_t first = 0, last = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    first = std::max({first, -q[k], q[k] - (n[k] - 1)});
+    last = std::max({last, q[k], n[k] - 1 - q[k]});
+  }
+  const double reach = std::ceil(max_distance / cell_size_);
+  const std::int64_t rings = reach < static_cast<double>(last) ? static_cast<std::int64_t>(reach) : last;
+  for (std::int64_t m = first; m <= rings; ++m) {
+    const std::int64_t x_low = std::max(-m, -qx), x_high = std::min(m, cells_x_ - 1 - qx);
+    const std::int64_t y_low = std::max(-m, -qy), y_high = std::min(m, cells_y_ - 1 - qy);
+    const std::int64_t z_low = std::max(-m, -qz), z_high = std::min(m, cells_z_ - 1 - qz);
+    for (std::int64_t dx = x_low; dx <= x_high; ++dx) {
+      for (std::int64_t dy = y_low; dy <= y_high; ++dy) {
         if (std::abs(dx) == m || std::abs(dy) == m) {
-          for (std::int64_t dz = -m; dz <= m; ++dz) visit_cell(qx + dx, qy + dy, qz + dz, point, direction, max_distance, min_cos, best);
+          for (std::int64_t dz = z_low; dz <= z_high; ++dz) visit_cell(qx + dx, qy + dy, qz + dz, point, direction, max_distance, min_cos, best);
         } else {
           visit_cell(qx + dx, qy + dy, qz - m, point, direction, max_distance, min_cos, best);
           visit_cell(qx + dx, qy + dy, qz + m, point, direction, max_distance, min_cos, best);

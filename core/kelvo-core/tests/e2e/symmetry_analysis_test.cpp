@@ -68,9 +68,13 @@ TEST_F(SymmetryAnalysis, ABoxMirrorsAcrossItsThreeMidPlanesExactAndAsAMesh) {
     }
     EXPECT_EQ(seen.size(), 3u);
   }
-  // A tolerance given is the one used.
+  // A tolerance given is the one used, however far from sense.
   EXPECT_EQ(mirror_planes(exact, {{"tolerance", 0.2}})["tolerance"], 0.2);
   EXPECT_EQ(mirror_planes(meshed, {{"tolerance", 0.2}})["tolerance"], 0.2);
+  for (const double extreme : {1e-300, 1e300, 1.7e308}) {
+    EXPECT_EQ(mirror_planes(meshed, {{"tolerance", extreme}})["tolerance"], extreme);
+    EXPECT_EQ(unchanged_result("query.rotation_axes", {{"body", exact}, {"tolerance", extreme}})["tolerance"], extreme);
+  }
 }
 
 TEST_F(SymmetryAnalysis, ATurnedBoxKeepsOneBasePlaneAndABallHasMoreThanTwelve) {
