@@ -10,9 +10,14 @@
 namespace kelvo::analysis {
 namespace body_symmetry_detail {
 
-// A turn is tried on the tessellation, so its chords stay within a quarter of the tolerance; the
-// floor keeps a tiny tolerance on a large body from asking for millions of triangles.
+// The exports' own angular limit: curved faces keep enough facets for their normals to face the
+// way the moved copy's do.
 constexpr double kAngularDeflectionDegrees = 15.0;
+
+// A tessellation finer than the tolerance, so that a sample's gap measures the part and not the
+// chords; never finer than 1e-5 of the diagonal, so that a tiny tolerance on a large body does not
+// ask for millions of triangles.
+double deflection_for(double diagonal, double tolerance) { return std::max(1e-5 * diagonal, 0.25 * tolerance); }
 
 template <typename Result, typename Analyse>
 BodySymmetry<Result> analyse_body(const doc::Body& body, double tolerance, Analyse analyse) {
@@ -46,8 +51,8 @@ BodySurface body_surface(const doc::Body& body, double tolerance) {
   const Vec3 extent = sub3(box.max, box.min);
   const double diagonal = std::sqrt(dot3(extent, extent));
   surface.tolerance = tolerance > 0.0 ? tolerance : std::max(0.005 * diagonal, 1e-6);
-  kernel::TriangulatedShape meshed = kernel::to_mesh(
-      exact->shape, std::max(1e-5 * diagonal, 0.25 * surface.tolerance), kAngularDeflectionDegrees, surface.failure);
+  kernel::TriangulatedShape meshed = kernel::to_mesh(exact->shape, deflection_for(diagonal, surface.tolerance),
+                                                     kAngularDeflectionDegrees, surface.failure);
   if (surface.failure.reports_failure()) {
     surface.source = SurfaceSource::untriangulated;
     return surface;
