@@ -194,21 +194,27 @@ FacingGrid::FacingGrid(const SurfaceSamples& source, const Vec3& origin, double 
 void FacingGrid::visit_cell(std::int64_t ix, std::int64_t iy, std::int64_t iz, const Vec3& point,
                             const Vec3& direction, double max_distance, double min_cos, SurfaceHit& best) {
   if (ix < 0 || iy < 0 || iz < 0 || ix >= cells_x_ || iy >= cells_y_ || iz >= cells_z_) return;
-  const auto k = static_cast<std::size_t>(iz + cells_z_ * (iy + cells_y_ * ix));
-  for (std::uint32_t e = cell_start_[k]; e < cell_start_[k + 1]; ++e) {
-    const std::uint32_t t = cell_entries_[e];
-    if (visit_stamp_[t] == stamp_counter_) continue;
-    visit_stamp_[t] = stamp_counter_;
-    const SurfaceTriangle& triangle = source_->triangles[t];
+  const auto cell = static_cast<std::size_t>(iz + cells_z_ * (iy + cells_y_ * ix));
+  // Held in locals: the stamps written below could otherwise alias every member, and be reloaded.
+  std::uint32_t* const stamps = visit_stamp_.data();
+  const std::uint32_t stamp = stamp_counter_;
+  const SurfaceTriangle* const triangles = source_->triangles.data();
+  const std::uint32_t* const entries = cell_entries_.data();
+  const std::uint32_t end = cell_start_[cell + 1];
+  for (std::uint32_t e = cell_start_[cell]; e < end; ++e) {
+    const std::uint32_t t = entries[e];
+    if (stamps[t] == stamp) continue;
+    stamps[t] = stamp;
+    const SurfaceTriangle& triangle = triangles[t];
     if (std::abs(dot3(triangle.normal, direction)) < min_cos) continue;
     // A triangle whose box lies farther than the best so far cannot be nearer: skip its closest
     // point, which costs most of a query.
     const double reach = std::min(max_distance, best.distance);
     double outside = 0.0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      const double low = std::min({triangle.a[k], triangle.b[k], triangle.c[k]});
-      const double high = std::max({triangle.a[k], triangle.b[k], triangle.c[k]});
-      const double gap = point[k] < low ? low - point[k] : point[k] > high ? point[k] - high : 0.0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      const double low = std::min({triangle.a[axis], triangle.b[axis], triangle.c[axis]});
+      const double high = std::max({triangle.a[axis], triangle.b[axis], triangle.c[axis]});
+      const double gap = point[axis] < low ? low - point[axis] : point[axis] > high ? point[axis] - high : 0.0;
       outside += gap * gap;
     }
     if (outside > reach * reach * (1.0 + 1e-12)) continue;
