@@ -69,6 +69,20 @@ TEST(MirrorPlanes, ATurnedBoxKeepsItsFloorPlaneSquareAndTheOthersFree) {
   EXPECT_EQ(square, 1);
 }
 
+// Turned a tenth of a degree, its side planes are still matched within tolerance when held square,
+// so they are reported square, and the turn does not show.
+TEST(MirrorPlanes, APlaneAHairOffAnAxisIsReportedSquareToIt) {
+  const MirrorPlanesResult found = planes_of(turned(test::box_mesh({-5, -10, 0}, {10, 20, 30}, 2), 0.1));
+  ASSERT_EQ(found.planes.size(), 3u);
+  for (const MirrorPlane& plane : found.planes) {
+    ASSERT_GE(plane.base_plane, 0);
+    Vec3 axis;
+    axis[plane.base_plane] = 1.0;
+    EXPECT_EQ(plane.normal, axis);
+    EXPECT_GT(plane.coverage, 0.99);
+  }
+}
+
 TEST(MirrorPlanes, ABallQualifiesOnMoreThanTwelvePlanes) {
   const MirrorPlanesResult found = planes_of(test::ball_mesh(10, 48, 24));
   EXPECT_EQ(found.planes.size(), kMostMirrorPlanes);

@@ -96,6 +96,12 @@ TEST_F(SquareBar, AHeldDirectionStaysBitForBitAndTheOriginFindsTheAxis) {
 TEST(RotationAxes, ACubeRepeatsFourTimesAboutEachAxis) {
   const RotationAxesResult found = axes_of(test::box_mesh({0, 0, 0}, {10, 10, 10}, 2));
   EXPECT_EQ(found.sample_count, 4096u);
+  // One axis per direction: no two within 2 degrees.
+  for (std::size_t i = 0; i < found.axes.size(); ++i) {
+    for (std::size_t j = i + 1; j < found.axes.size(); ++j) {
+      EXPECT_LT(std::abs(dot3(found.axes[i].direction, found.axes[j].direction)), 0.9993908270190958);
+    }
+  }
   for (const Vec3& d : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
     const RotationAxis* axis = axis_along(found, d);
     ASSERT_TRUE(axis) << d.x << d.y << d.z;
