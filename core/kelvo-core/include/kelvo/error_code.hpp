@@ -21,6 +21,7 @@
   code(invalid_path, "INVALID_PATH")                               \
   code(kernel_op_failed, "KERNEL_OP_FAILED")                       \
   code(model_changed, "MODEL_CHANGED")                             \
+  code(no_calibration_store, "NO_CALIBRATION_STORE")               \
   code(no_document, "NO_DOCUMENT")                                 \
   code(no_mcp_server, "NO_MCP_SERVER")                             \
   code(no_render_provider, "NO_RENDER_PROVIDER")                   \

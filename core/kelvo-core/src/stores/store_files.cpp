@@ -73,4 +73,33 @@ std::string write_store_file(const fs::path& path, std::string_view text) {
   return written.status == files::AtomicWriteResult::replaced ? std::string() : written.message;
 }
 
+KeptStoreRead read_kept_store(const fs::path& path, std::string_view payload_name) {
+  // A store of this kind holds a few entries per printer; far past any that Kelvo writes, this
+  // keeps a file that is something else entirely out of memory.
+  constexpr std::size_t most_bytes = 16u << 20;
+  KeptStoreRead store;
+  if (path.empty()) return store;
+  platform::RegularFileRead file = platform::read_regular_file(path, most_bytes);
+  if (file.status == platform::RegularFileRead::absent) return store;
+  std::optional<json> root;
+  if (file.status == platform::RegularFileRead::read) root = parse_json_capped(file.contents);
+  if (!root) {
+    store.readable = false;
+    return store;
+  }
+  if (!root->is_object()) return store;
+  if (const auto version = root->find("version"); version != root->end() && !is_store_version_one(&*version)) {
+    store.understood = false;
+    return store;
+  }
+  for (auto& [key, value] : root->items()) {
+    if (key == payload_name) {
+      if (value.is_array()) store.entries = std::move(value);
+    } else if (key != "version") {
+      store.extra[key] = std::move(value);
+    }
+  }
+  return store;
+}
+
 }  // namespace kelvo::settings

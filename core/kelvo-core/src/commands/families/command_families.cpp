@@ -35,7 +35,8 @@
   family(subdiv)                       \
   family(generated)                    \
   family(render)                       \
-  family(analysis)
+  family(analysis)                     \
+  family(print)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 

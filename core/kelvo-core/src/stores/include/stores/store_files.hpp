@@ -36,4 +36,17 @@ files::AtomicWriteOptions store_write_options();
 // is written and nothing reported.
 std::string write_store_file(const std::filesystem::path& path, std::string_view text);
 
+// A store whose file is rewritten whole and keeps what it does not know (the printers, the fit
+// calibrations), as read before its entries are checked. A missing file, or one that holds JSON but
+// no object, is an empty store; a version other than 1 is not understood and nothing else is read;
+// a file that is there but cannot be read or parsed (a number past a double included) is not
+// readable, so that a change refuses to replace it.
+struct KeptStoreRead {
+  bool understood = true;
+  bool readable = true;
+  json extra = json::object();      // top-level members other than the payload and "version"
+  json entries = json::array();     // the payload, when it is an array
+};
+KeptStoreRead read_kept_store(const std::filesystem::path& path, std::string_view payload_name);
+
 }  // namespace kelvo::settings

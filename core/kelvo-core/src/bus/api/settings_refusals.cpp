@@ -1,0 +1,27 @@
+#include "bus/command/settings_refusals.hpp"
+
+#include "kelvo/messages.hpp"
+
+namespace kelvo::bus {
+
+namespace {
+
+constexpr MessageTemplate not_saved_hint{"settings_file.not_saved.hint",
+                                         "Nothing was changed. Check that the folder is writable, then try again."};
+
+}  // namespace
+
+Outcome refuse_not_saved(const Reason& reason) {
+  Error error;
+  error.code = ErrorCode::file_locked;
+  error.message = reason.text;
+  error.hint = std::string(not_saved_hint.text);
+  error.hintMark = TemplateMark{std::string(not_saved_hint.id), error.hint};
+  if (reason.text == reason.rendered && !reason.key.empty()) {
+    error.messageMark = TemplateMark{reason.key, reason.text};
+    error.messageArgs = reason.args;
+  }
+  return Outcome::failure(std::move(error));
+}
+
+}  // namespace kelvo::bus
