@@ -13,9 +13,11 @@
 #include <gp_Ax3.hxx>
 #include <gp_Lin.hxx>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
+#include "bare_wall_rays.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/probe.hpp"
@@ -53,24 +55,19 @@ std::vector<kernel::ProbeRay> probe_rays() {
 
 const kelvo::PlaneFrame kMidPlane{{0, 0, 2.5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
+// The library's intersector tries every ray against every face: on all 1,000 faces' rays that is
+// minutes a run. It takes the rays of every 25th face, and both sides report rays a second, the
+// figure to compare.
+constexpr std::size_t kBareFaceStride = 25;
+
+std::size_t wall_ray_count(const kernel::Shape::Impl& plate) {
+  std::size_t count = 0;
+  for (const TopoDS_Face& face : plate.faces) count += kernel::wall_rays(face).size();
+  return count;
+}
+
 void BM_BareWallRays(benchmark::State& state) {
-  const kernel::Shape::Impl& plate = *thousand_face_plate().shape.impl();
-  std::vector<gp_Lin> rays;
-  for (const TopoDS_Face& face : plate.faces) {
-    const std::vector<gp_Lin> face_rays = kernel::wall_rays(face);
-    rays.insert(rays.end(), face_rays.begin(), face_rays.end());
-  }
-  for (auto _ : state) {
-    IntCurvesFace_ShapeIntersector intersector;
-    intersector.Load(plate.shape, 1e-7);
-    int hits = 0;
-    for (const gp_Lin& ray : rays) {
-      intersector.Perform(ray, 1e-7, 2e100);
-      hits += intersector.NbPnt();
-    }
-    benchmark::DoNotOptimize(hits);
-  }
-  state.counters["rays"] = static_cast<double>(rays.size());
+  kelvo::bench::run_bare_wall_rays(state, *thousand_face_plate().shape.impl(), kBareFaceStride);
 }
 
 void BM_FaceWallThickness(benchmark::State& state) {
@@ -82,6 +79,7 @@ void BM_FaceWallThickness(benchmark::State& state) {
     for (const kernel::FaceWallThickness& wall : walls) defined += wall.defined;
   }
   state.counters["defined_faces"] = static_cast<double>(defined);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(wall_ray_count(*plate.impl())));
 }
 
 void BM_BareProbeRays(benchmark::State& state) {

@@ -7,6 +7,8 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <memory>
+
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -65,6 +67,33 @@ void BM_RebuildFiftyFeatureRecipe(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kBoxes);
 }
 BENCHMARK(BM_RebuildFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// The growth with the number of steps: a rebuild of 2n features beside the 2n bare boxes it makes.
+// Each step's number is taken once per record; the two lines should grow alike, linearly.
+void BM_BareBoxesOfARecipeOfSteps(benchmark::State& state) {
+  const auto boxes = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    for (int i = 1; i <= boxes; ++i) {
+      benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(10.0 + i, 10.0 + i, 10.0).Shape());
+      benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(11.0 + i, 11.0 + i, 10.0).Shape());
+    }
+  }
+  state.SetComplexityN(2 * state.range(0));
+}
+BENCHMARK(BM_BareBoxesOfARecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_RebuildRecipeOfSteps(benchmark::State& state) {
+  const kelvo::bench::ReplayedRecipe recipe(kelvo::bench::grown_boxes_recipe(static_cast<int>(state.range(0))));
+  const std::vector<kelvo::journal::Record> timeline = bus::plain_records(recipe.session.documents.front().timeline);
+  for (auto _ : state) {
+    bus::Session scratch;
+    bus::RebuildResult result = bus::rebuild_with_edits(timeline, recipe.registry, scratch, {}, {}, {}, {}, {});
+    if (!result.ok) state.SkipWithError(result.message.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetComplexityN(2 * state.range(0));
+}
+BENCHMARK(BM_RebuildRecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The same fifty features as a crashed session's journal, recovered one record at a time as they
 // first ran, beside the one replay of the recipe above; then with an edit of the first box and its
@@ -195,18 +224,36 @@ void BM_UndoAndRedoGrowInFiftyFeatureRecipe(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoAndRedoGrowInFiftyFeatureRecipe)->Unit(benchmark::kMicrosecond);
 
+json grow_edit(double by) { return {{"feature", "ft:200"}, {"arguments", {{"body", "bd:100"}, {"by", by}}}}; }
+
 // 100 boxes each grown once: the last grow edited to a value it never had, so that every iteration
-// makes a new state after the 199 features before it.
+// makes a new state after the 199 features before it. One edit goes first, off the clock: every
+// timed one is an edit of a document that has been edited before.
 void BM_EditLastOfTwoHundredFeatures(benchmark::State& state) {
   kelvo::bench::ReplayedRecipe recipe(kelvo::bench::grown_boxes_recipe(100));
   double by = 1.0;
+  if (!recipe.run("feature.edit", grow_edit(by += 0.125)).ok) state.SkipWithError("the first edit failed");
   for (auto _ : state) {
-    by += 0.125;
-    const bus::Outcome outcome =
-        recipe.run("feature.edit", {{"feature", "ft:200"}, {"arguments", {{"body", "bd:100"}, {"by", by}}}});
+    const bus::Outcome outcome = recipe.run("feature.edit", grow_edit(by += 0.125));
     if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
   }
 }
 BENCHMARK(BM_EditLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond);
+
+// The same edit as the first after the document was built, each iteration on a document built
+// afresh off the clock.
+void BM_FirstEditLastOfTwoHundredFeatures(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto recipe = std::make_unique<kelvo::bench::ReplayedRecipe>(kelvo::bench::grown_boxes_recipe(100));
+    state.ResumeTiming();
+    const bus::Outcome outcome = recipe->run("feature.edit", grow_edit(2.0));
+    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+    state.PauseTiming();
+    recipe.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstEditLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
