@@ -11,6 +11,7 @@
 #include "document/assembly_records.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kelvo/step_snap.hpp"
 
 namespace kelvo::bus {
 namespace new_body_reply_detail {
@@ -147,6 +148,10 @@ Outcome added_bodies_reply(const doc::Document& document, const std::vector<std:
 }
 
 json point_json(double x, double y, double z) { return json{{"x", x}, {"y", y}, {"z", z}}; }
+
+json point3_to_json_snapped(const Vec3& p, double step) {
+  return point_json(snap_to_step(p.x, step), snap_to_step(p.y, step), snap_to_step(p.z, step));
+}
 
 json bounding_box_json(const kernel::Box& box) {
   return json{{"max", point_json(box.max.x, box.max.y, box.max.z)},

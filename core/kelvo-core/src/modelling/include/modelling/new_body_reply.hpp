@@ -76,6 +76,9 @@ Outcome added_bodies_reply(const doc::Document& document, const std::vector<std:
 
 // {"x", "y", "z"} and {"max", "min"}, numbers as JSON numbers.
 json point_json(double x, double y, double z);
+// The same with each coordinate held to a multiple of `step` (positive), never a negative zero:
+// 1e-12 for unit directions, 1e-9 for points.
+json point3_to_json_snapped(const Vec3& p, double step);
 json bounding_box_json(const kernel::Box& box);
 
 }  // namespace kelvo::bus
