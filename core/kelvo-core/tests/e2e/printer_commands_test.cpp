@@ -2,20 +2,12 @@
 // 127.0.0.1: an HTTP printer that answers as each case scripts it and records what it was asked, a
 // listener that never answers, a port that refuses, and a TLS printer whose certificate is made at
 // run time. The key a printer is given never reaches its file, a reply or the log.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <mutex>
 #include <regex>
-#include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core_runner.hpp"
+#include "http_test_server.hpp"
 #include "tls_test_server.hpp"
 
 namespace kelvo {
@@ -30,119 +22,6 @@ const std::string& printers_core_binary() {
                                       : (fs::path(core_binary()).parent_path() / "kelvo-core-printers-test").string();
   return path;
 }
-
-// An HTTP printer on 127.0.0.1: one connection at a time, each answered from the route of its
-// target (or 404), or held without a word for a silent route. It records each request's method,
-// target and headers.
-class FakeHttpPrinter {
-public:
-  struct Answer {
-    int status = 200;
-    std::string body;
-    bool silent = false;
-  };
-  struct Request {
-    std::string method;
-    std::string target;
-    std::map<std::string, std::string> headers;
-  };
-
-  FakeHttpPrinter() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(listener_, 8), 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    EXPECT_EQ(::pipe(stop_), 0);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FakeHttpPrinter() {
-    const char byte = 0;
-    (void)!::write(stop_[1], &byte, 1);
-    thread_.join();
-    ::close(listener_);
-    ::close(stop_[0]);
-    ::close(stop_[1]);
-  }
-
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  void route(const std::string& target, Answer answer) {
-    std::lock_guard lock(mutex_);
-    routes_[target] = std::move(answer);
-  }
-  std::vector<Request> requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-  void forget_requests() {
-    std::lock_guard lock(mutex_);
-    requests_.clear();
-  }
-
-private:
-  // Waits for the socket or the stop; false on the stop.
-  bool wait_for(int fd) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    return ::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN);
-  }
-
-  void serve() {
-    while (wait_for(listener_)) {
-      const int client = ::accept(listener_, nullptr, nullptr);
-      if (client < 0) continue;
-      answer(client);
-      ::close(client);
-    }
-  }
-
-  void answer(int client) {
-    std::string text;
-    char buffer[4096];
-    while (text.find("\r\n\r\n") == std::string::npos && text.size() < 65536) {
-      if (!wait_for(client)) return;
-      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-      if (got <= 0) return;
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    Request request;
-    std::istringstream lines(text.substr(0, text.find("\r\n\r\n")));
-    std::string line;
-    std::getline(lines, line);
-    std::istringstream(line) >> request.method >> request.target;
-    while (std::getline(lines, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const std::size_t colon = line.find(':');
-      if (colon != std::string::npos) request.headers[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    Answer reply{404, "{}"};
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(request);
-      if (auto found = routes_.find(request.target); found != routes_.end()) reply = found->second;
-    }
-    if (reply.silent) {
-      while (wait_for(client) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
-      }
-      return;
-    }
-    const std::string bytes = "HTTP/1.1 " + std::to_string(reply.status) +
-                              " Whatever\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                              std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
-    (void)!::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  }
-
-  int listener_ = -1;
-  int stop_[2] = {-1, -1};
-  std::uint16_t port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::map<std::string, Answer> routes_;
-  std::vector<Request> requests_;
-};
 
 // A TLS printer that completes the handshake and waits for the client to close, for every
 // connection made to it.
@@ -187,7 +66,7 @@ protected:
 };
 
 TEST_F(PrinterCommands, AKeyIsKeptOutOfTheFileTheRepliesAndTheLog) {
-  FakeHttpPrinter printer;
+  test::FakeHttpPrinter printer;
   const json listed_fresh = result_of("query.printers");
   EXPECT_EQ(listed_fresh, (json{{"printers", json::array()}, {"canStoreKeys", true}, {"path", store.string()}}));
 
@@ -231,7 +110,7 @@ TEST_F(PrinterCommands, AKeyIsKeptOutOfTheFileTheRepliesAndTheLog) {
 }
 
 TEST_F(PrinterCommands, AKeyIsForgottenByAnEmptyKeyAndWithItsPrinter) {
-  FakeHttpPrinter printer;
+  test::FakeHttpPrinter printer;
   printer.route("/api/version", {401, "{}"});
   set_printer("Workshop MK4", "octoprint", printer.host(), {{"key", "K1"}});
   const json refused = result_of("query.printer_reachable", {{"name", "Workshop MK4"}, {"timeoutSeconds", 1}});
@@ -305,13 +184,13 @@ TEST_F(PrinterCommands, RefusalsChangeNeitherTheFileNorTheStore) {
 }
 
 TEST_F(PrinterCommands, ReachabilityOfAnHttpPrinter) {
-  FakeHttpPrinter printer;
+  test::FakeHttpPrinter printer;
   set_printer("Workshop MK4", "octoprint", printer.host(), {{"key", "K1"}});
   set_printer("Bare", "octoprint", printer.host());
   const std::string address = "http://" + printer.host() + "/api/version";
   struct Case {
     const char* printer;
-    FakeHttpPrinter::Answer answer;
+    test::FakeHttpPrinter::Answer answer;
     json status;
     json keyAccepted;
     const char* detail;
@@ -353,13 +232,13 @@ TEST_F(PrinterCommands, ReachabilityOfAnHttpPrinter) {
 }
 
 TEST_F(PrinterCommands, StatusOfEachKindOfHttpPrinter) {
-  FakeHttpPrinter printer;
+  test::FakeHttpPrinter printer;
   for (const char* kind : {"octoprint", "prusalink", "moonraker"}) set_printer(kind, kind, printer.host());
   const std::string base = "http://" + printer.host();
   struct Case {
     const char* what;
     const char* kind;
-    std::map<std::string, FakeHttpPrinter::Answer> routes;
+    std::map<std::string, test::FakeHttpPrinter::Answer> routes;
     std::size_t requests;
     const char* state;
     json job;
