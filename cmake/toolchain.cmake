@@ -60,9 +60,10 @@ foreach(linker lld gold)
   endif()
 endforeach()
 
-# Test programs are compiled at -O1: they are mostly assertions over calls into the libraries,
-# which keep the full optimisation, and -O2 made them the larger part of a cold build.
-set(KELVO_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+# Test programs are compiled without optimisation: they are mostly assertions over calls into the
+# libraries, which keep the full optimisation, and their large JSON literals made them half of a
+# cold build at -O1 (an end-to-end batch took 54 s at -O1 and 26 s at -O0).
+set(KELVO_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
 
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
