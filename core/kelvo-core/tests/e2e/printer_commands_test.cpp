@@ -407,5 +407,23 @@ TEST_F(PrintersWithoutAKeyring, AKeyIsRefusedAndAPrinterWithoutOneIsKept) {
   EXPECT_EQ(kept["hasKey"], false);
 }
 
+// A printers file that cannot be written: under /proc nothing can be created, even by root.
+class PrintersThatCannotBeSaved : public CoreSession {
+protected:
+  void SetUp() override {
+    start(printers_core_binary(), {{"KELVO_PRINTERS", "/proc/kelvo-test/printers.json"}});
+    ok("doc.new");
+  }
+};
+
+TEST_F(PrintersThatCannotBeSaved, TheChangeIsRefusedAndNothingIsKept) {
+  const json error = error_of("core.set_printer", {{"name", "Workshop MK4"}, {"kind", "octoprint"},
+                                                   {"host", "127.0.0.1"}, {"key", "K1"}});
+  EXPECT_EQ(error["code"], "FILE_LOCKED");
+  EXPECT_EQ(error["messageId"], "printer_store.not_saved");
+  EXPECT_EQ(error["hint"], "Nothing was changed. Check that the folder is writable, then try again.");
+  EXPECT_EQ(result_of("query.printers")["printers"], json::array());
+}
+
 }  // namespace
 }  // namespace kelvo
