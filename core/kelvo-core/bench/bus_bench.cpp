@@ -25,6 +25,7 @@
 #include "commands/command_families.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
+#include "pipeline/command_pipeline.hpp"
 #include "pipeline/command_runner.hpp"
 #include "pipeline/reply.hpp"
 #include "test_support.hpp"
@@ -464,7 +465,8 @@ void tessellate_in_process(benchmark::State& state, const char* encoding) {
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
-    return registry.find(command)->handler(context);
+    // The document-changing ones record a step, which only the pipeline's run gives a handler.
+    return bus::run_handler(*registry.find(command), context).outcome;
   };
   run("doc.new", json::object());
   run("body.sphere", {{"radius", 50}});

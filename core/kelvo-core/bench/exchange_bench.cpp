@@ -9,6 +9,7 @@
 // given the offsets as they are, and the carrying of the offsets alone.
 #include <benchmark/benchmark.h>
 
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
@@ -47,6 +48,7 @@
 #include "kernel/shell.hpp"
 #include "kernel/thicken.hpp"
 #include "test_shapes.hpp"
+#include "drilled_plate.hpp"
 #include "hundred_blocks.hpp"
 #include "exchange/three_mf_walk.hpp"
 #include "kernel/exact_exchange.hpp"
@@ -361,10 +363,59 @@ void BM_CarryOffsetFaces(benchmark::State& state) {
   }
 }
 
+// A 380 x 130 x 2 plate with 38 x 13 holes: 500 faces, 494 wires on each of its two big faces, the
+// case whose whole-shape check grows with the square of a face's wires.
+const TopoDS_Shape& five_hundred_face_plate() {
+  static const TopoDS_Shape plate = kelvo::bench::drilled_plate_shape(38, 13);
+  return plate;
+}
+
+void BM_BareStepWritePlate(benchmark::State& state) {
+  kernel::quiet_translators();
+  const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file({}, ".step");
+  for (auto _ : state) {
+    STEPControl_Controller::Init();
+    Interface_Static::SetIVal("write.step.schema", 5);
+    Interface_Static::SetCVal("write.step.unit", "MM");
+    STEPControl_Writer writer;
+    writer.Transfer(five_hundred_face_plate(), STEPControl_AsIs);
+    if (writer.Write(file.path().c_str()) != IFSelect_RetDone) state.SkipWithError("the plain writer failed");
+  }
+}
+
+// The whole-shape check alone on the same plate: what an export of a body never checked pays.
+void BM_BareShapeCheckPlate(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(BRepCheck_Analyzer(five_hundred_face_plate(), Standard_True).IsValid());
+}
+
+// {again}: 0 a body never checked before, wrapped afresh off the clock each time, so the export
+// pays the whole-shape check; 1 the same body every time, whose answer the first export kept.
+void BM_WriteStepPlate(benchmark::State& state) {
+  const std::vector<std::string> names{"Plate"};
+  std::vector<kernel::Shape> bodies{kernel::wrap_shape(five_hundred_face_plate()).shape};
+  if (state.range(0) == 1) {
+    kernel::KernelError error;
+    kernel::write_step(bodies, names, kernel::StepSchema::ap242, error);
+  }
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      state.PauseTiming();
+      bodies.front() = kernel::wrap_shape(five_hundred_face_plate()).shape;
+      state.ResumeTiming();
+    }
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::write_step(bodies, names, kernel::StepSchema::ap242, error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
 const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_BareStepWrite", BM_BareStepWrite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepDocumentWrite", BM_BareStepDocumentWrite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WriteStep", BM_WriteStep)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareStepWritePlate", BM_BareStepWritePlate)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareShapeCheckPlate", BM_BareShapeCheckPlate)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WriteStepPlate", BM_WriteStepPlate)->Arg(0)->Arg(1)->ArgName("again")->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Bare3mfWrite", BM_Bare3mfWrite)->Unit(benchmark::kMillisecond);

@@ -105,6 +105,7 @@ void BM_ImportStepCommand(benchmark::State& state) {
 }
 
 void BM_ReadStep(benchmark::State& state) {
+  files();  // made off the clock, whichever benchmark runs first
   for (auto _ : state) {
     kernel::KernelError error;
     const kernel::ImportedSolids read = kernel::read_step(files().step, {0.01, false}, error);
@@ -118,6 +119,7 @@ void BM_PasteCommand(benchmark::State& state) {
 }
 
 void BM_PasteBodies(benchmark::State& state) {
+  files();  // made off the clock, whichever benchmark runs first
   for (auto _ : state) {
     kernel::KernelError error;
     if (kernel::paste_bodies(files().copy, error).size() != 100) state.SkipWithError("the paste lost bodies");
@@ -127,6 +129,7 @@ void BM_PasteBodies(benchmark::State& state) {
 
 // Only the shape reader: no check of the bodies, no wrapping of them.
 void BM_BareBinToolsRead(benchmark::State& state) {
+  files();  // made off the clock, whichever benchmark runs first
   for (auto _ : state) {
     std::istringstream in(files().copy);
     TopoDS_Shape shape;
@@ -144,6 +147,7 @@ void BM_ImportStlCommand(benchmark::State& state) {
 }
 
 void BM_ReadStl(benchmark::State& state) {
+  files();  // made off the clock, whichever benchmark runs first
   for (auto _ : state) {
     kernel::KernelError error;
     if (kernel::read_stl(files().stl, error).indices.size() != 3000000) state.SkipWithError("the reader lost triangles");

@@ -20,6 +20,7 @@
 #include "mesh/lattice_graph.hpp"
 #include "mesh/mesh_primitives.hpp"
 #include "mesh/remesh.hpp"
+#include "triangles_digest.hpp"
 
 namespace {
 
@@ -63,6 +64,7 @@ void BM_StrutLattice(benchmark::State& state) {
     if (!result.ok) state.SkipWithError(result.reason.text.c_str());
     triangles = result.triangles.triangles.size() / 3;
     state.counters["pieces"] = static_cast<double>(result.piece_count);
+    state.SetLabel(kelvo::bench::triangles_digest(result.triangles));
   }
   counters(state, graph, triangles);
 }

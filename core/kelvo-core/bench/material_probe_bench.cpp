@@ -13,6 +13,7 @@
 #include <gp_Ax3.hxx>
 #include <gp_Lin.hxx>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -53,11 +54,22 @@ std::vector<kernel::ProbeRay> probe_rays() {
 
 const kelvo::PlaneFrame kMidPlane{{0, 0, 2.5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
+// The library's intersector tries every ray against every face: on all 1,000 faces' rays that is
+// minutes a run. It takes the rays of every 25th face, and both sides report rays a second, the
+// figure to compare.
+constexpr std::size_t kBareFaceStride = 25;
+
+std::size_t wall_ray_count(const kernel::Shape::Impl& plate) {
+  std::size_t count = 0;
+  for (const TopoDS_Face& face : plate.faces) count += kernel::wall_rays(face).size();
+  return count;
+}
+
 void BM_BareWallRays(benchmark::State& state) {
   const kernel::Shape::Impl& plate = *thousand_face_plate().shape.impl();
   std::vector<gp_Lin> rays;
-  for (const TopoDS_Face& face : plate.faces) {
-    const std::vector<gp_Lin> face_rays = kernel::wall_rays(face);
+  for (std::size_t f = 0; f < plate.faces.size(); f += kBareFaceStride) {
+    const std::vector<gp_Lin> face_rays = kernel::wall_rays(plate.faces[f]);
     rays.insert(rays.end(), face_rays.begin(), face_rays.end());
   }
   for (auto _ : state) {
@@ -71,6 +83,7 @@ void BM_BareWallRays(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
   }
   state.counters["rays"] = static_cast<double>(rays.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
 }
 
 void BM_FaceWallThickness(benchmark::State& state) {
@@ -82,6 +95,7 @@ void BM_FaceWallThickness(benchmark::State& state) {
     for (const kernel::FaceWallThickness& wall : walls) defined += wall.defined;
   }
   state.counters["defined_faces"] = static_cast<double>(defined);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(wall_ray_count(*plate.impl())));
 }
 
 void BM_BareProbeRays(benchmark::State& state) {

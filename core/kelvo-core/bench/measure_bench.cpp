@@ -8,6 +8,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <GProp_GProps.hxx>
+#include <GProp_PrincipalProps.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
@@ -76,18 +77,25 @@ void BM_BareVolumeProperties(benchmark::State& state) {
 }
 BENCHMARK(BM_BareVolumeProperties)->Apply(body_cases);
 
-// The two integrations at relative precision 1e-7 that the mass properties ask for.
-void BM_BareVolumeAndSurfaceAtPrecision(benchmark::State& state) {
+// The two integrations at relative precision 1e-7 that the mass properties ask for, and with
+// `principal` the principal axes the inertia properties read besides.
+void bare_integrations_at_precision(benchmark::State& state, bool principal) {
   const TopoDS_Shape& shape = kernel::occt_shape(measured_body(state.range(0)).shape);
   for (auto _ : state) {
     GProp_GProps volume;
     BRepGProp::VolumeProperties(shape, volume, 1e-7);
     GProp_GProps surface;
     BRepGProp::SurfaceProperties(shape, surface, 1e-7);
-    benchmark::DoNotOptimize(volume.MatrixOfInertia());
+    benchmark::DoNotOptimize(volume.CentreOfMass());
+    if (principal) {
+      benchmark::DoNotOptimize(volume.MatrixOfInertia());
+      benchmark::DoNotOptimize(volume.PrincipalProperties());
+    }
     benchmark::DoNotOptimize(surface.Mass());
   }
 }
+
+void BM_BareVolumeAndSurfaceAtPrecision(benchmark::State& state) { bare_integrations_at_precision(state, false); }
 BENCHMARK(BM_BareVolumeAndSurfaceAtPrecision)->Apply(body_cases);
 
 void BM_MassProperties(benchmark::State& state) {
@@ -98,6 +106,9 @@ void BM_MassProperties(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MassProperties)->Apply(body_cases);
+
+void BM_BareInertiaAtPrecision(benchmark::State& state) { bare_integrations_at_precision(state, true); }
+BENCHMARK(BM_BareInertiaAtPrecision)->Apply(body_cases);
 
 void BM_InertiaProperties(benchmark::State& state) {
   const kernel::Solid& body = measured_body(state.range(0));

@@ -13,6 +13,7 @@
 #include <CGAL/Surface_mesh_simplification/edge_collapse.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "mesh/decimate.hpp"
 #include "mesh/remesh.hpp"
 #include "mesh/sculpt.hpp"
+#include "triangles_digest.hpp"
 
 namespace {
 
@@ -56,6 +58,16 @@ const mesh::Triangles& two_hundred_thousand() {
   static const mesh::Triangles made = torus(400, 250);
   return made;
 }
+const mesh::Triangles& hundred_thousand() {
+  static const mesh::Triangles made = torus(250, 200);
+  return made;
+}
+
+// The remesh benchmarks' input by their argument, in thousands of triangles: 100, 200 or 1,000.
+const mesh::Triangles& remesh_input(std::int64_t thousands) {
+  return thousands == 100 ? hundred_thousand() : thousands == 200 ? two_hundred_thousand() : million();
+}
+
 
 SurfaceMesh surface_mesh(const mesh::Triangles& from) {
   SurfaceMesh out;
@@ -110,7 +122,7 @@ void BM_CgalEdgeCollapseHalf(benchmark::State& state) {
 }
 
 void BM_RemeshFiveRounds(benchmark::State& state) {
-  const mesh::Triangles& m = two_hundred_thousand();
+  const mesh::Triangles& m = remesh_input(state.range(0));
   const double target = mean_edge(m);
   mesh::RemeshStats stats;
   for (auto _ : state) {
@@ -120,15 +132,16 @@ void BM_RemeshFiveRounds(benchmark::State& state) {
     benchmark::DoNotOptimize(stats.mesh.triangles.data());
   }
   state.counters["triangles_out"] = static_cast<double>(stats.mesh.triangles.size() / 3);
+  state.SetLabel(kelvo::bench::triangles_digest(stats.mesh));
   report_peak(state);
 }
 
 void BM_CgalIsotropicRemeshFiveRounds(benchmark::State& state) {
-  const double target = mean_edge(two_hundred_thousand());
+  const double target = mean_edge(remesh_input(state.range(0)));
   std::size_t faces = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SurfaceMesh m = surface_mesh(two_hundred_thousand());
+    SurfaceMesh m = surface_mesh(remesh_input(state.range(0)));
     state.ResumeTiming();
     CGAL::Polygon_mesh_processing::isotropic_remeshing(CGAL::faces(m), target, m,
                                                        CGAL::parameters::number_of_iterations(5));
@@ -162,10 +175,19 @@ const bool mesh_shaping_registered = [] {
   benchmark::RegisterBenchmark("BM_CgalEdgeCollapseHalf", BM_CgalEdgeCollapseHalf)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  benchmark::RegisterBenchmark("BM_RemeshFiveRounds", BM_RemeshFiveRounds)->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::RegisterBenchmark("BM_CgalIsotropicRemeshFiveRounds", BM_CgalIsotropicRemeshFiveRounds)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
+  // {thousands} of triangles in: 100, 200 and 1,000, for how each grows with the mesh.
+  for (const std::int64_t thousands : {100, 200, 1000}) {
+    benchmark::RegisterBenchmark("BM_RemeshFiveRounds", BM_RemeshFiveRounds)
+        ->Arg(thousands)
+        ->ArgName("thousands")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_CgalIsotropicRemeshFiveRounds", BM_CgalIsotropicRemeshFiveRounds)
+        ->Arg(thousands)
+        ->ArgName("thousands")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   benchmark::RegisterBenchmark("BM_InflateStroke2000Points", BM_InflateStroke2000Points)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);

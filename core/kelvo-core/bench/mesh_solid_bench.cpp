@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bare_mesh.hpp"
@@ -138,13 +139,22 @@ void BM_SolidToTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_SolidToTriangles)->Unit(benchmark::kMillisecond)->Iterations(4);
 
+// The same triangles out of the library's mesh: its points as doubles and its faces' corners as
+// indices, what the solid's own read adds weld and order to.
 void BM_BareReadBack(benchmark::State& state) {
   auto first = bare_mesh<Exact>(sphere_at(0));
   auto second = bare_mesh<Exact>(sphere_at(30));
   CGAL::Surface_mesh<Exact::Point_3> out;
   if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(read_back(out).data());
+    const std::vector<double> points = read_back(out);
+    std::vector<std::uint32_t> corners;
+    corners.reserve(out.number_of_faces() * 3);
+    for (const auto f : out.faces()) {
+      for (const auto v : CGAL::vertices_around_face(out.halfedge(f), out)) corners.push_back(static_cast<std::uint32_t>(v));
+    }
+    benchmark::DoNotOptimize(points.data());
+    benchmark::DoNotOptimize(corners.data());
   }
 }
 BENCHMARK(BM_BareReadBack)->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -8,6 +8,7 @@
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -19,6 +20,8 @@
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 
+#include <array>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -219,16 +222,22 @@ void BM_PlateBossJoinCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_PlateBossJoinCommand)->Unit(benchmark::kMillisecond);
 
+// A deep copy of `shape`, for the default boolean, which stores what it works out in its operands
+// and widens their tolerances: run again on the same operand it would meet what the run before
+// left there, and time a different union each iteration.
+TopoDS_Shape fresh_operand(const TopoDS_Shape& shape) { return BRepBuilderAPI_Copy(shape, Standard_True).Shape(); }
+
 // The same union bare: the plate's solid and the boss swept from a circle, as the command gets
-// them. 0: the fuse alone; 1: the operands kept as they are, as a body's shapes must be; 2: that,
-// and faces of one surface merged, as the command's result is.
+// them. 0: the fuse alone, on a fresh copy of the plate each time; 1: the operands kept as they
+// are, as a body's shapes must be; 2: that, and faces of one surface merged, as the command's
+// result is.
 void BM_BarePlateBossFuse(benchmark::State& state) {
   const Plate plate(kBosses - 1);
   for (auto _ : state) {
     state.PauseTiming();
     const TopoDS_Shape boss = bare_boss(kBosses - 1, kBossHeight);
     TopTools_ListOfShape arguments;
-    arguments.Append(plate.plate_shape());
+    arguments.Append(state.range(0) == 0 ? fresh_operand(plate.plate_shape()) : plate.plate_shape());
     TopTools_ListOfShape tools;
     tools.Append(boss);
     state.ResumeTiming();
@@ -253,14 +262,18 @@ BENCHMARK(BM_BarePlate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iteratio
 
 // The last boss alone, made and joined onto the plate and the 19 others: what an edit of it must
 // at least cost. 0 and 1 as for BM_BarePlate: the default call finds in the part what the calls
-// before it stored there, which a non-destructive one never does.
+// before it stored there, which a non-destructive one never does; it gets a fresh copy of the part
+// each time, so that it never finds what its own earlier iterations stored.
 void BM_BarePlateLastBoss(benchmark::State& state) {
   const bool non_destructive = state.range(0) == 1;
   const TopoDS_Shape part = bare_plate_with_bosses(kBosses - 1, non_destructive);
   double height = kBossHeight;
   for (auto _ : state) {
     height = height == kBossHeight ? kBossHeight + 1 : kBossHeight;
-    benchmark::DoNotOptimize(bare_boolean(BRepAlgoAPI_Fuse(), part, bare_boss(kBosses - 1, height), non_destructive));
+    state.PauseTiming();
+    const TopoDS_Shape operand = non_destructive ? part : fresh_operand(part);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(bare_boolean(BRepAlgoAPI_Fuse(), operand, bare_boss(kBosses - 1, height), non_destructive));
   }
 }
 BENCHMARK(BM_BarePlateLastBoss)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -327,6 +340,29 @@ void BM_PlateParameterSetNewValue(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlateParameterSetNewValue)->Unit(benchmark::kMillisecond);
+
+// Eight calls in a row, each to a value the parameter never had, on a plate built afresh off the
+// clock: each call's own time as a counter (call_1 .. call_8), so a cost that grows with the calls
+// before it shows.
+void BM_PlateParameterSetSeries(benchmark::State& state) {
+  constexpr int kCalls = 8;
+  std::array<double, kCalls> seconds{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    Plate plate(kBosses);
+    state.ResumeTiming();
+    for (int call = 0; call < kCalls; ++call) {
+      const auto started = std::chrono::steady_clock::now();
+      plate.run("param.set", {{"name", "boss_height"}, {"expression", std::to_string(kBossHeight + 0.125 * (call + 1))}}, state);
+      seconds[call] += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+  }
+  for (int call = 0; call < kCalls; ++call) {
+    state.counters["call_" + std::to_string(call + 1)] =
+        benchmark::Counter(seconds[call] * 1e3 / static_cast<double>(state.iterations()));
+  }
+}
+BENCHMARK(BM_PlateParameterSetSeries)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PlateParameterUndoRedo(benchmark::State& state) {
   Plate plate(kBosses);

@@ -7,6 +7,8 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <memory>
+
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -195,18 +197,36 @@ void BM_UndoAndRedoGrowInFiftyFeatureRecipe(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoAndRedoGrowInFiftyFeatureRecipe)->Unit(benchmark::kMicrosecond);
 
+json grow_edit(double by) { return {{"feature", "ft:200"}, {"arguments", {{"body", "bd:100"}, {"by", by}}}}; }
+
 // 100 boxes each grown once: the last grow edited to a value it never had, so that every iteration
-// makes a new state after the 199 features before it.
+// makes a new state after the 199 features before it. One edit goes first, off the clock: every
+// timed one is an edit of a document that has been edited before.
 void BM_EditLastOfTwoHundredFeatures(benchmark::State& state) {
   kelvo::bench::ReplayedRecipe recipe(kelvo::bench::grown_boxes_recipe(100));
   double by = 1.0;
+  if (!recipe.run("feature.edit", grow_edit(by += 0.125)).ok) state.SkipWithError("the first edit failed");
   for (auto _ : state) {
-    by += 0.125;
-    const bus::Outcome outcome =
-        recipe.run("feature.edit", {{"feature", "ft:200"}, {"arguments", {{"body", "bd:100"}, {"by", by}}}});
+    const bus::Outcome outcome = recipe.run("feature.edit", grow_edit(by += 0.125));
     if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
   }
 }
 BENCHMARK(BM_EditLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond);
+
+// The same edit as the first after the document was built, each iteration on a document built
+// afresh off the clock.
+void BM_FirstEditLastOfTwoHundredFeatures(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto recipe = std::make_unique<kelvo::bench::ReplayedRecipe>(kelvo::bench::grown_boxes_recipe(100));
+    state.ResumeTiming();
+    const bus::Outcome outcome = recipe->run("feature.edit", grow_edit(2.0));
+    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+    state.PauseTiming();
+    recipe.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstEditLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // feature.rib through the in-process command path (the schema check, the chain walk, the band, the
-// two stop searches, the build, naming and the join) beside the bare kernel rib of the same spine
-// and reach.
+// two stop searches, the build, naming and the join) beside every kernel call it makes, bare, on
+// the same spine, reach and slab; and the kernel's rib alone.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -61,16 +61,6 @@ kelvo::CurveGeometry rib_bench_curve(double x1, double y1, double x2, double y2)
   return line;
 }
 
-void BM_RibWithHistoryBare(benchmark::State& state) {
-  const kelvo::PlaneFrame plane{{0, 0, 6}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const std::vector<kelvo::CurveGeometry> spine{rib_bench_curve(10, 10, 30, 10), rib_bench_curve(30, 10, 30, 16)};
-  for (auto _ : state) {
-    kernel::KernelError error;
-    kernel::NamingHistory history;
-    benchmark::DoNotOptimize(kernel::make_rib_with_history(plane, spine, -1, 1, -4.01, 0, error, &history));
-  }
-}
-BENCHMARK(BM_RibWithHistoryBare)->Unit(benchmark::kMillisecond);
 
 // Every kernel call the handler makes on this input, bare: the band, the one sweep that finds the
 // slab below (above it nothing reaches the plane), the rib and the fuse. What the command adds
@@ -92,5 +82,18 @@ void BM_RibKernelSequenceBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RibKernelSequenceBare)->Unit(benchmark::kMillisecond);
+
+// The kernel's rib alone, one step of the sequence above: not the command's pair, which joins it
+// to the slab after two searches.
+void BM_RibWithHistoryBare(benchmark::State& state) {
+  const kelvo::PlaneFrame plane{{0, 0, 6}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const std::vector<kelvo::CurveGeometry> spine{rib_bench_curve(10, 10, 30, 10), rib_bench_curve(30, 10, 30, 16)};
+  for (auto _ : state) {
+    kernel::KernelError error;
+    kernel::NamingHistory history;
+    benchmark::DoNotOptimize(kernel::make_rib_with_history(plane, spine, -1, 1, -4.01, 0, error, &history));
+  }
+}
+BENCHMARK(BM_RibWithHistoryBare)->Unit(benchmark::kMillisecond);
 
 }  // namespace

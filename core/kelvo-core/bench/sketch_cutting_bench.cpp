@@ -132,6 +132,9 @@ void BM_SketchSectionBare(benchmark::State& state) {
     BRepAlgoAPI_Section section(plate(), plane, Standard_False);
     section.Approximation(Standard_False);
     section.ComputePCurveOn1(Standard_False);
+    // As the command cuts a body's shape: the default mode widens tolerances of the operand in
+    // place, so each iteration would cut a different plate.
+    section.SetNonDestructive(Standard_True);
     section.Build();
     benchmark::DoNotOptimize(section.Shape());
   }

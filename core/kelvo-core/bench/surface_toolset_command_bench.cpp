@@ -133,15 +133,21 @@ void BM_OffsetCommand(benchmark::State& state) {
   CommandPath::run_on_bodies(state, {&open_plate()}, "feature.offset", {{"body", "bd:1"}, {"distance", 0.1}});
 }
 
-// {builder}: 0 what the thicken of one open sheet builds with, 1 the same with the validity check
-// the thicken owes its answer, 2 the joined builder for comparison.
+// {builder}: 0 what the thicken of one open sheet builds with, alone; 1 the same with the volume
+// that tells which way the wall faces and the validity check the thicken owes its answer, the
+// command's pair; 2 the joined builder for comparison.
 void BM_BareThickSolid(benchmark::State& state) {
   const TopoDS_Shape& sheet = kernel::occt_shape(open_plate().shape);
   for (auto _ : state) {
     BRepOffsetAPI_MakeThickSolid builder;
     if (state.range(0) < 2) {
       builder.MakeThickSolidBySimple(sheet, 0.1);
-      if (state.range(0) == 1) benchmark::DoNotOptimize(BRepCheck_Analyzer(builder.Shape(), Standard_True).IsValid());
+      if (state.range(0) == 1) {
+        GProp_GProps volume;
+        BRepGProp::VolumeProperties(builder.Shape(), volume, Standard_False, Standard_False, Standard_False);
+        benchmark::DoNotOptimize(volume.Mass());
+        benchmark::DoNotOptimize(BRepCheck_Analyzer(builder.Shape(), Standard_True).IsValid());
+      }
     } else {
       builder.MakeThickSolidByJoin(sheet, TopTools_ListOfShape(), 0.1, 1e-6,
                                    BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
@@ -180,7 +186,7 @@ BENCHMARK(BM_BareSewing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StitchCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareOffsetShape)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetCommand)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareThickSolid)->Arg(0)->Arg(1)->Arg(2)->ArgName("builder")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareThickSolid)->Arg(0)->Arg(2)->Arg(1)->ArgName("builder")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThickenCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMakerVolume)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundaryFillCommand)->Unit(benchmark::kMillisecond);

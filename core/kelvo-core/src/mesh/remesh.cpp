@@ -599,20 +599,8 @@ void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corne
     }
   }
   min_ = low;
-  double h = cell_size;
-  std::array<double, 3> counts{};
-  // The product is taken in double: a long thin surface would wrap a 64-bit one past the cap.
-  for (;;) {
-    for (std::size_t axis = 0; axis < 3; ++axis) counts[axis] = std::floor((high[axis] - low[axis]) / h) + 1;
-    if (counts[0] * counts[1] * counts[2] <= 2'000'000) break;
-    h *= 1.5;
-  }
-  h_ = h;
-  for (std::size_t axis = 0; axis < 3; ++axis) n_[axis] = static_cast<std::size_t>(counts[axis]);
-  const std::size_t cells = n_[0] * n_[1] * n_[2];
-  offsets_.assign(cells + 1, 0);
-  const auto each_cell = [&](const Corners& t, auto&& visit) {
-    std::array<std::size_t, 3> lo{}, hi{};
+  // Each triangle's span of cells, lowest and highest index on each axis.
+  const auto span = [&](const Corners& t, std::array<std::size_t, 3>& lo, std::array<std::size_t, 3>& hi) {
     for (int axis = 0; axis < 3; ++axis) {
       double a = points[t[0]][axis], b = a;
       for (std::uint32_t v : t) {
@@ -622,19 +610,80 @@ void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corne
       lo[axis] = cell_index(a, axis);
       hi[axis] = cell_index(b, axis);
     }
+  };
+  const double most_entries = std::max(16.0 * static_cast<double>(triangles_.size()), 4'000'000.0);
+  double h = cell_size;
+  for (;;) {
+    // The product is taken in double: a long thin surface would wrap a 64-bit one.
+    std::array<double, 3> counts{};
+    for (std::size_t axis = 0; axis < 3; ++axis) counts[axis] = std::floor((high[axis] - low[axis]) / h) + 1;
+    if (counts[0] * counts[1] * counts[2] < 0x1p62) {
+      h_ = h;
+      for (std::size_t axis = 0; axis < 3; ++axis) n_[axis] = static_cast<std::size_t>(counts[axis]);
+      double entries = 0;
+      for (const Corners& t : triangles_) {
+        std::array<std::size_t, 3> lo{}, hi{};
+        span(t, lo, hi);
+        entries += static_cast<double>(hi[0] - lo[0] + 1) * static_cast<double>(hi[1] - lo[1] + 1) *
+                   static_cast<double>(hi[2] - lo[2] + 1);
+        if (entries > most_entries) break;
+      }
+      if (entries <= most_entries) break;
+    }
+    h *= 1.5;
+  }
+  const auto each_cell = [&](const Corners& t, auto&& visit) {
+    std::array<std::size_t, 3> lo{}, hi{};
+    span(t, lo, hi);
     for (std::size_t i = lo[0]; i <= hi[0]; ++i) {
       for (std::size_t j = lo[1]; j <= hi[1]; ++j) {
-        for (std::size_t k = lo[2]; k <= hi[2]; ++k) visit((i * n_[1] + j) * n_[2] + k);
+        for (std::size_t k = lo[2]; k <= hi[2]; ++k) visit(cell_key(i, j, k));
       }
     }
   };
-  for (const Corners& t : triangles_) each_cell(t, [&](std::size_t cell) { ++offsets_[cell + 1]; });
-  for (std::size_t c = 0; c < cells; ++c) offsets_[c + 1] += offsets_[c];
-  cells_.resize(offsets_[cells]);
-  std::vector<std::uint32_t> fill(offsets_.begin(), offsets_.end() - 1);
-  for (std::uint32_t t = 0; t < triangles_.size(); ++t) {
-    each_cell(triangles_[t], [&](std::size_t cell) { cells_[fill[cell]++] = t; });
+  // The occupied cells, then each one's triangles in triangle order: the order a cell's triangles
+  // are tried in, so the same closest point is found however the cells are kept.
+  std::vector<std::uint64_t> occupied;
+  for (const Corners& t : triangles_) each_cell(t, [&](std::uint64_t key) { occupied.push_back(key); });
+  const std::size_t entries = occupied.size();
+  std::sort(occupied.begin(), occupied.end());
+  occupied.erase(std::unique(occupied.begin(), occupied.end()), occupied.end());
+  std::size_t slots = 1;
+  shift_ = 64;
+  while (slots < 2 * occupied.size()) {
+    slots *= 2;
+    --shift_;
   }
+  keys_.assign(slots, kNoCell);
+  starts_.assign(slots, 0);
+  ends_.assign(slots, 0);
+  for (const std::uint64_t key : occupied) {
+    std::size_t slot = shift_ == 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    while (keys_[slot] != kNoCell) slot = (slot + 1) & (slots - 1);
+    keys_[slot] = key;
+  }
+  occupied = {};
+  for (const Corners& t : triangles_) each_cell(t, [&](std::uint64_t key) { ++ends_[find_cell(key)]; });
+  std::uint32_t next = 0;
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    starts_[slot] = next;
+    next += ends_[slot];
+    ends_[slot] = starts_[slot];
+  }
+  cells_.resize(entries);
+  for (std::uint32_t t = 0; t < triangles_.size(); ++t) {
+    each_cell(triangles_[t], [&](std::uint64_t key) { cells_[ends_[find_cell(key)]++] = t; });
+  }
+}
+
+std::size_t SurfaceGrid::find_cell(std::uint64_t key) const {
+  const std::size_t slots = keys_.size();
+  std::size_t slot = shift_ == 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  while (keys_[slot] != kNoCell) {
+    if (keys_[slot] == key) return slot;
+    slot = (slot + 1) & (slots - 1);
+  }
+  return slots;
 }
 
 std::size_t SurfaceGrid::cell_index(double coordinate, int axis) const {
@@ -655,9 +704,10 @@ Vec3 SurfaceGrid::closest_point(const Vec3& p, Corners* corners) const {
   const std::array<long, 3> n{static_cast<long>(n_[0]), static_cast<long>(n_[1]), static_cast<long>(n_[2])};
   const long last_ring = std::max({n[0], n[1], n[2]});
   const auto visit = [&](long i, long j, long k) {
-    const std::size_t cell = (static_cast<std::size_t>(i) * n_[1] + static_cast<std::size_t>(j)) * n_[2] +
-                             static_cast<std::size_t>(k);
-    for (std::uint32_t o = offsets_[cell]; o < offsets_[cell + 1]; ++o) {
+    const std::size_t slot =
+        find_cell(cell_key(static_cast<std::size_t>(i), static_cast<std::size_t>(j), static_cast<std::size_t>(k)));
+    if (slot == keys_.size()) return;
+    for (std::uint32_t o = starts_[slot]; o < ends_[slot]; ++o) {
       const Corners& t = triangles_[cells_[o]];
       const Vec3 q = closest_point_on_triangle(p, points[t[0]], points[t[1]], points[t[2]]).point;
       const Vec3 d = sub(p, q);

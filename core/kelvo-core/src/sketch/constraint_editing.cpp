@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "constraint_rules.hpp"
+#include "numbered_records.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -27,8 +28,7 @@ constexpr ConstraintRefusal kDrivenValueIsReadout{
      "to make the dimension demand it."}};
 
 SketchConstraint* constraint_numbered(std::vector<SketchConstraint>& constraints, std::uint64_t number) {
-  const auto found = std::find_if(constraints.begin(), constraints.end(),
-                                  [number](const SketchConstraint& constraint) { return constraint.number == number; });
+  const auto found = numbered_record(constraints, number);
   return found != constraints.end() ? &*found : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kelvo/entity_id.hpp"
+#include "numbered_records.hpp"
 #include "signed_zero.hpp"
 #include "sketch/spline.hpp"
 
@@ -34,7 +35,7 @@ bool names_any_curve(const SketchConstraint& constraint, const std::vector<std::
 }
 
 std::vector<SketchCurve>::const_iterator curve_numbered(const std::vector<SketchCurve>& curves, std::uint64_t number) {
-  return std::find_if(curves.begin(), curves.end(), [number](const SketchCurve& c) { return c.number == number; });
+  return numbered_record(curves, number);
 }
 
 template <typename Record>
@@ -54,6 +55,11 @@ Sketch::Sketch(std::uint64_t number, std::string name, Support support)
 const SketchCurve* Sketch::find_curve(std::uint64_t curve) const {
   const auto found = curve_numbered(curves, curve);
   return found != curves.end() ? &*found : nullptr;
+}
+
+const SketchConstraint* Sketch::find_constraint(std::uint64_t constraint) const {
+  const auto found = numbered_record(constraints, constraint);
+  return found != constraints.end() ? &*found : nullptr;
 }
 
 SketchCurve* Sketch::find_curve_to_change(std::uint64_t curve) {

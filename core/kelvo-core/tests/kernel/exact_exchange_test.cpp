@@ -484,5 +484,31 @@ TEST(Clipboard, RefusesAllOrNothing) {
   EXPECT_THAT(error.message, HasSubstr("body 2 of 3 is not valid geometry"));
 }
 
+// The whole-shape check is asked of a body once: the answer stays on it for every later export
+// or copy, a pasted body comes in already known, and a failed body stays refused.
+TEST(ShapeValidity, IsWorkedOutOnceAndKeptOnTheBody) {
+  const auto validity = [](const Shape& shape) { return shape.impl()->validity.load(); };
+  const Shape cube = body(box_shape(1, 1, 1));
+  const Shape broken = body(broken_solid(1));
+  ASSERT_EQ(validity(cube), Shape::Impl::kValidityUnknown);
+  KernelError error;
+  EXPECT_FALSE(write_step({cube}, {"Cube"}, StepSchema::ap242, error).empty()) << error.message;
+  EXPECT_EQ(validity(cube), Shape::Impl::kValid);
+  EXPECT_FALSE(copy_bodies({cube}, error).empty()) << error.message;
+  EXPECT_EQ(validity(cube), Shape::Impl::kValid);
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    KernelError refused;
+    EXPECT_TRUE(write_step({broken}, {"Broken"}, StepSchema::ap242, refused).empty());
+    EXPECT_EQ(refused.key, "kernel.bodies_not_valid_solid_not_open");
+    EXPECT_EQ(validity(broken), Shape::Impl::kInvalid);
+  }
+
+  KernelError pasting;
+  const std::vector<Solid> pasted = paste_bodies(clipboard_bytes(box_shape(2, 2, 2)), pasting);
+  ASSERT_EQ(pasted.size(), 1u) << pasting.message;
+  EXPECT_EQ(validity(pasted.front().shape), Shape::Impl::kValid);
+}
+
 }  // namespace
 }  // namespace kelvo::kernel

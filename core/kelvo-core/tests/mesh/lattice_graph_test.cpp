@@ -128,15 +128,30 @@ TEST(StrutLattice, NeighbouringStrutsUniteIntoOneClosedPiece) {
 }
 
 TEST(StrutLattice, TheSameGraphGivesTheSameBytes) {
-  // A voronoi lattice of a tetrahedron's faces: struts meeting at every node.
-  const LatticeGraph graph = build_lattice_graph(kTetrahedron, kTetrahedronFaces, true);
-  const LatticeResult first = strut_lattice(graph, 0.02, 0.03);
-  ASSERT_TRUE(first.ok) << first.reason.text;
-  // Other pieces in memory between the runs, so the union's pieces land elsewhere.
-  std::vector<std::vector<double>> clutter(50, std::vector<double>(1000, 1.0));
-  const LatticeResult second = strut_lattice(graph, 0.02, 0.03);
-  EXPECT_EQ(first.triangles, second.triangles);
-  EXPECT_EQ(first.volume, second.volume);
+  struct Case {
+    const char* name;
+    LatticeGraph graph;
+    double strut;
+    double node;
+  };
+  const Triangles sphere = sphere_triangles(10, 8);
+  const Case cases[] = {
+      // A voronoi lattice of a tetrahedron's faces: struts meeting at every node.
+      {"tetrahedron", build_lattice_graph(kTetrahedron, kTetrahedronFaces, true), 0.02, 0.03},
+      // Enough struts and balls that the union joins its top levels on threads of their own.
+      {"sphere", build_lattice_graph(sphere.positions, sphere.triangles, true), 0.5, 0.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LatticeResult first = strut_lattice(c.graph, c.strut, c.node);
+    ASSERT_TRUE(first.ok) << first.reason.text;
+    EXPECT_EQ(first.piece_count, 1u);
+    // Other pieces in memory between the runs, so the union's pieces land elsewhere.
+    std::vector<std::vector<double>> clutter(50, std::vector<double>(1000, 1.0));
+    const LatticeResult second = strut_lattice(c.graph, c.strut, c.node);
+    EXPECT_EQ(first.triangles, second.triangles);
+    EXPECT_EQ(first.volume, second.volume);
+  }
 }
 
 TEST(LevelSet, ASurfacePastTheCallersLimitIsCountedNotKept) {

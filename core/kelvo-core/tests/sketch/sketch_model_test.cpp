@@ -61,7 +61,17 @@ TEST(SketchNumbers, IdsAndNumbersStartAtZeroAndAreNeverGivenTwice) {
   EXPECT_FALSE(points.solve_record);
   EXPECT_FALSE(points.conflicting);
   EXPECT_EQ(points.add_point(9, 9, false), 6u);
+  // Lookups by number find every record left around the gaps deleting made, and none of the gone.
+  for (const std::uint64_t kept : {0u, 1u, 2u, 4u, 5u, 6u}) {
+    ASSERT_NE(points.find_curve(kept), nullptr) << kept;
+    EXPECT_EQ(points.find_curve(kept)->number, kept);
+  }
+  for (const std::uint64_t gone : {3u, 7u}) EXPECT_EQ(points.find_curve(gone), nullptr) << gone;
+  ASSERT_NE(points.find_constraint(2), nullptr);
+  EXPECT_EQ(points.find_constraint(2)->kind, ConstraintKind::lock_x);
+  EXPECT_EQ(points.find_constraint(0), nullptr);
   EXPECT_EQ(points.delete_constraints({2, 7}), 1u);
+  EXPECT_EQ(points.find_constraint(2), nullptr);
   EXPECT_EQ(points.next_constraint_number, 3u);
 }
 

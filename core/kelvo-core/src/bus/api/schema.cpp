@@ -35,29 +35,49 @@ bool type_matches(const json& value, std::string_view name) {
   return false;
 }
 
-std::string member_path(const std::string& path, const std::string& member) {
-  return path.empty() ? member : path + "." + member;
-}
-
-std::string element_path(const std::string& path, std::size_t index) {
-  return path + "[" + std::to_string(index) + "]";
-}
-
 class Validator {
 public:
   explicit Validator(ViolationList& out) : out_(out) {}
 
   void validate(const json& value, const json& schema, const std::string& path) {
-    if (!schema.is_object()) return;
-    const std::string shown = path.empty() ? std::string("(root)") : path;
-    if (!check_type(value, schema, shown)) return;
-    check_enum(value, schema, shown);
-    if (value.is_number()) check_bounds(value.get<double>(), schema, shown);
-    if (value.is_array()) check_array(value, schema, path, shown);
-    if (value.is_object()) check_object(value, schema, path);
+    path_ = path;
+    walk(value, schema);
   }
 
 private:
+  // The path of the value being checked is kept in one buffer, grown by a member or an element on
+  // the way down and cut back on the way up: a path is written out only for a violation.
+  class Step {
+  public:
+    Step(std::string& path, const std::string& member) : path_(path), size_(path.size()) {
+      if (!path_.empty()) path_ += '.';
+      path_ += member;
+    }
+    Step(std::string& path, std::size_t index) : path_(path), size_(path.size()) {
+      path_ += '[';
+      path_ += std::to_string(index);
+      path_ += ']';
+    }
+    ~Step() { path_.resize(size_); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+  private:
+    std::string& path_;
+    std::size_t size_;
+  };
+
+  std::string shown() const { return path_.empty() ? std::string("(root)") : path_; }
+
+  void walk(const json& value, const json& schema) {
+    if (!schema.is_object()) return;
+    if (!check_type(value, schema)) return;
+    check_enum(value, schema);
+    if (value.is_number()) check_bounds(value.get<double>(), schema);
+    if (value.is_array()) check_array(value, schema);
+    if (value.is_object()) check_object(value, schema);
+  }
+
   void add(const std::string& shown, const MessageTemplate& message, json args) {
     if (out_.kept.size() >= ViolationList::max_kept) {
       ++out_.omitted;
@@ -70,39 +90,43 @@ private:
                                         std::string(message.text), std::move(args)});
   }
 
-  bool check_type(const json& value, const json& schema, const std::string& shown) {
+  bool check_type(const json& value, const json& schema) {
     auto type = schema.find("type");
     if (type == schema.end()) return true;
-    std::string expected;
-    bool matched = false;
-    auto consider = [&](const json& name) {
-      if (!name.is_string()) return;
-      const std::string& text = name.get_ref<const std::string&>();
-      expected += expected.empty() ? text : "," + text;
-      matched = matched || type_matches(value, text);
+    const auto each_name = [&](auto&& visit) {
+      const auto consider = [&](const json& name) {
+        if (name.is_string()) visit(name.get_ref<const std::string&>());
+      };
+      if (type->is_array()) {
+        for (const json& name : *type) consider(name);
+      } else {
+        consider(*type);
+      }
     };
-    if (type->is_array()) {
-      for (const json& name : *type) consider(name);
-    } else {
-      consider(*type);
-    }
+    bool matched = false;
+    each_name([&](const std::string& name) { matched = matched || type_matches(value, name); });
     if (matched) return true;
-    add(shown, wrong_type, {{"expected", expected}, {"got", json_type_name(value)}});
+    // The names are listed only for the message.
+    std::string expected;
+    each_name([&](const std::string& name) { expected += expected.empty() ? name : "," + name; });
+    add(shown(), wrong_type, {{"expected", expected}, {"got", json_type_name(value)}});
     return false;
   }
 
-  void check_enum(const json& value, const json& schema, const std::string& shown) {
+  void check_enum(const json& value, const json& schema) {
     auto options = schema.find("enum");
     if (options == schema.end() || !options->is_array()) return;
-    std::string listed;
     for (const json& option : *options) {
       if (option == value) return;
+    }
+    std::string listed;
+    for (const json& option : *options) {
       listed += listed.empty() ? schema_value_text(option) : ", " + schema_value_text(option);
     }
-    add(shown, not_an_option, {{"options", listed}});
+    add(shown(), not_an_option, {{"options", listed}});
   }
 
-  void check_bounds(double x, const json& schema, const std::string& shown) {
+  void check_bounds(double x, const json& schema) {
     struct Bound {
       const char* keyword;
       const MessageTemplate* message;
@@ -117,30 +141,34 @@ private:
     for (const Bound& bound : bounds) {
       auto it = schema.find(bound.keyword);
       if (it == schema.end() || !it->is_number()) continue;
-      if (bound.fails(x, it->get<double>())) add(shown, *bound.message, {{"bound", schema_value_text(*it)}});
+      if (bound.fails(x, it->get<double>())) add(shown(), *bound.message, {{"bound", schema_value_text(*it)}});
     }
   }
 
-  void check_array(const json& value, const json& schema, const std::string& path, const std::string& shown) {
+  void check_array(const json& value, const json& schema) {
     auto min_items = schema.find("minItems");
     if (min_items != schema.end() && min_items->is_number() && value.size() < min_items->get<double>()) {
-      add(shown, too_few_items, {{"count", schema_value_text(*min_items)}});
+      add(shown(), too_few_items, {{"count", schema_value_text(*min_items)}});
     }
     auto max_items = schema.find("maxItems");
     if (max_items != schema.end() && max_items->is_number() && value.size() > max_items->get<double>()) {
-      add(shown, too_many_items, {{"count", schema_value_text(*max_items)}});
+      add(shown(), too_many_items, {{"count", schema_value_text(*max_items)}});
     }
     auto items = schema.find("items");
     if (items == schema.end() || !items->is_object()) return;
-    for (std::size_t i = 0; i < value.size(); ++i) validate(value[i], *items, element_path(path, i));
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const Step step(path_, i);
+      walk(value[i], *items);
+    }
   }
 
-  void check_object(const json& value, const json& schema, const std::string& path) {
+  void check_object(const json& value, const json& schema) {
     auto required = schema.find("required");
     if (required != schema.end() && required->is_array()) {
       for (const json& name : *required) {
         if (name.is_string() && !value.contains(name.get_ref<const std::string&>())) {
-          add(member_path(path, name.get<std::string>()), required_member, json::object());
+          const Step step(path_, name.get_ref<const std::string&>());
+          add(path_, required_member, json::object());
         }
       }
     }
@@ -148,16 +176,21 @@ private:
     if (properties == schema.end() || !properties->is_object()) return;
     for (const auto& [name, property] : properties->items()) {
       auto member = value.find(name);
-      if (member != value.end()) validate(*member, property, member_path(path, name));
+      if (member == value.end()) continue;
+      const Step step(path_, name);
+      walk(*member, property);
     }
     auto additional = schema.find("additionalProperties");
     if (additional == schema.end() || !additional->is_boolean() || additional->get<bool>()) return;
     for (const auto& [name, member] : value.items()) {
-      if (!properties->contains(name)) add(member_path(path, name), unknown_argument, json::object());
+      if (properties->contains(name)) continue;
+      const Step step(path_, name);
+      add(path_, unknown_argument, json::object());
     }
   }
 
   ViolationList& out_;
+  std::string path_;
 };
 
 std::string full_text(const SchemaViolation& violation) { return violation.path + " " + violation.text; }

@@ -47,7 +47,7 @@ Outcome make_mesh_body(Context& context) {
   draft.shape_text = "mesh";
   draft.name = std::move(name);
   draft.mesh = std::move(copied);
-  draft.mesh_self_intersection = known;  // the very triangles checked on import
+  draft.mesh_self_intersection = known;  // what is known of the very same triangles
   draft.feature_number = document.next_entity_number();
   draft.args = args;
   const doc::Body& made = document.create_body(std::move(draft));

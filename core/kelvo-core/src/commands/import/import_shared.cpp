@@ -280,12 +280,12 @@ Outcome import_reference_mesh(Context& context, const ImportFormat& format, cons
   doc::ReferenceDraft draft = context.step<doc::ReferenceDraft>();
   draft.group.clear();  // an import is always an undo step of its own
   draft.format = std::string(format.tag);
-  mesh::Triangles read{std::move(mesh.positions), std::move(mesh.indices)};
-  // Checked once, here where it comes in: every mesh body copied from it, and every boolean on
-  // those, reads the answer.
-  draft.self_intersection = mesh::self_intersection_of(read);
-  draft.positions = std::move(read.positions);
-  draft.triangles = std::move(read.triangles);
+  // Whether it passes through itself is left unknown: the check costs more than the read, and a
+  // mesh that is only viewed, measured or exported never needs it. The first boolean on a body
+  // made from it works the answer out and keeps it on that body.
+  draft.self_intersection = mesh::SelfIntersection::unknown;
+  draft.positions = std::move(mesh.positions);
+  draft.triangles = std::move(mesh.indices);
   draft.bounds_min = box.min;
   draft.bounds_max = box.max;
   draft.scale = scale;

@@ -37,9 +37,8 @@ json constraint_id_list(const sketch::Sketch& sketch, const std::vector<std::uin
 }
 
 bool measures_an_angle(const sketch::Sketch& sketch, std::uint64_t number) {
-  return std::any_of(sketch.constraints.begin(), sketch.constraints.end(), [number](const sketch::SketchConstraint& c) {
-    return c.number == number && sketch::is_angular(c.kind);
-  });
+  const sketch::SketchConstraint* constraint = sketch.find_constraint(number);
+  return constraint != nullptr && sketch::is_angular(constraint->kind);
 }
 
 }  // namespace constraint_edit_support_detail
@@ -86,9 +85,7 @@ bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std
         Outcome::failure(other_sketch_constraint, {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent});
     return false;
   }
-  const bool held = std::any_of(sketch.constraints.begin(), sketch.constraints.end(),
-                                [&](const sketch::SketchConstraint& c) { return c.number == id->index; });
-  if (!held) {
+  if (sketch.find_constraint(id->index) == nullptr) {
     refusal = Outcome::failure(no_such_constraint, {{"text", sent}}, {sent});
     return false;
   }

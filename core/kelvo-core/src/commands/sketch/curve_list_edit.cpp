@@ -1,5 +1,7 @@
 #include "curve_list_edit.hpp"
 
+#include <unordered_set>
+
 #include "sketch_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
 
@@ -59,16 +61,17 @@ std::optional<Outcome> resolve_named_curves(const sketch::Sketch& sketch, const 
                                             const MessageTemplate& repeat_hint, const NamedCurveCheck& check,
                                             std::vector<NamedCurve>& curves) {
   using namespace curve_list_edit_detail;
+  // Numbers named so far, so that a list of many curves is checked for repeats in one pass.
+  std::unordered_set<std::uint64_t> named;
+  for (const NamedCurve& earlier : curves) named.insert(earlier.number);
   for (const json& name : names) {
     const std::string text = name.is_string() ? name.get<std::string>() : std::string();
     std::uint64_t number = 0;
     Outcome refusal;
     if (!read_curve_id(sketch, text, number, refusal)) return refusal;
-    for (const NamedCurve& earlier : curves) {
-      if (earlier.number == number) {
-        return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, curve_named_twice, repeat_hint,
-                                                         {{"text", text}}, {text}));
-      }
+    if (!named.insert(number).second) {
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, curve_named_twice, repeat_hint,
+                                                       {{"text", text}}, {text}));
     }
     if (check) {
       if (std::optional<Outcome> refused = check(*sketch.find_curve(number), text)) return refused;

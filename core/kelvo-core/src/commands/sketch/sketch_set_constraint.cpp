@@ -1,6 +1,5 @@
 // sketch.set_constraint: dimensions edited in place - a new number, a flip between driving and
 // driven, or both - keeping their ids; every edit applies or none does, then one solve.
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,8 +23,7 @@ constexpr Refusal set_nothing_to_change{
     "Give the entry a `value`, a `driving`, or both."};
 
 const sketch::SketchConstraint& stored_constraint(const sketch::Sketch& sketch, std::uint64_t number) {
-  return *std::find_if(sketch.constraints.begin(), sketch.constraints.end(),
-                       [number](const sketch::SketchConstraint& c) { return c.number == number; });
+  return *sketch.find_constraint(number);
 }
 
 json set_constraint_entry_schema() {

@@ -11,6 +11,7 @@
 #include "exchange/writer_document.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/shape_validity.hpp"
 
 namespace kelvo::kernel {
 
@@ -70,7 +71,7 @@ std::string copy_bodies(const std::vector<Shape>& bodies, KernelError& error) {
         error.set(kCopyNoGeometry);
         return std::string();
       }
-      if (!BRepCheck_Analyzer(occt_shape(body), Standard_True, Standard_False).IsValid()) {
+      if (!shape_is_valid(body)) {
         error.kind = KernelError::Kind::result_invalid;
         error.set(kCopyNotValid);
         return std::string();
@@ -115,7 +116,10 @@ std::vector<Solid> paste_bodies(std::string_view bytes, KernelError& error) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       const BRepCheck_Analyzer analyzer(pieces[i], Standard_True, Standard_False);
       if (analyzer.IsValid()) {
-        if (failing == 0) solids.push_back(wrap_shape(pieces[i]));
+        if (failing == 0) {
+          solids.push_back(wrap_shape(pieces[i]));
+          keep_shape_valid(solids.back().shape);
+        }
         continue;
       }
       if (failing++ == 0) {

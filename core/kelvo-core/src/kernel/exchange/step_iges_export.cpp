@@ -1,4 +1,3 @@
-#include <BRepCheck_Analyzer.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 #include <Interface_Static.hxx>
@@ -17,6 +16,7 @@
 #include "exchange/writer_document.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/shape_validity.hpp"
 
 namespace kelvo::kernel {
 
@@ -71,8 +71,6 @@ int schema_value(StepSchema schema) {
   return 5;
 }
 
-bool is_valid(const TopoDS_Shape& shape) { return BRepCheck_Analyzer(shape, Standard_True, Standard_False).IsValid(); }
-
 // The body's shape as it may leave the program: it has geometry and passes the check, and its faces
 // lie on surfaces the formats carry. Null on a refusal.
 TopoDS_Shape exportable_shape(const Shape& body, KernelError& error) {
@@ -80,7 +78,7 @@ TopoDS_Shape exportable_shape(const Shape& body, KernelError& error) {
     error.set(kExportBodyNoGeometry);
     return {};
   }
-  if (!is_valid(occt_shape(body))) {
+  if (!shape_is_valid(body)) {
     error.kind = KernelError::Kind::result_invalid;
     error.set(kExportBodyNotValid);
     return {};
@@ -92,7 +90,7 @@ TopoDS_Shape exportable_shape(const Shape& body, KernelError& error) {
     return {};
   }
   if (carried.shape.IsSame(occt_shape(body))) return carried.shape;
-  if (!is_valid(carried.shape)) {
+  if (!passes_shape_check(carried.shape)) {
     error.kind = KernelError::Kind::result_invalid;
     error.set(kOffsetsNotCarried,
               {{"because", std::string("the surfaces written in their place do not close up into a valid solid")}});

@@ -23,6 +23,7 @@
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/shape_validity.hpp"
 #include "sweep/sweep_support.hpp"
 
 namespace kelvo::kernel {
@@ -278,6 +279,7 @@ Solid finish_solid_loft(LoftBuild& build, KernelError& error, NamingHistory* his
   for (const TopoDS_Face& face : faces) keys.push_back(cap_face_key(face, build.caps));
   FaceRoles roles;
   Solid solid = wrap_faces_by_key(build.shape, std::move(faces), keys, kSweepCapLabels, &roles);
+  keep_shape_valid(solid.shape);  // checked above
   if (history != nullptr) {
     NamingHistory built;
     apply_tracked_shapes(build.tracked, solid, built);

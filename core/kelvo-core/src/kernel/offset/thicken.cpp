@@ -1,6 +1,5 @@
 #include "kernel/thicken.hpp"
 
-#include <BRepCheck_Analyzer.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRep_Builder.hxx>
@@ -20,6 +19,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/shape_validity.hpp"
 
 namespace kelvo::kernel {
 
@@ -74,7 +74,7 @@ bool finish_wall(TopoDS_Shape& wall, KernelError& error) {
                    [](double volume) { return volume > kSmallestSolidVolume; })) {
     return refuse_thickened(error, kNothingEnclosed);
   }
-  if (!BRepCheck_Analyzer(wall, Standard_True, Standard_False).IsValid()) {
+  if (!passes_shape_check(wall)) {
     return refuse_thickened(error, kInvalidWall);
   }
   return true;
@@ -131,6 +131,7 @@ Solid thicken_shell_by_shell(const TopoDS_Shape& sheet, const std::vector<TopoDS
       return {};
     }
     walls.push_back(wrap_shape(wall));
+    keep_shape_valid(walls.back().shape);  // finish_wall checked it
   }
   Solid result = walls.size() == 1 ? walls.front() : wrap_shape(compound_of_walls(walls));
   if (history != nullptr) size_offset_history(*history, result.shape);
@@ -169,6 +170,7 @@ Solid thicken(const Shape& sheet, double thickness, KernelError& error, ElementH
         TopoDS_Shape wall = simple.Shape();
         if (!finish_wall(wall, error)) return {};
         Solid result = wrap_shape(wall);
+        keep_shape_valid(result.shape);  // finish_wall checked it
         if (history != nullptr) capture_thicken_history(simple, operand, result.shape, *history);
         return result;
       },

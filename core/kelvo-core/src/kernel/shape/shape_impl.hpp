@@ -8,6 +8,7 @@
 #include <TopoDS_Vertex.hxx>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,12 @@ struct Shape::Impl {
   // several edges of a large sheet walks the shape once, not once per edge.
   std::once_flag edge_faces_once;
   std::vector<std::uint32_t> edge_faces;
+  // Whether the shape passes the whole-shape check, once known (shape_validity.hpp). The shape
+  // never changes once wrapped, so neither does the answer.
+  static constexpr std::int8_t kValidityUnknown = 0;
+  static constexpr std::int8_t kValid = 1;
+  static constexpr std::int8_t kInvalid = 2;
+  std::atomic<std::int8_t> validity{kValidityUnknown};
   std::shared_ptr<MeshLoan> loan;
   std::shared_ptr<MeshDonor> donor;
 };

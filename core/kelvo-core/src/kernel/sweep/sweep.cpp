@@ -26,6 +26,7 @@
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/shape_validity.hpp"
 #include "sweep/pipe_sweep.hpp"
 #include "sweep/sweep_builder.hpp"
 #include "sweep/sweep_support.hpp"
@@ -276,6 +277,7 @@ Solid sweep_guarded(const Region& profile, const TopoDS_Wire& given_path, const 
   FaceRoles roles;
   Solid solid = wrap_faces_by_key(result.shape, std::move(faces), keys, kSweepCapLabels,
                                   history != nullptr ? &roles : nullptr);
+  keep_shape_valid(solid.shape);  // checked above
   if (history != nullptr) {
     NamingHistory built;
     apply_tracked_shapes(result.tracked, solid, built);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -312,11 +313,32 @@ std::vector<ExactMesh> faces_into(const ExactMesh& mesh, const std::vector<std::
   return pieces;
 }
 
-Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to) {
+// The top levels of the tree join their two halves at once, each on a thread of its own, down to
+// sixteen parts of at least kParallelLeaves solids. The tree is the same whatever the machine, and
+// so is every join in it: the result is the same bytes on one core or many. The halves share no
+// solid, and the library's exact numbers are safe to read from several threads.
+constexpr int kParallelLevels = 4;
+constexpr std::size_t kParallelLeaves = 32;
+
+Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to,
+                 int level = 0) {
   if (to - from == 1) return solids[from];
   const std::size_t middle = from + (to - from) / 2;
-  const Solid left = join_range(solids, boxes, from, middle);
-  const Solid right = join_range(solids, boxes, middle, to);
+  if (level < kParallelLevels && middle - from >= kParallelLeaves) {
+    std::future<Solid> left = std::async(std::launch::async, [&, from, middle, level] {
+      return join_range(solids, boxes, from, middle, level + 1);
+    });
+    Solid right;
+    try {
+      right = join_range(solids, boxes, middle, to, level + 1);
+    } catch (...) {
+      left.wait();  // the other half still reads the lists
+      throw;
+    }
+    return solid_boolean(left.get(), right, SolidOperation::join);
+  }
+  const Solid left = join_range(solids, boxes, from, middle, level + 1);
+  const Solid right = join_range(solids, boxes, middle, to, level + 1);
   return solid_boolean(left, right, SolidOperation::join);
 }
 

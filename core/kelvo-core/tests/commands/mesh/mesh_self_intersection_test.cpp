@@ -1,6 +1,7 @@
 // What is known of a mesh passing through itself, in process where the records and the count of
-// checks show: worked out once where a mesh comes in (an import, a conversion), carried to the mesh
-// bodies made from it, read by the booleans, and kept by them when they had to work it out.
+// checks show: worked out where a solid becomes a mesh, left unknown by an import (which may only
+// be viewed, measured or exported), carried to the mesh bodies made from either, read by the
+// booleans, and kept by them when they had to work it out.
 #include <gtest/gtest.h>
 
 #include "base/base64.hpp"
@@ -47,12 +48,12 @@ struct MeshSelfIntersection : GeometryFamily {
   }
 };
 
-TEST_F(MeshSelfIntersection, TwoBoxesCrossingInOneFileAreFlaggedOnImportAndRefusedWithoutAnotherCheck) {
+TEST_F(MeshSelfIntersection, TwoBoxesCrossingInOneFileAreFlaggedByTheFirstBooleanAndRefusedWithoutAnotherCheck) {
   std::uint64_t before = checks();
   const std::string crossing = imported({{{0, 0, 0}, {10, 10, 10}}, {{5, 5, 5}, {10, 10, 10}}});
-  EXPECT_EQ(checks() - before, 1u);
-  EXPECT_EQ(document().reference_meshes().back().self_intersection, passes_through);
-  EXPECT_EQ(answer_of(crossing), passes_through);
+  EXPECT_EQ(checks(), before);
+  EXPECT_EQ(document().reference_meshes().back().self_intersection, unknown);
+  EXPECT_EQ(answer_of(crossing), unknown);
   const std::string block = meshed_box({-5, -5, -5}, {30, 30, 4});
   EXPECT_EQ(answer_of(block), clean);
 
@@ -79,8 +80,9 @@ TEST_F(MeshSelfIntersection, TwoBoxesCrossingInOneFileAreFlaggedOnImportAndRefus
     EXPECT_EQ(refused.error.messageMark->id, c.message_id);
     EXPECT_EQ(refused.error.entities, std::vector<std::string>{crossing});
     EXPECT_NE(refused.error.message.find("passes through itself"), std::string::npos) << refused.error.message;
+    EXPECT_EQ(answer_of(crossing), passes_through);
   }
-  EXPECT_EQ(checks(), before);
+  EXPECT_EQ(checks() - before, 1u);
   EXPECT_EQ(document().revision(), revision);
 }
 
@@ -89,11 +91,13 @@ TEST_F(MeshSelfIntersection, ACleanImportCutTwiceIsCheckedOnceAndItsPiecesNever)
   const std::string bar = imported({{{0, 0, 0}, {40, 10, 10}}});
   const std::string near_slab = meshed_box({9, -5, -5}, {2, 20, 20});
   const std::string far_slab = meshed_box({29, -5, -5}, {2, 20, 20});
-  EXPECT_EQ(checks() - before, 3u);
-  EXPECT_EQ(answer_of(bar), clean);
+  EXPECT_EQ(checks() - before, 2u);
+  EXPECT_EQ(answer_of(bar), unknown);
 
   before = checks();
   const json first = made("feature.combine", {{"target", bar}, {"tools", {near_slab}}, {"operation", "cut"}});
+  EXPECT_EQ(checks() - before, 1u);
+  before = checks();
   const json second = made("feature.combine", {{"target", bar}, {"tools", {far_slab}}, {"operation", "cut"}});
   EXPECT_EQ(checks(), before);
   for (const json& cut : {first, second}) {

@@ -67,14 +67,17 @@ EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::ve
                                   const std::vector<char>& alive);
 
 // A uniform grid over a triangle mesh for the surface point closest to a point. It refers to the
-// positions it was built over, which must outlive it.
+// positions it was built over, which must outlive it. Only the cells a triangle reaches are
+// stored, in a hash table: a surface fills a thin shell of its box, so the cells can stay the
+// size asked for, as small as the triangles, however large the mesh.
 class SurfaceGrid {
  public:
   using Corners = std::array<std::uint32_t, 3>;
 
   // Registers the triangles with three distinct corners and some area; the cell starts at
-  // `cell_size` and grows by half until the grid has at most 2,000,000 cells. Empty when no
-  // triangle qualifies or the size is not a positive finite number.
+  // `cell_size` and grows by half only while the triangles would be listed in more than
+  // max(16 per triangle, 4,000,000) cells in all. Empty when no triangle qualifies or the size is
+  // not a positive finite number.
   void build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size);
   bool empty() const { return triangles_.empty(); }
 
@@ -83,13 +86,22 @@ class SurfaceGrid {
 
  private:
   std::size_t cell_index(double coordinate, int axis) const;
+  std::uint64_t cell_key(std::size_t i, std::size_t j, std::size_t k) const { return (i * n_[1] + j) * n_[2] + k; }
+  // The slot of the occupied cell `key` in the table, or the table's size when the cell is empty.
+  std::size_t find_cell(std::uint64_t key) const;
 
   const std::vector<Vec3>* points_ = nullptr;
   std::vector<Corners> triangles_;
   Vec3 min_{};
   double h_ = 0.0;
   std::array<std::size_t, 3> n_{};
-  std::vector<std::uint32_t> offsets_;
+  // Open addressing over the occupied cells: each slot's key (kNoCell when free) and the run of
+  // its triangles in cells_, from starts_[slot] to ends_[slot].
+  static constexpr std::uint64_t kNoCell = ~std::uint64_t{0};
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> ends_;
+  std::uint32_t shift_ = 64;
   std::vector<std::uint32_t> cells_;
 };
 

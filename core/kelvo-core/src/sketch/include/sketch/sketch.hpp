@@ -189,6 +189,7 @@ struct Sketch {
 
   // Lookups.
   const SketchCurve* find_curve(std::uint64_t curve) const;
+  const SketchConstraint* find_constraint(std::uint64_t constraint) const;
   // Every constraint that names the curve, as a curve or through a point, in stored order.
   std::vector<std::uint64_t> constraints_on_curve(std::uint64_t curve) const;
   // Empty when not solved since the last change, when there is no such curve, or when it came
