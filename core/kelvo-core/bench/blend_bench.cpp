@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "blends/draft.hpp"
+#include "kernel/draft.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/fillet.hpp"
 #include "kernel/solid.hpp"

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bare_wall_rays.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/probe.hpp"
@@ -66,24 +67,7 @@ std::size_t wall_ray_count(const kernel::Shape::Impl& plate) {
 }
 
 void BM_BareWallRays(benchmark::State& state) {
-  const kernel::Shape::Impl& plate = *thousand_face_plate().shape.impl();
-  std::vector<gp_Lin> rays;
-  for (std::size_t f = 0; f < plate.faces.size(); f += kBareFaceStride) {
-    const std::vector<gp_Lin> face_rays = kernel::wall_rays(plate.faces[f]);
-    rays.insert(rays.end(), face_rays.begin(), face_rays.end());
-  }
-  for (auto _ : state) {
-    IntCurvesFace_ShapeIntersector intersector;
-    intersector.Load(plate.shape, 1e-7);
-    int hits = 0;
-    for (const gp_Lin& ray : rays) {
-      intersector.Perform(ray, 1e-7, 2e100);
-      hits += intersector.NbPnt();
-    }
-    benchmark::DoNotOptimize(hits);
-  }
-  state.counters["rays"] = static_cast<double>(rays.size());
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
+  kelvo::bench::run_bare_wall_rays(state, *thousand_face_plate().shape.impl(), kBareFaceStride);
 }
 
 void BM_FaceWallThickness(benchmark::State& state) {

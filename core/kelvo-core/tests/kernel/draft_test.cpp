@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "blends/draft.hpp"
-#include "blends/draft_angles.hpp"
+#include "kernel/draft.hpp"
+#include "kernel/draft_angles.hpp"
 #include "kernel/fillet.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape/shape_checks.hpp"

@@ -8,7 +8,10 @@
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
 #define KELVO_ANALYSIS_COMMANDS(command) \
-  command(query_shape_search)
+  command(query_shape_search)             \
+  command(query_draft)                    \
+  command(query_wall_thickness)           \
+  command(query_build_fit)
 
 namespace kelvo::bus {
 

@@ -1,11 +1,19 @@
 #pragma once
 // The commands that edit an existing body in place (delete face, press-pull, fillet, chamfer), and
 // what their handlers share.
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bus/command/outcome.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/message_template.hpp"
 
+namespace kelvo::doc {
+struct Body;
+}
 namespace kelvo::kernel {
 struct KernelError;
 }
@@ -20,5 +28,36 @@ void register_direct_edit_commands(Registry& registry);
 // naming the body), nothing left (the kernel's sentence), or the kernel's own refusal.
 Outcome refuse_face_edit_failure(const kernel::KernelError& failure, const Refusal& cannot_stretch,
                                  const std::string& name, const std::string& body_id);
+
+// ---- Faces named by their ids ---------------------------------------------------------------------
+
+inline constexpr MessageTemplate not_face_message{"id_text.not_face", "\"{text}\" is not a face ID."};
+
+// A face id with its body's number, or none when the text names no face of a body.
+std::optional<doc::EntityId> face_id_of(const std::string& text);
+// INVALID_ARGUMENT "id_text.not_face" with the caller's hint, naming no entities.
+Outcome not_face_refusal(const std::string& text, const MessageTemplate& hint);
+// "bd:<number>".
+std::string body_id_of(std::uint64_t number);
+// The face's current position in the body's exact solid, or the refusal: the reference's own, or
+// "body_face.missing" with the body's face count (0 without an exact solid).
+std::optional<Outcome> resolve_counted_body_face(const doc::Body& body, const std::string& body_id,
+                                                 const std::string& text, std::uint64_t face_number,
+                                                 std::uint64_t& index);
+
+// The faces a command names, as named: their positions and texts in request order.
+struct NamedFaces {
+  std::vector<std::uint64_t> indices;
+  std::vector<std::string> texts;
+
+  // The position in the list of a face already named, or none.
+  std::optional<std::size_t> find(std::uint64_t index) const;
+  // `twice` for a face this list names already, with both texts ({same, face, other}).
+  std::optional<Outcome> refuse_repeat(std::uint64_t index, const std::string& text, const Refusal& twice) const;
+  void add(std::uint64_t index, const std::string& text);
+
+private:
+  std::map<std::uint64_t, std::size_t> positions_;
+};
 
 }  // namespace kelvo::bus

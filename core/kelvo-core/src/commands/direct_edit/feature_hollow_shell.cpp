@@ -66,7 +66,6 @@ constexpr Refusal hollow_record_refused{
     "The document refused to record that hollow.",
     "Call query.tree and try again \u2014 the body this feature was about is no longer in the document."};
 
-constexpr MessageTemplate not_face_message{"id_text.not_face", "\"{text}\" is not a face ID."};
 constexpr MessageTemplate not_face_hint{
     "id_text.not_face.hint",
     "A face is \"fc:<body>.<face>\", e.g. \"fc:1.5\". query.tree at depth 3 lists the faces of one body."};
@@ -76,11 +75,6 @@ constexpr MessageTemplate not_face_hint_modify{
 constexpr Refusal face_of_other_body{ErrorCode::invalid_argument, "body_edit.face_belongs_shell_already",
                                      "Face {face} belongs to {owner}, and this shell is already hollowing {body}.",
                                      "Send one feature.shell per body \u2014 a shell edits the body it was given."};
-constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
-constexpr MessageTemplate face_missing_hint{
-    "body_face.missing_counted.hint",
-    "It has {count} faces \u2014 call query.tree at depth 3 for their live IDs, because a boolean retires the IDs of "
-    "the faces it splits."};
 constexpr Refusal face_named_twice{
     ErrorCode::invalid_argument, "body_edit.shell_face_named_twice",
     "{same, select, yes {{face} is named twice.} other {{face} and {other} are the same face, named twice.}}",
@@ -264,66 +258,6 @@ Outcome hollow_body(Context& context) {
   return commit_offset_edit(context, document, *body, result, history, "Hollow " + body->name, hollow_record_refused);
 }
 
-json same_args(const std::string& text, const std::string& earlier) {
-  return {{"same", text == earlier ? "yes" : "no"}, {"face", text}, {"other", earlier}};
-}
-
-// The faces a shell opens, or that carry walls of their own, as named: their indices and texts.
-struct NamedFaces {
-  std::vector<std::uint64_t> indices;
-  std::vector<std::string> texts;
-
-  // The position of an index already named, or none.
-  std::optional<std::size_t> find(std::uint64_t index) const {
-    const auto at = std::find(indices.begin(), indices.end(), index);
-    if (at == indices.end()) return std::nullopt;
-    return static_cast<std::size_t>(at - indices.begin());
-  }
-  // `twice` for a face this list names already, with both texts.
-  std::optional<Outcome> refuse_repeat(std::uint64_t index, const std::string& text, const Refusal& twice) const {
-    const std::optional<std::size_t> earlier = find(index);
-    if (!earlier) return std::nullopt;
-    const std::string& other = texts[*earlier];
-    return Outcome::failure(twice, same_args(text, other), {text, other});
-  }
-  void add(std::uint64_t index, const std::string& text) {
-    indices.push_back(index);
-    texts.push_back(text);
-  }
-};
-
-// A face id with its body's number, or none when the text names no face of a body.
-std::optional<doc::EntityId> face_id_of(const std::string& text) {
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::face || !id->owner) return std::nullopt;
-  return id;
-}
-Outcome not_face_refusal(const std::string& text, const MessageTemplate& hint) {
-  return Outcome::failure(
-      make_error_with_entities(ErrorCode::invalid_argument, not_face_message, hint, {{"text", text}}, {}));
-}
-
-std::string body_id_of(std::uint64_t number) {
-  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
-}
-
-// The face a shell's text names on its body, or the refusal.
-std::optional<Outcome> resolve_shell_face(const doc::Body& body, const std::string& body_id, const std::string& text,
-                                          std::uint64_t face_number, std::uint64_t& index) {
-  Outcome refusal;
-  const ReferenceResolution resolution =
-      resolve_topology_reference(body, naming::ElementKind::face, text, body_id, face_number, index, refusal);
-  if (resolution == ReferenceResolution::refused) return refusal;
-  const kernel::Solid* solid = body.find_brep_solid();
-  const std::size_t count = solid ? solid->shape.face_count() : 0;
-  if (resolution == ReferenceResolution::not_found || index >= count) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, face_missing, face_missing_hint,
-                                                     {{"body", body_id}, {"face", text}, {"count", count}},
-                                                     {text, body_id}));
-  }
-  return std::nullopt;
-}
-
 Outcome shell_body(Context& context) {
   const ShellArguments& fields = argument_fields<ShellArguments>();
   DocumentSlot& slot = context.document_slot();
@@ -346,7 +280,7 @@ Outcome shell_body(Context& context) {
                               {text, owner, body_id});
     }
     std::uint64_t index = 0;
-    if (std::optional<Outcome> refusal = resolve_shell_face(*body, body_id, text, id->index, index)) {
+    if (std::optional<Outcome> refusal = resolve_counted_body_face(*body, body_id, text, id->index, index)) {
       return std::move(*refusal);
     }
     if (std::optional<Outcome> refusal = opened.refuse_repeat(index, text, face_named_twice)) {
@@ -381,7 +315,7 @@ Outcome shell_body(Context& context) {
                                 {text, owner, body_id});
       }
       std::uint64_t index = 0;
-      if (std::optional<Outcome> refusal = resolve_shell_face(*body, body_id, text, id->index, index)) {
+      if (std::optional<Outcome> refusal = resolve_counted_body_face(*body, body_id, text, id->index, index)) {
         return std::move(*refusal);
       }
       if (const std::optional<std::size_t> open = opened.find(index)) {

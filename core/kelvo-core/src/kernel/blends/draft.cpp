@@ -1,4 +1,4 @@
-#include "blends/draft.hpp"
+#include "kernel/draft.hpp"
 
 #include <BRepOffsetAPI_DraftAngle.hxx>
 

@@ -1,4 +1,4 @@
-#include "blends/draft_angles.hpp"
+#include "kernel/draft_angles.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>

@@ -14,6 +14,7 @@
 
 #include "measure/face_rays.hpp"
 #include "measure/wall_rays.hpp"
+#include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
@@ -113,9 +114,17 @@ std::vector<FaceWallThickness> face_wall_thickness(const Shape& body) {
   const Shape::Impl& impl = *body.impl();
   std::vector<FaceWallThickness> walls(impl.faces.size());
   if (!TopExp_Explorer(impl.shape, TopAbs_SOLID).More()) return walls;
-  FaceRayCaster caster(impl.faces, kWallTolerance);
-  for (std::size_t f = 0; f < impl.faces.size(); ++f) walls[f] = face_wall(caster, impl.faces, impl.faces[f]);
-  return walls;
+  return run_guarded(
+      [&] {
+        FaceRayCaster caster(impl.faces, kWallTolerance);
+        for (std::size_t f = 0; f < impl.faces.size(); ++f) {
+          // A face Open CASCADE cannot measure stays undefined; the others are still measured.
+          walls[f] = run_guarded([&] { return face_wall(caster, impl.faces, impl.faces[f]); },
+                                 [](const Standard_Failure&) { return FaceWallThickness{}; });
+        }
+        return walls;
+      },
+      [&](const Standard_Failure&) { return std::vector<FaceWallThickness>(impl.faces.size()); });
 }
 
 }  // namespace kelvo::kernel

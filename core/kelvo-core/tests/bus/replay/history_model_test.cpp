@@ -1498,6 +1498,20 @@ const std::vector<Generator>& generators() {
          const std::uint64_t at = pick(rng, steps.size() + 1);
          return std::vector<Sent>{{"doc.set_step", {{"step", at == steps.size() ? json(0) : steps[at]["step"]}}}};
        }},
+      // Walls of one body leaned about a base plane; a face in that plane, or one named twice, is refused.
+      {"draft faces", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+         if (!face) return std::vector<Sent>{};
+         const double angles[] = {-7.5, 3, 5, 12};
+         json faces = {{{"face", *face}, {"angle", angles[pick(rng, 4)]}}};
+         if (pick(rng, 2) == 0) {
+           const std::string body = face->substr(3, face->find('.') - 3);
+           faces.push_back({{"face", "fc:" + body + "." + std::to_string(pick(rng, 8))}, {"angle", angles[pick(rng, 4)]}});
+         }
+         const char* planes[] = {"XY", "XZ", "YZ"};
+         return std::vector<Sent>{{"feature.draft", {{"faces", faces}, {"neutralPlane", {{"plane", planes[pick(rng, 3)]}}}}}};
+       }},
   };
   return table;
 }

@@ -19,7 +19,7 @@ struct FaceWallThickness {
 // One entry per face, in face order: 25 x 25 samples of the face's parameter rectangle (those that
 // fall outside its trimmed boundary skipped), each ray running against the face's outward normal to
 // the first proper hit. Empty without a shape; one undefined entry per face without a solid.
-// Records no failure and catches nothing: Open CASCADE failures reach the caller's guard.
+// A face Open CASCADE fails to measure stays undefined; the others are still measured.
 std::vector<FaceWallThickness> face_wall_thickness(const Shape& body);
 
 }  // namespace kelvo::kernel
