@@ -68,6 +68,33 @@ void BM_RebuildFiftyFeatureRecipe(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 
+// The growth with the number of steps: a rebuild of 2n features beside the 2n bare boxes it makes.
+// Each step's number is taken once per record; the two lines should grow alike, linearly.
+void BM_BareBoxesOfARecipeOfSteps(benchmark::State& state) {
+  const auto boxes = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    for (int i = 1; i <= boxes; ++i) {
+      benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(10.0 + i, 10.0 + i, 10.0).Shape());
+      benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(11.0 + i, 11.0 + i, 10.0).Shape());
+    }
+  }
+  state.SetComplexityN(2 * state.range(0));
+}
+BENCHMARK(BM_BareBoxesOfARecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_RebuildRecipeOfSteps(benchmark::State& state) {
+  const kelvo::bench::ReplayedRecipe recipe(kelvo::bench::grown_boxes_recipe(static_cast<int>(state.range(0))));
+  const std::vector<kelvo::journal::Record> timeline = bus::plain_records(recipe.session.documents.front().timeline);
+  for (auto _ : state) {
+    bus::Session scratch;
+    bus::RebuildResult result = bus::rebuild_with_edits(timeline, recipe.registry, scratch, {}, {}, {}, {}, {});
+    if (!result.ok) state.SkipWithError(result.message.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetComplexityN(2 * state.range(0));
+}
+BENCHMARK(BM_RebuildRecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
+
 // The same fifty features as a crashed session's journal, recovered one record at a time as they
 // first ran, beside the one replay of the recipe above; then with an edit of the first box and its
 // undo, each of which rebuilds the recipe again as it did live.

@@ -6,6 +6,7 @@
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
 #include "kelvo/messages.hpp"
+#include "reply_rounding.hpp"
 #include "stores/shape_index.hpp"
 
 namespace kelvo::analysis {
@@ -18,13 +19,6 @@ constexpr MessageTemplate cannot_open{"shape_search_skip.unreadable",
                                       "Kelvo could not open the file - another program may hold it."};
 constexpr MessageTemplate too_large{"shape_search_skip.too_large",
                                     "It is larger than the {limit} bytes a Kelvo document can be, so it was not read."};
-
-// Divided by the step's reciprocal, so that a reply writes 0.2731 rather than 0.27310000000000001;
-// halves away from zero, and never a negative zero.
-double snapped(double value, double step) {
-  const double per_unit = std::round(1.0 / step);
-  return std::round(value * per_unit) / per_unit + 0.0;
-}
 
 json match_json(const ShapeMatch& match, double probe_size) {
   return {{"path", match.path ? json(*match.path) : json(nullptr)},

@@ -122,7 +122,11 @@ std::optional<std::size_t> Document::step_to_join(const std::string& group, cons
 
 std::uint64_t Document::take_operation_number() {
   const std::uint64_t reserved = std::exchange(reserved_operation_number_, 0);
-  const bool held = std::any_of(undo_steps_.begin(), undo_steps_.end(),
+  // No step holds a number above the counter, so a replay that asks for its numbers in order (as
+  // every replay of a recipe not reordered does) never walks the history: one walk per record made
+  // replays quadratic in their length.
+  const bool held = reserved <= operation_counter_ &&
+                    std::any_of(undo_steps_.begin(), undo_steps_.end(),
                                 [reserved](const UndoStep& step) { return step.operation_number == reserved; });
   if (reserved == 0 || held) return ++operation_counter_;
   operation_counter_ = std::max(operation_counter_, reserved);

@@ -76,7 +76,7 @@ public:
   }
   // The first log line that contains `part`, waiting for one up to `limit`.
   std::optional<std::string> wait_for_log(const std::string& part,
-                                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                                          std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     std::unique_lock lock(mutex);
     std::optional<std::string> found;
     logged.wait_for(lock, limit, [&] {

@@ -101,6 +101,29 @@ TEST_F(DiffCommand, BranchesAreRebuiltAndTheOpenBranchIsTheDocumentAsItStands) {
   EXPECT_EQ(reversed["features"][0]["status"], "removed");
 }
 
+TEST_F(DiffCommand, ADocumentDrivenByAChangedParameterEqualsItsOwnSaveAndBranch) {
+  start();
+  result_of("doc.new");
+  result_of("param.create", {{"name", "w"}, {"expression", "10"}});
+  result_of("body.box", {{"width", 1}, {"depth", 10}, {"height", 10}, {"expressions", {{"width", "w"}}}});
+  result_of("doc.branch", {{"name", "kept"}});
+  result_of("param.set", {{"name", "w"}, {"expression", "20"}});
+  const std::string saved = save_as("driven.kelvo");
+  for (const json& args : {json{{"before", saved}}, json{{"beforeBranch", "main"}}}) {
+    SCOPED_TRACE(args.dump());
+    const json same = result_of("query.diff", args);
+    EXPECT_EQ(same["summary"],
+              "No feature or parameter differs; the geometry is the same; the other recorded steps are the same.")
+        << same;
+  }
+  // The branch made before the change is built as its own parameters leave it.
+  const json against_kept = result_of("query.diff", {{"beforeBranch", "kept"}});
+  ASSERT_EQ(against_kept["features"].size(), 1u) << against_kept;
+  EXPECT_EQ(against_kept["features"][0]["changes"],
+            json::parse(R"([{"name":"arguments.width","before":10.0,"after":20.0}])"));
+  EXPECT_EQ(against_kept["geometry"]["same"], false);
+}
+
 TEST_F(DiffCommand, RefusesInTheOrderItMeetsEachProblem) {
   start();
   const std::string missing = (files / "missing.kelvo").string();

@@ -173,6 +173,35 @@ TEST_F(DirectEdit, PressPullMovesTheTopAndKeepsTheFaceIds) {
                    {"no distance", {{"faces", {top}}, {"distance", 0}}, "SCHEMA_VALIDATION_FAILED"}});
 }
 
+TEST_F(DirectEdit, APressThatPartsTheBodyKeepsTheLargerPieceAndAddsTheSmaller) {
+  // A U: a 30 x 10 x 10 block with a 12 mm slot down to a 2 mm bridge, legs 10 and 8 mm wide.
+  box(30, 10, 10);
+  const std::string slot =
+      result_of("body.box", {{"width", 12}, {"depth", 10}, {"height", 8}, {"origin", xyz(10, 0, 2)}})["bodyId"];
+  ok("feature.combine", {{"target", "bd:1"}, {"tools", {slot}}, {"operation", "cut"}});
+  const std::string bottom = face_facing("bd:1", -1);
+  const json preview =
+      result_of("feature.press_pull", {{"faces", {bottom}}, {"distance", 3}, {"side", "back"}, {"preview", true}});
+  EXPECT_EQ(preview["boundingBox"]["min"], xyz(0, 0, 3));
+  const std::size_t steps = history_steps();
+  const json parted = ok("feature.press_pull", {{"faces", {bottom}}, {"distance", 3}, {"side", "back"}});
+  const json& made = parted["result"];
+  ASSERT_EQ(made["bodyIds"].size(), 2u) << made;
+  EXPECT_EQ(made["bodyIds"][0], "bd:1");
+  const std::string smaller = made["bodyIds"][1];
+  EXPECT_EQ(parted["events"][0]["payload"]["bodyIds"], made["bodyIds"]);
+  EXPECT_TRUE(made["faceIds"].contains(smaller)) << made;
+  EXPECT_NEAR(volume("bd:1"), 700, 1e-6);
+  EXPECT_NEAR(volume(smaller), 560, 1e-6);
+  const std::string tree = result_of("query.tree").dump();
+  EXPECT_NE(tree.find("\"Box1 (2)\""), std::string::npos) << tree;
+  EXPECT_EQ(last_step_label(), "Press Pull Box1");
+  EXPECT_EQ(history_steps(), steps + 1);
+  ok("doc.undo");
+  EXPECT_NEAR(volume("bd:1"), 3000 - 960, 1e-6);
+  EXPECT_FALSE(ask("query.measure", {{"entities", {smaller}}})["ok"].get<bool>());
+}
+
 TEST_F(DirectEdit, DeleteFaceHealsAFilletAndRefusesWhatCannotClose) {
   box(10, 10, 10);
   json all = json::array();

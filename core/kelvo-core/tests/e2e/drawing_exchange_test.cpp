@@ -113,6 +113,8 @@ TEST_F(DrawingExchange, ASketchIsWrittenAsItsOwnPlaneInBothFormats) {
 
 TEST_F(DrawingExchange, AFlatFaceIsItsOutlineAndHolesOrTheCuttersPath) {
   const std::string top = plate_top();
+  const std::string saved = out("plate.kelvo");
+  result_of("doc.save", {{"path", saved}});
   const std::uint64_t at = revision();
 
   // The face's own loops: a 100 x 50 outline and the 10 mm hole.
@@ -157,6 +159,9 @@ TEST_F(DrawingExchange, AFlatFaceIsItsOutlineAndHolesOrTheCuttersPath) {
   const json preview = result_of("export.dxf", {{"faces", {{{"face", top}, {"position", {5, 5}}}}}, {"preview", true}});
   EXPECT_EQ(preview["parts"], json::array({{{"size", {100.0, 50.0}}}}));
   EXPECT_EQ(revision(), at);
+  // Bit for bit as saved: a drawing laid out of the face wrote nothing into the body's edges.
+  const json geometry = result_of("query.diff", {{"before", saved}})["geometry"];
+  EXPECT_EQ(geometry["before"], geometry["after"]);
 }
 
 TEST_F(DrawingExchange, ExportRefusals) {

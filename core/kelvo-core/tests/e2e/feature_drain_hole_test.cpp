@@ -95,6 +95,17 @@ TEST_F(DrainHole, AHollowCubeIsDrilledThroughItsFloorOnceUntilTheHoleIsSuppresse
   const json moved = drill(cube, floor_point(10, 10, -1))["result"];
   EXPECT_EQ(moved["holes"][0]["at"], xyz(10, 10, 0));
   EXPECT_NEAR(volume(cube), kHollow - kHole, 1e-3);
+
+  // Undone back past the suppression, the suppressed hole drills the cube again: the undo is never
+  // refused because the newer hole, made against the sealed void, cannot be built beside it.
+  ok("doc.undo");
+  const json unsuppressed = ask("doc.undo");
+  ASSERT_EQ(unsuppressed["ok"], true) << unsuppressed;
+  EXPECT_EQ(unsuppressed["result"]["command"], "feature.suppress");
+  EXPECT_NEAR(volume(cube), kHollow - kHole, 1e-3);
+  EXPECT_EQ(result_of("query.history")["redoCount"], 1);
+  ok("doc.redo");
+  EXPECT_NEAR(volume(cube), kHollow, 1e-3);
 }
 
 TEST_F(DrainHole, PointsThatTakeNoHoleAreRefusedByThePointAsSent) {

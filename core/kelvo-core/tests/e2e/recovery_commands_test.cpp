@@ -94,6 +94,43 @@ TEST_F(RecoveryCommands, AKilledSessionComesBackWithItsGeometryAndHistory) {
   EXPECT_EQ(ask("query.recovery")["result"]["recoveries"], json::array());
 }
 
+TEST_F(RecoveryCommands, ARecoveredSessionThatCrashesComesBackWithEverythingDoneSince) {
+  crash_a_session();
+  // The second core finds the first one's recording, recovers it, adds a cylinder and is killed.
+  Core second;
+  fs::create_directories(second.journal);
+  const fs::path first_copy = second.journal / recording.filename();
+  fs::copy_file(recording, first_copy);
+  second.start();
+  ASSERT_NE(second.listening(), 0) << second.err();
+  auto on_second = second.connect();
+  ASSERT_EQ(ask(*on_second, "doc.recover", {{"path", first_copy.string()}})["ok"], true);
+  ASSERT_EQ(ask(*on_second, "body.cylinder", {{"radius", 2}, {"height", 5}, {"origin", xyz(40, 0, 0)}})["ok"], true);
+  const std::string second_digest = saved_digest(*on_second, files / "second.kelvo");
+  const json second_history = ask(*on_second, "query.history")["result"];
+  ASSERT_EQ(::kill(second.pid(), SIGKILL), 0);
+  second.finish();
+  fs::path second_recording;
+  for (const fs::path& file : second.journals()) {
+    if (file.filename() != recording.filename()) second_recording = journal / file.filename();
+    if (file.filename() != recording.filename()) fs::copy_file(file, second_recording);
+  }
+  ASSERT_FALSE(second_recording.empty());
+  // The second recording stands alone: the first may be gone.
+  fs::remove(recording);
+
+  start_next_core();
+  const json recovered = ask("doc.recover", {{"path", second_recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  EXPECT_EQ(recovered["result"]["name"], "Lost");
+  EXPECT_EQ(recovered["result"]["commands"], 14);
+  EXPECT_EQ(recovered["result"]["replayed"], 14);
+  EXPECT_EQ(saved_digest(*client, files / "third.kelvo"), second_digest);
+  const json history = ask("query.history")["result"];
+  EXPECT_EQ(history["steps"].size(), second_history["steps"].size()) << history << second_history;
+  EXPECT_EQ(history["undoCount"], second_history["undoCount"]);
+}
+
 TEST_F(RecoveryCommands, ACutOrForgedRecordingRecoversWhatIsSound) {
   crash_a_session();
   {

@@ -105,6 +105,60 @@ TEST_F(TabCommands, ClosingLandsOnTheNeighbourAndEmptiesTheLastTab) {
   EXPECT_NE(result_of("doc.new")["documentId"], a);
 }
 
+// A person's unsaved model is never thrown away by another client: a doc.new, doc.open or
+// doc.recover from another connection keeps it open beside, and a doc.close of it is refused.
+TEST_F(TabCommands, AnotherConnectionNeverDiscardsUnsavedWork) {
+  const std::string mine = result_of("doc.new", {{"name", "Mine"}})["documentId"];
+  result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  // A file the other client opens later.
+  const std::string file = (files / "other.kelvo").string();
+  auto other = core->connect();
+  ASSERT_EQ(call(*other, "o0", "doc.new", {{"keepCurrent", true}})["ok"], true);
+  ASSERT_EQ(call(*other, "o1", "doc.save", {{"path", file}})["ok"], true);
+  ASSERT_EQ(call(*other, "o2", "core.switch_document", {{"document", mine}})["ok"], true);
+
+  const json kept_reply = {{"documentId", mine},
+                           {"name", "Mine"},
+                           {"operations", 2},
+                           {"message", mine + " (Mine) holds unsaved work another connection made, so it stays open "
+                                              "beside this one: core.switch_document goes back to it, and doc.save "
+                                              "keeps that work."}};
+  const struct {
+    const char* command;
+    json args;
+  } replacing[] = {{"doc.new", json::object()}, {"doc.open", {{"path", file}}}};
+  int n = 2;
+  for (const auto& c : replacing) {
+    SCOPED_TRACE(c.command);
+    const json made = call(*other, "o" + std::to_string(++n), c.command, c.args);
+    ASSERT_EQ(made["ok"], true) << made;
+    EXPECT_EQ(made["result"]["kept"], kept_reply);
+    EXPECT_EQ(made["result"].value("replaced", json()), json()) << made;
+    EXPECT_NE(made["result"]["documentId"], mine);
+    // Still where it was for its maker, its history whole.
+    EXPECT_EQ(result_of("query.documents")["current"], mine);
+    EXPECT_EQ(result_of("query.history")["steps"].size(), 1u);
+    ASSERT_EQ(call(*other, "o" + std::to_string(++n), "core.switch_document", {{"document", mine}})["ok"], true);
+  }
+  const json refused = call(*other, "o9", "doc.close", {{"document", mine}});
+  EXPECT_EQ(refused["error"]["code"], "INVALID_ARGUMENT") << refused;
+  EXPECT_EQ(refused["error"]["messageId"], "tab.close_others_unsaved_work");
+  EXPECT_EQ(refused["error"]["message"], mine + " holds unsaved work another connection made, so it stays open.");
+  EXPECT_EQ(refused["error"]["entities"], json::array({mine}));
+
+  // Saved, the work is safe, and the other client's doc.new replaces it as the Part says; so does
+  // the maker's own doc.new.
+  result_of("doc.save", {{"path", (files / "mine.kelvo").string()}});
+  const json replaced = call(*other, "o10", "doc.new");
+  EXPECT_EQ(replaced["result"]["replaced"]["documentId"], mine) << replaced;
+  EXPECT_FALSE(replaced["result"].contains("kept"));
+  result_of("core.switch_document", {{"document", replaced["result"]["documentId"]}});
+  result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  const json own = result_of("doc.new");
+  EXPECT_FALSE(own["replaced"].is_null()) << own;
+  EXPECT_FALSE(own.contains("kept"));
+}
+
 TEST_F(TabCommands, ATabOnALockedFileIsReadOnlyAndClosingTheHolderFreesTheLock) {
   const std::string holder = result_of("doc.new", {{"name", "A"}})["documentId"];
   const fs::path path = files / "part.kelvo";

@@ -272,28 +272,25 @@ TEST_F(RebuildingUndo, AFeatureEditIsUndoneAndRedoneByRebuildingAndTheRevisionOn
   EXPECT_EQ(result_of("query.history")["undoCount"], 2);
 }
 
-TEST_F(RebuildingUndo, AnUndoWhoseRebuildFailsChangesNothingAndSaysSo) {
+TEST_F(RebuildingUndo, AnUndoneStepThatCannotBuildInTheStateAnUndoRestoresLeavesTheRedoTail) {
   result_of("body.test_box", {{"size", 20}});
   result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 30}}}});
   result_of("feature.test_grow", {{"body", "bd:1"}, {"by", -25}});
   // Undone, the grow stays in the recipe behind its undo: against the smaller box it cannot build.
   result_of("doc.undo");
-  const json before = model();
-  const json history_before = result_of("query.history");
 
-  const json refused = ask("doc.undo");
-  ASSERT_EQ(refused["ok"], false) << refused;
-  const json& error = refused["error"];
-  EXPECT_EQ(error["code"], "RESULT_INVALID");
-  EXPECT_EQ(error["messageId"], "history.cross_edit.rebuild_failed");
-  EXPECT_EQ(error["hintId"], "history.cross_edit.rebuild_failed.hint");
-  EXPECT_EQ(error["messageArgs"]["direction"], "undo");
-  EXPECT_EQ(error["messageArgs"]["kind"], "edit");
-  EXPECT_TRUE(error["message"].get<std::string>().starts_with("Undoing that edit failed to rebuild: ")) << error;
-  EXPECT_EQ(error["details"]["step"], history_before["steps"][1]["step"]);
-  EXPECT_EQ(error["entities"][0], "ft:1");
-  EXPECT_EQ(model(), before);
-  EXPECT_EQ(result_of("query.history"), history_before);
+  // The undo restores the box as it was; the grow, which that box cannot take, is no longer redone.
+  const json undone = ask("doc.undo");
+  ASSERT_EQ(undone["ok"], true) << undone;
+  EXPECT_EQ(undone["result"]["command"], "feature.edit");
+  EXPECT_EQ(undone["result"]["canRedo"], true);
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
+  const json history = result_of("query.history");
+  EXPECT_EQ(history["redoCount"], 1) << history;
+  // Redone, the edit is back; the grow's step went with the tail.
+  ASSERT_EQ(ask("doc.redo")["ok"], true);
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({30.0, 30.0, 10.0}));
+  EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
 }
 
 TEST_F(RebuildingUndo, AJumpBackAcrossTwoEditsOfOneFeatureRebuildsOnceFromTheOldestArguments) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
+
 #include <limits>
 #include <numbers>
 
@@ -58,6 +60,26 @@ TEST(PressPull, ClosesTheSkinOfADrilledPlate) {
   ASSERT_TRUE(test::valid_solid(pulled)) << error.message;
   EXPECT_NEAR(volume_of(occt_shape(pulled.shape)), (400 - 9 * std::numbers::pi) * 15, 1e-6);
   EXPECT_THAT(history.faces[face_near(pulled, {10, 10, 15})].first, ElementsAre(face_near(plate, {10, 10, 10})));
+}
+
+TEST(PressPull, APressThroughTheBridgeOfAUPartsTheBody) {
+  // A 30 x 10 x 10 block with a 12 mm slot from the top down to a 2 mm bridge; the bottom pressed
+  // 3 mm up leaves the two legs, 10 and 8 mm wide, each 7 mm tall.
+  BRepAlgoAPI_Cut slot(test::box_shape(30, 10, 10), test::box_shape(12, 10, 8, gp_Pnt(10, 0, 2)));
+  const Solid u = wrapped(slot.Shape());
+  const std::uint64_t bottom = face_near(u, {15, 5, 0});
+  KernelError error;
+  CombineHistory history;
+  const Solid pressed = press_pull(u, {bottom}, -3, error, history);
+  ASSERT_FALSE(pressed.empty()) << error.message;
+  EXPECT_EQ(count_solids(occt_shape(pressed.shape)), 2u);
+  EXPECT_NEAR(volume_of(occt_shape(pressed.shape)), 700 + 560, 1e-6);
+  test::expect_near_box(pressed.bounds(), {{0, 0, 3}, {30, 10, 10}});
+  ASSERT_EQ(history.faces.size(), pressed.shape.face_count());
+  for (const Vec3& floor : {Vec3{5, 5, 3}, Vec3{26, 5, 3}}) {
+    EXPECT_THAT(history.faces[face_near(pressed, floor)].first, ElementsAre(bottom));
+  }
+  EXPECT_THAT(history.faces[face_near(pressed, {0, 5, 6.5})].first, ElementsAre(face_near(u, {0, 5, 5})));
 }
 
 TEST(PressPull, RefusesBeforeBuildingAndWhatTheNeighboursCannotClose) {

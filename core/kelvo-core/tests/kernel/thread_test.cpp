@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 
+#include "kernel/combine.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/thread.hpp"
 #include "shape_probes.hpp"
@@ -173,6 +174,35 @@ TEST(Thread, CutsEveryNamedFaceInOneBoolean) {
     for (const CombineOrigins& origins : history.faces) roles.insert(origins.second.begin(), origins.second.end());
     EXPECT_TRUE(roles.count(thread_flank) == 1 && roles.count(thread_root) == 1);
     EXPECT_EQ(roles.count(thread_crest), c.numbers.clearance > 0 ? 1u : 0u);
+  }
+}
+
+TEST(Thread, AThreadedBodyCombinesWithoutMergingItsHelicalFaces) {
+  // Merging same-domain faces never returns on a groove's helical faces: every combine of a
+  // threaded body must come back, with the material the boolean alone gives.
+  const Solid& block = bossed_and_holed_block();
+  KernelError threading;
+  const Solid threaded = thread(block.shape, {cylinder_face(block, 3)}, {1, true, 0}, threading);
+  ASSERT_TRUE(test::valid_solid(threaded)) << threading.message;
+  const double before = volume_of(occt_shape(threaded.shape));
+  // A plate through the threaded boss (z 4 to 7), above the block.
+  const Solid plate = wrapped(test::box_shape(40, 40, 1, gp_Pnt(-10, -10, 5)));
+  const struct {
+    const char* name;
+    std::uint8_t operation;
+    const Solid& tool;
+  } cases[] = {{"a join", combine_fuse, plate}, {"a cut", combine_cut, plate}, {"an intersect", combine_common, plate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    CombineHistory history;
+    const Solid combined = combine(threaded, c.tool, c.operation, error, &history);
+    ASSERT_FALSE(combined.empty()) << error.message;
+    EXPECT_TRUE(test::valid_solid(combined));
+    const double after = volume_of(occt_shape(combined.shape));
+    if (c.operation == combine_fuse) EXPECT_GT(after, before);
+    if (c.operation != combine_fuse) EXPECT_LT(after, before);
+    EXPECT_EQ(history.faces.size(), combined.shape.face_count());
   }
 }
 

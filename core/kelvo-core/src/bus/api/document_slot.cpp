@@ -13,10 +13,16 @@ void DocumentSlot::put_document(doc::Document next) {
   other_branches.clear();
   digest_mismatch.reset();
   file_path.clear();
+  unsaved_authors.clear();
   lock.release();
   document.reset();
   document.emplace(std::move(next));
   ++generation;
+}
+
+bool holds_unsaved_work_of_others(const SlotState& slot, std::string_view client_id) {
+  return slot.document && std::any_of(slot.unsaved_authors.begin(), slot.unsaved_authors.end(),
+                                      [&](const std::string& author) { return author != client_id; });
 }
 
 std::vector<journal::Record> plain_records(const RecordList& records) {

@@ -76,6 +76,12 @@ std::optional<std::size_t> Session::find_held_slot(std::string_view document_id)
   return std::nullopt;
 }
 
+DocumentSlot& Session::add_slot_for(const std::string& client_id) {
+  DocumentSlot& slot = documents.emplace_back();
+  slot_index[client_id] = documents.size() - 1;
+  return slot;
+}
+
 std::string Session::add_held_slot(doc::Document document) {
   DocumentSlot& slot = documents.emplace_back();
   slot.held = true;

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "api/reference_rewrite.hpp"
+#include "base/journal_reader.hpp"
 #include "base/redaction.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
@@ -116,8 +117,24 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
   if (!journaled && !recorded) return;
 
   journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
-  if (recorded) append_to_timeline(slot, command, record, before.record, outcome);
-  if (journaled) {
+  if (recorded) {
+    append_to_timeline(slot, command, record, before.record, outcome);
+    // The record that starts a document is no work of its own.
+    const bool work = !outcome.unrecorded && slot.document && slot.timeline.size() > 1;
+    if (work && std::find(slot.unsaved_authors.begin(), slot.unsaved_authors.end(), client_id) ==
+                    slot.unsaved_authors.end()) {
+      slot.unsaved_authors.push_back(client_id);
+    }
+  }
+  if (journaled && !outcome.journaledInstead.empty()) {
+    for (const json& operation : outcome.journaledInstead) {
+      std::optional<journal::Record> instead = journal::operation_from_json(operation, 0);
+      if (!instead) continue;
+      instead->fromFile = false;
+      instead->at = record.at;
+      server.options.journal_sink(*instead);
+    }
+  } else if (journaled) {
     // The journal is a file on disk: secrets in the arguments stay out of it.
     record.args = redact_secrets(record.args, command.secret_members);
     server.options.journal_sink(record);

@@ -18,11 +18,9 @@ void append_entity_once(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
-// The history a document rebuilt in this one's place takes over: the whole of it, or its applied
-// steps.
-doc::HistoryCarry carried_history(const doc::Document& document, RedoTail tail) {
+// The history a document rebuilt in this one's place takes over: its first `count` steps.
+doc::HistoryCarry carried_history(const doc::Document& document, std::size_t count) {
   doc::HistoryCarry carry;
-  const std::size_t count = tail == RedoTail::kept ? document.undo_steps().size() : document.undo_position();
   for (std::size_t i = 0; i < count; ++i) carry.steps.push_back(document.undo_steps().share(i));
   carry.applied = document.undo_position();
   carry.step_counter = document.step_counter();
@@ -95,6 +93,26 @@ void place_edits_in(const std::vector<std::size_t>& places, std::vector<FeatureE
   }
 }
 
+// The place in the history of the undone step (one the document holds above its applied ones,
+// below `carried`) whose record the failed rebuild refused; `carried` when the refused record is of
+// no such step.
+std::size_t undone_step_of(const doc::Document& document, const std::vector<journal::Record>& recipe,
+                           const RebuildResult& result, std::size_t carried) {
+  if (result.failedSeq == 0) return carried;
+  std::uint64_t number = 0;
+  for (const std::vector<journal::Record>* list : {&result.timeline, &recipe}) {
+    for (const journal::Record& record : *list) {
+      if (record.seq == result.failedSeq) number = record.replayNumber;
+    }
+    if (number != 0) break;
+  }
+  if (number == 0) return carried;
+  for (std::size_t i = document.undo_position(); i < carried; ++i) {
+    if (document.undo_steps()[i].operation_number == number) return i;
+  }
+  return carried;
+}
+
 }  // namespace rebuild_document_detail
 
 std::vector<journal::Record> settle_records(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
@@ -149,22 +167,39 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   doc::Document& old = *slot.document;
   if (parameters.empty()) parameters.assign(old.parameters().begin(), old.parameters().end());
 
-  SettledRecords settled =
-      tail == RedoTail::discarded
-          ? settle_with_places(plain_records(slot.timeline), applied_operations(old), registry)
-          : drop_discarded_with_places(plain_records(slot.timeline), history_operations(old), registry);
-  place_edits_in(settled.places, edits);
-  std::vector<journal::Record> recipe = std::move(settled.records);
-  // The scratch session, and the second document in it, live only for this call.
-  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  RebuildResult result = rebuild_with_edits(recipe, registry, *scratch, std::move(edits), std::move(reorders),
-                                            std::move(link_paths), slot.file_path, std::move(renames), parameters);
-  if (!result.ok) {
-    report.take_failure(result);
-    return;
+  // A move through the history keeps the redo tail: the steps it holds, from `carried` down.
+  std::size_t carried = tail == RedoTail::kept ? old.undo_steps().size() : old.undo_position();
+  std::unique_ptr<Session> scratch;
+  RebuildResult result;
+  for (;;) {
+    std::set<std::uint64_t> kept;
+    for (std::size_t i = 0; i < carried; ++i) {
+      if (old.undo_steps()[i].operation_number != 0) kept.insert(old.undo_steps()[i].operation_number);
+    }
+    SettledRecords settled =
+        tail == RedoTail::discarded
+            ? settle_with_places(plain_records(slot.timeline), applied_operations(old), registry)
+            : drop_discarded_with_places(plain_records(slot.timeline), kept, registry);
+    std::vector<FeatureEdit> placed = edits;
+    place_edits_in(settled.places, placed);
+    std::vector<journal::Record> recipe = std::move(settled.records);
+    // The scratch session, and the second document in it, live only for this call.
+    scratch = make_scratch_session(*context.session);
+    result = rebuild_with_edits(recipe, registry, *scratch, std::move(placed), reorders, link_paths, slot.file_path,
+                                renames, parameters);
+    if (result.ok) break;
+    // An undo, a redo or a jump restores a state the document had, and is never refused because a
+    // step it leaves undone cannot be built in that state (a drain hole made while the hole it
+    // doubles was suppressed, say): that step leaves the redo tail, with every step above it.
+    const std::size_t failed = tail == RedoTail::kept ? undone_step_of(old, recipe, result, carried) : carried;
+    if (failed >= carried) {
+      report.take_failure(result);
+      return;
+    }
+    carried = failed;
   }
   doc::Document rebuilt = std::move(*scratch->documents.front().document);
-  if (!rebuilt.carry_history(carried_history(old, tail))) {
+  if (!rebuilt.carry_history(carried_history(old, carried))) {
     report.set_message(rebuild_lost_history, json::object());
     return;
   }

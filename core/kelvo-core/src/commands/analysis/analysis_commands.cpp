@@ -11,7 +11,8 @@
   command(query_shape_search)             \
   command(query_draft)                    \
   command(query_wall_thickness)           \
-  command(query_build_fit)
+  command(query_build_fit)                \
+  command(query_strength)
 
 namespace kelvo::bus {
 

@@ -110,10 +110,10 @@ VersionOrRefusal load_version_from_file(const Registry& registry, Context& conte
   if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
   DocumentFileContents& file = std::get<DocumentFileContents>(read);
 
-  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  const journal::ReplayResult replay =
-      journal::replay(journal::resolve_recipe_paths(file.operations, path), registry, *scratch);
-  const DocumentSlot& slot = scratch->documents.front();
+  // Built as opening the file builds it: expressions read the parameters the whole recipe leaves.
+  const LoadedRecipe loaded = load_recipe(file.operations, registry, *context.session, path);
+  const journal::ReplayResult& replay = loaded.replay;
+  const DocumentSlot& slot = loaded.scratch->documents.front();
   if (!replayed_whole(replay, slot)) {
     json arguments = replay_failure_arguments(replay);
     arguments["path"] = path_text;
@@ -155,10 +155,9 @@ VersionOrRefusal load_version_from_branch(const Registry& registry, Context& con
   if (!branch) return refuse_no_such_branch(live, name);
 
   std::vector<journal::Record> operations = plain_records(branch->operations);
-  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  const journal::ReplayResult replay =
-      journal::replay(journal::resolve_recipe_paths(operations, live.file_path), registry, *scratch);
-  const DocumentSlot& slot = scratch->documents.front();
+  const LoadedRecipe loaded = load_recipe(operations, registry, *context.session, live.file_path);
+  const journal::ReplayResult& replay = loaded.replay;
+  const DocumentSlot& slot = loaded.scratch->documents.front();
   if (!replayed_whole(replay, slot)) {
     json arguments = replay_failure_arguments(replay);
     arguments["name"] = name;

@@ -129,12 +129,12 @@ std::vector<BackupEntry> list_backups(const fs::path& document) {
   return entries;
 }
 
-BackupResult back_up_before_save(const fs::path& document, std::int64_t keep) {
+BackupResult back_up_before_save(const fs::path& document, std::int64_t keep, std::string stamp) {
   using namespace backups_detail;
   keep = std::max<std::int64_t>(keep, 0);
   BackupResult result;
   if (keep > 0 && is_plain_file(document)) {
-    const std::string stamp = backup_stamp_now();
+    if (stamp.empty()) stamp = backup_stamp_now();
     fs::path candidate = backup_path(document, stamp, 1);
     for (std::int32_t copy = 2; copy <= kLastBackupCopy && something_at(candidate); ++copy) {
       candidate = backup_path(document, stamp, copy);

@@ -36,8 +36,9 @@ bool parse_backup_name(std::string_view file_name, std::string_view document_nam
 // Newest first. Only regular files count: a link named like a backup is not one.
 std::vector<BackupEntry> list_backups(const std::filesystem::path& document);
 // Copies the file about to be replaced to a stamped sibling (when `keep` is above 0), then deletes
-// all but the newest `keep` backups. A failed copy is a warning: it never stops the save.
-BackupResult back_up_before_save(const std::filesystem::path& document, std::int64_t keep);
+// all but the newest `keep` backups. A failed copy is a warning: it never stops the save. The copy
+// is stamped with `stamp` ("20260503-093005"), the present second when it is empty.
+BackupResult back_up_before_save(const std::filesystem::path& document, std::int64_t keep, std::string stamp = {});
 // "bracket" for bracket.kelvo and for its backups; otherwise the file's stem.
 std::string document_name_for_path(const std::filesystem::path& path);
 

@@ -22,17 +22,22 @@ struct DocNewArguments {
 };
 
 // Replaces the document the caller is on, or with keepCurrent opens a new slot beside it and
-// moves only the caller there. A replay always replaces: it rebuilds one document.
+// moves only the caller there. Unsaved work another connection made is never discarded: that
+// document is kept open beside the new one, as keepCurrent would, and the reply says so. A replay
+// always replaces: it rebuilds one document.
 Outcome new_document(Context& context) {
   const DocNewArguments& arguments = argument_fields<DocNewArguments>();
   Session& session = *context.session;
   const json& args = context.args;
+  const std::string& caller = context.connection->client_id();
   DocumentSlot* slot = &context.document_slot();
   json replaced = nullptr;
-  if (arguments.keep_current.read(args) && slot->document && !context.replay) {
-    session.documents.emplace_back();
-    session.slot_index[context.connection->client_id()] = session.documents.size() - 1;
-    slot = &session.documents.back();
+  json kept = nullptr;
+  if (!context.replay && !arguments.keep_current.read(args) && holds_unsaved_work_of_others(*slot, caller)) {
+    kept = kept_beside(*slot);
+  }
+  if ((arguments.keep_current.read(args) || !kept.is_null()) && slot->document && !context.replay) {
+    slot = &session.add_slot_for(caller);
   } else if (slot->document) {
     session.add_mesh_cache_totals(*slot->document);
     replaced = {{"documentId", slot->document->id()},
@@ -48,6 +53,7 @@ Outcome new_document(Context& context) {
        {"units", document.units()},
        {"replaced", std::move(replaced)}},
       {Event{"document.changed", {{"documentId", document.id()}}}, Event{"document.list_changed", json::object()}});
+  if (!kept.is_null()) outcome.result["kept"] = std::move(kept);
   json recorded = args;
   recorded.erase(arguments.keep_current.name());
   outcome.recordedArgs = std::move(recorded);

@@ -10,6 +10,7 @@
 #include "bus/command/arg_expressions.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -76,7 +77,14 @@ Outcome open_document(Context& context) {
   std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) return refuse_produced_nothing(file, replay);
 
-  DocumentSlot& slot = context.document_slot();
+  // Unsaved work another connection made stays open beside the file, which takes a slot of its own.
+  json kept = nullptr;
+  DocumentSlot* target = &context.document_slot();
+  if (!context.replay && holds_unsaved_work_of_others(*target, context.connection->client_id())) {
+    kept = kept_beside(*target);
+    target = &session.add_slot_for(context.connection->client_id());
+  }
+  DocumentSlot& slot = *target;
   if (slot.document) session.add_mesh_cache_totals(*slot.document);
   slot.put_document(std::move(*replayed));
   // The timeline keeps link paths as the file wrote them; what the replay learnt fills the gaps.
@@ -125,6 +133,7 @@ Outcome open_document(Context& context) {
     read_only = !slot.lock.acquire(path, false).taken;
   }
   const LockOwner& owner = slot.lock.owner();
+  if (!kept.is_null()) result["kept"] = std::move(kept);
   result["readOnly"] = read_only;
   result["lockedBy"] = read_only ? lock_holder_json(owner.host, owner.user, owner.openedAt) : json(nullptr);
   note_recent_document(session, path);

@@ -5,6 +5,7 @@
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -71,9 +72,18 @@ Outcome recover_document(Context& context) {
                                       std::move(details));
   }
 
-  DocumentSlot& slot = context.document_slot();
+  // Unsaved work another connection made stays open beside the recovered document.
+  json kept = nullptr;
+  DocumentSlot* target = &context.document_slot();
+  if (!context.replay && holds_unsaved_work_of_others(*target, context.connection->client_id())) {
+    kept = kept_beside(*target);
+    target = &session.add_slot_for(context.connection->client_id());
+  }
+  DocumentSlot& slot = *target;
   if (slot.document) session.add_mesh_cache_totals(*slot.document);
   slot.put_document(std::move(*replayed.document));
+  // Nothing recovered is saved yet: it is the recovering connection's work from here on.
+  slot.unsaved_authors = {context.connection->client_id()};
   slot.timeline = replayed.timeline;
   slot.rolled_back = replayed.rolled_back;
   slot.branch = replayed.branch;
@@ -88,8 +98,14 @@ Outcome recover_document(Context& context) {
                  {"replayed", outcome.replayed},
                  {"truncated", recording.truncated}};
   if (!outcome.first_failure.empty()) result["firstFailure"] = outcome.first_failure;
-  return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
-                                              Event{"document.list_changed", json::object()}});
+  if (!kept.is_null()) result["kept"] = std::move(kept);
+  Outcome recovered = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
+                                                           Event{"document.list_changed", json::object()}});
+  // This session's own recording holds what was replayed, not a pointer to the old recording,
+  // which a replay cannot follow and the user may discard: a crash of this session brings back the
+  // recovered work and everything done after it.
+  for (const journal::Record& record : tail) recovered.journaledInstead.push_back(journal::operation_to_json(record));
+  return recovered;
 }
 
 }  // namespace doc_recover_detail

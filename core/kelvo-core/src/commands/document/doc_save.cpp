@@ -100,6 +100,7 @@ Outcome save_document(Context& context) {
   }
   slot.lock.acquire(written.path, false);
   slot.file_path = written.path;
+  slot.unsaved_authors.clear();
 
   std::string message = destination.note;
   append_sentence(message, written.message);

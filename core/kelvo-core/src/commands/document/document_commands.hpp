@@ -21,6 +21,7 @@ namespace kelvo::bus {
 
 class Registry;
 class Session;
+struct DocumentSlot;
 
 // doc.new, doc.save, doc.open, the backups, recent documents, templates, thumbnails and recovery,
 // doc.set_units and query.tree.
@@ -28,6 +29,10 @@ void register_document_commands(Registry& registry);
 
 // The display units a document is read in; storage is always millimetres.
 TextField units_field(std::string description, std::optional<std::string> fallback, bool required);
+
+// What a reply says of a document that holds another connection's unsaved work and so stays open
+// beside the one the caller moves to: its id, name and timeline length, and a sentence.
+json kept_beside(const DocumentSlot& slot);
 
 // The records from the last "doc.new" or "doc.open" on; all of them when there is neither.
 std::vector<journal::Record> records_since_last_document_start(const std::vector<journal::Record>& records);

@@ -22,6 +22,16 @@ std::vector<journal::Record> records_since_last_document_start(const std::vector
   return {last == records.rend() ? records.begin() : std::prev(last.base()), records.end()};
 }
 
+json kept_beside(const DocumentSlot& slot) {
+  const doc::Document& document = *slot.document;
+  return {{"documentId", document.id()},
+          {"name", document.name()},
+          {"operations", slot.timeline.size()},
+          {"message", document.id() + " (" + document.name() +
+                          ") holds unsaved work another connection made, so it stays open beside this one: "
+                          "core.switch_document goes back to it, and doc.save keeps that work."}};
+}
+
 std::int64_t recent_count(const Session& session) {
   const json& count = session.preferences.entry("files.recentCount");
   return count.is_number_integer() ? count.get<std::int64_t>() : 0;

@@ -17,6 +17,11 @@ struct CloseDocumentArguments {
                      {.required = true}};
 };
 
+constexpr Refusal others_unsaved_work{
+    ErrorCode::invalid_argument, "tab.close_others_unsaved_work",
+    "{id} holds unsaved work another connection made, so it stays open.",
+    "Save it first with doc.save (on that document), or leave closing it to the connection whose work it is."};
+
 std::optional<std::size_t> find_tab(const Session& session, std::string_view id) {
   for (std::size_t i = 0; i < session.documents.size(); ++i) {
     const DocumentSlot& slot = session.documents[i];
@@ -31,6 +36,9 @@ Outcome close_document(Context& context) {
   const std::optional<std::size_t> found = find_tab(session, id);
   if (!found) return refuse_not_open_document(id, false);
   const std::size_t removed = *found;
+  if (holds_unsaved_work_of_others(session.documents[removed], context.connection->client_id())) {
+    return Outcome::failure(others_unsaved_work, {{"id", id}}, {id});
+  }
   session.add_mesh_cache_totals(*session.documents[removed].document);
   if (session.unheld_slot_count() == 1) {
     // The last tab stays, emptied, so every connection keeps a slot and its view keeps its camera.

@@ -107,6 +107,24 @@ bool may_be_one_curve(const TopoDS_Edge& a, const TopoDS_Edge& b) {
 
 }  // namespace
 
+bool meets_free_form_neighbour(const TopoDS_Shape& shape) {
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    const TopTools_ListOfShape& faces = edge_faces(i);
+    if (faces.Extent() != 2) continue;
+    TopLoc_Location la;
+    TopLoc_Location lb;
+    const Handle(Geom_Surface) sa = basis_surface(TopoDS::Face(faces.First()), la);
+    const Handle(Geom_Surface) sb = basis_surface(TopoDS::Face(faces.Last()), lb);
+    if (sa.IsNull() || sb.IsNull() || sa == sb) continue;
+    if (!sa->IsKind(STANDARD_TYPE(Geom_ElementarySurface)) && !sb->IsKind(STANDARD_TYPE(Geom_ElementarySurface))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool may_merge_same_domain(const TopoDS_Shape& shape) {
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
@@ -133,6 +151,10 @@ MergedResult merge_same_domain(BRepAlgoAPI_BuilderAlgo& builder, bool faces) {
   if (!may_merge_same_domain(built)) return {built, nullptr};
   // The topology is copied, the geometry shared: the merge makes new curves and surfaces rather
   // than change those it finds.
+  // Telling whether two different free-form surfaces are one never returns on the faces of a
+  // swept groove (a thread's helical flanks and root): such a result has only its edges merged.
+  // A face a boolean split keeps its one surface, so it still merges back whole.
+  if (faces && meets_free_form_neighbour(built)) faces = false;
   BRepBuilderAPI_Copy copy(built, Standard_False, Standard_False);
   // As the builder's own simplification runs it, B-spline edges that meet smoothly concatenated.
   ShapeUpgrade_UnifySameDomain unifier(copy.Shape(), Standard_True, faces, Standard_True);

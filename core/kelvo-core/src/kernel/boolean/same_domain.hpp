@@ -13,6 +13,8 @@ namespace kelvo::kernel {
 // or a vertex joins just two edges on curves that might be one. Errs towards yes, so that a no
 // can be trusted; every test is far looser than the merge's own.
 bool may_merge_same_domain(const TopoDS_Shape& shape);
+// Whether two faces on different free-form surfaces meet at an edge of the shape.
+bool meets_free_form_neighbour(const TopoDS_Shape& shape);
 
 // A boolean's result once merged, and the history from the builder's operands to it; null where
 // nothing was merged, and the builder's own history holds.

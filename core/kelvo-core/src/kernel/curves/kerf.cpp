@@ -1,6 +1,7 @@
 #include "kernel/kerf.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepTools.hxx>
 #include <Geom_Plane.hxx>
 
@@ -50,10 +51,12 @@ std::vector<Curve2d> kerf_path_unguarded(const Solid& body, const SubShapeRef& r
                                          const PlaneFrame& frame, double kerf, KernelError& error) {
   const TopoDS_Shape shape = resolve_sub_shape(body, ref, "that", error);
   if (shape.IsNull()) return {};
-  const TopoDS_Face face = TopoDS::Face(shape);
-  if (BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) {
+  if (BRepAdaptor_Surface(TopoDS::Face(shape), Standard_False).GetType() != GeomAbs_Plane) {
     return refuse_kerf(kKerfFaceNotFlat, KernelError::Kind::invalid_argument, error);
   }
+  // Laying a loop on a plane writes curves and tolerances into its edges, which are the body's
+  // own: an export leaves the document's geometry as it was, so the loops of a copy are laid.
+  const TopoDS_Face face = TopoDS::Face(BRepBuilderAPI_Copy(shape).Shape());
   const ProjectionBasis basis = projection_basis(frame);
   const Handle(Geom_Plane) plane = chain_plane(frame);
   const TopoDS_Wire outer = BRepTools::OuterWire(face);

@@ -1,6 +1,11 @@
 #include "kernel/press_pull.hpp"
 
+#include <BOPAlgo_MakerVolume.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepOffset_MakeOffset.hxx>
+#include <BRepTools_History.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include <cmath>
 
@@ -35,6 +40,34 @@ constexpr MessageTemplate kPressPullCannotStretchBecause{
     "kernel.neighbouring_faces_cannot_stretch_far_enough_3",
     "The neighbouring faces cannot stretch far enough to close the body at that "
     "distance{because}"};
+
+bool is_one_valid_solid(const TopoDS_Shape& shape) {
+  return count_solids(shape) == 1 && has_positive_volume(shape) &&
+         BRepCheck_Analyzer(shape, Standard_True, Standard_False).IsValid();
+}
+
+// A press deep enough to pass another face of the body (the floor of a slot, say) leaves the
+// offset's faces crossing one another: no longer one solid, and a naive volume test reads the
+// material that is left as nothing. The faces' arrangement is cut into the cells it bounds and the
+// cells are clipped to the body (a press only ever removes material), which leaves the pieces the
+// press parts the body into, each face traced back through the offset to the body. A null shape
+// when no cell holds material.
+TopoDS_Shape parted_press(BRepOffset_MakeOffset& offset, const TopoDS_Shape& body, BRepTools_History& trace) {
+  TopTools_ListOfShape offset_arguments;
+  offset_arguments.Append(body);
+  trace = BRepTools_History(offset_arguments, offset);
+  BOPAlgo_MakerVolume cells;
+  TopTools_ListOfShape faces;
+  for (TopExp_Explorer it(offset.Shape(), TopAbs_FACE); it.More(); it.Next()) faces.Append(it.Current());
+  cells.SetArguments(faces);
+  cells.Perform();
+  if (cells.HasErrors() || cells.Shape().IsNull()) return {};
+  trace.Merge(cells.History());
+  BRepAlgoAPI_Common clip;
+  if (!run_common(clip, cells.Shape(), body)) return {};
+  trace.Merge(clip.History());
+  return has_positive_volume(clip.Shape()) ? clip.Shape() : TopoDS_Shape();
+}
 
 Solid refuse_press_pull_stretch(KernelError& error) {
   error.kind = KernelError::Kind::faces_cannot_stretch;
@@ -72,7 +105,10 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
         for (const std::uint64_t index : faces) offset.SetOffsetOnFace(operand.faces[index], distance);
         offset.MakeOffsetShape();
         if (!offset.IsDone() || offset.Shape().IsNull()) return refuse_press_pull_stretch(error);
-        const TopoDS_Shape moved = close_offset_shell(offset.Shape());
+        TopoDS_Shape moved = close_offset_shell(offset.Shape());
+        BRepTools_History parting;
+        const bool parted = distance < 0.0 && !is_one_valid_solid(moved);
+        if (parted) moved = parted_press(offset, operand.shape, parting);
         if (!has_positive_volume(moved)) {
           error.kind = KernelError::Kind::result_invalid;
           error.set(kPressPullNothingLeft);
@@ -85,7 +121,11 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
         }
         Solid result = wrap_shape(moved);
         size_history_to(history, result.shape);
-        capture_operand_history(offset, body.shape, result.shape, history);
+        if (parted) {
+          capture_operand_history(parting, body.shape, result.shape, history);
+        } else {
+          capture_operand_history(offset, body.shape, result.shape, history);
+        }
         normalize_combine_history(history);
         return result;
       },

@@ -1512,6 +1512,26 @@ const std::vector<Generator>& generators() {
          const char* planes[] = {"XY", "XZ", "YZ"};
          return std::vector<Sent>{{"feature.draft", {{"faces", faces}, {"neutralPlane", {{"plane", planes[pick(rng, 3)]}}}}}};
        }},
+      // A U whose bottom is pressed up through its bridge or short of it: one body, or two pieces.
+      {"press a U through its bridge", 1,
+       [](View&, Rng& rng) {
+         const json at = origin(rng);
+         const double x = at["x"], y = at["y"], z = at["z"];
+         const double bridge = 1 + static_cast<double>(pick(rng, 3));
+         json slot_at = {{"x", x + 10}, {"y", y}, {"z", z + bridge}};
+         return std::vector<Sent>{
+             {"body.box", {{"width", 30}, {"depth", 10}, {"height", 10}, {"origin", at}}},
+             {"body.box", {{"width", 12}, {"depth", 10}, {"height", 10 - bridge}, {"origin", slot_at}}},
+             {"feature.combine", json(),
+              [](const Replies& r) {
+                return json{{"target", replied(r[0], "bodyId")}, {"tools", {replied(r[1], "bodyId")}}, {"operation", "cut"}};
+              }},
+             {"feature.press_pull", json(), [distance = bridge + 1 - 1.5 * static_cast<double>(pick(rng, 2))](const Replies& r) {
+                // A box's bottom is its fifth face, and a cut from above leaves it whole.
+                return json{{"faces", {"fc:" + replied(r[0], "bodyId").substr(3) + ".4"}},
+                            {"distance", distance}, {"side", "back"}};
+              }}};
+       }},
   };
   return table;
 }
@@ -1944,6 +1964,20 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         undo,
         {"doc.redo", json::object()},
         {"doc.redo", json::object()}},
+       true},
+      // Drained again while its first drain hole was suppressed: undone back past the suppression,
+      // the second hole cannot be built against the first and leaves the redo tail.
+      {"a drain hole suppressed, the box drained again, both undone and the suppression redone",
+       {{"body.box", {{"width", 12.0}, {"depth", 12.0}, {"height", 12.0}, {"name", "Drain"}}},
+        {"feature.hollow", {{"body", "bd:1"}, {"thickness", 1.0}}},
+        {"feature.drain_hole", {{"body", "bd:1"}, {"points", {{{"x", 6.0}, {"y", 6.0}, {"z", 0}}}}}},
+        {"feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}}},
+        {"feature.drain_hole",
+         {{"body", "bd:1"}, {"points", {{{"x", 6.0}, {"y", 6.0}, {"z", 0}}, {{"x", 9.0}, {"y", 3.0}, {"z", 0}}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.set_step", {{"step", 2}}}},
        true},
       {"a meshed box hollowed inward, undone and redone, then hollowed outward around that",
        {{"body.box", {{"width", 4.0}, {"depth", 4.0}, {"height", 4.0}, {"origin", {{"x", 40.0}, {"y", 0}, {"z", 0}}}}},

@@ -2,8 +2,6 @@
 // count kept; a document takes its name from its file or from the file a backup belongs to.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 #include "base/build_info.hpp"
@@ -105,20 +103,13 @@ TEST(Backups, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
   const fs::path document = dir / "bracket.kelvo";
   kelvo::test::write_text(document, "saved before");
   kelvo::test::write_text(dir / "victim", "someone else's");
-  // Links for this second and the next two, so that the save meets taken names even when the
-  // second turns meanwhile.
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch()).count();
-  std::vector<fs::path> last_names;
-  for (std::int64_t second = now; second <= now + 2; ++second) {
-    const std::string stamp = backup_stamp(second);
-    for (std::int32_t copy = 1; copy <= 99; ++copy) {
-      fs::create_symlink(dir / "victim", backup_path(document, stamp, copy));
-    }
-    last_names.push_back(backup_path(document, stamp, 99));
+  // The save's second is held, so that the names it meets are those the links took.
+  const std::string stamp = backup_stamp(4102444800);
+  for (std::int32_t copy = 1; copy <= 99; ++copy) {
+    fs::create_symlink(dir / "victim", backup_path(document, stamp, copy));
   }
-  BackupResult result = back_up_before_save(document, 5);
-  EXPECT_NE(std::find(last_names.begin(), last_names.end(), result.backup), last_names.end()) << result.backup;
+  BackupResult result = back_up_before_save(document, 5, stamp);
+  EXPECT_EQ(result.backup, backup_path(document, stamp, 99));
   EXPECT_FALSE(fs::is_symlink(result.backup));
   EXPECT_EQ(kelvo::test::read_text(result.backup), "saved before");
   EXPECT_EQ(kelvo::test::read_text(dir / "victim"), "someone else's");

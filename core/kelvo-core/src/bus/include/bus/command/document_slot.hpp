@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,7 +82,13 @@ struct SlotState {
   std::optional<DigestMismatch> digest_mismatch;
   // A model kept only while a video is drawn: read-only for every client.
   bool held = false;
+  // The connections whose recorded commands changed the document since it was made, opened or
+  // last saved: work no other connection's command discards.
+  std::vector<std::string> unsaved_authors;
 };
+
+// The slot holds a document with unsaved work some other connection than this one made.
+bool holds_unsaved_work_of_others(const SlotState& slot, std::string_view client_id);
 
 // One open document as the command layer sees it. Slots move but are never copied: the lock on
 // the document's file has one owner.

@@ -74,6 +74,10 @@ struct Outcome {
   std::optional<std::uint64_t> recordedNumber;
   std::optional<json> recordExtra;
   std::map<std::string, std::string> labels;
+  // Journaled in place of the command, in order, each in the form of a document file's operation:
+  // what a command that brings a document back from elsewhere replayed to build it, so that the
+  // journal alone rebuilds that document after another crash.
+  std::vector<json> journaledInstead;
 
   static Outcome success(json result, std::vector<Event> events = {});
   static Outcome failure(Error error);

@@ -54,6 +54,8 @@ public:
   std::function<std::vector<std::string>()> connected_clients;
 
   std::size_t slot_index_for(std::string_view client_id) const;
+  // A new empty slot at the end, which only this connection moves to.
+  DocumentSlot& add_slot_for(const std::string& client_id);
   DocumentSlot& slot_for(std::string_view client_id);
   // Drops selected ids that no longer name anything (or all, with `clear_all`); true when the
   // selection changed.

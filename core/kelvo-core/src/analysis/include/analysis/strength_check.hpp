@@ -1,0 +1,57 @@
+#pragma once
+// A first-order strength check of one solid under one load case, from faces already resolved to
+// indices to the reply: the cube model, the solve, the peaks and the safety factors. The caller
+// turns a fault into its refusal.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/strength_cells.hpp"
+#include "analysis/strength_solver.hpp"
+#include "kelvo/json.hpp"
+#include "kernel/kernel_error.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::analysis {
+
+struct StrengthLoad {
+  std::uint64_t face = 0;
+  Vec3 force{};
+};
+
+struct StrengthRequest {
+  std::vector<std::uint64_t> fixed;  // face indices, in argument order
+  std::vector<StrengthLoad> loads;
+  StrengthMaterial material;
+  std::optional<Vec3> build_direction;  // unit
+  std::optional<double> cell_size;
+  SolverLimits limits;
+};
+
+struct StrengthResult {
+  enum Fault : std::uint8_t { none, too_many_cells, kernel_failure, no_cells, face_no_cells, load_held, unheld };
+  Fault fault = none;
+  double cell_size = 0.0;
+  double cell_count = 0.0;     // too_many_cells: the count at the sent side
+  double suggested = 0.0;      // too_many_cells: the side to send, two significant figures, rounded up
+  std::uint64_t face = 0;      // face_no_cells, load_held: the face index
+  bool face_is_load = false;   // face_no_cells: the face came from loads (else from fixed)
+  std::size_t entry = 0;       // face_no_cells, load_held: its position in fixed or loads
+  std::uint64_t unheld_count = 0;
+  kernel::KernelError error;   // kernel_failure
+  json reply;                  // none: every member but `body`
+};
+
+inline constexpr const char* not_modelled_words[] = {"contact",         "largeDeflection",  "buckling",
+                                                     "fatigueAndCreep", "finerThanOneCube", "holdOneCubeDeep"};
+
+// Rounded up to two significant figures: 0.8734 gives 0.88, 12.31 gives 13.
+double round_up_two_figures(double value);
+
+// `face_id` names a face index for the reply.
+StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& request,
+                              const std::function<std::string(std::uint64_t)>& face_id);
+
+}  // namespace kelvo::analysis

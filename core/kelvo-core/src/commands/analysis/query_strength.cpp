@@ -1,0 +1,305 @@
+// query.strength: will this part hold? The faces are resolved here; the cube model, the solve and
+// the reply come from the analysis library, whose faults are answered in the words below.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/strength_check.hpp"
+#include "analysis_commands.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "document/document.hpp"
+#include "feature/message_words.hpp"
+#include "kelvo/entity_id.hpp"
+#include "modelling/body_edit_support.hpp"
+#include "modelling/point_arguments.hpp"
+#include "modelling/topology_reference.hpp"
+
+namespace kelvo::bus {
+namespace query_strength_detail {
+
+using analysis::StrengthResult;
+
+constexpr MessageTemplate wire_body{"strength.wire_body",
+                                    "{id} is a wire body - curves with no faces and no enclosed material. Only "
+                                    "material can carry a load."};
+constexpr MessageTemplate wire_body_hint{"strength.wire_body_hint",
+                                         "Check a solid. query.tree lists the bodies this document holds."};
+constexpr Refusal not_solid{ErrorCode::invalid_argument, "strength.not_solid",
+                            "{id} is a sheet - a surface with no thickness, so there is no material inside it to "
+                            "carry a load.",
+                            "Thicken it into a solid first (feature.thicken), then check that."};
+constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
+constexpr MessageTemplate not_face_hint{
+    "strength.not_face.hint",
+    "A face is \"fc:<body>.<face>\", e.g. \"fc:1.3\", and every face this read is given must be a face of its body. "
+    "query.tree at depth 3 lists them."};
+constexpr Refusal face_other_body{ErrorCode::invalid_argument, "strength.face_other_body",
+                                  "Face {face} belongs to {owner}, and this check is about {body}.",
+                                  "Hold and load faces of the body being checked - one body per query.strength."};
+constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
+constexpr MessageTemplate face_missing_hint{
+    "body_face.missing_counted.hint",
+    "It has {count} faces \u2014 call query.tree at depth 3 for their live IDs, because a boolean retires the IDs "
+    "of the faces it splits."};
+constexpr Refusal zero_direction{ErrorCode::invalid_argument, "strength.zero_direction",
+                                 "buildDirection is zero, so it names no direction.",
+                                 "Send the way the part was printed upward - z 1 for a part printed flat on the bed - "
+                                 "or leave buildDirection out."};
+constexpr Refusal too_many_cells{ErrorCode::invalid_argument, "strength.too_many_cells",
+                                 "Checking {body} at a {cell} mm cube would take {count} cubes, more than the {limit} "
+                                 "this read solves.",
+                                 "Send a cellSize of at least {suggested} mm, or leave cellSize out for a size that "
+                                 "fits."};
+constexpr Refusal no_cells{ErrorCode::invalid_argument, "strength.no_cells",
+                           "No {cell} mm cube has its centre inside {body}, so there is nothing to check at that size.",
+                           "Send a smaller cellSize - a few cubes across the part's thinnest wall."};
+constexpr Refusal face_no_cells{ErrorCode::invalid_argument, "strength.face_no_cells",
+                                "Face {face} touches no {cell} mm cube of {body} - it is smaller than the cubes the "
+                                "part is sampled with.",
+                                "Send a smaller cellSize, about a third of the face's narrowest width."};
+constexpr Refusal load_held{ErrorCode::invalid_argument, "strength.load_held",
+                            "Every cube face {face} touches is held, so its force goes straight into the support and "
+                            "bends nothing.",
+                            "Load a face away from the held ones, or send a smaller cellSize so the two are cubes "
+                            "apart."};
+constexpr Refusal unheld{ErrorCode::invalid_argument, "strength.unheld",
+                         "{count, plural, one {# cube} other {# cubes}} of {body} at {cell} mm {count, plural, one {is} "
+                         "other {are}} not joined to a held face, so {count, plural, one {it} other {they}} could move "
+                         "freely and the check has no answer.",
+                         "Hold a face of every separate piece, or send a smaller cellSize if a thin joint is being "
+                         "lost between cubes."};
+
+json xyz_schema(std::string description, bool all_required) {
+  json schema = {{"type", "object"},
+                 {"description", std::move(description)},
+                 {"properties",
+                  {{"x", {{"type", "number"}}}, {"y", {{"type", "number"}}}, {"z", {{"type", "number"}}}}},
+                 {"additionalProperties", false}};
+  if (all_required) schema["required"] = {"x", "y", "z"};
+  return schema;
+}
+
+json positive(double fallback, std::string description) {
+  json schema = {{"type", "number"}, {"exclusiveMinimum", 0}, {"default", fallback}};
+  if (!description.empty()) schema["description"] = std::move(description);
+  return schema;
+}
+
+json load_schema() {
+  return {{"type", "object"},
+          {"properties",
+           {{"face", {{"type", "string"}, {"description", "The face the force acts on, e.g. \"fc:1.2\"."}}},
+            {"force", xyz_schema("The TOTAL force on that face, newtons, as a vector in model space (Z up): 20 kg "
+                                 "hanging is {\"z\": -196.1}.",
+                                 false)}}},
+          {"required", {"face", "force"}},
+          {"additionalProperties", false}};
+}
+
+json material_schema() {
+  json poisson = positive(0.36, "");
+  poisson["exclusiveMaximum"] = 0.5;
+  return {{"type", "object"},
+          {"description",
+           "What the part is made of. Leave it out, or any field of it, for PLA as printed: youngsModulus 3500, "
+           "poissonRatio 0.36, yieldStrength 50, layerStrength 30 (megapascals). The reply echoes what was used."},
+          {"properties",
+           {{"youngsModulus", positive(3500, "Stiffness, MPa (N/mm2).")},
+            {"poissonRatio", std::move(poisson)},
+            {"yieldStrength", positive(50, "The stress it gives way at, MPa.")},
+            {"layerStrength",
+             positive(30, "The stress that pulls two printed layers apart, MPa. Read only with buildDirection.")}}},
+          {"additionalProperties", false}};
+}
+
+struct StrengthArguments {
+  TextField body{"body",
+                 "The solid to check, e.g. \"bd:1\". query.tree lists the bodies this document holds.",
+                 {.required = true}};
+  ListField fixed{"fixed",
+                  "The faces held still - bolted down, clamped, glued - e.g. [\"fc:1.4\"]. Faces of this body; every "
+                  "separate piece of it needs one.",
+                  {{"type", "string"}},
+                  {.least = 1, .most = 1000, .required = true}};
+  ListField loads{"loads", "The forces, each spread evenly over one face.", load_schema(),
+                  {.least = 1, .most = 1000, .required = true}};
+  SchemaField material{"material", material_schema()};
+  SchemaField build_direction{
+      "buildDirection",
+      xyz_schema("The direction the part was printed upward in, model space, for a printed part - its layers lie "
+                 "across it and are weakest pulled apart. Its length does not matter; it cannot be zero. Left out, "
+                 "the material is treated as the same in every direction.",
+                 true)};
+  SchemaField cell_size{"cellSize",
+                        {{"type", "number"},
+                         {"exclusiveMinimum", 0},
+                         {"description",
+                          "The side of the cubes the body is sampled with, millimetres. Smaller is finer and slower. "
+                          "Leave it out for about 20,000 cubes in the body's box; the reply says what was used."}}};
+};
+
+struct FaceReading {
+  std::uint64_t index = 0;
+  std::optional<Outcome> refusal;
+};
+
+FaceReading resolve_strength_face(const doc::Body& body, const std::string& body_id, const std::string& text,
+                                  std::uint64_t face_count) {
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id || id->kind != doc::EntityKind::face || !id->owner) {
+    return {0, Outcome::failure(
+                   make_error_with_entities(ErrorCode::invalid_argument, not_face, not_face_hint, {{"text", text}}, {}))};
+  }
+  const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
+  if (owner != body_id) {
+    return {0, Outcome::failure(face_other_body, {{"face", text}, {"owner", owner}, {"body", body_id}}, {text, body_id})};
+  }
+  FaceReading reading;
+  Outcome refusal;
+  const ReferenceResolution resolution =
+      resolve_topology_reference(body, naming::ElementKind::face, text, body_id, id->index, reading.index, refusal);
+  if (resolution == ReferenceResolution::refused) return {0, std::move(refusal)};
+  if (resolution == ReferenceResolution::not_found || reading.index >= face_count) {
+    return {0, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, face_missing, face_missing_hint,
+                                                         {{"body", body_id}, {"face", text}, {"count", face_count}},
+                                                         {text, body_id}))};
+  }
+  return reading;
+}
+
+analysis::StrengthMaterial read_material(const json* sent) {
+  analysis::StrengthMaterial material;
+  if (!sent || !sent->is_object()) return material;
+  const auto take = [&](const char* key, double& value) {
+    if (const auto found = sent->find(key); found != sent->end() && found->is_number()) value = found->get<double>();
+  };
+  take("youngsModulus", material.youngsModulus);
+  take("poissonRatio", material.poissonRatio);
+  take("yieldStrength", material.yieldStrength);
+  take("layerStrength", material.layerStrength);
+  return material;
+}
+
+Outcome refuse_too_many_cells(const StrengthResult& result, const std::string& body_id) {
+  // A count past the unsigned 64-bit range (an absurdly small side, even an infinite product) is
+  // said in words rather than converted, which would be undefined.
+  constexpr double beyond = 18446744073709551616.0;
+  const json count = result.cell_count < beyond ? json(static_cast<std::uint64_t>(result.cell_count))
+                                                : json("more than 18446744073709551615");
+  return Outcome::failure(too_many_cells,
+                          {{"body", body_id},
+                           {"cell", feature::format_number_6dp(result.cell_size)},
+                           {"count", count},
+                           {"limit", analysis::max_strength_cells},
+                           {"suggested", feature::format_number_6dp(result.suggested)}},
+                          {body_id});
+}
+
+Outcome check_strength(Context& context) {
+  const StrengthArguments& fields = argument_fields<StrengthArguments>();
+  const doc::Document& document = *context.document_slot().document;
+  const std::string body_id = fields.body.read(context.args);
+  const doc::Body* body = document.find_body(body_id);
+  if (!body) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
+                                                     unknown_body_hint, {{"id", body_id}}, {body_id}));
+  }
+  const kernel::Shape& shape = body->brep_solid().shape;
+  const kernel::Solidity solidity = shape ? shape.solidity() : kernel::Solidity::no_faces;
+  if (solidity == kernel::Solidity::no_faces) {
+    return invalid_argument_for_entity(body_id, wire_body, wire_body_hint, json::object());
+  }
+  if (solidity == kernel::Solidity::sheet) return Outcome::failure(not_solid, {{"id", body_id}}, {body_id});
+  const std::uint64_t face_count = shape.face_count();
+
+  analysis::StrengthRequest request;
+  for (const json& entry : fields.fixed.list(context.args)) {
+    FaceReading reading = resolve_strength_face(*body, body_id, entry.is_string() ? entry.get<std::string>() : "",
+                                                face_count);
+    if (reading.refusal) return std::move(*reading.refusal);
+    request.fixed.push_back(reading.index);
+  }
+  const json& loads = fields.loads.list(context.args);
+  for (const json& entry : loads) {
+    const json* face = entry.is_object() && entry.contains("face") ? &entry["face"] : nullptr;
+    FaceReading reading =
+        resolve_strength_face(*body, body_id, face && face->is_string() ? face->get<std::string>() : "", face_count);
+    if (reading.refusal) return std::move(*reading.refusal);
+    const json force = entry.is_object() ? entry.value("force", json::object()) : json::object();
+    request.loads.push_back({reading.index, point3_from_json(force)});
+  }
+  request.material = read_material(fields.material.find(context.args));
+  if (const json* sent = fields.build_direction.find(context.args)) {
+    const Vec3 direction = point3_from_json(*sent);
+    const double length = std::sqrt(dot3(direction, direction));
+    if (!(length > 0.0)) return Outcome::failure(zero_direction);
+    request.build_direction = Vec3{direction.x / length, direction.y / length, direction.z / length};
+  }
+  if (const json* side = fields.cell_size.find(context.args); side && side->is_number()) {
+    request.cell_size = side->get<double>();
+  }
+
+  StrengthResult result = analysis::check_strength(shape, request, [&](std::uint64_t face) { return body->face_id(face); });
+  const std::string cell = feature::format_number_6dp(result.cell_size);
+  const auto face_text = [&] {
+    return result.face_is_load ? loads[result.entry]["face"].get<std::string>()
+                               : fields.fixed.list(context.args)[result.entry].get<std::string>();
+  };
+  switch (result.fault) {
+    case StrengthResult::none: break;
+    case StrengthResult::too_many_cells: return refuse_too_many_cells(result, body_id);
+    case StrengthResult::kernel_failure: return refuse_kernel_error(result.error);
+    case StrengthResult::no_cells:
+      return Outcome::failure(no_cells, {{"body", body_id}, {"cell", cell}}, {body_id});
+    case StrengthResult::face_no_cells:
+      return Outcome::failure(face_no_cells, {{"face", face_text()}, {"cell", cell}, {"body", body_id}},
+                              {face_text(), body_id});
+    case StrengthResult::load_held:
+      return Outcome::failure(load_held, {{"face", face_text()}}, {face_text(), body_id});
+    case StrengthResult::unheld:
+      return Outcome::failure(unheld, {{"count", result.unheld_count}, {"body", body_id}, {"cell", cell}}, {body_id});
+  }
+  json reply = std::move(result.reply);
+  reply["body"] = body_id;
+  return Outcome::success(std::move(reply));
+}
+
+}  // namespace query_strength_detail
+
+CommandDef query_strength() {
+  using namespace query_strength_detail;
+  const StrengthArguments& fields = argument_fields<StrengthArguments>();
+  return {
+      .name = "query.strength",
+      .summary =
+          "Will this part hold? A first-order strength check of one solid under one load case. fixed names the faces "
+          "held still (bolted, clamped, glued) and loads the forces, each a TOTAL force in newtons spread evenly over "
+          "one face. displacement gives max (mm, the largest movement anywhere), at and direction. stress gives max "
+          "(MPa, the largest von Mises stress), at and face (the face nearest it). safetyFactor is yieldStrength over "
+          "that stress - under 1 means it yields, 2 or more is the usual margin - null when nothing is stressed, and "
+          "with buildDirection the smaller of that and the safetyFactor of acrossLayers. acrossLayers (only with "
+          "buildDirection) gives max (MPa, the largest stress pulling two printed layers apart), at and safetyFactor "
+          "(layerStrength over it). hotFaces lists up to ten faces with the highest stress next to them, highest "
+          "first - where to add material. material and buildDirection echo what was used. cellSize, cells and "
+          "modelledVolume say how finely the part was sampled (equal cubes; detail smaller than one cube is not "
+          "seen), and converged and iterations whether the solve finished. notModelled names what the check leaves "
+          "out, so a reply is never read as more than it is: contact between parts, large deflections, buckling, "
+          "fatigue and creep, stress concentrations finer than one cube, and a hold that reaches about one cube "
+          "deep. Refused: a sheet or wire body, a face of another body, a face that touches no cube, material not "
+          "joined to a held face, a load whose every cube is held, and more than 400,000 cubes. Lengths are "
+          "millimetres, forces newtons, stresses megapascals, Z up. Nothing is changed, nothing is recorded: this is "
+          "a read.",
+      .schema = object_schema({fields.body, fields.fixed, fields.loads, fields.material, fields.build_direction,
+                               fields.cell_size}),
+      .readOnly = true,
+      .handler = check_strength,
+      .command_class = CommandClass::other,
+      .needs_document = true,
+  };
+}
+
+}  // namespace kelvo::bus

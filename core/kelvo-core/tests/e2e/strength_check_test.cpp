@@ -1,0 +1,163 @@
+// query.strength on the real kelvo-core: a cantilever against the beam formula, the same bytes on
+// every call, a load case of no force, and the refusals of one fixture, none of which changes the
+// document.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+class StrengthCheck : public CoreSession {
+protected:
+  void SetUp() override {
+    start();
+    result_of("doc.new");
+  }
+
+  std::string box(double width, double depth, double height, json origin = xyz(0, 0, 0)) {
+    const json made =
+        result_of("body.box", {{"width", width}, {"depth", depth}, {"height", height}, {"origin", std::move(origin)}});
+    return made["bodyId"].get<std::string>();
+  }
+
+  json check(json args) { return unchanged_result("query.strength", std::move(args)); }
+
+  // Held at its x = 0 end (face 0), pushed down at its x = 100 end (face 1).
+  json cantilever(json force, json extra = json::object()) {
+    json args = {{"body", "bd:1"},
+                 {"fixed", {"fc:1.0"}},
+                 {"loads", {{{"face", "fc:1.1"}, {"force", std::move(force)}}}},
+                 {"cellSize", 2.5}};
+    args.update(extra);
+    return args;
+  }
+};
+
+TEST_F(StrengthCheck, CantileverBendsAsTheBeamFormulaSaysAndAnswersAlike) {
+  ASSERT_EQ(box(100, 10, 10), "bd:1");
+  const json args = cantilever({{"z", -10}});
+  const json reply = ok("query.strength", args);
+  const json& result = reply["result"];
+  EXPECT_EQ(result["body"], "bd:1");
+  EXPECT_EQ(result["cells"], 640);
+  EXPECT_EQ(result["cellSize"], 2.5);
+  EXPECT_EQ(result["modelledVolume"], 10000.0);
+  EXPECT_EQ(result["converged"], true);
+  EXPECT_GT(result["iterations"].get<int>(), 0);
+  // Below P L^3 / 3 E I by a few per cent: the hold reaches one cube deep into the beam.
+  const double formula = 10.0 * 1e6 / (3 * 3500.0 * (10.0 * 1000.0 / 12.0));
+  const double deflection = result["displacement"]["max"].get<double>();
+  EXPECT_NEAR(deflection, formula, 0.15 * formula) << result;
+  EXPECT_LT(deflection, formula);
+  EXPECT_EQ(result["displacement"]["at"]["x"], 100.0);
+  EXPECT_LT(result["displacement"]["direction"]["z"].get<double>(), -0.99);
+  EXPECT_GT(result["stress"]["max"].get<double>(), 0.0);
+  EXPECT_TRUE(result["stress"]["face"].is_string());
+  EXPECT_NEAR(result["safetyFactor"].get<double>(), 50.0 / result["stress"]["max"].get<double>(), 1e-4);
+  EXPECT_EQ(result["acrossLayers"], nullptr);
+  EXPECT_EQ(result["buildDirection"], nullptr);
+  EXPECT_FALSE(result["hotFaces"].empty());
+  EXPECT_LE(result["hotFaces"].size(), 6u);
+  EXPECT_EQ(result["material"], json({{"youngsModulus", 3500.0}, {"poissonRatio", 0.36}, {"yieldStrength", 50.0},
+                                      {"layerStrength", 30.0}}));
+  EXPECT_EQ(result["notModelled"], json({"contact", "largeDeflection", "buckling", "fatigueAndCreep",
+                                         "finerThanOneCube", "holdOneCubeDeep"}));
+  EXPECT_TRUE(event_types(reply).empty());
+  EXPECT_EQ(check(args).dump(), result.dump());
+
+  // A stiffer material bends it less, by the ratio of the moduli; the other defaults stay.
+  const json steel = check(cantilever({{"z", -10}}, {{"material", {{"youngsModulus", 7000}}}}));
+  EXPECT_NEAR(steel["displacement"]["max"].get<double>(), deflection / 2, 1e-6);
+  EXPECT_EQ(steel["material"]["yieldStrength"], 50.0);
+}
+
+TEST_F(StrengthCheck, NoForceMovesNothing) {
+  box(100, 10, 10);
+  const json result = check(cantilever(json::object()));
+  EXPECT_EQ(result["converged"], true);
+  EXPECT_EQ(result["iterations"], 0);
+  EXPECT_EQ(result["displacement"], json({{"max", 0.0}, {"at", nullptr}, {"direction", nullptr}}));
+  EXPECT_EQ(result["stress"], json({{"max", 0.0}, {"at", nullptr}, {"face", nullptr}}));
+  EXPECT_EQ(result["safetyFactor"], nullptr);
+  EXPECT_EQ(result["hotFaces"], json::array());
+  // Printed upright and pressed from the top: no stress pulls the layers apart.
+  const json pressed = check({{"body", "bd:1"},
+                              {"fixed", {"fc:1.0"}},
+                              {"loads", {{{"face", "fc:1.1"}, {"force", {{"x", -100}}}}}},
+                              {"buildDirection", xyz(2, 0, 0)},
+                              {"cellSize", 2.5}});
+  EXPECT_EQ(pressed["buildDirection"], xyz(1, 0, 0));
+  EXPECT_EQ(pressed["acrossLayers"]["at"], nullptr);
+  EXPECT_EQ(pressed["acrossLayers"]["safetyFactor"], nullptr);
+  EXPECT_NEAR(pressed["safetyFactor"].get<double>(), 50.0 / pressed["stress"]["max"].get<double>(), 1e-4);
+}
+
+TEST_F(StrengthCheck, RefusalsLeaveTheDocumentAsItWas) {
+  box(100, 10, 10);                                  // bd:1
+  box(100, 100, 40, xyz(0, 200, 0));                 // bd:2: 400,000 cubes at 1 mm
+  const std::string sheet = result_of("feature.unstitch", {{"body", box(10, 10, 10, xyz(0, -100, 0))}})["bodyIds"][0];
+  const std::string wire = result_of("body.helix", {{"turns", 2}, {"pitch", 5}, {"radius", 5}})["bodyId"];
+  const std::string mesh = result_of("body.to_mesh", {{"body", box(10, 10, 10, xyz(0, -200, 0))}})["bodyId"];
+  const std::string ring = result_of("body.torus", {{"majorRadius", 20}, {"minorRadius", 5}})["bodyId"];
+  const std::string ring_face = "fc:" + ring.substr(3) + ".0";
+  const std::string near_piece = box(10, 10, 10, xyz(0, 400, 0));
+  result_of("feature.combine",
+            {{"target", near_piece}, {"tools", {box(10, 10, 10, xyz(30, 400, 0))}}, {"operation", "join"}});
+
+  // 400,000 cubes exactly are checked.
+  const json fits = check({{"body", "bd:2"},
+                           {"fixed", {"fc:2.0"}},
+                           {"loads", {{{"face", "fc:2.1"}, {"force", json::object()}}}},
+                           {"cellSize", 1}});
+  EXPECT_EQ(fits["cells"], 400000);
+
+  const auto on = [](const std::string& body, json fixed, json load_face, json extra = json::object()) {
+    json args = {{"body", body}, {"fixed", std::move(fixed)},
+                 {"loads", {{{"face", std::move(load_face)}, {"force", {{"z", -1}}}}}}, {"cellSize", 2.5}};
+    args.update(extra);
+    return args;
+  };
+  expect_refusals(
+      "query.strength",
+      {{"no such body", on("bd:99", {"fc:1.0"}, "fc:1.1"), "UNKNOWN_ENTITY", "entity.unknown_body",
+        {{"id", "bd:99"}}, json::array({"bd:99"})},
+       {"a wire", on(wire, {"fc:1.0"}, "fc:1.1"), "INVALID_ARGUMENT", "strength.wire_body", {{"id", wire}},
+        json::array({wire}), "strength.wire_body_hint"},
+       {"a sheet", on(sheet, {"fc:1.0"}, "fc:1.1"), "INVALID_ARGUMENT", "strength.not_solid", {{"id", sheet}},
+        json::array({sheet})},
+       {"a body in fixed", on("bd:1", {"bd:1"}, "fc:1.1"), "INVALID_ARGUMENT", "id_text.not_face",
+        {{"text", "bd:1"}}, json::array(), "strength.not_face.hint"},
+       {"a face of another body", on("bd:1", {"fc:2.0"}, "fc:1.1"), "INVALID_ARGUMENT", "strength.face_other_body",
+        {{"face", "fc:2.0"}, {"owner", "bd:2"}, {"body", "bd:1"}}, json::array({"fc:2.0", "bd:1"})},
+       {"no such face", on("bd:1", {"fc:1.0"}, "fc:1.40"), "UNKNOWN_ENTITY", "body_face.missing",
+        {{"body", "bd:1"}, {"face", "fc:1.40"}, {"count", 6}}, json::array({"fc:1.40", "bd:1"}),
+        "body_face.missing_counted.hint"},
+       {"a zero build direction", on("bd:1", {"fc:1.0"}, "fc:1.1", {{"buildDirection", xyz(0, 0, 0)}}),
+        "INVALID_ARGUMENT", "strength.zero_direction", json::object(), json::array()},
+       {"more than 400,000 cubes", on("bd:2", {"fc:2.0"}, "fc:2.1", {{"cellSize", 0.99}}), "INVALID_ARGUMENT",
+        "strength.too_many_cells",
+        {{"body", "bd:2"}, {"cell", "0.99"}, {"count", 102 * 102 * 41}, {"limit", 400000}, {"suggested", "1.1"}},
+        json::array({"bd:2"})},
+       {"cubes too many to count", on("bd:2", {"fc:2.0"}, "fc:2.1", {{"cellSize", 1e-200}}), "INVALID_ARGUMENT",
+        "strength.too_many_cells",
+        {{"body", "bd:2"}, {"cell", "0"}, {"count", "more than 18446744073709551615"}, {"limit", 400000},
+         {"suggested", "1.1"}},
+        json::array({"bd:2"})},
+       {"a mesh body", on(mesh, {"fc:1.0"}, "fc:1.1"), "INVALID_ARGUMENT", "not_exact.untaught", nullptr, nullptr,
+        "not_exact_hint.other"},
+       {"one cube, its centre in the ring's hole", on(ring, {ring_face}, ring_face, {{"cellSize", 60}}),
+        "INVALID_ARGUMENT", "strength.no_cells", {{"body", ring}, {"cell", "60"}}, json::array({ring})},
+       {"the load on the held face", on("bd:1", {"fc:1.0"}, "fc:1.0"), "INVALID_ARGUMENT", "strength.load_held",
+        {{"face", "fc:1.0"}}, json::array({"fc:1.0", "bd:1"})},
+       {"a piece not held", on(near_piece, {"fc:" + near_piece.substr(3) + ".0"}, "fc:" + near_piece.substr(3) + ".1"),
+        "INVALID_ARGUMENT", "strength.unheld", {{"count", 64}, {"body", near_piece}, {"cell", "2.5"}},
+        json::array({near_piece})}});
+}
+
+}  // namespace
+}  // namespace kelvo
