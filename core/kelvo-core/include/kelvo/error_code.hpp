@@ -42,7 +42,9 @@
   code(undo_not_yours, "UNDO_NOT_YOURS")                           \
   code(unknown_command, "UNKNOWN_COMMAND")                         \
   code(unknown_entity, "UNKNOWN_ENTITY")                           \
-  code(unknown_render_request, "UNKNOWN_RENDER_REQUEST")
+  code(unknown_render_request, "UNKNOWN_RENDER_REQUEST")          \
+  code(no_printer_store, "NO_PRINTER_STORE")                       \
+  code(printer_certificate, "PRINTER_CERTIFICATE")
 
 namespace kelvo {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document/document.hpp"
+#include "domain_record_sets.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -128,7 +129,7 @@ bool Document::set_metadata(std::string_view id, PartMetadata value, StepOptions
   if (id.empty()) {
     metadata_ = std::move(value);
   } else {
-    components_.edit(id, [&value](Component& component) { component.metadata = std::move(value); });
+    assembly_->components.edit(id, [&value](Component& component) { component.metadata = std::move(value); });
   }
   record_model_step(std::move(record), std::move(options), "Edit properties");
   return true;

@@ -7,6 +7,7 @@
 #include "document/document.hpp"
 #include "document/step_labels.hpp"
 #include "kelvo/entity_id.hpp"
+#include "domain_record_sets.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -154,7 +155,8 @@ bool Document::remove_display_state(std::string_view id) {
     const auto* state = table.find(id);
     return state && table.erase(state->number) != nullptr;
   };
-  const bool removed = remove_from(explode_states_) | remove_from(section_states_) | remove_from(named_views_);
+  const bool removed = remove_from(assembly_->explode_states) | remove_from(organisation_->section_states) |
+                       remove_from(assembly_->named_views);
   if (!removed) return false;
   ++revision_;
   return true;

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "document/assembly_records.hpp"
+#include "document/drawing_records.hpp"
+#include "document/organisation_records.hpp"
 #include "kelvo/entity_id.hpp"
 #include "tables_by_kind.hpp"
 
@@ -20,6 +23,35 @@ std::string mint_document_id() {
 
 Document::Document(std::string name, std::string units)
     : id_(mint_document_id()), name_(std::move(name)), units_(std::move(units)) {}
+
+Document::Document(const Document& other) = default;
+Document::Document(Document&& other) noexcept = default;
+Document& Document::operator=(const Document& other) = default;
+Document& Document::operator=(Document&& other) noexcept = default;
+Document::~Document() = default;
+
+const ComponentTable& Document::components() const { return assembly_->components; }
+ComponentTable& Document::components() { return assembly_->components; }
+const OccurrenceTable& Document::occurrences() const { return assembly_->occurrences; }
+OccurrenceTable& Document::occurrences() { return assembly_->occurrences; }
+const JointTable& Document::joints() const { return assembly_->joints; }
+JointTable& Document::joints() { return assembly_->joints; }
+const RigidGroupTable& Document::rigid_groups() const { return assembly_->rigid_groups; }
+RigidGroupTable& Document::rigid_groups() { return assembly_->rigid_groups; }
+const InterferencePairs& Document::ignored_interference_pairs() const { return assembly_->ignored_interference_pairs; }
+InterferencePairs& Document::ignored_interference_pairs() { return assembly_->ignored_interference_pairs; }
+const ExplodeStateTable& Document::explode_states() const { return assembly_->explode_states; }
+ExplodeStateTable& Document::explode_states() { return assembly_->explode_states; }
+const NamedViewTable& Document::named_views() const { return assembly_->named_views; }
+NamedViewTable& Document::named_views() { return assembly_->named_views; }
+const SectionStateTable& Document::section_states() const { return organisation_->section_states; }
+SectionStateTable& Document::section_states() { return organisation_->section_states; }
+const FolderTable& Document::folders() const { return organisation_->folders; }
+FolderTable& Document::folders() { return organisation_->folders; }
+const TimelineGroupTable& Document::timeline_groups() const { return organisation_->timeline_groups; }
+TimelineGroupTable& Document::timeline_groups() { return organisation_->timeline_groups; }
+const DrawingTable& Document::drawings() const { return *drawings_; }
+DrawingTable& Document::drawings() { return *drawings_; }
 
 void Document::take_identity_of(const Document& replaced) {
   id_ = replaced.id_;
@@ -92,7 +124,7 @@ void Document::clear_reserved_numbers() {
 std::uint64_t Document::counter(EntityKind kind) const {
   std::uint64_t value = 0;
   if (!visit_kind_table(*this, kind, [&value](const auto& table) { value = table.counter(); })) {
-    value = drawings_.counter(kind);
+    value = drawings_->counter(kind);
   }
   return value;
 }
@@ -101,7 +133,7 @@ std::uint64_t Document::take_number(EntityKind kind) {
   if (kind == EntityKind::body) throw std::logic_error("body numbers come from next_body_number");
   std::uint64_t number = 0;
   if (!visit_kind_table(*this, kind, [&number](auto& table) { number = table.take_number(); })) {
-    number = drawings_.take_number(kind);
+    number = drawings_->take_number(kind);
   }
   return number;
 }

@@ -131,7 +131,7 @@ bool Document::has_entity(std::string_view text) const {
   }
   bool held = false;
   if (visit_kind_table(*this, id->kind, [&](const auto& table) { held = table.find(text) != nullptr; })) return held;
-  return holds_drawing_item(drawings_, id->kind, text);
+  return holds_drawing_item(*drawings_, id->kind, text);
 }
 
 std::optional<std::string> Document::entity_name(std::string_view text) const {
@@ -145,9 +145,9 @@ std::optional<std::string> Document::entity_name(std::string_view text) const {
     }
   };
   if (!visit_kind_table(*this, id->kind, [&](const auto& table) { name_of(table.find(text)); })) {
-    if (id->kind == EntityKind::drawing) name_of(drawings_.find(text));
-    if (id->kind == EntityKind::sheet) name_of(drawings_.locate<Sheet>(text).item);
-    if (id->kind == EntityKind::drawing_view) name_of(drawings_.locate<View>(text).item);
+    if (id->kind == EntityKind::drawing) name_of(drawings_->find(text));
+    if (id->kind == EntityKind::sheet) name_of(drawings_->locate<Sheet>(text).item);
+    if (id->kind == EntityKind::drawing_view) name_of(drawings_->locate<View>(text).item);
   }
   return name ? std::optional<std::string>(*name) : std::nullopt;
 }
@@ -160,14 +160,14 @@ void Document::set_entity_name(std::string_view text, std::string new_name) {
   };
   if (visit_kind_table(*this, id->kind, [&](auto& table) { table.edit(text, rename); })) return;
   if (id->kind == EntityKind::drawing) {
-    if (const Drawing* drawing = drawings_.find(text)) drawings_.edit(drawing->number, rename);
+    if (const Drawing* drawing = drawings_->find(text)) drawings_->edit(drawing->number, rename);
   } else if (id->kind == EntityKind::sheet) {
-    if (const auto place = drawings_.locate<Sheet>(text)) {
-      drawings_.edit(place.drawing->number, [&](Drawing& d) { rename(d.sheets[place.sheet_index]); });
+    if (const auto place = drawings_->locate<Sheet>(text)) {
+      drawings_->edit(place.drawing->number, [&](Drawing& d) { rename(d.sheets[place.sheet_index]); });
     }
   } else if (id->kind == EntityKind::drawing_view) {
-    if (const auto place = drawings_.locate<View>(text)) {
-      drawings_.edit(place.drawing->number,
+    if (const auto place = drawings_->locate<View>(text)) {
+      drawings_->edit(place.drawing->number,
                      [&](Drawing& d) { rename(d.sheets[place.sheet_index].views[place.view_index]); });
     }
   }
@@ -175,7 +175,7 @@ void Document::set_entity_name(std::string_view text, std::string new_name) {
 
 const PartMetadata* Document::find_metadata(std::string_view id) const {
   if (id.empty()) return &metadata_;
-  const Component* component = components_.find(id);
+  const Component* component = assembly_->components.find(id);
   return component ? &component->metadata : nullptr;
 }
 

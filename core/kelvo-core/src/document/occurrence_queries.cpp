@@ -6,18 +6,21 @@
 #include <set>
 
 #include "document/document.hpp"
+#include "domain_record_sets.hpp"
 
 namespace kelvo::doc {
-const Component* Document::find_component(std::string_view id) const { return components_.find(id); }
-const Occurrence* Document::find_occurrence(std::string_view id) const { return occurrences_.find(id); }
-const RigidGroup* Document::find_rigid_group(std::string_view id) const { return rigid_groups_.find(id); }
-const ExplodeState* Document::find_explode_state(std::string_view id) const { return explode_states_.find(id); }
+const Component* Document::find_component(std::string_view id) const { return assembly_->components.find(id); }
+const Occurrence* Document::find_occurrence(std::string_view id) const { return assembly_->occurrences.find(id); }
+const RigidGroup* Document::find_rigid_group(std::string_view id) const { return assembly_->rigid_groups.find(id); }
+const ExplodeState* Document::find_explode_state(std::string_view id) const {
+  return assembly_->explode_states.find(id);
+}
 
 const Occurrence* Document::grounded_ancestor(std::uint64_t number) const {
   if (number == 0) return nullptr;
   // One more round than there are placements: a longer walk has gone round a loop of parents.
-  for (std::size_t round = 0; round <= occurrences_.size(); ++round) {
-    const Occurrence* occurrence = occurrences_.find(number);
+  for (std::size_t round = 0; round <= assembly_->occurrences.size(); ++round) {
+    const Occurrence* occurrence = assembly_->occurrences.find(number);
     if (!occurrence) return nullptr;
     if (occurrence->grounded) return occurrence;
     number = occurrence->parent;
@@ -28,7 +31,7 @@ const Occurrence* Document::grounded_ancestor(std::uint64_t number) const {
 
 std::uint64_t Document::occurrence_ordinal(const Occurrence& wanted) const {
   std::uint64_t count = 0;
-  for (const Occurrence& occurrence : occurrences_) {
+  for (const Occurrence& occurrence : assembly_->occurrences) {
     if (occurrence.component == wanted.component && occurrence.parent == wanted.parent) ++count;
     if (occurrence.number == wanted.number) return count;
   }
@@ -39,9 +42,9 @@ std::uint64_t Document::occurrence_ordinal(const Occurrence& wanted) const {
 // (a nesting built bottom-up) is found as surely as one listed after it; a loop of parents ends
 // where it closes.
 std::vector<std::uint64_t> Document::occurrence_subtree(std::uint64_t number) const {
-  if (number == 0 || !occurrences_.find(number)) return {};
+  if (number == 0 || !assembly_->occurrences.find(number)) return {};
   std::map<std::uint64_t, std::vector<std::uint64_t>> children;
-  for (const Occurrence& occurrence : occurrences_) {
+  for (const Occurrence& occurrence : assembly_->occurrences) {
     if (occurrence.parent != 0) children[occurrence.parent].push_back(occurrence.number);
   }
   std::set<std::uint64_t> members{number};
@@ -56,7 +59,7 @@ std::vector<std::uint64_t> Document::occurrence_subtree(std::uint64_t number) co
     }
   }
   std::vector<std::uint64_t> subtree{number};
-  for (const Occurrence& occurrence : occurrences_) {
+  for (const Occurrence& occurrence : assembly_->occurrences) {
     if (occurrence.number != number && members.erase(occurrence.number) != 0) subtree.push_back(occurrence.number);
   }
   return subtree;
@@ -73,18 +76,18 @@ std::vector<std::uint64_t> Document::occurrence_subtree_bodies(std::uint64_t num
 }
 
 std::vector<std::uint64_t> Document::rigid_group_of(std::uint64_t number) const {
-  const Occurrence* occurrence = number == 0 ? nullptr : occurrences_.find(number);
+  const Occurrence* occurrence = number == 0 ? nullptr : assembly_->occurrences.find(number);
   if (!occurrence) return {};
   if (occurrence->rigid_group == 0) return {number};
   std::vector<std::uint64_t> members;
-  for (const Occurrence& other : occurrences_) {
+  for (const Occurrence& other : assembly_->occurrences) {
     if (other.rigid_group == occurrence->rigid_group) members.push_back(other.number);
   }
   return members;
 }
 
 std::vector<std::uint64_t> Document::carried_occurrences(std::uint64_t number) const {
-  if (number == 0 || !occurrences_.find(number)) return {};
+  if (number == 0 || !assembly_->occurrences.find(number)) return {};
   std::vector<std::uint64_t> carried{number};
   std::set<std::uint64_t> seen{number};
   const auto carry = [&](std::uint64_t other) {
@@ -93,7 +96,7 @@ std::vector<std::uint64_t> Document::carried_occurrences(std::uint64_t number) c
   // Indexed, not iterated: the list grows while it is walked.
   for (std::size_t i = 0; i < carried.size(); ++i) {
     const std::uint64_t member = carried[i];
-    for (const Joint& joint : joints_) {
+    for (const Joint& joint : assembly_->joints) {
       if (joint.parent == member) carry(joint.child);
     }
     for (std::uint64_t welded : rigid_group_of(member)) carry(welded);
@@ -103,8 +106,8 @@ std::vector<std::uint64_t> Document::carried_occurrences(std::uint64_t number) c
 
 bool Document::interference_pair_ignored(std::uint64_t a, std::uint64_t b) const {
   const std::pair<std::uint64_t, std::uint64_t> pair{std::min(a, b), std::max(a, b)};
-  return std::find(ignored_interference_pairs_.begin(), ignored_interference_pairs_.end(), pair) !=
-         ignored_interference_pairs_.end();
+  return std::find(assembly_->ignored_interference_pairs.begin(), assembly_->ignored_interference_pairs.end(), pair) !=
+         assembly_->ignored_interference_pairs.end();
 }
 
 }  // namespace kelvo::doc

@@ -59,28 +59,28 @@ std::uint64_t regroup_features(FeatureList& features, undo::TimelineGroups& reco
 // --- Folders -----------------------------------------------------------------------------------
 
 const Folder& Document::create_folder(std::string folder_name, std::uint64_t parent, StepOptions options) {
-  const std::uint64_t number = folders_.take_number();
+  const std::uint64_t number = organisation_->folders.take_number();
   undo::Folders record;
-  record.folders_before = folders_.records();
+  record.folders_before = organisation_->folders.records();
   Folder folder;
   folder.id = format_entity_id(make_entity_id(EntityKind::folder, number));
   folder.number = number;
   folder.name = folder_name.empty() ? "Folder" + std::to_string(number) : std::move(folder_name);
   folder.parent = parent;
-  const Folder& added = folders_.put(std::move(folder));
-  record.folders_after = folders_.records();
+  const Folder& added = organisation_->folders.put(std::move(folder));
+  record.folders_after = organisation_->folders.records();
   std::string label = label_with_name(step_label("history.label.create_folder"), added.name);
   record_model_step(std::move(record), std::move(options), std::move(label));
-  return *folders_.find(number);
+  return *organisation_->folders.find(number);
 }
 
 std::uint64_t Document::delete_folder(std::uint64_t number, StepOptions options) {
-  const Folder* folder = folders_.find(number);
+  const Folder* folder = organisation_->folders.find(number);
   if (!folder) return 0;
   const std::uint64_t parent = folder->parent;
   const std::string folder_name = folder->name;
   undo::Folders record;
-  record.folders_before = folders_.records();
+  record.folders_before = organisation_->folders.records();
   std::uint64_t released = 0;
   const auto release = [&](auto& table) {
     released += table.edit_where([number](const auto& filed) { return filed.folder == number; },
@@ -93,18 +93,18 @@ std::uint64_t Document::delete_folder(std::uint64_t number, StepOptions options)
   };
   release(bodies_);
   release(sketches_);
-  release(occurrences_);
-  released += folders_.edit_where([number](const Folder& inner) { return inner.parent == number; },
+  release(assembly_->occurrences);
+  released += organisation_->folders.edit_where([number](const Folder& inner) { return inner.parent == number; },
                                   [parent](Folder& inner) { inner.parent = parent; });
-  folders_.erase(number);
-  record.folders_after = folders_.records();
+  organisation_->folders.erase(number);
+  record.folders_after = organisation_->folders.records();
   record_model_step(std::move(record), std::move(options), "Delete folder " + folder_name);
   return released;
 }
 
 std::uint64_t Document::move_to_folder(std::vector<std::string> ids, std::uint64_t target, StepOptions options) {
   undo::Folders record;
-  record.folders_before = folders_.records();
+  record.folders_before = organisation_->folders.records();
   for (const std::string& id : ids) {
     const std::optional<std::uint64_t> filed_in = filed_folder(*this, id);
     if (!filed_in || *filed_in == target) continue;
@@ -114,19 +114,19 @@ std::uint64_t Document::move_to_folder(std::vector<std::string> ids, std::uint64
   }
   std::uint64_t moved_folders = 0;
   for (const std::string& id : ids) {
-    const Folder* folder = folders_.find(id);
+    const Folder* folder = organisation_->folders.find(id);
     if (!folder || folder->parent == target) continue;
-    folders_.edit(folder->number, [target](Folder& moved) { moved.parent = target; });
+    organisation_->folders.edit(folder->number, [target](Folder& moved) { moved.parent = target; });
     ++moved_folders;
   }
   const std::uint64_t changed = record.folder_links_after.size() + moved_folders;
   if (changed == 0) return 0;
-  record.folders_after = folders_.records();
+  record.folders_after = organisation_->folders.records();
   record_model_step(std::move(record), std::move(options), "Move to folder");
   return changed;
 }
 
-const Folder* Document::find_folder(std::string_view id) const { return folders_.find(id); }
+const Folder* Document::find_folder(std::string_view id) const { return organisation_->folders.find(id); }
 
 std::optional<std::uint64_t> Document::folder_chain_meets(std::uint64_t sought, std::uint64_t start) const {
   if (sought == 0 || start == 0) return std::nullopt;
@@ -134,10 +134,10 @@ std::optional<std::uint64_t> Document::folder_chain_meets(std::uint64_t sought, 
   std::uint64_t steps = 0;
   while (current != 0) {
     if (current == sought) return current;
-    const Folder* folder = folders_.find(current);
+    const Folder* folder = organisation_->folders.find(current);
     if (!folder) return std::nullopt;
     current = folder->parent;
-    if (++steps > folders_.size()) return current;  // the parent links form a loop
+    if (++steps > organisation_->folders.size()) return current;  // the parent links form a loop
   }
   return std::nullopt;
 }
@@ -146,34 +146,34 @@ std::optional<std::uint64_t> Document::folder_chain_meets(std::uint64_t sought, 
 
 const TimelineGroup& Document::create_timeline_group(std::string group_name, std::vector<std::uint64_t> members,
                                                      StepOptions options) {
-  const std::uint64_t number = timeline_groups_.take_number();
+  const std::uint64_t number = organisation_->timeline_groups.take_number();
   undo::TimelineGroups record;
-  record.timeline_groups_before = timeline_groups_.records();
+  record.timeline_groups_before = organisation_->timeline_groups.records();
   TimelineGroup group;
   group.id = format_entity_id(make_entity_id(EntityKind::timeline_group, number));
   group.number = number;
   group.name = group_name.empty() ? "Group" + std::to_string(number) : std::move(group_name);
-  const TimelineGroup& added = timeline_groups_.put(std::move(group));
-  record.timeline_groups_after = timeline_groups_.records();
+  const TimelineGroup& added = organisation_->timeline_groups.put(std::move(group));
+  record.timeline_groups_after = organisation_->timeline_groups.records();
   regroup_features(features_, record, [&members](const Feature& feature) {
     return std::find(members.begin(), members.end(), feature.number) != members.end();
   }, number);
   std::string label = label_with_name(step_label("history.label.create_timeline_group"), added.name);
   record_model_step(std::move(record), std::move(options), std::move(label));
-  return *timeline_groups_.find(number);
+  return *organisation_->timeline_groups.find(number);
 }
 
 std::uint64_t Document::delete_timeline_group(std::uint64_t number, StepOptions options) {
-  const TimelineGroup* group = timeline_groups_.find(number);
+  const TimelineGroup* group = organisation_->timeline_groups.find(number);
   if (!group) return 0;
   const std::string group_name = group->name;
   undo::TimelineGroups record;
-  record.timeline_groups_before = timeline_groups_.records();
+  record.timeline_groups_before = organisation_->timeline_groups.records();
   const std::uint64_t released =
       regroup_features(features_, record, [number](const Feature& feature) { return feature.group_index == number; },
                        0);
-  timeline_groups_.erase(number);
-  record.timeline_groups_after = timeline_groups_.records();
+  organisation_->timeline_groups.erase(number);
+  record.timeline_groups_after = organisation_->timeline_groups.records();
   record_model_step(std::move(record), std::move(options), "Delete timeline group " + group_name);
   return released;
 }
@@ -181,8 +181,8 @@ std::uint64_t Document::delete_timeline_group(std::uint64_t number, StepOptions 
 std::uint64_t Document::move_to_timeline_group(std::vector<std::uint64_t> members, std::uint64_t target,
                                                StepOptions options) {
   undo::TimelineGroups record;
-  record.timeline_groups_before = timeline_groups_.records();
-  record.timeline_groups_after = timeline_groups_.records();
+  record.timeline_groups_before = organisation_->timeline_groups.records();
+  record.timeline_groups_after = organisation_->timeline_groups.records();
   const std::uint64_t changed = regroup_features(features_, record, [&](const Feature& feature) {
     return feature.group_index != target &&
            std::find(members.begin(), members.end(), feature.number) != members.end();
@@ -192,25 +192,27 @@ std::uint64_t Document::move_to_timeline_group(std::vector<std::uint64_t> member
   return changed;
 }
 
-const TimelineGroup* Document::find_timeline_group(std::string_view id) const { return timeline_groups_.find(id); }
+const TimelineGroup* Document::find_timeline_group(std::string_view id) const {
+  return organisation_->timeline_groups.find(id);
+}
 
 // --- Named views and section states ------------------------------------------------------------
 
 const NamedView& Document::add_named_view(NamedView view) {
-  const std::uint64_t number = named_views_.take_number();
+  const std::uint64_t number = assembly_->named_views.take_number();
   view.id = format_entity_id(make_entity_id(EntityKind::named_view, number));
   view.number = number;
   if (view.name.empty()) view.name = "View" + std::to_string(number);
   view.camera.azimuth = normalize_angle(view.camera.azimuth);
   ++revision_;
-  return named_views_.put(std::move(view));
+  return assembly_->named_views.put(std::move(view));
 }
 
 bool Document::update_named_view(std::uint64_t number, std::optional<ViewCamera> camera,
                                  std::optional<std::string> display_style, std::optional<std::string> section,
                                  std::optional<std::string> explode,
                                  std::optional<std::vector<std::string>> hidden_ids) {
-  const NamedView* current = named_views_.find(number);
+  const NamedView* current = assembly_->named_views.find(number);
   if (!current) return false;
   NamedView view = *current;
   bool changed = false;
@@ -229,15 +231,15 @@ bool Document::update_named_view(std::uint64_t number, std::optional<ViewCamera>
   store(view.explode, explode);
   store(view.hidden_ids, hidden_ids);
   if (!changed) return false;
-  named_views_.put(std::move(view));
+  assembly_->named_views.put(std::move(view));
   ++revision_;
   return true;
 }
 
-const NamedView* Document::find_named_view(std::string_view id) const { return named_views_.find(id); }
+const NamedView* Document::find_named_view(std::string_view id) const { return assembly_->named_views.find(id); }
 
 const SectionState& Document::add_section_state(std::string state_name, Vec3 origin, Vec3 normal) {
-  const std::uint64_t number = section_states_.take_number();
+  const std::uint64_t number = organisation_->section_states.take_number();
   SectionState state;
   state.id = format_entity_id(make_entity_id(EntityKind::section_state, number));
   state.number = number;
@@ -245,15 +247,15 @@ const SectionState& Document::add_section_state(std::string state_name, Vec3 ori
   state.origin = origin;
   state.normal = normalised(normal);
   ++revision_;
-  return section_states_.put(std::move(state));
+  return organisation_->section_states.put(std::move(state));
 }
 
 bool Document::set_section_plane(std::uint64_t number, Vec3 origin, Vec3 normal) {
-  const SectionState* state = section_states_.find(number);
+  const SectionState* state = organisation_->section_states.find(number);
   if (!state) return false;
   normal = normalised(normal);
   if (state->origin == origin && state->normal == normal) return false;
-  section_states_.edit(number, [&](SectionState& moved) {
+  organisation_->section_states.edit(number, [&](SectionState& moved) {
     moved.origin = origin;
     moved.normal = normal;
   });
@@ -261,7 +263,9 @@ bool Document::set_section_plane(std::uint64_t number, Vec3 origin, Vec3 normal)
   return true;
 }
 
-const SectionState* Document::find_section_state(std::string_view id) const { return section_states_.find(id); }
+const SectionState* Document::find_section_state(std::string_view id) const {
+  return organisation_->section_states.find(id);
+}
 
 // --- Names, visibility, opacity and units ------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // The document's one table of each numbered top-level kind, reached by the kind, so that what is
 // done alike for every kind (counters, presence, names) is written once.
 #include "document/document.hpp"
+#include "domain_record_sets.hpp"
 
 namespace kelvo::doc {
 

@@ -13,6 +13,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kernel/solid.hpp"
 #include "sketch/sketch.hpp"
+#include "domain_record_sets.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -353,13 +354,13 @@ json Document::tree(std::int32_t depth) const {
   }
   json top_placements = json::array();
   std::uint64_t placement_count = 0;
-  for (const Occurrence& occurrence : occurrences_) {
+  for (const Occurrence& occurrence : assembly_->occurrences) {
     if (occurrence.parent != 0 || occurrence.folder != 0) continue;
     ++placement_count;
     if (shown) top_placements.push_back(builder.occurrence(occurrence, 1));
   }
   json top_folders = json::array();
-  for (const Folder& folder : folders_) {
+  for (const Folder& folder : organisation_->folders) {
     if (folder.parent == 0) top_folders.push_back(builder.folder(folder, 1));
   }
 

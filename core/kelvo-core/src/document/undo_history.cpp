@@ -11,7 +11,7 @@ namespace kelvo::doc {
 namespace {
 
 bool is_rebuild_only(const std::vector<UndoRecord>& records) {
-  return records.size() == 1 && records.front().kind() == UndoKind::rebuild;
+  return records.size() == 1 && records.front().kind() == undo_kind<undo::Rebuild>;
 }
 
 std::string label_or(std::string label, const char* fallback) { return label.empty() ? std::string(fallback) : label; }

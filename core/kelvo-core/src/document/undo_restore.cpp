@@ -6,37 +6,11 @@
 
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "domain_record_sets.hpp"
+#include "restore_support.hpp"
 
 namespace kelvo::doc {
 namespace {
-
-// Over the record with the saved number, or at its sorted place. Showing and hiding is not an
-// undoable change, so a record that carries a visible flag keeps the one the record has now.
-template <typename Table, typename T>
-void put_back(Table& table, const Shared<T>& saved) {
-  if (!saved) return;
-  const T* existing = table.find(saved->number);
-  if constexpr (requires { saved->visible; }) {
-    if (existing && existing->visible != saved->visible) {
-      const bool visible = existing->visible;
-      table.put(saved);
-      table.edit(saved->number, [visible](T& record) { record.visible = visible; });
-      return;
-    }
-  }
-  table.put(saved);
-}
-
-// An added record is removed on undo and put back on redo; a deleted one the other way round.
-template <typename Table, typename T>
-void add_or_remove(Table& table, const Shared<T>& saved, bool present) {
-  if (!saved) return;
-  if (present) {
-    put_back(table, saved);
-  } else {
-    table.erase(saved->number);
-  }
-}
 
 void remove_body_with_id(BodyTable& bodies, const Shared<Body>& saved) {
   if (!saved) return;
@@ -56,46 +30,6 @@ void assign_bodies(BodyTable& bodies, const std::vector<Shared<Body>>& saved) {
     bodies.edit(body->number, [&](Body& restored) {
       restored.visible = visible;
       restored.opacity = opacity;
-    });
-  }
-}
-
-template <typename Field>
-void set_occurrence_field(OccurrenceTable& occurrences, const std::vector<std::uint64_t>& numbers,
-                          Field Occurrence::*field, Field value) {
-  for (std::uint64_t number : numbers) {
-    occurrences.edit(number, [&](Occurrence& occurrence) { occurrence.*field = value; });
-  }
-}
-
-void set_interference_pair(InterferencePairs& pairs, std::uint64_t first, std::uint64_t second, bool ignored) {
-  const std::pair<std::uint64_t, std::uint64_t> pair{first, second};
-  auto it = std::find(pairs.begin(), pairs.end(), pair);
-  if (ignored && it == pairs.end()) pairs.push_back(pair);
-  if (!ignored && it != pairs.end()) pairs.erase(it);
-}
-
-// A body, then a sketch, then a placement with the link's id text takes the folder.
-void apply_folder_links(Document& document, const std::vector<FolderLink>& links) {
-  for (const FolderLink& link : links) {
-    const auto file = [&link](auto& record) { record.folder = link.folder; };
-    if (document.bodies().edit(link.entity_id, file)) continue;
-    if (document.sketches().edit(link.entity_id, file)) continue;
-    document.occurrences().edit(link.entity_id, file);
-  }
-}
-
-// The replaced placement shows the component; each listed joint takes its origins and, where
-// the entry names one, its placements.
-void apply_joint_references(Document& document, std::uint64_t occurrence, std::uint64_t component,
-                            const std::vector<JointReferences>& references) {
-  document.occurrences().edit(occurrence, [component](Occurrence& replaced) { replaced.component = component; });
-  for (const JointReferences& refs : references) {
-    document.joints().edit(refs.joint, [&refs](Joint& joint) {
-      joint.parent_origin = refs.parent_origin;
-      joint.child_origin = refs.child_origin;
-      if (refs.parent != 0) joint.parent = refs.parent;
-      if (refs.child != 0) joint.child = refs.child;
     });
   }
 }
@@ -142,72 +76,12 @@ struct RecordRestore {
       canvas.placement = undo ? r.canvas_frame_before : r.canvas_frame_after;
     });
   }
-  void operator()(const undo::InsertComponent& r) const {
-    const std::uint64_t placement = r.occurrence ? r.occurrence->number : 0;
-    if (undo) {
-      // Backwards, so a number listed twice ends with the value it had before the first change.
-      for (std::size_t i = r.attached_bodies.size(); i-- > 0;) {
-        const std::uint64_t before = i < r.attached_bodies_before.size() ? r.attached_bodies_before[i] : 0;
-        document.bodies().edit(r.attached_bodies[i], [before](Body& body) { body.occurrence = before; });
-      }
-      for (std::size_t i = r.attached_occurrences.size(); i-- > 0;) {
-        const std::uint64_t before = i < r.attached_occurrences_before.size() ? r.attached_occurrences_before[i] : 0;
-        document.occurrences().edit(r.attached_occurrences[i],
-                                    [before](Occurrence& nested) { nested.parent = before; });
-      }
-      if (r.occurrence) document.occurrences().erase(placement);
-      if (r.component) document.components().erase(r.component->number);
-      return;
-    }
-    put_back(document.components(), r.component);
-    if (!r.occurrence) return;
-    put_back(document.occurrences(), r.occurrence);
-    for (std::uint64_t number : r.attached_bodies) {
-      document.bodies().edit(number, [placement](Body& body) { body.occurrence = placement; });
-    }
-    set_occurrence_field(document.occurrences(), r.attached_occurrences, &Occurrence::parent, placement);
-  }
-  void operator()(const undo::AddPlacement& r) const { add_or_remove(document.occurrences(), r.occurrence, !undo); }
-  void operator()(const undo::AddComponent& r) const { add_or_remove(document.components(), r.component, !undo); }
-  void operator()(const undo::Grounded& r) const {
-    set_occurrence_field(document.occurrences(), r.grounded_occurrences, &Occurrence::grounded,
-                         undo ? !r.grounded : r.grounded);
-  }
-  void operator()(const undo::AddJoint& r) const { add_or_remove(document.joints(), r.joint, !undo); }
-  void operator()(const undo::DriveJoint& r) const {
-    document.joints().edit(r.drive_joint, [&](Joint& joint) { joint.values = undo ? r.drive_before : r.drive_after; });
-  }
-  void operator()(const undo::AddRigidGroup& r) const {
-    if (!r.rigid_group) return;
-    if (undo) {
-      set_occurrence_field(document.occurrences(), r.rigid_group_members, &Occurrence::rigid_group, std::uint64_t{0});
-      document.rigid_groups().erase(r.rigid_group->number);
-      return;
-    }
-    put_back(document.rigid_groups(), r.rigid_group);
-    set_occurrence_field(document.occurrences(), r.rigid_group_members, &Occurrence::rigid_group,
-                         r.rigid_group->number);
-  }
-  void operator()(const undo::InterferencePair& r) const {
-    set_interference_pair(document.ignored_interference_pairs(), r.pair_first, r.pair_second,
-                          undo ? !r.pair_ignored : r.pair_ignored);
-  }
   void operator()(const undo::Metadata& r) const {
     const PartMetadata& value = undo ? r.metadata_before : r.metadata_after;
     if (r.metadata_owner.empty()) {
       document.metadata() = value;
     } else {
       document.components().edit(r.metadata_owner, [&value](Component& component) { component.metadata = value; });
-    }
-  }
-  void operator()(const undo::Folders& r) const {
-    document.folders().restore_records(undo ? r.folders_before : r.folders_after);
-    apply_folder_links(document, undo ? r.folder_links_before : r.folder_links_after);
-  }
-  void operator()(const undo::TimelineGroups& r) const {
-    document.timeline_groups().restore_records(undo ? r.timeline_groups_before : r.timeline_groups_after);
-    for (const GroupLink& link : undo ? r.group_links_before : r.group_links_after) {
-      document.features().edit(link.feature, [&link](Feature& feature) { feature.group_index = link.group; });
     }
   }
   void operator()(const undo::Materials& r) const {
@@ -236,11 +110,6 @@ struct RecordRestore {
                                  [&change](DocumentParameter& parameter) { parameter.intent = change.note; });
     }
   }
-  void operator()(const undo::Drawings& r) const {
-    const Shared<Drawing>& image = undo ? r.drawing_before : r.drawing_after;
-    if (image) document.drawings().put(image);
-    else document.drawings().erase(r.drawing);
-  }
   void operator()(const undo::DeleteConstruction& r) const {
     // Deleted records come back on undo and go again on redo, always in this order.
     add_or_remove(document.sketches(), r.sketch, undo);
@@ -249,24 +118,64 @@ struct RecordRestore {
     add_or_remove(document.points(), r.point, undo);
     add_or_remove(document.coordinate_systems(), r.coordinate_system, undo);
   }
-  void operator()(const undo::ReplaceComponent& r) const {
-    if (undo) {
-      for (const Shared<Occurrence>& occurrence : r.removed_occurrences) put_back(document.occurrences(), occurrence);
-      apply_joint_references(document, r.replaced_occurrence, r.component_before, r.joint_refs_before);
-      for (const Shared<Joint>& joint : r.removed_joints) put_back(document.joints(), joint);
-      return;
-    }
-    apply_joint_references(document, r.replaced_occurrence, r.component_after, r.joint_refs_after);
-    for (const Shared<Joint>& joint : r.removed_joints) document.joints().erase(joint->number);
-    for (const Shared<Occurrence>& occurrence : r.removed_occurrences) document.occurrences().erase(occurrence->number);
-  }
 };
+
+// Filled before main, one kind at a time as each domain's kinds are set up; only read after.
+std::vector<UndoKind>& undo_kind_list() {
+  static std::vector<UndoKind> kinds;
+  return kinds;
+}
 
 }  // namespace
 
+UndoKindInfo::UndoKindInfo(std::string_view name, Restore restore) : name_(name), restore_(restore) {
+  undo_kind_list().push_back(this);
+}
+
+const std::vector<UndoKind>& registered_undo_kinds() { return undo_kind_list(); }
+
+const UndoKindInfo undo::AddBody::undo_kind{"add_body", &restore_by<RecordRestore, undo::AddBody>};
+const UndoKindInfo undo::DeleteBody::undo_kind{"delete_body", &restore_by<RecordRestore, undo::DeleteBody>};
+const UndoKindInfo undo::AddSketch::undo_kind{"add_sketch", &restore_by<RecordRestore, undo::AddSketch>};
+const UndoKindInfo undo::EditSketch::undo_kind{"edit_sketch", &restore_by<RecordRestore, undo::EditSketch>};
+const UndoKindInfo undo::AddPlane::undo_kind{"add_plane", &restore_by<RecordRestore, undo::AddPlane>};
+const UndoKindInfo undo::EditPlane::undo_kind{"edit_plane", &restore_by<RecordRestore, undo::EditPlane>};
+const UndoKindInfo undo::ModifyBodies::undo_kind{"modify_bodies", &restore_by<RecordRestore, undo::ModifyBodies>};
+const UndoKindInfo undo::Rename::undo_kind{"rename", &restore_by<RecordRestore, undo::Rename>};
+const UndoKindInfo undo::Parameters::undo_kind{"parameters", &restore_by<RecordRestore, undo::Parameters>};
+const UndoKindInfo undo::Rebuild::undo_kind{"rebuild", &restore_by<RecordRestore, undo::Rebuild>};
+const UndoKindInfo undo::FeatureOnly::undo_kind{"feature_only", &restore_by<RecordRestore, undo::FeatureOnly>};
+const UndoKindInfo undo::AddAxis::undo_kind{"add_axis", &restore_by<RecordRestore, undo::AddAxis>};
+const UndoKindInfo undo::AddPoint::undo_kind{"add_point", &restore_by<RecordRestore, undo::AddPoint>};
+const UndoKindInfo undo::AddCoordinateSystem::undo_kind{
+    "add_coordinate_system", &restore_by<RecordRestore, undo::AddCoordinateSystem>};
+const UndoKindInfo undo::AddReferenceMesh::undo_kind{
+    "add_reference_mesh", &restore_by<RecordRestore, undo::AddReferenceMesh>};
+const UndoKindInfo undo::AddCanvas::undo_kind{"add_canvas", &restore_by<RecordRestore, undo::AddCanvas>};
+const UndoKindInfo undo::CanvasFrameEdit::undo_kind{"canvas_frame", &restore_by<RecordRestore, undo::CanvasFrameEdit>};
+const UndoKindInfo undo::Metadata::undo_kind{"metadata", &restore_by<RecordRestore, undo::Metadata>};
+template <>
+const UndoKindInfo undo::BeforeAfter<MaterialChange>::undo_kind{
+    "material", &restore_by<RecordRestore, undo::Materials>};
+template <>
+const UndoKindInfo undo::BeforeAfter<SheetMetalRuleChange>::undo_kind{
+    "sheet_metal_rule", &restore_by<RecordRestore, undo::SheetMetalRules>};
+template <>
+const UndoKindInfo undo::BeforeAfter<AppearanceChange>::undo_kind{
+    "appearance", &restore_by<RecordRestore, undo::Appearances>};
+template <>
+const UndoKindInfo undo::BeforeAfter<FeatureIntentChange>::undo_kind{
+    "feature_intent", &restore_by<RecordRestore, undo::FeatureIntents>};
+template <>
+const UndoKindInfo undo::BeforeAfter<ParameterIntentChange>::undo_kind{
+    "parameter_intent", &restore_by<RecordRestore, undo::ParameterIntents>};
+const UndoKindInfo undo::DeleteConstruction::undo_kind{
+    "delete_construction", &restore_by<RecordRestore, undo::DeleteConstruction>};
+
 void Document::apply_appearance(const AppearanceTarget& target, const std::optional<Colour>& colour) {
   if (target.occurrence != 0) {
-    occurrences_.edit(target.occurrence, [&colour](Occurrence& occurrence) { occurrence.appearance = colour; });
+    assembly_->occurrences.edit(target.occurrence,
+                                [&colour](Occurrence& occurrence) { occurrence.appearance = colour; });
   } else if (target.body != 0) {
     bodies_.edit(target.body, [&](Body& body) {
       if (!target.is_face) {
@@ -289,7 +198,7 @@ AppearanceTarget Document::resolve_appearance_target(std::string_view text) cons
       return body ? AppearanceTarget{body->number, 0, false, 0} : AppearanceTarget{};
     }
     case EntityKind::occurrence: {
-      const Occurrence* occurrence = occurrences_.find(text);
+      const Occurrence* occurrence = assembly_->occurrences.find(text);
       return occurrence ? AppearanceTarget{0, 0, false, occurrence->number} : AppearanceTarget{};
     }
     case EntityKind::face: {
@@ -302,8 +211,8 @@ AppearanceTarget Document::resolve_appearance_target(std::string_view text) cons
   }
 }
 
-void Document::undo_record(const UndoRecord& record) { record.visit(RecordRestore{*this, true}); }
+void Document::undo_record(const UndoRecord& record) { record.restore(*this, true); }
 
-void Document::redo_record(const UndoRecord& record) { record.visit(RecordRestore{*this, false}); }
+void Document::redo_record(const UndoRecord& record) { record.restore(*this, false); }
 
 }  // namespace kelvo::doc

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelvo/entity_id.hpp"
+#include "domain_record_sets.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -36,13 +37,6 @@ bool holds_kind(const std::vector<UndoRecord>& records, UndoKind kind) {
 }
 
 }  // namespace
-
-UndoRecord::UndoRecord(UndoChange change)
-    : held_(std::visit(
-          [](auto& payload) -> Held {
-            return std::make_shared<const std::decay_t<decltype(payload)>>(std::move(payload));
-          },
-          change)) {}
 
 std::vector<std::string> UndoStep::body_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
@@ -187,11 +181,11 @@ std::vector<std::string> UndoStep::replaced_placement_ids() const {
   });
 }
 
-bool UndoStep::touches_parameters() const { return holds_kind(records, UndoKind::parameters); }
-bool UndoStep::touches_interference() const { return holds_kind(records, UndoKind::interference_pair); }
-bool UndoStep::touches_folders() const { return holds_kind(records, UndoKind::folders); }
-bool UndoStep::touches_timeline_groups() const { return holds_kind(records, UndoKind::timeline_groups); }
-bool UndoStep::touches_drawings() const { return holds_kind(records, UndoKind::drawings); }
+bool UndoStep::touches_parameters() const { return holds_kind(records, undo_kind<undo::Parameters>); }
+bool UndoStep::touches_interference() const { return holds_kind(records, undo_kind<undo::InterferencePair>); }
+bool UndoStep::touches_folders() const { return holds_kind(records, undo_kind<undo::Folders>); }
+bool UndoStep::touches_timeline_groups() const { return holds_kind(records, undo_kind<undo::TimelineGroups>); }
+bool UndoStep::touches_drawings() const { return holds_kind(records, undo_kind<undo::Drawings>); }
 
 const undo::Rebuild* UndoStep::rebuild_record() const {
   for (const UndoRecord& record : records) {

@@ -99,9 +99,11 @@ std::vector<std::string> start_facts(const bus::Registry& registry, bool safe_mo
 // Everything `main` owns for the run, created in this order and released in the reverse.
 class Core {
 public:
-  Core(const CommandLineOptions& options, const std::function<void(bus::Registry&)>& more_commands)
+  Core(const CommandLineOptions& options, const std::function<void(bus::Registry&)>& more_commands,
+       const std::function<void(bus::Session&)>& prepare_session)
       : options_(options),
         more_commands_(more_commands),
+        prepare_session_(prepare_session),
         env_(environment_snapshot()),
         level_(log::level_from_env(env_)) {}
 
@@ -111,6 +113,7 @@ public:
     load_user_stores();
     load_catalogs();
     store_settings_places();
+    if (prepare_session_) prepare_session_(session_);
     open_journal();
     holder_ = std::make_shared<process::Background>();
     session_.render_worker_start = render_worker_hook(holder_, logger_);
@@ -183,6 +186,7 @@ private:
     session_.shape_index_file = settings::shape_index_path(env_);
     session_.fit_calibrations_file = settings::fit_calibrations_file_path(env_);
     session_.printers_file = settings::printers_file_path(env_);
+    session_.credentials = platform::secret_service_store();
     session_.templates_folder = settings::templates_folder_path(env_);
     session_.build = build_info();
     session_.log_level = level_;
@@ -320,6 +324,7 @@ private:
 
   const CommandLineOptions options_;
   const std::function<void(bus::Registry&)> more_commands_;
+  const std::function<void(bus::Session&)> prepare_session_;
   const EnvSnapshot env_;
   const int level_;
   bus::Registry registry_;
@@ -426,11 +431,12 @@ std::size_t count_left_behind_journals(const fs::path& folder, const fs::path& o
   return count;
 }
 
-int run_core(int argc, const char* const* argv, const std::function<void(bus::Registry&)>& more_commands) {
+int run_core(int argc, const char* const* argv, const std::function<void(bus::Registry&)>& more_commands,
+             const std::function<void(bus::Session&)>& prepare_session) {
   const CommandLineOptions options = parse_command_line(argc, argv);
   if (std::optional<int> answered = answer_early(options)) return *answered;
   if (std::optional<int> refused = prepare_process(options)) return *refused;
-  Core core(options, more_commands);
+  Core core(options, more_commands, prepare_session);
   return core.run();
 }
 

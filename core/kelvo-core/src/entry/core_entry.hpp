@@ -8,6 +8,7 @@
 
 namespace kelvo::bus {
 class Registry;
+class Session;
 }
 
 namespace kelvo::entry {
@@ -44,6 +45,9 @@ std::size_t count_left_behind_journals(const std::filesystem::path& folder, cons
 
 // Everything `main` does; returns the exit code. `more_commands`, when given, registers commands
 // beside the core's own before the bus starts (a build of the core for tests adds its fixtures so).
-int run_core(int argc, const char* const* argv, const std::function<void(bus::Registry&)>& more_commands = {});
+// `prepare_session`, when given, sees the session once start-up has filled it (a build for tests
+// keeps printer keys in memory so).
+int run_core(int argc, const char* const* argv, const std::function<void(bus::Registry&)>& more_commands = {},
+             const std::function<void(bus::Session&)>& prepare_session = {});
 
 }  // namespace kelvo::entry

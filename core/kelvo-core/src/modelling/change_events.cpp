@@ -4,6 +4,7 @@
 
 #include "kelvo/entity_id.hpp"
 #include "modelling/parameter_rows.hpp"
+#include "document/assembly_records.hpp"
 
 namespace kelvo::bus {
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+
+#include "print/printer_http.hpp"
 
 namespace kelvo::print {
 
@@ -46,5 +49,117 @@ json printer_job_message_args(std::string_view printer_name, const PrinterStatus
 }
 
 const MessageTemplate& printer_job_status_message() { return printer_job_status; }
+
+std::string_view status_path(std::string_view kind) {
+  if (kind == "prusalink") return "/api/v1/status";
+  if (kind == "moonraker") return "/printer/objects/query?print_stats&virtual_sdcard";
+  return "/api/job";
+}
+
+std::string octoprint_state(std::string_view state_text, const json& answer) {
+  std::string text(state_text);
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (text.empty()) return "unknown";
+  const auto holds = [&text](std::string_view word) { return text.find(word) != std::string::npos; };
+  // Earlier rows win: "Offline after error" is an error before it is offline.
+  constexpr std::pair<std::string_view, std::string_view> before_operational[] = {
+      {"error", "error"},         {"pausing", "paused"},   {"paused", "paused"},     {"cancelling", "busy"},
+      {"printing", "printing"},   {"starting", "printing"}, {"finishing", "printing"}, {"resuming", "printing"}};
+  for (const auto& [word, state] : before_operational) {
+    if (holds(word)) return std::string(state);
+  }
+  if (text == "operational") {
+    const std::optional<double> completion = json_number_member(json_member(answer, "progress"), "completion");
+    return completion && *completion >= 100.0 ? "finished" : "idle";
+  }
+  constexpr std::pair<std::string_view, std::string_view> after_operational[] = {
+      {"offline", "offline"}, {"closed", "offline"}, {"connecting", "busy"}, {"detecting", "busy"}, {"opening", "busy"}};
+  for (const auto& [word, state] : after_operational) {
+    if (holds(word)) return std::string(state);
+  }
+  return "unknown";
+}
+
+std::string prusalink_state(std::string_view state_text) {
+  constexpr std::pair<std::string_view, std::string_view> table[] = {
+      {"IDLE", "idle"},         {"READY", "idle"},       {"STOPPED", "idle"},     {"BUSY", "busy"},
+      {"PRINTING", "printing"}, {"PAUSED", "paused"},    {"FINISHED", "finished"}, {"ATTENTION", "attention"},
+      {"ERROR", "error"}};
+  for (const auto& [word, state] : table) {
+    if (state_text == word) return std::string(state);
+  }
+  return "unknown";
+}
+
+std::string moonraker_state(std::string_view state_text) {
+  constexpr std::pair<std::string_view, std::string_view> table[] = {{"standby", "idle"},     {"cancelled", "idle"},
+                                                                     {"printing", "printing"}, {"paused", "paused"},
+                                                                     {"complete", "finished"}, {"error", "error"}};
+  for (const auto& [word, state] : table) {
+    if (state_text == word) return std::string(state);
+  }
+  return "unknown";
+}
+
+PrinterStatusReport read_printer_job(std::string_view kind, std::string_view answer_text) {
+  PrinterStatusReport report;
+  const json answer = parse_json_capped(answer_text).value_or(json());
+  if (!answer.is_object()) return report;
+  if (kind == "octoprint") {
+    report.printerState = json_text_member(answer, "state").value_or("");
+    report.state = octoprint_state(report.printerState, answer);
+    if (auto file = json_text_member(json_member(json_member(answer, "job"), "file"), "name")) {
+      const json& progress = json_member(answer, "progress");
+      report.job = PrinterJob{std::move(file), json_number_member(progress, "completion"),
+                              json_number_member(progress, "printTime"), json_number_member(progress, "printTimeLeft")};
+    }
+  } else if (kind == "prusalink") {
+    report.printerState = json_text_member(json_member(answer, "printer"), "state").value_or("");
+    report.state = prusalink_state(report.printerState);
+    const json& job = json_member(answer, "job");
+    if (job.is_object()) {
+      report.job = PrinterJob{std::nullopt, json_number_member(job, "progress"), json_number_member(job, "time_printing"),
+                              json_number_member(job, "time_remaining")};
+    }
+  } else if (kind == "moonraker") {
+    const json& status = json_member(json_member(answer, "result"), "status");
+    const json& stats = json_member(status, "print_stats");
+    report.printerState = json_text_member(stats, "state").value_or("");
+    report.state = moonraker_state(report.printerState);
+    if (auto file = json_text_member(stats, "filename")) {
+      std::optional<double> progress = json_number_member(json_member(status, "virtual_sdcard"), "progress");
+      if (progress) *progress *= 100;  // Moonraker reports a fraction
+      report.job = PrinterJob{std::move(file), progress, json_number_member(stats, "print_duration"), std::nullopt};
+    }
+  }
+  return report;
+}
+
+void take_prusalink_file(PrinterStatusReport& report, std::string_view answer_text) {
+  const json answer = parse_json_capped(answer_text).value_or(json());
+  const json& file = json_member(answer, "file");
+  std::optional<std::string> name = json_text_member(file, "display_name");
+  if (!name) name = json_text_member(file, "name");
+  if (!name) return;
+  if (!report.job) report.job.emplace();
+  report.job->file = std::move(name);
+}
+
+void put_status_report(json& reply, const PrinterStatusReport& report) {
+  const auto number = [](const std::optional<double>& value) { return value ? json(*value) : json(nullptr); };
+  reply["state"] = report.state;
+  reply["printerState"] = report.printerState.empty() ? json(nullptr) : json(report.printerState);
+  if (!report.job) {
+    reply["job"] = nullptr;
+    return;
+  }
+  const PrinterJob& job = *report.job;
+  reply["job"] = {{"file", job.file ? json(*job.file) : json(nullptr)},
+                  {"progress", number(job.progress)},
+                  {"secondsPrinting", number(job.secondsPrinting)},
+                  {"secondsLeft", number(job.secondsLeft)}};
+}
 
 }  // namespace kelvo::print

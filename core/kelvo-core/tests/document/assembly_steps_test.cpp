@@ -115,9 +115,9 @@ TEST(DriveJoint, StoresTheValuesAndMovesTheBodies) {
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Drive Hinge");
   ASSERT_EQ(step.records.size(), 2u);
-  ASSERT_EQ(step.records[0].kind(), UndoKind::drive_joint);
+  ASSERT_EQ(step.records[0].kind(), undo_kind<undo::DriveJoint>);
   EXPECT_EQ(step.records[0].as<undo::DriveJoint>()->drive_before, (std::array<double, 3>{0, 0, 0}));
-  EXPECT_EQ(step.records[1].kind(), UndoKind::modify_bodies);
+  EXPECT_EQ(step.records[1].kind(), undo_kind<undo::ModifyBodies>);
   EXPECT_TRUE(step.features.empty());
 
   const std::uint64_t revision = d.revision();

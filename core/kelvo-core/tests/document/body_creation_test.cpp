@@ -211,7 +211,7 @@ TEST(AddBodyFromShape, AddsAnExactBodyInsideTheCallersStep) {
   EXPECT_EQ(d.revision(), revision);
   EXPECT_TRUE(d.undo_steps().empty());
   ASSERT_EQ(records.size(), 2u);
-  ASSERT_EQ(records[1].kind(), UndoKind::add_body);
+  ASSERT_EQ(records[1].kind(), undo_kind<undo::AddBody>);
   EXPECT_EQ(records[1].as<undo::AddBody>()->body.get(), &added) << "the record shares the body it added";
 }
 

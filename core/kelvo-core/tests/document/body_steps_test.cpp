@@ -96,7 +96,7 @@ TEST(ApplyStepChanges, AddingWhileRemovingNeverReusesTheRemovedNumber) {
   EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:2", "bd:4", "bd:5"}));
   EXPECT_EQ(d.revision(), revision + 1);
   const UndoStep& step = d.undo_steps().back();
-  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{UndoKind::add_body, UndoKind::delete_body}));
+  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{undo_kind<undo::AddBody>, undo_kind<undo::DeleteBody>}));
   EXPECT_EQ(step.label, "Modify Gusset5");
   EXPECT_EQ(d.find_body("bd:5")->changed_at_revision, d.revision());
 
@@ -113,7 +113,8 @@ TEST(ApplyStepChanges, RemovalsOnlyAreLabelledByTheFirstAndComeBackInPlace) {
   changes.removed_bodies = {2, 3};
   ASSERT_TRUE(d.apply_step_changes(std::move(changes), edit()).ok);
   EXPECT_EQ(d.undo_steps().back().label, "Modify Bracket");
-  EXPECT_EQ(record_kinds(d.undo_steps().back()), (std::vector<UndoKind>{UndoKind::delete_body, UndoKind::delete_body}));
+  EXPECT_EQ(record_kinds(d.undo_steps().back()),
+            (std::vector<UndoKind>{undo_kind<undo::DeleteBody>, undo_kind<undo::DeleteBody>}));
   EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:4"}));
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(differences(snapshot(d), before), "");
@@ -132,7 +133,7 @@ TEST(ApplyStepChanges, ReplacementRenamesAndUndoRestoresGeometryAndNames) {
   EXPECT_EQ(changed.changed_at_revision, d.revision());
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Modify Bracket");
-  EXPECT_EQ(record_kinds(step), std::vector<UndoKind>{UndoKind::modify_bodies});
+  EXPECT_EQ(record_kinds(step), std::vector<UndoKind>{undo_kind<undo::ModifyBodies>});
   ASSERT_EQ(step.features.size(), 1u);
   EXPECT_EQ(step.features[0]->number, 12u);
   EXPECT_EQ(step.features[0]->label, "Modify Bracket");
@@ -280,8 +281,8 @@ TEST_F(MovedBody, PlanesAndSketchesOnItFollowInTheSameStep) {
 
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Modify Box1");
-  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{UndoKind::modify_bodies, UndoKind::edit_plane,
-                                                       UndoKind::edit_sketch, UndoKind::edit_sketch}));
+  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{undo_kind<undo::ModifyBodies>, undo_kind<undo::EditPlane>,
+                                                       undo_kind<undo::EditSketch>, undo_kind<undo::EditSketch>}));
   const sketch::PlaneFrame& moved = d.planes()[0].frame;
   EXPECT_NEAR(moved.origin.x, 8, 1e-12);
   EXPECT_NEAR(moved.origin.y, 1, 1e-12);
@@ -302,7 +303,7 @@ TEST_F(MovedBody, PlanesAndSketchesOnItFollowInTheSameStep) {
 
 TEST_F(MovedBody, WithoutAMotionNothingFollowsAndBadRequestsAreRefused) {
   ASSERT_TRUE(d.replace_bodies({replacement(1)}, edit()));
-  EXPECT_EQ(record_kinds(d.undo_steps().back()), std::vector<UndoKind>{UndoKind::modify_bodies});
+  EXPECT_EQ(record_kinds(d.undo_steps().back()), std::vector<UndoKind>{undo_kind<undo::ModifyBodies>});
   EXPECT_EQ(d.planes()[0].frame, frame());
 
   const std::uint64_t revision = d.revision();

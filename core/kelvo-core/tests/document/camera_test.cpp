@@ -1,11 +1,13 @@
 // The camera record's operations, and the box a fit frames, measured on real Open CASCADE shapes.
+#include "document/camera.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 
-#include "document/camera.hpp"
+#include "document/assembly_records.hpp"
 #include "document/document.hpp"
 #include "test_shapes.hpp"
 

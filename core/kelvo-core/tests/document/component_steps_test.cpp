@@ -92,9 +92,10 @@ TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   EXPECT_EQ(d.bodies()[2].changed_at_revision, d.revision());
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Insert Bracket");
-  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{UndoKind::insert_component, UndoKind::add_placement,
-                                                       UndoKind::add_placement, UndoKind::add_component,
-                                                       UndoKind::add_body, UndoKind::add_body, UndoKind::add_body}));
+  EXPECT_EQ(record_kinds(step),
+            (std::vector<UndoKind>{undo_kind<undo::InsertComponent>, undo_kind<undo::AddPlacement>,
+                                   undo_kind<undo::AddPlacement>, undo_kind<undo::AddComponent>,
+                                   undo_kind<undo::AddBody>, undo_kind<undo::AddBody>, undo_kind<undo::AddBody>}));
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_TRUE(d.bodies().empty() && d.occurrences().empty() && d.components().empty());
@@ -146,7 +147,8 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
   EXPECT_EQ(d.occurrences().back().component, 3u);
   EXPECT_EQ(d.undo_steps().back().label, "Place Axle");
   EXPECT_TRUE(d.undo_steps().back().features.empty());
-  EXPECT_EQ(record_kinds(d.undo_steps().back()), (std::vector<UndoKind>{UndoKind::add_placement, UndoKind::add_body}));
+  EXPECT_EQ(record_kinds(d.undo_steps().back()),
+            (std::vector<UndoKind>{undo_kind<undo::AddPlacement>, undo_kind<undo::AddBody>}));
 }
 
 // Placement oc:1 holds bd:1 and the nested oc:3, which holds bd:3; joint 1 ties oc:1 to oc:3
@@ -228,9 +230,9 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(step.label, "Replace Wheel");
   EXPECT_EQ(step.replaced_placement_ids(), std::vector<std::string>{"oc:1"});
   EXPECT_EQ(record_kinds(step),
-            (std::vector<UndoKind>{UndoKind::add_component, UndoKind::delete_body, UndoKind::delete_body,
-                                   UndoKind::replace_component, UndoKind::add_body, UndoKind::add_body,
-                                   UndoKind::modify_bodies}));
+            (std::vector<UndoKind>{undo_kind<undo::AddComponent>, undo_kind<undo::DeleteBody>,
+                                   undo_kind<undo::DeleteBody>, undo_kind<undo::ReplaceComponent>,
+                                   undo_kind<undo::AddBody>, undo_kind<undo::AddBody>, undo_kind<undo::ModifyBodies>}));
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(differences(snapshot(d), before), "");

@@ -181,5 +181,22 @@ TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   EXPECT_EQ(d.body_number_mark(), 5u);
 }
 
+TEST(Document, AMoveTakesEveryDomainsRecordsAndLeavesADocumentThatStillAnswers) {
+  Document d = testing::make_model();
+  const testing::ModelSnapshot before = testing::snapshot(d);
+  Document moved = std::move(d);
+  EXPECT_EQ(testing::differences(testing::snapshot(moved), before), "");
+  EXPECT_NE(moved.find_component("cp:3"), nullptr);
+  // NOLINTBEGIN(bugprone-use-after-move): what is left must be safe to read and to assign to.
+  EXPECT_TRUE(d.components().empty());
+  EXPECT_TRUE(d.drawings().empty());
+  EXPECT_TRUE(d.folders().empty());
+  EXPECT_EQ(d.find_occurrence("oc:1"), nullptr);
+  d = std::move(moved);
+  EXPECT_EQ(testing::differences(testing::snapshot(d), before), "");
+  EXPECT_TRUE(moved.joints().empty());
+  // NOLINTEND(bugprone-use-after-move)
+}
+
 }  // namespace
 }  // namespace kelvo::doc

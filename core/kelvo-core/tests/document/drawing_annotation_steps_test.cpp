@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "document/drawing_records.hpp"
 #include "drawing_fixture.hpp"
 
 namespace kelvo::doc {

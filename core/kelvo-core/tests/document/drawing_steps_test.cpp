@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "document/drawing_records.hpp"
 #include "drawing_fixture.hpp"
 
 namespace kelvo::doc {

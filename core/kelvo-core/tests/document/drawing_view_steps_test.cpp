@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "document/assembly_records.hpp"
+#include "document/drawing_records.hpp"
 #include "drawing_fixture.hpp"
 
 namespace kelvo::doc {

@@ -150,6 +150,71 @@ TEST(Lookups, FindRecordsByExactIdText) {
   EXPECT_FALSE(d.copy_sketch("sk:3"));
 }
 
+TEST(Lookups, TypedNumbersFindWhatTheirIdsName) {
+  Document d = make_model();
+  EXPECT_EQ(d.find(BodyNumber{3}), d.find_body("bd:3"));
+  EXPECT_EQ(d.find(BodyNumber{2}), nullptr);
+  EXPECT_EQ(d.find(SketchNumber{4}), d.find_sketch("sk:4"));
+  EXPECT_EQ(d.find(PlaneNumber{3}), d.find_plane("pl:3"));
+  EXPECT_EQ(d.find(AxisNumber{1}), d.find_axis("ax:1"));
+  EXPECT_EQ(d.find(PointNumber{3}), d.find_point("pt:3"));
+  EXPECT_EQ(d.find(CoordinateSystemNumber{3}), d.find_coordinate_system("cs:3"));
+  EXPECT_EQ(d.find(ReferenceMeshNumber{1}), d.find_reference_mesh("rm:1"));
+  EXPECT_EQ(d.find(CanvasNumber{3}), d.find_canvas("cv:3"));
+  EXPECT_EQ(d.find(FeatureNumber{4}), d.find_feature(4));
+  EXPECT_EQ(d.find(FeatureNumber{3}), nullptr);
+  EXPECT_EQ(d.find(ComponentNumber{3}), d.find_component("cp:3"));
+  EXPECT_EQ(d.find(PlacementNumber{5}), d.find_occurrence("oc:5"));
+  EXPECT_EQ(d.find(PlacementNumber{2}), nullptr);
+  EXPECT_EQ(d.find(JointNumber{3}), &d.joints()[1]);
+  EXPECT_EQ(d.find(RigidGroupNumber{2}), d.find_rigid_group("rg:2"));
+  EXPECT_EQ(d.find(DrawingNumber{1}), &d.drawings().front());
+  EXPECT_EQ(d.find(DrawingNumber{0}), nullptr);
+}
+
+TEST(Lookups, ElementIdsResolveOnceToTypedReferences) {
+  Document d = make_model();  // bd:5 has the stable faces 0, 4 and 7
+  const struct {
+    std::string_view id;
+    std::optional<ElementReference> expected;
+  } cases[] = {
+      {"bd:3", ElementReference{EntityKind::body, BodyNumber{3}, 0}},
+      {"fc:5.4", ElementReference{EntityKind::face, BodyNumber{5}, 4}},
+      {"eg:1.9", ElementReference{EntityKind::edge, BodyNumber{1}, 9}},
+      {"vx:3.2", ElementReference{EntityKind::vertex, BodyNumber{3}, 2}},
+      {"fc:5.3", std::nullopt},  // no such stable face
+      {"fc:9.0", std::nullopt},  // no such body
+      {"bd:2", std::nullopt},
+      {"fc:05.4", std::nullopt},  // not the id as written
+      {"bd:03", std::nullopt},
+      {"sk:2", std::nullopt},  // not a body or an element of one
+      {"cu:2.1", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id));
+    EXPECT_EQ(d.resolve_element(c.id), c.expected);
+  }
+}
+
+TEST(Lookups, PathsReachBodiesOnlyThroughThePlacementsThatCarryThem) {
+  Document d = make_model();
+  d.occurrences().edit(5, [](Occurrence& o) { o.parent = 3; });
+  d.bodies().edit(3, [](Body& b) { b.occurrence = 5; });
+  const OccurrencePath through_parent{PlacementNumber{3}, {EntityKind::face, BodyNumber{3}, 0}};
+  EXPECT_EQ(d.resolve_path(PlacementNumber{3}, "fc:3.0"), through_parent);
+  EXPECT_TRUE(d.resolve_path(PlacementNumber{5}, "fc:3.0"));
+  EXPECT_FALSE(d.resolve_path(PlacementNumber{1}, "fc:3.0"));
+  EXPECT_FALSE(d.resolve_path(PlacementNumber{}, "fc:3.0"));
+  EXPECT_FALSE(d.resolve_path(PlacementNumber{3}, "fc:3.9"));
+  EXPECT_EQ(d.resolve_path(PlacementNumber{}, "bd:1"),
+            (OccurrencePath{PlacementNumber{}, {EntityKind::body, BodyNumber{1}, 0}}));
+  EXPECT_FALSE(d.resolve_path(PlacementNumber{1}, "bd:1"));
+
+  d.occurrences().edit(3, [](Occurrence& o) { o.parent = 5; });  // a loop the walk must leave
+  EXPECT_FALSE(d.resolve_path(PlacementNumber{1}, "fc:3.0"));
+}
+
 TEST(Lookups, TheEarlierOfTwoFeaturesWithOneNumberWins) {
   Document d = make_model();
   Feature twin = make_feature(2, "feature.revolve");

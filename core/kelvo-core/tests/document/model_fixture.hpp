@@ -2,11 +2,22 @@
 // A small document holding a few records of every kind, and a snapshot of everything an undo
 // record can touch, so that a test can say "exactly as before" and name the list that differs.
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "document/assembly_records.hpp"
 #include "document/document.hpp"
+#include "document/drawing_records.hpp"
+#include "document/organisation_records.hpp"
 #include "kelvo/entity_id.hpp"
+
+namespace kelvo::doc {
+
+// A kind by its name in a failure's message.
+inline void PrintTo(UndoKind kind, std::ostream* out) { *out << kind->name(); }
+
+}  // namespace kelvo::doc
 
 namespace kelvo::doc::testing {
 

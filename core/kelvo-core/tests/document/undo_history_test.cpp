@@ -160,7 +160,7 @@ TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
   const Document model = make_model();
   const auto& bodies = model.bodies();
   UndoStep step;
-  const auto add = [&step](UndoChange change) { step.records.emplace_back(std::move(change)); };
+  const auto add = [&step](UndoRecord record) { step.records.push_back(std::move(record)); };
   add(undo::AddBody{bodies.share(3)});
   add(undo::ModifyBodies{{}, {bodies.share(1), bodies.share(3)}});
   add(undo::DeleteBody{bodies.share(1)});
@@ -242,7 +242,7 @@ TEST(TimelineSteps, RecordOneRebuildRecordUnderTheirDefaultLabels) {
     EXPECT_EQ(step.operation_number, 0u) << step.label;
     EXPECT_EQ(step.group, "") << step.label;
     ASSERT_EQ(step.records.size(), 1u);
-    EXPECT_EQ(step.records[0].kind(), UndoKind::rebuild);
+    EXPECT_EQ(step.records[0].kind(), undo_kind<undo::Rebuild>);
   }
   EXPECT_EQ(labels,
             (std::vector<std::string>{"Roll back", "Roll to end", "Move feature", "Edit plane", "Edit feature"}));

@@ -313,13 +313,13 @@ const std::vector<KindCase>& kind_cases() {
 }
 
 TEST(UndoRecords, EveryKindUndoesToTheEarlierStateAndRedoesToTheLater) {
-  std::set<std::uint32_t> kinds;
+  std::set<UndoKind> kinds;
   for (const KindCase& c : kind_cases()) {
     SCOPED_TRACE(c.name);
     Document d = make_model();
     const ModelSnapshot before = snapshot(d);
     Change change = c.make(d);
-    kinds.insert(static_cast<std::uint32_t>(change.record.kind()));
+    kinds.insert(change.record.kind());
     d.record_step(std::move(change.record), "test.command", "Label", "cl:1", "", std::move(change.feature));
     const ModelSnapshot after = snapshot(d);
     EXPECT_EQ(differences(before, after).empty(), !c.changes_model);
@@ -337,8 +337,7 @@ TEST(UndoRecords, EveryKindUndoesToTheEarlierStateAndRedoesToTheLater) {
       EXPECT_EQ(d.revision(), revision + 2 * (round + 1));
     }
   }
-  EXPECT_EQ(kinds.size(), std::variant_size_v<UndoChange>);
-  EXPECT_EQ(*kinds.rbegin(), 35u);
+  EXPECT_EQ(kinds.size(), registered_undo_kinds().size());
 }
 
 TEST(UndoRecords, RecordsThatRestoreNothingOnTheirOwn) {
@@ -347,7 +346,7 @@ TEST(UndoRecords, RecordsThatRestoreNothingOnTheirOwn) {
     const ModelSnapshot before = snapshot(d);
     d.undo_record(record);
     d.redo_record(record);
-    EXPECT_EQ(differences(snapshot(d), before), "") << static_cast<std::uint32_t>(record.kind());
+    EXPECT_EQ(differences(snapshot(d), before), "") << record.kind()->name();
   }
 }
 

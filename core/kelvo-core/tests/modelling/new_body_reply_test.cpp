@@ -9,8 +9,10 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
 #include "fake_connection.hpp"
+#include "kelvo/step_snap.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "test_shapes.hpp"
+#include "document/assembly_records.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -191,6 +193,34 @@ TEST(NewBodyJson, PointsAndBoxesAreObjects) {
   EXPECT_EQ(point_json(1, -2.5, 3), (json{{"x", 1.0}, {"y", -2.5}, {"z", 3.0}}));
   EXPECT_EQ(bounding_box_json({0, 1, 2, 3, 4, 5}),
             (json{{"min", {{"x", 0.0}, {"y", 1.0}, {"z", 2.0}}}, {"max", {{"x", 3.0}, {"y", 4.0}, {"z", 5.0}}}}));
+}
+
+// Snapped to the step without the noise a multiplication by the step adds back, and never -0.
+TEST(NewBodyJson, SnappedPointsLandOnTheirStepExactly) {
+  const json snapped = point3_to_json_snapped({-4e-13, 2.5e-10, 1.0000000004}, 1e-9);
+  EXPECT_EQ(snapped, (json{{"x", 0.0}, {"y", 0.0}, {"z", 1.0}}));
+  EXPECT_FALSE(std::signbit(snapped["x"].get<double>()));
+  EXPECT_EQ(snapped.dump(), R"({"x":0.0,"y":0.0,"z":1.0})");
+  const struct {
+    double value;
+    double step;
+    double expected;
+  } cases[] = {
+      {15.0, 1e-9, 15.0},
+      {125.00000000000001, 1e-9, 125.0},
+      {0.1, 1e-12, 0.1},
+      {-3e-13, 1e-12, 0.0},
+      {5.0000000004, 1e-9, 5.0},
+      {-10.0000000006, 1e-9, -10.000000001},
+      {2.5e-9, 1e-9, 3e-9},
+      {-2.5e-9, 1e-9, -3e-9},
+      {7.4, 2.5, 7.5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(snap_to_step(c.value, c.step), c.expected) << c.value << " at " << c.step;
+    EXPECT_EQ(point3_to_json_snapped({c.value, 0, 0}, c.step)["x"].get<double>(), c.expected) << c.value;
+  }
+  EXPECT_FALSE(std::signbit(snap_to_step(-3e-13, 1e-12)));
 }
 
 }  // namespace

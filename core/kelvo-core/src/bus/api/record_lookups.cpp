@@ -3,6 +3,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/drawing_steps.hpp"
 #include "document/joint_steps.hpp"
+#include "document/organisation_records.hpp"
 #include "kelvo/messages.hpp"
 #include "sketch/plane_frames.hpp"
 

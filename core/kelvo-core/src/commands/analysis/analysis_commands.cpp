@@ -12,6 +12,8 @@
   command(query_draft)                    \
   command(query_wall_thickness)           \
   command(query_build_fit)                \
+  command(query_mirror_planes)            \
+  command(query_rotation_axes)            \
   command(query_strength)                 \
   command(query_mounting_features)        \
   command(query_recognize_features)

@@ -17,6 +17,7 @@
 #include "bus/command/refusals.hpp"
 #include "generated_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
+#include "document/assembly_records.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "feature/message_words.hpp"

@@ -11,7 +11,12 @@
   command(core_delete_fit_calibration) \
   command(query_fit_clearance)        \
   command(query_print_estimate)       \
-  command(query_build_orientation)
+  command(query_build_orientation)    \
+  command(query_printers)             \
+  command(core_set_printer)           \
+  command(core_delete_printer)        \
+  command(query_printer_reachable)    \
+  command(query_printer_status)
 
 namespace kelvo::bus {
 

@@ -6,9 +6,11 @@
 #include "bus/command/session.hpp"
 #include "render_commands.hpp"
 #include "document/assembly.hpp"
+#include "document/assembly_records.hpp"
 #include "document/camera.hpp"
 #include "document/document.hpp"
 #include "document/organisation.hpp"
+#include "document/organisation_records.hpp"
 
 namespace kelvo::bus {
 

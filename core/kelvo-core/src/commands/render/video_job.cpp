@@ -11,6 +11,7 @@
 #include "bus/command/session.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/file_refusals.hpp"
+#include "document/assembly_records.hpp"
 #include "document/camera.hpp"
 #include "kelvo/messages.hpp"
 #include "picture/gif_writer.hpp"

@@ -15,6 +15,7 @@
 #include "bus/command/outcome.hpp"
 #include "bus/command/render_router.hpp"
 #include "document/assembly.hpp"
+#include "document/assembly_records.hpp"
 #include "document/document.hpp"
 #include "kelvo/json.hpp"
 

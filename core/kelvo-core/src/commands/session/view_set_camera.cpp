@@ -4,6 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "document/assembly_records.hpp"
 #include "document/camera.hpp"
 #include "modelling/geometry_arguments.hpp"
 

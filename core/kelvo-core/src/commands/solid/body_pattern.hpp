@@ -16,6 +16,7 @@
 #include "kernel/solid.hpp"
 #include "modelling/feature_operation.hpp"
 #include "modelling/pattern_rules.hpp"
+#include "document/assembly_records.hpp"
 
 namespace kelvo::doc {
 class Document;

@@ -10,6 +10,7 @@
 #include "bus/command/refusals.hpp"
 #include "body_copies.hpp"
 #include "body_pattern.hpp"
+#include "document/assembly_records.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"

@@ -14,6 +14,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "modelling/move_motion.hpp"
+#include "document/assembly_records.hpp"
 #include "document/body_steps.hpp"
 #include "document/naming_builders.hpp"
 #include "kelvo/entity_id.hpp"

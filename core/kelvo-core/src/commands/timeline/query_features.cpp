@@ -5,6 +5,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "feature_rows.hpp"
+#include "document/organisation_records.hpp"
 
 namespace kelvo::bus {
 namespace query_features_detail {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "bus/command/session.hpp"
+#include "document/assembly_records.hpp"
 
 namespace kelvo::bus {
 namespace {

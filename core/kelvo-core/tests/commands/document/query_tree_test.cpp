@@ -1,6 +1,7 @@
 #include "base/base64.hpp"
 #include "query_tree.hpp"
 #include "document_family.hpp"
+#include "document/organisation_records.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -7,6 +7,7 @@
 #include "modelling/change_events.hpp"
 #include "step_descriptions.hpp"
 #include "timeline_fixture.hpp"
+#include "document/assembly_records.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -8,6 +8,7 @@
 #include "render_commands.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
+#include "document/organisation_records.hpp"
 #include "picture_files.hpp"
 #include "timeline_fixture.hpp"
 

@@ -1,6 +1,7 @@
 // query.features in process: who made each feature and when, read from the undo step that minted
 // it; groups, notes, and the features held after a rollback marker.
 #include "timeline_fixture.hpp"
+#include "document/organisation_records.hpp"
 
 namespace kelvo::bus {
 namespace {

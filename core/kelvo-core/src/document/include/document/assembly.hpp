@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/timeline.hpp"
+#include "document/view_camera.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/values.hpp"
 
@@ -117,17 +118,6 @@ struct ExplodeState {
   std::vector<ExplodeOffset> offsets;  // at most one per body, in the order first set
 
   bool operator==(const ExplodeState&) const = default;
-};
-
-// A turntable camera: no roll. A default one looks at the origin from the front, a little above.
-struct ViewCamera {
-  Vec3 target;
-  double distance = 250.0;  // from the target to the eye
-  double azimuth = -90.0;   // degrees about +Z from +X, wrapped into (-180, 180]
-  double elevation = 30.0;  // degrees above the XY plane
-  std::string projection = "perspective";  // or "orthographic"
-
-  bool operator==(const ViewCamera&) const = default;
 };
 
 struct NamedView {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/assembly.hpp"
+#include "document/assembly_records.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
 #include "document/undo_step.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/assembly.hpp"
+#include "document/assembly_records.hpp"
 #include "document/body.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_step.hpp"

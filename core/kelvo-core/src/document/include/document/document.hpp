@@ -12,7 +12,10 @@
 //
 // The steps of drawings, components, joints and assemblies are free functions declared beside what
 // they take (drawing_steps.hpp, component_steps.hpp, joint_steps.hpp, assembly_steps.hpp), so that
-// a new one recompiles its own domain's commands rather than everything that sees a document.
+// a new one recompiles its own domain's commands rather than everything that sees a document. So
+// are the records of those domains: this header only names the assembly's, the organisation's and
+// the drawings' tables, which their record headers (assembly_records.hpp, organisation_records.hpp,
+// drawing_records.hpp) hold; what reads one of those tables includes its domain's header.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -21,23 +24,22 @@
 #include <utility>
 #include <vector>
 
-#include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
 #include "document/body_steps.hpp"
 #include "document/construction.hpp"
 #include "document/construction_steps.hpp"
 #include "document/display_mesh_cache.hpp"
-#include "document/drawing.hpp"
-#include "document/drawing_table.hpp"
-#include "document/organisation.hpp"
+#include "document/domain_records.hpp"
+#include "document/model_undo.hpp"
+#include "document/record_numbers.hpp"
 #include "document/record_tables.hpp"
 #include "document/shared_list.hpp"
 #include "document/sketch_parameter_steps.hpp"
 #include "document/timeline.hpp"
 #include "document/tree.hpp"
-#include "document/undo_record.hpp"
 #include "document/undo_step.hpp"
+#include "document/view_camera.hpp"
 #include "kelvo/entity_id.hpp"
 #include "sketch/sketch.hpp"
 
@@ -55,12 +57,16 @@ struct AppearanceTarget {
   bool operator==(const AppearanceTarget&) const = default;
 };
 
-using InterferencePairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-
 class Document {
 public:
   // Mints a fresh "doc:<n>" from the process-wide counter: the first document is doc:1.
   Document(std::string name, std::string units);
+  // Out of line: they copy and free the domains' record sets, which this header only names.
+  Document(const Document& other);
+  Document(Document&& other) noexcept;
+  Document& operator=(const Document& other);
+  Document& operator=(Document&& other) noexcept;
+  ~Document();
 
   // The number of a new feature or other numbered entity: the reserved number when one is set
   // (raising the mark to it when higher) and no feature holds it, otherwise one above the mark.
@@ -91,6 +97,35 @@ public:
   const CoordinateSystem* find_coordinate_system(std::string_view id) const;
   const Canvas* find_canvas(std::string_view id) const;
   const ReferenceMesh* find_reference_mesh(std::string_view id) const;
+  // Lookups by typed number: binary searches; null when no record holds the number. The text
+  // lookups below parse their id and come here.
+  const Body* find(BodyNumber number) const;
+  const sketch::Sketch* find(SketchNumber number) const;
+  const ConstructionPlane* find(PlaneNumber number) const;
+  const ConstructionAxis* find(AxisNumber number) const;
+  const ConstructionPoint* find(PointNumber number) const;
+  const CoordinateSystem* find(CoordinateSystemNumber number) const;
+  const ReferenceMesh* find(ReferenceMeshNumber number) const;
+  const Canvas* find(CanvasNumber number) const;
+  const Feature* find(FeatureNumber number) const;
+  const Component* find(ComponentNumber number) const;
+  const Occurrence* find(PlacementNumber number) const;
+  const Joint* find(JointNumber number) const;
+  const RigidGroup* find(RigidGroupNumber number) const;
+  const ExplodeState* find(ExplodeStateNumber number) const;
+  const SectionState* find(SectionStateNumber number) const;
+  const NamedView* find(NamedViewNumber number) const;
+  const Folder* find(FolderNumber number) const;
+  const TimelineGroup* find(TimelineGroupNumber number) const;
+  const Drawing* find(DrawingNumber number) const;
+  // A body ("bd:<n>") or an element of one ("fc:", "eg:", "vx:<body>.<n>") as a typed reference,
+  // parsed once: nothing when the text is no such id spelled exactly, its body is not in the
+  // document, or the body has no element of that kind with the number.
+  std::optional<ElementReference> resolve_element(std::string_view id) const;
+  // The element reached through the placement: nothing when it does not resolve or its body is
+  // not carried by the placement (held by it or by a placement nested in it). Placement 0 takes
+  // the document's own bodies, which no placement holds.
+  std::optional<OccurrencePath> resolve_path(PlacementNumber placement, std::string_view element_id) const;
   // The first in timeline order with the number (the first in list order for a parameter name).
   const Feature* find_feature(std::uint64_t number) const;
   const IntentNote* find_feature_intent(std::uint64_t number) const;
@@ -333,31 +368,30 @@ public:
   ReferenceMeshTable& reference_meshes() { return reference_meshes_; }
   const CanvasTable& canvases() const { return canvases_; }
   CanvasTable& canvases() { return canvases_; }
-  const ComponentTable& components() const { return components_; }
-  ComponentTable& components() { return components_; }
-  const OccurrenceTable& occurrences() const { return occurrences_; }
-  OccurrenceTable& occurrences() { return occurrences_; }
+  const ComponentTable& components() const;
+  ComponentTable& components();
+  const OccurrenceTable& occurrences() const;
+  OccurrenceTable& occurrences();
   const PartMetadata& metadata() const { return metadata_; }
   PartMetadata& metadata() { return metadata_; }
-  const JointTable& joints() const { return joints_; }
-  JointTable& joints() { return joints_; }
-  const RigidGroupTable& rigid_groups() const { return rigid_groups_; }
-  RigidGroupTable& rigid_groups() { return rigid_groups_; }
-  // Body-number pairs left out of interference checks, smaller number first.
-  const InterferencePairs& ignored_interference_pairs() const { return ignored_interference_pairs_; }
-  InterferencePairs& ignored_interference_pairs() { return ignored_interference_pairs_; }
-  const ExplodeStateTable& explode_states() const { return explode_states_; }
-  ExplodeStateTable& explode_states() { return explode_states_; }
-  const SectionStateTable& section_states() const { return section_states_; }
-  SectionStateTable& section_states() { return section_states_; }
-  const NamedViewTable& named_views() const { return named_views_; }
-  NamedViewTable& named_views() { return named_views_; }
-  const FolderTable& folders() const { return folders_; }
-  FolderTable& folders() { return folders_; }
-  const TimelineGroupTable& timeline_groups() const { return timeline_groups_; }
-  TimelineGroupTable& timeline_groups() { return timeline_groups_; }
-  const DrawingTable& drawings() const { return drawings_; }
-  DrawingTable& drawings() { return drawings_; }
+  const JointTable& joints() const;
+  JointTable& joints();
+  const RigidGroupTable& rigid_groups() const;
+  RigidGroupTable& rigid_groups();
+  const InterferencePairs& ignored_interference_pairs() const;
+  InterferencePairs& ignored_interference_pairs();
+  const ExplodeStateTable& explode_states() const;
+  ExplodeStateTable& explode_states();
+  const SectionStateTable& section_states() const;
+  SectionStateTable& section_states();
+  const NamedViewTable& named_views() const;
+  NamedViewTable& named_views();
+  const FolderTable& folders() const;
+  FolderTable& folders();
+  const TimelineGroupTable& timeline_groups() const;
+  TimelineGroupTable& timeline_groups();
+  const DrawingTable& drawings() const;
+  DrawingTable& drawings();
   // The timeline, in timeline order.
   const FeatureList& features() const { return features_; }
   FeatureList& features() { return features_; }
@@ -437,18 +471,10 @@ private:
   CoordinateSystemTable coordinate_systems_;
   ReferenceMeshTable reference_meshes_;
   CanvasTable canvases_;
-  ComponentTable components_;
-  OccurrenceTable occurrences_;
   PartMetadata metadata_;
-  JointTable joints_;
-  RigidGroupTable rigid_groups_;
-  InterferencePairs ignored_interference_pairs_;
-  ExplodeStateTable explode_states_;
-  SectionStateTable section_states_;
-  NamedViewTable named_views_;
-  FolderTable folders_;
-  TimelineGroupTable timeline_groups_;
-  DrawingTable drawings_;
+  DomainRecords<AssemblyRecords> assembly_;
+  DomainRecords<OrganisationRecords> organisation_;
+  DomainRecords<DrawingTable> drawings_;
   std::uint64_t feature_number_mark_ = 0;      // highest feature number issued
   std::uint64_t reserved_feature_number_ = 0;  // set by a replay: the number to issue next
   bool replay_unnumbered_derivation_ = false;

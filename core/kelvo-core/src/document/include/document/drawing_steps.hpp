@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/drawing.hpp"
+#include "document/drawing_records.hpp"
 #include "document/undo_step.hpp"
 
 namespace kelvo::doc {

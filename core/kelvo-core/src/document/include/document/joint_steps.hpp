@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/assembly.hpp"
+#include "document/assembly_records.hpp"
 #include "document/body_steps.hpp"
 #include "document/undo_step.hpp"
 #include "kelvo/json.hpp"

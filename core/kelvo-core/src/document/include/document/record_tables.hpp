@@ -1,14 +1,32 @@
 #pragma once
-// The table of each numbered top-level kind a document holds.
-#include "document/assembly.hpp"
+// The table of each numbered top-level kind a document holds. The records of the assembly and
+// organisation tables are only named here: their domains' record headers (assembly_records.hpp,
+// organisation_records.hpp) hold them.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "document/body.hpp"
 #include "document/construction.hpp"
-#include "document/organisation.hpp"
 #include "document/record_table.hpp"
 #include "kelvo/entity_id.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
+
+struct Component;
+struct Occurrence;
+struct Joint;
+struct RigidGroup;
+struct ExplodeState;
+struct NamedView;
+struct SectionState;
+struct Folder;
+struct TimelineGroup;
+struct Drawing;
+class DrawingTable;
+struct AssemblyRecords;
+struct OrganisationRecords;
 
 using BodyTable = RecordTable<Body, EntityKind::body>;
 using SketchTable = RecordTable<sketch::Sketch, EntityKind::sketch>;
@@ -27,5 +45,8 @@ using SectionStateTable = RecordTable<SectionState, EntityKind::section_state>;
 using NamedViewTable = RecordTable<NamedView, EntityKind::named_view>;
 using FolderTable = RecordTable<Folder, EntityKind::folder>;
 using TimelineGroupTable = RecordTable<TimelineGroup, EntityKind::timeline_group>;
+
+// Body-number pairs left out of interference checks, smaller number first.
+using InterferencePairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
 }  // namespace kelvo::doc

@@ -14,6 +14,10 @@
 
 namespace kelvo::doc {
 
+namespace undo {
+struct Rebuild;
+}  // namespace undo
+
 // What a command hands to a document step. `label`, when not empty, replaces the step's default
 // label word for word; `group` is the undo-group token, empty for none.
 struct StepOptions {

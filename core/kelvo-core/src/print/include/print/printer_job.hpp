@@ -7,6 +7,7 @@
 
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::print {
 
@@ -27,5 +28,24 @@ struct PrinterStatusReport {
 // The arguments of `printer_job_status_message` for a printer of that name, every one a string.
 json printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report);
 const MessageTemplate& printer_job_status_message();
+
+// The path after an HTTP printer's base address that its status is asked at: PrusaLink
+// "/api/v1/status", Moonraker its print statistics and SD-card objects, any other kind "/api/job".
+std::string_view status_path(std::string_view kind);
+// Reads the body of that status answer; whatever it lacks stays unknown, and text that is not a JSON
+// object (or a kind without a status path of its own) reads as nothing at all.
+PrinterStatusReport read_printer_job(std::string_view kind, std::string_view answer_text);
+// A PrusaLink job answer ("/api/v1/job") names the file its status answer leaves out.
+void take_prusalink_file(PrinterStatusReport& report, std::string_view answer_text);
+
+// The normalised state of each kind's own word; OctoPrint's "Operational" reads as "finished" once
+// the answer's progress reached 100.
+std::string octoprint_state(std::string_view state_text, const json& answer);
+std::string prusalink_state(std::string_view state_text);
+std::string moonraker_state(std::string_view state_text);
+
+// Writes `state`, `printerState` (null when the printer sent none) and `job` (null without one,
+// else its four members, each null where the printer did not report it) into a status reply.
+void put_status_report(json& reply, const PrinterStatusReport& report);
 
 }  // namespace kelvo::print

@@ -14,6 +14,7 @@
 #include "base/document_lock.hpp"
 #include "base/journal.hpp"
 #include "document/document.hpp"
+#include "document/view_camera.hpp"
 #include "document/shared_list.hpp"
 
 namespace kelvo::bus {

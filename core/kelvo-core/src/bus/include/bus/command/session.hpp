@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/build_info.hpp"
+#include "base/credential_store.hpp"
 #include "bus/command/ai_pause.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
@@ -82,6 +83,8 @@ public:
   std::filesystem::path shape_index_file;
   std::filesystem::path fit_calibrations_file;
   std::filesystem::path printers_file;
+  // Where printer keys are kept; none (no store) until start-up installs the system's.
+  std::shared_ptr<platform::CredentialStore> credentials;
   std::filesystem::path templates_folder;
   BuildInfo build;  // of the running program; empty where no program stands behind the session
   std::int32_t log_level = 1;      // 0 debug, 1 info, 2 warn, 3 error

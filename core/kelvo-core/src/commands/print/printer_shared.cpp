@@ -1,0 +1,144 @@
+#include "printer_shared.hpp"
+
+#include <algorithm>
+
+#include "base/build_info.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/session.hpp"
+#include "kelvo/messages.hpp"
+#include "print/printer_access.hpp"
+
+namespace kelvo::bus {
+
+// Named, not anonymous: the family's files are compiled together.
+namespace printer_shared_detail {
+
+constexpr MessageTemplate printer_name_hint{
+    "printer_name.hint", "Name the printer the way you will recognise it later, e.g. \"Workshop MK4\"."};
+constexpr Refusal nowhere{ErrorCode::no_printer_store, "printer_store.nowhere",
+                          "This Kelvo has nowhere to keep printers.",
+                          "It was started without a configuration directory, so nothing can be kept. Start Kelvo "
+                          "normally, or set KELVO_PRINTERS to the file the printers should live in."};
+constexpr Refusal newer_file{ErrorCode::no_printer_store, "printer_store.newer_file",
+                             "{path} is a version of the printers file this build of Kelvo does not understand, so it "
+                             "has been left alone.",
+                             "A newer Kelvo probably wrote it. Update Kelvo, or move that file aside and add your "
+                             "printers again."};
+constexpr Refusal unreadable_file{ErrorCode::no_printer_store, "printer_store.unreadable_file",
+                                  "{path} could not be read as a printers file, so it has been left alone.",
+                                  "Mend it by hand - it must be valid JSON that this user may read - or move it aside "
+                                  "and add your printers again."};
+constexpr Refusal unknown{ErrorCode::invalid_argument, "printer_store.unknown", "There is no printer called \"{name}\".",
+                          "This installation has: {any, select, none {(none)} other {{roster}}}. query.printers lists "
+                          "them exactly as they must be sent, and core.set_printer adds one."};
+
+// A session without a credential store keeps nothing and finds nothing.
+class NoCredentialStore final : public platform::CredentialStore {
+public:
+  bool available() override { return false; }
+  Reason store(std::string_view, std::string_view) override {
+    Reason refused;
+    refused.set_verbatim("credential_store.refused", "The Secret Service refused to keep the key ({code}).",
+                         {{"code", "no credential store"}});
+    return refused;
+  }
+  std::optional<platform::SecretText> read(std::string_view) override { return std::nullopt; }
+  void remove(std::string_view) override {}
+};
+
+}  // namespace printer_shared_detail
+
+PrinterNameRead read_printer_name(const json& args) {
+  PrinterNameRead read;
+  const auto member = args.find("name");
+  if (member != args.end() && member->is_string()) read.name = member->get<std::string>();
+  const Reason problem = print::check_printer_name(read.name);
+  if (!problem.empty()) {
+    read.refusal = Outcome::failure(
+        make_error(ErrorCode::invalid_argument, {problem.key, problem.template_text}, printer_shared_detail::printer_name_hint, problem.args));
+  }
+  return read;
+}
+
+PrinterStoreForChange load_printers_for_change(const Context& context) {
+  PrinterStoreForChange opened;
+  const std::filesystem::path& path = context.session->printers_file;
+  if (path.empty()) {
+    opened.refusal = Outcome::failure(printer_shared_detail::nowhere);
+    return opened;
+  }
+  opened.file = print::load_printers(path);
+  if (!opened.file.understood) {
+    opened.refusal = Outcome::failure(printer_shared_detail::newer_file, {{"path", path_to_utf8(path)}});
+  } else if (!opened.file.readable) {
+    opened.refusal = Outcome::failure(printer_shared_detail::unreadable_file, {{"path", path_to_utf8(path)}});
+  }
+  return opened;
+}
+
+print::PrinterFile load_printers_for_read(const Context& context) {
+  const std::filesystem::path& path = context.session->printers_file;
+  return path.empty() ? print::PrinterFile{} : print::load_printers(path);
+}
+
+print::PrinterRecord* find_printer(print::PrinterFile& file, std::string_view name) {
+  for (print::PrinterRecord& printer : file.printers) {
+    if (printer.name == name) return &printer;
+  }
+  return nullptr;
+}
+
+Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view name) {
+  std::string roster;
+  for (const print::PrinterRecord& printer : file.printers) roster += (roster.empty() ? "" : ", ") + printer.name;
+  return Outcome::failure(printer_shared_detail::unknown, {{"name", std::string(name)},
+                                    {"any", file.printers.empty() ? "none" : "some"},
+                                    {"roster", roster.empty() ? std::string("(none)") : roster}});
+}
+
+platform::CredentialStore& credential_store(const Context& context) {
+  if (context.session->credentials) return *context.session->credentials;
+  static printer_shared_detail::NoCredentialStore none;
+  return none;
+}
+
+json printer_json(const Context& context, const print::PrinterRecord& printer) {
+  return {{"name", printer.name},
+          {"kind", printer.kind},
+          {"host", printer.host},
+          {"hasKey", print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix,
+                                               printer)},
+          {"certificate",
+           printer.certificate ? print::printer_certificate_json(*printer.certificate) : json(nullptr)}};
+}
+
+json ask_printer_schema() {
+  const AskPrinterArguments& fields = argument_fields<AskPrinterArguments>();
+  return object_schema({fields.name, fields.timeoutSeconds});
+}
+
+AskedPrinter read_asked_printer(const Context& context) {
+  AskedPrinter asked;
+  PrinterNameRead name = read_printer_name(context.args);
+  if (name.refusal) {
+    asked.refusal = std::move(name.refusal);
+    return asked;
+  }
+  asked.timeoutSeconds =
+      static_cast<int>(std::clamp<std::int64_t>(argument_fields<AskPrinterArguments>().timeoutSeconds.read(context.args), 1, 30));
+  print::PrinterFile file = load_printers_for_read(context);
+  if (print::PrinterRecord* printer = find_printer(file, name.name)) {
+    asked.printer = *printer;
+  } else {
+    asked.refusal = unknown_printer_refusal(file, name.name);
+  }
+  return asked;
+}
+
+void add_detail(json& result, const MessageTemplate& message, json args) {
+  result["detail"] = render_message(message.text, args);
+  result["detailId"] = std::string(message.id);
+  if (args.is_object() && !args.empty()) result["detailArgs"] = std::move(args);
+}
+
+}  // namespace kelvo::bus

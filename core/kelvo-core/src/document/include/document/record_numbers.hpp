@@ -1,0 +1,47 @@
+#pragma once
+// The typed number of every record kind a document holds, and the typed references to what lies
+// inside a body: an element, and an element reached through a placement. An id text from outside
+// is parsed into one of these once, where it enters; past that point a reference is a number of
+// the right kind and is never formatted into text only to be parsed again.
+#include <cstdint>
+
+#include "kelvo/entity_id.hpp"
+
+namespace kelvo::doc {
+
+using SketchNumber = RecordNumber<EntityKind::sketch>;
+using PlaneNumber = RecordNumber<EntityKind::construction_plane>;
+using AxisNumber = RecordNumber<EntityKind::construction_axis>;
+using PointNumber = RecordNumber<EntityKind::construction_point>;
+using CoordinateSystemNumber = RecordNumber<EntityKind::coordinate_system>;
+using ReferenceMeshNumber = RecordNumber<EntityKind::reference_mesh>;
+using CanvasNumber = RecordNumber<EntityKind::canvas>;
+using JointNumber = RecordNumber<EntityKind::joint>;
+using RigidGroupNumber = RecordNumber<EntityKind::rigid_group>;
+using ExplodeStateNumber = RecordNumber<EntityKind::explode_state>;
+using SectionStateNumber = RecordNumber<EntityKind::section_state>;
+using NamedViewNumber = RecordNumber<EntityKind::named_view>;
+using FolderNumber = RecordNumber<EntityKind::folder>;
+using TimelineGroupNumber = RecordNumber<EntityKind::timeline_group>;
+using DrawingNumber = RecordNumber<EntityKind::drawing>;
+
+// A face, an edge or a vertex of a body ("fc:", "eg:", "vx:<body>.<element>"), or the body itself
+// (kind `body`, element 0): the body's number and the element's stable number within it.
+struct ElementReference {
+  EntityKind kind = EntityKind::body;
+  BodyNumber body;
+  std::uint64_t element = 0;
+
+  bool operator==(const ElementReference&) const = default;
+};
+
+// An element of an assembly as one value: the placement it is reached through (none for the
+// document's own bodies), the body and the element.
+struct OccurrencePath {
+  PlacementNumber placement;
+  ElementReference element;
+
+  bool operator==(const OccurrencePath&) const = default;
+};
+
+}  // namespace kelvo::doc

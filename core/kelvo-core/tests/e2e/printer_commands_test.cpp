@@ -1,0 +1,429 @@
+// The printer commands on the real kelvo-core over its WebSocket, against printers faked on
+// 127.0.0.1: an HTTP printer that answers as each case scripts it and records what it was asked, a
+// listener that never answers, a port that refuses, and a TLS printer whose certificate is made at
+// run time. The key a printer is given never reaches its file, a reply or the log.
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "core_runner.hpp"
+#include "http_test_server.hpp"
+#include "tls_test_server.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+// The core whose printer keys live in its own memory.
+const std::string& printers_core_binary() {
+  static const std::string path = core_binary().empty()
+                                      ? std::string()
+                                      : (fs::path(core_binary()).parent_path() / "kelvo-core-printers-test").string();
+  return path;
+}
+
+// A TLS printer that completes the handshake and waits for the client to close, for every
+// connection made to it.
+class FakeTlsPrinter {
+public:
+  explicit FakeTlsPrinter(const test::TestCertificate& certificate, int connections = 8) : server_(certificate) {
+    server_.serve(
+        [](test::TlsPeer& peer) {
+          if (peer.handshake()) peer.read_to_end();
+        },
+        connections);
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+
+private:
+  test::TlsServer server_;
+};
+
+class PrinterCommands : public CoreSession {
+protected:
+  void SetUp() override {
+    test::write_text(trust, "");
+    fs::create_directories(trust_folder);
+    start(printers_core_binary(), {{"KELVO_PRINTERS", store.string()},
+                                   {"KELVO_LOG", "debug"},
+                                   {"SSL_CERT_FILE", trust.string()},
+                                   {"SSL_CERT_DIR", trust_folder.string()}});
+    ok("doc.new");  // so that every answer can be shown to leave the document as it was
+  }
+  std::string file() const { return fs::exists(store) ? test::read_text(store) : std::string("(no file)"); }
+  json set_printer(const std::string& name, const std::string& kind, const std::string& host, json extra = json::object()) {
+    json args = {{"name", name}, {"kind", kind}, {"host", host}};
+    args.update(extra);
+    return ok("core.set_printer", std::move(args));
+  }
+  json detail_of(const json& result) { return {result["detailId"], result["detail"]}; }
+
+  TempDir settings;
+  fs::path store = settings / "printers.json";
+  fs::path trust = settings / "trust.pem";
+  fs::path trust_folder = settings / "trusted";
+};
+
+TEST_F(PrinterCommands, AKeyIsKeptOutOfTheFileTheRepliesAndTheLog) {
+  test::FakeHttpPrinter printer;
+  const json listed_fresh = result_of("query.printers");
+  EXPECT_EQ(listed_fresh, (json{{"printers", json::array()}, {"canStoreKeys", true}, {"path", store.string()}}));
+
+  const json made = set_printer("Workshop MK4", "octoprint", printer.host(), {{"key", "K1"}});
+  EXPECT_EQ(event_types(made), std::vector<std::string>{"printers.changed"});
+  EXPECT_FALSE(made["events"][0].contains("payload")) << made;
+  EXPECT_EQ(made["result"], (json{{"name", "Workshop MK4"}, {"kind", "octoprint"}, {"host", printer.host()},
+                                  {"hasKey", true}, {"certificate", nullptr}, {"created", true}}));
+  const std::string text = file();
+  EXPECT_TRUE(std::regex_search(text, std::regex("\"keyRef\": \"[0-9a-f]{32}\""))) << text;
+  EXPECT_EQ(text.find("K1"), std::string::npos) << text;
+  EXPECT_EQ(result_of("query.printers")["printers"],
+            json::array({{{"name", "Workshop MK4"}, {"kind", "octoprint"}, {"host", printer.host()}, {"hasKey", true},
+                          {"certificate", nullptr}}}));
+
+  // The key reaches the printer, and nothing else.
+  printer.route("/api/version", {200, R"({"api":"0.1"})"});
+  const json reached = result_of("query.printer_reachable", {{"name", "Workshop MK4"}, {"timeoutSeconds", 1}});
+  EXPECT_EQ(reached["keyAccepted"], true);
+  ASSERT_EQ(printer.requests().size(), 1u);
+  EXPECT_EQ(printer.requests()[0].method, "GET");
+  EXPECT_EQ(printer.requests()[0].headers["X-Api-Key"], "K1");
+
+  // A key that would be header lines of its own is refused, and nothing is stored.
+  const std::string before = file();
+  const json refused = error_of("core.set_printer", {{"name", "Workshop MK4"}, {"kind", "octoprint"},
+                                                     {"host", printer.host()}, {"key", "a\r\nb"}});
+  EXPECT_EQ(refused["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(refused["messageId"], "printer_store.key_control_characters");
+  EXPECT_EQ(file(), before);
+
+  // Sent again under its name, the printer is changed in place and keeps its key.
+  const json changed = set_printer("Workshop MK4", "octoprint", "127.0.0.1:1");
+  EXPECT_EQ(changed["result"]["created"], false);
+  EXPECT_EQ(changed["result"]["hasKey"], true);
+
+  ASSERT_TRUE(test::eventually([&] { return core->log().find("core.set_printer") != std::string::npos; }))
+      << "the debug log shows the commands' arguments";
+  EXPECT_EQ(core->log().find("K1"), std::string::npos) << core->log();
+  EXPECT_NE(core->log().find("<redacted>"), std::string::npos);
+}
+
+TEST_F(PrinterCommands, AKeyIsForgottenByAnEmptyKeyAndWithItsPrinter) {
+  test::FakeHttpPrinter printer;
+  printer.route("/api/version", {401, "{}"});
+  set_printer("Workshop MK4", "octoprint", printer.host(), {{"key", "K1"}});
+  const json refused = result_of("query.printer_reachable", {{"name", "Workshop MK4"}, {"timeoutSeconds", 1}});
+  EXPECT_EQ(refused["detailId"], "printer_reach.key_refused");
+
+  const json forgotten = set_printer("Workshop MK4", "octoprint", printer.host(), {{"key", ""}});
+  EXPECT_EQ(forgotten["result"]["hasKey"], false);
+  EXPECT_EQ(file().find("keyRef"), std::string::npos) << file();
+  const json wanted = result_of("query.printer_reachable", {{"name", "Workshop MK4"}, {"timeoutSeconds", 1}});
+  EXPECT_EQ(wanted["detailId"], "printer_reach.key_wanted");
+  EXPECT_EQ(printer.requests().back().headers.count("X-Api-Key"), 0u);
+
+  set_printer("Workshop MK4", "octoprint", printer.host(), {{"key", "K2"}});
+  set_printer("Spare", "moonraker", "127.0.0.1");
+  const json gone = ok("core.delete_printer", {{"name", "Workshop MK4"}});
+  EXPECT_EQ(gone["result"], (json{{"name", "Workshop MK4"}}));
+  EXPECT_EQ(event_types(gone), std::vector<std::string>{"printers.changed"});
+  // Added again under the same name, it starts without the key of the printer that was deleted.
+  EXPECT_EQ(set_printer("Workshop MK4", "octoprint", printer.host())["result"]["hasKey"], false);
+  const json listed = result_of("query.printers")["printers"];
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["name"], "Spare");
+}
+
+TEST_F(PrinterCommands, RefusalsChangeNeitherTheFileNorTheStore) {
+  set_printer("Workshop MK4", "octoprint", "127.0.0.1:5000");
+  const std::string before = file();
+  const std::string fingerprint(64, 'a');
+  const auto args = [](json extra) {
+    json args = {{"name", "Workshop MK4"}, {"kind", "octoprint"}, {"host", "127.0.0.1"}};
+    args.update(extra);
+    return args;
+  };
+  expect_refusals("core.set_printer",
+                  {
+                      {"a name with a space at its end", args({{"name", "Workshop "}}), "INVALID_ARGUMENT",
+                       "printer_name.edge_space", json::object(), nullptr, "printer_name.hint"},
+                      {"a host with a scheme", args({{"host", "http://127.0.0.1"}}), "INVALID_ARGUMENT",
+                       "printer_host.scheme", json::object(), nullptr, "printer_host.hint"},
+                      {"a key of 513 bytes", args({{"key", std::string(513, 'k')}}), "INVALID_ARGUMENT",
+                       "printer_store.key_too_long"},
+                      {"a certificate for an OctoPrint printer", args({{"certificate", fingerprint}}),
+                       "INVALID_ARGUMENT", "printer_store.certificate_not_bambu", {{"kind", "octoprint"}}},
+                      {"a certificate that is no fingerprint",
+                       args({{"kind", "bambu"}, {"certificate", std::string(63, 'a')}}), "INVALID_ARGUMENT",
+                       "printer_store.certificate_not_fingerprint"},
+                      {"a kind outside the four", args({{"kind", "OctoPrint"}}), "SCHEMA_VALIDATION_FAILED"},
+                  });
+  expect_refusals("core.delete_printer",
+                  {{"a name that differs in case", {{"name", "workshop mk4"}}, "INVALID_ARGUMENT",
+                    "printer_store.unknown", {{"name", "workshop mk4"}, {"any", "some"}, {"roster", "Workshop MK4"}}}});
+  expect_refusals("query.printer_status", {{"a wait of 31 seconds", {{"name", "Workshop MK4"}, {"timeoutSeconds", 31}},
+                                            "SCHEMA_VALIDATION_FAILED"}});
+  EXPECT_EQ(file(), before);
+
+  // A 512-byte key is accepted.
+  EXPECT_EQ(set_printer("Workshop MK4", "octoprint", "127.0.0.1", {{"key", std::string(512, 'k')}})["result"]["hasKey"],
+            true);
+
+  // A file of a newer version is left exactly as it is.
+  test::write_text(store, R"({"printers": [], "version": 2})");
+  expect_refusals("core.set_printer", {{"a newer file", args(json::object()), "NO_PRINTER_STORE", "printer_store.newer_file",
+                                        {{"path", store.string()}}}});
+  expect_refusals("core.delete_printer",
+                  {{"a newer file lists none", {{"name", "Workshop MK4"}}, "NO_PRINTER_STORE", "printer_store.newer_file"}});
+  const json unknown = error_of("query.printer_reachable", {{"name", "Workshop MK4"}});
+  EXPECT_EQ(unknown["messageArgs"], (json{{"name", "Workshop MK4"}, {"any", "none"}, {"roster", "(none)"}}));
+  EXPECT_EQ(unknown["hint"], "This installation has: (none). query.printers lists them exactly as they must be sent, "
+                             "and core.set_printer adds one.");
+  EXPECT_EQ(file(), R"({"printers": [], "version": 2})");
+}
+
+TEST_F(PrinterCommands, ReachabilityOfAnHttpPrinter) {
+  test::FakeHttpPrinter printer;
+  set_printer("Workshop MK4", "octoprint", printer.host(), {{"key", "K1"}});
+  set_printer("Bare", "octoprint", printer.host());
+  const std::string address = "http://" + printer.host() + "/api/version";
+  struct Case {
+    const char* printer;
+    test::FakeHttpPrinter::Answer answer;
+    json status;
+    json keyAccepted;
+    const char* detail;
+  } cases[] = {
+      {"Workshop MK4", {200, "{}"}, 200, true, "Workshop MK4 answered at {a} and accepted the request."},
+      {"Workshop MK4", {204, ""}, 204, true, "Workshop MK4 answered at {a} and accepted the request."},
+      {"Workshop MK4", {401, "{}"}, 401, false,
+       "Workshop MK4 answered at {a} but refused its key (HTTP 401). Send the printer's current key with "
+       "core.set_printer."},
+      {"Bare", {403, "{}"}, 403, false,
+       "Bare answered at {a} and asks for a key (HTTP 403). Send its API key with core.set_printer."},
+      {"Workshop MK4", {302, ""}, 302, nullptr,
+       "Workshop MK4 answered at {a} with HTTP 302, which is not what a octoprint printer answers there. Check the "
+       "kind and the port."},
+      {"Workshop MK4", {200, "", true}, nullptr, nullptr,
+       "Workshop MK4 did not answer at {a} (it did not answer in time). Check that it is switched on and on this "
+       "network, and that the host is right."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    printer.route("/api/version", c.answer);
+    const json got = unchanged_result("query.printer_reachable", {{"name", c.printer}, {"timeoutSeconds", 1}});
+    EXPECT_EQ(got["address"], address);
+    EXPECT_EQ(got["reachable"], !c.answer.silent);
+    EXPECT_EQ(got["status"], c.status);
+    EXPECT_EQ(got["keyAccepted"], c.keyAccepted);
+    EXPECT_EQ(got["certificate"], nullptr);
+    EXPECT_EQ(got["certificateCheck"], nullptr);
+    EXPECT_EQ(got["detail"], std::regex_replace(c.detail, std::regex("\\{a\\}"), address));
+  }
+  // A port bound but not listening refuses at once.
+  test::RefusingPort refusing;
+  set_printer("Off", "moonraker", "127.0.0.1:" + std::to_string(refusing.port()));
+  const json off = result_of("query.printer_reachable", {{"name", "Off"}, {"timeoutSeconds", 1}});
+  EXPECT_EQ(off["address"], "http://127.0.0.1:" + std::to_string(refusing.port()) + "/server/info");
+  EXPECT_EQ(off["reachable"], false);
+  EXPECT_EQ(off["detailId"], "printer_reach.no_answer");
+  EXPECT_EQ(off["detailArgs"]["failure"], "the connection was refused or there is no route to it");
+}
+
+TEST_F(PrinterCommands, StatusOfEachKindOfHttpPrinter) {
+  test::FakeHttpPrinter printer;
+  for (const char* kind : {"octoprint", "prusalink", "moonraker"}) set_printer(kind, kind, printer.host());
+  const std::string base = "http://" + printer.host();
+  struct Case {
+    const char* what;
+    const char* kind;
+    std::map<std::string, test::FakeHttpPrinter::Answer> routes;
+    std::size_t requests;
+    const char* state;
+    json job;
+    std::string detail;
+  } cases[] = {
+      {"OctoPrint printing",
+       "octoprint",
+       {{"/api/job",
+         {200, R"({"state":"Printing from SD","job":{"file":{"name":"benchy.gcode"}},"progress":{"completion":41.6,"printTime":100,"printTimeLeft":50}})"}}},
+       1,
+       "printing",
+       {{"file", "benchy.gcode"}, {"progress", 41.6}, {"secondsPrinting", 100}, {"secondsLeft", 50}},
+       "octoprint is printing - benchy.gcode, 42% done."},
+      {"OctoPrint cooling",
+       "octoprint",
+       {{"/api/job", {200, R"({"state":"Cooling"})"}}},
+       1,
+       "unknown",
+       nullptr,
+       "octoprint is in a state Kelvo does not recognise (Cooling)."},
+      {"PrusaLink asks the job for its file",
+       "prusalink",
+       {{"/api/v1/status", {200, R"({"printer":{"state":"PRINTING"},"job":{"progress":25}})"}},
+        {"/api/v1/job", {200, R"({"file":{"name":"BENCHY~1.GCO","display_name":"benchy.gcode"}})"}}},
+       2,
+       "printing",
+       {{"file", "benchy.gcode"}, {"progress", 25}, {"secondsPrinting", nullptr}, {"secondsLeft", nullptr}},
+       "prusalink is printing - benchy.gcode, 25% done."},
+      {"PrusaLink whose job answer fails",
+       "prusalink",
+       {{"/api/v1/status", {200, R"({"printer":{"state":"PRINTING"},"job":{"progress":25}})"}},
+        {"/api/v1/job", {500, "{}"}}},
+       2,
+       "printing",
+       {{"file", nullptr}, {"progress", 25}, {"secondsPrinting", nullptr}, {"secondsLeft", nullptr}},
+       "prusalink is printing, 25% done."},
+      {"PrusaLink idle asks once",
+       "prusalink",
+       {{"/api/v1/status", {200, R"({"printer":{"state":"IDLE"}})"}}},
+       1,
+       "idle",
+       nullptr,
+       "prusalink is idle."},
+      {"Moonraker finished",
+       "moonraker",
+       {{"/printer/objects/query?print_stats&virtual_sdcard",
+         {200, R"({"result":{"status":{"print_stats":{"state":"complete","filename":"a.gcode"},"virtual_sdcard":{"progress":0.25}}}})"}}},
+       1,
+       "finished",
+       {{"file", "a.gcode"}, {"progress", 25}, {"secondsPrinting", nullptr}, {"secondsLeft", nullptr}},
+       "moonraker is finished - a.gcode."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [target, answer] : c.routes) printer.route(target, answer);
+    printer.forget_requests();
+    const json got = unchanged_result("query.printer_status", {{"name", c.kind}, {"timeoutSeconds", 1}});
+    EXPECT_EQ(printer.requests().size(), c.requests);
+    EXPECT_EQ(got["address"], base + printer.requests().at(0).target);
+    EXPECT_EQ(got["reachable"], true);
+    EXPECT_EQ(got["status"], 200);
+    EXPECT_EQ(got["keyAccepted"], true);
+    EXPECT_EQ(got["state"], c.state);
+    EXPECT_EQ(got["job"], c.job);
+    EXPECT_EQ(got["detail"], c.detail);
+    EXPECT_EQ(got["detailId"], "printer_job.status");
+  }
+  printer.route("/api/job", {403, "{}"});
+  const json wanted = result_of("query.printer_status", {{"name", "octoprint"}, {"timeoutSeconds", 1}});
+  EXPECT_EQ(wanted["keyAccepted"], false);
+  EXPECT_EQ(wanted["state"], "unknown");
+  EXPECT_EQ(wanted["detail"], "octoprint asks for a key (HTTP 403). Send its API key with core.set_printer.");
+}
+
+TEST_F(PrinterCommands, ABambuPrintersCertificateIsPinnedAndChecked) {
+  const test::TestCertificate first = test::TestCertificate::self_signed("01P00A000000001");
+  std::string pinned_host;
+  {
+    FakeTlsPrinter printer(first);
+    pinned_host = printer.host();
+    const json saved = set_printer("X1C", "bambu", printer.host(), {{"key", "12345678"}});
+    EXPECT_EQ(saved["result"]["detailId"], "printer_saved.trusted");
+    EXPECT_EQ(saved["result"]["detailArgs"]["serial"], "01P00A000000001");
+    EXPECT_EQ(saved["result"]["certificate"],
+              (json{{"sha256", first.sha256()}, {"serial", "01P00A000000001"}, {"issuer", "01P00A000000001"}}));
+    EXPECT_NE(file().find(first.sha256()), std::string::npos);
+    EXPECT_EQ(file().find("12345678"), std::string::npos);
+    const json reached = unchanged_result("query.printer_reachable", {{"name", "X1C"}, {"timeoutSeconds", 1}});
+    EXPECT_EQ(reached["reachable"], true);
+    EXPECT_EQ(reached["address"], printer.host());
+    EXPECT_EQ(reached["certificateCheck"], "matches");
+    EXPECT_EQ(reached["detailId"], "printer_reach.certificate_matches");
+  }
+  // Saved again at the same host, nothing is dialled: the pin stays while the printer is off.
+  EXPECT_EQ(set_printer("X1C", "bambu", pinned_host)["result"]["detailId"], "printer_saved.kept");
+  const json off = result_of("query.printer_reachable", {{"name", "X1C"}, {"timeoutSeconds", 1}});
+  EXPECT_EQ(off["reachable"], false);
+  EXPECT_EQ(off["certificate"], nullptr);
+  EXPECT_EQ(off["detailId"], "bambu_status.no_secure_connection");
+
+  // Another certificate at a new host is refused by name until its fingerprint is sent.
+  const test::TestCertificate second = test::TestCertificate::self_signed("01P00A000000002");
+  FakeTlsPrinter swapped(second);
+  const std::string before = file();
+  expect_refusals("core.set_printer",
+                  {{"a changed certificate", {{"name", "X1C"}, {"kind", "bambu"}, {"host", swapped.host()}},
+                    "PRINTER_CERTIFICATE", "printer_certificate.changed",
+                    {{"name", "X1C"},
+                     {"address", swapped.host()},
+                     {"serial", "01P00A000000002"},
+                     {"before", "01P00A000000001"},
+                     {"shown", second.sha256()}}},
+                   {"a fingerprint that is not the one shown",
+                    {{"name", "X1C"}, {"kind", "bambu"}, {"host", swapped.host()}, {"certificate", first.sha256()}},
+                    "PRINTER_CERTIFICATE", "printer_certificate.not_the_one_named"}});
+  EXPECT_EQ(file(), before);
+  std::string upper = second.sha256();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const json trusted = set_printer("X1C", "bambu", swapped.host(), {{"certificate", upper}});
+  EXPECT_EQ(trusted["result"]["detailId"], "printer_saved.trusted");
+  EXPECT_EQ(trusted["result"]["certificate"]["sha256"], second.sha256());
+  EXPECT_NE(file().find(second.sha256()), std::string::npos);
+
+  // Without its access code, the status is a connection check that says what is missing.
+  set_printer("X1C", "bambu", swapped.host(), {{"key", ""}});
+  const json status = unchanged_result("query.printer_status", {{"name", "X1C"}, {"timeoutSeconds", 1}});
+  EXPECT_EQ(status["reachable"], true);
+  EXPECT_EQ(status["state"], "unknown");
+  EXPECT_EQ(status["detailArgs"]["missing"], "no_code");
+}
+
+TEST_F(PrinterCommands, ACertificateFromAnAuthorityOfThisComputerIsInspection) {
+  const test::TestCertificate authority = test::TestCertificate::authority("Scanner Root");
+  const test::TestCertificate leaf = test::TestCertificate::issued_by(authority, "01P00A000000001");
+  test::write_text(trust, authority.certificate_pem());
+  FakeTlsPrinter printer(leaf);
+  const json error = error_of("core.set_printer", {{"name", "X1C"}, {"kind", "bambu"}, {"host", printer.host()},
+                                                   {"certificate", leaf.sha256()}});
+  EXPECT_EQ(error["code"], "PRINTER_CERTIFICATE");
+  EXPECT_EQ(error["messageId"], "printer_certificate.inspected");
+  EXPECT_EQ(error["messageArgs"]["issued"], "named");
+  EXPECT_EQ(error["messageArgs"]["issuer"], "Scanner Root");
+  EXPECT_EQ(file(), "(no file)");
+}
+
+// The real program on a machine without a Secret Service: no key can be kept, and none is written
+// anywhere else.
+class PrintersWithoutAKeyring : public CoreSession {
+protected:
+  void SetUp() override {
+    start(core_binary(), {{"KELVO_PRINTERS", store.string()}});
+    ok("doc.new");
+  }
+  TempDir settings;
+  fs::path store = settings / "printers.json";
+};
+
+TEST_F(PrintersWithoutAKeyring, AKeyIsRefusedAndAPrinterWithoutOneIsKept) {
+  EXPECT_EQ(result_of("query.printers")["canStoreKeys"], false);
+  expect_refusals("core.set_printer", {{"a key with nowhere to keep it",
+                                        {{"name", "Workshop MK4"}, {"kind", "octoprint"}, {"host", "127.0.0.1"},
+                                         {"key", "K1"}},
+                                        "NO_PRINTER_STORE", "printer_store.no_credential_store"}});
+  EXPECT_FALSE(fs::exists(store));
+  const json kept = result_of("core.set_printer", {{"name", "Workshop MK4"}, {"kind", "octoprint"}, {"host", "127.0.0.1"}});
+  EXPECT_EQ(kept["hasKey"], false);
+}
+
+// A printers file that cannot be written: under /proc nothing can be created, even by root.
+class PrintersThatCannotBeSaved : public CoreSession {
+protected:
+  void SetUp() override {
+    start(printers_core_binary(), {{"KELVO_PRINTERS", "/proc/kelvo-test/printers.json"}});
+    ok("doc.new");
+  }
+};
+
+TEST_F(PrintersThatCannotBeSaved, TheChangeIsRefusedAndNothingIsKept) {
+  const json error = error_of("core.set_printer", {{"name", "Workshop MK4"}, {"kind", "octoprint"},
+                                                   {"host", "127.0.0.1"}, {"key", "K1"}});
+  EXPECT_EQ(error["code"], "FILE_LOCKED");
+  EXPECT_EQ(error["messageId"], "printer_store.not_saved");
+  EXPECT_EQ(error["hint"], "Nothing was changed. Check that the folder is writable, then try again.");
+  EXPECT_EQ(result_of("query.printers")["printers"], json::array());
+}
+
+}  // namespace
+}  // namespace kelvo
