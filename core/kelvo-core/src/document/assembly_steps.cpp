@@ -94,7 +94,7 @@ PatternedPlacements pattern_occurrence(Document& document, PatternDraft draft) {
       copy.grounded = from.grounded;
       copy.appearance = from.appearance;
       document.occurrences().put(std::move(copy));
-      records.emplace_back(undo::AddPlacement{document.occurrences().share(copies[i])});
+      records.emplace_back(undo::added(document.occurrences(), copies[i]));
     }
     result.occurrences.push_back(copies.front());
     const std::size_t count = std::min(instance.size(), subtree_bodies.size());

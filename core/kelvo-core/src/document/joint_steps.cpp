@@ -24,7 +24,7 @@ std::uint64_t create_joint(Document& document, JointDraft draft) {
 
   const Joint& added = document.joints().put(std::move(joint));
   std::vector<UndoRecord> records;
-  records.emplace_back(undo::AddJoint{document.joints().share(number)});
+  records.emplace_back(undo::added(document.joints(), number));
   if (moves_bodies) {
     records.emplace_back(std::move(*moved));
     StepAccess::carry_attached_geometry(document, draft.body_changes, records);

@@ -93,8 +93,8 @@ TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Insert Bracket");
   EXPECT_EQ(record_kinds(step),
-            (std::vector<UndoKind>{undo_kind<undo::InsertComponent>, undo_kind<undo::AddPlacement>,
-                                   undo_kind<undo::AddPlacement>, undo_kind<undo::AddComponent>,
+            (std::vector<UndoKind>{undo_kind<undo::InsertComponent>, undo_kind<undo::Placements>,
+                                   undo_kind<undo::Placements>, undo_kind<undo::Components>,
                                    undo_kind<undo::AddBody>, undo_kind<undo::AddBody>, undo_kind<undo::AddBody>}));
 
   ASSERT_TRUE(d.undo_step());
@@ -148,7 +148,7 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
   EXPECT_EQ(d.undo_steps().back().label, "Place Axle");
   EXPECT_TRUE(d.undo_steps().back().features.empty());
   EXPECT_EQ(record_kinds(d.undo_steps().back()),
-            (std::vector<UndoKind>{undo_kind<undo::AddPlacement>, undo_kind<undo::AddBody>}));
+            (std::vector<UndoKind>{undo_kind<undo::Placements>, undo_kind<undo::AddBody>}));
 }
 
 // Placement oc:1 holds bd:1 and the nested oc:3, which holds bd:3; joint 1 ties oc:1 to oc:3
@@ -230,7 +230,7 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(step.label, "Replace Wheel");
   EXPECT_EQ(step.replaced_placement_ids(), std::vector<std::string>{"oc:1"});
   EXPECT_EQ(record_kinds(step),
-            (std::vector<UndoKind>{undo_kind<undo::AddComponent>, undo_kind<undo::DeleteBody>,
+            (std::vector<UndoKind>{undo_kind<undo::Components>, undo_kind<undo::DeleteBody>,
                                    undo_kind<undo::DeleteBody>, undo_kind<undo::ReplaceComponent>,
                                    undo_kind<undo::AddBody>, undo_kind<undo::AddBody>, undo_kind<undo::ModifyBodies>}));
 

@@ -44,7 +44,7 @@ TEST(CreateJoint, DefaultNamesAndAStepWithoutBodyChanges) {
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Create PinSlot7");
   ASSERT_EQ(step.records.size(), 1u);
-  EXPECT_EQ(step.records[0].kind(), undo_kind<undo::AddJoint>);
+  EXPECT_EQ(step.records[0].kind(), undo_kind<undo::Joints>);
   ASSERT_EQ(step.features.size(), 1u);
   EXPECT_EQ(step.features[0]->label, "Create PinSlot7");
 
@@ -78,8 +78,8 @@ TEST(CreateJoint, MovesTheChildsBodiesWithWhatLiesOnThem) {
   EXPECT_EQ(d.sketches()[0].support.frame.origin.z, 4);
   std::vector<UndoKind> kinds;
   for (const UndoRecord& record : d.undo_steps().back().records) kinds.push_back(record.kind());
-  EXPECT_EQ(kinds, (std::vector<UndoKind>{undo_kind<undo::AddJoint>, undo_kind<undo::ModifyBodies>,
-                                          undo_kind<undo::EditSketch>}));
+  EXPECT_EQ(kinds, (std::vector<UndoKind>{undo_kind<undo::Joints>, undo_kind<undo::ModifyBodies>,
+                                          undo_kind<undo::Sketches>}));
 }
 
 TEST(CreateJoint, RefusedBodyChangesLeaveEverythingAlone) {

@@ -164,13 +164,13 @@ TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
   add(undo::AddBody{bodies.share(3)});
   add(undo::ModifyBodies{{}, {bodies.share(1), bodies.share(3)}});
   add(undo::DeleteBody{bodies.share(1)});
-  add(undo::EditSketch{nullptr, model.sketches().share(4)});
+  add(undo::Sketches{nullptr, model.sketches().share(4)});
   add(undo::DeleteConstruction{model.sketches().share(4), nullptr, nullptr, nullptr, nullptr});
-  add(undo::AddPlane{model.planes().share(1)});
-  add(undo::AddAxis{model.axes().share(1)});
-  add(undo::AddPoint{model.points().share(1)});
-  add(undo::AddCoordinateSystem{model.coordinate_systems().share(1)});
-  add(undo::AddJoint{model.joints().share(3)});
+  add(undo::Planes{nullptr, model.planes().share(1)});
+  add(undo::Axes{nullptr, model.axes().share(1)});
+  add(undo::Points{nullptr, model.points().share(1)});
+  add(undo::CoordinateSystems{nullptr, model.coordinate_systems().share(1)});
+  add(undo::Joints{nullptr, model.joints().share(3)});
   add(undo::DriveJoint{1, {}, {}});
   undo::ReplaceComponent replace;
   replace.replaced_occurrence = 3;
@@ -178,7 +178,7 @@ TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
   replace.removed_joints = {model.joints().share(3)};
   add(std::move(replace));
   add(undo::AddRigidGroup{model.rigid_groups().share(2), {}});
-  add(undo::AddCanvas{model.canvases().share(3)});
+  add(undo::Canvases{nullptr, model.canvases().share(3)});
   add(undo::CanvasFrameEdit{1, {}, {}});
   add(undo::Rename{"bd:3", "", ""});
   add(undo::Metadata{"", {}, {}});
