@@ -36,8 +36,8 @@ void apply_joint_references(Document& document, std::uint64_t occurrence, std::u
     document.joints().edit(refs.joint, [&refs](Joint& joint) {
       joint.parent_origin = refs.parent_origin;
       joint.child_origin = refs.child_origin;
-      if (refs.parent != 0) joint.parent = refs.parent;
-      if (refs.child != 0) joint.child = refs.child;
+      if (refs.parent) joint.parent = refs.parent;
+      if (refs.child) joint.child = refs.child;
     });
   }
 }

@@ -85,7 +85,7 @@ bool nested_joints_accounted(const Document& document, const ComponentReplacemen
     return occurrence != replacement.occurrence && subtree.contains(occurrence);
   };
   return std::all_of(document.joints().begin(), document.joints().end(), [&](const Joint& joint) {
-    return !(nested(joint.parent) || nested(joint.child)) || named.contains(joint.number);
+    return !(nested(joint.parent.value) || nested(joint.child.value)) || named.contains(joint.number);
   });
 }
 
@@ -138,10 +138,10 @@ std::vector<BodyReplacement> posed_bodies(Document& document, ComponentReplaceme
 // One side of a resolved joint: the origin on a face of the new body, and the side moved from a
 // nested placement that is gone onto the kept one.
 void reattach(const Document& document, const std::vector<std::string>& ids, std::uint64_t body_index,
-              std::uint64_t face_index, std::string& origin, std::uint64_t& placement, std::uint64_t kept,
+              std::uint64_t face_index, std::string& origin, PlacementNumber& placement, std::uint64_t kept,
               const std::set<std::uint64_t>& subtree) {
   if (const Body* body = document.find_body(ids[body_index])) origin = body->face_id(face_index);
-  if (placement != kept && subtree.contains(placement)) placement = kept;
+  if (placement.value != kept && subtree.contains(placement.value)) placement = PlacementNumber{kept};
 }
 
 }  // namespace

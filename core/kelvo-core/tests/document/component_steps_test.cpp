@@ -220,8 +220,8 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(d.find_occurrence("oc:1")->component, 4u);
   EXPECT_EQ(d.components().back().name, "Component4");
   const Joint& resolved = *find_joint(d, "jt:3");
-  EXPECT_EQ(resolved.parent, 1u);  // moved from the nested oc:3 onto the kept placement
-  EXPECT_EQ(resolved.child, 5u);
+  EXPECT_EQ(resolved.parent, PlacementNumber{1});  // moved from the nested oc:3 onto the kept placement
+  EXPECT_EQ(resolved.child, PlacementNumber{5});
   const Body& spoke = *d.find_body("bd:7");
   EXPECT_EQ(resolved.parent_origin, spoke.face_id(1));
   EXPECT_EQ(spoke.face_names, (std::vector<std::string>{"p", "q"}));
@@ -244,7 +244,7 @@ TEST_F(Replacement, JointsOnTheKeptPlacementItselfStayAttached) {
   ComponentReplacement r = request();
   const std::vector<std::string> ids = replace_component(d, std::move(r));
   ASSERT_EQ(ids.size(), 2u);
-  EXPECT_EQ(find_joint(d, "jt:1")->parent, 1u);
+  EXPECT_EQ(find_joint(d, "jt:1")->parent, PlacementNumber{1});
   EXPECT_EQ(find_joint(d, "jt:1")->parent_origin, "fc:1.0");
   EXPECT_NE(d.find_body("bd:3"), nullptr);
 }

@@ -174,7 +174,7 @@ TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
   add(undo::DriveJoint{1, {}, {}});
   undo::ReplaceComponent replace;
   replace.replaced_occurrence = 3;
-  replace.joint_refs_after = {{3, "", "", 0, 0}, {1, "", "", 0, 0}};
+  replace.joint_refs_after = {{3, "", "", {}, {}}, {1, "", "", {}, {}}};
   replace.removed_joints = {model.joints().share(3)};
   add(std::move(replace));
   add(undo::AddRigidGroup{model.rigid_groups().share(2), {}});

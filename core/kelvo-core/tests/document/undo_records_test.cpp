@@ -300,8 +300,8 @@ const std::vector<KindCase>& kind_cases() {
          r.replaced_occurrence = 3;
          r.component_before = 1;
          r.component_after = 3;
-         r.joint_refs_before = {{1, "fc:1.0", "fc:3.0", 1, 3}};
-         r.joint_refs_after = {{1, "fc:1.0", "fc:5.2", 0, 3}};
+         r.joint_refs_before = {{1, "fc:1.0", "fc:3.0", PlacementNumber{1}, PlacementNumber{3}}};
+         r.joint_refs_after = {{1, "fc:1.0", "fc:5.2", PlacementNumber{}, PlacementNumber{3}}};
          d.occurrences().edit(3, [](Occurrence& o) { o.component = 3; });
          d.joints().edit(1, [](Joint& j) { j.child_origin = "fc:5.2"; });
          r.removed_joints = {d.joints().erase(3)};

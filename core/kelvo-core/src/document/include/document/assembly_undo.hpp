@@ -15,14 +15,14 @@
 
 namespace kelvo::doc {
 
-// The fields of a joint that a component replacement re-points. A placement number of 0 leaves
+// The fields of a joint that a component replacement re-points. No placement on a side leaves
 // that side of the joint on the placement it has.
 struct JointReferences {
   std::uint64_t joint = 0;
   std::string parent_origin;
   std::string child_origin;
-  std::uint64_t parent = 0;
-  std::uint64_t child = 0;
+  PlacementNumber parent;
+  PlacementNumber child;
 
   bool operator==(const JointReferences&) const = default;
 };
