@@ -1532,6 +1532,21 @@ const std::vector<Generator>& generators() {
                             {"distance", distance}, {"side", "back"}};
               }}};
        }},
+      // A board with a cutout and a hole, two components on it and one below, from the pair of files.
+      {"import a circuit board", 1,
+       [](View&, Rng& rng) {
+         static const std::string board = base64url_encode(
+             ".HEADER\nBOARD_FILE 3.0\nMAIN MM\n.END_HEADER\n.BOARD_OUTLINE\n1.6\n0 0 0 0\n0 30 0 0\n0 30 20 0\n"
+             "0 0 20 0\n1 12 8 0\n1 16 8 0\n1 16 12 0\n1 12 12 0\n.END_BOARD_OUTLINE\n.DRILLED_HOLES\n2 3 3\n"
+             ".END_DRILLED_HOLES\n.PLACEMENT\nBOX P1 U1\n5 10 0 0 TOP\nBOX P1 U2\n24 10 0 90 TOP\nBOX P1 U3\n"
+             "24 10 0 0 BOTTOM\n.END_PLACEMENT\n");
+         static const std::string library =
+             base64url_encode(".ELECTRICAL\nBOX P1 MM 2\n0 -2 -1 0\n0 2 -1 0\n0 2 1 180\n0 -2 1 0\n.END_ELECTRICAL\n");
+         json args = {{"content", board}};
+         if (pick(rng, 3) != 0) args["libraryContent"] = library;
+         if (pick(rng, 2) == 0) args["name"] = "board";
+         return std::vector<Sent>{{"import.idf", args}};
+       }},
   };
   return table;
 }
