@@ -271,6 +271,18 @@ std::vector<std::string> tokens_up_to(std::string_view line, std::size_t limit) 
   return tokens;
 }
 
+// The file's significant lines, or nothing with `failure` set when the file or its counts pass a cap.
+std::optional<std::vector<IdfLine>> capped_lines(std::string_view text, IdfParseFailure& failure) {
+  failure = {};
+  if (text.size() > kIdfMaxBytes) {
+    fail(failure, 1, file_too_large, {{"size", text.size()}, {"limit", kIdfMaxBytes}});
+    return std::nullopt;
+  }
+  std::vector<IdfLine> lines = split_idf_lines(text, failure);
+  if (!failure.reason.empty()) return std::nullopt;
+  return lines;
+}
+
 std::vector<LoopSegment> refuse_loop(Reason& reason, const MessageTemplate& message, std::int32_t label) {
   reason.set(message.id, message.text, {{"loop", label}});
   return {};
@@ -366,13 +378,9 @@ bool read_idf_vertex(const IdfLine& line, double scale, bool& filling, std::vect
 
 std::optional<IdfBoard> read_idf_board(std::string_view text, IdfParseFailure& failure) {
   using namespace idf_reader_detail;
-  if (text.size() > kIdfMaxBytes) {
-    fail(failure, 1, file_too_large, {{"size", text.size()}, {"limit", kIdfMaxBytes}});
-    return std::nullopt;
-  }
-  failure = {};
-  const std::vector<IdfLine> lines = split_idf_lines(text, failure);
-  if (!failure.reason.empty()) return std::nullopt;
+  const std::optional<std::vector<IdfLine>> significant = capped_lines(text, failure);
+  if (!significant) return std::nullopt;
+  const std::vector<IdfLine>& lines = *significant;
   if (lines.empty()) {
     fail(failure, 1, empty);
     return std::nullopt;
@@ -414,15 +422,10 @@ std::optional<IdfBoard> read_idf_board(std::string_view text, IdfParseFailure& f
 
 std::optional<IdfLibrary> read_idf_library(std::string_view text, IdfParseFailure& failure) {
   using namespace idf_reader_detail;
-  if (text.size() > kIdfMaxBytes) {
-    fail(failure, 1, file_too_large, {{"size", text.size()}, {"limit", kIdfMaxBytes}});
-    return std::nullopt;
-  }
-  failure = {};
-  const std::vector<IdfLine> lines = split_idf_lines(text, failure);
-  if (!failure.reason.empty()) return std::nullopt;
+  const std::optional<std::vector<IdfLine>> lines = capped_lines(text, failure);
+  if (!lines) return std::nullopt;
   IdfLibrary library;
-  const bool read = for_each_section(lines, library_outside_section, failure, [&](const Section& section) {
+  const bool read = for_each_section(*lines, library_outside_section, failure, [&](const Section& section) {
     if (section.word == ".ELECTRICAL" || section.word == ".MECHANICAL") return read_package(section, library, failure);
     if (section.word != ".HEADER") note_ignored(library.ignored_sections, section.word);
     return true;
