@@ -303,6 +303,16 @@ TEST_F(CircuitBoards, TheLayoutOfABoxIsItsSizeInAFrameOfItsOwn) {
 
   const std::string cube = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}})["bodyId"];
   const std::string ball = result_of("body.sphere", {{"radius", 5}})["bodyId"];
+  // A surface: the walls of a rectangle drawn apart from the boxes.
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", sketch},
+                     {"curves", {{{"type", "rectangle"}, {"start", xy(300, 0)}, {"end", xy(310, 10)}}}}});
+  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+  const std::string sheet = result_of("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                                                          {"surface", true},
+                                                          {"extent", {{"end", {{"type", "distance"}, {"distance", 5}}}}}})["bodyId"];
+  // A surface may stand on a board as a part.
+  EXPECT_EQ(layout({{"board", flat}, {"parts", {sheet}}})["parts"][0]["body"], sheet);
   expect_refusals(
       "query.board_layout",
       {
@@ -315,6 +325,7 @@ TEST_F(CircuitBoards, TheLayoutOfABoxIsItsSizeInAFrameOfItsOwn) {
           {"a part twice", {{"board", flat}, {"parts", {edge, edge}}}, "INVALID_ARGUMENT",
            "board_layout.part_named_twice", {{"id", edge}}, {edge}},
           {"no such board", {{"board", "bd:999"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:999"}}},
+          {"a surface", {{"board", sheet}}, "INVALID_ARGUMENT", "board_layout.board_is_sheet", {{"id", sheet}}, {sheet}},
           {"a ball", {{"board", ball}}, "INVALID_ARGUMENT", "board_layout.no_opposite_faces", {{"id", ball}}, {ball},
            "board_layout.not_a_board.hint"},
       });
