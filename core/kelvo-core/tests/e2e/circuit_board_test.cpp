@@ -186,6 +186,17 @@ TEST_F(CircuitBoards, ABoardSentAsContentWithoutALibraryIsTheBoardAlone) {
                                              {"name", "second"}});
   EXPECT_EQ(both["bodyIds"].size(), 5u);
   EXPECT_EQ(last_step_label(), "Import second");
+
+  // A library named by path with the board as bytes: the step keeps the library's bytes, not its path.
+  const std::string emp = write("parts.emp", kLibrary);
+  EXPECT_EQ(result_of("import.idf", {{"content", base64url_encode(board_file())}, {"library", emp}})["library"], true);
+  ok("doc.save", {{"path", out("sent.kelvo")}});
+  const json saved = json::parse(test::read_text(out("sent.kelvo")));
+  const json& last = saved["operations"].back();
+  ASSERT_EQ(last["command"], "import.idf") << last;
+  EXPECT_FALSE(last["args"].contains("library")) << last;
+  EXPECT_EQ(base64_decode(last["args"]["libraryContent"].get<std::string>()), std::string(kLibrary));
+  EXPECT_EQ(last["args"]["name"], "MAIN");
 }
 
 TEST_F(CircuitBoards, RefusedImportsLeaveTheDocumentAsItWas) {

@@ -146,10 +146,18 @@ Outcome import_board(Context& context) {
   if (fields.library.present(context.args) && fields.library_content.present(context.args)) {
     return Outcome::failure(both_libraries);
   }
-  // What the timeline keeps of the call, taken before the content is decoded in place.
-  json recorded = context.args;
-  recorded.erase("content");
+  // A call that names files is kept with their bytes instead (below); its other arguments are taken
+  // now, before a content is decoded in place.
   const bool by_path = fields.source.path.present(context.args);
+  const bool names_files = by_path || fields.library.present(context.args);
+  json recorded = json::object();
+  if (names_files) {
+    for (auto member = context.args.begin(); member != context.args.end(); ++member) {
+      if (member.key() != "content" && member.key() != "path" && member.key() != "library") {
+        recorded[member.key()] = *member;
+      }
+    }
+  }
   ImportSource source;
   if (std::optional<Outcome> refused = read_import_source(context.args, "emn", format.accepted, format.name, source,
                                                           kernel::kIdfMaxBytes)) {
@@ -237,10 +245,8 @@ Outcome import_board(Context& context) {
                                         {"ignoredSections", std::move(ignored)}});
   outcome.result.erase("faceIds");
 
-  // A call that named files keeps their bytes instead, so that the step replays without them.
-  if (by_path || fields.library.present(args)) {
-    recorded.erase("path");
-    recorded.erase("library");
+  // The files' bytes travel in place of their paths, so that the step replays without them.
+  if (names_files) {
     recorded["content"] = base64url_encode(source.fileBytes);
     if (library.text) recorded["libraryContent"] = base64url_encode(*library.text);
     // An empty name resolves from the file's name, which a replay from the bytes no longer has.
