@@ -322,6 +322,7 @@ TEST_F(CircuitBoards, TheLayoutOfABoxIsItsSizeInAFrameOfItsOwn) {
   const std::string sheet = result_of("feature.extrude", {{"profiles", {profiles[0]["id"]}},
                                                           {"surface", true},
                                                           {"extent", {{"end", {{"type", "distance"}, {"distance", 5}}}}}})["bodyId"];
+  const std::string helix = result_of("body.helix", {{"turns", 2}, {"pitch", 4}, {"radius", 10}})["bodyId"];
   // A surface may stand on a board as a part.
   EXPECT_EQ(layout({{"board", flat}, {"parts", {sheet}}})["parts"][0]["body"], sheet);
   expect_refusals(
@@ -336,6 +337,10 @@ TEST_F(CircuitBoards, TheLayoutOfABoxIsItsSizeInAFrameOfItsOwn) {
           {"a part twice", {{"board", flat}, {"parts", {edge, edge}}}, "INVALID_ARGUMENT",
            "board_layout.part_named_twice", {{"id", edge}}, {edge}},
           {"no such board", {{"board", "bd:999"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:999"}}},
+          {"a curve as the board", {{"board", helix}}, "INVALID_ARGUMENT", "wire_body.board_layout.board",
+           {{"id", helix}}, {helix}, "wire_body_hint.board_layout.board"},
+          {"a curve as a part", {{"board", flat}, {"parts", {edge, helix}}}, "INVALID_ARGUMENT",
+           "wire_body.board_layout.part", {{"id", helix}}, {helix}, "wire_body_hint.board_layout.part"},
           {"a surface", {{"board", sheet}}, "INVALID_ARGUMENT", "board_layout.board_is_sheet", {{"id", sheet}}, {sheet}},
           {"a ball", {{"board", ball}}, "INVALID_ARGUMENT", "board_layout.no_opposite_faces", {{"id", ball}}, {ball},
            "board_layout.not_a_board.hint"},
