@@ -197,6 +197,10 @@ TEST_F(CircuitBoards, ABoardSentAsContentWithoutALibraryIsTheBoardAlone) {
   EXPECT_FALSE(last["args"].contains("library")) << last;
   EXPECT_EQ(base64_decode(last["args"]["libraryContent"].get<std::string>()), std::string(kLibrary));
   EXPECT_EQ(last["args"]["name"], "MAIN");
+
+  // An empty name with a path: the file's own name.
+  result_of("import.idf", {{"path", write("second board.emn", board_file())}, {"name", ""}});
+  EXPECT_EQ(last_step_label(), "Import second board");
 }
 
 TEST_F(CircuitBoards, RefusedImportsLeaveTheDocumentAsItWas) {
