@@ -17,7 +17,7 @@ namespace {
 
 // What a copy of one placement of the repeated subtree takes over.
 struct PlacementTemplate {
-  std::uint64_t component = 0;
+  ComponentNumber component;
   std::uint64_t parent_position = 0;  // its parent's position in the subtree; 0 for the top copy
   bool parent_in_subtree = false;
   bool grounded = false;
@@ -36,7 +36,7 @@ std::vector<PlacementTemplate> placement_templates(const Document& document,
     entry.component = occurrence.component;
     entry.grounded = i != 0 && occurrence.grounded;
     entry.appearance = occurrence.appearance;
-    auto parent = position.find(occurrence.parent);
+    auto parent = position.find(occurrence.parent.value);
     if (i != 0 && parent != position.end()) {
       entry.parent_in_subtree = true;
       entry.parent_position = parent->second;
@@ -72,7 +72,7 @@ PatternedPlacements pattern_occurrence(Document& document, PatternDraft draft) {
   const std::vector<std::uint64_t> subtree_bodies = document.occurrence_subtree_bodies(draft.occurrence);
   const std::vector<PlacementTemplate> templates = placement_templates(document, subtree);
   const std::vector<std::uint64_t> positions = body_positions(document, subtree, subtree_bodies);
-  const std::uint64_t top_parent = document.occurrences().find(draft.occurrence)->parent;
+  const PlacementNumber top_parent = document.occurrences().find(draft.occurrence)->parent;
   const std::uint64_t at_revision = StepAccess::raise_revision(document);
 
   std::vector<UndoRecord> records;
@@ -89,8 +89,8 @@ PatternedPlacements pattern_occurrence(Document& document, PatternDraft draft) {
       copy.id = format_entity_id(make_entity_id(EntityKind::occurrence, copies[i]));
       copy.number = copies[i];
       copy.component = from.component;
-      copy.parent = from.parent_in_subtree ? copies[from.parent_position] : top_parent;
-      copy.feature = draft.feature;
+      copy.parent = from.parent_in_subtree ? PlacementNumber{copies[from.parent_position]} : top_parent;
+      copy.feature = FeatureNumber{draft.feature};
       copy.grounded = from.grounded;
       copy.appearance = from.appearance;
       document.occurrences().put(std::move(copy));
@@ -139,7 +139,7 @@ std::uint64_t create_rigid_group(Document& document, RigidGroupDraft draft) {
   group.name = draft.group.name.empty() ? "Group" + std::to_string(number) : std::move(draft.group.name);
   group.feature = FeatureNumber{draft.feature};
   for (std::uint64_t member : draft.occurrences) {
-    document.occurrences().edit(member, [number](Occurrence& occurrence) { occurrence.rigid_group = number; });
+    document.occurrences().edit(member, [number](Occurrence& occurrence) { occurrence.rigid_group = RigidGroupNumber{number}; });
   }
   document.rigid_groups().put(std::move(group));
 
@@ -157,9 +157,7 @@ std::uint64_t create_rigid_group(Document& document, RigidGroupDraft draft) {
 
 const RigidGroup* find_rigid_group_of_occurrence(const Document& document, std::uint64_t number) {
   const Occurrence* occurrence = document.occurrences().find(number);
-  if (!occurrence || occurrence->rigid_group == 0) return nullptr;
-  return document.rigid_groups().find(
-      format_entity_id(make_entity_id(EntityKind::rigid_group, occurrence->rigid_group)));
+  return occurrence ? document.find(occurrence->rigid_group) : nullptr;
 }
 
 std::uint64_t set_grounded(Document& document, std::vector<std::uint64_t> numbers, bool grounded, StepOptions options) {
@@ -217,12 +215,12 @@ std::uint64_t set_explode_offset(Document& document, std::uint64_t state_number,
   document.explode_states().edit(state_number, [&](ExplodeState& state) {
     std::vector<ExplodeOffset>& rows = state.offsets;
     for (std::uint64_t body : body_numbers) {
-      auto row = std::find_if(rows.begin(), rows.end(), [body](const ExplodeOffset& r) { return r.body == body; });
+      auto row = std::find_if(rows.begin(), rows.end(), [body](const ExplodeOffset& r) { return r.body.value == body; });
       if (!offset) {
         if (row == rows.end()) continue;
         rows.erase(row);
       } else if (row == rows.end()) {
-        rows.push_back({body, *offset});
+        rows.push_back({BodyNumber{body}, *offset});
       } else if (row->offset.x != offset->x || row->offset.y != offset->y || row->offset.z != offset->z) {
         row->offset = *offset;
       } else {

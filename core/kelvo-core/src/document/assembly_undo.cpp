@@ -29,7 +29,7 @@ void set_interference_pair(InterferencePairs& pairs, std::uint64_t first, std::u
 
 // The replaced placement shows the component; each listed joint takes its origins and, where
 // the entry names one, its placements.
-void apply_joint_references(Document& document, std::uint64_t occurrence, std::uint64_t component,
+void apply_joint_references(Document& document, std::uint64_t occurrence, ComponentNumber component,
                             const std::vector<JointReferences>& references) {
   document.occurrences().edit(occurrence, [component](Occurrence& replaced) { replaced.component = component; });
   for (const JointReferences& refs : references) {
@@ -55,7 +55,8 @@ struct AssemblyRestore {
         document.bodies().edit(r.attached_bodies[i], [before](Body& body) { body.occurrence = before; });
       }
       for (std::size_t i = r.attached_occurrences.size(); i-- > 0;) {
-        const std::uint64_t before = i < r.attached_occurrences_before.size() ? r.attached_occurrences_before[i] : 0;
+        const PlacementNumber before =
+            i < r.attached_occurrences_before.size() ? r.attached_occurrences_before[i] : PlacementNumber{};
         document.occurrences().edit(r.attached_occurrences[i],
                                     [before](Occurrence& nested) { nested.parent = before; });
       }
@@ -69,7 +70,7 @@ struct AssemblyRestore {
     for (std::uint64_t number : r.attached_bodies) {
       document.bodies().edit(number, [placement](Body& body) { body.occurrence = placement; });
     }
-    set_occurrence_field(document.occurrences(), r.attached_occurrences, &Occurrence::parent, placement);
+    set_occurrence_field(document.occurrences(), r.attached_occurrences, &Occurrence::parent, PlacementNumber{placement});
   }
   void operator()(const undo::Grounded& r) const {
     set_occurrence_field(document.occurrences(), r.grounded_occurrences, &Occurrence::grounded,
@@ -81,13 +82,13 @@ struct AssemblyRestore {
   void operator()(const undo::AddRigidGroup& r) const {
     if (!r.rigid_group) return;
     if (undo) {
-      set_occurrence_field(document.occurrences(), r.rigid_group_members, &Occurrence::rigid_group, std::uint64_t{0});
+      set_occurrence_field(document.occurrences(), r.rigid_group_members, &Occurrence::rigid_group, RigidGroupNumber{});
       document.rigid_groups().erase(r.rigid_group->number);
       return;
     }
     put_back(document.rigid_groups(), r.rigid_group);
     set_occurrence_field(document.occurrences(), r.rigid_group_members, &Occurrence::rigid_group,
-                         r.rigid_group->number);
+                         RigidGroupNumber{r.rigid_group->number});
   }
   void operator()(const undo::InterferencePair& r) const {
     set_interference_pair(document.ignored_interference_pairs(), r.pair_first, r.pair_second,

@@ -32,9 +32,9 @@ Occurrence new_occurrence(PlacementNumber number, ComponentNumber component, Pla
   Occurrence occurrence;
   occurrence.id = format_entity_id(make_entity_id(EntityKind::occurrence, number.value));
   occurrence.number = number.value;
-  occurrence.component = component.value;
-  occurrence.parent = parent.value;
-  occurrence.feature = feature.value;
+  occurrence.component = component;
+  occurrence.parent = parent;
+  occurrence.feature = feature;
   occurrence.grounded = grounded;
   return occurrence;
 }
@@ -168,11 +168,11 @@ CreatedComponent create_component(Document& document, ComponentDraft draft) {
     bodies_before.push_back(body ? body->occurrence : 0);
     document.bodies().edit(number, [o](Body& attached) { attached.occurrence = o; });
   }
-  std::vector<std::uint64_t> occurrences_before;
+  std::vector<PlacementNumber> occurrences_before;
   for (std::uint64_t number : draft.occurrences) {
     const Occurrence* nested = document.occurrences().find(number);
-    occurrences_before.push_back(nested ? nested->parent : 0);
-    document.occurrences().edit(number, [o](Occurrence& attached) { attached.parent = o; });
+    occurrences_before.push_back(nested ? nested->parent : PlacementNumber{});
+    document.occurrences().edit(number, [o](Occurrence& attached) { attached.parent = PlacementNumber{o}; });
   }
   const Component& component =
       document.components().put(new_component(c, std::move(draft.name), std::move(draft.source), PartMetadata{}));
@@ -286,8 +286,8 @@ std::vector<std::string> replace_component(Document& document, ComponentReplacem
   undo::ReplaceComponent replaced;
   replaced.replaced_occurrence = r.occurrence;
   replaced.component_before = document.occurrences().find(r.occurrence)->component;
-  replaced.component_after = r.component;
-  document.occurrences().edit(r.occurrence, [&r](Occurrence& kept) { kept.component = r.component; });
+  replaced.component_after = ComponentNumber{r.component};
+  document.occurrences().edit(r.occurrence, [&r](Occurrence& kept) { kept.component = ComponentNumber{r.component}; });
   std::vector<std::uint64_t> doomed_placements;
   for (const Occurrence& occurrence : document.occurrences()) {
     if (occurrence.number != r.occurrence && subtree.contains(occurrence.number)) {

@@ -23,7 +23,7 @@ const Occurrence* Document::grounded_ancestor(std::uint64_t number) const {
     const Occurrence* occurrence = assembly_->occurrences.find(number);
     if (!occurrence) return nullptr;
     if (occurrence->grounded) return occurrence;
-    number = occurrence->parent;
+    number = occurrence->parent.value;
     if (number == 0) return nullptr;
   }
   return nullptr;
@@ -45,7 +45,7 @@ std::vector<std::uint64_t> Document::occurrence_subtree(std::uint64_t number) co
   if (number == 0 || !assembly_->occurrences.find(number)) return {};
   std::map<std::uint64_t, std::vector<std::uint64_t>> children;
   for (const Occurrence& occurrence : assembly_->occurrences) {
-    if (occurrence.parent != 0) children[occurrence.parent].push_back(occurrence.number);
+    if (occurrence.parent) children[occurrence.parent.value].push_back(occurrence.number);
   }
   std::set<std::uint64_t> members{number};
   std::vector<std::uint64_t> pending{number};
@@ -78,7 +78,7 @@ std::vector<std::uint64_t> Document::occurrence_subtree_bodies(std::uint64_t num
 std::vector<std::uint64_t> Document::rigid_group_of(std::uint64_t number) const {
   const Occurrence* occurrence = number == 0 ? nullptr : assembly_->occurrences.find(number);
   if (!occurrence) return {};
-  if (occurrence->rigid_group == 0) return {number};
+  if (!occurrence->rigid_group) return {number};
   std::vector<std::uint64_t> members;
   for (const Occurrence& other : assembly_->occurrences) {
     if (other.rigid_group == occurrence->rigid_group) members.push_back(other.number);

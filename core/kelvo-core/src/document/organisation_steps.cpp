@@ -25,13 +25,14 @@ Vec3 normalised(Vec3 v) {
 std::optional<std::uint64_t> filed_folder(const Document& document, std::string_view id) {
   if (const Body* body = document.find_body(id)) return body->folder;
   if (const sketch::Sketch* sketch = document.find_sketch(id)) return sketch->folder;
-  if (const Occurrence* placement = document.occurrences().find(id)) return placement->folder;
+  if (const Occurrence* placement = document.occurrences().find(id)) return placement->folder.value;
   return std::nullopt;
 }
 
 // Files the body, the sketch or the placement with this id (the first of them that has it).
 void file_in_folder(Document& document, std::string_view id, std::uint64_t folder) {
-  const auto file = [folder](auto& record) { record.folder = folder; };
+  // Bodies and sketches keep the bare number, placements the typed one.
+  const auto file = [folder](auto& record) { record.folder = decltype(record.folder){folder}; };
   if (document.bodies().edit(id, file)) return;
   if (document.sketches().edit(id, file)) return;
   document.occurrences().edit(id, file);
@@ -66,7 +67,7 @@ const Folder& Document::create_folder(std::string folder_name, std::uint64_t par
   folder.id = format_entity_id(make_entity_id(EntityKind::folder, number));
   folder.number = number;
   folder.name = folder_name.empty() ? "Folder" + std::to_string(number) : std::move(folder_name);
-  folder.parent = parent;
+  folder.parent = FolderNumber{parent};
   const Folder& added = organisation_->folders.put(std::move(folder));
   record.folders_after = organisation_->folders.records();
   std::string label = label_with_name(step_label("history.label.create_folder"), added.name);
@@ -77,24 +78,24 @@ const Folder& Document::create_folder(std::string folder_name, std::uint64_t par
 std::uint64_t Document::delete_folder(std::uint64_t number, StepOptions options) {
   const Folder* folder = organisation_->folders.find(number);
   if (!folder) return 0;
-  const std::uint64_t parent = folder->parent;
+  const FolderNumber parent = folder->parent;
   const std::string folder_name = folder->name;
   undo::Folders record;
   record.folders_before = organisation_->folders.records();
   std::uint64_t released = 0;
   const auto release = [&](auto& table) {
-    released += table.edit_where([number](const auto& filed) { return filed.folder == number; },
+    released += table.edit_where([number](const auto& filed) { return filed.folder == decltype(filed.folder){number}; },
                                  [&](auto& filed) {
                                    const std::string id = table.id_text(filed);
                                    record.folder_links_before.push_back({id, number});
                                    record.folder_links_after.push_back({id, 0});
-                                   filed.folder = 0;
+                                   filed.folder = {};
                                  });
   };
   release(bodies_);
   release(sketches_);
   release(assembly_->occurrences);
-  released += organisation_->folders.edit_where([number](const Folder& inner) { return inner.parent == number; },
+  released += organisation_->folders.edit_where([number](const Folder& inner) { return inner.parent.value == number; },
                                   [parent](Folder& inner) { inner.parent = parent; });
   organisation_->folders.erase(number);
   record.folders_after = organisation_->folders.records();
@@ -115,8 +116,8 @@ std::uint64_t Document::move_to_folder(std::vector<std::string> ids, std::uint64
   std::uint64_t moved_folders = 0;
   for (const std::string& id : ids) {
     const Folder* folder = organisation_->folders.find(id);
-    if (!folder || folder->parent == target) continue;
-    organisation_->folders.edit(folder->number, [target](Folder& moved) { moved.parent = target; });
+    if (!folder || folder->parent.value == target) continue;
+    organisation_->folders.edit(folder->number, [target](Folder& moved) { moved.parent = FolderNumber{target}; });
     ++moved_folders;
   }
   const std::uint64_t changed = record.folder_links_after.size() + moved_folders;
@@ -136,7 +137,7 @@ std::optional<std::uint64_t> Document::folder_chain_meets(std::uint64_t sought, 
     if (current == sought) return current;
     const Folder* folder = organisation_->folders.find(current);
     if (!folder) return std::nullopt;
-    current = folder->parent;
+    current = folder->parent.value;
     if (++steps > organisation_->folders.size()) return current;  // the parent links form a loop
   }
   return std::nullopt;

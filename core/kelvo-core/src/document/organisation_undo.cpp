@@ -11,7 +11,8 @@ namespace {
 // A body, then a sketch, then a placement with the link's id text takes the folder.
 void apply_folder_links(Document& document, const std::vector<FolderLink>& links) {
   for (const FolderLink& link : links) {
-    const auto file = [&link](auto& record) { record.folder = link.folder; };
+    // Bodies and sketches keep the bare number, placements the typed one.
+    const auto file = [&link](auto& record) { record.folder = decltype(record.folder){link.folder}; };
     if (document.bodies().edit(link.entity_id, file)) continue;
     if (document.sketches().edit(link.entity_id, file)) continue;
     document.occurrences().edit(link.entity_id, file);

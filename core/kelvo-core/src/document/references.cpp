@@ -66,7 +66,7 @@ std::optional<OccurrencePath> Document::resolve_path(PlacementNumber placement, 
   for (std::size_t depth = 0; holder != 0 && depth <= assembly_->occurrences.size(); ++depth) {
     if (holder == placement.value) return OccurrencePath{placement, *element};
     const Occurrence* occurrence = assembly_->occurrences.find(holder);
-    holder = occurrence ? occurrence->parent : 0;
+    holder = occurrence ? occurrence->parent.value : 0;
   }
   return std::nullopt;
 }

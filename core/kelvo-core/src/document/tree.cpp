@@ -129,9 +129,9 @@ class TreeBuilder {
 public:
   TreeBuilder(const Document& document, std::int32_t depth) : document_(document), depth_(depth) {
     for (const Occurrence& occurrence : document.occurrences()) {
-      if (occurrence.parent != 0) placements_in_placement_[occurrence.parent].push_back(&occurrence);
-      else if (occurrence.folder != 0) placements_in_folder_[occurrence.folder].push_back(&occurrence);
-      const std::uint64_t ordinal = ++siblings_[{occurrence.component, occurrence.parent}];
+      if (occurrence.parent) placements_in_placement_[occurrence.parent.value].push_back(&occurrence);
+      else if (occurrence.folder) placements_in_folder_[occurrence.folder.value].push_back(&occurrence);
+      const std::uint64_t ordinal = ++siblings_[{occurrence.component.value, occurrence.parent.value}];
       ordinals_.emplace(occurrence.number, ordinal);
     }
     for (const Body& body : document.bodies()) {
@@ -142,7 +142,7 @@ public:
       if (sketch.folder != 0) sketches_in_folder_[sketch.folder].push_back(&sketch);
     }
     for (const Folder& folder : document.folders()) {
-      if (folder.parent != 0) folders_in_folder_[folder.parent].push_back(&folder);
+      if (folder.parent) folders_in_folder_[folder.parent.value].push_back(&folder);
     }
     for (const Component& component : document.components()) component_names_.emplace(component.id, &component.name);
   }
@@ -153,7 +153,7 @@ public:
   json sketch(const sketch::Sketch& sketch) const { return sketch_node(document_, depth_, sketch); }
 
   json occurrence(const Occurrence& placement, int nesting) const {
-    const std::string component_id = format_entity_id(make_entity_id(EntityKind::component, placement.component));
+    const std::string component_id = format_entity_id(make_entity_id(EntityKind::component, placement.component.value));
     const auto component = component_names_.find(component_id);
     const auto ordinal = ordinals_.find(placement.number);
     json children = json::array();
@@ -168,7 +168,7 @@ public:
                  {"ordinal", ordinal == ordinals_.end() ? 0 : ordinal->second},
                  {"grounded", placement.grounded},
                  {"childCount", count}};
-    if (placement.feature != 0) node["featureId"] = feature_id_text(placement.feature);
+    if (placement.feature) node["featureId"] = feature_id_text(placement.feature.value);
     if (placement.appearance) node["appearance"] = colour_to_json(*placement.appearance);
     if (!children.empty()) node["children"] = std::move(children);
     return node;
@@ -355,13 +355,13 @@ json Document::tree(std::int32_t depth) const {
   json top_placements = json::array();
   std::uint64_t placement_count = 0;
   for (const Occurrence& occurrence : assembly_->occurrences) {
-    if (occurrence.parent != 0 || occurrence.folder != 0) continue;
+    if (occurrence.parent || occurrence.folder) continue;
     ++placement_count;
     if (shown) top_placements.push_back(builder.occurrence(occurrence, 1));
   }
   json top_folders = json::array();
   for (const Folder& folder : organisation_->folders) {
-    if (folder.parent == 0) top_folders.push_back(builder.folder(folder, 1));
+    if (!folder.parent) top_folders.push_back(builder.folder(folder, 1));
   }
 
   json root = {

@@ -170,7 +170,7 @@ std::vector<Event> step_change_events(const doc::UndoStep& step, const doc::Docu
   for (const std::string& occurrence : step.replaced_placement_ids()) {
     json payload = {{"occurrenceId", occurrence}};
     if (const doc::Occurrence* held = document.find_occurrence(occurrence)) {
-      payload["componentId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, held->component));
+      payload["componentId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, held->component.value));
     }
     events.push_back(Event{"component.changed", std::move(payload)});
   }

@@ -24,12 +24,12 @@ Document nested_assembly() {
   Document d = make_model();
   d.occurrences().put(make_occurrence(7, 1));
   d.occurrences().edit(1, [](Occurrence& outer) {
-    outer.parent = 7;
+    outer.parent = PlacementNumber{7};
     outer.grounded = true;
     outer.appearance = Colour{0, 1, 0};
   });
   d.occurrences().edit(3, [](Occurrence& nested) {
-    nested.parent = 1;
+    nested.parent = PlacementNumber{1};
     nested.grounded = true;
   });
   d.bodies().edit(1, [](Body& body) { body.occurrence = 1; });
@@ -57,11 +57,11 @@ TEST(PatternOccurrence, CopiesNestedPlacementsWithTheirGrounding) {
   for (const Expected& e :
        {Expected{8, 7, false}, Expected{9, 8, true}, Expected{10, 7, false}, Expected{11, 10, true}}) {
     const Occurrence& copy = *d.find_occurrence("oc:" + std::to_string(e.number));
-    EXPECT_EQ(copy.parent, e.parent) << e.number;
+    EXPECT_EQ(copy.parent.value, e.parent) << e.number;
     EXPECT_EQ(copy.grounded, e.grounded) << e.number;
-    EXPECT_EQ(copy.component, 1u) << e.number;
-    EXPECT_EQ(copy.feature, 12u) << e.number;
-    EXPECT_EQ(copy.rigid_group, 0u) << e.number;
+    EXPECT_EQ(copy.component.value, 1u) << e.number;
+    EXPECT_EQ(copy.feature.value, 12u) << e.number;
+    EXPECT_EQ(copy.rigid_group.value, 0u) << e.number;
   }
   EXPECT_EQ(d.find_occurrence("oc:8")->appearance, (Colour{0, 1, 0}));
   EXPECT_EQ(d.find_body("bd:6")->occurrence, 8u);
@@ -78,15 +78,15 @@ TEST(PatternOccurrence, CopiesNestedPlacementsWithTheirGrounding) {
 TEST(PatternOccurrence, ANestedPlacementListedBeforeItsParentFindsItsParentsCopy) {
   Document d = nested_assembly();
   // oc:1 holds oc:5, which holds oc:3: the nested placement is listed before its parent.
-  d.occurrences().edit(3, [](Occurrence& nested) { nested.parent = 5; });
-  d.occurrences().edit(5, [](Occurrence& parent) { parent.parent = 1; });
+  d.occurrences().edit(3, [](Occurrence& nested) { nested.parent = PlacementNumber{5}; });
+  d.occurrences().edit(5, [](Occurrence& parent) { parent.parent = PlacementNumber{1}; });
   PatternDraft draft;
   draft.occurrence = 1;
   draft.instances = {{}};
   const PatternedPlacements made = pattern_occurrence(d, std::move(draft));
   ASSERT_EQ(made.occurrences, std::vector<std::uint64_t>{8});
-  EXPECT_EQ(d.find_occurrence("oc:9")->parent, 10u);  // the copy of oc:3 is in the copy of oc:5
-  EXPECT_EQ(d.find_occurrence("oc:10")->parent, 8u);
+  EXPECT_EQ(d.find_occurrence("oc:9")->parent.value, 10u);  // the copy of oc:3 is in the copy of oc:5
+  EXPECT_EQ(d.find_occurrence("oc:10")->parent.value, 8u);
 }
 
 TEST(PatternOccurrence, NothingToRepeatChangesNothing) {
@@ -151,9 +151,9 @@ TEST(RigidGroups, DefaultNameRevisionAndMissingMembers) {
   EXPECT_EQ(create_rigid_group(d, std::move(gone)), 0u);
   EXPECT_EQ(create_rigid_group(d, RigidGroupDraft{}), 0u);
   EXPECT_EQ(d.counter(EntityKind::rigid_group), 3u);
-  EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group, 3u);
+  EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group.value, 3u);
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group, 0u);
+  EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group.value, 0u);
   EXPECT_EQ(find_rigid_group_of_occurrence(d, 1), nullptr);
 }
 
@@ -188,7 +188,7 @@ TEST(InterferencePairs, StoredSmallerFirstAndOnlyWhenTheyChange) {
 TEST(ExplodeStates, OffsetsCountOnlyWhatChangedAndAreNotUndoable) {
   Document d("Assembly", "mm");
   add_explode_state(d, "", {});
-  const ExplodeState& state = add_explode_state(d, "", {{3, {1, 1, 1}}});
+  const ExplodeState& state = add_explode_state(d, "", {{BodyNumber{3}, {1, 1, 1}}});
   EXPECT_EQ(state.name, "Explode2");
   EXPECT_EQ(state.id, "ex:2");
   EXPECT_EQ(d.revision(), 2u);
@@ -204,7 +204,7 @@ TEST(ExplodeStates, OffsetsCountOnlyWhatChangedAndAreNotUndoable) {
   EXPECT_EQ(set_explode_offset(d, 9, {3}, Vec3{}), 0u);
   EXPECT_EQ(set_explode_offset(d, 2, {}, Vec3{}), 0u);
   ASSERT_EQ(d.explode_states()[1].offsets.size(), 1u);
-  EXPECT_EQ(d.explode_states()[1].offsets[0].body, 3u);
+  EXPECT_EQ(d.explode_states()[1].offsets[0].body.value, 3u);
   EXPECT_EQ(d.undo_step(), nullptr);
   EXPECT_EQ(d.explode_states().size(), 2u);
 }

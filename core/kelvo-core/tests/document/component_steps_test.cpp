@@ -38,7 +38,7 @@ TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {
   EXPECT_EQ(d.components().back().name, "Component4");
   EXPECT_EQ(d.components().back().metadata, PartMetadata{});
   EXPECT_EQ(d.bodies()[0].occurrence, 6u);
-  EXPECT_EQ(d.occurrences()[2].parent, 6u);
+  EXPECT_EQ(d.occurrences()[2].parent.value, 6u);
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Create component Component4");
   EXPECT_EQ(step.records[0].as<undo::InsertComponent>()->attached_bodies, (std::vector<std::uint64_t>{1, 99}));
@@ -54,7 +54,7 @@ TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {
 TEST(CreateComponent, UndoPutsBodiesAndPlacementsBackWhereTheyWere) {
   Document d = make_model();
   d.bodies().edit(1, [](Body& body) { body.occurrence = 3; });
-  d.occurrences().edit(5, [](Occurrence& nested) { nested.parent = 3; });
+  d.occurrences().edit(5, [](Occurrence& nested) { nested.parent = PlacementNumber{3}; });
   ComponentDraft draft = component_draft("Sub");
   draft.bodies = {1, 1};
   draft.occurrences = {5};
@@ -62,10 +62,10 @@ TEST(CreateComponent, UndoPutsBodiesAndPlacementsBackWhereTheyWere) {
   EXPECT_EQ(d.bodies()[0].occurrence, made.occurrence);
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(d.bodies()[0].occurrence, 3u);
-  EXPECT_EQ(d.occurrences()[2].parent, 3u);
+  EXPECT_EQ(d.occurrences()[2].parent.value, 3u);
   ASSERT_TRUE(d.redo_step());
   EXPECT_EQ(d.bodies()[0].occurrence, made.occurrence);
-  EXPECT_EQ(d.occurrences()[2].parent, made.occurrence);
+  EXPECT_EQ(d.occurrences()[2].parent.value, made.occurrence);
 }
 
 TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
@@ -81,11 +81,11 @@ TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   EXPECT_EQ(inserted.occurrence, 1u);
   EXPECT_EQ(inserted.body_ids, (std::vector<std::string>{"bd:1", "bd:2", "bd:3"}));
   ASSERT_EQ(d.occurrences().size(), 3u);
-  EXPECT_EQ(d.occurrences()[1].component, 2u);  // the Bolt definition
-  EXPECT_EQ(d.occurrences()[1].parent, 1u);
+  EXPECT_EQ(d.occurrences()[1].component.value, 2u);  // the Bolt definition
+  EXPECT_EQ(d.occurrences()[1].parent.value, 1u);
   EXPECT_TRUE(d.occurrences()[1].grounded);
-  EXPECT_EQ(d.occurrences()[2].component, 0u);
-  EXPECT_EQ(d.occurrences()[2].parent, 2u);
+  EXPECT_EQ(d.occurrences()[2].component.value, 0u);
+  EXPECT_EQ(d.occurrences()[2].parent.value, 2u);
   EXPECT_EQ(d.bodies()[0].occurrence, 1u);
   EXPECT_EQ(d.bodies()[1].occurrence, 3u);
   EXPECT_EQ(d.bodies()[2].occurrence, 1u);  // past the end of body_occurrences
@@ -144,7 +144,7 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
   EXPECT_EQ(placed.occurrence, 9u);  // the counter, not the highest number in the list
   EXPECT_EQ(placed.body_ids, std::vector<std::string>{"bd:6"});
   EXPECT_EQ(d.find_body("bd:6")->occurrence, 9u);
-  EXPECT_EQ(d.occurrences().back().component, 3u);
+  EXPECT_EQ(d.occurrences().back().component.value, 3u);
   EXPECT_EQ(d.undo_steps().back().label, "Place Axle");
   EXPECT_TRUE(d.undo_steps().back().features.empty());
   EXPECT_EQ(record_kinds(d.undo_steps().back()),
@@ -155,7 +155,7 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
 // and joint 3 ties oc:3 to oc:5, outside.
 struct Replacement : ::testing::Test {
   Replacement() {
-    d.occurrences().edit(3, [](Occurrence& nested) { nested.parent = 1; });
+    d.occurrences().edit(3, [](Occurrence& nested) { nested.parent = PlacementNumber{1}; });
     d.bodies().edit(1, [](Body& body) { body.occurrence = 1; });
     d.bodies().edit(3, [](Body& body) { body.occurrence = 3; });
   }
@@ -217,7 +217,7 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(d.find_body("bd:3"), nullptr);
   EXPECT_EQ(d.find_occurrence("oc:3"), nullptr);
   EXPECT_EQ(find_joint(d, "jt:1"), nullptr);
-  EXPECT_EQ(d.find_occurrence("oc:1")->component, 4u);
+  EXPECT_EQ(d.find_occurrence("oc:1")->component.value, 4u);
   EXPECT_EQ(d.components().back().name, "Component4");
   const Joint& resolved = *find_joint(d, "jt:3");
   EXPECT_EQ(resolved.parent, PlacementNumber{1});  // moved from the nested oc:3 onto the kept placement
@@ -240,7 +240,7 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
 
 TEST_F(Replacement, JointsOnTheKeptPlacementItselfStayAttached) {
   // oc:3 is no longer nested: only bd:1 is replaced.
-  d.occurrences().edit(3, [](Occurrence& loose) { loose.parent = 0; });
+  d.occurrences().edit(3, [](Occurrence& loose) { loose.parent = {}; });
   ComponentReplacement r = request();
   const std::vector<std::string> ids = replace_component(d, std::move(r));
   ASSERT_EQ(ids.size(), 2u);

@@ -199,7 +199,7 @@ TEST(Lookups, ElementIdsResolveOnceToTypedReferences) {
 
 TEST(Lookups, PathsReachBodiesOnlyThroughThePlacementsThatCarryThem) {
   Document d = make_model();
-  d.occurrences().edit(5, [](Occurrence& o) { o.parent = 3; });
+  d.occurrences().edit(5, [](Occurrence& o) { o.parent = PlacementNumber{3}; });
   d.bodies().edit(3, [](Body& b) { b.occurrence = 5; });
   const OccurrencePath through_parent{PlacementNumber{3}, {EntityKind::face, BodyNumber{3}, 0}};
   EXPECT_EQ(d.resolve_path(PlacementNumber{3}, "fc:3.0"), through_parent);
@@ -211,7 +211,7 @@ TEST(Lookups, PathsReachBodiesOnlyThroughThePlacementsThatCarryThem) {
             (OccurrencePath{PlacementNumber{}, {EntityKind::body, BodyNumber{1}, 0}}));
   EXPECT_FALSE(d.resolve_path(PlacementNumber{1}, "bd:1"));
 
-  d.occurrences().edit(3, [](Occurrence& o) { o.parent = 5; });  // a loop the walk must leave
+  d.occurrences().edit(3, [](Occurrence& o) { o.parent = PlacementNumber{5}; });  // a loop the walk must leave
   EXPECT_FALSE(d.resolve_path(PlacementNumber{1}, "fc:3.0"));
 }
 

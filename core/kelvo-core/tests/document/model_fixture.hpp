@@ -69,7 +69,7 @@ inline Occurrence make_occurrence(std::uint64_t number, std::uint64_t component)
   Occurrence occurrence;
   occurrence.id = id_of(EntityKind::occurrence, number);
   occurrence.number = number;
-  occurrence.component = component;
+  occurrence.component = ComponentNumber{component};
   return occurrence;
 }
 
@@ -118,7 +118,7 @@ inline Document make_model() {
   put_all(d.components(), {make_record<Component>(EntityKind::component, 1, "Wheel"),
                            make_record<Component>(EntityKind::component, 3, "Axle")});
   Occurrence grouped = make_occurrence(5, 3);
-  grouped.rigid_group = 2;
+  grouped.rigid_group = RigidGroupNumber{2};
   put_all(d.occurrences(), {make_occurrence(1, 1), make_occurrence(3, 1), grouped});
   Joint joint = make_record<Joint>(EntityKind::joint, 1, "Revolute");
   joint.parent = PlacementNumber{1};

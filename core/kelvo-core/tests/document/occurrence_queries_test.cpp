@@ -9,7 +9,7 @@ using namespace kelvo::doc::testing;
 
 Occurrence placed(std::uint64_t number, std::uint64_t component, std::uint64_t parent) {
   Occurrence occurrence = make_occurrence(number, component);
-  occurrence.parent = parent;
+  occurrence.parent = PlacementNumber{parent};
   return occurrence;
 }
 
@@ -59,12 +59,12 @@ TEST(OccurrenceQueries, GroundingOrdinalsGroupsAndPairs) {
   EXPECT_EQ(d.occurrence_ordinal(placed(8, 1, 0)), 0u);
 
   EXPECT_EQ(d.rigid_group_of(3), Numbers{3});
-  for (std::uint64_t member : {2, 5}) d.occurrences().edit(member, [](Occurrence& o) { o.rigid_group = 7; });
+  for (std::uint64_t member : {2, 5}) d.occurrences().edit(member, [](Occurrence& o) { o.rigid_group = RigidGroupNumber{7}; });
   EXPECT_EQ(d.rigid_group_of(5), (Numbers{2, 5}));
   EXPECT_EQ(d.rigid_group_of(0), Numbers{});
 
   d.occurrences().edit(1, [](Occurrence& o) {
-    o.parent = 5;  // 1 -> 5 -> 4 -> 1
+    o.parent = PlacementNumber{5};  // 1 -> 5 -> 4 -> 1
     o.grounded = false;
   });
   EXPECT_EQ(d.grounded_ancestor(4), nullptr);
@@ -78,7 +78,7 @@ TEST(OccurrenceQueries, GroundingOrdinalsGroupsAndPairs) {
 TEST(OccurrenceQueries, LookupsCompareWholeIdTexts) {
   Document d = make_model();
   EXPECT_EQ(d.find_component("cp:3")->name, "Axle3");
-  EXPECT_EQ(d.find_occurrence("oc:5")->component, 3u);
+  EXPECT_EQ(d.find_occurrence("oc:5")->component.value, 3u);
   EXPECT_EQ(d.find_rigid_group("rg:2")->name, "Group2");
   d.explode_states().put(make_record<ExplodeState>(EntityKind::explode_state, 1, "Exploded"));
   EXPECT_EQ(d.find_explode_state("ex:1")->name, "Exploded1");

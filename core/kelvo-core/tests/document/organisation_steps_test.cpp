@@ -40,7 +40,7 @@ TEST(Folders, DeletingReleasesEverythingInOneUndoableStep) {
   EXPECT_EQ(d.undo_steps().size(), steps + 1);
   EXPECT_EQ(d.find_body("bd:3")->folder, 0u);
   EXPECT_EQ(d.find_sketch("sk:2")->folder, 0u);
-  EXPECT_EQ(d.find_folder("fd:3")->parent, 1u);  // up to the deleted folder's parent
+  EXPECT_EQ(d.find_folder("fd:3")->parent.value, 1u);  // up to the deleted folder's parent
   EXPECT_EQ(d.find_folder("fd:2"), nullptr);
   json tree = d.tree(2);
   EXPECT_EQ(tree["children"][1]["childCount"], 3);  // Bodies: every body again
@@ -66,18 +66,18 @@ TEST(Folders, MovesRecordOnlyWhatChanged) {
 
   EXPECT_EQ(d.move_to_folder({"bd:1", "fd:2"}, 0, options()), 2u);
   EXPECT_EQ(d.find_body("bd:1")->folder, 0u);
-  EXPECT_EQ(d.find_folder("fd:2")->parent, 0u);
+  EXPECT_EQ(d.find_folder("fd:2")->parent.value, 0u);
   EXPECT_EQ(d.undo_steps().back().label, "Move to folder");
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(d.find_body("bd:1")->folder, 1u);
-  EXPECT_EQ(d.find_folder("fd:2")->parent, 1u);
+  EXPECT_EQ(d.find_folder("fd:2")->parent.value, 1u);
 }
 
 TEST(Folders, ChainMeetsAncestorsAndStopsOnLoops) {
   Document d("Doc", "mm");
   const auto add = [&d](std::uint64_t number, std::uint64_t parent) {
     Folder folder = make_record<Folder>(EntityKind::folder, number, "F");
-    folder.parent = parent;
+    folder.parent = FolderNumber{parent};
     d.folders().put(folder);
   };
   add(5, 0);
@@ -88,7 +88,7 @@ TEST(Folders, ChainMeetsAncestorsAndStopsOnLoops) {
   EXPECT_FALSE(d.folder_chain_meets(7, 5));
   EXPECT_FALSE(d.folder_chain_meets(0, 7));
   const auto reparent = [&d](std::uint64_t number, std::uint64_t parent) {
-    d.folders().edit(number, [parent](Folder& folder) { folder.parent = parent; });
+    d.folders().edit(number, [parent](Folder& folder) { folder.parent = FolderNumber{parent}; });
   };
   reparent(6, 0);
   EXPECT_FALSE(d.folder_chain_meets(5, 7));

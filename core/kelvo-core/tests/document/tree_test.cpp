@@ -25,7 +25,7 @@ std::vector<std::string> child_ids(const json& node) {
 Folder folder(std::uint64_t number, std::uint64_t parent, const std::string& name) {
   Folder f = make_record<Folder>(EntityKind::folder, number, "");
   f.name = name;
-  f.parent = parent;
+  f.parent = FolderNumber{parent};
   return f;
 }
 
@@ -47,7 +47,7 @@ Document mixed_model() {
   replace_records(d.folders(), {folder(1, 0, "Top"), folder(2, 1, "Inner")});
   replace_records(d.components(), {make_record<Component>(EntityKind::component, 1, "Wheel")});
   replace_records(d.occurrences(), {make_occurrence(1, 1), make_occurrence(2, 1)});
-  d.occurrences().edit(2, [](Occurrence& placement) { placement.folder = 2; });
+  d.occurrences().edit(2, [](Occurrence& placement) { placement.folder = FolderNumber{2}; });
   replace_records(d.planes(), {make_record<ConstructionPlane>(EntityKind::construction_plane, 1, "Plane")});
   replace_records(d.axes(), {make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis")});
   replace_records(d.points(), {make_record<ConstructionPoint>(EntityKind::construction_point, 1, "Point")});
@@ -99,7 +99,7 @@ TEST(DocumentTree, FolderListsSubfoldersPlacementsBodiesThenSketchesAtEveryDepth
   Document d("Doc", "mm");
   replace_records(d.folders(), {folder(1, 0, "F"), folder(2, 1, "Sub")});
   replace_records(d.occurrences(), {make_occurrence(1, 1)});
-  d.occurrences().edit(1, [](Occurrence& placement) { placement.folder = 1; });
+  d.occurrences().edit(1, [](Occurrence& placement) { placement.folder = FolderNumber{1}; });
   replace_records(d.bodies(), {make_body(1, "B")});
   d.bodies().edit(1, [](Body& body) { body.folder = 1; });
   replace_records(d.sketches(), {make_sketch(1)});
@@ -183,7 +183,7 @@ TEST(DocumentTree, PlacementsShowTheirComponentAndOrdinal) {
   replace_records(d.occurrences(), {make_occurrence(1, 1), make_occurrence(2, 2), make_occurrence(3, 1), make_occurrence(4, 9)});
   d.occurrences().edit(1, [](Occurrence& placement) { placement.grounded = true; });
   d.occurrences().edit(3, [](Occurrence& placement) {
-    placement.feature = 6;
+    placement.feature = FeatureNumber{6};
     placement.appearance = Colour{0.25, 0.5, 0.75};
   });
   json placements = child_named(d.tree(2), d.placements_folder_id());

@@ -150,7 +150,7 @@ const std::vector<KindCase>& kind_cases() {
          d.components().put(make_record<Component>(EntityKind::component, 4, "Bracket"));
          d.occurrences().put(make_occurrence(6, 4));
          d.bodies().edit(5, [](Body& b) { b.occurrence = 6; });
-         d.occurrences().edit(5, [](Occurrence& o) { o.parent = 6; });
+         d.occurrences().edit(5, [](Occurrence& o) { o.parent = PlacementNumber{6}; });
          return Change{undo::InsertComponent{d.components().share(4), d.occurrences().share(6), {5}, {5}, {}, {}},
                        {}};
        }},
@@ -187,7 +187,7 @@ const std::vector<KindCase>& kind_cases() {
       {"add rigid group",
        [](Document& d) {
          d.rigid_groups().put(make_record<RigidGroup>(EntityKind::rigid_group, 4, "Group"));
-         for (std::uint64_t number : {1, 3}) d.occurrences().edit(number, [](Occurrence& o) { o.rigid_group = 4; });
+         for (std::uint64_t number : {1, 3}) d.occurrences().edit(number, [](Occurrence& o) { o.rigid_group = RigidGroupNumber{4}; });
          return Change{undo::AddRigidGroup{d.rigid_groups().share(4), {1, 3}}, {}};
        }},
       {"interference pair ignored",
@@ -223,7 +223,7 @@ const std::vector<KindCase>& kind_cases() {
          d.folders().put(make_record<Folder>(EntityKind::folder, 2, "Folder"));
          d.bodies().edit(3, [](Body& b) { b.folder = 2; });
          d.sketches().edit(4, [](sketch::Sketch& s) { s.folder = 2; });
-         d.occurrences().edit(3, [](Occurrence& o) { o.folder = 1; });
+         d.occurrences().edit(3, [](Occurrence& o) { o.folder = FolderNumber{1}; });
          r.folders_after = d.folders().records();
          r.folder_links_after = {{"bd:3", 2}, {"sk:4", 2}, {"oc:3", 1}};
          return Change{std::move(r), {}};
@@ -298,11 +298,11 @@ const std::vector<KindCase>& kind_cases() {
        [](Document& d) {
          undo::ReplaceComponent r;
          r.replaced_occurrence = 3;
-         r.component_before = 1;
-         r.component_after = 3;
+         r.component_before = ComponentNumber{1};
+         r.component_after = ComponentNumber{3};
          r.joint_refs_before = {{1, "fc:1.0", "fc:3.0", PlacementNumber{1}, PlacementNumber{3}}};
          r.joint_refs_after = {{1, "fc:1.0", "fc:5.2", PlacementNumber{}, PlacementNumber{3}}};
-         d.occurrences().edit(3, [](Occurrence& o) { o.component = 3; });
+         d.occurrences().edit(3, [](Occurrence& o) { o.component = ComponentNumber{3}; });
          d.joints().edit(1, [](Joint& j) { j.child_origin = "fc:5.2"; });
          r.removed_joints = {d.joints().erase(3)};
          r.removed_occurrences = {d.occurrences().erase(5)};

@@ -31,7 +31,7 @@ struct NewBodyReply : ::testing::Test {
     doc::Occurrence placement;
     placement.id = "oc:1";
     placement.number = 1;
-    placement.component = 2;
+    placement.component = doc::ComponentNumber{2};
     d.occurrences().put(placement);
   }
 

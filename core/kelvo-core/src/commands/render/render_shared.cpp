@@ -47,10 +47,10 @@ std::optional<Outcome> check_state_id(const json& given, doc::EntityKind kind, c
 json resolved_explode(const doc::Document& document, const doc::ExplodeState& state) {
   json offsets = json::array();
   for (const doc::ExplodeOffset& offset : state.offsets) {
-    const std::string body = doc::format_entity_id(doc::EntityId{doc::EntityKind::body, std::nullopt, offset.body});
     // A body deleted since the state was made has nothing left to pull apart.
-    if (!document.find_body(body)) continue;
-    offsets.push_back({{"body", body}, {"offset", xyz(offset.offset)}});
+    const doc::Body* body = document.find(offset.body);
+    if (!body) continue;
+    offsets.push_back({{"body", body->id}, {"offset", xyz(offset.offset)}});
   }
   return {{"explodeState", state.id}, {"offsets", std::move(offsets)}};
 }

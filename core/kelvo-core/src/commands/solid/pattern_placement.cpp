@@ -30,7 +30,7 @@ Outcome pattern_placement(Context& context, doc::Document& document, PatternRequ
                           const doc::Occurrence& placement) {
   using namespace pattern_placement_detail;
   const std::string component_id =
-      doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, placement.component));
+      doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, placement.component.value));
   // The document's own list, so each copy's bodies line up with the placements it files them in.
   std::vector<const doc::Body*> bodies;
   for (const std::uint64_t number : document.occurrence_subtree_bodies(placement.number)) {

@@ -140,7 +140,7 @@ TEST_F(VideoJobTest, AStepThatCannotBeRebuiltEndsTheReplayAndLeavesNothingHeld) 
 
 TEST_F(VideoJobTest, StatesResolveIntoWhatAProviderDrawsFrom) {
   build({box(10)});
-  doc::add_explode_state(document(), "apart", {{1, {0, 0, 5}}, {7, {1, 0, 0}}});
+  doc::add_explode_state(document(), "apart", {{doc::BodyNumber{1}, {0, 0, 5}}, {doc::BodyNumber{7}, {1, 0, 0}}});
   const doc::SectionState& cut = document().add_section_state("cut", {0, 0, 2}, {0, 0, 1});
   json explode, section;
   EXPECT_FALSE(resolve_view_states(json::object(), slot(), explode, section));

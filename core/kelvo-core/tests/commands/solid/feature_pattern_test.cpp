@@ -68,8 +68,8 @@ TEST_F(PatternInProcess, ASubAssemblyIsRepeatedWholeAsFurtherPlacementsOfItsComp
   // copies of placements 1 and 2 nested under it, all 40 mm along y.
   doc::Document& d = document();
   const doc::Occurrence& top = *d.find_occurrence("oc:7");
-  EXPECT_EQ(top.component, 3u);
-  EXPECT_EQ(top.parent, 0u);
+  EXPECT_EQ(top.component.value, 3u);
+  EXPECT_EQ(top.parent.value, 0u);
   const std::string expected_holders[] = {"oc:7", "oc:8", "oc:9"};
   const double expected_x[] = {0, 20, 40};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -78,8 +78,8 @@ TEST_F(PatternInProcess, ASubAssemblyIsRepeatedWholeAsFurtherPlacementsOfItsComp
     EXPECT_NEAR(body.brep_solid().bounds().min.x, expected_x[i], 1e-9);
     EXPECT_NEAR(body.brep_solid().bounds().min.y, 40, 1e-9);
   }
-  EXPECT_EQ(d.find_occurrence("oc:8")->parent, 7u);
-  EXPECT_EQ(d.find_occurrence("oc:8")->component, 1u);
+  EXPECT_EQ(d.find_occurrence("oc:8")->parent.value, 7u);
+  EXPECT_EQ(d.find_occurrence("oc:8")->component.value, 1u);
   EXPECT_EQ(d.occurrences().size(), 9u);
   EXPECT_EQ(d.last_done_step()->label, "Pattern Component3");
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/record_numbers.hpp"
 #include "document/timeline.hpp"
 #include "document/view_camera.hpp"
 #include "kelvo/json.hpp"
@@ -32,12 +33,12 @@ struct Component {
 struct Occurrence {
   std::string id;  // oc:<n>
   std::uint64_t number = 0;
-  std::uint64_t component = 0;
-  std::uint64_t parent = 0;   // 0 at the top level
-  std::uint64_t feature = 0;  // 0 for none
+  ComponentNumber component;
+  PlacementNumber parent;  // none at the top level
+  FeatureNumber feature;
   bool grounded = false;
-  std::uint64_t rigid_group = 0;  // 0 for none; at most one group
-  std::uint64_t folder = 0;       // 0 for none
+  RigidGroupNumber rigid_group;  // at most one group
+  FolderNumber folder;
   std::optional<Colour> appearance;
 
   bool operator==(const Occurrence&) const = default;
@@ -105,7 +106,7 @@ struct RigidGroup {
 };
 
 struct ExplodeOffset {
-  std::uint64_t body = 0;
+  BodyNumber body;
   Vec3 offset;  // document axes
 
   bool operator==(const ExplodeOffset&) const = default;

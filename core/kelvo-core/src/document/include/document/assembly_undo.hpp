@@ -39,7 +39,7 @@ struct InsertComponent {
   // What each attached body and placement belonged to before (parallel to the two lists above),
   // so that undo puts them back where they were rather than at the top.
   std::vector<std::uint64_t> attached_bodies_before;
-  std::vector<std::uint64_t> attached_occurrences_before;
+  std::vector<PlacementNumber> attached_occurrences_before;
 };
 
 struct Grounded {
@@ -76,8 +76,8 @@ struct ReplaceComponent {
   static const UndoKindInfo undo_kind;
 
   std::uint64_t replaced_occurrence = 0;
-  std::uint64_t component_before = 0;
-  std::uint64_t component_after = 0;
+  ComponentNumber component_before;
+  ComponentNumber component_after;
   std::vector<JointReferences> joint_refs_before;
   std::vector<JointReferences> joint_refs_after;
   std::vector<Shared<Joint>> removed_joints;

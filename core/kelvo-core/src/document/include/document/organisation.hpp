@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "document/record_numbers.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::doc {
@@ -13,7 +14,7 @@ struct Folder {
   std::string id;  // fd:<n>
   std::uint64_t number = 0;
   std::string name;
-  std::uint64_t parent = 0;  // the folder it is filed in; 0 at the root
+  FolderNumber parent;  // the folder it is filed in; none at the root
 
   bool operator==(const Folder&) const = default;
 };
