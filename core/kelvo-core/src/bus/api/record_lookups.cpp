@@ -1,5 +1,7 @@
 #include "bus/command/record_lookups.hpp"
 
+#include <stdexcept>
+
 #include "bus/command/refusals.hpp"
 #include "document/drawing_steps.hpp"
 #include "document/joint_steps.hpp"
@@ -146,10 +148,40 @@ Outcome unknown_body_requery_refusal(std::string_view id) {
       {"entity.unknown_body.hint_requery", "Re-query the tree (query.tree) - IDs change when a feature is deleted."}, id);
 }
 
+Outcome unknown_record_refusal(doc::EntityKind kind, std::string_view id) {
+  using namespace record_lookups_detail;
+  using K = doc::EntityKind;
+  switch (kind) {
+    case K::reference_mesh:
+      return unknown_entity_of({"entity.unknown_reference_mesh", "No reference mesh {id} exists in this document."},
+                               {"entity.unknown_reference_mesh.hint_3",
+                                "Re-query the tree (query.tree) - the Reference folder lists every mesh this document "
+                                "holds."},
+                               id);
+    case K::canvas: return unknown_canvas_refusal(id);
+    case K::component: return unknown_entity_of(unknown_component, id);
+    case K::joint:
+      return unknown_entity_of({"entity.unknown_joint", "No joint {id} exists in this document."},
+                               {"entity.unknown_joint.hint_2",
+                                "query.joints lists every joint this document holds, each naming the two placements "
+                                "it is between."},
+                               id);
+    case K::rigid_group: return unknown_entity_of(unknown_rigid_group, id);
+    case K::explode_state: return unknown_entity_of(unknown_explode_state, id);
+    case K::section_state: return unknown_entity_of(unknown_section_state, id);
+    case K::folder: return unknown_entity_of(unknown_folder, id);
+    case K::named_view: return unknown_entity_of(unknown_named_view, id);
+    case K::timeline_group: return unknown_entity_of(unknown_timeline_group, id);
+    case K::drawing: return unknown_entity_of(unknown_drawing, id);
+    case K::sheet: return unknown_entity_of(unknown_sheet, id);
+    case K::drawing_view: return unknown_entity_of(unknown_view, id);
+    default: throw std::invalid_argument("no unknown-record refusal for this kind");
+  }
+}
+
 std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc::EntityKind kind, std::string_view text) {
   using namespace record_lookups_detail;
   using K = doc::EntityKind;
-  const auto missing = [&](const Refusal& refusal) { return std::optional<Outcome>(unknown_entity_of(refusal, text)); };
   switch (kind) {
     case K::body:
       if (!document.find_body(text)) return unknown_body_requery_refusal(text);
@@ -174,54 +206,47 @@ std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc
       return std::nullopt;
     case K::reference_mesh:
       if (document.find_reference_mesh(text)) return std::nullopt;
-      return unknown_entity_of({"entity.unknown_reference_mesh", "No reference mesh {id} exists in this document."},
-                               {"entity.unknown_reference_mesh.hint_3",
-                                "Re-query the tree (query.tree) - the Reference folder lists every mesh this document "
-                                "holds."},
-                               text);
+      break;
     case K::canvas:
       if (document.find_canvas(text)) return std::nullopt;
-      return unknown_canvas_refusal(text);
+      break;
     case K::component:
       if (document.find_component(text)) return std::nullopt;
-      return missing(unknown_component);
+      break;
     case K::joint:
       if (doc::find_joint(document, text)) return std::nullopt;
-      return unknown_entity_of({"entity.unknown_joint", "No joint {id} exists in this document."},
-                               {"entity.unknown_joint.hint_2",
-                                "query.joints lists every joint this document holds, each naming the two placements "
-                                "it is between."},
-                               text);
+      break;
     case K::rigid_group:
       if (document.find_rigid_group(text)) return std::nullopt;
-      return missing(unknown_rigid_group);
+      break;
     case K::explode_state:
       if (document.find_explode_state(text)) return std::nullopt;
-      return missing(unknown_explode_state);
+      break;
     case K::section_state:
       if (document.find_section_state(text)) return std::nullopt;
-      return missing(unknown_section_state);
+      break;
     case K::folder:
       if (document.find_folder(text)) return std::nullopt;
-      return missing(unknown_folder);
+      break;
     case K::named_view:
       if (document.find_named_view(text)) return std::nullopt;
-      return missing(unknown_named_view);
+      break;
     case K::timeline_group:
       if (document.find_timeline_group(text)) return std::nullopt;
-      return missing(unknown_timeline_group);
+      break;
     case K::drawing:
       if (doc::find_drawing(document, text)) return std::nullopt;
-      return missing(unknown_drawing);
+      break;
     case K::sheet:
       if (doc::find_sheet(document, text)) return std::nullopt;
-      return missing(unknown_sheet);
+      break;
     case K::drawing_view:
       if (doc::find_drawing_view(document, text)) return std::nullopt;
-      return missing(unknown_view);
+      break;
     default:
       return std::nullopt;
   }
+  return unknown_record_refusal(kind, text);
 }
 
 }  // namespace kelvo::bus

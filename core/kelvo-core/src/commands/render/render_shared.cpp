@@ -3,6 +3,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/session.hpp"
 #include "render_commands.hpp"
 #include "document/assembly.hpp"
@@ -20,18 +21,10 @@ constexpr Refusal explode_state_id{ErrorCode::invalid_argument, "render.explode_
                                    "\"{state}\" is not an explode state ID.",
                                    "An explode state is \"ex:<n>\", e.g. \"ex:1\". query.explode_states lists every "
                                    "one this document holds."};
-constexpr Refusal unknown_explode_state{ErrorCode::unknown_entity, "entity.unknown_explode_state",
-                                        "No explode state {id} exists in this document.",
-                                        "query.explode_states lists every one this document holds, each naming the "
-                                        "bodies it offsets."};
 constexpr Refusal section_state_id{ErrorCode::invalid_argument, "render.section_state_id",
                                    "\"{state}\" is not a section state ID.",
                                    "A section state is \"sx:<n>\", e.g. \"sx:1\". query.section_states lists every "
                                    "one this document holds."};
-constexpr Refusal unknown_section_state{ErrorCode::unknown_entity, "entity.unknown_section_state",
-                                        "No section state {id} exists in this document.",
-                                        "query.section_states lists every one this document holds, each giving its "
-                                        "cutting plane."};
 
 json xyz(const Vec3& v) { return {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
 
@@ -73,14 +66,14 @@ std::optional<Outcome> resolve_view_states(const json& args, const DocumentSlot&
   std::string id;
   if (auto given = args.find("explode"); given != args.end()) {
     if (auto refused = check_state_id(*given, doc::EntityKind::explode_state, explode_state_id, id)) return refused;
-    const doc::ExplodeState* state = document.find_explode_state(id);
-    if (!state) return Outcome::failure(unknown_explode_state, {{"id", id}}, {id});
+    const doc::ExplodeState* state = RecordLookup<doc::ExplodeState>::find(document, id);
+    if (!state) return RecordLookup<doc::ExplodeState>::unknown(id);
     explode = resolved_explode(document, *state);
   }
   if (auto given = args.find("section"); given != args.end()) {
     if (auto refused = check_state_id(*given, doc::EntityKind::section_state, section_state_id, id)) return refused;
-    const doc::SectionState* state = document.find_section_state(id);
-    if (!state) return Outcome::failure(unknown_section_state, {{"id", id}}, {id});
+    const doc::SectionState* state = RecordLookup<doc::SectionState>::find(document, id);
+    if (!state) return RecordLookup<doc::SectionState>::unknown(id);
     section = {{"sectionState", state->id}, {"plane", {{"origin", xyz(state->origin)}, {"normal", xyz(state->normal)}}}};
   }
   return std::nullopt;

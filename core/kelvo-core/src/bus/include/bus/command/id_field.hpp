@@ -56,6 +56,38 @@ struct RecordLookup<doc::Canvas> {
   static Outcome unknown(std::string_view id) { return unknown_canvas_refusal(id); }
 };
 
+// The records found by the document's own finder and refused as every command that names them
+// refuses them.
+template <typename Record, doc::EntityKind Kind, const Record* (doc::Document::*Finder)(std::string_view) const>
+struct DocumentRecordLookup {
+  static const Record* find(const doc::Document& document, std::string_view id) { return (document.*Finder)(id); }
+  static Outcome unknown(std::string_view id) { return unknown_record_refusal(Kind, id); }
+};
+
+template <>
+struct RecordLookup<doc::ReferenceMesh>
+    : DocumentRecordLookup<doc::ReferenceMesh, doc::EntityKind::reference_mesh, &doc::Document::find_reference_mesh> {};
+template <>
+struct RecordLookup<doc::Component>
+    : DocumentRecordLookup<doc::Component, doc::EntityKind::component, &doc::Document::find_component> {};
+template <>
+struct RecordLookup<doc::RigidGroup>
+    : DocumentRecordLookup<doc::RigidGroup, doc::EntityKind::rigid_group, &doc::Document::find_rigid_group> {};
+template <>
+struct RecordLookup<doc::ExplodeState>
+    : DocumentRecordLookup<doc::ExplodeState, doc::EntityKind::explode_state, &doc::Document::find_explode_state> {};
+template <>
+struct RecordLookup<doc::SectionState>
+    : DocumentRecordLookup<doc::SectionState, doc::EntityKind::section_state, &doc::Document::find_section_state> {};
+template <>
+struct RecordLookup<doc::Folder> : DocumentRecordLookup<doc::Folder, doc::EntityKind::folder, &doc::Document::find_folder> {};
+template <>
+struct RecordLookup<doc::NamedView>
+    : DocumentRecordLookup<doc::NamedView, doc::EntityKind::named_view, &doc::Document::find_named_view> {};
+template <>
+struct RecordLookup<doc::TimelineGroup>
+    : DocumentRecordLookup<doc::TimelineGroup, doc::EntityKind::timeline_group, &doc::Document::find_timeline_group> {};
+
 // Exactly one of the two is set.
 template <typename Record>
 struct Found {

@@ -26,6 +26,11 @@ Outcome unknown_body_requery_refusal(std::string_view id);
 Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id);
 Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id);
 
+// UNKNOWN_ENTITY naming `id`, as every command that names a record of that kind words it: for
+// reference meshes, canvases and the assembly, view, folder and drawing records (any other kind is
+// a broken invariant and throws std::invalid_argument).
+Outcome unknown_record_refusal(doc::EntityKind kind, std::string_view id);
+
 // For the kinds a display command names directly (bodies, sketches, construction geometry, base
 // planes, reference meshes, canvases, the assembly, view, folder and drawing records): the
 // refusal when the document holds no entity of that id, nothing when it does. `text` is the id
