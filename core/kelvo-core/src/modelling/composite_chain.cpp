@@ -130,9 +130,8 @@ std::optional<Outcome> add_body_edge(Resolution& r, const std::string& text) {
 }
 
 std::optional<Outcome> add_sketch_curve(Resolution& r, const std::string& text, std::uint64_t sketch_number) {
-  const std::string sketch_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, sketch_number));
-  const sketch::Sketch* sketch = r.document.find_sketch(sketch_id);
-  if (!sketch) return lookup_sketch(sketch_id);
+  const sketch::Sketch* sketch = r.document.find(doc::SketchNumber{sketch_number});
+  if (!sketch) return lookup_sketch(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, sketch_number)));
   std::uint64_t number = 0;
   Outcome refusal;
   if (!read_curve_id(*sketch, text, number, refusal)) return refusal;

@@ -273,7 +273,7 @@ std::optional<Outcome> resolve_chain_curves(const doc::Document& document, const
     return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, number));
   };
   const std::string sketch_id = sketch_text(sketch_number);
-  chain.sketch = document.find_sketch(sketch_id);
+  chain.sketch = document.find(doc::SketchNumber{sketch_number});
   if (!chain.sketch) return lookup_sketch(sketch_id);
   const sketch::Sketch& sketch = *chain.sketch;
   chain.members.reserve(ids.size());

@@ -78,7 +78,7 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
                               double fraction, Vec3& place, Vec3& tangent, Outcome& refusal) {
   const std::string curve_text(text);
   const std::string sketch_text = doc::format_entity_id(*id.owner_id());
-  const sketch::Sketch* sketch = document.find_sketch(sketch_text);
+  const sketch::Sketch* sketch = document.find(doc::SketchNumber{*id.owner});
   if (!sketch) {
     refusal = unknown_owner_sketch_refusal(text, sketch_text);
     return false;

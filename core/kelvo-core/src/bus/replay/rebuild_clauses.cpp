@@ -67,8 +67,7 @@ bool entity_still_held(const DocumentSlot& slot, std::string_view id) {
   switch (parsed->kind) {
     case doc::EntityKind::body: return document.find_body(id) != nullptr;
     case doc::EntityKind::sketch_curve: {
-      const std::string sketch = format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, *parsed->owner));
-      const sketch::Sketch* owner = document.find_sketch(sketch);
+      const sketch::Sketch* owner = document.find(doc::SketchNumber{*parsed->owner});
       return owner && std::any_of(owner->curves.begin(), owner->curves.end(),
                                   [&](const sketch::SketchCurve& curve) { return curve.number == parsed->index; });
     }

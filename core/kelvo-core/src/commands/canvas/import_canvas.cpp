@@ -206,10 +206,9 @@ Outcome import_canvas(Context& context, const PictureFormat& format) {
   draft.placement = std::move(placement);
   draft.name = std::move(source.sourceName);
   const std::uint64_t number = document.add_canvas(std::move(draft));
-  const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::canvas, number));
-  const doc::Canvas* canvas = document.find_canvas(id);
-  if (!canvas) return unknown_canvas_refusal(id);
-  reply["canvasId"] = id;
+  const doc::Canvas* canvas = document.find(doc::CanvasNumber{number});
+  if (!canvas) return unknown_canvas_refusal(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::canvas, number)));
+  reply["canvasId"] = canvas->id;
   reply["name"] = canvas->name;
   Outcome outcome = Outcome::success(std::move(reply), {Event{"geometry.changed", json::object()}});
   outcome.recordedArgs = std::move(recorded);

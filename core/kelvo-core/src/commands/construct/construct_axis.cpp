@@ -75,9 +75,11 @@ Outcome construct_axis_from(Context& context) {
   doc::AxisDraft draft{.type = type, .cylinder = *cylinder, .origin = face.axis_point, .direction = face.axis};
   const std::uint64_t number =
       document.add_construction_axis(with_creation_texts(std::move(draft), context));
-  const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_axis, number));
-  const doc::ConstructionAxis* added = document.find_axis(id);
-  if (!added) return unknown_construction_axis_refusal(id);
+  const doc::ConstructionAxis* added = document.find(doc::AxisNumber{number});
+  if (!added) {
+    return unknown_construction_axis_refusal(
+        doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_axis, number)));
+  }
   return created_reply(doc::construction_axis_to_json(*added, document), "axisId", "axis.changed");
 }
 

@@ -126,9 +126,11 @@ Outcome construct_coordinate_system_from(Context& context) {
       .type = type, .origin = system.origin, .x_axis = system.x_axis, .y_axis = system.y_axis};
   const std::uint64_t number =
       document.add_coordinate_system(with_creation_texts(std::move(draft), context));
-  const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::coordinate_system, number));
-  const doc::CoordinateSystem* added = document.find_coordinate_system(id);
-  if (!added) return unknown_coordinate_system_refusal(id);
+  const doc::CoordinateSystem* added = document.find(doc::CoordinateSystemNumber{number});
+  if (!added) {
+    return unknown_coordinate_system_refusal(
+        doc::format_entity_id(doc::make_entity_id(doc::EntityKind::coordinate_system, number)));
+  }
   return created_reply(doc::coordinate_system_to_json(*added), "coordinateSystemId", "coordinate_system.changed");
 }
 

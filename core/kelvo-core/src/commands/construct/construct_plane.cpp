@@ -693,8 +693,7 @@ Outcome create_plane(Context& context) {
   }
   const std::uint64_t number =
       document.add_construction_plane(with_creation_texts(std::move(draft), context));
-  const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_plane, number));
-  const doc::ConstructionPlane& plane = *document.find_plane(id);
+  const doc::ConstructionPlane& plane = *document.find(doc::PlaneNumber{number});
   return created_reply(describe_construction_plane(document, plane), "planeId", "plane.changed");
 }
 

@@ -72,9 +72,11 @@ Outcome construct_point_from(Context& context) {
   doc::PointDraft draft{.type = type, .entity = *entity, .position = position};
   const std::uint64_t number =
       document.add_construction_point(with_creation_texts(std::move(draft), context));
-  const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_point, number));
-  const doc::ConstructionPoint* added = document.find_point(id);
-  if (!added) return unknown_construction_point_refusal(id);
+  const doc::ConstructionPoint* added = document.find(doc::PointNumber{number});
+  if (!added) {
+    return unknown_construction_point_refusal(
+        doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_point, number)));
+  }
   return created_reply(doc::construction_point_to_json(*added, document), "pointId", "point.changed");
 }
 

@@ -101,7 +101,7 @@ std::optional<Outcome> named_faces(const Context& context, const json& faces, Of
     if (!id || id->kind != doc::EntityKind::face || !id->owner) return refuse_not_face_id(text);
     const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
     if (!source.body) {
-      source.body = slot.document->find_body(owner);
+      source.body = slot.document->find(doc::BodyNumber{*id->owner});
       if (!source.body) return refuse_missing_body(owner, {text, owner});
     } else if (owner != source.body->id) {
       if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return refusal;

@@ -176,7 +176,7 @@ std::optional<Outcome> read_edges(const Context& context, const json& edges, con
     }
     const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
     if (!sheet) {
-      const doc::Body* body = document.find_body(owner);
+      const doc::Body* body = document.find(doc::BodyNumber{*id->owner});
       if (!body) return refuse_missing_body(owner, {owner});
       Outcome refusal;
       const kernel::Solid* exact = exact_faces_of(*body, patch_refusals, refusal);

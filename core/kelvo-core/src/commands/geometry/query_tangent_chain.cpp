@@ -30,7 +30,7 @@ Outcome follow_tangent_chain(Context& context) {
   }
   const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, body_id)) return std::move(*refusal);
-  const doc::Body& body = *slot.document->find_body(body_id);
+  const doc::Body& body = *slot.document->find(doc::BodyNumber{*id->owner});
   const kernel::Shape& shape = body.brep_solid().shape;
 
   std::uint64_t index = 0;

@@ -133,7 +133,7 @@ std::optional<Outcome> read_hinge_edge(const doc::Document& document, const std:
   const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   const doc::Body* piece = owner == pieces.first_id ? pieces.first : owner == pieces.second_id ? pieces.second : nullptr;
   if (!piece) {
-    if (!document.find_body(owner)) return refuse_missing_body(owner, {text});
+    if (!document.find(doc::BodyNumber{*id->owner})) return refuse_missing_body(owner, {text});
     return invalid_argument_with_details(
         edge_of_other_body, {{"edge", text}, {"owner", owner}, {"first", pieces.first_id}, {"second", pieces.second_id}},
         {text});

@@ -130,7 +130,7 @@ std::optional<Outcome> validate_targets(const doc::Document& document, const jso
     const bool is_body = id->kind == doc::EntityKind::body;
     const std::uint64_t body_number = is_body ? id->index : *id->owner;
     target.body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number));
-    target.body = document.find_body(target.body_id);
+    target.body = document.find(doc::BodyNumber{body_number});
     if (!target.body) {
       return refuse_missing_body(target.body_id, is_body ? std::vector<std::string>{target.body_id}
                                                          : std::vector<std::string>{target.text, target.body_id});

@@ -86,7 +86,7 @@ Outcome trace_provenance(Context& context) {
   }
 
   const std::string body_id = doc::format_entity_id(*id->owner_id());
-  const doc::Body* body = document.find_body(body_id);
+  const doc::Body* body = document.find(doc::BodyNumber{*id->owner});
   if (!body) return refuse_missing_body(body_id, {text});
   const std::string kind(doc::entity_kind_name(id->kind));
   const doc::BodyElementTable& table = *doc::element_table(*body, id->kind);

@@ -203,7 +203,7 @@ std::optional<Outcome> resolve_fold_edges(const doc::Document& document, const j
           make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
     }
     const std::string holder = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
-    if (!document.find_body(holder)) {
+    if (!document.find(doc::BodyNumber{*id->owner})) {
       return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                        unknown_body_hint, {{"id", holder}}, {text, holder}));
     }

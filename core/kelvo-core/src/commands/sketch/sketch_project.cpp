@@ -165,7 +165,7 @@ std::optional<Outcome> read_sketch_curve(const doc::Document& document, const Ta
                                          const doc::EntityId& id, const std::vector<ProjectReference>& earlier,
                                          ProjectReference& reference) {
   const std::string owner = doc::format_entity_id(*id.owner_id());
-  const sketch::Sketch* source = document.find_sketch(owner);
+  const sketch::Sketch* source = document.find(doc::SketchNumber{*id.owner});
   if (!source) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_source_sketch,
                                                      unknown_source_sketch_hint, {{"id", owner}}, {text, owner}));
@@ -187,7 +187,7 @@ std::optional<Outcome> read_element(const doc::Document& document, const std::st
                                     const std::vector<ProjectReference>& earlier, ProjectReference& reference) {
   const bool face = id.kind == doc::EntityKind::face;
   const std::string body_id = doc::format_entity_id(*id.owner_id());
-  const doc::Body* body = document.find_body(body_id);
+  const doc::Body* body = document.find(doc::BodyNumber{*id.owner});
   if (!body) return refuse_missing_body(body_id, {text, body_id});
   std::uint64_t index = 0;
   Outcome refusal;

@@ -143,7 +143,7 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
     }
     const std::string owner = doc::format_entity_id(*id->owner_id());
     if (!sketch) {
-      sketch = document.find_sketch(owner);
+      sketch = document.find(doc::SketchNumber{*id->owner});
       if (!sketch) {
         return feature_refusal(hole_unknown_sketch, hole_unknown_sketch_hint, {{"id", owner}}, {owner},
                                ErrorCode::unknown_entity);

@@ -45,7 +45,7 @@ Outcome pattern_placement(Context& context, doc::Document& document, PatternRequ
     if (std::optional<Outcome> refusal = place_on_path(request, shapes)) return std::move(*refusal);
   }
 
-  const doc::Component* component = document.find_component(component_id);
+  const doc::Component* component = document.find(placement.component);
   const std::uint64_t feature = document.next_entity_number();
   doc::PatternDraft draft;
   draft.occurrence = placement.number;

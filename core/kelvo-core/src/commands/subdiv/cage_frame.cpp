@@ -135,9 +135,11 @@ CageElements read_cage_elements(const Context& context, const std::vector<std::s
       read.elements.push_back({id->kind, id->index, which});
     }
   }
-  const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number));
-  read.body = context.document_slot().document->find_body(body_id);
-  if (!read.body) read.refusal = refuse_unknown_cage_body(body_id, first);
+  read.body = context.document_slot().document->find(doc::BodyNumber{body_number});
+  if (!read.body) {
+    read.refusal =
+        refuse_unknown_cage_body(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number)), first);
+  }
   return read;
 }
 

@@ -186,9 +186,10 @@ Outcome match(Context& context) {
     if (std::find(named.begin(), named.end(), text) == named.end()) named.push_back(text);
   }
   const doc::Document& document = *context.document_slot().document;
-  const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number));
-  const doc::Body* found = document.find_body(body_id);
-  if (!found) return refuse_unknown_cage_body(body_id, first);
+  const doc::Body* found = document.find(doc::BodyNumber{body_number});
+  if (!found) {
+    return refuse_unknown_cage_body(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number)), first);
+  }
   const doc::Body& body = *found;
   const doc::Cage* stored = body.cage_part();
   if (body.representation != "subdiv" || !stored) {

@@ -269,8 +269,7 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
       return Outcome::failure(placement_empty, {{"text", text}}, {text});
     }
     for (std::uint64_t number : bodies) {
-      const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
-      if (const doc::Body* body = document.find_body(id)) add_body_snapshot(work, id, *body);
+      if (const doc::Body* body = document.find(doc::BodyNumber{number})) add_body_snapshot(work, body->id, *body);
     }
   }
   return std::nullopt;
