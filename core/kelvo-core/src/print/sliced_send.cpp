@@ -129,11 +129,13 @@ void send_over_http(json& result, const PrinterPlace& place, const SendPlan& pla
   PrinterRequest request = make_upload_request(printer.kind, printer.host, file_name, contents, plan.start,
                                                fresh_boundary(contents), storage);
   for (auto& [name, value] : key.headers) request.headers[name] = value;
+  const bool key_offered = key.keySent;
   key.clear();
   const auto begun = std::chrono::steady_clock::now();
   const net::HttpAnswer answer =
       net::http_send(request.method, request.url, request.headers, request.body, connect_timeout, plan.timeoutSeconds);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  for (auto& [name, value] : request.headers) platform::wipe_secret(value);
   request.headers.clear();
   result["address"] = request.url;
   const std::string file(file_name);
@@ -158,7 +160,7 @@ void send_over_http(json& result, const PrinterPlace& place, const SendPlan& pla
   }
   json args = {{"name", printer.name}, {"file", file}, {"status", status}};
   if (answer.status == 401 || answer.status == 403) {
-    add_detail(result, key.keySent ? key_refused : key_wanted, std::move(args));
+    add_detail(result, key_offered ? key_refused : key_wanted, std::move(args));
   } else if (answer.status == 409) {
     add_detail(result, busy, std::move(args));
   } else {
