@@ -106,14 +106,6 @@ void send_to_bambu_printer(json& result, const PrinterPlace& place, const SendPl
                  sent.message.message_args);
 }
 
-std::string fresh_boundary(std::string_view contents) {
-  std::string boundary;
-  do {
-    boundary = "KelvoBoundary" + random_hex(16);
-  } while (contents.find(boundary) != std::string_view::npos);
-  return boundary;
-}
-
 void send_over_http(json& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
                     std::string_view contents) {
   const PrinterRecord& printer = plan.printer;
@@ -127,7 +119,7 @@ void send_over_http(json& result, const PrinterPlace& place, const SendPlan& pla
     storage = prusalink_storage(answer.ok && answer.status >= 200 && answer.status <= 299 ? answer.body : "");
   }
   PrinterRequest request = make_upload_request(printer.kind, printer.host, file_name, contents, plan.start,
-                                               fresh_boundary(contents), storage);
+                                               multipart_boundary(contents, [] { return random_hex(16); }), storage);
   for (auto& [name, value] : key.headers) request.headers[name] = value;
   const bool key_offered = key.keySent;
   key.clear();
@@ -251,6 +243,14 @@ json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std
     send_over_http(result, place, plan, file_name, contents);
   }
   return result;
+}
+
+std::string multipart_boundary(std::string_view contents, const std::function<std::string()>& draw) {
+  std::string boundary;
+  do {
+    boundary = "KelvoBoundary" + draw();
+  } while (contents.find(boundary) != std::string_view::npos);
+  return boundary;
 }
 
 json unsent_after_failed_slice(const SendPlan& plan, std::string_view file_name) {

@@ -162,5 +162,18 @@ TEST_F(SlicedSend, ABambuSendHandsTheTargetToTheUploadAndReportsItsOutcome) {
   EXPECT_EQ(result.dump().find("12345678"), std::string::npos);
 }
 
+TEST(MultipartBoundary, IsDrawnAgainWhileTheFileHoldsIt) {
+  const std::string first(32, 'a');
+  const std::string second(32, 'b');
+  std::vector<std::string> draws = {first, second};
+  std::size_t drawn = 0;
+  const auto draw = [&] { return draws[drawn++]; };
+  EXPECT_EQ(multipart_boundary("G1 X0\n--KelvoBoundary" + first + "\n", draw), "KelvoBoundary" + second);
+  EXPECT_EQ(drawn, 2u);
+  drawn = 0;
+  EXPECT_EQ(multipart_boundary("G1 X0\n", draw), "KelvoBoundary" + first);
+  EXPECT_EQ(drawn, 1u);
+}
+
 }  // namespace
 }  // namespace kelvo::print

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.hpp"
+
 namespace kelvo::print {
 namespace {
 
@@ -195,6 +197,43 @@ TEST(Slicer, AnExitIsACrashOrACode) {
   }
   EXPECT_EQ(slicer_exit_reason("OrcaSlicer", 3).text,
             "OrcaSlicer stopped with exit code 3 and wrote nothing - it did not accept the part or the profiles.");
+}
+
+// Profiles are outside input: mutated from a fixed seed, each is read for one role or refused with
+// one reason, never both and never a crash.
+TEST(Slicer, MutatedProfilesAreReadOrRefusedCleanly) {
+  struct Seed {
+    SlicerFamily family;
+    std::string text;
+    std::string alphabet;
+  };
+  const std::vector<Seed> seeds = {
+      {SlicerFamily::prusa, "# exported\nlayer_height = 0.2\nbinary_gcode = 1\npost_process =\n; end\n",
+       "=[]#;\n\r\t 01abpost_process\xC3\xA9"},
+      {SlicerFamily::bambu, R"({"type":"process","post_process":["", " "],"print_settings_id":"0.2","x":[[1,{"a":null}]]})",
+       "{}[]\":,0123456789-.eE \n\\tnulfase\xC3\xA9"},
+  };
+  kelvo::test::SeededChoices choices;
+  const auto next = [&choices](std::uint64_t bound) { return choices.below(bound); };
+  for (const Seed& seed : seeds) {
+    for (int round = 0; round < 2000; ++round) {
+      std::string text = seed.text;
+      for (std::uint64_t edits = 1 + next(4); edits > 0 && !text.empty(); --edits) {
+        const std::size_t at = next(text.size());
+        switch (next(4)) {
+          case 0: text[at] = seed.alphabet[next(seed.alphabet.size())]; break;
+          case 1: text.erase(at, 1 + next(8)); break;
+          case 2: text.insert(at, text.substr(next(text.size()), next(16))); break;
+          default: text.resize(at); break;
+        }
+      }
+      const ProfileInfo info = read_profile(seed.family, "p", text);
+      EXPECT_NE(info.role.empty(), info.reason.empty()) << text;
+      EXPECT_TRUE(info.role.empty() || info.role == "config" || info.role == "machine" || info.role == "process" ||
+                  info.role == "filament")
+          << info.role;
+    }
+  }
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std
 // The result of a send that was never tried because the slice failed.
 json unsent_after_failed_slice(const SendPlan& plan, std::string_view file_name);
 
+// "KelvoBoundary" and 32 hexadecimal digits from `draw`, drawn again while the contents hold it.
+std::string multipart_boundary(std::string_view contents, const std::function<std::string()>& draw);
+
 // Files larger than this are not sent.
 inline constexpr std::uintmax_t max_sent_bytes = 536870912;
 
