@@ -83,6 +83,10 @@ TEST_F(SliceExport, PrusaSlicerIsStartedWithTheProfilesAndWritesBesideThe3mf) {
   EXPECT_EQ(binary["slice"]["path"], at("hub.bgcode"));
   EXPECT_EQ(argv_of("prusa-slicer")[4], at("hub.bgcode"));
 
+  const json upper = result_of("export.3mf", hub({{"slicer", slicer("prusa-slicer")}, {"profiles", {at("a b.ini")}}},
+                                                 {{"path", at("HUB.3MF")}}));
+  EXPECT_EQ(upper["slice"]["path"], at("HUB.gcode"));
+
   // A console sibling beside the window program is the one started.
   fs::copy_file(slicer("prusa-slicer"), slicer("prusa-slicer-console"));
   result_of("export.3mf", hub({{"slicer", slicer("prusa-slicer")}, {"profiles", {at("a b.ini")}},
@@ -111,6 +115,8 @@ TEST_F(SliceExport, EveryCheckRefusesBeforeAnythingIsWritten) {
   test::write_text(tmp / "deep.json", std::string(100000, '[') + std::string(100000, ']'));
   test::write_text(tmp / "binary.ini", "binary_gcode = 1\n");
   test::write_text(tmp / "wrong.json", "{}");
+  fs::create_directories(tmp / "a;b");
+  test::write_text(tmp / "a;b" / "m.json", R"({"type":"machine"})");
   const std::string prusa = slicer("prusa-slicer");
   const std::string orca = slicer("orca-slicer");
   const json ini = {at("a b.ini")};
@@ -159,6 +165,9 @@ TEST_F(SliceExport, EveryCheckRefusesBeforeAnythingIsWritten) {
        {"a preset of no role", hub({{"slicer", orca}, {"profiles", {at("wrong.json")}}}), "INVALID_ARGUMENT",
         "slicer_profile.no_role", with(orca_args, {{"file", "wrong.json"}}), nullptr,
         "slice_export.profile_source.hint"},
+       {"a preset in a folder holding ;", hub({{"slicer", orca}, {"profiles", {at("a;b/m.json"), at("p.json")}}}),
+        "INVALID_ARGUMENT", "slicer_profiles.semicolon", with(orca_args, {{"file", "m.json"}}), nullptr,
+        "slice_export.profile_source.hint"},
        {"two machine presets", hub({{"slicer", orca}, {"profiles", {at("m.json"), at("m2.json"), at("p.json")}}}),
         "INVALID_ARGUMENT", "slicer_profiles.machine_process", with(orca_args, {{"machines", 2}, {"processes", 1}}),
         nullptr, "slice_export.profile_source.hint"},
@@ -202,6 +211,7 @@ TEST_F(SliceExport, AFailedSliceIsReportedInsideTheExportAndSendsNothing) {
   const json stopped = result_of("export.3mf", args)["slice"];
   EXPECT_EQ(stopped["errorId"], "slice_result.exit_code");
   EXPECT_EQ(stopped["errorArgs"], json({{"slicer", "PrusaSlicer"}, {"code", "3"}}));
+  EXPECT_EQ(stopped["log"], "fake slicer: exit 3\n");
 
   // Exit 0 with the output left as it was is no slice.
   mode("prusa-slicer", "quiet");
