@@ -221,6 +221,15 @@ TEST_F(SliceExport, AFailedSliceIsReportedInsideTheExportAndSendsNothing) {
                                    {"output", at("old.gcode")}}))["slice"];
   EXPECT_EQ(unchanged["errorId"], "slice_result.nothing_written");
   EXPECT_FALSE(unchanged.contains("bytes"));
+
+  // A console sibling that is no program cannot be started.
+  test::write_text(slicer("prusa-slicer-console"), "not a program");
+  ::chmod(slicer("prusa-slicer-console").c_str(), 0644);
+  const json unstarted = result_of("export.3mf", args)["slice"];
+  EXPECT_EQ(unstarted["errorId"], "slice_result.not_started");
+  EXPECT_TRUE(unstarted["error"].get<std::string>().starts_with("PrusaSlicer could not be started: ")) << unstarted;
+  EXPECT_FALSE(unstarted.contains("seconds"));
+  EXPECT_EQ(unstarted["sent"]["detailId"], "printer_send_detail.slice_failed");
   EXPECT_TRUE(printer.requests().empty());
 }
 
