@@ -9,6 +9,7 @@
 #include "core_runner.hpp"
 #include "fake_broker.hpp"
 #include "http_test_server.hpp"
+#include "status_exchange_checks.hpp"
 #include "tls_test_server.hpp"
 
 namespace kelvo {
@@ -442,23 +443,7 @@ TEST_F(PrinterCommands, ABambuPrintersStatusIsItsOwnReportOverMqtt) {
                           {"printerState", "RUNNING"},
                           {"job", {{"file", "benchy"}, {"progress", 41.6}, {"secondsPrinting", nullptr}, {"secondsLeft", 720}}}}));
 
-  const print::test::BrokerLog& log = broker.log();
-  ASSERT_EQ(log.packets.size(), 4u);
-  const net::MqttPacket& connect = log.packets[0];
-  EXPECT_EQ(connect.type, 0x10);
-  EXPECT_EQ(connect.body.size(), 50u);  // 52 bytes in all
-  EXPECT_EQ(connect.body.substr(0, 10), std::string("\x00\x04MQTT\x04\xC2\x00\x3C", 10));
-  EXPECT_TRUE(std::regex_match(connect.body.substr(12, 22), std::regex("kelvo-[0-9a-f]{16}")));
-  EXPECT_EQ(connect.body.substr(34), std::string("\x00\x04", 2) + "bblp" + std::string("\x00\x08", 2) + bambu_code);
-  EXPECT_EQ(log.packets[1].type, 0x82);
-  EXPECT_EQ(log.packets[1].body, std::string("\x00\x01\x00\x1d", 4) + "device/01P00A000000001/report" + std::string(1, '\0'));
-  const std::optional<net::PublishMessage> request = net::parse_publish(log.packets[2]);
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->topic, "device/01P00A000000001/request");
-  EXPECT_EQ(request->payload, R"({"pushing":{"sequence_id":"1","command":"pushall"}})");
-  EXPECT_EQ(log.packets[3].type, 0xE0);
-  // On the wire the code travels in the CONNECT alone.
-  for (std::size_t i = 1; i < log.packets.size(); ++i) EXPECT_EQ(log.packets[i].body.find(bambu_code), std::string::npos);
+  print::test::expect_status_exchange(broker.log(), bambu_code);
   expect_code_kept_out_of_the_log(bambu_code);
 }
 

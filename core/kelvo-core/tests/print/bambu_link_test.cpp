@@ -5,6 +5,7 @@
 
 #include "base/platform.hpp"
 #include "fake_broker.hpp"
+#include "status_exchange_checks.hpp"
 #include "print/bambu_link.hpp"
 #include "print/bambu_send.hpp"
 #include "test_support.hpp"
@@ -153,21 +154,7 @@ TEST_F(BambuTest, StatusQueryReadsTheFirstReportThatCarriesAState) {
   EXPECT_EQ(status.message.message_id, "printer_job.status");
   EXPECT_EQ(status.message.message, "Bambu X1 is printing - benchy, 42% done.");
 
-  const test::BrokerLog& log = broker.log();
-  ASSERT_EQ(log.packets.size(), 4u);
-  const net::MqttPacket& connect = log.packets[0];
-  EXPECT_EQ(connect.type, 0x10);
-  const std::string client_id = connect.body.substr(12, 22);
-  EXPECT_EQ(client_id.substr(0, 6), "kelvo-");
-  EXPECT_EQ(client_id.find_first_not_of("0123456789abcdef", 6), std::string::npos);
-  EXPECT_EQ(connect.body.substr(34), std::string("\x00\x04", 2) + "bblp" + std::string("\x00\x08", 2) + access_code);
-  EXPECT_EQ(log.packets[1].type, 0x82);
-  EXPECT_EQ(log.packets[1].body, std::string("\x00\x01\x00\x1d", 4) + "device/01P00A000000001/report" + std::string(1, '\0'));
-  const std::optional<net::PublishMessage> request = net::parse_publish(log.packets[2]);
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->topic, "device/01P00A000000001/request");
-  EXPECT_EQ(request->payload, R"({"pushing":{"sequence_id":"1","command":"pushall"}})");
-  EXPECT_EQ(log.packets[3].type, 0xE0);  // DISCONNECT, then the close
+  test::expect_status_exchange(broker.log(), access_code);
 }
 
 TEST_F(BambuTest, EveryOutcomeOfTheStatusQueryIsOneSentence) {
@@ -222,14 +209,20 @@ TEST_F(BambuTest, EveryOutcomeOfTheStatusQueryIsOneSentence) {
                 "network and in LAN mode, and that the host is right.");
 }
 
-TEST(BambuTarget, IsTheRecordsHostAndPortsItsPinAndTheCodeKeptNow) {
-  std::unique_ptr<platform::CredentialStore> store = platform::memory_credential_store();
-  ASSERT_TRUE(store->store("Kelvo/printer/" + std::string(32, 'a'), access_code).empty());
+// A stored Bambu printer pinned to `sha256`, its access code kept in `store`.
+PrinterRecord keyed_printer(platform::CredentialStore& store, const std::string& sha256) {
+  EXPECT_TRUE(store.store("Kelvo/printer/" + std::string(32, 'a'), access_code).empty());
   PrinterRecord printer;
   printer.name = "Bambu X1";
   printer.kind = "bambu";
   printer.keyRef = std::string(32, 'a');
-  printer.certificate = PrinterCertificate{std::string(64, 'c'), serial, serial};
+  printer.certificate = PrinterCertificate{sha256, serial, serial};
+  return printer;
+}
+
+TEST(BambuTarget, IsTheRecordsHostAndPortsItsPinAndTheCodeKeptNow) {
+  std::unique_ptr<platform::CredentialStore> store = platform::memory_credential_store();
+  PrinterRecord printer = keyed_printer(*store, std::string(64, 'c'));
   struct Case {
     const char* host;
     const char* target_host;
@@ -254,12 +247,7 @@ TEST(BambuTarget, IsTheRecordsHostAndPortsItsPinAndTheCodeKeptNow) {
 TEST_F(BambuTest, TheStatusReplyHoldsEveryFieldWhateverHappened) {
   kelvo::test::write_text(folder / "trust.pem", "");
   std::unique_ptr<platform::CredentialStore> store = platform::memory_credential_store();
-  ASSERT_TRUE(store->store("Kelvo/printer/" + std::string(32, 'a'), access_code).empty());
-  PrinterRecord printer;
-  printer.name = "Bambu X1";
-  printer.kind = "bambu";
-  printer.keyRef = std::string(32, 'a');
-  printer.certificate = PrinterCertificate{this->printer.sha256(), serial, serial};
+  PrinterRecord printer = keyed_printer(*store, this->printer.sha256());
 
   // A printer busy before it names a file: printing, with no job to show.
   FakeBroker broker(this->printer, {.after_request = {report_packet(serial, R"({"print":{"gcode_state":"RUNNING"}})")}});

@@ -65,6 +65,10 @@ TEST_F(BambuSendTest, UploadsIntoTheCacheFolderOverAResumedDataConnection) {
   EXPECT_EQ(log.commands, (std::vector<std::string>{"USER bblp", "PASS " + access_code, "PBSZ 0", "PROT P", "TYPE I",
                                                     "PASV", "STOR /cache/hub.gcode.3mf", "QUIT"}));
   EXPECT_TRUE(log.stor_before_hello);
+  // The passive reply named 127.0.0.2; the data went to the host the control connection reached.
+  ASSERT_EQ(dialer.dialled.size(), 2u);
+  EXPECT_EQ(dialer.dialled[0], "127.0.0.1:990");
+  EXPECT_EQ(dialer.dialled[1].substr(0, 10), "127.0.0.1:");
   EXPECT_TRUE(log.data_reused);
   EXPECT_EQ(log.data, contents);
 }
