@@ -78,21 +78,11 @@ json result_start(const SendPlan& plan, std::string_view file_name) {
           {"sent", false},              {"started", nullptr},        {"status", nullptr}};
 }
 
-BambuTarget send_target(const PrinterPlace& place, const PrinterRecord& printer) {
-  BambuTarget target;
-  const PrinterProbe probe = printer_probe("bambu", printer.host);
-  target.name = printer.name;
-  target.host = probe.host;
-  target.mqttPort = probe.port;
-  target.ftpPort = 990;
-  if (std::optional<platform::SecretText> key = key_for_printer(place, printer)) target.accessCode = std::move(*key);
-  target.certificate = printer.certificate;
-  return target;
-}
-
 void send_to_bambu_printer(json& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
                            std::string_view contents, const BambuUpload& upload) {
-  BambuTarget target = send_target(place, plan.printer);
+  // A session without a credential store keeps no access code: the printer is offered none.
+  const std::unique_ptr<platform::CredentialStore> none = place.store ? nullptr : platform::memory_credential_store();
+  BambuTarget target = bambu_target_for(place.store ? *place.store : *none, place.prefix, plan.printer);
   const auto begun = std::chrono::steady_clock::now();
   const BambuSent sent = upload(target, file_name, contents, plan.start, plan.timeoutSeconds);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
@@ -210,10 +200,13 @@ SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_nam
   return {};
 }
 
-BambuSent upload_over_tls(const BambuTarget& target, std::string_view file_name, std::string_view contents, bool start,
-                          int timeoutSeconds) {
-  TlsBambuDialer dialer;
-  return send_to_bambu(dialer, target, file_name, contents, start, timeoutSeconds);
+BambuUpload upload_through(std::function<std::unique_ptr<net::TlsDialer>()> make_dialer) {
+  return [make_dialer = std::move(make_dialer)](const BambuTarget& target, std::string_view file_name,
+                                                std::string_view contents, bool start, int timeoutSeconds) {
+    std::unique_ptr<net::TlsDialer> dialer = make_dialer ? make_dialer() : nullptr;
+    if (!dialer) dialer = std::make_unique<TlsBambuDialer>();
+    return send_to_bambu(*dialer, target, file_name, contents, start, timeoutSeconds);
+  };
 }
 
 json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std::filesystem::path& sliced,

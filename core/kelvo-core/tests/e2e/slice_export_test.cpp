@@ -7,7 +7,9 @@
 #include <csignal>
 
 #include "core_runner.hpp"
+#include "fake_ftps.hpp"
 #include "http_test_server.hpp"
+#include "tls_test_server.hpp"
 
 namespace kelvo::e2e {
 namespace {
@@ -30,14 +32,21 @@ protected:
       list_for_3mf(name, (tmp / "bin" / name).string());
     }
     test::write_text(tmp / "a b.ini", "layer_height = 0.2\n");
-    start(printers_core(), {{"KELVO_PRINTERS", (settings / "printers.json").string()},
-                            {"XDG_DATA_HOME", (desktop / "data").string()},
-                            {"XDG_DATA_DIRS", (desktop / "none").string()},
-                            {"XDG_CONFIG_DIRS", (desktop / "none").string()},
-                            {"XDG_CONFIG_HOME", (desktop / "config").string()}});
+    test::write_text(settings / "trust.pem", "");
+    fs::create_directories(settings / "trusted");
+    std::map<std::string, std::string> env = {{"KELVO_PRINTERS", (settings / "printers.json").string()},
+                                              {"XDG_DATA_HOME", (desktop / "data").string()},
+                                              {"XDG_DATA_DIRS", (desktop / "none").string()},
+                                              {"XDG_CONFIG_DIRS", (desktop / "none").string()},
+                                              {"XDG_CONFIG_HOME", (desktop / "config").string()},
+                                              {"SSL_CERT_FILE", (settings / "trust.pem").string()},
+                                              {"SSL_CERT_DIR", (settings / "trusted").string()}};
+    env.merge(more_env());
+    start(printers_core(), std::move(env));
     ok("doc.new");
     ok("body.box", {{"width", 20}, {"depth", 10}, {"height", 6}});
   }
+  virtual std::map<std::string, std::string> more_env() { return {}; }
   void list_for_3mf(const std::string& name, const std::string& exec) {
     test::write_text(desktop / "data" / "applications" / (name + ".desktop"),
                      "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + " %F\nMimeType=model/3mf;\n");
@@ -375,6 +384,42 @@ TEST_F(SliceAndSend, TheSendIsCheckedBeforeAnythingIsWritten) {
   EXPECT_FALSE(fs::exists(at("part 1.3mf")));
   EXPECT_FALSE(fs::exists(at("hub.3mf")));
   EXPECT_TRUE(printer.requests().empty());
+}
+
+// A Bambu printer in LAN mode takes the sliced 3MF over FTP on implicit TLS, its certificate
+// pinned and its access code kept; its port 990 is reached on the fake's own port.
+class SliceAndSendToBambu : public SliceExport {
+protected:
+  std::map<std::string, std::string> more_env() override {
+    return {{"KELVO_TEST_PORT_990", std::to_string(ftps.port())}};
+  }
+  const test::TestCertificate certificate = test::TestCertificate::self_signed("01P00A000000001");
+  print::test::FakeFtps ftps{certificate, {}};
+};
+
+TEST_F(SliceAndSendToBambu, TheSlicedFileGoesToTheCacheFolder) {
+  test::write_text(settings / "printers.json",
+                   json({{"version", 1},
+                         {"printers",
+                          {{{"name", "X1C"},
+                            {"kind", "bambu"},
+                            {"host", "127.0.0.1"},
+                            {"certificate",
+                             {{"sha256", certificate.sha256()}, {"serial", "01P00A000000001"}, {"issuer", "01P00A000000001"}}}}}}})
+                       .dump());
+  ok("core.set_printer", {{"name", "X1C"}, {"kind", "bambu"}, {"host", "127.0.0.1"}, {"key", "Q7rX2mKp"}});
+  const json sent = result_of("export.3mf", hub({{"slicer", slicer("orca-slicer")},
+                                                 {"profiles", presets()},
+                                                 {"send", {{"printer", "X1C"}, {"start", false}, {"timeoutSeconds", 10}}}}))
+                        ["slice"]["sent"];
+  EXPECT_EQ(sent["sent"], true) << sent;
+  EXPECT_EQ(sent["started"], nullptr);
+  EXPECT_EQ(sent["file"], "hub.gcode.3mf");
+  EXPECT_EQ(sent["address"], "127.0.0.1:990");
+  EXPECT_EQ(sent["detailId"], "bambu_send.waiting");
+  EXPECT_TRUE(sent["seconds"].is_number());
+  EXPECT_EQ(ftps.log().data, test::read_text(at("hub.gcode.3mf")));
+  EXPECT_EQ(sent.dump().find("Q7rX2mKp"), std::string::npos);
 }
 
 // The real slicer, headless, on the exported part: its G-code has layers up to the part's height.

@@ -357,7 +357,8 @@ void run_slice(json& reply, const SlicePlan& plan, const fs::path& model, const 
     const print::PrinterPlace place{session.printers_file, session.credentials.get(),
                                     session.printer_credential_prefix};
     slice["sent"] = failed ? print::unsent_after_failed_slice(*plan.send, path_to_utf8(output.filename()))
-                           : print::send_sliced_file(place, *plan.send, output);
+                           : print::send_sliced_file(place, *plan.send, output,
+                                                     print::upload_through(session.printer_dialer));
   }
   reply["slice"] = std::move(slice);
 }

@@ -4,6 +4,7 @@
 // whose every outcome is a result object rather than a refusal.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,16 +47,17 @@ SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_nam
 std::optional<platform::SecretText> key_for_printer(const PrinterPlace& place, const PrinterRecord& printer);
 
 // The upload to a Bambu printer in LAN mode, as the sender hands it over: the target (access code
-// included), the name to store the file under and its contents. The default uses one TLS dialer
-// for the whole exchange.
+// included), the name to store the file under and its contents.
 using BambuUpload = std::function<BambuSent(const BambuTarget& target, std::string_view file_name,
                                             std::string_view contents, bool start, int timeoutSeconds)>;
-BambuSent upload_over_tls(const BambuTarget& target, std::string_view file_name, std::string_view contents, bool start,
-                          int timeoutSeconds);
+// The upload and start over one dialer made for the exchange (one TLS context, so that the FTP
+// data connection resumes the control connection's session); an empty maker, or one that makes
+// none, gives a dialer of its own.
+BambuUpload upload_through(std::function<std::unique_ptr<net::TlsDialer>()> make_dialer);
 
 // Reads the sliced file and sends it; the result object tells what happened.
 json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std::filesystem::path& sliced,
-                      const BambuUpload& bambu = upload_over_tls);
+                      const BambuUpload& bambu = upload_through({}));
 // The result of a send that was never tried because the slice failed.
 json unsent_after_failed_slice(const SendPlan& plan, std::string_view file_name);
 
