@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "core_runner.hpp"
+#include "fake_broker.hpp"
 #include "fake_ftps.hpp"
 #include "http_test_server.hpp"
 #include "tls_test_server.hpp"
@@ -386,8 +387,9 @@ TEST_F(SliceAndSend, TheSendIsCheckedBeforeAnythingIsWritten) {
   EXPECT_TRUE(printer.requests().empty());
 }
 
-// A Bambu printer in LAN mode takes the sliced 3MF over FTP on implicit TLS, its certificate
-// pinned and its access code kept; its port 990 is reached on the fake's own port.
+// A Bambu printer in LAN mode takes the sliced 3MF over FTP on implicit TLS and is told over MQTT
+// to print it, its certificate pinned and its access code kept; its port 990 is reached on the
+// fake's own port.
 class SliceAndSendToBambu : public SliceExport {
 protected:
   std::map<std::string, std::string> more_env() override {
@@ -395,30 +397,37 @@ protected:
   }
   const test::TestCertificate certificate = test::TestCertificate::self_signed("01P00A000000001");
   print::test::FakeFtps ftps{certificate, {}};
+  print::test::FakeBroker broker{
+      certificate,
+      {.after_request = {print::test::report_packet(
+           "01P00A000000001", R"({"print":{"command":"project_file","sequence_id":"1","result":"SUCCESS"}})")}}};
 };
 
-TEST_F(SliceAndSendToBambu, TheSlicedFileGoesToTheCacheFolder) {
+TEST_F(SliceAndSendToBambu, TheSlicedFileGoesToTheCacheFolderAndIsStarted) {
+  const std::string host = "127.0.0.1:" + std::to_string(broker.port());
   test::write_text(settings / "printers.json",
                    json({{"version", 1},
                          {"printers",
                           {{{"name", "X1C"},
                             {"kind", "bambu"},
-                            {"host", "127.0.0.1"},
+                            {"host", host},
                             {"certificate",
                              {{"sha256", certificate.sha256()}, {"serial", "01P00A000000001"}, {"issuer", "01P00A000000001"}}}}}}})
                        .dump());
-  ok("core.set_printer", {{"name", "X1C"}, {"kind", "bambu"}, {"host", "127.0.0.1"}, {"key", "Q7rX2mKp"}});
+  ok("core.set_printer", {{"name", "X1C"}, {"kind", "bambu"}, {"host", host}, {"key", "Q7rX2mKp"}});
   const json sent = result_of("export.3mf", hub({{"slicer", slicer("orca-slicer")},
                                                  {"profiles", presets()},
-                                                 {"send", {{"printer", "X1C"}, {"start", false}, {"timeoutSeconds", 10}}}}))
+                                                 {"send", {{"printer", "X1C"}, {"start", true}, {"timeoutSeconds", 10}}}}))
                         ["slice"]["sent"];
   EXPECT_EQ(sent["sent"], true) << sent;
-  EXPECT_EQ(sent["started"], nullptr);
+  EXPECT_EQ(sent["started"], true);
   EXPECT_EQ(sent["file"], "hub.gcode.3mf");
   EXPECT_EQ(sent["address"], "127.0.0.1:990");
-  EXPECT_EQ(sent["detailId"], "bambu_send.waiting");
+  EXPECT_EQ(sent["detailId"], "printer_send_detail.started");
+  EXPECT_EQ(sent["detail"], "Sent hub.gcode.3mf to X1C, and it started printing.");
   EXPECT_TRUE(sent["seconds"].is_number());
   EXPECT_EQ(ftps.log().data, test::read_text(at("hub.gcode.3mf")));
+  EXPECT_GE(broker.log().packets.size(), 3u) << "CONNECT, SUBSCRIBE and the print request";
   EXPECT_EQ(sent.dump().find("Q7rX2mKp"), std::string::npos);
 }
 
