@@ -8,6 +8,7 @@
 
 #include "base/base64.hpp"
 #include "core_runner.hpp"
+#include "nested_files.hpp"
 
 namespace kelvo::e2e {
 namespace {
@@ -27,11 +28,8 @@ std::string polygon_obj(std::size_t corners, double inner = 1.0) {
   return out.str();
 }
 
-// A STEP file whose one instance holds a list nested `depth` deep.
-std::string nested_step(std::size_t depth) {
-  return "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT(''," + std::string(depth - 1, '(') + "0." +
-         std::string(depth - 1, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n";
-}
+using kelvo::test::nested_iges;
+using kelvo::test::nested_step;
 
 class HostileFiles : public CoreSession {
 protected:
@@ -83,6 +81,7 @@ TEST_F(HostileFiles, EachIsReadOrRefusedByNameAndTheCoreAnswersAfterwards) {
     const char* message_id;
   };
   const std::string deep = nested_step(80'000);
+  const std::string deep_iges = nested_iges(80'000);
   const Refused refused[] = {
       {"a face past the corner limit", "import.obj", {{"content", base64url_encode(polygon_obj(20'001))}},
        "IMPORT_FAILED", "kernel.obj_file_face_too_many_corners"},
@@ -93,6 +92,12 @@ TEST_F(HostileFiles, EachIsReadOrRefusedByNameAndTheCoreAnswersAfterwards) {
        "IMPORT_FAILED", "kernel.format_file_nests_too_deeply"},
       {"a STEP list nested 80,000 deep by path", "import.step", {{"path", written("deep.step", deep)}},
        "IMPORT_FAILED", "kernel.format_file_nests_too_deeply"},
+      {"IGES curves nested 80,000 deep by content", "import.iges", {{"content", base64url_encode(deep_iges)}},
+       "IMPORT_FAILED", "kernel.iges_file_nests_entities_too_deeply"},
+      {"IGES curves nested 80,000 deep by path", "import.iges", {{"path", written("deep.igs", deep_iges)}},
+       "IMPORT_FAILED", "kernel.iges_file_nests_entities_too_deeply"},
+      {"IGES curves holding each other", "import.iges", {{"content", base64url_encode(nested_iges(3, true))}},
+       "IMPORT_FAILED", "kernel.iges_file_nests_entities_too_deeply"},
       {"a STEP instance labelled twice", "import.step", {{"content", base64url_encode(step_labels_twice)}},
        "IMPORT_FAILED", "kernel.file_not_read_as_format"},
       {"a binary STL claiming four billion triangles", "import.stl",

@@ -27,6 +27,7 @@
 #include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
+#include "nested_files.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::kernel {
@@ -217,11 +218,8 @@ TEST(ExactWriters, RefuseTheWholeExportAtTheFirstBodyThatCannotLeave) {
   EXPECT_EQ(error.message, "the export was given 1 name for 2 bodies");
 }
 
-// A STEP file whose one instance holds a list nested `depth` deep.
-std::string nested_step(std::size_t depth) {
-  return "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT(''," + std::string(depth - 1, '(') + "0." +
-         std::string(depth - 1, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n";
-}
+using kelvo::test::nested_iges;
+using kelvo::test::nested_step;
 
 TEST(ReadStep, RefusesWhatIsNoStepFile) {
   struct Case {
@@ -314,6 +312,48 @@ TEST(Iges, WritesToMemoryAndReadsThroughAScratchFileItAlwaysRemoves) {
   KernelError unstaged;
   EXPECT_TRUE(read_iges(bytes, kNoHealing, unstaged).solids.empty());
   EXPECT_EQ(unstaged.key, "kernel.kelvo_not_stage_iges_file_reading");
+}
+
+TEST(ReadIges, RefusesEntitiesNestedTooDeepOrInsideThemselvesBeforeTheTranslatorRecurses) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"composite curves nested 80,000 deep", nested_iges(80'000)},
+      {"one past the limit", nested_iges(kMaxIgesEntityDepth + 1)},
+      {"two curves holding each other", nested_iges(3, true)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    KernelError error;
+    EXPECT_TRUE(read_iges(bytes, kNoHealing, error).solids.empty()) << name;
+    EXPECT_EQ(error.key, "kernel.iges_file_nests_entities_too_deeply") << name << ": " << error.message;
+    EXPECT_EQ(error.message, "that IGES file nests its entities more than 200 deep, or inside themselves — too deep to read")
+        << name;
+  }
+  // At the limit the translator reads the curve; a curve alone is no solid.
+  KernelError error;
+  EXPECT_TRUE(read_iges(nested_iges(kMaxIgesEntityDepth), kNoHealing, error).solids.empty());
+  EXPECT_EQ(error.key, "kernel.format_file_no_solid_bodies_surfaces_only") << error.message;
+}
+
+TEST(IgesEntityDepth, FollowsOnlyTheLinksOfEntitiesThatHoldOthers) {
+  KernelError error;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  // A subfigure whose name, a Hollerith string, holds both delimiters and a number: passed over
+  // whole, the count and the pointer after it are still found.
+  std::string named = nested_iges(2);
+  for (std::size_t at = named.find("     102"); at != std::string::npos; at = named.find("     102", at))
+    named.replace(at, 8, "     308");
+  named.replace(named.find("102,1,3;        "), 16, "308,0,3H,;3,1,3;");
+  const std::tuple<const char*, std::string, std::size_t> cases[] = {
+      {"a line alone", nested_iges(1), 1},
+      {"the limit exactly", nested_iges(kMaxIgesEntityDepth), kMaxIgesEntityDepth},
+      {"a curve holding itself", nested_iges(2, true), std::numeric_limits<std::size_t>::max()},
+      {"a named subfigure", named, 2},
+      {"no IGES at all", "not an IGES file\n", 0},
+  };
+  for (const auto& [name, bytes, depth] : cases) EXPECT_EQ(iges_entity_depth(bytes), depth) << name;
+  // A written box: its B-rep entities are a handful deep, whatever numbers their parameters hold.
+  EXPECT_GE(iges_entity_depth(box), 1u);
+  EXPECT_LE(iges_entity_depth(box), 10u);
 }
 
 TEST(HealImportedShapes, KeepsValidSolidsSewsSurfacesAndRefusesWhatHealingCannotCure) {

@@ -1,6 +1,6 @@
 #pragma once
-// The STEP and IGES imports' own steps: a look at a STEP file's labels before the translator sees
-// them, and the healing that decides which of a file's shapes become bodies.
+// The STEP and IGES imports' own steps: a look at a STEP file's labels and nesting and an IGES
+// file's nesting before the translator sees them, and the healing that decides which of a file's shapes become bodies.
 #include <TopoDS_Shape.hxx>
 
 #include <string_view>
@@ -19,6 +19,13 @@ bool step_labels_sound(std::string_view bytes);
 // over; a file deeper than the limit is refused before the translator sees it.
 inline constexpr std::size_t kMaxStepListDepth = 200;
 std::size_t step_list_depth(std::string_view bytes);
+
+// How deep the IGES file's entities hold one another at the deepest (an entity holding none is 1
+// deep), by the links the translator follows by recursion: composite curves, subfigures, groups,
+// boolean trees, boundaries and trimmed surfaces, offsets. Entities that hold themselves through a
+// loop are unbounded (the largest size_t). Cards that are not 80 columns are not seen.
+inline constexpr std::size_t kMaxIgesEntityDepth = 200;
+std::size_t iges_entity_depth(std::string_view bytes);
 
 // The solids of the roots, sewn from their surfaces when there are none and healing is on, each
 // checked and, with healing on, repaired at the tolerance. One body still failing the check

@@ -82,6 +82,10 @@ constexpr MessageTemplate kNestedTooDeeply{
     "kernel.format_file_nests_too_deeply",
     "That {format} file nests its lists more than {limit} deep — too deep to read"};
 
+constexpr MessageTemplate kEntitiesNestedTooDeeply{
+    "kernel.iges_file_nests_entities_too_deeply",
+    "That IGES file nests its entities more than {limit} deep, or inside themselves — too deep to read"};
+
 constexpr double kInsideOutTolerance = 1e-7;
 
 // The checks every reader makes before its translator sees the bytes.
@@ -341,6 +345,12 @@ ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelErro
 
 ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return {};
+  // The translator follows an entity's contents by recursion and runs off the stack some
+  // thousands deep; real files nest a handful.
+  if (iges_entity_depth(bytes) > kMaxIgesEntityDepth) {
+    error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}});
+    return {};
+  }
   // Made outside the guard, so that it is removed on every way out, a fault inside included.
   const ExchangeTempFile staged = write_exchange_temp_file(bytes, ".igs");
   if (!staged) {
