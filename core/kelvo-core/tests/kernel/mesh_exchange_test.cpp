@@ -10,6 +10,7 @@
 
 #include "exchange/lib3mf.hpp"
 #include "exchange/mesh_import.hpp"
+#include "exchange/three_mf_items.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "shape/shape_impl.hpp"
@@ -260,6 +261,8 @@ TEST(Read3mf, GathersEveryBuildItemInMillimetres) {
       {"centimetres", 2, 1, {8, 12, {10, 10, 10}}},       {"inches", 3, 1, {8, 12, {25.4, 25.4, 25.4}}},
       {"feet", 4, 1, {8, 12, {304.8, 304.8, 304.8}}},     {"metres", 5, 1, {8, 12, {1000, 1000, 1000}}},
       {"one object placed twice", 1, 2, {16, 24, {11, 1, 1}}},
+      // As many items as a build may place: lib3mf's reading grows with their square.
+      {"one object placed 10,000 times", 1, 10'000, {80'000, 120'000, {99'991, 1, 1}}},
   };
   for (const Case& c : cases) {
     test::ThreeMfFile file;
@@ -295,6 +298,12 @@ TEST(Read3mf, RefusesFilesItCannotReadWhole) {
       {"a chain 33 deep",
        file_with([](test::ThreeMfFile& f) { f.item(f.chain(f.square(), 33)); }),
        "kernel.3mf_file_nests_components_too_deeply"},
+      {"one object placed 10,001 times",
+       file_with([](test::ThreeMfFile& f) {
+         const Lib3mfInstance cube = f.cube();
+         for (int i = 0; i < 10'001; ++i) f.item(cube);
+       }),
+       "kernel.3mf_file_places_too_many_items"},
       {"24 levels each naming the one below twice",
        file_with([](test::ThreeMfFile& f) { f.item(f.chain(f.cube(), 24, 2)); }), "kernel.3mf_file_too_many_triangles"},
   };
@@ -307,6 +316,18 @@ TEST(Read3mf, RefusesFilesItCannotReadWhole) {
   read_3mf("no package", error);
   EXPECT_THAT(error.message, ::testing::StartsWith("that 3MF file could not be read: "));
   EXPECT_GT(error.message.size(), std::string("that 3MF file could not be read: ").size()) << "lib3mf's own text";
+}
+
+TEST(Count3mfBuildItems, CountsItemTagsOfTheModelPartsAsTheyInflate) {
+  test::ThreeMfFile file;
+  const Lib3mfInstance cube = file.cube();
+  for (int i = 0; i < 3; ++i) file.item(cube);
+  const std::string bytes = file.bytes();
+  EXPECT_EQ(count_3mf_build_items(bytes, 100), 3u);
+  // Past `enough` the count stops early, still past it.
+  EXPECT_GT(count_3mf_build_items(bytes, 1).value_or(0), 1u);
+  EXPECT_EQ(count_3mf_build_items("no package", 100), std::nullopt);
+  EXPECT_EQ(count_3mf_build_items(bytes.substr(0, bytes.size() - 30), 100), std::nullopt) << "no end record";
 }
 
 // Two cubes of one body meeting along one edge: that edge borders four faces.
