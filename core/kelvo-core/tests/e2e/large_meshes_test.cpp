@@ -110,5 +110,21 @@ TEST_F(LargeMeshes, MeshConversionsPastTheFaceCapAreRefusedBeforeTheMeshIsMade) 
   EXPECT_GT(at_cap["triangles"].get<std::uint64_t>(), 60000u) << at_cap;
 }
 
+TEST_F(LargeMeshes, CagesPastTheCapAreRefusedBeforeTheFitStarts) {
+  const auto cage = [&](int across) {
+    return result_of("body.subdiv_box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"widthFaces", across},
+                                         {"depthFaces", 20}, {"heightFaces", 20}})["bodyId"]
+        .get<std::string>();
+  };
+  const std::uint64_t base = settled_kb();
+  const std::string past = cage(21);
+  expect_refusals("body.from_subdiv", {{"a cage of 2,480 faces", {{"body", past}}, "INVALID_ARGUMENT",
+                                        "body.from_subdiv.cage_too_large",
+                                        {{"id", past}, {"faces", 2480}, {"limit", 2400}}, json::array({past})}});
+  const json fitted = result_of("body.from_subdiv", {{"body", cage(20)}});
+  EXPECT_EQ(fitted["faces"], 2400) << fitted;
+  EXPECT_LT(settled_kb(), base + kSettledGrowthKb);
+}
+
 }  // namespace
 }  // namespace kelvo::e2e
