@@ -218,6 +218,7 @@ TEST(ExactWriters, RefuseTheWholeExportAtTheFirstBodyThatCannotLeave) {
   EXPECT_EQ(error.message, "the export was given 1 name for 2 bodies");
 }
 
+using kelvo::test::dangling_step;
 using kelvo::test::nested_iges;
 using kelvo::test::nested_step;
 
@@ -242,6 +243,10 @@ TEST(ReadStep, RefusesWhatIsNoStepFile) {
       {"healing at no tolerance", step_of({box_shape(1, 1, 1)}), {0.0, true}, "kernel.healing_tolerance_must_greater_zero",
        nullptr},
       {"a list nested 80,000 deep", nested_step(80'000), kNoHealing, "kernel.format_file_nests_too_deeply", nullptr},
+      {"a million vertices on points it never defines", dangling_step(1'000'000), kNoHealing,
+       "kernel.step_file_refers_entities_never_defines", nullptr},
+      {"one past the limit of what a damaged file may miss", dangling_step(kMostUndefinedStepReferences + 1),
+       kNoHealing, "kernel.step_file_refers_entities_never_defines", nullptr},
       {"a list nested one past the limit", nested_step(kMaxStepListDepth + 1), kNoHealing,
        "kernel.format_file_nests_too_deeply", nullptr},
       {"healing at no number", step_of({box_shape(1, 1, 1)}), {std::nan(""), true},
@@ -259,19 +264,29 @@ TEST(ReadStep, RefusesWhatIsNoStepFile) {
       EXPECT_EQ(test::argument_text(error, "format"), "STEP") << c.name;
     }
   }
+  // At the limit the translator reads the file, and finds no geometry in vertices on nothing.
+  KernelError at_limit;
+  read_step(dangling_step(kMostUndefinedStepReferences), kNoHealing, at_limit);
+  EXPECT_NE(at_limit.key, "kernel.step_file_refers_entities_never_defines") << at_limit.message;
 }
 
 TEST(StepLabelsSound, WantsEachInstanceLabelledOnceWithinTheTranslatorsIntegers) {
-  const std::pair<const char*, bool> cases[] = {
-      {"#1=A(#2);#2=B('#1=x;''#2=y;');", true},
-      {"/* #1=A(); */ #1 = A();\n#2\t=B(#1);", true},
-      {"#2147483647=A();", true},
-      {"#1=A();#2=B();#1  =C();", false},
-      {"#1=A(#3000000000);", false},
-      {"#00000000000000000001=A();", true},
-      {"#99999999999999999999999=A();", false},
+  const std::tuple<const char*, bool, std::uint64_t> cases[] = {
+      {"#1=A(#2);#2=B('#1=x;''#2=y;');", true, 0},
+      {"/* #1=A(); */ #1 = A();\n#2\t=B(#1);", true, 0},
+      {"#2147483647=A();", true, 0},
+      {"#1=A();#2=B();#1  =C();", false, 0},
+      {"#1=A(#3000000000);", false, 0},
+      {"#00000000000000000001=A();", true, 0},
+      {"#99999999999999999999999=A();", false, 0},
+      {"#1=A(#5,#5,#6,#1);", true, 2},
+      {"#1=A(/* #7 */'#8',#9);", true, 1},
   };
-  for (const auto& [text, sound] : cases) EXPECT_EQ(step_labels_sound(text), sound) << text;
+  for (const auto& [text, sound, undefined] : cases) {
+    std::uint64_t found = 99;
+    EXPECT_EQ(step_labels_sound(text, &found), sound) << text;
+    if (sound) EXPECT_EQ(found, undefined) << text;
+  }
 }
 
 TEST(StepListDepth, CountsOnlyTheParenthesesOfLists) {

@@ -10,6 +10,14 @@ std::string nested_step(std::size_t depth) {
          std::string(depth - 1, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n";
 }
 
+std::string dangling_step(std::size_t count) {
+  std::string file = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n";
+  for (std::size_t k = 1; k <= count; ++k) {
+    file += "#" + std::to_string(k) + "=VERTEX_POINT('',#" + std::to_string(k + count) + ");\n";
+  }
+  return file + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 namespace {
 
 // One 80-column card: 72 columns of data, the section letter, the sequence number.

@@ -3,6 +3,7 @@
 // file's nesting before the translator sees them, and the healing that decides which of a file's shapes become bodies.
 #include <TopoDS_Shape.hxx>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +13,12 @@ namespace kelvo::kernel {
 
 // Every entity instance of the STEP text is labelled once, and every label and reference fits the
 // translator's integers: it reads memory it never wrote over a label given twice (and may loop for
-// ever), and faults over a number past its range. Strings and comments are passed over.
-bool step_labels_sound(std::string_view bytes);
+// ever), and faults over a number past its range. Strings and comments are passed over. With
+// `undefined_references`, it also gets how many distinct labels the file refers to and never
+// defines: a few are the damage the translator reads past, more than the limit a file that is no
+// model, which it takes seconds and gigabytes to refuse.
+bool step_labels_sound(std::string_view bytes, std::uint64_t* undefined_references = nullptr);
+inline constexpr std::uint64_t kMostUndefinedStepReferences = 1000;
 
 // How deep the STEP text nests its parenthesised lists at the deepest, strings and comments passed
 // over; a file deeper than the limit is refused before the translator sees it.
