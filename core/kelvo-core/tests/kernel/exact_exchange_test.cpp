@@ -23,6 +23,7 @@
 #include "kernel/shell.hpp"
 #include "kernel/thicken.hpp"
 #include "kernel/exact_exchange.hpp"
+#include "kernel/exchange_scratch.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
@@ -308,7 +309,7 @@ TEST(StatusName, NamesTheFiveStatusesAndNoOther) {
 
 TEST(Iges, WritesToMemoryAndReadsThroughAScratchFileItAlwaysRemoves) {
   const kelvo::test::TempDir temporary;
-  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  const kelvo::test::ScopedEnv appdata{"APPDATA", temporary.path().string()};
   KernelError error;
   const std::string bytes = write_iges({body(box_shape(10, 10, 10))}, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
@@ -316,14 +317,15 @@ TEST(Iges, WritesToMemoryAndReadsThroughAScratchFileItAlwaysRemoves) {
   const ImportedSolids read = read_iges(bytes, kNoHealing, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
   EXPECT_EQ(volumes(read.solids), std::vector<double>{1000});
-  EXPECT_TRUE(exchange_files(temporary.path()).empty());
+  EXPECT_TRUE(exchange_files(exchange_scratch_folder()).empty());
 
   KernelError junk;
   EXPECT_TRUE(read_iges("not an IGES file\n", kNoHealing, junk).solids.empty());
   EXPECT_TRUE(junk.reports_failure());
-  EXPECT_TRUE(exchange_files(temporary.path()).empty());
+  EXPECT_TRUE(exchange_files(exchange_scratch_folder()).empty());
 
-  const kelvo::test::ScopedEnv missing{"TMPDIR", (temporary / "missing").string()};
+  kelvo::test::write_text(temporary / "a file", "");
+  const kelvo::test::ScopedEnv unusable{"APPDATA", (temporary / "a file").string()};
   KernelError unstaged;
   EXPECT_TRUE(read_iges(bytes, kNoHealing, unstaged).solids.empty());
   EXPECT_EQ(unstaged.key, "kernel.kelvo_not_stage_iges_file_reading");

@@ -12,6 +12,7 @@
 #include "exchange/mesh_import.hpp"
 #include "exchange/three_mf_items.hpp"
 #include "kelvo/json.hpp"
+#include "kernel/exchange_scratch.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "shape/shape_impl.hpp"
 #include "test_meshes.hpp"
@@ -225,7 +226,7 @@ TEST(ReadObj, CutsLargeFacesIntoTrianglesThatCoverThemOnce) {
 
 TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {
   const kelvo::test::TempDir temporary;
-  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  const kelvo::test::ScopedEnv appdata{"APPDATA", temporary.path().string()};
   struct Case {
     const char* name;
     std::string bytes;
@@ -245,7 +246,7 @@ TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {
     KernelError error;
     EXPECT_EQ(counts(read_obj(c.bytes, error)), c.expected) << c.name;
     EXPECT_EQ(error.key, c.key) << c.name << ": " << error.message;
-    EXPECT_TRUE(files_in(temporary.path()).empty()) << c.name;
+    EXPECT_TRUE(files_in(exchange_scratch_folder()).empty()) << c.name;
   }
 }
 
@@ -360,7 +361,7 @@ TEST(WriteStl, WritesEveryBodyIntoOneTriangleListInEitherEncoding) {
 
 TEST(WriteObj, WritesOneNamedGroupPerBodyLeavingNoFileBehind) {
   const kelvo::test::TempDir temporary;
-  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  const kelvo::test::ScopedEnv appdata{"APPDATA", temporary.path().string()};
   const std::vector<Shape> bodies{body(box_shape(1, 1, 1)), body(box_shape(1, 1, 1, gp_Pnt(5, 0, 0)))};
   KernelError error;
   const MeshFile file = write_obj(bodies, {"Bracket", ""}, 0.1, error);
@@ -368,7 +369,7 @@ TEST(WriteObj, WritesOneNamedGroupPerBodyLeavingNoFileBehind) {
   EXPECT_EQ(file.triangles, 24u);
   EXPECT_THAT(file.bytes, HasSubstr("\ng Bracket\n"));
   EXPECT_THAT(file.bytes, HasSubstr("\ng Kelvo\n"));
-  EXPECT_TRUE(files_in(temporary.path()).empty());
+  EXPECT_TRUE(files_in(exchange_scratch_folder()).empty());
 
   const ImportedMesh back = read_obj(file.bytes, error);
   EXPECT_EQ(back.indices.size() / 3, 24u);
@@ -377,7 +378,8 @@ TEST(WriteObj, WritesOneNamedGroupPerBodyLeavingNoFileBehind) {
   KernelError refused;
   EXPECT_TRUE(write_obj(bodies, {"one"}, 0.1, refused).bytes.empty());
   EXPECT_EQ(refused.key, "kernel.list_body_names_must_entry_per");
-  const kelvo::test::ScopedEnv missing{"TMPDIR", (temporary / "missing").string()};
+  kelvo::test::write_text(temporary / "a file", "");
+  const kelvo::test::ScopedEnv unusable{"APPDATA", (temporary / "a file").string()};
   KernelError unstaged;
   EXPECT_TRUE(write_gltf(bodies, {}, 0.1, unstaged).bytes.empty());
   EXPECT_EQ(unstaged.key, "kernel.gltf_file_not_produced_no_temporary");

@@ -50,7 +50,8 @@ constexpr MessageTemplate kIgesNoGeometry{
     "views"};
 constexpr MessageTemplate kIgesNotStaged{
     "kernel.kelvo_not_stage_iges_file_reading",
-    "Kelvo could not stage that IGES file for reading — the system temporary folder is full or not writable"};
+    "Kelvo could not stage that IGES file for reading — the scratch folder in its data folder is full or not "
+    "writable"};
 constexpr MessageTemplate kSurfacesOnly{
     "kernel.format_file_no_solid_bodies_surfaces_only",
     "That {format} file has no solid bodies in it — it contains surfaces only, so import it again with healing "
