@@ -78,7 +78,6 @@ CommandDef query_bends() {
       .handler = list_bends,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

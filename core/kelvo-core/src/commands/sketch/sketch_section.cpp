@@ -139,7 +139,6 @@ CommandDef sketch_section() {
       .handler = section,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 
