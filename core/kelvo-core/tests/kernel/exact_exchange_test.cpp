@@ -516,6 +516,25 @@ TEST(Clipboard, CopiesAndPastesBodiesAsTheyWere) {
   }
 }
 
+TEST(Clipboard, RefusesShapeDataNamingOrientationsNoShapeHas) {
+  // One byte of the last sub-shape references damaged at a time: some name an orientation past
+  // the four there are, which the reader would store and index its tables by.
+  const std::string bytes = clipboard_bytes(box_shape(1, 1, 1));
+  int damaged = 0;
+  for (std::size_t i = bytes.size() - 1; i + 200 > bytes.size(); --i) {
+    std::string broken = bytes;
+    broken[i] = 0x7f;
+    KernelError error;
+    const std::vector<Solid> pasted = paste_bodies(broken, error);
+    if (error.key != "kernel.paste_damaged_shape_data") continue;
+    ++damaged;
+    EXPECT_TRUE(pasted.empty()) << i;
+    EXPECT_EQ(error.message, "that paste is damaged shape data — it names orientations or kinds of shape that do not "
+                             "exist");
+  }
+  EXPECT_GT(damaged, 0);
+}
+
 TEST(Clipboard, RefusesAllOrNothing) {
   const Shape cube = body(box_shape(1, 1, 1));
   struct CopyCase {
