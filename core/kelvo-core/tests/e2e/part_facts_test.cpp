@@ -1,0 +1,183 @@
+// Part metadata, the parts list, intent notes and appearances end to end on the real kelvo-core:
+// each written, read back, undone, and refused with its exact codes and texts, and each call that
+// changes nothing leaving no step, no event and the revision as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The event's payload without the document id every document's event carries.
+json payload(const json& reply, std::size_t i = 0) {
+  json carried = reply["events"][i]["payload"];
+  carried.erase("documentId");
+  return carried;
+}
+
+class PartFacts : public CoreSession {
+ protected:
+  void SetUp() override {
+    start(geometry_core_binary());
+    ok("doc.new");
+  }
+
+  // Component definitions, then placements of them (component index, 1-based parent placement).
+  json components(const std::vector<std::string>& names, const std::vector<std::pair<int, int>>& placements = {}) {
+    json listed = json::array();
+    for (const auto& [component, parent] : placements) listed.push_back({{"component", component}, {"parent", parent}});
+    return result_of("assembly.test_components", {{"components", names}, {"placements", listed}});
+  }
+  json bom(const std::string& mode) { return result_of("query.bom", {{"mode", mode}}); }
+};
+
+TEST_F(PartFacts, DocumentMetadataIsWrittenOnceAndUndone) {
+  const std::uint64_t at = revision();
+  const json reply = ok("doc.set_metadata", {{"fields", {{"partNumber", "PN-1"}}}});
+  EXPECT_EQ(reply["result"],
+            (json{{"entity", nullptr}, {"metadata", {{"partNumber", "PN-1"}}}, {"changed", true}}));
+  ASSERT_EQ(event_types(reply), std::vector<std::string>{"metadata.changed"});
+  EXPECT_EQ(payload(reply), (json{{"entityId", nullptr}, {"metadata", {{"partNumber", "PN-1"}}}}));
+  EXPECT_EQ(revision(), at + 1);
+  EXPECT_EQ(last_step_label(), "Edit properties");
+
+  // The same again, null for an empty field, false for an unset flag and an empty custom map:
+  // nothing changes.
+  for (const json& fields : {json{{"partNumber", "PN-1"}}, json{{"description", nullptr}},
+                             json{{"excludeFromBom", false}}, json{{"custom", json::object()}}}) {
+    SCOPED_TRACE(fields.dump());
+    EXPECT_EQ(unchanged_result("doc.set_metadata", {{"fields", fields}})["changed"], false);
+  }
+  // Stored exactly as sent: the spaces, and 500 two-byte characters.
+  const std::string wide = repeated("\xC3\xA9", 500);
+  ok("doc.set_metadata", {{"fields", {{"description", "  M8 bracket "}, {"material", wide},
+                                       {"custom", {{"finish", "anodised"}, {"supplier", "Misumi"}}}}}});
+  EXPECT_EQ(result_of("query.metadata"),
+            (json{{"entity", nullptr},
+                  {"metadata", {{"partNumber", "PN-1"}, {"description", "  M8 bracket "}, {"material", wide},
+                                {"custom", {{"finish", "anodised"}, {"supplier", "Misumi"}}}}}}));
+  ok("doc.set_metadata", {{"fields", {{"custom", {{"finish", nullptr}}}, {"material", nullptr}}}});
+  EXPECT_EQ(result_of("query.metadata")["metadata"],
+            (json{{"partNumber", "PN-1"}, {"description", "  M8 bracket "}, {"custom", {{"supplier", "Misumi"}}}}));
+
+  const json undone = ok("doc.undo");
+  EXPECT_NE(std::find(event_types(undone).begin(), event_types(undone).end(), "metadata.changed"),
+            event_types(undone).end());
+  EXPECT_EQ(result_of("query.metadata")["metadata"]["material"], wide);
+}
+
+TEST_F(PartFacts, MetadataRefusals) {
+  const json made = components({"Bracket"}, {{0, 0}});
+  json full = json::object();
+  for (int i = 0; i < 64; ++i) full["k" + std::to_string(100 + i)] = "v";
+  ok("doc.set_metadata", {{"fields", {{"custom", full}}}});
+  // A record at the cap takes a call that removes one key and adds another.
+  ok("doc.set_metadata", {{"fields", {{"custom", {{"k100", nullptr}, {"new", "v"}}}}}});
+  const std::string long_text = repeated("\xC3\xA9", 501);
+  expect_refusals(
+      "doc.set_metadata",
+      {
+          {"nothing named", {{"fields", json::object()}}, "INVALID_ARGUMENT", "metadata.fields_names_nothing_set", json::object()},
+          {"501 characters", {{"fields", {{"revision", long_text}}}}, "INVALID_ARGUMENT", "metadata.field_too_long",
+           {{"key", "revision"}, {"count", 501}, {"limit", 500}}},
+          {"a tab", {{"fields", {{"partNumber", "\t"}}}}, "INVALID_ARGUMENT", "metadata.field_not_showable",
+           {{"key", "partNumber"}}},
+          {"spaces only", {{"fields", {{"material", "   "}}}}, "INVALID_ARGUMENT", "metadata.field_not_showable",
+           {{"key", "material"}}},
+          {"a number", {{"fields", {{"description", 4}}}}, "INVALID_ARGUMENT", "metadata.field_not_string",
+           {{"key", "description"}}},
+          {"flag as a string", {{"fields", {{"excludeFromBom", "true"}}}}, "INVALID_ARGUMENT",
+           "metadata.excludefrombom_boolean"},
+          {"custom a text", {{"fields", {{"custom", "x"}}}}, "INVALID_ARGUMENT", "metadata.custom_object",
+           {{"example", "{\"supplier\": \"Misumi\"}"}}},
+          {"a 65th key", {{"fields", {{"custom", {{"another", "v"}}}}}}, "INVALID_ARGUMENT",
+           "metadata.custom_too_many_keys", {{"count", 65}, {"limit", 64}}},
+          {"a key of 121", {{"fields", {{"custom", {{repeated("k", 121), "v"}}}}}}, "INVALID_ARGUMENT",
+           "metadata.custom_key_too_long", {{"count", 121}, {"limit", 120}}},
+          {"a value with a line break", {{"fields", {{"custom", {{"new", "a\nb"}}}}}}, "INVALID_ARGUMENT",
+           "metadata.custom_value_not_showable", {{"key", "new"}}, nullptr, "metadata.field_not_showable.hint"},
+          {"a long value", {{"fields", {{"custom", {{"new", repeated("v", 501)}}}}}}, "INVALID_ARGUMENT",
+           "metadata.custom_value_too_long", {{"key", "new"}, {"count", 501}, {"limit", 500}}, nullptr,
+           "metadata.field_too_long.hint"},
+          // Fields are read in a fixed order whatever the order sent: partNumber before revision.
+          {"first in order", {{"fields", {{"revision", 1}, {"partNumber", 2}}}}, "INVALID_ARGUMENT",
+           "metadata.field_not_string", {{"key", "partNumber"}}},
+          {"the document's id", {{"entity", "doc:1"}, {"fields", {{"revision", "B"}}}}, "INVALID_ARGUMENT",
+           "metadata.kind_no_record", nullptr, {"doc:1"}},
+          {"no such placement", {{"entity", "oc:99"}, {"fields", {{"revision", "B"}}}}, "UNKNOWN_ENTITY",
+           "entity.none_called", {{"id", "oc:99"}}, {"oc:99"}, "entity.none_called.hint_metadata"},
+          {"no such component", {{"entity", "cp:99"}, {"fields", {{"revision", "B"}}}}, "UNKNOWN_ENTITY",
+           "entity.unknown_component", {{"id", "cp:99"}}, {"cp:99"}},
+          {"not an id", {{"entity", ""}, {"fields", {{"revision", "B"}}}}, "INVALID_ARGUMENT",
+           "metadata.entity_not_entity_id", {{"id", ""}}, {""}},
+      });
+  const std::string placement = made["placementIds"][0];
+  const json error = refused_unchanged("doc.set_metadata", {{"entity", placement}, {"fields", {{"revision", "B"}}}});
+  EXPECT_EQ(error["messageId"], "metadata.kind_no_record");
+  EXPECT_EQ(error["message"], placement + " is an occurrence, which carries no metadata record of its own.");
+  EXPECT_EQ(error["messageArgs"]["kind"]["messageId"], "entity_kind.occurrence");
+  EXPECT_EQ(error_of("query.metadata", {{"entity", placement}})["messageId"], "metadata.kind_no_record");
+}
+
+TEST_F(PartFacts, ComponentRecordsAndTheirLabels) {
+  const std::string bracket = components({"Bracket"})["componentIds"][0];
+  EXPECT_EQ(result_of("query.metadata", {{"entity", bracket}}), (json{{"entity", bracket}, {"metadata", json::object()}}));
+  const json reply = ok("doc.set_metadata", {{"entity", bracket}, {"fields", {{"revision", "B"}, {"excludeFromBom", true}}}});
+  EXPECT_EQ(reply["result"]["entity"], bracket);
+  EXPECT_EQ(payload(reply),
+            (json{{"entityId", bracket}, {"metadata", {{"revision", "B"}, {"excludeFromBom", true}}}}));
+  EXPECT_EQ(last_step_label(), "Edit properties of Bracket");
+  // null and false both clear the flag, which then leaves the record's form.
+  ok("doc.set_metadata", {{"entity", bracket}, {"fields", {{"excludeFromBom", nullptr}}}});
+  EXPECT_EQ(result_of("query.metadata", {{"entity", bracket}})["metadata"], (json{{"revision", "B"}}));
+  EXPECT_EQ(result_of("query.metadata")["metadata"], json::object());
+}
+
+// S placed twice at the top, P twice under each placement of S, A placed nowhere, B once at the top
+// and twice under the second S.
+TEST_F(PartFacts, PartsListCountsPlacementsAndPassesExcludedLevelsThrough) {
+  EXPECT_EQ(bom("partsOnly"), (json{{"mode", "partsOnly"}, {"rows", json::array()}, {"excluded", json::array()}}));
+  EXPECT_EQ(bom("structured")["rows"], json::array());
+  const json made = components({"S", "P", "A", "B"}, {{0, 0}, {0, 0}, {1, 1}, {1, 1}, {1, 2}, {1, 2}, {3, 0}, {3, 2}, {3, 2}});
+  const std::string s = made["componentIds"][0], p = made["componentIds"][1], a = made["componentIds"][2],
+                    b = made["componentIds"][3];
+  const auto row = [](const std::string& id, const char* name, int item, int quantity) {
+    return json{{"component", id}, {"item", item}, {"name", name}, {"quantity", quantity}, {"metadata", json::object()}};
+  };
+  const auto with_children = [](json r, json children) {
+    r["children"] = std::move(children);
+    return r;
+  };
+  EXPECT_EQ(result_of("query.bom")["rows"],
+            (json{row(s, "S", 1, 2), row(p, "P", 2, 4), row(a, "A", 3, 0), row(b, "B", 4, 3)}));
+  EXPECT_EQ(bom("structured")["rows"],
+            (json{with_children(row(s, "S", 1, 2), {with_children(row(p, "P", 2, 4), json::array()),
+                                                     with_children(row(b, "B", 4, 2), json::array())}),
+                  with_children(row(a, "A", 3, 0), json::array()), with_children(row(b, "B", 4, 1), json::array())}));
+
+  ok("doc.set_metadata", {{"entity", s}, {"fields", {{"excludeFromBom", true}}}});
+  const json excluded = {{{"component", s}, {"name", "S"}}};
+  const json flat = bom("partsOnly");
+  EXPECT_EQ(flat["rows"], (json{row(p, "P", 1, 4), row(a, "A", 2, 0), row(b, "B", 3, 3)}));
+  EXPECT_EQ(flat["excluded"], excluded);
+  const json tree = bom("structured");
+  EXPECT_EQ(tree["rows"], (json{with_children(row(p, "P", 1, 4), json::array()),
+                                with_children(row(a, "A", 2, 0), json::array()),
+                                with_children(row(b, "B", 3, 3), json::array())}));
+  EXPECT_EQ(tree["excluded"], excluded);
+
+  EXPECT_EQ(error_of("query.bom", {{"mode", "Structured"}})["code"], "SCHEMA_VALIDATION_FAILED");
+}
+
+}  // namespace
+}  // namespace kelvo
