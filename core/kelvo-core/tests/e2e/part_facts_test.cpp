@@ -179,5 +179,76 @@ TEST_F(PartFacts, PartsListCountsPlacementsAndPassesExcludedLevelsThrough) {
   EXPECT_EQ(error_of("query.bom", {{"mode", "Structured"}})["code"], "SCHEMA_VALIDATION_FAILED");
 }
 
+TEST_F(PartFacts, AppearancesOfBodiesFacesAndPlacementsAreOneStep) {
+  const std::string body = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}})["bodyId"];
+  const std::string face = "fc:" + body.substr(3) + ".4";
+  const std::string placement = components({"Wheel"}, {{0, 0}})["placementIds"][0];
+  const json red = {{"color", {{"r", 1}, {"g", 0}, {"b", 0}}}};
+  const json three = {body, face, placement};
+  const json reply = ok("doc.set_appearance", {{"entities", three}, {"appearance", red}});
+  EXPECT_EQ(reply["result"], (json{{"entities", three}, {"appearance", red}, {"changed", three}}));
+  EXPECT_TRUE(reply["result"]["appearance"]["color"]["r"].is_number_float());
+  ASSERT_EQ(event_types(reply), std::vector<std::string>{"appearance.changed"});
+  EXPECT_EQ(payload(reply), (json{{"entityIds", three}}));
+  EXPECT_EQ(last_step_label(), "Set appearance");
+
+  // The body keeps its colour and only the face changes: one step naming the face alone.
+  const json blue = {{"color", {{"r", 0}, {"g", 0}, {"b", 0.5}}}};
+  const std::size_t steps = history_steps();
+  EXPECT_EQ(result_of("doc.set_appearance", {{"entities", {body}}, {"appearance", red}})["changed"], json::array());
+  EXPECT_EQ(result_of("doc.set_appearance", {{"entities", {body, face}}, {"appearance", blue}})["changed"],
+            (json{body, face}));
+  EXPECT_EQ(history_steps(), steps + 1);
+  ok("doc.undo");
+  const json undone = ok("doc.undo");
+  ASSERT_EQ(event_types(undone).back(), "appearance.changed");
+  EXPECT_EQ(undone["events"].back()["payload"]["entityIds"], three);
+  // Every appearance is gone again: clearing changes nothing, records nothing, sends nothing.
+  EXPECT_EQ(unchanged_result("doc.set_appearance", {{"entities", three}, {"appearance", nullptr}})["changed"],
+            json::array());
+  ok("doc.redo");
+  const json cleared = ok("doc.set_appearance", {{"entities", three}, {"appearance", nullptr}});
+  EXPECT_EQ(cleared["result"]["appearance"], nullptr);
+  EXPECT_EQ(cleared["result"]["changed"], three);
+  EXPECT_EQ(last_step_label(), "Clear appearance");
+
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  const auto paint = [&](json entities, json appearance) {
+    return json{{"entities", std::move(entities)}, {"appearance", std::move(appearance)}};
+  };
+  const auto colour = [](json channels) { return json{{"color", std::move(channels)}}; };
+  expect_refusals(
+      "doc.set_appearance",
+      {
+          {"a text", paint({body}, "#ff0000"), "INVALID_ARGUMENT", "appearance.not_object", json::object(), json::array()},
+          {"colour spelled the other way", paint({body}, {{"colour", red["color"]}}), "INVALID_ARGUMENT",
+           "appearance.field_unknown", {{"key", "colour"}}},
+          {"no colour", paint({body}, json::object()), "INVALID_ARGUMENT", "appearance.color_not_object"},
+          {"r out of range before alpha", paint({body}, colour({{"r", 2}, {"alpha", 1}})), "INVALID_ARGUMENT",
+           "appearance.channel_out_of_range", {{"channel", "r"}}, nullptr, "materials.channel_out_of_range.hint"},
+          {"just over one", paint({body}, colour({{"r", 1.0000001}, {"g", 0}, {"b", 0}})), "INVALID_ARGUMENT",
+           "appearance.channel_out_of_range", {{"channel", "r"}}, nullptr, "materials.channel_out_of_range.hint"},
+          {"a boolean channel", paint({body}, colour({{"r", true}, {"g", 0}, {"b", 0}})), "INVALID_ARGUMENT",
+           "appearance.channel_not_number", {{"channel", "r"}}},
+          {"b missing", paint({body}, colour({{"r", 0.5}, {"g", 0.5}})), "INVALID_ARGUMENT",
+           "appearance.channel_not_number", {{"channel", "b"}}},
+          {"an alpha", paint({body}, colour({{"r", 0.5}, {"g", 0.5}, {"b", 0.5}, {"a", 1}})), "INVALID_ARGUMENT",
+           "appearance.channel_unknown", {{"key", "a"}}},
+          {"not an id", paint({body, "x"}, red), "INVALID_ARGUMENT", "sketch.entities_contains_entity_id",
+           {{"text", "x"}}, {"x"}, "appearance.entities_contains_entity_id.hint"},
+          {"no such body", paint({"bd:99"}, red), "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}}, {"bd:99"},
+           "entity.unknown_body.hint_requery"},
+          {"no such face", paint({"fc:99.1"}, red), "UNKNOWN_ENTITY", "entity.unknown_face", {{"id", "fc:99.1"}},
+           {"fc:99.1"}},
+          {"no such placement", paint({"oc:99"}, red), "UNKNOWN_ENTITY", "entity.unknown_component_placement",
+           {{"id", "oc:99"}}, {"oc:99"}},
+          {"named twice", paint({body, body}, red), "INVALID_ARGUMENT", "appearance.entities_named_twice",
+           {{"id", body}}, {body}},
+      });
+  const json error = refused_unchanged("doc.set_appearance", paint({sketch}, red));
+  EXPECT_EQ(error["messageId"], "appearance.kind_no_appearance");
+  EXPECT_EQ(error["message"], sketch + " is a sketch, which has no appearance of its own.");
+}
+
 }  // namespace
 }  // namespace kelvo
