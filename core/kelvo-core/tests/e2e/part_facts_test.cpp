@@ -250,5 +250,118 @@ TEST_F(PartFacts, AppearancesOfBodiesFacesAndPlacementsAreOneStep) {
   EXPECT_EQ(error["message"], sketch + " is a sketch, which has no appearance of its own.");
 }
 
+// The intent member of the feature `id` as query.features shows it to `on`.
+json feature_intent(const json& features, const std::string& id) {
+  for (const json& row : features["features"]) {
+    if (row["featureId"] == id) return row.value("intent", json());
+  }
+  ADD_FAILURE() << "no feature " << id << " in " << features;
+  return nullptr;
+}
+
+TEST_F(PartFacts, FeatureNotesAreStampedAttributedAndReportedStale) {
+  ok("core.identify", {{"kind", "ai"}, {"name", "assistant"}});
+  const std::string kept = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}})["bodyId"];
+  const json second = result_of("body.box", {{"width", 4}, {"depth", 4}, {"height", 20}});
+  const std::string tool = second["bodyId"], feature = second["featureId"];
+  const std::uint64_t at = revision();
+  const json reply = ok("feature.set_intent", {{"feature", feature}, {"intent", "clears the bearing"}, {"entities", {tool, tool}}});
+  const json note = reply["result"]["intent"];
+  EXPECT_EQ(reply["result"]["featureId"], feature);
+  EXPECT_EQ(note["note"], "clears the bearing");
+  EXPECT_EQ(note["entities"], (json{tool}));
+  ASSERT_EQ(event_types(reply), std::vector<std::string>{"feature.intent_changed"});
+  EXPECT_EQ(payload(reply), (json{{"featureIds", {feature}}}));
+  EXPECT_EQ(last_step_label(), "Note on " + feature);
+  // A note changes no geometry, so the revision stays.
+  EXPECT_EQ(revision(), at);
+
+  // The same sentence and ids again: nothing recorded, the first stamp kept.
+  EXPECT_EQ(unchanged_result("feature.set_intent", {{"feature", feature}, {"intent", "clears the bearing"}, {"entities", {tool}}})["intent"],
+            note);
+  const json mine = feature_intent(result_of("query.features"), feature);
+  EXPECT_EQ(mine["mine"], true);
+  EXPECT_EQ(mine["authorKind"], "ai");
+  EXPECT_EQ(mine["authorName"], "assistant");
+  EXPECT_EQ(mine["at"], note["at"]);
+  EXPECT_EQ(mine["entities"], (json{{{"entityId", tool}, {"alive", true}}}));
+  EXPECT_EQ(mine["stale"], false);
+  auto other = core->connect();
+  EXPECT_EQ(feature_intent(ok(*other, "query.features")["result"], feature)["mine"], false);
+
+  // The body the note names is joined into the other and leaves the document.
+  ok("feature.combine", {{"target", kept}, {"tools", {tool}}, {"operation", "join"}});
+  const json stale = feature_intent(result_of("query.features"), feature);
+  EXPECT_EQ(stale["entities"], (json{{{"entityId", tool}, {"alive", false}}}));
+  EXPECT_EQ(stale["stale"], true);
+
+  // Saved and opened again: the same date and author, and no longer this connection's.
+  const std::string path = (core->dir / "noted.kelvo").string();
+  ok("doc.save", {{"path", path}});
+  ok("doc.new");
+  ok("doc.open", {{"path", path}});
+  const json reopened = feature_intent(result_of("query.features"), feature);
+  EXPECT_EQ(reopened["at"], note["at"]);
+  EXPECT_EQ(reopened["authorKind"], "ai");
+  EXPECT_EQ(reopened["authorName"], "assistant");
+  EXPECT_EQ(reopened["mine"], false);
+
+  const json cleared = ok("feature.set_intent", {{"feature", feature}, {"intent", nullptr}});
+  EXPECT_EQ(cleared["result"]["intent"], nullptr);
+  EXPECT_EQ(last_step_label(), "Clear note");
+  const json undone = ok("doc.undo");
+  EXPECT_EQ(undone["events"].back()["payload"]["featureIds"], (json{feature}));
+  EXPECT_EQ(feature_intent(result_of("query.features"), feature)["note"], "clears the bearing");
+}
+
+TEST_F(PartFacts, NoteRefusals) {
+  const json box = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  const std::string feature = box["featureId"], body = box["bodyId"];
+  const std::string wide = repeated("\xC3\xA9", 2000);
+  ok("feature.set_intent", {{"feature", feature}, {"intent", wide}});
+  ok("feature.set_intent", {{"feature", feature}, {"intent", "\xC2\xA0"}});
+  std::vector<std::string> many;
+  for (int i = 0; i < 33; ++i) many.push_back(body);
+  expect_refusals(
+      "feature.set_intent",
+      {
+          {"null beside entities", {{"feature", feature}, {"intent", nullptr}, {"entities", json::array()}},
+           "INVALID_ARGUMENT", "intent.entities_sent_beside_intent", json::object()},
+          {"spaces only", {{"feature", feature}, {"intent", repeated(" ", 3000)}}, "INVALID_ARGUMENT", "intent.intent_empty"},
+          {"tabs and line feeds", {{"feature", feature}, {"intent", " \t\n\r"}}, "INVALID_ARGUMENT", "intent.intent_empty"},
+          {"2001 characters", {{"feature", feature}, {"intent", wide + "\xC3\xA9"}}, "INVALID_ARGUMENT",
+           "intent.intent_characters_most_note", {{"count", 2001}, {"limit", 2000}}},
+          {"a number", {{"feature", feature}, {"intent", 3}}, "INVALID_ARGUMENT", "intent.intent_sentence"},
+          {"a body for a feature", {{"feature", body}, {"intent", "x"}}, "INVALID_ARGUMENT",
+           "intent.feature_not_feature_id", {{"id", body}}, {body}},
+          {"no id at all", {{"feature", "wall"}, {"intent", "x"}}, "INVALID_ARGUMENT", "intent.feature_not_feature_id",
+           {{"id", "wall"}}, json::array()},
+          {"no such feature", {{"feature", "ft:99"}, {"intent", "x"}}, "UNKNOWN_ENTITY",
+           "intent.feature_document_timeline", {{"id", "ft:99"}}, {"ft:99"}},
+          {"an entity that is no id", {{"feature", feature}, {"intent", "x"}, {"entities", {"nope"}}}, "INVALID_ARGUMENT",
+           "provenance.entity_id", {{"id", "nope"}}, nullptr, "provenance.entity_id.hint_3"},
+          {"an entity not held", {{"feature", feature}, {"intent", "x"}, {"entities", {"bd:99"}}}, "UNKNOWN_ENTITY",
+           "intent.document_holds_note_about", {{"id", "bd:99"}}, {"bd:99"}},
+          {"33 entities", {{"feature", feature}, {"intent", "x"}, {"entities", many}}, "SCHEMA_VALIDATION_FAILED"},
+      });
+
+  ok("param.create", {{"name", "wall"}, {"expression", "3"}});
+  const json noted = ok("param.set_intent", {{"parameter", "wall"}, {"intent", "0.4 mm nozzle"}});
+  EXPECT_EQ(noted["result"]["parameterName"], "wall");
+  EXPECT_EQ(payload(noted), (json{{"parameterNames", {"wall"}}}));
+  EXPECT_EQ(last_step_label(), "Note on wall");
+  EXPECT_EQ(result_of("query.parameters")["parameters"][0]["intent"]["note"], "0.4 mm nozzle");
+  expect_refusals("param.set_intent",
+                  {
+                      {"case counts", {{"parameter", "Wall"}, {"intent", "x"}}, "INVALID_ARGUMENT",
+                       "parameter_refusal.unknown", {{"name", "Wall"}}},
+                      {"blank", {{"parameter", "wall"}, {"intent", ""}}, "INVALID_ARGUMENT", "intent.intent_empty",
+                       json::object(), nullptr, "intent.intent_empty.hint_2"},
+                  });
+  const json undone = ok("doc.undo");
+  EXPECT_EQ(undone["events"].back()["payload"]["parameterNames"], (json{"wall"}));
+  EXPECT_FALSE(result_of("query.parameters")["parameters"][0].contains("intent"));
+}
+
 }  // namespace
 }  // namespace kelvo
