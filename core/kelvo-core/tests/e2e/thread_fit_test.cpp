@@ -188,6 +188,24 @@ TEST_F(ThreadsAndFits, FitsRecordTheirBandAgainstRounds) {
            "fit.face_belongs_fit_already", {{"face", pin}, {"owner", boss}, {"body", block}}, {pin, boss, block}},
       });
 
+  // A boss joined onto the drilled block: one body with a hole and a pin.
+  const std::string post = result_of("body.cylinder", {{"radius", 2}, {"height", 5}, {"origin", xyz(4, 4, 20)}})["bodyId"];
+  ok("feature.combine", {{"target", block}, {"tools", {post}}, {"operation", "join"}});
+  std::string hole, peg;
+  for (int i = 0; i < 16; ++i) {
+    const std::string id = "fc:" + block.substr(3) + "." + std::to_string(i);
+    const json measured = ask("query.measure", {{"entities", {id}}});
+    if (!measured["ok"].get<bool>()) break;
+    const json& row = measured["result"]["entities"][0];
+    if (row.value("surface", "") != "cylinder") continue;
+    (row["radius"].get<double>() > 2.2 ? hole : peg) = id;
+  }
+  const json mixed = refused_unchanged("feature.fit", {{"faces", {hole, peg}}, {"nominal", 5}, {"designation", "H7"}});
+  EXPECT_EQ(mixed["messageId"], "fit.holes_and_pins_mixed");
+  EXPECT_EQ(mixed["messageArgs"], (json{{"face", peg}, {"side", "pin"}, {"other", hole}, {"otherSide", "hole"}}));
+  EXPECT_EQ(mixed["message"], "Face " + peg + " is a pin and " + hole + " is a hole, and one band cannot be a fit for both.");
+  ok("doc.undo");
+
   const json reply = ok("feature.fit", hole_band);
   const std::string fit = reply["result"]["featureId"];
   EXPECT_EQ(reply["result"]["kind"], "hole");
