@@ -110,6 +110,12 @@ TEST_F(ThreadsAndFits, ThreadFaceRefusals) {
            nullptr, {flat}},
           {"a negative clearance", {{"faces", {side}}, {"pitch", 1}, {"clearance", -0.1}}, "SCHEMA_VALIDATION_FAILED"},
       });
+  // A mesh body has no exact faces to thread: it counts none.
+  const std::string mesh = result_of("body.test_mesh")["bodyId"];
+  const std::string mesh_face = "fc:" + mesh.substr(3) + ".0";
+  const json untaught = refused_unchanged("feature.thread", {{"faces", {mesh_face}}, {"pitch", 1}});
+  EXPECT_EQ(untaught["messageId"], "body_face.missing");
+  EXPECT_EQ(untaught["messageArgs"], (json{{"body", mesh}, {"face", mesh_face}, {"count", 0}}));
   const json flat_refusal = error_of("feature.thread", {{"faces", {flat}}, {"pitch", 1}});
   EXPECT_EQ(flat_refusal["messageArgs"]["surface"]["message"], "a plane");
 }

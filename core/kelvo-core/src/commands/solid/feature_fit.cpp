@@ -220,7 +220,6 @@ CommandDef feature_fit() {
       .handler = state_fit,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

@@ -228,7 +228,6 @@ CommandDef feature_thread() {
       .handler = thread_faces,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 
