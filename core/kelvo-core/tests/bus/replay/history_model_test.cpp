@@ -1621,7 +1621,8 @@ const std::vector<Generator>& generators() {
          if (!intent.is_null() && body && pick(rng, 2) == 0) args["entities"] = {(*body)["id"]};
          return std::vector<Sent>{{"feature.set_intent", args}};
        }},
-      // A post threaded or fitted on its side; now and then the thread is cut into it.
+      // A post threaded or fitted on its side. The thread stays cosmetic: a cut one costs seconds at
+      // every rebuild and replay the checks make.
       {"thread or fit a post", 1,
        [](View&, Rng& rng) {
          const double radius = 2 + static_cast<double>(pick(rng, 2));
@@ -1629,8 +1630,8 @@ const std::vector<Generator>& generators() {
          std::vector<Sent> sent = {{"body.cylinder", {{"radius", radius}, {"height", 6}, {"origin", origin(rng)}}}};
          const std::uint64_t kind = pick(rng, 6);
          if (kind < 3) {
-           sent.push_back({"feature.thread", json(), [side, modeled = kind == 0](const Replies& replies) {
-                             return json{{"faces", {side(replies)}}, {"pitch", 1.0}, {"modeled", modeled}};
+           sent.push_back({"feature.thread", json(), [side, left = kind == 0](const Replies& replies) {
+                             return json{{"faces", {side(replies)}}, {"pitch", 1.0}, {"handedness", left ? "left" : "right"}};
                            }});
          } else {
            sent.push_back({"feature.fit", json(), [side, radius, own = kind == 5](const Replies& replies) {
