@@ -28,7 +28,9 @@ const Names unrecorded_model_commands = {
 const Names neutral_commands = {"doc.rename",         "doc.delete",       "doc.set_visible",    "doc.set_opacity",
                                 "doc.move_to_folder", "doc.set_material", "doc.set_appearance", "select.set",
                                 "query.tessellate",   "export.viewer",    "sketch.project",     "sketch.section",
-                                "doc.set_sheet_metal_rule", "query.bends"};
+                                "doc.set_sheet_metal_rule", "query.bends",
+                                "doc.set_metadata",   "query.metadata",   "query.bom",          "feature.set_intent",
+                                "param.set_intent"};
 
 const Names mesh_commands = {
     "export.stl",          "export.obj",            "export.3mf",              "export.gltf",
