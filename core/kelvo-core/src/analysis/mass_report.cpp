@@ -31,6 +31,7 @@ double bilinear(const Matrix& t, const Vec3& a, const Vec3& b) {
 // A body as the rollup takes it, once it is known to enclose material.
 struct SolidMember {
   kernel::RollupMember member;
+  kernel::InertiaProperties record;  // its own report, which the rollup sums instead of integrating again
   std::optional<double> density;
 };
 
@@ -101,6 +102,7 @@ json combined_row(const std::vector<SolidMember>& solids, std::size_t count, con
   bool every_density = true;
   for (const SolidMember& solid : solids) {
     members.push_back(solid.member);
+    members.back().measured = &solid.record;
     if (solid.density) {
       weights.push_back(*solid.density / 1000.0);
     } else {
@@ -212,7 +214,7 @@ json mass_report(const std::vector<WeighedEntry>& entries, std::optional<double>
       const std::optional<double> row_density = body_density(*entry.body, density);
       write_mass_row(row, record, frame,
                      row_density ? std::optional<double>(*row_density / 1000.0) : std::nullopt, row_density);
-      solids.push_back({*member, row_density});
+      solids.push_back({*member, record, row_density});
     }
     rows.push_back(std::move(row));
   }
