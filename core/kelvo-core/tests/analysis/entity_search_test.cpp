@@ -139,12 +139,13 @@ TEST_F(EntitySearchTest, BodiesReportTheFactsOfTheirClass) {
   EXPECT_EQ(search(bodies).matches.size(), 1u);
 }
 
-TEST(SurfaceKindWords, KernelNamesBecomeTheSearchWords) {
-  for (const auto& [name, word] : std::vector<std::pair<std::string, std::string>>{
-           {"sphere", "sphere"}, {"spline surface", "bspline"}, {"surface of revolution", "revolution"},
-           {"surface of extrusion", "extrusion"}, {"offset surface", "offset"}, {"Bezier thing", "other"}}) {
-    EXPECT_EQ(surface_kind_word(name), word);
-  }
+TEST(SurfaceKindWords, KernelSurfaceNamesBecomeOneWord) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"plane", "plane"},          {"cylinder", "cylinder"},          {"cone", "cone"},
+      {"sphere", "sphere"},        {"torus", "torus"},                {"spline surface", "bspline"},
+      {"surface of revolution", "revolution"}, {"surface of extrusion", "extrusion"},
+      {"offset surface", "offset"}, {"other", "other"},               {"", "other"}};
+  for (const auto& [name, word] : cases) EXPECT_EQ(surface_kind_word(name), word) << name;
 }
 
 }  // namespace
