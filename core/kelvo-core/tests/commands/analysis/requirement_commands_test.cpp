@@ -197,6 +197,17 @@ TEST_F(Requirements, MalformedChecksAndRefusedReadsRecordNothing) {
       EXPECT_FALSE(outcome.ok) << c.what;
     }
   }
+  // The wall read is not taught mesh bodies: its own gate refuses, naming it, and that is the answer.
+  doc::BodyDraft scan;
+  scan.mesh = mesh::Triangles{{0, 0, 0, 6, 0, 0, 0, 6, 0, 0, 0, 6}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
+  const std::string mesh_body = document().create_body(std::move(scan)).id;
+  expect_refused(run("feature.require", {{"statement", "s"}, {"quantity", "wallThickness"}, {"entities", {mesh_body}},
+                                         {"atLeast", 1}}),
+                 {"a wall of a mesh body", nullptr, ErrorCode::invalid_argument, "not_exact.untaught"});
+  EXPECT_EQ(run("feature.require", {{"statement", "s"}, {"quantity", "wallThickness"}, {"entities", {mesh_body}},
+                                    {"atLeast", 1}})
+                .error.messageArgs["command"],
+            "query.wall_thickness");
   const Outcome twice = run("feature.require", cases[1].args);
   EXPECT_EQ(twice.error.hint, "Name exactly two entities in entities.");
   EXPECT_EQ(requirements(), 0u);
@@ -252,6 +263,15 @@ TEST_F(Requirements, TheListFollowsTheTimelineAndCountsEveryRow) {
   EXPECT_EQ(rows[3]["status"], "suppressed");
   for (const char* key : {"measured", "reason", "face", "read"}) EXPECT_TRUE(rows[3][key].is_null()) << key;
   EXPECT_EQ(listed["counts"], json({{"pass", 2}, {"fail", 1}, {"unmeasured", 0}, {"suppressed", 1}}));
+  // With the body gone every read refuses, and each row says so in the read's own words.
+  ASSERT_TRUE(document().delete_entities({"bd:1"}, {}));
+  const json after = made("query.requirements", json::object());
+  EXPECT_EQ(after["counts"], json({{"pass", 0}, {"fail", 0}, {"unmeasured", 3}, {"suppressed", 1}}));
+  const json& volume = after["requirements"][0];
+  EXPECT_EQ(volume["reason"], "No body bd:1 exists in this document.");
+  EXPECT_EQ(volume["reasonId"], "entity.unknown_body");
+  EXPECT_EQ(volume["reasonArgs"], json({{"id", "bd:1"}}));
+  EXPECT_EQ(volume["read"], rows[0]["read"]);
 }
 
 // Timelines recorded as the bus records them, for the blame to rebuild.
