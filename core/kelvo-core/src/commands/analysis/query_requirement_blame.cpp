@@ -219,7 +219,7 @@ Outcome blame(Context& context) {
   const Registry& registry = *context.registry;
   const DocumentSlot& slot = context.document_slot();
   const doc::Document& document = *slot.document;
-  const std::string sent = argument_fields<BlameArguments>().feature.read(context.args);
+  const std::string sent = argument_fields<BlameArguments>().feature.find(context.args).value_or("");
   const std::uint64_t number = doc::parse_feature_id(sent);
   const doc::Feature* requirement = number != 0 ? document.find_feature(number) : nullptr;
   if (!requirement) {

@@ -3,6 +3,7 @@
 // which rebuilds earlier models of a recorded timeline.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,42 @@ TEST_F(Requirements, TheListFollowsTheTimelineAndCountsEveryRow) {
   EXPECT_EQ(volume["reasonId"], "entity.unknown_body");
   EXPECT_EQ(volume["reasonArgs"], json({{"id", "bd:1"}}));
   EXPECT_EQ(volume["read"], rows[0]["read"]);
+}
+
+TEST_F(Requirements, HandlersRunByNameReadAnyArgumentsTotally) {
+  // A composite command hands these handlers arguments no schema checked: every member, at any depth,
+  // is swapped for a value of another type, from a fixed seed; each call answers, none throws.
+  const std::vector<std::pair<std::string, json>> calls{
+      {"query.mass_properties", {{"entities", {"bd:1", "oc:1"}}, {"density", 1}, {"frame", "world"}}},
+      {"query.find_entities", {{"kind", "edge"}, {"bodies", {"bd:1"}}, {"length", {{"min", 1}}},
+                               {"axis", {{"direction", {{"x", 0}, {"y", 0}, {"z", 1}}}, {"within", 5}}}}},
+      {"feature.require", {{"statement", "s"}, {"quantity", "size"}, {"entities", {"bd:1"}}, {"axis", "x"},
+                           {"atMost", 100}}},
+      {"query.requirements", json::object()},
+      {"query.requirement_blame", {{"featureId", "ft:1"}}},
+  };
+  const std::vector<json> strays{nullptr, true, -1, 1e308, "x", json::array(), json::array({1, "bd:1"}),
+                                 json::object(), json{{"x", "y"}}};
+  std::mt19937_64 rng(20261228);
+  for (const auto& [command, args] : calls) {
+    for (int round = 0; round < 40; ++round) {
+      json mutated = args;
+      for (auto& [key, value] : mutated.items()) {
+        if (rng() % 2 == 0) value = strays[rng() % strays.size()];
+        if (value.is_object()) {
+          for (auto& [inner, deeper] : value.items()) {
+            if (rng() % 2 == 0) deeper = strays[rng() % strays.size()];
+          }
+        }
+      }
+      Context context = this->context(mutated);
+      context.command = registry.find(command);
+      EXPECT_NO_THROW(context.command->handler(context)) << command << " " << mutated.dump();
+    }
+    Context context = this->context(strays[rng() % strays.size()]);
+    context.command = registry.find(command);
+    EXPECT_NO_THROW(context.command->handler(context)) << command;
+  }
 }
 
 // Timelines recorded as the bus records them, for the blame to rebuild.
