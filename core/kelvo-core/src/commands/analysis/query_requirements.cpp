@@ -23,7 +23,8 @@ Outcome list_requirements(Context& context) {
       const MeasuredRequirement measured = measure_requirement(*context.registry, context, feature.arguments);
       row = analysis::requirement_status_row(id, feature.arguments, false, &measured.measurement);
     }
-    counts[row["status"].get<std::string>()] = counts[row["status"].get<std::string>()].get<std::uint64_t>() + 1;
+    json& count = counts[row["status"].get<std::string>()];
+    count = count.get<std::uint64_t>() + 1;
     rows.push_back(std::move(row));
   }
   return Outcome::success({{"requirements", std::move(rows)}, {"counts", std::move(counts)}});
