@@ -17,6 +17,7 @@
   command(query_strength)                 \
   command(query_mounting_features)        \
   command(query_recognize_features)        \
+  command(query_board_layout)              \
   command(query_mass_properties)           \
   command(query_find_entities)             \
   command(feature_require)                 \
