@@ -74,6 +74,9 @@ Representations published_representations(std::string_view name) {
 
 ReplayReferences published_references(std::string_view name) {
   if (name == "feature.suppressed") return ReplayReferences::kept;
+  // A rebuilt model may no longer make what a requirement names; the requirement is recorded all the
+  // same, and its next check says so.
+  if (name == "feature.require") return ReplayReferences::lenient;
   return name.starts_with("drawing.") ? ReplayReferences::lenient : ReplayReferences::strict;
 }
 

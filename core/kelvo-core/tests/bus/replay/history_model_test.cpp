@@ -1662,6 +1662,20 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) args["name"] = "board";
          return std::vector<Sent>{{"import.idf", args}};
        }},
+      // A requirement on a face or on its body: recorded whether it passes, fails or cannot be measured,
+      // refused with its read's refusal when the face is not there.
+      {"require", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+         if (!face) return std::vector<Sent>{};
+         if (pick(rng, 2) == 0) {
+           return std::vector<Sent>{{"feature.require", {{"statement", "round enough"}, {"quantity", "diameter"},
+                                                         {"entities", {*face}}, {"atLeast", size(rng)}}}};
+         }
+         const std::string body = "bd:" + face->substr(3, face->find('.') - 3);
+         return std::vector<Sent>{{"feature.require", {{"statement", "small enough"}, {"quantity", "volume"},
+                                                       {"entities", {body}}, {"atMost", 20 * size(rng)}}}};
+       }},
   };
   return table;
 }
