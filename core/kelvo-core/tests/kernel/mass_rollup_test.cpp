@@ -72,6 +72,29 @@ TEST(MassRollup, WeighsMembersIntoOneCentreAndTensor) {
   EXPECT_NEAR(mixed.inertia.iyy, pair.inertia.iyy, 1e-3);
 }
 
+TEST(MassRollup, MembersMeasuredAlreadySumAsIfIntegratedAgain) {
+  KernelError error;
+  const InertiaProperties first = inertia_properties(cube_at(0).shape, error);
+  const InertiaProperties second = inertia_properties(cube_at(100).shape, error);
+  RollupMember known_first = exact(cube_at(0));
+  known_first.measured = &first;
+  RollupMember known_second = exact(cube_at(100));
+  known_second.measured = &second;
+  const MassRollup integrated = mass_rollup({exact(cube_at(0)), exact(cube_at(100))}, {7.85, 1.04}, error);
+  const MassRollup summed = mass_rollup({known_first, known_second}, {7.85, 1.04}, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_NEAR(summed.mass, integrated.mass, 1e-9);
+  EXPECT_NEAR(summed.area, integrated.area, 1e-9);
+  EXPECT_NEAR(summed.centre.x, integrated.centre.x, 1e-9);
+  EXPECT_NEAR(summed.inertia.iyy, integrated.inertia.iyy, 1e-6 * integrated.inertia.iyy);
+  EXPECT_NEAR(summed.inertia.principal_moments[1], integrated.inertia.principal_moments[1], 1e-6 * integrated.inertia.iyy);
+  const InertiaProperties empty;
+  RollupMember nothing = exact(cube_at(0));
+  nothing.measured = &empty;
+  mass_rollup({nothing}, {}, error);
+  EXPECT_EQ(error.key, "kernel.body_no_solid_no_mass_properties");
+}
+
 TEST(MassRollup, RefusesBadMembersAndWeightsBeforeMeasuring) {
   const Solid sheet = wrapped(test::sheet_shape(5));
   const Solid empty_body;

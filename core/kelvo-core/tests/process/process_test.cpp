@@ -58,7 +58,13 @@ TEST(RunCaptured, ExitStatusAndBothStreamsOnOnePipe) {
   EXPECT_EQ(result.output, "out\nerr\n");
   EXPECT_EQ(result.error, "");
   EXPECT_GT(result.seconds, 0);
-  EXPECT_EQ(run_shell("kill -9 $$").exitCode, 128 + SIGKILL);
+  // A signal is told apart from an exit code that happens to be 128 plus its number.
+  const RunResult killed = run_shell("kill -SEGV $$");
+  EXPECT_EQ(killed.signal, SIGSEGV);
+  EXPECT_EQ(killed.exitCode, 0);
+  const RunResult exited = run_shell("exit 139");
+  EXPECT_EQ(exited.signal, 0);
+  EXPECT_EQ(exited.exitCode, 139);
   expect_no_children();
 }
 
@@ -219,6 +225,8 @@ TEST(RunInCopy, ReportsHowTheCopyEnded) {
       {"a throw", [] { throw std::runtime_error("refused"); }, std::chrono::seconds(30), CopyRunEnd::finished},
       {"a fault this process handles", [] { ::raise(SIGSEGV); }, std::chrono::seconds(30), CopyRunEnd::faulted},
       {"an abort", [] { std::abort(); }, std::chrono::seconds(30), CopyRunEnd::faulted},
+      {"an exit with a failure, as a sanitizer's report ends a process", [] { ::_exit(1); }, std::chrono::seconds(30),
+       CopyRunEnd::faulted},
       {"no end",
        [] {
          for (volatile bool going = true; going;) {

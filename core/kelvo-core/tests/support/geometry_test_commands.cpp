@@ -13,6 +13,7 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "document/assembly.hpp"
 #include "document/document.hpp"
 #include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
@@ -215,6 +216,38 @@ Outcome add_test_curves(Context& context) {
   return Outcome::success({{"sketchId", id}});
 }
 
+// Component definitions and their placements written straight into the tables, nested as given,
+// for the queries that read an assembly tree no command of this core builds yet.
+Outcome add_test_components(Context& context) {
+  if (!context.document_slot().document) return bus::refuse_no_document();
+  doc::Document& document = *context.document_slot().document;
+  std::vector<std::uint64_t> components;
+  json component_ids = json::array();
+  for (const json& name : context.args.value("components", json::array())) {
+    doc::Component component;
+    component.number = document.components().take_number();
+    component.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, component.number));
+    component.name = name.get<std::string>();
+    component_ids.push_back(component.id);
+    components.push_back(component.number);
+    document.components().put(std::move(component));
+  }
+  std::vector<std::uint64_t> placements;
+  json placement_ids = json::array();
+  for (const json& entry : context.args.value("placements", json::array())) {
+    doc::Occurrence occurrence;
+    occurrence.number = document.occurrences().take_number();
+    occurrence.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, occurrence.number));
+    occurrence.component = components.at(entry.value("component", 0u));
+    const std::size_t parent = entry.value("parent", 0u);
+    occurrence.parent = parent == 0 ? 0 : placements.at(parent - 1);
+    placement_ids.push_back(occurrence.id);
+    placements.push_back(occurrence.number);
+    document.occurrences().put(std::move(occurrence));
+  }
+  return Outcome::success({{"componentIds", component_ids}, {"placementIds", placement_ids}});
+}
+
 }  // namespace
 
 void register_geometry_test_commands(bus::Registry& registry) {
@@ -274,6 +307,15 @@ void register_geometry_test_commands(bus::Registry& registry) {
                 .schema = object_of({{"sketchId", {{"type", "string"}}}, {"curves", {{"type", "array"}}}},
                                     {"sketchId", "curves"}),
                 .handler = add_test_curves,
+                .command_class = bus::CommandClass::journaled});
+  registry.add({.name = "assembly.test_components",
+                .summary = "Test only.",
+                .schema = object_of({{"components", {{"type", "array"}, {"items", {{"type", "string"}}}}},
+                                     {"placements",
+                                      {{"type", "array"},
+                                       {"items", object_of({{"component", index}, {"parent", index}}, {"component"})}}}},
+                                    {"components"}),
+                .handler = add_test_components,
                 .command_class = bus::CommandClass::journaled});
 }
 

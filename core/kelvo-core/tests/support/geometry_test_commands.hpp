@@ -12,6 +12,9 @@
 //                      a subdivision body whose cage is stored as given, checked only when drawn
 //   body.test_field    {nodes: [{type, numbers?, inputs?}]}
 //                      a field body whose node list is stored as given
+//   assembly.test_components {components: [name], placements?: [{component, parent?}]}
+//                      component definitions, then placements of them by index, each inside the
+//                      1-based placement `parent` made before it (0 or absent: at the top)
 //   sketch.test_curves {sketchId, curves: [{kind, params, construction?, centerline?}]}
 //                      appends points, lines, circles and arcs (params as the sketch's adders take
 //                      them, angles in radians) to a sketch as one edit

@@ -16,8 +16,13 @@
   command(query_rotation_axes)            \
   command(query_strength)                 \
   command(query_mounting_features)        \
-  command(query_recognize_features)       \
-  command(query_board_layout)
+  command(query_recognize_features)        \
+  command(query_board_layout)              \
+  command(query_mass_properties)           \
+  command(query_find_entities)             \
+  command(feature_require)                 \
+  command(query_requirements)              \
+  command(query_requirement_blame)
 
 namespace kelvo::bus {
 

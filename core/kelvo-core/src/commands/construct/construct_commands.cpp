@@ -17,7 +17,8 @@
   command(query_coordinate_system)        \
   command(doc_set_visible)                \
   command(doc_set_opacity)                \
-  command(doc_rename)
+  command(doc_rename)                     \
+  command(doc_set_appearance)
 
 namespace kelvo::bus {
 

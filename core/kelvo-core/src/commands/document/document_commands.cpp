@@ -18,7 +18,10 @@
   command(doc_recover)                   \
   command(core_discard_recovery)         \
   command(doc_set_units)                 \
-  command(query_tree)
+  command(query_tree)                    \
+  command(doc_set_metadata)              \
+  command(query_metadata)                \
+  command(query_bom)
 
 namespace kelvo::bus {
 

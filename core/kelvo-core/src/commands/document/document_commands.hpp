@@ -8,6 +8,7 @@
 
 #include "base/journal.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::doc {
@@ -43,5 +44,19 @@ std::int64_t recent_count(const Session& session);
 std::string note_recent_document(const Session& session, const std::filesystem::path& document);
 // True when the name is not empty and differed from the document's, which now carries it.
 bool rename_document_if_changed(doc::Document& document, const std::string& name);
+
+
+// The part-metadata record a command names: the component id as sent, or empty for the document's
+// own; `refusal` when `entity` names no record.
+struct MetadataTarget {
+  std::string id;
+  std::optional<Outcome> refusal;
+};
+struct Context;
+TextField metadata_entity_field();
+MetadataTarget resolve_metadata_entity(const doc::Document& document, const Context& context);
+Outcome unknown_component_refusal(const std::string& id);
+// The reply's `entity`: the id, or null for the document.
+json metadata_entity_json(const std::string& id);
 
 }  // namespace kelvo::bus

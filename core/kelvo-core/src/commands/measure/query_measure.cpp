@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/entity_search.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -230,7 +231,7 @@ private:
     if (error.reports_failure()) return std::nullopt;
     row["kind"] = "face";
     row["surface"] = face.surface;
-    row["surfaceKind"] = face_surface_kind(face.surface_kind);
+    row["surfaceKind"] = analysis::surface_kind_word(face.surface_kind);
     row["area"] = face.area;
     row["centroid"] = vector_json(face.centroid);
     if (face.has_normal) row["normal"] = vector_json(face.normal);

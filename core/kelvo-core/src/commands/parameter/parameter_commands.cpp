@@ -12,7 +12,8 @@
   command(query_parameters)               \
   command(param_set_many)                 \
   command(feature_configuration)          \
-  command(query_configurations)
+  command(query_configurations)                 \
+  command(param_set_intent)
 
 namespace kelvo::bus {
 

@@ -15,7 +15,9 @@
   command(feature_hole)               \
   command(feature_pattern)            \
   command(feature_mirror)             \
-  command(body_composite_curve)
+  command(body_composite_curve)       \
+  command(feature_thread)             \
+  command(feature_fit)
 
 namespace kelvo::bus {
 

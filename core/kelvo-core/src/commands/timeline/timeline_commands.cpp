@@ -13,7 +13,8 @@
   command(feature_suppressed)            \
   command(feature_reorder)               \
   command(feature_set_rollback)          \
-  command(feature_move)
+  command(feature_move)                 \
+  command(feature_set_intent)
 
 namespace kelvo::bus {
 

@@ -44,6 +44,17 @@ bool has_complete_mesh(const RollupMember& member) {
 
 std::optional<RollupEntry> checked_member(const RollupMember& member, KernelError& error) {
   RollupEntry entry;
+  if (member.measured != nullptr) {
+    // A report holds what the sums need: the volume, its centre and the inertia about it.
+    const InertiaProperties& report = *member.measured;
+    if (!(report.volume > 0.0)) {
+      error.set(kNoMassProperties);
+      return std::nullopt;
+    }
+    entry.mesh = {report.volume, report.centre, report.inertia, true};
+    entry.mesh_area = report.area;
+    return entry;
+  }
   if (member.shape != nullptr) {
     if (has_complete_mesh(member)) {
       error.set(kShapeAndMesh);

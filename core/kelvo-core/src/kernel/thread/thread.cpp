@@ -132,6 +132,9 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
                             kSmallestSolidVolume) {
             continue;
           }
+          // A cut that leaves the body as large as it was, or larger, has split faces without
+          // taking the groove out: the boolean went wrong, however many faces it made.
+          if (removed <= kBodyVolumeSlack * before) continue;
           if (history != nullptr) {
             capture_thread_history(history_of(cut, merged), body, groove_faces, groove_edges, result.shape, *history);
           }

@@ -28,7 +28,9 @@ const Names unrecorded_model_commands = {
 const Names neutral_commands = {"doc.rename",         "doc.delete",       "doc.set_visible",    "doc.set_opacity",
                                 "doc.move_to_folder", "doc.set_material", "doc.set_appearance", "select.set",
                                 "query.tessellate",   "export.viewer",    "sketch.project",     "sketch.section",
-                                "doc.set_sheet_metal_rule", "query.bends"};
+                                "doc.set_sheet_metal_rule", "query.bends",
+                                "doc.set_metadata",   "query.metadata",   "query.bom",          "feature.set_intent",
+                                "param.set_intent"};
 
 const Names mesh_commands = {
     "export.stl",          "export.obj",            "export.3mf",              "export.gltf",
@@ -72,6 +74,9 @@ Representations published_representations(std::string_view name) {
 
 ReplayReferences published_references(std::string_view name) {
   if (name == "feature.suppressed") return ReplayReferences::kept;
+  // A rebuilt model may no longer make what a requirement names; the requirement is recorded all the
+  // same, and its next check says so.
+  if (name == "feature.require") return ReplayReferences::lenient;
   return name.starts_with("drawing.") ? ReplayReferences::lenient : ReplayReferences::strict;
 }
 

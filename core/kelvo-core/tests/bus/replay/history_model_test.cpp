@@ -84,6 +84,24 @@ std::string mesh_digest(const kelvo::mesh::Triangles& triangles) {
   return std::to_string(triangles.triangles.size() / 3) + ":" + std::to_string(hash);
 }
 
+// What a document says beside its geometry: its own metadata, the notes on features and parameters
+// and the colours of bodies and their faces. A note's date is left out: the twin writes its own.
+json part_facts_state(const doc::Document& document) {
+  const auto note = [](const std::optional<doc::IntentNote>& intent) {
+    return intent ? json{intent->note, intent->author_kind, intent->entities} : json();
+  };
+  json notes = json::array();
+  for (const doc::Feature& feature : document.features()) notes.push_back(note(feature.intent));
+  for (const doc::DocumentParameter& parameter : document.parameters()) notes.push_back(note(parameter.intent));
+  json colours = json::array();
+  for (const doc::Body& body : document.bodies()) {
+    json faces = json::object();
+    for (const auto& [face, colour] : body.face_appearances) faces[std::to_string(face)] = doc::colour_to_json(colour);
+    colours.push_back({body.appearance ? doc::colour_to_json(*body.appearance) : json(), std::move(faces)});
+  }
+  return {{"metadata", document.metadata().to_json()}, {"notes", std::move(notes)}, {"colours", std::move(colours)}};
+}
+
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
 // tells every body's shape apart.
 json document_state(const DocumentSlot& slot) {
@@ -186,7 +204,9 @@ json document_state(const DocumentSlot& slot) {
   }
   kernel::KernelError failure;
   std::string digest = kernel::brep_digest(exact, failure);
-  return {{"features", std::move(features)},
+  json facts = part_facts_state(document);
+  return {{"facts", std::move(facts)},
+          {"features", std::move(features)},
           {"bodies", std::move(bodies)},
           {"digest", failure.reports_failure() ? failure.message : std::move(digest)},
           {"sketches", std::move(sketches)},
@@ -1564,6 +1584,69 @@ const std::vector<Generator>& generators() {
                             {"distance", distance}, {"side", "back"}};
               }}};
        }},
+      // Facts beside the geometry: the document's metadata, colours, notes, threads and fits.
+      {"document metadata", 1,
+       [](View&, Rng& rng) {
+         const char* fields[] = {"partNumber", "description", "material", "revision"};
+         const char* values[] = {"PN-1", "B", "6061-T6"};
+         json value = pick(rng, 4) == 0 ? json() : json(values[pick(rng, 3)]);
+         json args = {{"fields", {{fields[pick(rng, 4)], value}}}};
+         if (pick(rng, 3) == 0) args["fields"]["custom"] = {{"finish", pick(rng, 2) ? json("anodised") : json()}};
+         return std::vector<Sent>{{"doc.set_metadata", args}};
+       }},
+      {"paint a body and a face", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 6);
+         if (!face) return std::vector<Sent>{};
+         const std::string body = "bd:" + face->substr(3, face->find('.') - 3);
+         json entities = pick(rng, 2) ? json{body, *face} : json{*face};
+         const double shades[] = {0, 0.25, 1};
+         json appearance = pick(rng, 4) == 0 ? json()
+                                             : json{{"color", {{"r", shades[pick(rng, 3)]}, {"g", 0.5}, {"b", shades[pick(rng, 3)]}}}};
+         return std::vector<Sent>{{"doc.set_appearance", {{"entities", entities}, {"appearance", appearance}}}};
+       }},
+      {"note on a feature or a parameter", 2,
+       [](View& view, Rng& rng) {
+         const char* sentences[] = {"clears the bearing", "prints without supports"};
+         json intent = pick(rng, 4) == 0 ? json() : json(sentences[pick(rng, 2)]);
+         if (pick(rng, 3) == 0) {
+           const std::optional<std::string> name = any_parameter(view, rng);
+           if (!name) return std::vector<Sent>{};
+           return std::vector<Sent>{{"param.set_intent", {{"parameter", *name}, {"intent", intent}}}};
+         }
+         const std::optional<json> row = any_of(feature_rows(view, false), rng);
+         if (!row) return std::vector<Sent>{};
+         json args = {{"feature", (*row)["featureId"]}, {"intent", intent}};
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!intent.is_null() && body && pick(rng, 2) == 0) args["entities"] = {(*body)["id"]};
+         return std::vector<Sent>{{"feature.set_intent", args}};
+       }},
+      // A post threaded or fitted on its side. The thread stays cosmetic: a cut one costs seconds at
+      // every rebuild and replay the checks make.
+      {"thread or fit a post", 1,
+       [](View&, Rng& rng) {
+         const double radius = 2 + static_cast<double>(pick(rng, 2));
+         const auto side = [](const Replies& replies) { return "fc:" + replied(replies[0], "bodyId").substr(3) + ".2"; };
+         std::vector<Sent> sent = {{"body.cylinder", {{"radius", radius}, {"height", 6}, {"origin", origin(rng)}}}};
+         const std::uint64_t kind = pick(rng, 6);
+         if (kind < 3) {
+           sent.push_back({"feature.thread", json(), [side, left = kind == 0](const Replies& replies) {
+                             return json{{"faces", {side(replies)}}, {"pitch", 1.0}, {"handedness", left ? "left" : "right"}};
+                           }});
+         } else {
+           sent.push_back({"feature.fit", json(), [side, radius, own = kind == 5](const Replies& replies) {
+                             json args = {{"faces", {side(replies)}}, {"nominal", 2 * radius}};
+                             if (own) {
+                               args["lower"] = -0.1;
+                               args["upper"] = 0.05;
+                             } else {
+                               args["designation"] = "h7";
+                             }
+                             return args;
+                           }});
+         }
+         return sent;
+       }},
       // A board with a cutout and a hole, two components on it and one below, from the pair of files.
       {"import a circuit board", 1,
        [](View&, Rng& rng) {
@@ -1578,6 +1661,20 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 3) != 0) args["libraryContent"] = library;
          if (pick(rng, 2) == 0) args["name"] = "board";
          return std::vector<Sent>{{"import.idf", args}};
+       }},
+      // A requirement on a face or on its body: recorded whether it passes, fails or cannot be measured,
+      // refused with its read's refusal when the face is not there.
+      {"require", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+         if (!face) return std::vector<Sent>{};
+         if (pick(rng, 2) == 0) {
+           return std::vector<Sent>{{"feature.require", {{"statement", "round enough"}, {"quantity", "diameter"},
+                                                         {"entities", {*face}}, {"atLeast", size(rng)}}}};
+         }
+         const std::string body = "bd:" + face->substr(3, face->find('.') - 3);
+         return std::vector<Sent>{{"feature.require", {{"statement", "small enough"}, {"quantity", "volume"},
+                                                       {"entities", {body}}, {"atMost", 20 * size(rng)}}}};
        }},
   };
   return table;
@@ -1841,7 +1938,7 @@ protected:
 
 // The sessions are dealt round a few shards, each its own test, so that no one test runs long
 // enough to meet the per-test limit and the shards run side by side where there are cores.
-constexpr std::uint64_t kShards = 4;
+constexpr std::uint64_t kShards = 8;
 
 class HistoryModelShard : public HistoryModel, public ::testing::WithParamInterface<std::uint64_t> {};
 

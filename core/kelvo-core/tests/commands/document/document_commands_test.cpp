@@ -10,13 +10,13 @@ namespace {
 using test::DocumentFamily;
 
 TEST_F(DocumentFamily, RegistersItsCommandsAndTheHistoryCommandsWithTheirFlagsAndSchemas) {
-  EXPECT_EQ(registry.size(), 17u);
+  EXPECT_EQ(registry.size(), 20u);
   const std::vector<std::pair<const char*, bool>> read_only = {
       {"doc.new", false},   {"doc.save", true},      {"doc.open", false}, {"query.backups", true},
       {"query.recent", true}, {"query.templates", true}, {"core.set_thumbnail", false}, {"query.thumbnails", true},
       {"query.recovery", true}, {"doc.recover", false}, {"core.discard_recovery", false},
       {"doc.set_units", false}, {"query.tree", true}, {"doc.undo", false}, {"doc.redo", false},
-      {"query.history", true}};
+      {"query.history", true}, {"doc.set_metadata", false}, {"query.metadata", true}, {"query.bom", true}};
   for (const auto& [command, flag] : read_only) EXPECT_EQ(registry.find(command)->readOnly, flag) << command;
   for (const char* command : {"doc.new", "doc.save", "doc.open", "query.backups", "doc.set_units", "query.tree"}) {
     EXPECT_EQ(registry.find(command)->schema["additionalProperties"], false) << command;

@@ -299,14 +299,5 @@ TEST_F(Measure, WithoutADocumentNothingIsMeasured) {
   EXPECT_EQ(wire_code(run("query.measure", {{"entities", {"bd:1"}}}).error.code), "NO_DOCUMENT");
 }
 
-TEST(FaceSurfaceKind, KernelSurfaceNamesBecomeOneWord) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"plane", "plane"},          {"cylinder", "cylinder"},          {"cone", "cone"},
-      {"sphere", "sphere"},        {"torus", "torus"},                {"spline surface", "bspline"},
-      {"surface of revolution", "revolution"}, {"surface of extrusion", "extrusion"},
-      {"offset surface", "offset"}, {"other", "other"},               {"", "other"}};
-  for (const auto& [name, word] : cases) EXPECT_EQ(face_surface_kind(name), word) << name;
-}
-
 }  // namespace
 }  // namespace kelvo::bus

@@ -16,6 +16,9 @@ struct RollupMember {
   const Solid* shape = nullptr;
   const std::vector<double>* positions = nullptr;
   const std::vector<std::uint32_t>* triangles = nullptr;
+  // The body's own report at unit density (inertia_properties or mesh_inertia_properties of it),
+  // when the caller has one: the body is then summed from it rather than integrated again.
+  const InertiaProperties* measured = nullptr;
 };
 
 // Volume and area are unweighted sums; mass is the sum of volume times weight (weight unit x mm^3),

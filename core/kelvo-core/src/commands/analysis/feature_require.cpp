@@ -1,0 +1,107 @@
+// feature.require: records a requirement the part must keep meeting, as a timeline feature that
+// changes no geometry, and answers its first check.
+#include <string>
+
+#include "analysis/requirements.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "requirement_reads.hpp"
+
+namespace kelvo::bus {
+namespace feature_require_detail {
+
+struct RequireArguments {
+  SchemaField statement{
+      "statement",
+      {{"type", "string"},
+       {"minLength", 1},
+       {"maxLength", 500},
+       {"description",
+        "The requirement in plain words - \"an M3 passes through the mounting hole\", \"the lid clears the base by "
+        "0.5 mm\". Stored as sent and shown on the timeline; nothing reads it, so the check is what quantity, "
+        "entities and the bounds say."}},
+      true};
+  TextField quantity{
+      "quantity",
+      "What is measured, and by which read: diameter (mm) of one round - a cylindrical face (fc:) or a circular edge "
+      "(eg:) - read by query.measure; distance (mm), the shortest between two bodies, faces or edges, read by "
+      "query.measure; wallThickness (mm), the thinnest wall of one body (bd:), read by query.wall_thickness, which "
+      "samples each face, so the true minimum may be a little smaller; size (mm), how big one body (bd:) is along "
+      "axis, read by query.build_fit; volume (mm3) one body (bd:) encloses and mass (g) of one body (bd:) at its "
+      "material, read by query.mass_properties.",
+      {.choices = {"diameter", "distance", "wallThickness", "size", "volume", "mass"}, .required = true}};
+  IdListField entities{"entities", "What the quantity is measured on: one ID, or two for distance.",
+                       "A body (bd:), face (fc:) or edge (eg:) id.", {.least = 1, .most = 2, .required = true}};
+  TextField axis{"axis",
+                 "For size only: which axis. \"Fits a 256 mm bed\" is two requirements, x and y, each atMost 256. "
+                 "Refused beside any other quantity.",
+                 {.choices = {"x", "y", "z"}}};
+  NumberField at_least{"atLeast",
+                       "The smallest value that meets the requirement, in the quantity's unit (mm, mm3 or g). Send "
+                       "atLeast, atMost or both."};
+  NumberField at_most{"atMost",
+                      "The largest value that meets the requirement, in the quantity's unit. Send atLeast, atMost or "
+                      "both."};
+  SchemaField group{"group", group_schema()};
+};
+
+Outcome require(Context& context) {
+  const json& args = context.args;
+  if (std::optional<analysis::RequirementProblem> problem = analysis::validate_requirement(args)) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, problem->message, problem->hint,
+                                                     std::move(problem->args), std::move(problem->entities)));
+  }
+  // A rebuild records the requirement without measuring it: every later check measures it afresh, and a
+  // requirement on something the rebuilt model no longer makes must not stop the rebuild.
+  MeasuredRequirement first;
+  if (!context.replay) {
+    first = measure_requirement(*context.registry, context, args);
+    if (first.refusal) return std::move(*first.refusal);
+  }
+  doc::Document& document = *context.document_slot().document;
+  doc::Feature feature;
+  feature.number = document.next_entity_number();
+  feature.command = context.running_command_name();
+  feature.label = analysis::requirement_label(args.value("statement", std::string()));
+  feature.arguments = args;
+  feature.label_args = json::object();
+  const std::string id = requirement_feature_id(feature.number);
+  json row = analysis::requirement_status_row(id, args, false, &first.measurement);
+  std::string label = feature.label;
+  document.append_feature_record(std::move(feature), context.step<doc::StepTexts>(std::move(label)),
+                                 group_argument(args));
+  return Outcome::success(std::move(row), {Event{"geometry.changed", {{"bodyIds", json::array()}}}});
+}
+
+}  // namespace feature_require_detail
+
+CommandDef feature_require() {
+  using namespace feature_require_detail;
+  const RequireArguments& f = argument_fields<RequireArguments>();
+  return {
+      .name = "feature.require",
+      .summary =
+          "Record a requirement the part must keep meeting - a check re-run against the current model whenever "
+          "query.requirements is read. It is a timeline feature that changes no geometry: statement is the sentence, "
+          "and quantity, entities and the bounds are the check the client compiled it into. Each of the six "
+          "quantities is measured by the read a client would call itself (diameter and distance by query.measure, "
+          "wallThickness by query.wall_thickness, size by query.build_fit, volume and mass by "
+          "query.mass_properties). Worked compilations: \"an M3 passes through\" = diameter atLeast 3.2 (or the "
+          "shop's clearance); \"clears by 0.5\" = distance atLeast 0.5; \"fits a 256 mm bed\" = two size "
+          "requirements, x and y, each atMost 256. The reply is the first check: status pass, fail or unmeasured, "
+          "the measured number and the read that produced it. A requirement may be stated before the part meets it "
+          "or before it can be measured (a mass before doc.set_material), and is then reported unmeasured with the "
+          "reason. What is refused is a malformed check and anything the read refuses; nothing refuses because a "
+          "requirement fails. feature.edit changes one and feature.suppress switches it off. Undoable.",
+      .schema = object_schema({f.statement, f.quantity, f.entities, f.axis, f.at_least, f.at_most, f.group}),
+      .handler = require,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      .representations = Representations::mesh,
+      .replay_references = ReplayReferences::lenient,
+  };
+}
+
+}  // namespace kelvo::bus

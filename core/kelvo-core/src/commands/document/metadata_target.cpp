@@ -1,0 +1,68 @@
+// Which part-metadata record a command names: a component definition by its id, or the
+// document's own when `entity` is left out.
+#include "bus/command/context.hpp"
+#include "document/assembly.hpp"
+#include "document/document.hpp"
+#include "document_commands.hpp"
+#include "kelvo/entity_id.hpp"
+#include "modelling/entity_kind_phrases.hpp"
+
+namespace kelvo::bus {
+namespace metadata_target_detail {
+
+constexpr Refusal entity_not_entity_id{
+    ErrorCode::invalid_argument, "metadata.entity_not_entity_id", "`entity` is {id}, which is not an entity ID.",
+    "Name a component definition by ID (\"cp:1\"), or leave entity out to mean the document itself. query.tree lists "
+    "every component this document holds."};
+constexpr MessageTemplate none_called{"entity.none_called", "This document holds no entity called {id}."};
+constexpr MessageTemplate none_called_hint{
+    "entity.none_called.hint_metadata",
+    "query.tree lists what exists. Metadata lives on a component definition (\"cp:1\") or on the document itself - "
+    "leave entity out to mean the document."};
+constexpr Refusal kind_no_record{
+    ErrorCode::invalid_argument, "metadata.kind_no_record", "{id} is {kind}, which carries no metadata record of its own.",
+    "Metadata lives on a component definition (\"cp:1\") or on the document itself - leave entity out to mean the "
+    "document. A placement reads its definition's record, and a body's part is the definition or document that owns "
+    "it."};
+constexpr Refusal unknown_component{
+    ErrorCode::unknown_entity, "entity.unknown_component", "No component {id} exists in this document.",
+    "Re-query the tree (query.tree) - the Placements folder lists every placement, each naming the component it is "
+    "of."};
+
+}  // namespace metadata_target_detail
+
+TextField metadata_entity_field() {
+  return TextField(
+      "entity",
+      "The component definition whose record this is, e.g. \"cp:1\". Leave it out to mean the document itself - the "
+      "way every document-level command already names it. A component placement (\"oc:1\") or a body (\"bd:1\") is "
+      "refused: a placement reads its definition's record, and a body's part is the definition or document that owns "
+      "it.");
+}
+
+MetadataTarget resolve_metadata_entity(const doc::Document& document, const Context& context) {
+  using namespace metadata_target_detail;
+  const auto sent = context.args.find("entity");
+  if (sent == context.args.end()) return {};
+  const std::string text = sent->is_string() ? sent->get<std::string>() : std::string();
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id) return {text, Outcome::failure(entity_not_entity_id, {{"id", text}}, {text})};
+  if (id->kind == doc::EntityKind::component) {
+    if (!document.find_component(text)) return {text, unknown_component_refusal(text)};
+    return {text, std::nullopt};
+  }
+  if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {
+    return {text, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, none_called, none_called_hint,
+                                                            {{"id", text}}, {text}))};
+  }
+  return {text, Outcome::failure(kind_no_record, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text})};
+}
+
+Outcome unknown_component_refusal(const std::string& id) {
+  using namespace metadata_target_detail;
+  return Outcome::failure(unknown_component, {{"id", id}}, {id});
+}
+
+json metadata_entity_json(const std::string& id) { return id.empty() ? json(nullptr) : json(id); }
+
+}  // namespace kelvo::bus

@@ -1,0 +1,91 @@
+#include "named_rounds.hpp"
+
+#include <algorithm>
+
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "document/document.hpp"
+#include "document/naming.hpp"
+#include "kelvo/entity_id.hpp"
+#include "modelling/topology_reference.hpp"
+
+namespace kelvo::bus {
+
+namespace named_rounds_detail {
+
+constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
+constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
+
+std::string body_id_of(std::uint64_t number) {
+  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
+}
+
+}  // namespace named_rounds_detail
+
+std::optional<Outcome> walk_named_faces(const Context& context, const json& faces, const NamedFaceRefusals& refusals,
+                                        const NamedFaceCheck& check, NamedFaces& named) {
+  using namespace named_rounds_detail;
+  const DocumentSlot& slot = context.document_slot();
+  const doc::Document& document = *slot.document;
+  if (!faces.is_array()) return std::nullopt;
+  for (const json& element : faces) {
+    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
+    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+    if (!id || id->kind != doc::EntityKind::face || !id->owner) {
+      return Outcome::failure(make_error(ErrorCode::invalid_argument, not_face, refusals.not_face_hint, {{"text", text}}));
+    }
+    const std::string owner = body_id_of(*id->owner);
+    if (!named.body) {
+      if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return refusal;
+      named.body = document.find_body(owner);
+      named.body_id = owner;
+    } else if (owner != named.body_id) {
+      if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return refusal;
+      return Outcome::failure(refusals.other_body, {{"face", text}, {"owner", owner}, {"body", named.body_id}},
+                              {text, owner, named.body_id});
+    }
+    const doc::Body& body = *named.body;
+    const std::uint64_t count = body.brep_solid().shape.face_count();
+    std::uint64_t index = 0;
+    Outcome refusal;
+    const ReferenceResolution resolution =
+        resolve_topology_reference(body, naming::ElementKind::face, text, named.body_id, id->index, index, refusal);
+    if (resolution == ReferenceResolution::refused) return refusal;
+    if (resolution == ReferenceResolution::not_found || index >= count) {
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, face_missing, refusals.missing_hint,
+                                                       {{"body", named.body_id}, {"face", text}, {"count", count}},
+                                                       {text, named.body_id}));
+    }
+    const auto earlier = std::find(named.indices.begin(), named.indices.end(), index);
+    if (earlier != named.indices.end()) {
+      const std::string& other = named.texts[static_cast<std::size_t>(earlier - named.indices.begin())];
+      return Outcome::failure(refusals.named_twice,
+                              {{"same", other == text ? "yes" : "no"}, {"face", text}, {"other", other}}, {text, other});
+    }
+    if (std::optional<Outcome> refused = check(index, text)) return refused;
+    named.indices.push_back(index);
+    named.texts.push_back(text);
+  }
+  return std::nullopt;
+}
+
+Outcome refuse_missing_face(const NamedFaceRefusals& refusals) {
+  using namespace named_rounds_detail;
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, not_face, refusals.not_face_hint, {{"text", ""}}));
+}
+
+std::string record_feature_without_geometry(Context& context, std::string label) {
+  doc::Document& document = *context.document_slot().document;
+  doc::Feature feature;
+  feature.number = document.next_entity_number();
+  feature.command = context.running_command_name();
+  feature.label = label;
+  feature.arguments = context.args;
+  const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature.number));
+  document.append_feature_record(std::move(feature), context.step<doc::StepTexts>(std::move(label)),
+                                 group_argument(context.args));
+  return id;
+}
+
+}  // namespace kelvo::bus

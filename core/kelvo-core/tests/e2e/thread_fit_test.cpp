@@ -1,0 +1,240 @@
+// Thread callouts and fits end to end on the real kelvo-core: a cosmetic thread that leaves the body
+// as it was, a modelled one cut into it, a fit recorded against an ISO 286 class, each undone, and
+// the refusals of faces and bands with their exact codes and texts.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+class ThreadsAndFits : public CoreSession {
+ protected:
+  void SetUp() override {
+    start(geometry_core_binary());
+    ok("doc.new");
+  }
+
+  std::string cylinder(double radius, double height, double x = 0) {
+    return result_of("body.cylinder", {{"radius", radius}, {"height", height}, {"origin", xyz(x, 0, 0)}})["bodyId"];
+  }
+  std::string box(double size, double x = 0) {
+    return result_of("body.box", {{"width", size}, {"depth", size}, {"height", size}, {"origin", xyz(x, 0, 0)}})["bodyId"];
+  }
+  // The first face of the body whose measured surface is `surface`.
+  std::string face_of(const std::string& body, const std::string& surface) {
+    for (int i = 0; i < 32; ++i) {
+      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      if (reply["result"]["entities"][0].value("surface", "") == surface) return id;
+    }
+    ADD_FAILURE() << "no " << surface << " face on " << body;
+    return {};
+  }
+  json feature_row(const std::string& id) {
+    const json listed = result_of("query.features");
+    for (const json& row : listed["features"]) {
+      if (row["featureId"] == id) return row;
+    }
+    ADD_FAILURE() << "no feature " << id;
+    return nullptr;
+  }
+  json payload(const json& reply) {
+    json carried = reply["events"][0]["payload"];
+    carried.erase("documentId");
+    return carried;
+  }
+};
+
+TEST_F(ThreadsAndFits, CosmeticThreadRecordsAFeatureAndLeavesTheBody) {
+  const std::string boss = cylinder(5, 10);
+  const std::string side = face_of(boss, "cylinder");
+  const json before = result_of("query.tessellate", {{"bodyId", boss}});
+  const json reply = ok("feature.thread", {{"faces", {side}}, {"pitch", 1.25}});
+  const std::string thread = reply["result"]["featureId"];
+  EXPECT_EQ(reply["result"], (json{{"featureId", thread}, {"bodyId", boss}}));
+  ASSERT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
+  EXPECT_EQ(payload(reply), (json{{"bodyIds", json::array()}}));
+  EXPECT_EQ(last_step_label(), "Thread " + name_of(boss));
+  // The bus filled the defaults in before the record was made.
+  const json row = feature_row(thread);
+  EXPECT_EQ(row["command"], "feature.thread");
+  EXPECT_EQ(row["arguments"]["handedness"], "right");
+  EXPECT_EQ(row["arguments"]["clearance"], 0.0);
+  EXPECT_EQ(row["arguments"]["modeled"], false);
+  EXPECT_EQ(result_of("query.tessellate", {{"bodyId", boss}}), before);
+
+  const json again = refused_unchanged("feature.thread", {{"faces", {side}}, {"pitch", 1.0}});
+  EXPECT_EQ(again["messageId"], "thread_feature.face_already_threaded");
+  EXPECT_EQ(again["messageArgs"], (json{{"face", side}, {"thread", thread}, {"pitch", "1.25"}}));
+  EXPECT_EQ(again["entities"], (json{side, thread}));
+  // A suppressed thread leaves its wall plain.
+  ok("feature.suppress", {{"feature", thread}, {"suppressed", true}});
+  ok("feature.thread", {{"faces", {side}}, {"pitch", 1.0}, {"handedness", "left"}, {"clearance", 0.2}});
+  ok("doc.undo");
+  ok("doc.undo");
+  ok("doc.undo");
+  EXPECT_EQ(result_of("query.features")["features"].dump().find("feature.thread"), std::string::npos);
+}
+
+TEST_F(ThreadsAndFits, ThreadFaceRefusals) {
+  const std::string boss = cylinder(5, 10);
+  const std::string other = cylinder(5, 10, 30);
+  const std::string side = face_of(boss, "cylinder"), flat = face_of(boss, "plane");
+  const std::string other_side = face_of(other, "cylinder");
+  const std::string body_number = boss.substr(3);
+  expect_refusals(
+      "feature.thread",
+      {
+          {"a body", {{"faces", {boss}}, {"pitch", 1}}, "INVALID_ARGUMENT", "id_text.not_face", {{"text", boss}},
+           json::array(), "id_text.not_face.hint_thread"},
+          {"no such body", {{"faces", {"fc:99.1"}}, {"pitch", 1}}, "UNKNOWN_ENTITY", "entity.unknown_body",
+           {{"id", "bd:99"}}, {"fc:99.1", "bd:99"}},
+          {"a second body", {{"faces", {side, other_side}}, {"pitch", 1}}, "INVALID_ARGUMENT",
+           "thread_feature.face_belongs_thread_already", {{"face", other_side}, {"owner", other}, {"body", boss}},
+           {other_side, other, boss}},
+          {"a second body that is not there", {{"faces", {side, "fc:99.0"}}, {"pitch", 1}}, "UNKNOWN_ENTITY",
+           "entity.unknown_body", {{"id", "bd:99"}}, {"fc:99.0", "bd:99"}},
+          {"past the faces", {{"faces", {"fc:" + body_number + ".99"}}, {"pitch", 1}}, "UNKNOWN_ENTITY",
+           "body_face.missing", {{"body", boss}, {"face", "fc:" + body_number + ".99"}, {"count", 3}}, nullptr,
+           "body_face.missing_counted.hint"},
+          {"named twice", {{"faces", {side, side}}, {"pitch", 1}}, "INVALID_ARGUMENT", "thread_feature.face_named_twice",
+           {{"same", "yes"}, {"face", side}, {"other", side}}, {side, side}},
+          {"a flat face", {{"faces", {flat}}, {"pitch", 1}}, "INVALID_ARGUMENT", "thread_refusal.face_not_cylindrical",
+           nullptr, {flat}},
+          {"a negative clearance", {{"faces", {side}}, {"pitch", 1}, {"clearance", -0.1}}, "SCHEMA_VALIDATION_FAILED"},
+      });
+  // A mesh body has no exact faces to thread: it counts none.
+  const std::string mesh = result_of("body.test_mesh")["bodyId"];
+  const std::string mesh_face = "fc:" + mesh.substr(3) + ".0";
+  const json untaught = refused_unchanged("feature.thread", {{"faces", {mesh_face}}, {"pitch", 1}});
+  EXPECT_EQ(untaught["messageId"], "body_face.missing");
+  EXPECT_EQ(untaught["messageArgs"], (json{{"body", mesh}, {"face", mesh_face}, {"count", 0}}));
+  const json flat_refusal = error_of("feature.thread", {{"faces", {flat}}, {"pitch", 1}});
+  EXPECT_EQ(flat_refusal["messageArgs"]["surface"]["message"], "a plane");
+}
+
+TEST_F(ThreadsAndFits, ModelledThreadCutsGroovesInOneStep) {
+  // A boss of 10 mm standing on a plate.
+  const std::string boss = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 4}, {"origin", xyz(-10, -10, -4)}})["bodyId"];
+  const std::string post = cylinder(5, 10);
+  ok("feature.combine", {{"target", boss}, {"tools", {post}}, {"operation", "join"}});
+  const std::string side = face_of(boss, "cylinder");
+  const double full = volume(boss);
+  const std::size_t steps = history_steps();
+  const json reply = ok("feature.thread", {{"faces", {side}}, {"pitch", 1.5}, {"modeled", true}});
+  const json& result = reply["result"];
+  EXPECT_EQ(result["bodyId"], boss);
+  EXPECT_GT(result["faceIds"].size(), 9u);
+  EXPECT_TRUE(result["boundingBox"].is_object());
+  EXPECT_EQ(payload(reply), (json{{"bodyIds", {boss}}}));
+  EXPECT_LT(volume(boss), full) << result_of("query.tessellate", {{"bodyId", boss}})["faceIds"] << result_of("query.tree", {{"depth", 3}});
+  EXPECT_EQ(history_steps(), steps + 1);
+  // The groove's faces are named by the part of the thread they are.
+  std::set<std::string> roles;
+  for (const json& face : result["faceIds"]) {
+    const std::string name = result_of("query.provenance", {{"entity", face}})["name"];
+    for (const char* role : {"thread:crest", "thread:flank", "thread:root"}) {
+      if (name.find(role) != std::string::npos) roles.insert(role);
+    }
+  }
+  EXPECT_TRUE(roles.contains("thread:flank")) << result["faceIds"] << result_of("query.provenance", {{"entity", result["faceIds"][5]}}) << result_of("query.measure", {{"entities", {boss}}});
+  ok("doc.undo");
+  EXPECT_DOUBLE_EQ(volume(boss), full);
+
+  // A pitch whose groove would pass the axis of a 1 mm boss cuts nothing.
+  const std::string pin = cylinder(0.5, 10, 30);
+  const json uncut = refused_unchanged("feature.thread", {{"faces", {face_of(pin, "cylinder")}}, {"pitch", 5}, {"modeled", true}});
+  EXPECT_EQ(uncut["messageId"], "thread.uncuttable");
+  EXPECT_EQ(uncut["entities"], (json{pin}));
+  EXPECT_TRUE(uncut["messageArgs"]["reason"].contains("message")) << uncut;
+}
+
+TEST_F(ThreadsAndFits, FitsRecordTheirBandAgainstRounds) {
+  const std::string block = box(20);
+  const std::string drill = result_of("body.cylinder", {{"radius", 2.5}, {"height", 20}, {"origin", xyz(10, 10, 0)}})["bodyId"];
+  ok("feature.combine", {{"target", block}, {"tools", {drill}}, {"operation", "cut"}});
+  const std::string wall = face_of(block, "cylinder"), flat = face_of(block, "plane");
+  const std::string boss = cylinder(3, 10, 40);
+  const std::string pin = face_of(boss, "cylinder");
+  const std::string rounded = result_of("body.test_rounded", {{"size", 10}, {"radius", 2}})["bodyId"];
+  const std::string fillet = face_of(rounded, "cylinder");
+  const json hole_band = {{"faces", {wall}}, {"nominal", 5}, {"designation", "H7"}};
+  expect_refusals(
+      "feature.fit",
+      {
+          {"class and lower", {{"faces", {wall}}, {"nominal", 5}, {"designation", "H7"}, {"lower", -0.1}},
+           "INVALID_ARGUMENT", "fit.fit_takes_band_from", {{"sent", "lower"}}, json::array()},
+          {"a point", {{"faces", {wall}}, {"nominal", 5}, {"lower", -0.1}, {"upper", -0.1}}, "INVALID_ARGUMENT",
+           "fit.lower_must_below_upper", {{"lower", "-0.1"}, {"upper", "-0.1"}}},
+          // The band is settled before any face is looked at.
+          {"no band and no face", {{"faces", {"x"}}, {"nominal", 5}}, "INVALID_ARGUMENT", "fit.fit_needs_band_how",
+           {{"nominal", "5"}}},
+          {"a class the tables do not state", {{"faces", {wall}}, {"nominal", 5}, {"designation", "Q7"}},
+           "INVALID_ARGUMENT"},
+          {"a shaft class on a hole", {{"faces", {wall}}, {"nominal", 5}, {"designation", "h7"}}, "INVALID_ARGUMENT",
+           "fit.class_side_disagrees",
+           {{"sent", "h7"}, {"classSide", "shaft"}, {"face", wall}, {"side", "hole"}, {"example", "H7"}}, {wall}},
+          {"a hole class on a pin", {{"faces", {pin}}, {"nominal", 6}, {"designation", "H7"}}, "INVALID_ARGUMENT",
+           "fit.class_side_disagrees",
+           {{"sent", "H7"}, {"classSide", "hole"}, {"face", pin}, {"side", "pin"}, {"example", "h7"}}, {pin}},
+          {"a fillet", {{"faces", {fillet}}, {"nominal", 4}, {"designation", "H7"}}, "INVALID_ARGUMENT",
+           "fit.face_part_of_cylinder", {{"face", fillet}}, {fillet}, "fit.face_not_round.hint"},
+          {"a flat face", {{"faces", {flat}}, {"nominal", 5}, {"designation", "H7"}}, "INVALID_ARGUMENT",
+           "fit.face_not_round", nullptr, {flat}},
+          {"not a face", {{"faces", {block}}, {"nominal", 5}, {"designation", "H7"}}, "INVALID_ARGUMENT",
+           "id_text.not_face", {{"text", block}}, json::array(), "id_text.not_face.hint_fit"},
+          {"a second body", {{"faces", {wall, pin}}, {"nominal", 5}, {"designation", "H7"}}, "INVALID_ARGUMENT",
+           "fit.face_belongs_fit_already", {{"face", pin}, {"owner", boss}, {"body", block}}, {pin, boss, block}},
+      });
+
+  // A boss joined onto the drilled block: one body with a hole and a pin.
+  const std::string post = result_of("body.cylinder", {{"radius", 2}, {"height", 5}, {"origin", xyz(4, 4, 20)}})["bodyId"];
+  ok("feature.combine", {{"target", block}, {"tools", {post}}, {"operation", "join"}});
+  std::string hole, peg;
+  for (int i = 0; i < 16; ++i) {
+    const std::string id = "fc:" + block.substr(3) + "." + std::to_string(i);
+    const json measured = ask("query.measure", {{"entities", {id}}});
+    if (!measured["ok"].get<bool>()) break;
+    const json& row = measured["result"]["entities"][0];
+    if (row.value("surface", "") != "cylinder") continue;
+    (row["radius"].get<double>() > 2.2 ? hole : peg) = id;
+  }
+  const json mixed = refused_unchanged("feature.fit", {{"faces", {hole, peg}}, {"nominal", 5}, {"designation", "H7"}});
+  EXPECT_EQ(mixed["messageId"], "fit.holes_and_pins_mixed");
+  EXPECT_EQ(mixed["messageArgs"], (json{{"face", peg}, {"side", "pin"}, {"other", hole}, {"otherSide", "hole"}}));
+  EXPECT_EQ(mixed["message"], "Face " + peg + " is a pin and " + hole + " is a hole, and one band cannot be a fit for both.");
+  ok("doc.undo");
+
+  const json reply = ok("feature.fit", hole_band);
+  const std::string fit = reply["result"]["featureId"];
+  EXPECT_EQ(reply["result"]["kind"], "hole");
+  EXPECT_EQ(reply["result"]["bodyId"], block);
+  EXPECT_EQ(reply["result"]["lower"], 0.0);
+  EXPECT_NEAR(reply["result"]["upper"].get<double>(), 0.012, 1e-12);
+  EXPECT_EQ(payload(reply), (json{{"bodyIds", json::array()}}));
+  const json row = feature_row(fit);
+  EXPECT_EQ(row["label"], "Fit 5 mm H7");
+  json stored = hole_band;
+  stored["group"] = "";
+  EXPECT_EQ(row["arguments"], stored);
+
+  const json again = refused_unchanged("feature.fit", {{"faces", {wall}}, {"nominal", 5}, {"lower", -0.15}, {"upper", 0.05}});
+  EXPECT_EQ(again["messageId"], "fit.face_already_carries_fit");
+  EXPECT_EQ(again["entities"], (json{wall, fit}));
+  ok("feature.suppress", {{"feature", fit}, {"suppressed", true}});
+  const json own = ok("feature.fit", {{"faces", {wall}}, {"nominal", 5}, {"lower", -0.15}, {"upper", 0.05}});
+  EXPECT_EQ(own["result"]["lower"], -0.15);
+  EXPECT_EQ(feature_row(own["result"]["featureId"])["label"], "Fit 5 mm -0.15 to 0.05");
+  ok("doc.undo");
+  EXPECT_EQ(feature_row(fit)["suppressed"], true);
+}
+
+}  // namespace
+}  // namespace kelvo
