@@ -152,13 +152,13 @@ InertiaFrame coordinate_system_frame(std::string name, Vec3 origin, Vec3 x_axis,
 }
 
 bool placement_owns_body(const doc::Document& document, std::uint64_t placement, const doc::Body& body) {
-  std::uint64_t at = static_cast<std::uint64_t>(body.occurrence);
+  std::uint64_t at = body.occurrence;
   // A chain of placements is no longer than the placements there are: a longer one is a cycle.
   for (std::size_t steps = 0; at != 0 && steps <= document.occurrences().size(); ++steps) {
     if (at == placement) return true;
     const doc::Occurrence* occurrence = document.occurrences().find(at);
     if (!occurrence) return false;
-    at = static_cast<std::uint64_t>(occurrence->parent);
+    at = occurrence->parent.value;
   }
   return false;
 }

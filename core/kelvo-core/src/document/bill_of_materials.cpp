@@ -27,10 +27,10 @@ BomTables gather(const Document& document, bool with_tree) {
     if (!component.metadata.excludeFromBom) tables.items[component.number] = ++item;
   }
   for (const Occurrence& occurrence : document.occurrences()) {
-    ++tables.placed[occurrence.component];
+    ++tables.placed[occurrence.component.value];
     if (!with_tree) continue;
-    tables.component_of[occurrence.number] = occurrence.component;
-    tables.children[occurrence.parent].push_back(occurrence.number);
+    tables.component_of[occurrence.number] = occurrence.component.value;
+    tables.children[occurrence.parent.value].push_back(occurrence.number);
   }
   return tables;
 }

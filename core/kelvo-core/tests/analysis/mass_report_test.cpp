@@ -142,10 +142,10 @@ TEST_F(MassReport, AClosedMeshIsWeighedAndAnOpenOneIsNot) {
 TEST_F(MassReport, APlacementOwnsTheBodiesOfItsNestedPlacements) {
   document.occurrences().put(doc::Occurrence{"oc:1", 1});
   doc::Occurrence nested{"oc:2", 2};
-  nested.parent = 1;
+  nested.parent = doc::PlacementNumber{1};
   document.occurrences().put(nested);
   doc::Occurrence looped{"oc:3", 3};
-  looped.parent = 3;
+  looped.parent = doc::PlacementNumber{3};
   document.occurrences().put(looped);
   add(kernel::test::box_shape(1, 1, 1), std::nullopt, 1);
   add(kernel::test::box_shape(1, 1, 1), std::nullopt, 0);

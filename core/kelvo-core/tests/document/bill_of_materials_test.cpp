@@ -13,7 +13,7 @@ using namespace kelvo::doc::testing;
 
 Occurrence placed(std::uint64_t number, std::uint64_t component, std::uint64_t parent) {
   Occurrence occurrence = make_occurrence(number, component);
-  occurrence.parent = parent;
+  occurrence.parent = PlacementNumber{parent};
   return occurrence;
 }
 
@@ -47,11 +47,11 @@ TEST(BillOfMaterials, LoopingParentsEndTheTree) {
 
   // An excluded definition in a loop passes its placements up without revisiting them.
   d.components().edit(1, [](Component& component) { component.metadata.excludeFromBom = true; });
-  d.occurrences().edit(1, [](Occurrence& occurrence) { occurrence.parent = 2; });
-  d.occurrences().edit(2, [](Occurrence& occurrence) { occurrence.parent = 0; });
+  d.occurrences().edit(1, [](Occurrence& occurrence) { occurrence.parent = PlacementNumber{2}; });
+  d.occurrences().edit(2, [](Occurrence& occurrence) { occurrence.parent = {}; });
   d.occurrences().put(placed(5, 1, 0));
   d.occurrences().put(placed(6, 1, 5));
-  d.occurrences().edit(5, [](Occurrence& occurrence) { occurrence.parent = 6; });
+  d.occurrences().edit(5, [](Occurrence& occurrence) { occurrence.parent = PlacementNumber{6}; });
   EXPECT_EQ(bom_rows(d, true).size(), 1u);
 }
 

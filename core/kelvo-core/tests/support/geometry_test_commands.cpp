@@ -238,9 +238,9 @@ Outcome add_test_components(Context& context) {
     doc::Occurrence occurrence;
     occurrence.number = document.occurrences().take_number();
     occurrence.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, occurrence.number));
-    occurrence.component = components.at(entry.value("component", 0u));
+    occurrence.component = doc::ComponentNumber{components.at(entry.value("component", 0u))};
     const std::size_t parent = entry.value("parent", 0u);
-    occurrence.parent = parent == 0 ? 0 : placements.at(parent - 1);
+    occurrence.parent = parent == 0 ? doc::PlacementNumber{} : doc::PlacementNumber{placements.at(parent - 1)};
     placement_ids.push_back(occurrence.id);
     placements.push_back(occurrence.number);
     document.occurrences().put(std::move(occurrence));

@@ -47,7 +47,7 @@ struct MassAndSearch : test::GeometryFamily {
     made("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
     document().occurrences().put(doc::Occurrence{"oc:1", 1});
     doc::Occurrence nested{"oc:2", 2};
-    nested.parent = 1;
+    nested.parent = doc::PlacementNumber{1};
     document().occurrences().put(nested);
     made("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
     document().bodies().edit(2, [](doc::Body& body) { body.occurrence = 2; });
