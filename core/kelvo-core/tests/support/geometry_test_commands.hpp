@@ -12,6 +12,9 @@
 //                      a subdivision body whose cage is stored as given, checked only when drawn
 //   body.test_field    {nodes: [{type, numbers?, inputs?}]}
 //                      a field body whose node list is stored as given
+//   assembly.test_placement {bodies?, occurrences?, name?, grounded?}
+//                      a component of those bodies and placements, placed once, and
+//                      grounded as a step of its own when asked
 //   sketch.test_curves {sketchId, curves: [{kind, params, construction?, centerline?}]}
 //                      appends points, lines, circles and arcs (params as the sketch's adders take
 //                      them, angles in radians) to a sketch as one edit
