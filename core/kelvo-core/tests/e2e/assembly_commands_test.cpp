@@ -199,6 +199,9 @@ TEST_F(AssemblyCommands, ARigidGroupWeldsFreePlacementsWhereTheyStand) {
   expect_refusals("assembly.create_rigid_group",
                   {{"already in a group", {{"occurrences", {"oc:2", "oc:1"}}}, "INVALID_ARGUMENT",
                     "assembly_edit.already", {{"text", "oc:2"}, {"group", "rg:1"}}, {"oc:2", "rg:1"}}});
+  // One undo frees the members again.
+  ok("doc.undo");
+  EXPECT_EQ(result_of("assembly.create_rigid_group", {{"occurrences", {"oc:2", "oc:1"}}, {"name", "Pair"}})["name"], "Pair");
 }
 
 TEST_F(AssemblyCommands, AnInterferenceBodyIsTheSharedMaterialAndAPairWithoutOneIsRefused) {
