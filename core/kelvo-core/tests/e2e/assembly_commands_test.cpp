@@ -3,6 +3,7 @@
 // refusals leaving the document untouched, their events, and undo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core_runner.hpp"
@@ -221,15 +222,34 @@ TEST_F(AssemblyCommands, AnInterferenceBodyIsTheSharedMaterialAndAPairWithoutOne
                       {"apart", {{"bodies", {"bd:3", "bd:4"}}}, "NOTHING_TO_MEET", "interference_body.no_volume",
                        {{"touching", "no"}, {"first", "bd:3"}, {"second", "bd:4"}}, {"bd:3", "bd:4"}},
                   });
-  const json reply = ok("assembly.create_interference_body", {{"bodies", {"bd:1", "bd:2"}}});
-  EXPECT_EQ(reply["result"]["bodyId"], "bd:5");
-  EXPECT_EQ(reply["result"]["name"], "Interference5");
-  EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
-  EXPECT_NEAR(volume("bd:5"), 500, 1e-6);
+  const std::string mesh = result_of("body.test_mesh")["bodyId"];  // bd:5
+  EXPECT_EQ(refused_unchanged("assembly.create_interference_body", {{"bodies", {"bd:1", mesh}}})["messageId"],
+            "not_exact.untaught");
+  const json reply = ok("assembly.create_interference_body", {{"bodies", {"bd:1", "bd:2"}}, {"name", "Clash"}});
+  EXPECT_EQ(reply["result"]["bodyId"], "bd:6");
+  EXPECT_EQ(reply["result"]["name"], "Clash");
+  ok("doc.undo");
+  const json named = ok("assembly.create_interference_body", {{"bodies", {"bd:1", "bd:2"}}});
+  EXPECT_EQ(named["result"]["bodyId"], "bd:7");
+  EXPECT_EQ(named["result"]["name"], "Interference7");
+  EXPECT_EQ(event_types(named), std::vector<std::string>{"geometry.changed"});
+  EXPECT_NEAR(volume("bd:7"), 500, 1e-6);
   EXPECT_NEAR(volume("bd:1"), 1000, 1e-6);
   ok("doc.undo");
-  EXPECT_EQ(undo_count(), steps);
-  EXPECT_EQ(error_of("query.measure", {{"entities", {"bd:5"}}})["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(undo_count(), steps + 1);  // the mesh body's step is still there
+  EXPECT_EQ(error_of("query.measure", {{"entities", {"bd:7"}}})["code"], "UNKNOWN_ENTITY");
+}
+
+TEST_F(AssemblyCommands, AnInterferenceBodyIsBornInThePlacementItsBodiesShare) {
+  place({box_at(0, 0, 0), box_at(5, 0, 0)}, "Pair");  // oc:1
+  place({box_at(0, 5, 0)}, "Other");                 // oc:2
+  const std::string inside = result_of("assembly.create_interference_body", {{"bodies", {"bd:1", "bd:2"}}})["bodyId"];
+  const std::string loose = result_of("assembly.create_interference_body", {{"bodies", {"bd:1", "bd:3"}}})["bodyId"];
+  // Moving a placement carries every body inside it: the first overlap went in, the second did not.
+  const json moved = result_of("feature.move",
+                               {{"occurrences", {"oc:1"}}, {"type", "translate"}, {"delta", xyz(0, 0, 50)}})["bodyIds"];
+  EXPECT_EQ(std::set<std::string>(moved.begin(), moved.end()), (std::set<std::string>{"bd:1", "bd:2", inside}));
+  EXPECT_EQ(std::find(moved.begin(), moved.end(), loose), moved.end());
 }
 
 TEST_F(AssemblyCommands, AlignMatesFacesOnceAndARepeatRecordsNothing) {
@@ -267,6 +287,15 @@ TEST_F(AssemblyCommands, AlignMatesFacesOnceAndARepeatRecordsNothing) {
                   });
   ok("doc.undo");
   expect_centre("bd:2", 25, 5, 5);
+
+  // A placement welded to the grounded one is held by it.
+  const std::string welded = place({"bd:2"}, "Arm");  // oc:2
+  ok("assembly.create_rigid_group", {{"occurrences", {"oc:1", welded}}});
+  expect_refusals("feature.align", {{"a placement welded to a grounded one", with(args, {{"moving", welded}}),
+                                     "INVALID_ARGUMENT", "assembly_edit.align_holds_grounded",
+                                     {{"how", "weld"}, {"moving", welded}, {"holding", "oc:1"}}, {welded, "oc:1"}}});
+  ok("doc.close", {{"document", "doc:1"}});
+  EXPECT_EQ(error_of("feature.align", args)["messageId"], "doc.none_open.short");
 }
 
 }  // namespace
