@@ -50,6 +50,7 @@ const kernel::Solid& drilled_beside() {
 }
 
 void BM_BareCommonOfDrilledPlates(benchmark::State& state) {
+  drilled_beside();  // both plates made off the clock
   for (auto _ : state) {
     BRepAlgoAPI_Common builder;
     TopTools_ListOfShape arguments;
@@ -78,6 +79,7 @@ const kelvo::PlaneFrame far_end{{310, 160, 1}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
 const kelvo::PlaneFrame near_end{{0, 160, 1}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}};
 
 void BM_BarePlaceWithHistory(benchmark::State& state) {
+  drilled();  // made off the clock
   for (auto _ : state) {
     kernel::KernelError error;
     kernel::MotionHistory history;
