@@ -1,6 +1,8 @@
 // assembly.create_joint: a child placement carried onto a parent placement by the frames of two
 // faces, and the joint that holds it there. Every check and every kernel move finishes before the
 // document's joint step, which applies the moves and the joint in one undo step.
+#include <algorithm>
+
 #include "assembly/assembly_graph.hpp"
 #include "assembly/body_carry.hpp"
 #include "assembly/joint_checks.hpp"
@@ -186,8 +188,8 @@ Outcome create_joint(Context& context) {
   Vec3 offset = point_argument(args, "offset");
   double angle = fields.angle.find(args).value_or(0.0);
   bool flip = fields.flip.read(args);
-  const std::string parent_origin = fields.parent_origin.read(args);
-  const std::string child_origin = fields.child_origin.read(args);
+  const std::string parent_origin = fields.parent_origin.find(args).value_or(std::string());
+  const std::string child_origin = fields.child_origin.find(args).value_or(std::string());
   if (as_built) {
     const std::optional<assembly::AsBuilt> captured = assembly::capture_as_built(parent_frame, child_frame);
     if (!captured) return Outcome::failure(not_coaxial, json::object(), {parent_origin, child_origin});

@@ -84,7 +84,7 @@ Outcome align(Context& context) {
   doc::Document& document = *slot.document;
   const json& args = context.args;
   const AlignArguments& fields = argument_fields<AlignArguments>();
-  const std::string moving = fields.moving.read(args);
+  const std::string moving = fields.moving.find(args).value_or(std::string());
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(moving);
   const bool placement = parsed && parsed->kind == doc::EntityKind::occurrence;
   if (!parsed || (!placement && parsed->kind != doc::EntityKind::body)) {
@@ -108,8 +108,8 @@ Outcome align(Context& context) {
     }
   }
 
-  const std::string moving_face = fields.moving_face.read(args);
-  const std::string target_face = fields.target_face.read(args);
+  const std::string moving_face = fields.moving_face.find(args).value_or(std::string());
+  const std::string target_face = fields.target_face.find(args).value_or(std::string());
   assembly::JointFrame moving_frame;
   assembly::JointFrame target_frame;
   std::uint64_t moving_body = 0;
