@@ -38,8 +38,8 @@ const doc::Joint* joint_loop_through(const doc::Document& document, std::uint64_
   for (std::size_t round = 0; round <= document.joints().size(); ++round) {
     const doc::Joint* joint = parent_joint_of_group(document, current);
     if (!joint) return nullptr;
-    if (contains(group, joint->parent)) return joint;
-    current = joint->parent;
+    if (contains(group, joint->parent.value)) return joint;
+    current = joint->parent.value;
   }
   return nullptr;
 }
@@ -71,8 +71,8 @@ std::vector<std::uint64_t> connected_occurrences(const doc::Document& document, 
   for (std::size_t i = 0; i < found.size(); ++i) {
     const std::uint64_t current = found[i];
     for (const doc::Joint& joint : document.joints()) {
-      if (joint.parent == current) add(joint.child);
-      if (joint.child == current) add(joint.parent);
+      if (joint.parent.value == current) add(joint.child.value);
+      if (joint.child.value == current) add(joint.parent.value);
     }
     for (std::uint64_t member : document.rigid_group_of(current)) add(member);
   }

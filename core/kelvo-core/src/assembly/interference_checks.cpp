@@ -153,7 +153,7 @@ bool link_rides_on_study(const doc::Joint& studied, const std::vector<std::uint6
   };
   return std::any_of(studied_moves.begin(), studied_moves.end(),
                      [&](std::uint64_t placement) { return holds(linked_moves, placement); }) ||
-         holds(linked_moves, studied.parent) || holds(studied_moves, linked.parent);
+         holds(linked_moves, studied.parent.value) || holds(studied_moves, linked.parent.value);
 }
 
 bool add_body_once(std::vector<const doc::Body*>& bodies, const doc::Body& body) {

@@ -222,7 +222,7 @@ std::optional<AssemblyRefusal> check_joint_placements(const doc::Document& docum
                     {"how", itself ? "itself" : "welded"},
                     {"joint", joint->id},
                     {"welded", welded},
-                    {"parent", placement_id_text(joint->parent)},
+                    {"parent", placement_id_text(joint->parent.value)},
                     {"first", parent_text}},
                    std::move(entities));
   }
@@ -289,9 +289,9 @@ std::optional<AssemblyRefusal> check_group_connections(const doc::Document& docu
     for (std::size_t j = 0; j < i; ++j) {
       if (!list_holds(connected, members[j])) continue;
       const doc::Joint* direct = doc::find_joint_of_occurrence(document, members[i]);
-      if (!direct || direct->parent != members[j]) {
+      if (!direct || direct->parent.value != members[j]) {
         direct = doc::find_joint_of_occurrence(document, members[j]);
-        if (direct && direct->parent != members[i]) direct = nullptr;
+        if (direct && direct->parent.value != members[i]) direct = nullptr;
       }
       std::vector<std::string> entities{texts[j], texts[i]};
       if (direct) entities.push_back(direct->id);

@@ -46,8 +46,8 @@ struct Assembly {
     doc::Joint made;
     made.id = "jt:" + std::to_string(number);
     made.number = number;
-    made.parent = parent;
-    made.child = child;
+    made.parent = doc::PlacementNumber{parent};
+    made.child = doc::PlacementNumber{child};
     document.joints().put(made);
   }
   void body(std::uint64_t placement, std::string name) {

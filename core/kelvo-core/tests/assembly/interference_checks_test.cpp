@@ -180,13 +180,13 @@ TEST(BodyLists, ExactBodiesOnceInOrder) {
 
 TEST(LinkRidesOnStudy, SharedPlacementsOrAParentThatMoves) {
   doc::Joint studied;
-  studied.parent = 1;
+  studied.parent = doc::PlacementNumber{1};
   doc::Joint linked;
-  linked.parent = 5;
+  linked.parent = doc::PlacementNumber{5};
   EXPECT_FALSE(link_rides_on_study(studied, {2, 3}, linked, {6}));
   EXPECT_TRUE(link_rides_on_study(studied, {2, 3}, linked, {3}));
   EXPECT_TRUE(link_rides_on_study(studied, {2, 3}, linked, {1}));
-  linked.parent = 2;
+  linked.parent = doc::PlacementNumber{2};
   EXPECT_TRUE(link_rides_on_study(studied, {2, 3}, linked, {6}));
 }
 

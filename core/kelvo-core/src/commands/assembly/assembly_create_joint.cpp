@@ -227,8 +227,8 @@ Outcome create_joint(Context& context) {
   }
   draft.joint.kind = *kind;
   draft.joint.name = fields.name.find(args).value_or(std::string());
-  draft.joint.parent = parent.placement->number;
-  draft.joint.child = child.placement->number;
+  draft.joint.parent = doc::PlacementNumber{parent.placement->number};
+  draft.joint.child = doc::PlacementNumber{child.placement->number};
   draft.joint.parent_origin = parent_origin;
   draft.joint.child_origin = child_origin;
   draft.joint.offset = offset;
