@@ -1676,6 +1676,64 @@ const std::vector<Generator>& generators() {
          return std::vector<Sent>{{"feature.require", {{"statement", "small enough"}, {"quantity", "volume"},
                                                        {"entities", {body}}, {"atMost", 20 * size(rng)}}}};
        }},
+      // Two placed boxes, the second jointed onto the top of the first or welded to it where it stands.
+      {"joint or weld two placements", 2,
+       [](View&, Rng& rng) {
+         json at = origin(rng);
+         json beside = at;
+         beside["x"] = at["x"].get<double>() + 3;
+         const char* types[] = {"revolute", "slider", "rigid", "cylindrical"};
+         const std::string type = types[pick(rng, 4)];
+         const bool flip = pick(rng, 2) == 0;
+         const bool weld = pick(rng, 4) == 0;
+         const auto placed = [](std::size_t box) {
+           return [box](const Replies& r) { return json{{"bodies", {replied(r[box], "bodyId")}}}; };
+         };
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", beside}}},
+                                {"assembly.test_placement", json(), placed(0)},
+                                {"assembly.test_placement", json(), placed(1)}};
+         if (weld) {
+           sent.push_back({"assembly.create_rigid_group", json(), [](const Replies& r) {
+                             return json{{"occurrences", {replied(r[2], "occurrenceId"), replied(r[3], "occurrenceId")}}};
+                           }});
+           return sent;
+         }
+         // A box's top is its sixth face and its bottom its fifth.
+         sent.push_back({"assembly.create_joint", json(), [type, flip](const Replies& r) {
+                           return json{{"parent", replied(r[2], "occurrenceId")},
+                                       {"child", replied(r[3], "occurrenceId")},
+                                       {"type", type},
+                                       {"parentOrigin", "fc:" + replied(r[0], "bodyId").substr(3) + ".5"},
+                                       {"childOrigin", "fc:" + replied(r[1], "bodyId").substr(3) + ".4"},
+                                       {"flip", flip}};
+                         }});
+         return sent;
+       }},
+      // The overlap of two boxes made into a body, or one box aligned onto another's top.
+      {"interference body or face alignment", 2,
+       [](View&, Rng& rng) {
+         json at = origin(rng);
+         json overlapping = at;
+         overlapping["x"] = at["x"].get<double>() + 1;
+         const bool align = pick(rng, 2) == 0;
+         const bool flip = pick(rng, 2) == 0;
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", overlapping}}}};
+         if (align) {
+           sent.push_back({"feature.align", json(), [flip](const Replies& r) {
+                             return json{{"moving", replied(r[1], "bodyId")},
+                                         {"movingFace", "fc:" + replied(r[1], "bodyId").substr(3) + ".4"},
+                                         {"targetFace", "fc:" + replied(r[0], "bodyId").substr(3) + ".5"},
+                                         {"flip", flip}};
+                           }});
+         } else {
+           sent.push_back({"assembly.create_interference_body", json(), [](const Replies& r) {
+                             return json{{"bodies", {replied(r[0], "bodyId"), replied(r[1], "bodyId")}}};
+                           }});
+         }
+         return sent;
+       }},
   };
   return table;
 }
