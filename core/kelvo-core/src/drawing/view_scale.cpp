@@ -10,14 +10,19 @@ constexpr double kDetailScaleFactor = 2.0;
 
 using namespace view_scale_detail;
 
+bool has_parent(const doc::View& view) { return !view.parent.empty(); }
+
+const doc::View* parent_view(const doc::Sheet& sheet, const doc::View& view) {
+  return has_parent(view) ? sheet.find_view(view.parent) : nullptr;
+}
+
 double view_effective_scale(const doc::Sheet& sheet, const doc::View& view) {
   double factor = 1.0;
   const doc::View* current = &view;
   for (int links = 0;;) {
     if (current->scale) return factor * *current->scale;
     if (current->detail) factor *= kDetailScaleFactor;
-    if (current->parent.empty()) break;
-    const doc::View* parent = sheet.find_view(current->parent);
+    const doc::View* parent = parent_view(sheet, *current);
     // The view at the end of the last allowed link is not examined.
     if (parent == nullptr || ++links == kMaxViewParentLinks) break;
     current = parent;
