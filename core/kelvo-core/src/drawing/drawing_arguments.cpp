@@ -29,8 +29,8 @@ constexpr Template not_drawing_id_hint{
     "drawing_refusal.not_drawing_id.hint",
     "A drawing is \"dw:<n>\", e.g. \"dw:1\". query.drawings lists every one this document holds."};
 constexpr Template unknown_drawing{"entity.unknown_drawing", "No drawing {id} exists in this document."};
-constexpr Template unknown_drawing_hint{"entity.unknown_drawing.hint",
-                                        "query.drawings lists every one this document holds; drawing.create makes one."};
+constexpr Template unknown_drawing_hint{
+    "entity.unknown_drawing.hint", "query.drawings lists every one this document holds; drawing.create makes one."};
 
 constexpr std::string_view sheet_hint_text =
     "A sheet is \"sh:<n>\", e.g. \"sh:1\". query.drawings lists every sheet this document holds, on the drawing "
@@ -247,7 +247,9 @@ SheetSizeArguments read_sheet_size_arguments(const json& args, double current_wi
     short_edge = row->shortEdge;
     long_edge = row->longEdge;
   } else if (width) {
-    if (!is_json_number(*width) || !is_json_number(*height)) return refuse(lengths_not_numbers, lengths_not_numbers_hint);
+    if (!is_json_number(*width) || !is_json_number(*height)) {
+      return refuse(lengths_not_numbers, lengths_not_numbers_hint);
+    }
     const double w = width->get<double>();
     const double h = height->get<double>();
     if (!(w > 0.0) || !(h > 0.0)) return refuse(lengths_not_positive, lengths_not_positive_hint);

@@ -56,7 +56,8 @@ json drawing_to_json(const doc::Document& document, const doc::Drawing& drawing)
           {"name", drawing.name},
           {"standard", drafting_standard_name(drawing.standard)},
           {"projection", projection_angle_name(drawing.projection)},
-          {"sheets", array_of(drawing.sheets, [&](const doc::Sheet& sheet) { return sheet_to_json(document, sheet); })}};
+          {"sheets",
+           array_of(drawing.sheets, [&](const doc::Sheet& sheet) { return sheet_to_json(document, sheet); })}};
 }
 
 json sheet_to_json(const doc::Document& document, const doc::Sheet& sheet) {
@@ -69,7 +70,8 @@ json sheet_to_json(const doc::Document& document, const doc::Sheet& sheet) {
           {"width", sheet.width},
           {"height", sheet.height},
           {"scale", sheet.scale},
-          {"views", array_of(sheet.views, [&](const doc::View& view) { return view_to_json(sheet, view, projection); })},
+          {"views",
+           array_of(sheet.views, [&](const doc::View& view) { return view_to_json(sheet, view, projection); })},
           {"boms", array_of(sheet.boms, bom_table_to_json)},
           {"revisionTables", array_of(sheet.revisionTables, revision_table_to_json)},
           {"titleBlock", std::move(title_block)}};

@@ -41,7 +41,9 @@ std::vector<SheetBlock> sheet_blocks(const doc::Sheet& sheet) {
     blocks.push_back({sheet.titleBlock->id, sheet.titleBlock->x, sheet.titleBlock->y, title_block_width(),
                       title_block_height()});
   }
-  for (const doc::RevisionTable& table : sheet.revisionTables) blocks.push_back(table_block(revision_table_to_json(table)));
+  for (const doc::RevisionTable& table : sheet.revisionTables) {
+    blocks.push_back(table_block(revision_table_to_json(table)));
+  }
   for (const doc::BomTable& table : sheet.boms) blocks.push_back(table_block(bom_table_to_json(table)));
   for (const doc::View& view : sheet.views) {
     for (const doc::HoleTable& table : view.holeTables) blocks.push_back(table_block(hole_table_to_json(table)));

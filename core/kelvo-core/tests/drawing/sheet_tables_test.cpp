@@ -41,7 +41,8 @@ TEST(SheetTables, TableJsonCarriesTheLayoutItsColumnsAreDrawnTo) {
   EXPECT_TRUE(written["layout"]["rowHeight"].is_number_float());
   doc::RevisionTable revisions{"rt:1", 1, 0, 0, doc::TableGrowth::up, {{"", "A", "First", "", ""}}};
   const json table = revision_table_to_json(revisions);
-  EXPECT_EQ(table["rows"][0], (json{{"zone", ""}, {"rev", "A"}, {"description", "First"}, {"date", ""}, {"approved", ""}}));
+  EXPECT_EQ(table["rows"][0],
+            (json{{"zone", ""}, {"rev", "A"}, {"description", "First"}, {"date", ""}, {"approved", ""}}));
   EXPECT_EQ(table["layout"]["columns"].size(), 5u);
   EXPECT_EQ(table["layout"]["columns"][2], (json{{"key", "description"}, {"label", "DESCRIPTION"}, {"width", 80.0}}));
 }
