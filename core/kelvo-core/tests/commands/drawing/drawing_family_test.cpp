@@ -3,8 +3,12 @@
 // and the steps named for the running command and its caller.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
+
 #include "bus/command/registry.hpp"
 #include "commands/command_families.hpp"
+#include "document/drawing_records.hpp"
 #include "document/drawing_steps.hpp"
 #include "part_document.hpp"
 
@@ -114,6 +118,40 @@ TEST_F(DrawingFamily, WithoutAnOpenDocumentEveryCommandSaysSo) {
     const Outcome outcome = run(name, {{"drawing", "dw:1"}, {"sheet", "sh:1"}});
     EXPECT_FALSE(outcome.ok) << name;
     EXPECT_EQ(outcome.error.to_json()["code"], "NO_DOCUMENT") << name;
+  }
+}
+
+TEST_F(DrawingFamily, ArgumentsNoSchemaCheckedAreRefusedCleanlyOrTakenWhole) {
+  // As a replay may hand them over: random members of every kind, from a fixed seed.
+  std::mt19937_64 rng(160);
+  const auto pick = [&rng](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(rng); };
+  const json values[] = {"dw:1", "sh:1", "sh:2", "dw:0", "vw:1", "", "iso-a3", "ISO-A4", "landscape", "portrait",
+                         "asme", "third", 0, 1, 2, 3, -1, 2.0, 0.5, 1e300, 10000.5,
+                         std::numeric_limits<double>::infinity(), nullptr, true, json::array(), json::object(),
+                         std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max()};
+  const char* keys[] = {"drawing", "sheet",    "size",      "width", "height",     "orientation",
+                        "scale",   "position", "name",      "group", "standard",   "projection"};
+  const char* commands[] = {"drawing.create", "drawing.delete", "drawing.add_sheet", "drawing.remove_sheet",
+                            "drawing.set_sheet"};
+  ok("drawing.create");
+  ok("drawing.add_sheet", {{"drawing", "dw:1"}});
+  for (int round = 0; round < 400; ++round) {
+    json args = json::object();
+    for (std::size_t n = pick(4); n > 0; --n) args[keys[pick(std::size(keys))]] = values[pick(std::size(values))];
+    const char* command = commands[pick(std::size(commands))];
+    const doc::DrawingTable before = document().drawings();
+    const std::uint64_t revision = document().revision();
+    const Outcome outcome = run(command, args);
+    SCOPED_TRACE(std::string(command) + " " + args.dump());
+    if (outcome.ok) {
+      EXPECT_EQ(document().revision(), revision + 1);
+      ASSERT_EQ(outcome.events.size(), 1u);
+    } else {
+      EXPECT_FALSE(outcome.error.message.empty());
+      EXPECT_TRUE(document().drawings() == before);
+      EXPECT_EQ(document().revision(), revision);
+    }
+    if (document().drawings().empty()) ok("drawing.create");
   }
 }
 
