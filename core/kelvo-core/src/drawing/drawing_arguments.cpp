@@ -5,6 +5,7 @@
 
 #include "catalog/sheet_sizes.hpp"
 #include "document/drawing_steps.hpp"
+#include "argument_members.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::drawing {
@@ -115,9 +116,6 @@ DrawingRefusal refusal(ErrorCode code, const Template& message, const Template& 
   return {code, message, hint, std::move(args), std::move(entities)};
 }
 
-// The member's text when it is a string; any other value reads as the empty text.
-std::string text_of(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 // What one entity reader says, and how it finds its record.
 struct EntityReader {
   const char* argument;
@@ -134,8 +132,8 @@ struct EntityReader {
 template <typename Find>
 ResolvedEntity resolve_entity(const EntityReader& reader, const json& args, Find find) {
   ResolvedEntity resolved;
-  const auto member = args.is_object() ? args.find(reader.argument) : args.end();
-  if (!args.is_object() || member == args.end()) {
+  const json* member = argument_member(args, reader.argument);
+  if (member == nullptr) {
     resolved.refusal = refusal(ErrorCode::invalid_argument, reader.missing, reader.missing_hint);
     return resolved;
   }
@@ -162,8 +160,6 @@ EntityReader drawing_reader(const Template& missing, const Template& missing_hin
   return {"drawing",      doc::EntityKind::drawing, missing, missing_hint, not_drawing_id, not_drawing_id_hint,
           "id",           unknown_drawing,          unknown_drawing_hint};
 }
-
-bool is_json_number(const json& value) { return value.is_number(); }
 
 }  // namespace drawing_arguments_detail
 
@@ -195,9 +191,9 @@ ResolvedEntity resolve_view_argument(const doc::Document& document, const json& 
 
 NumberArgument read_scale_argument(const json& args) {
   NumberArgument read;
-  const auto member = args.is_object() ? args.find("scale") : args.end();
-  if (!args.is_object() || member == args.end()) return read;
-  if (!is_json_number(*member)) {
+  const json* member = argument_member(args, "scale");
+  if (member == nullptr) return read;
+  if (!member->is_number()) {
     read.refusal = refusal(ErrorCode::invalid_argument, scale_not_number, scale_not_number_hint);
     return read;
   }
@@ -213,15 +209,10 @@ NumberArgument read_scale_argument(const json& args) {
 
 SheetSizeArguments read_sheet_size_arguments(const json& args, double current_width, double current_height) {
   SheetSizeArguments read;
-  const auto member = [&args](const char* key) -> const json* {
-    if (!args.is_object()) return nullptr;
-    const auto found = args.find(key);
-    return found == args.end() ? nullptr : &*found;
-  };
-  const json* size = member("size");
-  const json* width = member("width");
-  const json* height = member("height");
-  const json* orientation = member("orientation");
+  const json* size = argument_member(args, "size");
+  const json* width = argument_member(args, "width");
+  const json* height = argument_member(args, "height");
+  const json* orientation = argument_member(args, "orientation");
   const auto refuse = [&read](const Template& message, const Template& hint, json message_args = json::object()) {
     read.refusal = refusal(ErrorCode::invalid_argument, message, hint, std::move(message_args));
     return read;
@@ -247,7 +238,7 @@ SheetSizeArguments read_sheet_size_arguments(const json& args, double current_wi
     short_edge = row->shortEdge;
     long_edge = row->longEdge;
   } else if (width) {
-    if (!is_json_number(*width) || !is_json_number(*height)) {
+    if (!width->is_number() || !height->is_number()) {
       return refuse(lengths_not_numbers, lengths_not_numbers_hint);
     }
     const double w = width->get<double>();

@@ -6,6 +6,7 @@
 #include "drawing/drawing_arguments.hpp"
 #include "drawing/drawing_json.hpp"
 #include "drawing/sheet_layout.hpp"
+#include "argument_members.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -49,17 +50,6 @@ DrawingAnswer refused(const Template& message, const Template& hint, json args =
   return refused(DrawingRefusal{code, message, hint, std::move(args), {}});
 }
 
-const json* member(const json& args, const char* key) {
-  if (!args.is_object()) return nullptr;
-  const auto found = args.find(key);
-  return found == args.end() ? nullptr : &*found;
-}
-
-std::string text_member(const json& args, const char* key) {
-  const json* value = member(args, key);
-  return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 // The 1-based place of the sheet in its drawing; 0 when the drawing does not hold it.
 std::uint64_t position_of(const doc::Drawing& drawing, const std::string& sheet_id) {
   for (std::size_t i = 0; i < drawing.sheets.size(); ++i) {
@@ -76,7 +66,7 @@ using namespace drawing_edits_detail;
 
 DrawingAnswer create_drawing(doc::Document& document, const json& args, doc::StepOptions options) {
   doc::DraftingStandard standard = doc::DraftingStandard::iso;
-  if (member(args, "standard")) {
+  if (argument_member(args, "standard")) {
     const std::string text = text_member(args, "standard");
     const std::optional<doc::DraftingStandard> parsed = parse_drafting_standard(text);
     if (!parsed) return refused(not_standard, not_standard_hint, {{"text", text}});
@@ -84,7 +74,7 @@ DrawingAnswer create_drawing(doc::Document& document, const json& args, doc::Ste
   }
   doc::ProjectionAngle projection =
       standard == doc::DraftingStandard::asme ? doc::ProjectionAngle::third : doc::ProjectionAngle::first;
-  if (member(args, "projection")) {
+  if (argument_member(args, "projection")) {
     const std::string text = text_member(args, "projection");
     const std::optional<doc::ProjectionAngle> parsed = parse_projection_angle(text);
     if (!parsed) return refused(not_projection, not_projection_hint, {{"text", text}});
@@ -162,7 +152,7 @@ DrawingAnswer set_sheet(doc::Document& document, const json& args, doc::StepOpti
   NumberArgument scale = read_scale_argument(args);
   if (scale.refusal) return refused(std::move(*scale.refusal));
   std::optional<std::uint64_t> position;
-  if (const json* sent = member(args, "position")) {
+  if (const json* sent = argument_member(args, "position")) {
     // A number with a fraction part, even 2.0, is no place.
     std::uint64_t place = 0;
     if (sent->is_number_unsigned()) place = sent->get<std::uint64_t>();
