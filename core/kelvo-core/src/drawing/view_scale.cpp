@@ -1,14 +1,8 @@
 #include "drawing/view_scale.hpp"
 
+#include "drawing/vocabulary.hpp"
+
 namespace kelvo::drawing {
-namespace view_scale_detail {
-
-// A detail view draws twice the size of the view it enlarges unless it has a scale of its own.
-constexpr double kDetailScaleFactor = 2.0;
-
-}  // namespace view_scale_detail
-
-using namespace view_scale_detail;
 
 bool has_parent(const doc::View& view) { return !view.parent.empty(); }
 
@@ -21,7 +15,7 @@ double view_effective_scale(const doc::Sheet& sheet, const doc::View& view) {
   const doc::View* current = &view;
   for (int links = 0;;) {
     if (current->scale) return factor * *current->scale;
-    if (current->detail) factor *= kDetailScaleFactor;
+    if (current->detail) factor *= detail_scale_factor;
     const doc::View* parent = parent_view(sheet, *current);
     // The view at the end of the last allowed link is not examined.
     if (parent == nullptr || ++links == kMaxViewParentLinks) break;
