@@ -58,9 +58,10 @@ TEST_F(DiffCommand, ComparesASavedFileWithTheOpenDocumentAndTwoFilesWithNoDocume
   EXPECT_EQ(error_of("query.diff", {{"before", first}})["code"], "NO_DOCUMENT");
   json files_only = result_of("query.diff", {{"before", first}, {"after", second}});
   // The undone parameter change is no change; the undo and redo steps are counted, never compared.
+  // The redo took back the second undo, so the recipe keeps neither: the parameter made and one undo.
   EXPECT_EQ(files_only["summary"], "1 feature added; the geometry differs; the other recorded steps are the same.")
       << files_only;
-  EXPECT_EQ(files_only["otherSteps"], json({{"before", 1}, {"after", 4}, {"identical", true}}));
+  EXPECT_EQ(files_only["otherSteps"], json({{"before", 1}, {"after", 2}, {"identical", true}}));
   EXPECT_EQ(files_only["after"]["path"], second);
 }
 

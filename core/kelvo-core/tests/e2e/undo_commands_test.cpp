@@ -98,6 +98,46 @@ TEST_F(UndoCommands, UndoAndRedoGiveBackTheSameBodiesAndTellEveryClientOfTheDocu
   EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
 }
 
+// Each undo and redo is a record of the recipe, which every rebuild and save replays: a pair that
+// takes a step back and brings it again leaves nothing of itself there.
+TEST_F(UndoCommands, SteppingBackAndForthLeavesTheRecipeAsLongAsTheChangesInIt) {
+  result_of("doc.new");
+  result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
+  result_of("body.cylinder", {{"radius", 2}, {"height", 5}});
+  const json cylinder = measured("bd:2");
+  TempDir files;
+  const auto saved_operations = [&](const std::string& name) {
+    const fs::path path = files / (name + ".kelvo");
+    result_of("doc.save", {{"path", path.string()}});
+    return json::parse(test::read_text(path))["operations"].size();
+  };
+  const std::size_t made = saved_operations("made");
+  for (int round = 0; round < 40; ++round) {
+    result_of("doc.undo");
+    result_of("doc.redo");
+  }
+  result_of("doc.undo");
+  result_of("doc.undo");
+  result_of("doc.redo");
+  result_of("doc.undo");
+  result_of("doc.redo");
+  // Of the last five moves only the undo of the cylinder is left.
+  const fs::path path = files / "moved.kelvo";
+  result_of("doc.save", {{"path", path.string()}});
+  const json operations = json::parse(test::read_text(path))["operations"];
+  ASSERT_EQ(operations.size(), made + 1) << operations;
+  EXPECT_EQ(operations.back()["command"], "doc.undo");
+  EXPECT_EQ(saved_operations("again"), made + 1);
+
+  // Opened again, the file holds the box, the cylinder undone and still to be redone.
+  result_of("doc.new", {{"name", "Other"}});
+  result_of("doc.open", {{"path", path.string()}});
+  EXPECT_EQ(error_of("query.measure", {{"entities", {"bd:2"}}})["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(result_of("doc.redo")["bodyIds"], json::array({"bd:2"}));
+  EXPECT_EQ(measured("bd:2"), cylinder);
+  EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
+}
+
 TEST_F(UndoCommands, AnotherClientsStepIsUndoneOnlyWhenConfirmedButAnyoneMayRedo) {
   result_of("doc.new");
   result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});

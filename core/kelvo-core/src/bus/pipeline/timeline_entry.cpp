@@ -60,6 +60,21 @@ journal::Record command_record(const DocumentSlot& slot, const std::string& clie
   return record;
 }
 
+namespace {
+
+// An undo straight after the redo of the same step, or a redo straight after its undo, leaves the
+// document and its history as they stood before the pair: the recipe keeps neither, so a session
+// that steps back and forth does not grow the recipe every rebuild and save replays.
+bool cancels_last_record(const RecordList& timeline, const journal::Record& record) {
+  if (timeline.size() == 0 || record.replayNumber == 0) return false;
+  const journal::Record& last = timeline.back();
+  const bool undo_redo = last.command == "doc.undo" && record.command == "doc.redo";
+  const bool redo_undo = last.command == "doc.redo" && record.command == "doc.undo";
+  return (undo_redo || redo_undo) && last.replayNumber == record.replayNumber;
+}
+
+}  // namespace
+
 void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::Record record,
                         const RecordBase& before, const Outcome& outcome) {
   if (outcome.unrecorded) return;
@@ -74,6 +89,10 @@ void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::
     } else if (made && !command.moves_through_history) {
       record.replayNumber = made->operation;
     }
+  }
+  if (cancels_last_record(slot.timeline, record)) {
+    slot.timeline.truncate(slot.timeline.size() - 1);
+    return;
   }
   slot.timeline.push_back(std::move(record));
 }

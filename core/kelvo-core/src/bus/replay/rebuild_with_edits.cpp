@@ -154,8 +154,15 @@ void complete_from_replay(std::vector<journal::Record>& timeline, const journal:
   for (std::size_t k = 0; k < timeline.size() && k < replay.features.size(); ++k) {
     journal::Record& record = timeline[k];
     if (record.feature == 0) record.feature = replay.features[k];
-    if (k < replay.recordedArgs.size() && replay.recordedArgs[k]) record.args = *replay.recordedArgs[k];
-    if (k < replay.references.size() && !replay.references[k].refs.empty()) record.refs = replay.references[k].refs;
+    const bool own_args = k < replay.recordedArgs.size() && replay.recordedArgs[k];
+    if (own_args) record.args = *replay.recordedArgs[k];
+    // A replay that found the elements under new ids hands back keys under those ids; the record
+    // keeps the arguments as sent, so it keeps the keys under the ids they name too, or the next
+    // replay would act on whatever element now holds the old number.
+    const bool renamed = k < replay.references.size() && replay.references[k].changed && !own_args;
+    if (k < replay.references.size() && !replay.references[k].refs.empty() && !renamed) {
+      record.refs = replay.references[k].refs;
+    }
     if (record.bodies.empty() && k < replay.createdBodies.size()) record.bodies = replay.createdBodies[k];
     if (k < replay.operations.size() && replay.operations[k] != 0) record.replayNumber = replay.operations[k];
   }

@@ -16,7 +16,8 @@
   command(query_rotation_axes)            \
   command(query_strength)                 \
   command(query_mounting_features)        \
-  command(query_recognize_features)
+  command(query_recognize_features)       \
+  command(query_board_layout)
 
 namespace kelvo::bus {
 

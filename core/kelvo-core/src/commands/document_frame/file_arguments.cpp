@@ -80,7 +80,7 @@ std::optional<Outcome> check_import_source(const json& args, std::string_view fo
 
 std::optional<Outcome> read_import_source(json& args, std::string_view extension,
                                           const std::vector<std::string>& accepted, std::string_view format,
-                                          ImportSource& source) {
+                                          ImportSource& source, std::size_t cap) {
   using namespace file_arguments_detail;
   if (std::optional<Outcome> refused = check_import_source(args, format)) return refused;
   const auto name = args.find("name");
@@ -99,7 +99,7 @@ std::optional<Outcome> read_import_source(json& args, std::string_view extension
   const fs::path path(path_text);
   const std::string sent = path_to_utf8(path);
   // A FIFO or a device is never read: it could hold the command thread for ever.
-  platform::RegularFileRead read = platform::read_regular_file(path, import_file_cap);
+  platform::RegularFileRead read = platform::read_regular_file(path, cap);
   if (read.status == platform::RegularFileRead::absent) {
     return Outcome::failure(make_error(ErrorCode::invalid_path, no_file, no_file_hint, {{"path", sent}}));
   }
@@ -112,7 +112,7 @@ std::optional<Outcome> read_import_source(json& args, std::string_view extension
                                         : make_error(ErrorCode::file_locked, not_read, not_read_hint, {{"path", sent}}));
   }
   if (read.status == platform::RegularFileRead::too_large) {
-    return Outcome::failure(file_too_large, {{"path", sent}, {"limit", import_file_cap}});
+    return Outcome::failure(file_too_large, {{"path", sent}, {"limit", cap}});
   }
   source.fileBytes = std::move(read.contents);
   if (source.sourceName.empty()) source.sourceName = file_stem(path);

@@ -13,7 +13,8 @@
   command(import_3mf)                  \
   command(import_dxf)                  \
   command(query_reference_mesh)        \
-  command(body_from_reference_mesh)
+  command(body_from_reference_mesh)    \
+  command(import_idf)
 
 namespace kelvo::bus {
 

@@ -1,6 +1,7 @@
 #pragma once
 // How a part made elsewhere enters a document: STEP and IGES files become exact bodies, STL, OBJ
-// and 3MF files reference meshes. What the five imports share: the constants of each format, their
+// and 3MF files reference meshes, an IDF circuit board a board body and its components. What the
+// five file imports share: the constants of each format, their
 // argument fields, the two handler bodies, and the refusal of a file that could not be read.
 #include <cstdint>
 #include <string>

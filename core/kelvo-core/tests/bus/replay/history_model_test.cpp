@@ -162,10 +162,17 @@ json document_state(const DocumentSlot& slot) {
                         {"params", curve.params},
                         {"link", curve.projected_from}});
     }
-    sketches.push_back({{"id", sketch::sketch_id_text(sketch)},
-                        {"plane", sketch::base_plane_name(sketch.support.plane)},
-                        {"next", sketch.next_curve_number},
-                        {"curves", std::move(curves)}});
+    json row = {{"id", sketch::sketch_id_text(sketch)},
+                {"plane", sketch::base_plane_name(sketch.support.plane)},
+                {"next", sketch.next_curve_number},
+                {"curves", std::move(curves)}};
+    // A sketch on a construction plane moves with the plane's edits.
+    if (!sketch.support.construction_plane.empty()) {
+      const kelvo::PlaneFrame& frame = sketch.support.frame;
+      row["on"] = {sketch.support.construction_plane, frame.origin.x, frame.origin.y, frame.origin.z,
+                   frame.normal.x, frame.normal.y, frame.normal.z};
+    }
+    sketches.push_back(std::move(row));
   }
   json canvases = json::array();
   for (const doc::Canvas& canvas : document.canvases()) {
@@ -181,6 +188,16 @@ json document_state(const DocumentSlot& slot) {
   for (const doc::ReferenceMesh& mesh : document.reference_meshes()) {
     references.push_back({mesh.id, mesh.name, mesh_digest({mesh.positions, mesh.triangles})});
   }
+  // A plane edit moves what stands on the plane, and the plane itself must land where its recipe puts it.
+  json planes = json::array();
+  for (const doc::ConstructionPlane& plane : document.planes()) {
+    const kelvo::PlaneFrame& frame = plane.frame;
+    planes.push_back({{"id", plane.id},
+                      {"name", plane.name},
+                      {"type", plane.type},
+                      {"distance", plane.distance ? json(*plane.distance) : json()},
+                      {"frame", {frame.origin.x, frame.origin.y, frame.origin.z, frame.normal.x, frame.normal.y, frame.normal.z}}});
+  }
   json steps = json::array();
   for (const doc::UndoStep& step : document.undo_steps()) {
     steps.push_back({{"step", step.step}, {"command", step.command}, {"label", step.label}});
@@ -192,6 +209,7 @@ json document_state(const DocumentSlot& slot) {
           {"digest", failure.reports_failure() ? failure.message : std::move(digest)},
           {"sketches", std::move(sketches)},
           {"canvases", std::move(canvases)},
+          {"planes", std::move(planes)},
           {"references", std::move(references)},
           {"steps", std::move(steps)},
           {"undoPosition", document.undo_position()},
@@ -775,6 +793,20 @@ const std::vector<Generator>& generators() {
          const std::uint64_t place = pick(rng, 4);
          const json to = place == 0 ? json("start") : place == 1 || !row ? json("end") : (*row)["featureId"];
          return std::vector<Sent>{{"feature.set_rollback", {{"to", to}}}};
+       }},
+      // An offset plane, an edit of one, or a sketch standing on one, so that a plane edit moves what is built on it.
+      {"make, edit or sketch on an offset plane", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> plane = any_of(view.model["planes"].get<std::vector<json>>(), rng);
+         const std::uint64_t choice = plane ? pick(rng, 3) : 0;
+         if (choice == 0) {
+           return std::vector<Sent>{
+               {"construct.plane", {{"type", "offset"}, {"plane", pick(rng, 2) ? "XY" : "XZ"}, {"distance", size(rng)}}}};
+         }
+         if (choice == 1) {
+           return std::vector<Sent>{{"construct.edit", {{"planeId", (*plane)["id"]}, {"distance", size(rng) + 0.5}}}};
+         }
+         return std::vector<Sent>{{"sketch.new", {{"constructionPlane", (*plane)["id"]}}}};
        }},
       {"sketch", 1,
        [](View&, Rng& rng) {
@@ -1551,6 +1583,21 @@ const std::vector<Generator>& generators() {
                             {"distance", distance}, {"side", "back"}};
               }}};
        }},
+      // A board with a cutout and a hole, two components on it and one below, from the pair of files.
+      {"import a circuit board", 1,
+       [](View&, Rng& rng) {
+         static const std::string board = base64url_encode(
+             ".HEADER\nBOARD_FILE 3.0\nMAIN MM\n.END_HEADER\n.BOARD_OUTLINE\n1.6\n0 0 0 0\n0 30 0 0\n0 30 20 0\n"
+             "0 0 20 0\n1 12 8 0\n1 16 8 0\n1 16 12 0\n1 12 12 0\n.END_BOARD_OUTLINE\n.DRILLED_HOLES\n2 3 3\n"
+             ".END_DRILLED_HOLES\n.PLACEMENT\nBOX P1 U1\n5 10 0 0 TOP\nBOX P1 U2\n24 10 0 90 TOP\nBOX P1 U3\n"
+             "24 10 0 0 BOTTOM\n.END_PLACEMENT\n");
+         static const std::string library =
+             base64url_encode(".ELECTRICAL\nBOX P1 MM 2\n0 -2 -1 0\n0 2 -1 0\n0 2 1 180\n0 -2 1 0\n.END_ELECTRICAL\n");
+         json args = {{"content", board}};
+         if (pick(rng, 3) != 0) args["libraryContent"] = library;
+         if (pick(rng, 2) == 0) args["name"] = "board";
+         return std::vector<Sent>{{"import.idf", args}};
+       }},
       // Drawings and their sheets: records about the model, each edit one step over the drawings.
       {"make a drawing", 2,
        [](View& view, Rng& rng) {
@@ -2063,6 +2110,25 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         undo,
         {"doc.redo", json::object()},
         {"feature.hollow", {{"body", "bd:2"}, {"thickness", 0.5}, {"side", "outward"}, {"edgeLength", 0.25}}}},
+       true},
+      // Suppressing the draft renumbers the faces after it: the unbend's record must go on naming
+      // its bend face by the id its arguments hold, not by the new one, or the saved recipe
+      // unbends another face.
+      {"a flange drafted, flanged on an edge and unbent, then the draft suppressed",
+       {{"sketch.new", {{"plane", "XY"}}},
+        {"sketch.draw",
+         {{"sketchId", "sk:1"},
+          {"curves", {{{"type", "rectangle"}, {"start", {{"x", 30.0}, {"y", 40.0}}}, {"end", {{"x", 50.0}, {"y", 50.0}}}}}}}},
+        {"feature.contour_flange",
+         {{"spine", {"cu:1.3"}},
+          {"length", 4.0},
+          {"rule", {{"thickness", 0.5}, {"bendRadius", 1}, {"kFactor", 0.42}, {"relief", {{"type", "rectangular"}, {"width", 1}, {"depth", 2}}}}}}},
+        {"feature.draft", {{"faces", {{{"face", "fc:1.5"}, {"angle", -7.5}}}}, {"neutralPlane", {{"plane", "XY"}}}}},
+        {"feature.edge_flange", {{"edges", {"eg:1.7"}}, {"height", 3.0}}},
+        {"feature.unbend", {{"bend", "fc:1.9"}, {"face", "fc:1.4"}}},
+        {"feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}}},
+        undo,
+        {"doc.redo", json::object()}},
        true},
   };
   for (const auto& [name, sent, all_accepted] : sessions) {

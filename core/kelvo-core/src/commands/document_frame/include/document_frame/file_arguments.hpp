@@ -33,10 +33,11 @@ std::optional<Outcome> check_import_source(const json& args, std::string_view fo
 // `extension` is named in the path hints; `accepted` are the extensions (lower case, no dot) the
 // command reads. Fills `source` when nothing is refused. A `content` is taken out of `args` and
 // decoded where it lies: a file's bytes are the largest argument a command is sent, and a second
-// buffer of them costs about as much as reading the file.
+// buffer of them costs about as much as reading the file. A file larger than `cap` bytes is refused
+// before it is read.
 std::optional<Outcome> read_import_source(json& args, std::string_view extension,
                                           const std::vector<std::string>& accepted, std::string_view format,
-                                          ImportSource& source);
+                                          ImportSource& source, std::size_t cap = import_file_cap);
 
 // The `open` property of an export.
 json open_schema();
