@@ -224,6 +224,27 @@ void BM_UndoAndRedoGrowInFiftyFeatureRecipe(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoAndRedoGrowInFiftyFeatureRecipe)->Unit(benchmark::kMicrosecond);
 
+// A jump across an edit after `rounds` rounds of undo and redo of a grow made after it: each
+// round was once two records that every rebuild replays, so the jump grew with the rounds.
+void BM_JumpAcrossFeatureEditAfterRoundsOfUndo(benchmark::State& state) {
+  FiftyFeatures recipe;
+  if (!recipe.run("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}}).ok) {
+    state.SkipWithError("the edit failed");
+  }
+  if (!recipe.run("feature.test_grow", {{"body", "bd:1"}, {"by", 1}}).ok) state.SkipWithError("the grow failed");
+  for (std::int64_t round = 0; round < state.range(0); ++round) {
+    if (!recipe.run("doc.undo", json::object()).ok || !recipe.run("doc.redo", json::object()).ok) {
+      state.SkipWithError("a round of undo and redo failed");
+    }
+  }
+  const auto& steps = recipe.session.documents.front().document->undo_steps();
+  const std::uint64_t before = steps[steps.size() - 3].step;
+  const std::uint64_t grown = steps[steps.size() - 1].step;
+  state.counters["records"] = static_cast<double>(recipe.session.documents.front().timeline.size());
+  run_both_ways(state, recipe, "doc.set_step", {{"step", before}}, {{"step", grown}});
+}
+BENCHMARK(BM_JumpAcrossFeatureEditAfterRoundsOfUndo)->Arg(0)->Arg(100)->Arg(550)->Unit(benchmark::kMillisecond);
+
 json grow_edit(double by) { return {{"feature", "ft:200"}, {"arguments", {{"body", "bd:100"}, {"by", by}}}}; }
 
 // 100 boxes each grown once: the last grow edited to a value it never had, so that every iteration

@@ -94,7 +94,7 @@ PatternedPlacements pattern_occurrence(Document& document, PatternDraft draft) {
       copy.grounded = from.grounded;
       copy.appearance = from.appearance;
       document.occurrences().put(std::move(copy));
-      records.emplace_back(undo::AddPlacement{document.occurrences().share(copies[i])});
+      records.emplace_back(undo::added(document.occurrences(), copies[i]));
     }
     result.occurrences.push_back(copies.front());
     const std::size_t count = std::min(instance.size(), subtree_bodies.size());
@@ -137,7 +137,7 @@ std::uint64_t create_rigid_group(Document& document, RigidGroupDraft draft) {
   group.id = format_entity_id(make_entity_id(EntityKind::rigid_group, number));
   group.number = number;
   group.name = draft.group.name.empty() ? "Group" + std::to_string(number) : std::move(draft.group.name);
-  group.feature = draft.feature;
+  group.feature = FeatureNumber{draft.feature};
   for (std::uint64_t member : draft.occurrences) {
     document.occurrences().edit(member, [number](Occurrence& occurrence) { occurrence.rigid_group = number; });
   }

@@ -36,8 +36,8 @@ void apply_joint_references(Document& document, std::uint64_t occurrence, std::u
     document.joints().edit(refs.joint, [&refs](Joint& joint) {
       joint.parent_origin = refs.parent_origin;
       joint.child_origin = refs.child_origin;
-      if (refs.parent != 0) joint.parent = refs.parent;
-      if (refs.child != 0) joint.child = refs.child;
+      if (refs.parent) joint.parent = refs.parent;
+      if (refs.child) joint.child = refs.child;
     });
   }
 }
@@ -71,13 +71,10 @@ struct AssemblyRestore {
     }
     set_occurrence_field(document.occurrences(), r.attached_occurrences, &Occurrence::parent, placement);
   }
-  void operator()(const undo::AddPlacement& r) const { add_or_remove(document.occurrences(), r.occurrence, !undo); }
-  void operator()(const undo::AddComponent& r) const { add_or_remove(document.components(), r.component, !undo); }
   void operator()(const undo::Grounded& r) const {
     set_occurrence_field(document.occurrences(), r.grounded_occurrences, &Occurrence::grounded,
                          undo ? !r.grounded : r.grounded);
   }
-  void operator()(const undo::AddJoint& r) const { add_or_remove(document.joints(), r.joint, !undo); }
   void operator()(const undo::DriveJoint& r) const {
     document.joints().edit(r.drive_joint, [&](Joint& joint) { joint.values = undo ? r.drive_before : r.drive_after; });
   }
@@ -113,10 +110,17 @@ struct AssemblyRestore {
 
 const UndoKindInfo undo::InsertComponent::undo_kind{
     "insert_component", &restore_by<AssemblyRestore, undo::InsertComponent>};
-const UndoKindInfo undo::AddPlacement::undo_kind{"add_placement", &restore_by<AssemblyRestore, undo::AddPlacement>};
-const UndoKindInfo undo::AddComponent::undo_kind{"add_component", &restore_by<AssemblyRestore, undo::AddComponent>};
+template <>
+const UndoKindInfo undo::Components::undo_kind{
+    "components", &restore_record_images<ComponentTable, [](Document& d) -> ComponentTable& { return d.components(); }>};
+template <>
+const UndoKindInfo undo::Placements::undo_kind{
+    "placements",
+    &restore_record_images<OccurrenceTable, [](Document& d) -> OccurrenceTable& { return d.occurrences(); }>};
+template <>
+const UndoKindInfo undo::Joints::undo_kind{
+    "joints", &restore_record_images<JointTable, [](Document& d) -> JointTable& { return d.joints(); }>};
 const UndoKindInfo undo::Grounded::undo_kind{"grounded", &restore_by<AssemblyRestore, undo::Grounded>};
-const UndoKindInfo undo::AddJoint::undo_kind{"add_joint", &restore_by<AssemblyRestore, undo::AddJoint>};
 const UndoKindInfo undo::DriveJoint::undo_kind{"drive_joint", &restore_by<AssemblyRestore, undo::DriveJoint>};
 const UndoKindInfo undo::AddRigidGroup::undo_kind{"add_rigid_group", &restore_by<AssemblyRestore, undo::AddRigidGroup>};
 const UndoKindInfo undo::InterferencePair::undo_kind{

@@ -184,7 +184,7 @@ void Document::carry_attached_geometry(const std::vector<BodyReplacement>& repla
       plane.frame = moved_frame(motion, plane.frame);
       for (sketch::Support& base : plane.bases) base.frame = moved_frame(motion, base.frame);
     });
-    records.emplace_back(undo::EditPlane{std::move(before), planes_.share(number)});
+    records.emplace_back(undo::edited(planes_, std::move(before)));
     moved_planes.insert_or_assign(number, motion);
   }
 
@@ -196,7 +196,7 @@ void Document::carry_attached_geometry(const std::vector<BodyReplacement>& repla
     sketches_.edit_at(i, [motion](sketch::Sketch& sketch) {
       sketch.support.frame = moved_frame(*motion, sketch.support.frame);
     });
-    records.emplace_back(undo::EditSketch{std::move(before), sketches_.share(number)});
+    records.emplace_back(undo::edited(sketches_, std::move(before)));
   }
 }
 

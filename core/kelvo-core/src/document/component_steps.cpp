@@ -85,7 +85,7 @@ bool nested_joints_accounted(const Document& document, const ComponentReplacemen
     return occurrence != replacement.occurrence && subtree.contains(occurrence);
   };
   return std::all_of(document.joints().begin(), document.joints().end(), [&](const Joint& joint) {
-    return !(nested(joint.parent) || nested(joint.child)) || named.contains(joint.number);
+    return !(nested(joint.parent.value) || nested(joint.child.value)) || named.contains(joint.number);
   });
 }
 
@@ -138,10 +138,10 @@ std::vector<BodyReplacement> posed_bodies(Document& document, ComponentReplaceme
 // One side of a resolved joint: the origin on a face of the new body, and the side moved from a
 // nested placement that is gone onto the kept one.
 void reattach(const Document& document, const std::vector<std::string>& ids, std::uint64_t body_index,
-              std::uint64_t face_index, std::string& origin, std::uint64_t& placement, std::uint64_t kept,
+              std::uint64_t face_index, std::string& origin, PlacementNumber& placement, std::uint64_t kept,
               const std::set<std::uint64_t>& subtree) {
   if (const Body* body = document.find_body(ids[body_index])) origin = body->face_id(face_index);
-  if (placement != kept && subtree.contains(placement)) placement = kept;
+  if (placement.value != kept && subtree.contains(placement.value)) placement = PlacementNumber{kept};
 }
 
 }  // namespace
@@ -208,10 +208,10 @@ std::vector<std::uint64_t> add_imported_components(Document& document, Component
     const std::uint64_t number = document.occurrences().take_number();
     document.occurrences().put(new_occurrence(PlacementNumber{number}, component, parent, feature, entry.grounded));
     made.push_back(number);
-    records.emplace_back(undo::AddPlacement{document.occurrences().share(number)});
+    records.emplace_back(undo::added(document.occurrences(), number));
   }
   for (std::uint64_t number : definitions) {
-    records.emplace_back(undo::AddComponent{document.components().share(number)});
+    records.emplace_back(undo::added(document.components(), number));
   }
   return made;
 }
@@ -247,7 +247,7 @@ PlacedComponent place_component(Document& document, PlacementDraft draft) {
 
   std::vector<UndoRecord> records;
   records.reserve(import_record_room(draft.import, draft.bodies.size()));
-  records.emplace_back(undo::AddPlacement{document.occurrences().share(o)});
+  records.emplace_back(undo::added(document.occurrences(), o));
 
   const std::vector<std::uint64_t> imported =
       add_imported_components(document, draft.import, PlacementNumber{o}, FeatureNumber{draft.feature}, records);
@@ -274,7 +274,7 @@ std::vector<std::string> replace_component(Document& document, ComponentReplacem
     if (added.name.empty()) added.name = "Component" + std::to_string(added.number);
     r.component = added.number;
     document.components().put(std::move(added));
-    records.emplace_back(undo::AddComponent{document.components().share(r.component)});
+    records.emplace_back(undo::added(document.components(), r.component));
   }
 
   std::vector<std::uint64_t> doomed_bodies;

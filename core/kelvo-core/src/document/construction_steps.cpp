@@ -19,7 +19,7 @@ NewRecordTexts texts_of(Draft& draft) {
 
 }  // namespace
 
-template <typename Added, typename Table, typename Record>
+template <typename Table, typename Record>
 std::uint64_t Document::add_new_record(Table& table, Record record, const char* default_stem, bool imported,
                                        NewRecordTexts texts) {
   const std::uint64_t number = table.take_number();
@@ -31,7 +31,7 @@ std::uint64_t Document::add_new_record(Table& table, Record record, const char* 
   ++revision_;
   std::string label =
       imported ? "Import " + added.name : label_with_name(step_label("history.label.create"), added.name);
-  record_step(Added{table.share(number)}, std::move(texts.command), std::move(label), std::move(texts.client_id),
+  record_step(undo::added(table, number), std::move(texts.command), std::move(label), std::move(texts.client_id),
               std::move(texts.group));
   return number;
 }
@@ -50,7 +50,7 @@ std::uint64_t Document::add_construction_plane(PlaneDraft draft) {
   plane.curve = std::move(draft.curve);
   plane.fraction = draft.fraction;
   plane.frame = draft.frame;
-  return add_new_record<undo::AddPlane>(planes_, std::move(plane), "Plane", false, texts_of(draft));
+  return add_new_record(planes_, std::move(plane), "Plane", false, texts_of(draft));
 }
 
 std::uint64_t Document::add_construction_axis(AxisDraft draft) {
@@ -59,7 +59,7 @@ std::uint64_t Document::add_construction_axis(AxisDraft draft) {
   axis.cylinder = std::move(draft.cylinder);
   axis.origin = draft.origin;
   axis.direction = draft.direction;
-  return add_new_record<undo::AddAxis>(axes_, std::move(axis), "Axis", false, texts_of(draft));
+  return add_new_record(axes_, std::move(axis), "Axis", false, texts_of(draft));
 }
 
 std::uint64_t Document::add_construction_point(PointDraft draft) {
@@ -67,7 +67,7 @@ std::uint64_t Document::add_construction_point(PointDraft draft) {
   point.type = std::move(draft.type);
   point.entity = std::move(draft.entity);
   point.position = draft.position;
-  return add_new_record<undo::AddPoint>(points_, std::move(point), "Point", false, texts_of(draft));
+  return add_new_record(points_, std::move(point), "Point", false, texts_of(draft));
 }
 
 std::uint64_t Document::add_coordinate_system(CoordinateSystemDraft draft) {
@@ -76,7 +76,7 @@ std::uint64_t Document::add_coordinate_system(CoordinateSystemDraft draft) {
   system.origin = draft.origin;
   system.x_axis = draft.x_axis;
   system.y_axis = draft.y_axis;
-  return add_new_record<undo::AddCoordinateSystem>(coordinate_systems_, std::move(system), "CS", false,
+  return add_new_record(coordinate_systems_, std::move(system), "CS", false,
                                                    texts_of(draft));
 }
 
@@ -89,7 +89,7 @@ std::uint64_t Document::add_reference_mesh(ReferenceDraft draft) {
   mesh.bounds_min = draft.bounds_min;
   mesh.bounds_max = draft.bounds_max;
   mesh.scale = draft.scale;
-  return add_new_record<undo::AddReferenceMesh>(reference_meshes_, std::move(mesh), "Reference", true, texts_of(draft));
+  return add_new_record(reference_meshes_, std::move(mesh), "Reference", true, texts_of(draft));
 }
 
 std::uint64_t Document::add_canvas(CanvasDraft draft) {
@@ -100,7 +100,7 @@ std::uint64_t Document::add_canvas(CanvasDraft draft) {
   canvas.height_px = draft.height_px;
   canvas.placement = std::move(draft.placement);
   // Never under a group token: a picture import is always a step of its own.
-  return add_new_record<undo::AddCanvas>(canvases_, std::move(canvas), "Canvas", true,
+  return add_new_record(canvases_, std::move(canvas), "Canvas", true,
                                          {std::move(draft.name), std::move(draft.command), std::move(draft.client_id), {}});
 }
 
@@ -116,7 +116,7 @@ bool Document::edit_construction_plane(ConstructionPlane plane, StepOptions opti
   std::string label = options.label.empty() ? "Edit " + before->name : std::move(options.label);
   const ConstructionPlane& edited = planes_.put(std::move(plane));
   ++revision_;
-  record_step(undo::EditPlane{std::move(before), planes_.share(edited.number)}, std::move(options.command),
+  record_step(undo::edited(planes_, std::move(before)), std::move(options.command),
               std::move(label), std::move(options.client_id), std::move(options.group));
   return true;
 }

@@ -40,7 +40,7 @@ std::string gdt_step_label(std::string_view verb, GdtKind kind) {
 
 void DrawingSteps::record_change(Document& document, std::uint64_t drawing, Shared<Drawing> before,
                                  std::string default_label, StepOptions options) {
-  undo::Drawings record{drawing, std::move(before), document.drawings().share(drawing)};
+  undo::Drawings record{std::move(before), document.drawings().share(drawing)};
   StepAccess::raise_revision(document);
   std::string label = options.label.empty() ? std::move(default_label) : std::move(options.label);
   document.record_step(std::move(record), std::move(options.command), std::move(label), std::move(options.client_id),

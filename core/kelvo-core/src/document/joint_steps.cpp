@@ -19,12 +19,12 @@ std::uint64_t create_joint(Document& document, JointDraft draft) {
   Joint joint = std::move(draft.joint);
   joint.id = format_entity_id(make_entity_id(EntityKind::joint, number));
   joint.number = number;
-  joint.feature = draft.feature;
+  joint.feature = FeatureNumber{draft.feature};
   if (joint.name.empty()) joint.name = std::string(joint_kind_display_name(joint.kind)) + std::to_string(number);
 
   const Joint& added = document.joints().put(std::move(joint));
   std::vector<UndoRecord> records;
-  records.emplace_back(undo::AddJoint{document.joints().share(number)});
+  records.emplace_back(undo::added(document.joints(), number));
   if (moves_bodies) {
     records.emplace_back(std::move(*moved));
     StepAccess::carry_attached_geometry(document, draft.body_changes, records);
@@ -44,7 +44,7 @@ const Joint* find_joint(const Document& document, std::string_view id) { return 
 const Joint* find_joint_of_occurrence(const Document& document, std::uint64_t occurrence) {
   if (occurrence == 0) return nullptr;
   auto found = std::find_if(document.joints().begin(), document.joints().end(),
-                            [occurrence](const Joint& joint) { return joint.child == occurrence; });
+                            [occurrence](const Joint& joint) { return joint.child.value == occurrence; });
   return found == document.joints().end() ? nullptr : &*found;
 }
 

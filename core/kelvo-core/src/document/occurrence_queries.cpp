@@ -97,7 +97,7 @@ std::vector<std::uint64_t> Document::carried_occurrences(std::uint64_t number) c
   for (std::size_t i = 0; i < carried.size(); ++i) {
     const std::uint64_t member = carried[i];
     for (const Joint& joint : assembly_->joints) {
-      if (joint.parent == member) carry(joint.child);
+      if (joint.parent.value == member) carry(joint.child.value);
     }
     for (std::uint64_t welded : rigid_group_of(member)) carry(welded);
   }

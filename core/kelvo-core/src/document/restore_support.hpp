@@ -1,6 +1,7 @@
 #pragma once
 // What the restores of every domain's undo payloads share. Private to the document library.
 #include "document/document.hpp"
+#include "document/record_images.hpp"
 #include "document/shared_list.hpp"
 
 namespace kelvo::doc {
@@ -30,6 +31,19 @@ void add_or_remove(Table& table, const Shared<T>& saved, bool present) {
     put_back(table, saved);
   } else {
     table.erase(saved->number);
+  }
+}
+
+// The restore of a table's record images; `Reach(document)` is the document's table. The image of
+// the side restored goes back over the record or to its place; a side with none removes the record.
+template <typename Table, auto Reach>
+void restore_record_images(Document& document, const void* payload, bool undo) {
+  const auto& images = *static_cast<const undo::RecordImages<Table>*>(payload);
+  const auto& image = undo ? images.before : images.after;
+  if (image) {
+    put_back(Reach(document), image);
+  } else if (const auto* record = images.record()) {
+    Reach(document).erase(record->number);
   }
 }
 

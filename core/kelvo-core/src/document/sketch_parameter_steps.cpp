@@ -22,7 +22,7 @@ std::uint64_t Document::add_sketch(SketchDraft draft) {
   ++revision_;
   std::string label =
       draft.label.empty() ? label_with_name(step_label("history.label.create"), added.name) : std::move(draft.label);
-  record_step(undo::AddSketch{sketches_.share(number)}, std::move(draft.command), std::move(label),
+  record_step(undo::added(sketches_, number), std::move(draft.command), std::move(label),
               std::move(draft.client_id), std::move(draft.group));
   return number;
 }
@@ -36,7 +36,7 @@ bool Document::edit_sketch(sketch::Sketch edited, SketchEditStep step) {
   sketch::remember_profiles(edited);
   std::string label = step.label.empty() ? "Edit " + before->name : std::move(step.label);
   sketches_.put(std::move(edited));
-  undo::EditSketch record{std::move(before), sketches_.share(number)};
+  undo::Sketches record = undo::edited(sketches_, std::move(before));
   ++revision_;
   std::optional<Feature> feature;
   if (step.feature_number != 0) {

@@ -47,10 +47,6 @@ struct RecordRestore {
     if (!undo) remove_body_with_id(document.bodies(), r.body);
     else if (r.body) document.bodies().put(r.body);
   }
-  void operator()(const undo::AddSketch& r) const { add_or_remove(document.sketches(), r.sketch, !undo); }
-  void operator()(const undo::EditSketch& r) const { put_back(document.sketches(), undo ? r.sketch_before : r.sketch); }
-  void operator()(const undo::AddPlane& r) const { add_or_remove(document.planes(), r.plane, !undo); }
-  void operator()(const undo::EditPlane& r) const { put_back(document.planes(), undo ? r.plane_before : r.plane); }
   void operator()(const undo::ModifyBodies& r) const {
     assign_bodies(document.bodies(), undo ? r.bodies_before : r.bodies_after);
   }
@@ -62,15 +58,6 @@ struct RecordRestore {
   }
   void operator()(const undo::Rebuild&) const {}
   void operator()(const undo::FeatureOnly&) const {}
-  void operator()(const undo::AddAxis& r) const { add_or_remove(document.axes(), r.axis, !undo); }
-  void operator()(const undo::AddPoint& r) const { add_or_remove(document.points(), r.point, !undo); }
-  void operator()(const undo::AddCoordinateSystem& r) const {
-    add_or_remove(document.coordinate_systems(), r.coordinate_system, !undo);
-  }
-  void operator()(const undo::AddReferenceMesh& r) const {
-    add_or_remove(document.reference_meshes(), r.reference_mesh, !undo);
-  }
-  void operator()(const undo::AddCanvas& r) const { add_or_remove(document.canvases(), r.canvas, !undo); }
   void operator()(const undo::CanvasFrameEdit& r) const {
     document.canvases().edit(r.canvas_number, [&](Canvas& canvas) {
       canvas.placement = undo ? r.canvas_frame_before : r.canvas_frame_after;
@@ -136,22 +123,36 @@ const std::vector<UndoKind>& registered_undo_kinds() { return undo_kind_list(); 
 
 const UndoKindInfo undo::AddBody::undo_kind{"add_body", &restore_by<RecordRestore, undo::AddBody>};
 const UndoKindInfo undo::DeleteBody::undo_kind{"delete_body", &restore_by<RecordRestore, undo::DeleteBody>};
-const UndoKindInfo undo::AddSketch::undo_kind{"add_sketch", &restore_by<RecordRestore, undo::AddSketch>};
-const UndoKindInfo undo::EditSketch::undo_kind{"edit_sketch", &restore_by<RecordRestore, undo::EditSketch>};
-const UndoKindInfo undo::AddPlane::undo_kind{"add_plane", &restore_by<RecordRestore, undo::AddPlane>};
-const UndoKindInfo undo::EditPlane::undo_kind{"edit_plane", &restore_by<RecordRestore, undo::EditPlane>};
 const UndoKindInfo undo::ModifyBodies::undo_kind{"modify_bodies", &restore_by<RecordRestore, undo::ModifyBodies>};
 const UndoKindInfo undo::Rename::undo_kind{"rename", &restore_by<RecordRestore, undo::Rename>};
 const UndoKindInfo undo::Parameters::undo_kind{"parameters", &restore_by<RecordRestore, undo::Parameters>};
 const UndoKindInfo undo::Rebuild::undo_kind{"rebuild", &restore_by<RecordRestore, undo::Rebuild>};
 const UndoKindInfo undo::FeatureOnly::undo_kind{"feature_only", &restore_by<RecordRestore, undo::FeatureOnly>};
-const UndoKindInfo undo::AddAxis::undo_kind{"add_axis", &restore_by<RecordRestore, undo::AddAxis>};
-const UndoKindInfo undo::AddPoint::undo_kind{"add_point", &restore_by<RecordRestore, undo::AddPoint>};
-const UndoKindInfo undo::AddCoordinateSystem::undo_kind{
-    "add_coordinate_system", &restore_by<RecordRestore, undo::AddCoordinateSystem>};
-const UndoKindInfo undo::AddReferenceMesh::undo_kind{
-    "add_reference_mesh", &restore_by<RecordRestore, undo::AddReferenceMesh>};
-const UndoKindInfo undo::AddCanvas::undo_kind{"add_canvas", &restore_by<RecordRestore, undo::AddCanvas>};
+template <>
+const UndoKindInfo undo::Sketches::undo_kind{
+    "sketches", &restore_record_images<SketchTable, [](Document& d) -> SketchTable& { return d.sketches(); }>};
+template <>
+const UndoKindInfo undo::Planes::undo_kind{
+    "planes", &restore_record_images<PlaneTable, [](Document& d) -> PlaneTable& { return d.planes(); }>};
+template <>
+const UndoKindInfo undo::Axes::undo_kind{
+    "axes", &restore_record_images<AxisTable, [](Document& d) -> AxisTable& { return d.axes(); }>};
+template <>
+const UndoKindInfo undo::Points::undo_kind{
+    "points", &restore_record_images<PointTable, [](Document& d) -> PointTable& { return d.points(); }>};
+template <>
+const UndoKindInfo undo::CoordinateSystems::undo_kind{
+    "coordinate_systems",
+    &restore_record_images<CoordinateSystemTable, [](Document& d) -> CoordinateSystemTable& {
+      return d.coordinate_systems();
+    }>};
+template <>
+const UndoKindInfo undo::ReferenceMeshes::undo_kind{
+    "reference_meshes",
+    &restore_record_images<ReferenceMeshTable, [](Document& d) -> ReferenceMeshTable& { return d.reference_meshes(); }>};
+template <>
+const UndoKindInfo undo::Canvases::undo_kind{
+    "canvases", &restore_record_images<CanvasTable, [](Document& d) -> CanvasTable& { return d.canvases(); }>};
 const UndoKindInfo undo::CanvasFrameEdit::undo_kind{"canvas_frame", &restore_by<RecordRestore, undo::CanvasFrameEdit>};
 const UndoKindInfo undo::Metadata::undo_kind{"metadata", &restore_by<RecordRestore, undo::Metadata>};
 template <>

@@ -32,6 +32,16 @@ std::vector<std::string> collect_texts(const std::vector<UndoRecord>& records, C
   return texts.take();
 }
 
+// The id of the record the images of one table hold, when the record is one of them.
+template <typename Images>
+void add_record_id(const UndoRecord& r, EntityKind kind, DistinctTexts& out) {
+  const auto* images = r.as<Images>();
+  const auto* record = images ? images->record() : nullptr;
+  if (!record) return;
+  if constexpr (requires { record->id; }) out.add(record->id);
+  else out.add(id_text(kind, record->number));
+}
+
 bool holds_kind(const std::vector<UndoRecord>& records, UndoKind kind) {
   return std::any_of(records.begin(), records.end(), [kind](const UndoRecord& r) { return r.kind() == kind; });
 }
@@ -50,54 +60,47 @@ std::vector<std::string> UndoStep::body_ids() const {
 
 std::vector<std::string> UndoStep::sketch_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    const sketch::Sketch* sketch = nullptr;
-    if (const auto* added = r.as<undo::AddSketch>()) sketch = added->sketch.get();
-    if (const auto* edited = r.as<undo::EditSketch>()) sketch = edited->sketch.get();
-    if (const auto* deleted = r.as<undo::DeleteConstruction>()) sketch = deleted->sketch.get();
-    if (sketch) out.add(id_text(EntityKind::sketch, sketch->number));
+    add_record_id<undo::Sketches>(r, EntityKind::sketch, out);
+    const auto* deleted = r.as<undo::DeleteConstruction>();
+    if (deleted && deleted->sketch) out.add(id_text(EntityKind::sketch, deleted->sketch->number));
   });
 }
 
 std::vector<std::string> UndoStep::plane_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    const ConstructionPlane* plane = nullptr;
-    if (const auto* added = r.as<undo::AddPlane>()) plane = added->plane.get();
-    if (const auto* edited = r.as<undo::EditPlane>()) plane = edited->plane.get();
-    if (const auto* deleted = r.as<undo::DeleteConstruction>()) plane = deleted->plane.get();
-    if (plane) out.add(plane->id);
+    add_record_id<undo::Planes>(r, EntityKind::construction_plane, out);
+    const auto* deleted = r.as<undo::DeleteConstruction>();
+    if (deleted && deleted->plane) out.add(deleted->plane->id);
   });
 }
 
 std::vector<std::string> UndoStep::axis_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    const ConstructionAxis* axis = nullptr;
-    if (const auto* added = r.as<undo::AddAxis>()) axis = added->axis.get();
-    if (const auto* deleted = r.as<undo::DeleteConstruction>()) axis = deleted->axis.get();
-    if (axis) out.add(axis->id);
+    add_record_id<undo::Axes>(r, EntityKind::construction_axis, out);
+    const auto* deleted = r.as<undo::DeleteConstruction>();
+    if (deleted && deleted->axis) out.add(deleted->axis->id);
   });
 }
 
 std::vector<std::string> UndoStep::point_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    const ConstructionPoint* point = nullptr;
-    if (const auto* added = r.as<undo::AddPoint>()) point = added->point.get();
-    if (const auto* deleted = r.as<undo::DeleteConstruction>()) point = deleted->point.get();
-    if (point) out.add(point->id);
+    add_record_id<undo::Points>(r, EntityKind::construction_point, out);
+    const auto* deleted = r.as<undo::DeleteConstruction>();
+    if (deleted && deleted->point) out.add(deleted->point->id);
   });
 }
 
 std::vector<std::string> UndoStep::coordinate_system_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    const CoordinateSystem* system = nullptr;
-    if (const auto* added = r.as<undo::AddCoordinateSystem>()) system = added->coordinate_system.get();
-    if (const auto* deleted = r.as<undo::DeleteConstruction>()) system = deleted->coordinate_system.get();
-    if (system) out.add(system->id);
+    add_record_id<undo::CoordinateSystems>(r, EntityKind::coordinate_system, out);
+    const auto* deleted = r.as<undo::DeleteConstruction>();
+    if (deleted && deleted->coordinate_system) out.add(deleted->coordinate_system->id);
   });
 }
 
 std::vector<std::string> UndoStep::joint_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (const auto* added = r.as<undo::AddJoint>()) out.add(added->joint->id);
+    add_record_id<undo::Joints>(r, EntityKind::joint, out);
     if (const auto* drive = r.as<undo::DriveJoint>()) out.add(id_text(EntityKind::joint, drive->drive_joint));
     if (const auto* replaced = r.as<undo::ReplaceComponent>()) {
       for (const JointReferences& refs : replaced->joint_refs_after) out.add(id_text(EntityKind::joint, refs.joint));
@@ -114,7 +117,7 @@ std::vector<std::string> UndoStep::group_ids() const {
 
 std::vector<std::string> UndoStep::canvas_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (const auto* added = r.as<undo::AddCanvas>()) out.add(added->canvas->id);
+    add_record_id<undo::Canvases>(r, EntityKind::canvas, out);
     if (const auto* framed = r.as<undo::CanvasFrameEdit>()) out.add(id_text(EntityKind::canvas, framed->canvas_number));
   });
 }

@@ -281,8 +281,8 @@ TEST_F(MovedBody, PlanesAndSketchesOnItFollowInTheSameStep) {
 
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Modify Box1");
-  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{undo_kind<undo::ModifyBodies>, undo_kind<undo::EditPlane>,
-                                                       undo_kind<undo::EditSketch>, undo_kind<undo::EditSketch>}));
+  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{undo_kind<undo::ModifyBodies>, undo_kind<undo::Planes>,
+                                                       undo_kind<undo::Sketches>, undo_kind<undo::Sketches>}));
   const sketch::PlaneFrame& moved = d.planes()[0].frame;
   EXPECT_NEAR(moved.origin.x, 8, 1e-12);
   EXPECT_NEAR(moved.origin.y, 1, 1e-12);

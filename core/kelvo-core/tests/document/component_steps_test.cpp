@@ -93,8 +93,8 @@ TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Insert Bracket");
   EXPECT_EQ(record_kinds(step),
-            (std::vector<UndoKind>{undo_kind<undo::InsertComponent>, undo_kind<undo::AddPlacement>,
-                                   undo_kind<undo::AddPlacement>, undo_kind<undo::AddComponent>,
+            (std::vector<UndoKind>{undo_kind<undo::InsertComponent>, undo_kind<undo::Placements>,
+                                   undo_kind<undo::Placements>, undo_kind<undo::Components>,
                                    undo_kind<undo::AddBody>, undo_kind<undo::AddBody>, undo_kind<undo::AddBody>}));
 
   ASSERT_TRUE(d.undo_step());
@@ -148,7 +148,7 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
   EXPECT_EQ(d.undo_steps().back().label, "Place Axle");
   EXPECT_TRUE(d.undo_steps().back().features.empty());
   EXPECT_EQ(record_kinds(d.undo_steps().back()),
-            (std::vector<UndoKind>{undo_kind<undo::AddPlacement>, undo_kind<undo::AddBody>}));
+            (std::vector<UndoKind>{undo_kind<undo::Placements>, undo_kind<undo::AddBody>}));
 }
 
 // Placement oc:1 holds bd:1 and the nested oc:3, which holds bd:3; joint 1 ties oc:1 to oc:3
@@ -220,8 +220,8 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(d.find_occurrence("oc:1")->component, 4u);
   EXPECT_EQ(d.components().back().name, "Component4");
   const Joint& resolved = *find_joint(d, "jt:3");
-  EXPECT_EQ(resolved.parent, 1u);  // moved from the nested oc:3 onto the kept placement
-  EXPECT_EQ(resolved.child, 5u);
+  EXPECT_EQ(resolved.parent, PlacementNumber{1});  // moved from the nested oc:3 onto the kept placement
+  EXPECT_EQ(resolved.child, PlacementNumber{5});
   const Body& spoke = *d.find_body("bd:7");
   EXPECT_EQ(resolved.parent_origin, spoke.face_id(1));
   EXPECT_EQ(spoke.face_names, (std::vector<std::string>{"p", "q"}));
@@ -230,7 +230,7 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(step.label, "Replace Wheel");
   EXPECT_EQ(step.replaced_placement_ids(), std::vector<std::string>{"oc:1"});
   EXPECT_EQ(record_kinds(step),
-            (std::vector<UndoKind>{undo_kind<undo::AddComponent>, undo_kind<undo::DeleteBody>,
+            (std::vector<UndoKind>{undo_kind<undo::Components>, undo_kind<undo::DeleteBody>,
                                    undo_kind<undo::DeleteBody>, undo_kind<undo::ReplaceComponent>,
                                    undo_kind<undo::AddBody>, undo_kind<undo::AddBody>, undo_kind<undo::ModifyBodies>}));
 
@@ -244,7 +244,7 @@ TEST_F(Replacement, JointsOnTheKeptPlacementItselfStayAttached) {
   ComponentReplacement r = request();
   const std::vector<std::string> ids = replace_component(d, std::move(r));
   ASSERT_EQ(ids.size(), 2u);
-  EXPECT_EQ(find_joint(d, "jt:1")->parent, 1u);
+  EXPECT_EQ(find_joint(d, "jt:1")->parent, PlacementNumber{1});
   EXPECT_EQ(find_joint(d, "jt:1")->parent_origin, "fc:1.0");
   EXPECT_NE(d.find_body("bd:3"), nullptr);
 }

@@ -130,11 +130,13 @@ TEST(DrawingSteps, EveryChangeIsOneDrawingRecordOneRevisionAndSwapsOnUndoAndRedo
     ASSERT_EQ(recorded.records.size(), 1u);
     const auto* change = recorded.records[0].as<undo::Drawings>();
     ASSERT_NE(change, nullptr);
-    EXPECT_TRUE(holds(change->drawing_before, before.find(change->drawing)));
-    EXPECT_TRUE(holds(change->drawing_after, after.find(change->drawing)));
+    ASSERT_NE(change->record(), nullptr);
+    const std::uint64_t changed = change->record()->number;
+    EXPECT_TRUE(holds(change->before, before.find(changed)));
+    EXPECT_TRUE(holds(change->after, after.find(changed)));
     // Only the changed drawing was copied: every other one is shared with the state before.
     for (const Drawing& drawing : after) {
-      if (drawing.number != change->drawing) {
+      if (drawing.number != changed) {
         EXPECT_EQ(after.share(drawing.number), before.share(drawing.number));
       }
     }

@@ -23,8 +23,8 @@ JointDraft draft(JointKind joint_kind, std::string name = "") {
   JointDraft made;
   made.joint.kind = joint_kind;
   made.joint.name = std::move(name);
-  made.joint.parent = 1;
-  made.joint.child = 5;
+  made.joint.parent = PlacementNumber{1};
+  made.joint.child = PlacementNumber{5};
   made.feature = 11;
   made.arguments = json{{"type", "revolute"}};
   made.options = StepOptions{"assembly.create_joint", "", "cl:1", ""};
@@ -39,12 +39,12 @@ TEST(CreateJoint, DefaultNamesAndAStepWithoutBodyChanges) {
   const Joint& joint = *find_joint(d, "jt:7");
   EXPECT_EQ(joint.name, "PinSlot7");
   EXPECT_EQ(joint.number, 7u);
-  EXPECT_EQ(joint.feature, 11u);
+  EXPECT_EQ(joint.feature, FeatureNumber{11});
   EXPECT_EQ(d.revision(), revision);
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Create PinSlot7");
   ASSERT_EQ(step.records.size(), 1u);
-  EXPECT_EQ(step.records[0].kind(), undo_kind<undo::AddJoint>);
+  EXPECT_EQ(step.records[0].kind(), undo_kind<undo::Joints>);
   ASSERT_EQ(step.features.size(), 1u);
   EXPECT_EQ(step.features[0]->label, "Create PinSlot7");
 
@@ -78,8 +78,8 @@ TEST(CreateJoint, MovesTheChildsBodiesWithWhatLiesOnThem) {
   EXPECT_EQ(d.sketches()[0].support.frame.origin.z, 4);
   std::vector<UndoKind> kinds;
   for (const UndoRecord& record : d.undo_steps().back().records) kinds.push_back(record.kind());
-  EXPECT_EQ(kinds, (std::vector<UndoKind>{undo_kind<undo::AddJoint>, undo_kind<undo::ModifyBodies>,
-                                          undo_kind<undo::EditSketch>}));
+  EXPECT_EQ(kinds, (std::vector<UndoKind>{undo_kind<undo::Joints>, undo_kind<undo::ModifyBodies>,
+                                          undo_kind<undo::Sketches>}));
 }
 
 TEST(CreateJoint, RefusedBodyChangesLeaveEverythingAlone) {
@@ -103,7 +103,7 @@ TEST(JointLookups, ByWholeIdAndByChildOnly) {
   EXPECT_EQ(find_joint(d, "jt:03"), nullptr);
   EXPECT_EQ(find_joint_of_occurrence(d, 5)->number, 3u);
   EXPECT_EQ(find_joint_of_occurrence(d, 1), nullptr);  // only a parent there
-  d.joints().edit(1, [](Joint& joint) { joint.child = 0; });
+  d.joints().edit(1, [](Joint& joint) { joint.child = PlacementNumber{}; });
   EXPECT_EQ(find_joint_of_occurrence(d, 0), nullptr);
 }
 

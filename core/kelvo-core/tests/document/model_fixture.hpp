@@ -121,13 +121,13 @@ inline Document make_model() {
   grouped.rigid_group = 2;
   put_all(d.occurrences(), {make_occurrence(1, 1), make_occurrence(3, 1), grouped});
   Joint joint = make_record<Joint>(EntityKind::joint, 1, "Revolute");
-  joint.parent = 1;
-  joint.child = 3;
+  joint.parent = PlacementNumber{1};
+  joint.child = PlacementNumber{3};
   joint.parent_origin = "fc:1.0";
   joint.child_origin = "fc:3.0";
   Joint second = make_record<Joint>(EntityKind::joint, 3, "Slider");
-  second.parent = 3;
-  second.child = 5;
+  second.parent = PlacementNumber{3};
+  second.child = PlacementNumber{5};
   put_all(d.joints(), {joint, second});
   d.rigid_groups().put(make_record<RigidGroup>(EntityKind::rigid_group, 2, "Group"));
   d.ignored_interference_pairs() = {{1, 5}};

@@ -42,7 +42,7 @@ const std::vector<KindCase>& kind_cases() {
        [](Document& d) {
          const Shared<sketch::Sketch> sketch = share_record(make_sketch(3));
          d.sketches().put(sketch);
-         return Change{undo::AddSketch{sketch}, {}};
+         return Change{undo::Sketches{nullptr, sketch}, {}};
        }},
       {"edit sketch",
        [](Document& d) {
@@ -50,13 +50,13 @@ const std::vector<KindCase>& kind_cases() {
            s.name = "Profile";
            s.curves.push_back({7, sketch::CurveKind::line, false, false, {}});
          });
-         return Change{undo::EditSketch{before, after}, {}};
+         return Change{undo::Sketches{before, after}, {}};
        }},
       {"add plane",
        [](Document& d) {
          const auto plane = share_record(make_record<ConstructionPlane>(EntityKind::construction_plane, 2, "Plane"));
          d.planes().put(plane);
-         return Change{undo::AddPlane{plane}, {}};
+         return Change{undo::Planes{nullptr, plane}, {}};
        }},
       {"edit plane",
        [](Document& d) {
@@ -64,7 +64,7 @@ const std::vector<KindCase>& kind_cases() {
            p.type = "offset";
            p.distance = 12.5;
          });
-         return Change{undo::EditPlane{before, after}, {}};
+         return Change{undo::Planes{before, after}, {}};
        }},
       {"modify bodies",
        [](Document& d) {
@@ -110,31 +110,31 @@ const std::vector<KindCase>& kind_cases() {
        [](Document& d) {
          const auto axis = share_record(make_record<ConstructionAxis>(EntityKind::construction_axis, 2, "Axis"));
          d.axes().put(axis);
-         return Change{undo::AddAxis{axis}, {}};
+         return Change{undo::Axes{nullptr, axis}, {}};
        }},
       {"add point",
        [](Document& d) {
          const auto point = share_record(make_record<ConstructionPoint>(EntityKind::construction_point, 2, "Point"));
          d.points().put(point);
-         return Change{undo::AddPoint{point}, {}};
+         return Change{undo::Points{nullptr, point}, {}};
        }},
       {"add coordinate system",
        [](Document& d) {
          const auto system = share_record(make_record<CoordinateSystem>(EntityKind::coordinate_system, 2, "Frame"));
          d.coordinate_systems().put(system);
-         return Change{undo::AddCoordinateSystem{system}, {}};
+         return Change{undo::CoordinateSystems{nullptr, system}, {}};
        }},
       {"add reference mesh",
        [](Document& d) {
          const auto mesh = share_record(make_record<ReferenceMesh>(EntityKind::reference_mesh, 2, "Scan"));
          d.reference_meshes().put(mesh);
-         return Change{undo::AddReferenceMesh{mesh}, {}};
+         return Change{undo::ReferenceMeshes{nullptr, mesh}, {}};
        }},
       {"add canvas",
        [](Document& d) {
          const auto canvas = share_record(make_record<Canvas>(EntityKind::canvas, 2, "Canvas"));
          d.canvases().put(canvas);
-         return Change{undo::AddCanvas{canvas}, {}};
+         return Change{undo::Canvases{nullptr, canvas}, {}};
        }},
       {"canvas frame",
        [](Document& d) {
@@ -158,13 +158,13 @@ const std::vector<KindCase>& kind_cases() {
        [](Document& d) {
          const Shared<Occurrence> placement = share_record(make_occurrence(2, 3));
          d.occurrences().put(placement);
-         return Change{undo::AddPlacement{placement}, {}};
+         return Change{undo::Placements{nullptr, placement}, {}};
        }},
       {"add component",
        [](Document& d) {
          const auto component = share_record(make_record<Component>(EntityKind::component, 2, "Hub"));
          d.components().put(component);
-         return Change{undo::AddComponent{component}, {}};
+         return Change{undo::Components{nullptr, component}, {}};
        }},
       {"grounded",
        [](Document& d) {
@@ -175,7 +175,7 @@ const std::vector<KindCase>& kind_cases() {
        [](Document& d) {
          const Shared<Joint> joint = share_record(make_record<Joint>(EntityKind::joint, 2, "Ball"));
          d.joints().put(joint);
-         return Change{undo::AddJoint{joint}, {}};
+         return Change{undo::Joints{nullptr, joint}, {}};
        }},
       {"drive joint",
        [](Document& d) {
@@ -279,15 +279,15 @@ const std::vector<KindCase>& kind_cases() {
       {"drawings: one drawing changed",
        [](Document& d) {
          auto [before, after] = changed(d.drawings(), 1, [](Drawing& drawing) { drawing.sheets[0].views[0].scale = 0.5; });
-         return Change{undo::Drawings{1, before, after}, {}};
+         return Change{undo::Drawings{before, after}, {}};
        }},
       {"drawings: one drawing added",
        [](Document& d) {
          d.drawings().put(make_record<Drawing>(EntityKind::drawing, 2, "Drawing"));
-         return Change{undo::Drawings{2, nullptr, d.drawings().share(2)}, {}};
+         return Change{undo::Drawings{nullptr, d.drawings().share(2)}, {}};
        }},
       {"drawings: one drawing removed",
-       [](Document& d) { return Change{undo::Drawings{1, d.drawings().erase(1), nullptr}, {}}; }},
+       [](Document& d) { return Change{undo::Drawings{d.drawings().erase(1), nullptr}, {}}; }},
       {"delete construction",
        [](Document& d) {
          return Change{undo::DeleteConstruction{d.sketches().erase(2), d.planes().erase(3), d.axes().erase(1),
@@ -300,8 +300,8 @@ const std::vector<KindCase>& kind_cases() {
          r.replaced_occurrence = 3;
          r.component_before = 1;
          r.component_after = 3;
-         r.joint_refs_before = {{1, "fc:1.0", "fc:3.0", 1, 3}};
-         r.joint_refs_after = {{1, "fc:1.0", "fc:5.2", 0, 3}};
+         r.joint_refs_before = {{1, "fc:1.0", "fc:3.0", PlacementNumber{1}, PlacementNumber{3}}};
+         r.joint_refs_after = {{1, "fc:1.0", "fc:5.2", PlacementNumber{}, PlacementNumber{3}}};
          d.occurrences().edit(3, [](Occurrence& o) { o.component = 3; });
          d.joints().edit(1, [](Joint& j) { j.child_origin = "fc:5.2"; });
          r.removed_joints = {d.joints().erase(3)};
@@ -352,7 +352,7 @@ TEST(UndoRecords, RecordsThatRestoreNothingOnTheirOwn) {
 
 TEST(UndoRecords, AddedSketchGoneOrHiddenIsHandledByNumber) {
   Document d = make_model();
-  const UndoRecord r = undo::AddSketch{share_record(make_sketch(3))};
+  const UndoRecord r = undo::Sketches{nullptr, share_record(make_sketch(3))};
   const ModelSnapshot before = snapshot(d);
   d.undo_record(r);  // no sketch 3 is left: nothing to remove
   EXPECT_EQ(differences(snapshot(d), before), "");
@@ -377,7 +377,7 @@ TEST(UndoRecords, PutBackKeepsTheVisibleFlagOfAnElementThatExists) {
   Document d = make_model();
   ConstructionPlane moved = *d.planes().find(1);
   moved.distance = 8.0;
-  const UndoRecord plane = undo::EditPlane{d.planes().share(1), share_record(moved)};
+  const UndoRecord plane = undo::Planes{d.planes().share(1), share_record(moved)};
   d.planes().edit(1, [](ConstructionPlane& p) { p.visible = false; });
   d.redo_record(plane);
   EXPECT_EQ(d.planes()[0].distance, 8.0);
@@ -388,9 +388,9 @@ TEST(UndoRecords, PutBackKeepsTheVisibleFlagOfAnElementThatExists) {
 
   // Every kind of construction record behaves alike.
   const std::vector<UndoRecord> records{
-      undo::AddSketch{renamed_copy(d.sketches(), 2)}, undo::AddAxis{renamed_copy(d.axes(), 1)},
-      undo::AddPoint{renamed_copy(d.points(), 1)}, undo::AddCoordinateSystem{renamed_copy(d.coordinate_systems(), 1)},
-      undo::AddReferenceMesh{renamed_copy(d.reference_meshes(), 1)}, undo::AddCanvas{renamed_copy(d.canvases(), 1)}};
+      undo::Sketches{nullptr, renamed_copy(d.sketches(), 2)}, undo::Axes{nullptr, renamed_copy(d.axes(), 1)},
+      undo::Points{nullptr, renamed_copy(d.points(), 1)}, undo::CoordinateSystems{nullptr, renamed_copy(d.coordinate_systems(), 1)},
+      undo::ReferenceMeshes{nullptr, renamed_copy(d.reference_meshes(), 1)}, undo::Canvases{nullptr, renamed_copy(d.canvases(), 1)}};
   const auto hide = [](auto& table, std::uint64_t number) {
     table.edit(number, [](auto& record) { record.visible = false; });
   };

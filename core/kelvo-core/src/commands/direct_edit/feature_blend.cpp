@@ -123,7 +123,8 @@ constexpr std::uint64_t probe_budget = 16;
 // The named edges of one body, resolved in argument order.
 struct NamedEdges {
   const doc::Body* body = nullptr;
-  std::string body_id;
+  doc::BodyNumber body_number;
+  std::string body_id;             // for the replies' words only
   std::vector<std::string> names;  // as sent
   std::vector<std::uint64_t> indices;
 };
@@ -142,12 +143,17 @@ std::optional<Outcome> resolve_edge(const Context& context, const json& item, co
     return Outcome::failure(
         make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
   }
-  const std::string owner = owner_body_id(*id->owner);
+  const doc::BodyNumber owner_number{*id->owner};
   if (!named.body) {
-    named.body = context.document_slot().document->find_body(owner);
-    if (!named.body) return refuse_missing_body(owner, {text, owner});
-    named.body_id = owner;
-  } else if (owner != named.body_id) {
+    named.body = context.document_slot().document->find(owner_number);
+    if (!named.body) {
+      const std::string owner = owner_body_id(owner_number.value);
+      return refuse_missing_body(owner, {text, owner});
+    }
+    named.body_number = owner_number;
+    named.body_id = named.body->id;
+  } else if (owner_number != named.body_number) {
+    const std::string owner = owner_body_id(owner_number.value);
     if (std::optional<Outcome> refusal = unknown_body_refusal(context.document_slot(), text, owner)) return refusal;
     return Outcome::failure(words.edge_of_other_body, {{"edge", text}, {"owner", owner}, {"body", named.body_id}},
                             {text, owner, named.body_id});
@@ -284,7 +290,7 @@ Outcome commit_blend(Context& context, const NamedEdges& named, const kernel::So
     return Outcome::failure(words.record_refused, json::object(), {body_id});
   }
   json face_ids = json::array();
-  if (const doc::Body* now = document.find_body(body_id)) {
+  if (const doc::Body* now = document.find(named.body_number)) {
     for (const std::string& id : naming::element_ids(*now, naming::ElementKind::face)) face_ids.push_back(id);
   }
   return Outcome::success({{"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))},

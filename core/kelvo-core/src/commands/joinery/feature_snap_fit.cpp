@@ -207,11 +207,11 @@ Outcome grow_snap_fit(Context& context) {
   const std::string face_id = fields.face_id.read(context.args);
 
   // A face of a body that is no exact solid is refused as the body's, before its face is read.
-  std::string body_id;
+  doc::BodyNumber body_number;
   if (const std::optional<doc::EntityId> id = doc::parse_entity_id(face_id);
       id && id->kind == doc::EntityKind::face && id->owner) {
-    body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
-    if (const doc::Body* body = document.find_body(body_id)) {
+    body_number = doc::BodyNumber{*id->owner};
+    if (const doc::Body* body = document.find(body_number)) {
       if (std::optional<Outcome> refusal = refuse_inexact_piece(*body, snap_words())) return std::move(*refusal);
     }
   }
@@ -219,8 +219,12 @@ Outcome grow_snap_fit(Context& context) {
   std::uint64_t face_index = 0;
   Outcome refusal;
   if (!read_face_argument(document, face_id, face, refusal, &face_index)) return refusal;
-  const doc::Body* body = document.find_body(body_id);
-  if (!body) return refuse_missing_body(body_id, {face_id});
+  const doc::Body* body = document.find(body_number);
+  if (!body) {
+    const std::string body_id =
+        body_number ? doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number.value)) : "";
+    return refuse_missing_body(body_id, {face_id});
+  }
   if (face.surface != "plane" || !face.has_normal) {
     return invalid_argument_with_details(face_not_flat, {{"id", face_id}, {"surface", surface_kind_message(face)}},
                                          {face_id});

@@ -62,8 +62,8 @@ struct MovePlacements : TimelineFixture {
   }
   void joint(std::uint64_t parent, std::uint64_t child) {
     doc::JointDraft draft;
-    draft.joint.parent = parent;
-    draft.joint.child = child;
+    draft.joint.parent = doc::PlacementNumber{parent};
+    draft.joint.child = doc::PlacementNumber{child};
     ASSERT_NE(create_joint(document(), std::move(draft)), 0u);
   }
   void weld(std::uint64_t a, std::uint64_t b) {

@@ -12,6 +12,7 @@
 #include "document/timeline.hpp"
 #include "document/view_camera.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::doc {
@@ -77,8 +78,8 @@ struct Joint {
   std::uint64_t number = 0;
   JointKind kind = JointKind::rigid;
   std::string name;
-  std::uint64_t parent = 0;  // the placement that stays put
-  std::uint64_t child = 0;   // the placement carried onto the parent; child of one joint at most
+  PlacementNumber parent;  // the placement that stays put
+  PlacementNumber child;   // the placement carried onto the parent; child of one joint at most
   std::string parent_origin;  // fc: id on one of the parent's bodies
   std::string child_origin;
   Vec3 offset;         // in the parent origin's own axes
@@ -88,7 +89,7 @@ struct Joint {
   // many as the kind has freedoms mean anything.
   std::array<double, 3> values{};
   std::array<JointLimit, 3> limits{};
-  std::uint64_t feature = 0;
+  FeatureNumber feature;
 
   bool operator==(const Joint&) const = default;
 };
@@ -98,7 +99,7 @@ struct RigidGroup {
   std::string id;  // rg:<n>
   std::uint64_t number = 0;
   std::string name;
-  std::uint64_t feature = 0;
+  FeatureNumber feature;
 
   bool operator==(const RigidGroup&) const = default;
 };

@@ -8,19 +8,21 @@
 #include <vector>
 
 #include "document/assembly.hpp"
+#include "document/record_images.hpp"
+#include "document/record_tables.hpp"
 #include "document/shared_list.hpp"
 #include "document/undo_record.hpp"
 
 namespace kelvo::doc {
 
-// The fields of a joint that a component replacement re-points. A placement number of 0 leaves
+// The fields of a joint that a component replacement re-points. No placement on a side leaves
 // that side of the joint on the placement it has.
 struct JointReferences {
   std::uint64_t joint = 0;
   std::string parent_origin;
   std::string child_origin;
-  std::uint64_t parent = 0;
-  std::uint64_t child = 0;
+  PlacementNumber parent;
+  PlacementNumber child;
 
   bool operator==(const JointReferences&) const = default;
 };
@@ -40,29 +42,11 @@ struct InsertComponent {
   std::vector<std::uint64_t> attached_occurrences_before;
 };
 
-struct AddPlacement {
-  static const UndoKindInfo undo_kind;
-
-  Shared<Occurrence> occurrence;
-};
-
-struct AddComponent {
-  static const UndoKindInfo undo_kind;
-
-  Shared<Component> component;
-};
-
 struct Grounded {
   static const UndoKindInfo undo_kind;
 
   std::vector<std::uint64_t> grounded_occurrences;  // only those whose flag changed
   bool grounded = false;                            // the value the step set
-};
-
-struct AddJoint {
-  static const UndoKindInfo undo_kind;
-
-  Shared<Joint> joint;
 };
 
 struct DriveJoint {
@@ -99,6 +83,18 @@ struct ReplaceComponent {
   std::vector<Shared<Joint>> removed_joints;
   std::vector<Shared<Occurrence>> removed_occurrences;
 };
+
+// The tables whose steps add whole records.
+using Components = RecordImages<ComponentTable>;
+using Placements = RecordImages<OccurrenceTable>;
+using Joints = RecordImages<JointTable>;
+
+template <>
+const UndoKindInfo Components::undo_kind;
+template <>
+const UndoKindInfo Placements::undo_kind;
+template <>
+const UndoKindInfo Joints::undo_kind;
 
 }  // namespace undo
 

@@ -452,7 +452,7 @@ private:
                          bool raises_revision = true);
   // Numbers and names a new record of a construction, reference or canvas table ("Create
   // <name>", or "Import <name>" when imported) and records it as one step.
-  template <typename Added, typename Table, typename Record>
+  template <typename Table, typename Record>
   std::uint64_t add_new_record(Table& table, Record record, const char* default_stem, bool imported,
                                NewRecordTexts texts);
 

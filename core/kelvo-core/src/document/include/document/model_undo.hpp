@@ -9,6 +9,8 @@
 
 #include "document/body.hpp"
 #include "document/construction.hpp"
+#include "document/record_images.hpp"
+#include "document/record_tables.hpp"
 #include "document/shared_list.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_record.hpp"
@@ -63,32 +65,6 @@ struct AddBody {
   static const UndoKindInfo undo_kind;
 
   Shared<Body> body;
-};
-
-struct AddSketch {
-  static const UndoKindInfo undo_kind;
-
-  Shared<sketch::Sketch> sketch;
-};
-
-struct EditSketch {
-  static const UndoKindInfo undo_kind;
-
-  Shared<sketch::Sketch> sketch_before;
-  Shared<sketch::Sketch> sketch;  // after
-};
-
-struct AddPlane {
-  static const UndoKindInfo undo_kind;
-
-  Shared<ConstructionPlane> plane;
-};
-
-struct EditPlane {
-  static const UndoKindInfo undo_kind;
-
-  Shared<ConstructionPlane> plane_before;
-  Shared<ConstructionPlane> plane;  // after
 };
 
 // The changed bodies, in the same order on both sides.
@@ -156,36 +132,6 @@ struct FeatureOnly {
   static const UndoKindInfo undo_kind;
 };
 
-struct AddAxis {
-  static const UndoKindInfo undo_kind;
-
-  Shared<ConstructionAxis> axis;
-};
-
-struct AddPoint {
-  static const UndoKindInfo undo_kind;
-
-  Shared<ConstructionPoint> point;
-};
-
-struct AddCoordinateSystem {
-  static const UndoKindInfo undo_kind;
-
-  Shared<CoordinateSystem> coordinate_system;
-};
-
-struct AddReferenceMesh {
-  static const UndoKindInfo undo_kind;
-
-  Shared<ReferenceMesh> reference_mesh;
-};
-
-struct AddCanvas {
-  static const UndoKindInfo undo_kind;
-
-  Shared<Canvas> canvas;
-};
-
 struct CanvasFrameEdit {
   static const UndoKindInfo undo_kind;
 
@@ -232,6 +178,30 @@ struct DeleteConstruction {
   Shared<ConstructionPoint> point;
   Shared<CoordinateSystem> coordinate_system;
 };
+
+// The tables whose steps add, edit and remove whole records.
+using Sketches = RecordImages<SketchTable>;
+using Planes = RecordImages<PlaneTable>;
+using Axes = RecordImages<AxisTable>;
+using Points = RecordImages<PointTable>;
+using CoordinateSystems = RecordImages<CoordinateSystemTable>;
+using ReferenceMeshes = RecordImages<ReferenceMeshTable>;
+using Canvases = RecordImages<CanvasTable>;
+
+template <>
+const UndoKindInfo Sketches::undo_kind;
+template <>
+const UndoKindInfo Planes::undo_kind;
+template <>
+const UndoKindInfo Axes::undo_kind;
+template <>
+const UndoKindInfo Points::undo_kind;
+template <>
+const UndoKindInfo CoordinateSystems::undo_kind;
+template <>
+const UndoKindInfo ReferenceMeshes::undo_kind;
+template <>
+const UndoKindInfo Canvases::undo_kind;
 
 // Each list kind is a kind of its own.
 template <>
