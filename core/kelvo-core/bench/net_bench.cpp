@@ -1,6 +1,8 @@
 // A printer upload's bytes over our TLS stream (OpenSSL on memory buffers, the socket's waits
-// through Asio) beside a bare OpenSSL client writing straight to a blocking socket, both to the same
-// loopback server. Each round pays one handshake.
+// through Asio), and a whole upload to a Bambu printer's FTP server on implicit TLS (log-in, a
+// passive data connection resuming the control's session, the bytes, the final reply), beside a bare
+// OpenSSL client writing straight to a blocking socket, all to the same kind of loopback server that
+// reads and keeps nothing. Each round of the first and the last pays one handshake, the upload two.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -10,7 +12,11 @@
 
 #include <string>
 
+#include "base/credential_store.hpp"
+#include "fake_ftps.hpp"
 #include "net/tls.hpp"
+#include "port_mapping_dialer.hpp"
+#include "print/bambu_send.hpp"
 #include "tls_test_server.hpp"
 
 namespace {
@@ -19,7 +25,7 @@ using kelvo::test::TestCertificate;
 using kelvo::test::TlsPeer;
 using kelvo::test::TlsServer;
 
-constexpr std::size_t upload_bytes = std::size_t(64) << 20;
+constexpr std::size_t upload_bytes = std::size_t(100) << 20;
 
 const TestCertificate& printer() {
   static const TestCertificate certificate = TestCertificate::self_signed("01P00A000000001");
@@ -53,6 +59,24 @@ void BM_TlsUpload_Kelvo(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload_bytes));
 }
 BENCHMARK(BM_TlsUpload_Kelvo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BambuUpload_SendToBambu(benchmark::State& state) {
+  kelvo::print::BambuTarget target;
+  target.name = "Bambu X1";
+  target.host = "127.0.0.1";
+  target.accessCode = kelvo::platform::SecretText("12345678");
+  target.certificate = kelvo::print::PrinterCertificate{printer().sha256(), "01P00A000000001", "01P00A000000001"};
+  const std::string_view contents = std::string_view(upload()).substr(0, static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    kelvo::print::test::FakeFtps server(printer(), {.discard_data = true});
+    kelvo::test::PortMappingDialer dialer(server.port());
+    const kelvo::print::BambuSent sent = kelvo::print::send_to_bambu(dialer, target, "hub.gcode.3mf", contents, false, 30);
+    if (!sent.sent || server.log().data_bytes != contents.size()) state.SkipWithError(sent.message.message.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * contents.size()));
+}
+// The whole upload, and the dialogue alone (a file of one kilobyte).
+BENCHMARK(BM_BambuUpload_SendToBambu)->Arg(upload_bytes)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TlsUpload_BareOpenSsl(benchmark::State& state) {
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());

@@ -1,6 +1,9 @@
 #include "socket_link.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
@@ -39,22 +42,18 @@ std::vector<std::string> system_resolve(const std::string& host) {
 SocketLink::SocketLink() : socket_(io_), timer_(io_) {}
 
 SocketLink::Wait SocketLink::wait(asio::socket_base::wait_type type, std::chrono::steady_clock::duration limit) {
-  bool ready = false;
-  bool expired = false;
-  io_.restart();
-  socket_.async_wait(type, [&](const error_code& ec) {
-    ready = !ec;
-    timer_.cancel();
-  });
-  timer_.expires_after(limit);
-  timer_.async_wait([&](const error_code& ec) {
-    if (ec) return;
-    expired = true;
-    socket_.cancel();
-  });
-  io_.run();
-  if (ready) return Wait::ready;
-  return expired ? Wait::timed_out : Wait::failed;
+  // A plain poll on the connected socket: a large upload waits for room thousands of times, and an
+  // event loop's registration and timer cost more than each wait itself.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd wanted{socket_.native_handle(), static_cast<short>(type == tcp::socket::wait_read ? POLLIN : POLLOUT), 0};
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Wait::timed_out;
+    const int ready = ::poll(&wanted, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+    if (ready > 0) return (wanted.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) ? Wait::ready : Wait::failed;
+    if (ready == 0) return Wait::timed_out;
+    if (errno != EINTR) return Wait::failed;
+  }
 }
 
 bool SocketLink::connect(const std::vector<std::string>& addresses, int port, std::chrono::milliseconds per_address,

@@ -7,8 +7,12 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <boost/asio/ip/address.hpp>
 
 #include "net/tls.hpp"
@@ -55,6 +59,42 @@ bool is_address_literal(const std::string& host) {
   return !ec;
 }
 
+// The trust store a peer certificate is judged against, as OpenSSL's defaults (or SSL_CERT_FILE
+// and SSL_CERT_DIR) name it. Reading the system's bundle costs more than a handshake and every
+// exchange would pay it again, so one copy is shared while the bundle is the same file unchanged
+// (path, inode, size, modification time); a certificate folder is looked into at each check anyway.
+X509_STORE* system_trust_store() {
+  static std::mutex guard;
+  static X509_STORE* kept = nullptr;
+  static std::string kept_key;
+  const auto named = [](const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    return std::string(value ? value : fallback);
+  };
+  const std::string file = named(X509_get_default_cert_file_env(), X509_get_default_cert_file());
+  std::string key = file + '\n' + named(X509_get_default_cert_dir_env(), X509_get_default_cert_dir());
+  struct stat facts {};
+  if (::stat(file.c_str(), &facts) == 0) {
+    for (const long long part : {static_cast<long long>(facts.st_dev), static_cast<long long>(facts.st_ino),
+                                 static_cast<long long>(facts.st_size), static_cast<long long>(facts.st_mtim.tv_sec),
+                                 static_cast<long long>(facts.st_mtim.tv_nsec)}) {
+      key += '\n' + std::to_string(part);
+    }
+  }
+  const std::lock_guard<std::mutex> lock(guard);
+  if (!kept || key != kept_key) {
+    X509_STORE* fresh = X509_STORE_new();
+    if (!fresh) return nullptr;
+    X509_STORE_set_default_paths(fresh);
+    ERR_clear_error();  // a trust store that names no files is an empty one, not a fault
+    X509_STORE_free(kept);
+    kept = fresh;
+    kept_key = std::move(key);
+  }
+  X509_STORE_up_ref(kept);
+  return kept;
+}
+
 }  // namespace
 
 struct TlsClientContext::Impl {
@@ -70,11 +110,7 @@ struct TlsClientContext::Impl {
   }
 
   X509_STORE* trust_store() {
-    if (!trust) {
-      trust = X509_STORE_new();
-      if (trust) X509_STORE_set_default_paths(trust);
-      ERR_clear_error();  // a trust store that names no files is an empty one, not a fault
-    }
+    if (!trust) trust = system_trust_store();
     return trust;
   }
 

@@ -4,6 +4,8 @@
 
 #include "bambu_exchange.hpp"
 #include "base/discovery.hpp"
+#include "print/printer_access.hpp"
+#include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
 
 namespace kelvo::print {
@@ -63,6 +65,23 @@ void disconnect_bambu_link(net::TlsConnection& connection) {
   std::string ignored;
   connection.write(net::mqtt_disconnect_packet(), 2, ignored);
   connection.close();
+}
+
+BambuTarget bambu_target_for(platform::CredentialStore& store, std::string_view credential_prefix,
+                             const PrinterRecord& printer) {
+  const PrinterProbe probe = printer_probe("bambu", printer.host);
+  BambuTarget target;
+  target.name = printer.name;
+  target.host = probe.host;
+  target.mqttPort = probe.port;
+  target.ftpPort = 990;
+  if (!printer.keyRef.empty()) {
+    if (std::optional<platform::SecretText> code = store.read(printer_credential_name(credential_prefix, printer.keyRef))) {
+      target.accessCode = std::move(*code);
+    }
+  }
+  target.certificate = printer.certificate;
+  return target;
 }
 
 IdentifiedSentences check_bambu_certificate(const BambuTarget& target, std::string_view address,
@@ -222,6 +241,28 @@ BambuStatus query_bambu_status(BambuDialer& dialer, const BambuTarget& target, i
     status.message = bambu_sentence(status_no_report, {{"name", target.name}, {"failure", failure}});
   }
   return status;
+}
+
+json bambu_status_reply(platform::CredentialStore& store, std::string_view credential_prefix,
+                        const PrinterRecord& printer, BambuDialer& dialer, int timeoutSeconds) {
+  BambuStatus status;
+  {
+    // The code goes with the target, as soon as the query returns.
+    const BambuTarget target = bambu_target_for(store, credential_prefix, printer);
+    status = query_bambu_status(dialer, target, timeoutSeconds);
+  }
+  json reply = {{"name", printer.name},
+                {"kind", printer.kind},
+                {"status", nullptr},
+                {"keyAccepted", status.keyAcceptedKnown ? json(status.keyAccepted) : json(nullptr)},
+                {"state", "unknown"},
+                {"printerState", nullptr},
+                {"job", nullptr},
+                {"address", status.address},
+                {"reachable", status.reachable}};
+  detail_payload(reply, status.message);
+  if (status.report) put_status_report(reply, *status.report);
+  return reply;
 }
 
 }  // namespace kelvo::print

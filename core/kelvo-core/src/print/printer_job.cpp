@@ -147,8 +147,17 @@ void take_prusalink_file(PrinterStatusReport& report, std::string_view answer_te
   report.job->file = std::move(name);
 }
 
+json optional_number_json(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+void detail_payload(json& reply, const IdentifiedSentences& sentence) {
+  reply["detail"] = sentence.message;
+  if (!sentence.message_id.empty() && render_message(sentence.message_template, sentence.message_args) == sentence.message) {
+    reply["detailId"] = std::string(sentence.message_id);
+  }
+  if (sentence.message_args.is_object() && !sentence.message_args.empty()) reply["detailArgs"] = sentence.message_args;
+}
+
 void put_status_report(json& reply, const PrinterStatusReport& report) {
-  const auto number = [](const std::optional<double>& value) { return value ? json(*value) : json(nullptr); };
   reply["state"] = report.state;
   reply["printerState"] = report.printerState.empty() ? json(nullptr) : json(report.printerState);
   if (!report.job) {
@@ -157,9 +166,9 @@ void put_status_report(json& reply, const PrinterStatusReport& report) {
   }
   const PrinterJob& job = *report.job;
   reply["job"] = {{"file", job.file ? json(*job.file) : json(nullptr)},
-                  {"progress", number(job.progress)},
-                  {"secondsPrinting", number(job.secondsPrinting)},
-                  {"secondsLeft", number(job.secondsLeft)}};
+                  {"progress", optional_number_json(job.progress)},
+                  {"secondsPrinting", optional_number_json(job.secondsPrinting)},
+                  {"secondsLeft", optional_number_json(job.secondsLeft)}};
 }
 
 }  // namespace kelvo::print

@@ -196,79 +196,91 @@ protected:
   std::uint64_t stl_points = 0;
 };
 
-TEST_F(ExchangeReaders, EveryPartReadsBackInEveryFormatWithItsVolumeClosedAndNoTriangleWithoutArea) {
-  struct Part {
+// The parts each format is checked on, one test each so that no one test runs for minutes.
+class ExchangeReadersOfAPart : public ExchangeReaders, public ::testing::WithParamInterface<std::size_t> {
+public:
+  struct ExchangePart {
     const char* name;
     bool exact;
-    std::function<std::string()> build;
+    std::function<std::string(ExchangeReadersOfAPart&)> build;
   };
-  const Part parts[] = {
-      {"the enclosure, 80 x 50 x 30, rounds 6 and 3, a 2 mm shell", true, [&] { return enclosure(80, 50, 30, 6, 3, 2); }},
-      {"40 x 30 x 20, rounds 6 and 3, a 2 mm shell", true, [&] { return enclosure(40, 30, 20, 6, 3, 2); }},
+  static const std::vector<ExchangePart>& parts() {
+    static const std::vector<ExchangePart> table = {
+      {"the enclosure, 80 x 50 x 30, rounds 6 and 3, a 2 mm shell", true, [](ExchangeReadersOfAPart& t) { return t.enclosure(80, 50, 30, 6, 3, 2); }},
+      {"40 x 30 x 20, rounds 6 and 3, a 2 mm shell", true, [](ExchangeReadersOfAPart& t) { return t.enclosure(40, 30, 20, 6, 3, 2); }},
       {"40 x 30 x 20, rounds 6 and 2, a 2 mm shell: the inner round closes up", true,
-       [&] { return enclosure(40, 30, 20, 6, 2, 2); }},
-      {"40 x 30 x 20, rounds 5 and 2, a 1.5 mm shell", true, [&] { return enclosure(40, 30, 20, 5, 2, 1.5); }},
-      {"40 x 30 x 20, rounds 4 and 4, a 2 mm shell", true, [&] { return enclosure(40, 30, 20, 4, 4, 2); }},
+       [](ExchangeReadersOfAPart& t) { return t.enclosure(40, 30, 20, 6, 2, 2); }},
+      {"40 x 30 x 20, rounds 5 and 2, a 1.5 mm shell", true, [](ExchangeReadersOfAPart& t) { return t.enclosure(40, 30, 20, 5, 2, 1.5); }},
+      {"40 x 30 x 20, rounds 4 and 4, a 2 mm shell", true, [](ExchangeReadersOfAPart& t) { return t.enclosure(40, 30, 20, 4, 4, 2); }},
       {"a lid thickened from the rounded top of a box", true,
-       [&] {
-         const std::string box = rounded_box(40, 30, 20, 6, 3, 20);
-         const std::string sheet = result_of("feature.offset", {{"faces", faces_above(box, 16)}, {"distance", 1}})["bodyId"];
-         ok("feature.thicken", {{"body", sheet}, {"thickness", 2}});
+       [](ExchangeReadersOfAPart& t) {
+         const std::string box = t.rounded_box(40, 30, 20, 6, 3, 20);
+         const std::string sheet = t.result_of("feature.offset", {{"faces", t.faces_above(box, 16)}, {"distance", 1}})["bodyId"];
+         t.ok("feature.thicken", {{"body", sheet}, {"thickness", 2}});
          return sheet;
        }},
       {"a hollowed mesh", false,
-       [&] {
-         const std::string cube = mesh_box(30);
-         ok("feature.hollow", {{"body", cube}, {"thickness", 2}});
+       [](ExchangeReadersOfAPart& t) {
+         const std::string cube = t.mesh_box(30);
+         t.ok("feature.hollow", {{"body", cube}, {"thickness", 2}});
          return cube;
        }},
       {"a lattice", false,
-       [&] {
-         const std::string cube = mesh_box(20);
-         ok("feature.lattice", {{"body", cube}, {"pattern", "wireframe"}, {"strutDiameter", 2}});
+       [](ExchangeReadersOfAPart& t) {
+         const std::string cube = t.mesh_box(20);
+         t.ok("feature.lattice", {{"body", cube}, {"pattern", "wireframe"}, {"strutDiameter", 2}});
          return cube;
        }},
       {"a gyroid in a skin, from its field", false,
-       [&] {
+       [](ExchangeReadersOfAPart& t) {
          const json nodes = {{{"type", "box"}, {"center", xyz(0, 0, 0)}, {"size", xyz(20, 20, 20)}},
                              {{"type", "shell"}, {"of", {0}}, {"thickness", 2}},
                              {{"type", "gyroid"}, {"cellSize", 10}, {"thickness", 1}},
                              {{"type", "intersect"}, {"of", {0, 2}}},
                              {{"type", "union"}, {"of", {1, 3}}}};
-         const std::string field = result_of("body.field", {{"nodes", nodes}})["bodyId"];
-         return result_of("body.from_field", {{"body", field}, {"edgeLength", 0.5}})["bodyId"].get<std::string>();
+         const std::string field = t.result_of("body.field", {{"nodes", nodes}})["bodyId"];
+         return t.result_of("body.from_field", {{"body", field}, {"edgeLength", 0.5}})["bodyId"].get<std::string>();
        }},
       {"a mesh ball cut off a rounding error from its middle", false,
-       [&] {
-         const std::string ball = result_of("body.sphere", {{"radius", 10}})["bodyId"];
-         const std::string mesh = result_of("body.to_mesh", {{"body", ball}})["bodyId"];
-         ok("feature.combine", {{"target", mesh}, {"tools", {mesh_box(30, xyz(-15, 3.3, -15))}}, {"operation", "cut"}});
+       [](ExchangeReadersOfAPart& t) {
+         const std::string ball = t.result_of("body.sphere", {{"radius", 10}})["bodyId"];
+         const std::string mesh = t.result_of("body.to_mesh", {{"body", ball}})["bodyId"];
+         t.ok("feature.combine", {{"target", mesh}, {"tools", {t.mesh_box(30, xyz(-15, 3.3, -15))}}, {"operation", "cut"}});
          return mesh;
        }},
   };
+    return table;
+  }
+};
+
+TEST_P(ExchangeReadersOfAPart, ReadsBackInEveryFormatWithItsVolumeClosedAndNoTriangleWithoutArea) {
+  const ExchangePart& part = parts().at(GetParam());
+  SCOPED_TRACE(part.name);
   const std::pair<const char*, const char*> exact_formats[] = {{"step", ".step"}, {"iges", ".igs"}};
   const std::pair<const char*, const char*> mesh_formats[] = {
       {"stl", ".stl"}, {"obj", ".obj"}, {"3mf", ".3mf"}, {"gltf", ".glb"}};
-  for (const Part& part : parts) {
-    SCOPED_TRACE(part.name);
-    ok("doc.new");
-    const std::string body = part.build();
-    if (!part.exact) {
-      // The mesh the core made: closed, each point one vertex, no triangle without area.
-      const json drawn = result_of("query.tessellate", {{"bodyId", body}});
-      const auto positions = drawn["positions"].get<std::vector<double>>();
-      const auto indices = drawn["indices"].get<std::vector<std::uint32_t>>();
-      EXPECT_TRUE(test::count_surface(positions, indices).closed_oriented);
-      EXPECT_EQ(triangles_without_area(positions, indices), 0u);
-      mesh_volume = volume(body);
-    }
-    if (part.exact) {
-      for (const auto& [format, extension] : exact_formats) check_export(body, true, format, extension);
-    }
-    for (const auto& [format, extension] : mesh_formats) check_export(body, part.exact, format, extension);
+  ok("doc.new");
+  const std::string body = part.build(*this);
+  if (!part.exact) {
+    // The mesh the core made: closed, each point one vertex, no triangle without area.
+    const json drawn = result_of("query.tessellate", {{"bodyId", body}});
+    const auto positions = drawn["positions"].get<std::vector<double>>();
+    const auto indices = drawn["indices"].get<std::vector<std::uint32_t>>();
+    EXPECT_TRUE(test::count_surface(positions, indices).closed_oriented);
+    EXPECT_EQ(triangles_without_area(positions, indices), 0u);
+    mesh_volume = volume(body);
   }
+  if (part.exact) {
+    for (const auto& [format, extension] : exact_formats) check_export(body, true, format, extension);
+  }
+  for (const auto& [format, extension] : mesh_formats) check_export(body, part.exact, format, extension);
+}
 
-  // A sheet-metal blank drawn flat: every curve and bend line reaches the DXF reader on its layer.
+INSTANTIATE_TEST_SUITE_P(Parts, ExchangeReadersOfAPart,
+                         ::testing::Range<std::size_t>(0, ExchangeReadersOfAPart::parts().size()));
+
+// A sheet-metal blank drawn flat: every curve and bend line reaches the DXF reader on its layer.
+TEST_F(ExchangeReaders, AFlatBlankReachesTheDxfReaderWithEveryCurveAndBendLineOnItsLayer) {
   ok("doc.new");
   const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
   ok("sketch.draw", {{"sketchId", sketch}, {"curves", {{{"type", "rectangle"}, {"start", xy(0, 0)}, {"end", xy(100, 50)}}}}});

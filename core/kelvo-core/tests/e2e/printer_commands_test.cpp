@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "core_runner.hpp"
+#include "fake_broker.hpp"
 #include "http_test_server.hpp"
+#include "status_exchange_checks.hpp"
 #include "tls_test_server.hpp"
 
 namespace kelvo {
@@ -42,13 +44,16 @@ private:
 
 class PrinterCommands : public CoreSession {
 protected:
-  void SetUp() override {
+  void SetUp() override { start_printers_core(); }
+  void start_printers_core(std::map<std::string, std::string> more = {}) {
     test::write_text(trust, "");
     fs::create_directories(trust_folder);
-    start(printers_core_binary(), {{"KELVO_PRINTERS", store.string()},
-                                   {"KELVO_LOG", "debug"},
-                                   {"SSL_CERT_FILE", trust.string()},
-                                   {"SSL_CERT_DIR", trust_folder.string()}});
+    std::map<std::string, std::string> env = {{"KELVO_PRINTERS", store.string()},
+                                              {"KELVO_LOG", "debug"},
+                                              {"SSL_CERT_FILE", trust.string()},
+                                              {"SSL_CERT_DIR", trust_folder.string()}};
+    env.merge(more);
+    start(printers_core_binary(), std::move(env));
     ok("doc.new");  // so that every answer can be shown to leave the document as it was
   }
   std::string file() const { return fs::exists(store) ? test::read_text(store) : std::string("(no file)"); }
@@ -58,6 +63,31 @@ protected:
     return ok("core.set_printer", std::move(args));
   }
   json detail_of(const json& result) { return {result["detailId"], result["detail"]}; }
+  // A Bambu printer as a save while it was switched on leaves it (its certificate pinned, when
+  // given), then its access code sent: at the same host with a pin, that dials nothing.
+  void keep_bambu(const std::string& name, const std::string& host, std::optional<std::string> sha256,
+                  std::optional<std::string> code) {
+    json entry = {{"name", name}, {"kind", "bambu"}, {"host", host}};
+    if (sha256) entry["certificate"] = {{"sha256", *sha256}, {"serial", bambu_serial}, {"issuer", bambu_serial}};
+    json saved = fs::exists(store) ? json::parse(test::read_text(store)) : json{{"version", 1}, {"printers", json::array()}};
+    saved["printers"].push_back(entry);
+    test::write_text(store, saved.dump(2));
+    if (code) {
+      EXPECT_EQ(set_printer(name, "bambu", host, {{"key", *code}})["result"]["detailId"],
+                sha256 ? "printer_saved.kept" : "printer_saved.trusted");
+    }
+  }
+  json bambu_status(const std::string& name, int timeout) {
+    return unchanged_result("query.printer_status", {{"name", name}, {"timeoutSeconds", timeout}});
+  }
+  // The access code went to the printer alone: neither the log nor any reply holds it.
+  void expect_code_kept_out_of_the_log(const std::string& code) {
+    ASSERT_TRUE(test::eventually([&] { return core->log().find("query.printer_status") != std::string::npos; }));
+    EXPECT_EQ(core->log().find(code), std::string::npos) << core->log();
+  }
+
+  static inline const std::string bambu_serial = "01P00A000000001";
+  static inline const std::string bambu_code = "Q7rX2mKp";
 
   TempDir settings;
   fs::path store = settings / "printers.json";
@@ -382,6 +412,132 @@ TEST_F(PrinterCommands, ACertificateFromAnAuthorityOfThisComputerIsInspection) {
   EXPECT_EQ(error["messageArgs"]["issued"], "named");
   EXPECT_EQ(error["messageArgs"]["issuer"], "Scanner Root");
   EXPECT_EQ(file(), "(no file)");
+}
+
+TEST_F(PrinterCommands, ABambuPrintersStatusIsItsOwnReportOverMqtt) {
+  const test::TestCertificate printer = test::TestCertificate::self_signed(bambu_serial);
+  const std::string report =
+      R"({"print":{"gcode_state":"RUNNING","subtask_name":"benchy","mc_percent":41.6,"mc_remaining_time":12}})";
+  // What a printer says before the report: a SUBACK, a report of another printer, one without a state.
+  print::test::FakeBroker broker(
+      printer, {.after_request = {std::string("\x90\x03\x00\x01\x00", 5),
+                                  net::mqtt_publish_packet("device/01P00A000000002/report", report),
+                                  print::test::report_packet(bambu_serial, R"({"print":{"mc_percent":3}})"),
+                                  print::test::report_packet(bambu_serial, report)}});
+  const std::string host = "127.0.0.1:" + std::to_string(broker.port());
+  keep_bambu("X1C", host, printer.sha256(), bambu_code);
+
+  json status = bambu_status("X1C", 3);
+  EXPECT_EQ(status["detail"], "X1C is printing - benchy, 42% done.");
+  EXPECT_EQ(status["detailId"], "printer_job.status");
+  status.erase("detail");
+  status.erase("detailId");
+  status.erase("detailArgs");
+  EXPECT_EQ(status, (json{{"name", "X1C"},
+                          {"kind", "bambu"},
+                          {"address", host},
+                          {"reachable", true},
+                          {"status", nullptr},
+                          {"keyAccepted", true},
+                          {"state", "printing"},
+                          {"printerState", "RUNNING"},
+                          {"job", {{"file", "benchy"}, {"progress", 41.6}, {"secondsPrinting", nullptr}, {"secondsLeft", 720}}}}));
+
+  print::test::expect_status_exchange(broker.log(), bambu_code);
+  expect_code_kept_out_of_the_log(bambu_code);
+}
+
+TEST_F(PrinterCommands, EveryBambuStatusOutcomeIsAnAnswer) {
+  const test::TestCertificate printer = test::TestCertificate::self_signed(bambu_serial);
+  const test::TestCertificate other = test::TestCertificate::self_signed(bambu_serial);
+  enum class Pin { shown, other, none };
+  struct Case {
+    const char* what;
+    print::test::BrokerScript script;
+    Pin pin;
+    bool code;
+    const char* id;
+    json keyAccepted;
+    json args;  // those the case is about
+  } cases[] = {
+      {"the access code refused", {.connack = 5}, Pin::shown, true, "bambu_status.code_refused", false,
+       {{"name", "X1C-0"}, {"code", "5"}}},
+      {"no CONNACK in time", {.connack = std::nullopt}, Pin::shown, true, "bambu_status.request_not_taken", nullptr,
+       {{"failure", "it did not answer in time"}}},
+      {"another certificate than the pinned one", {}, Pin::other, true, "bambu_send.certificate.changed", nullptr,
+       {{"serial", bambu_serial}, {"fingerprint", printer.sha256()}}},
+      {"a pin but no access code", {}, Pin::shown, false, "printer_status.connected_but", nullptr, {{"missing", "no_code"}}},
+      {"neither pin nor access code", {}, Pin::none, false, "printer_status.connected_but", nullptr,
+       {{"missing", "no_certificate"}}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "X1C-" + std::to_string(index++);
+    print::test::FakeBroker broker(printer, c.script);
+    const std::string host = "127.0.0.1:" + std::to_string(broker.port());
+    const std::optional<std::string> pin = c.pin == Pin::shown   ? std::optional(printer.sha256())
+                                           : c.pin == Pin::other ? std::optional(other.sha256())
+                                                                 : std::nullopt;
+    keep_bambu(name, host, pin, c.code ? std::optional(bambu_code) : std::nullopt);
+    const json status = bambu_status(name, 1);
+    EXPECT_EQ(status["detailId"], c.id) << status;
+    EXPECT_EQ(status["reachable"], true);
+    EXPECT_EQ(status["keyAccepted"], c.keyAccepted);
+    EXPECT_EQ(status["state"], "unknown");
+    EXPECT_EQ(status["job"], nullptr);
+    EXPECT_EQ(status["address"], host);
+    for (const auto& [key, value] : c.args.items()) EXPECT_EQ(status["detailArgs"][key], value) << key;
+    if (c.pin == Pin::other) {
+      EXPECT_EQ(broker.log().bytes, 0u) << "not a byte reaches a printer showing another certificate";
+    }
+    if (std::string_view(c.id) == "bambu_status.code_refused") {
+      EXPECT_EQ(status["detail"], "X1C-0 refused its access code (MQTT code 5). Send the access code its screen shows "
+                                  "(in its LAN settings) with core.set_printer.");
+    }
+  }
+  expect_code_kept_out_of_the_log(bambu_code);
+}
+
+// Debian's mosquitto between the core and a printer the test plays: the status request reaches the
+// printer through a real broker, and its report comes back. The test core reaches port 990 on the
+// broker's port, as a printer's FTP port is reached in tests.
+class PrintersOnARealBroker : public PrinterCommands {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(broker.up()) << broker.output();
+    start_printers_core({{"KELVO_TEST_PORT_990", std::to_string(broker.port())}});
+  }
+
+  TempDir broker_folder;
+  test::TestCertificate certificate = test::TestCertificate::self_signed(bambu_serial);
+  print::test::MosquittoBroker broker{broker_folder.path(), certificate, bambu_code};
+};
+
+TEST_F(PrintersOnARealBroker, TheStatusRequestAndTheReportTravelThroughIt) {
+  const std::string report = R"({"print":{"gcode_state":"PAUSE","gcode_file":"hub.gcode","mc_percent":12,"mc_remaining_time":3}})";
+  struct Case {
+    const char* name;
+    std::string host;
+  } cases[] = {{"X1C", "127.0.0.1:" + std::to_string(broker.port())}, {"X1C on 990", "127.0.0.1:990"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keep_bambu(c.name, c.host, certificate.sha256(), bambu_code);
+    print::test::BrokerPrinter answering(broker.port(), bambu_serial, bambu_code, report);
+    ASSERT_TRUE(answering.subscribed()) << broker.output();
+    const json status = bambu_status(c.name, 5);
+    EXPECT_EQ(status["detail"], std::string(c.name) + " is paused - hub.gcode, 12% done.") << broker.output();
+    EXPECT_EQ(status["address"], c.host);
+    EXPECT_EQ(status["job"], (json{{"file", "hub.gcode"}, {"progress", 12}, {"secondsPrinting", nullptr}, {"secondsLeft", 180}}));
+    EXPECT_EQ(answering.request(), R"({"pushing":{"sequence_id":"1","command":"pushall"}})");
+  }
+  // A code the broker does not know is refused by it: "not authorised".
+  keep_bambu("X1C, wrong code", cases[0].host, certificate.sha256(), "87654321");
+  const json refused = bambu_status("X1C, wrong code", 5);
+  EXPECT_EQ(refused["detailId"], "bambu_status.code_refused");
+  EXPECT_EQ(refused["detailArgs"]["code"], "5");
+  EXPECT_EQ(refused["keyAccepted"], false);
+  expect_code_kept_out_of_the_log(bambu_code);
 }
 
 // The real program on a machine without a Secret Service: no key can be kept, and none is written

@@ -101,7 +101,8 @@ class VsftpdUpload : public ::testing::Test {
 protected:
   void SetUp() override {
     const std::optional<std::string> vsftpd = test::find_program("vsftpd");
-    if (!vsftpd) GTEST_SKIP() << "vsftpd is not installed (scripts/setup installs it)";
+    // A machine without it fails here rather than passing untested: scripts/setup installs it.
+    ASSERT_TRUE(vsftpd) << "vsftpd is not installed (scripts/setup installs it)";
     std::filesystem::create_directories(folder / "root" / "cache");
     std::filesystem::create_directories(folder / "empty");
     certificate.write(folder / "cert.pem", folder / "key.pem");

@@ -76,7 +76,7 @@ TEST_F(TlsClientTest, TrustedOnlyWhenTheStoreHoldsACertificateOfItsChain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     trust(c.store);
-    auto fresh = open_tls_client();  // the store is read once per context
+    auto fresh = open_tls_client();  // a new context sees the store as the file holds it now
     TlsServer server(*c.shown, {.chain = c.chain});
     server.serve([](TlsPeer& peer) {
       if (peer.handshake()) peer.close_notify();

@@ -3,14 +3,11 @@
 // mosquitto broker.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "base/platform.hpp"
-#include "base/process.hpp"
 #include "fake_broker.hpp"
+#include "status_exchange_checks.hpp"
 #include "print/bambu_link.hpp"
 #include "print/bambu_send.hpp"
-#include "server_program.hpp"
 #include "test_support.hpp"
 #include "tls_test_server.hpp"
 
@@ -157,21 +154,7 @@ TEST_F(BambuTest, StatusQueryReadsTheFirstReportThatCarriesAState) {
   EXPECT_EQ(status.message.message_id, "printer_job.status");
   EXPECT_EQ(status.message.message, "Bambu X1 is printing - benchy, 42% done.");
 
-  const test::BrokerLog& log = broker.log();
-  ASSERT_EQ(log.packets.size(), 4u);
-  const net::MqttPacket& connect = log.packets[0];
-  EXPECT_EQ(connect.type, 0x10);
-  const std::string client_id = connect.body.substr(12, 22);
-  EXPECT_EQ(client_id.substr(0, 6), "kelvo-");
-  EXPECT_EQ(client_id.find_first_not_of("0123456789abcdef", 6), std::string::npos);
-  EXPECT_EQ(connect.body.substr(34), std::string("\x00\x04", 2) + "bblp" + std::string("\x00\x08", 2) + access_code);
-  EXPECT_EQ(log.packets[1].type, 0x82);
-  EXPECT_EQ(log.packets[1].body, std::string("\x00\x01\x00\x1d", 4) + "device/01P00A000000001/report" + std::string(1, '\0'));
-  const std::optional<net::PublishMessage> request = net::parse_publish(log.packets[2]);
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->topic, "device/01P00A000000001/request");
-  EXPECT_EQ(request->payload, R"({"pushing":{"sequence_id":"1","command":"pushall"}})");
-  EXPECT_EQ(log.packets[3].type, 0xE0);  // DISCONNECT, then the close
+  test::expect_status_exchange(broker.log(), access_code);
 }
 
 TEST_F(BambuTest, EveryOutcomeOfTheStatusQueryIsOneSentence) {
@@ -226,83 +209,94 @@ TEST_F(BambuTest, EveryOutcomeOfTheStatusQueryIsOneSentence) {
                 "network and in LAN mode, and that the host is right.");
 }
 
-// A printer on the broker: subscribed to its request topic, it answers each request it is sent on
-// its report topic, as a Bambu printer does.
-class BrokerPrinter {
-public:
-  BrokerPrinter(int port, std::string answer) {
-    auto context = net::open_tls_client();
-    std::string failure;
-    connection_ = net::connect_tls(*context, "127.0.0.1", port, 5, failure);
-    context_ = std::move(context);
-    EXPECT_TRUE(connection_) << failure;
-    if (!connection_) return;
-    const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
-    connection_->write(net::mqtt_connect_packet("printer-" + serial, "bblp", access_code, 60), 5, failure);
-    EXPECT_TRUE(net::wait_for_mqtt_packet(*connection_, buffer_, deadline(), failure,
-                                          [](const net::MqttPacket& p) { return net::connack_code(p) == 0; }))
-        << failure;
-    connection_->write(net::mqtt_subscribe_packet(2, request_topic(serial)), 5, failure);
-    EXPECT_TRUE(net::wait_for_mqtt_packet(*connection_, buffer_, deadline(), failure,
-                                          [](const net::MqttPacket& p) { return p.type == 0x90; }))
-        << failure;
-    // Subscribed: from here on no request can be missed.
-    thread_ = std::thread([this, answer = std::move(answer), deadline] {
-      std::string failure;
-      net::wait_for_mqtt_packet(*connection_, buffer_, deadline(), failure, [&](const net::MqttPacket& packet) {
-        const std::optional<net::PublishMessage> message = net::parse_publish(packet);
-        if (!message) return false;
-        request_ = message->payload;
-        return true;
-      });
-      connection_->write(net::mqtt_publish_packet(report_topic(serial), answer), 5, failure);
-      connection_->write(net::mqtt_disconnect_packet(), 5, failure);
-    });
-  }
-  ~BrokerPrinter() {
-    if (thread_.joinable()) thread_.join();
-  }
-  const std::string& request() {
-    if (thread_.joinable()) thread_.join();
-    return request_;
-  }
+// A stored Bambu printer pinned to `sha256`, its access code kept in `store`.
+PrinterRecord keyed_printer(platform::CredentialStore& store, const std::string& sha256) {
+  EXPECT_TRUE(store.store("Kelvo/printer/" + std::string(32, 'a'), access_code).empty());
+  PrinterRecord printer;
+  printer.name = "Bambu X1";
+  printer.kind = "bambu";
+  printer.keyRef = std::string(32, 'a');
+  printer.certificate = PrinterCertificate{sha256, serial, serial};
+  return printer;
+}
 
-private:
-  std::unique_ptr<net::TlsClientContext> context_;
-  std::unique_ptr<net::TlsConnection> connection_;
-  std::string buffer_;
-  std::string request_;
-  std::thread thread_;
-};
+TEST(BambuTarget, IsTheRecordsHostAndPortsItsPinAndTheCodeKeptNow) {
+  std::unique_ptr<platform::CredentialStore> store = platform::memory_credential_store();
+  PrinterRecord printer = keyed_printer(*store, std::string(64, 'c'));
+  struct Case {
+    const char* host;
+    const char* target_host;
+    int port;
+  } cases[] = {{"192.168.1.40", "192.168.1.40", 8883}, {"192.168.1.40:8884", "192.168.1.40", 8884}, {"[::1]:9000", "::1", 9000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    printer.host = c.host;
+    const BambuTarget target = bambu_target_for(*store, "Kelvo/printer/", printer);
+    EXPECT_EQ(target.name, "Bambu X1");
+    EXPECT_EQ(target.host, c.target_host);
+    EXPECT_EQ(target.mqttPort, c.port);
+    EXPECT_EQ(target.ftpPort, 990);
+    EXPECT_EQ(target.accessCode.bytes(), access_code);
+    ASSERT_TRUE(target.certificate);
+    EXPECT_EQ(target.certificate->sha256, std::string(64, 'c'));
+  }
+  store->remove("Kelvo/printer/" + std::string(32, 'a'));
+  EXPECT_EQ(bambu_target_for(*store, "Kelvo/printer/", printer).accessCode.bytes(), "");
+}
+
+TEST_F(BambuTest, TheStatusReplyHoldsEveryFieldWhateverHappened) {
+  kelvo::test::write_text(folder / "trust.pem", "");
+  std::unique_ptr<platform::CredentialStore> store = platform::memory_credential_store();
+  PrinterRecord printer = keyed_printer(*store, this->printer.sha256());
+
+  // A printer busy before it names a file: printing, with no job to show.
+  FakeBroker broker(this->printer, {.after_request = {report_packet(serial, R"({"print":{"gcode_state":"RUNNING"}})")}});
+  printer.host = "127.0.0.1:" + std::to_string(broker.port());
+  net::ContextDialer dialer;
+  EXPECT_EQ(bambu_status_reply(*store, "Kelvo/printer/", printer, dialer, 5),
+            (json{{"name", "Bambu X1"},
+                  {"kind", "bambu"},
+                  {"address", printer.host},
+                  {"reachable", true},
+                  {"status", nullptr},
+                  {"keyAccepted", true},
+                  {"state", "printing"},
+                  {"printerState", "RUNNING"},
+                  {"job", nullptr},
+                  {"detail", "Bambu X1 is printing."},
+                  {"detailId", "printer_job.status"},
+                  {"detailArgs", {{"name", "Bambu X1"}, {"state", "printing"}, {"printerState", "RUNNING"}, {"job", "none"}}}}));
+
+  kelvo::test::RefusingPort nobody;
+  printer.host = "127.0.0.1:" + std::to_string(nobody.port());
+  const json unreachable = bambu_status_reply(*store, "Kelvo/printer/", printer, dialer, 1);
+  EXPECT_EQ(unreachable["reachable"], false);
+  EXPECT_EQ(unreachable["keyAccepted"], nullptr);
+  EXPECT_EQ(unreachable["state"], "unknown");
+  EXPECT_EQ(unreachable["printerState"], nullptr);
+  EXPECT_EQ(unreachable["job"], nullptr);
+  EXPECT_EQ(unreachable["status"], nullptr);
+  EXPECT_EQ(unreachable["detailId"], "bambu_status.no_secure_connection");
+}
 
 TEST_F(BambuTest, ARealBrokerCarriesTheStatusQueryAndTheStartRequest) {
-  const std::optional<std::string> mosquitto = kelvo::test::find_program("mosquitto");
-  const std::optional<std::string> passwd = kelvo::test::find_program("mosquitto_passwd");
-  if (!mosquitto || !passwd) GTEST_SKIP() << "mosquitto is not installed (scripts/setup installs it)";
   kelvo::test::write_text(folder / "trust.pem", "");
-  printer.write(folder / "cert.pem", folder / "key.pem");
-  const process::RunResult made =
-      process::run_captured(*passwd, {"-c", "-b", (folder / "passwords").string(), "bblp", access_code}, 30);
-  ASSERT_EQ(made.exitCode, 0) << made.output;
-  const std::uint16_t port = kelvo::test::free_loopback_port();
-  kelvo::test::write_text(folder / "mosquitto.conf",
-                          "listener " + std::to_string(port) + " 127.0.0.1\ncertfile " + (folder / "cert.pem").string() +
-                              "\nkeyfile " + (folder / "key.pem").string() +
-                              "\ntls_version tlsv1.2\nallow_anonymous false\npassword_file " +
-                              (folder / "passwords").string() + "\npersistence false\nuser " + platform::user_name() +
-                              "\nlog_dest stdout\n");
-  kelvo::test::ServerProgram broker(*mosquitto, {"-c", (folder / "mosquitto.conf").string()}, folder / "mosquitto.log");
-  ASSERT_TRUE(broker.wait_for_port(port)) << broker.output();
+  // A machine without it fails here rather than passing untested: scripts/setup installs it.
+  test::MosquittoBroker broker(folder.path(), printer, access_code);
+  ASSERT_TRUE(broker.up()) << broker.output();
+  const int port = broker.port();
 
   {
-    BrokerPrinter answering(port, R"({"print":{"gcode_state":"RUNNING","subtask_name":"benchy","mc_percent":41.6,"mc_remaining_time":12}})");
+    test::BrokerPrinter answering(port, serial, access_code, R"({"print":{"gcode_state":"RUNNING","subtask_name":"benchy","mc_percent":41.6,"mc_remaining_time":12}})");
+    ASSERT_TRUE(answering.subscribed());
     net::ContextDialer dialer;
     const BambuStatus status = query_bambu_status(dialer, target_for(printer, port), 5);
     EXPECT_EQ(status.message.message, "Bambu X1 is printing - benchy, 42% done.") << broker.output();
     EXPECT_EQ(answering.request(), R"({"pushing":{"sequence_id":"1","command":"pushall"}})");
   }
   {
-    BrokerPrinter answering(port, R"({"print":{"command":"project_file","sequence_id":"1","result":"SUCCESS"}})");
+    test::BrokerPrinter answering(port, serial, access_code, R"({"print":{"command":"project_file","sequence_id":"1","result":"SUCCESS"}})");
+    ASSERT_TRUE(answering.subscribed());
     net::ContextDialer dialer;
     BambuSent sent;
     start_bambu_print(dialer, target_for(printer, port), "hub.gcode.3mf", 5, sent);

@@ -7,7 +7,9 @@
 
 #include "base/platform.hpp"
 #include "fake_broker.hpp"
+#include "fake_ftps.hpp"
 #include "net/ftps.hpp"
+#include "port_mapping_dialer.hpp"
 #include "print/bambu_send.hpp"
 #include "test_support.hpp"
 #include "tls_test_server.hpp"
@@ -21,113 +23,10 @@ using kelvo::test::TlsPeer;
 using test::access_code;
 using test::serial;
 
-struct FtpScript {
-  // A reply in place of the good one, by command ("USER", "PASS", "STOR"...), "greeting" or "end".
-  std::map<std::string, std::string> replies;
-  bool silent = false;       // never greets
-  bool drop_data = false;    // closes the data connection before its handshake, and says why
-};
-
-struct FtpLog {
-  std::vector<std::string> commands;
-  bool data_reused = false;
-  std::string data;
-};
-
-// A printer's FTP server on implicit TLS: control on one port, passive data on another, both
-// sharing one TLS session cache. Its PASV reply names 127.0.0.2, where nothing listens: data must
-// go to the control connection's host.
-class FakeFtps {
-public:
-  FakeFtps(const TestCertificate& certificate, FtpScript script) : server_(certificate), data_(server_.listen()) {
-    server_.serve([this, script = std::move(script)](TlsPeer& control) { run(control, script); });
-  }
-  std::uint16_t port() const { return server_.port(); }
-  const FtpLog& log() {
-    server_.wait();
-    return log_;
-  }
-
-private:
-  static std::string reply(const FtpScript& script, const std::string& key, const std::string& good) {
-    const auto found = script.replies.find(key);
-    return (found == script.replies.end() ? good : found->second) + "\r\n";
-  }
-
-  void run(TlsPeer& control, const FtpScript& script) {
-    if (!control.handshake()) return;
-    if (script.silent) {
-      control.read_to_end();
-      return;
-    }
-    control.write(reply(script, "greeting", "220 Bambu FTP ready"));
-    std::string buffer;
-    for (;;) {
-      std::size_t end;
-      while ((end = buffer.find("\r\n")) == std::string::npos) {
-        const std::string more = control.read_some();
-        if (more.empty()) return;
-        buffer += more;
-      }
-      const std::string line = buffer.substr(0, end);
-      buffer.erase(0, end + 2);
-      log_.commands.push_back(line);
-      const std::string word = line.substr(0, line.find(' '));
-      if (word == "PASV") {
-        const int port = data_->port();
-        control.write(reply(script, "PASV",
-                            "227 Entering Passive Mode (127,0,0,2," + std::to_string(port / 256) + "," +
-                                std::to_string(port % 256) + ")."));
-      } else if (word == "STOR") {
-        // The client connects first and sends STOR before its data handshake, so the connection
-        // is waiting by now, and the handshake only starts once STOR has been read.
-        std::unique_ptr<TlsPeer> data = data_->accept(std::chrono::seconds(5));
-        if (!data || script.drop_data) {
-          data.reset();
-          control.write("425 Can't open data connection.\r\n");
-          continue;
-        }
-        if (!data->handshake()) continue;
-        log_.data_reused = data->session_reused();
-        if (script.replies.count("STOR")) {
-          control.write(reply(script, "STOR", ""));
-          continue;
-        }
-        control.write("150 Ok to send data.\r\n");
-        log_.data = data->read_to_end();
-        control.write(reply(script, "end", "226 Transfer complete."));
-      } else if (word == "QUIT") {
-        control.write("221 Goodbye.\r\n");
-        return;
-      } else {
-        const std::map<std::string, std::string> good{
-            {"USER", "331 Please specify the password."}, {"PASS", "230 Login successful."},
-            {"PBSZ", "200 PBSZ=0"},                      {"PROT", "200 Protection level set to P"},
-            {"TYPE", "200 Switching to Binary mode."}};
-        const auto found = good.find(word);
-        control.write(reply(script, word, found == good.end() ? "500 Unknown command." : found->second));
-      }
-    }
-  }
-
-  kelvo::test::TlsServer server_;
-  std::unique_ptr<kelvo::test::TlsListener> data_;
-  FtpLog log_;
-};
-
-// Port 990 is the printer's; a test maps it onto the fake server's.
-class PortMappingDialer : public net::TlsDialer {
-public:
-  explicit PortMappingDialer(int ftp_port) : ftp_port_(ftp_port) {}
-  std::unique_ptr<net::TlsConnection> dial(const std::string& host, int port, int timeout, std::string& failure,
-                                           const net::BeforeHandshake& before) override {
-    return inner_.dial(host, port == 990 ? ftp_port_ : port, timeout, failure, before);
-  }
-
-private:
-  net::ContextDialer inner_;
-  int ftp_port_;
-};
+using kelvo::test::PortMappingDialer;
+using test::FakeFtps;
+using test::FtpLog;
+using test::FtpScript;
 
 class BambuSendTest : public ::testing::Test {
 protected:
@@ -165,6 +64,11 @@ TEST_F(BambuSendTest, UploadsIntoTheCacheFolderOverAResumedDataConnection) {
   const FtpLog& log = ftp.log();
   EXPECT_EQ(log.commands, (std::vector<std::string>{"USER bblp", "PASS " + access_code, "PBSZ 0", "PROT P", "TYPE I",
                                                     "PASV", "STOR /cache/hub.gcode.3mf", "QUIT"}));
+  EXPECT_TRUE(log.stor_before_hello);
+  // The passive reply named 127.0.0.2; the data went to the host the control connection reached.
+  ASSERT_EQ(dialer.dialled.size(), 2u);
+  EXPECT_EQ(dialer.dialled[0], "127.0.0.1:990");
+  EXPECT_EQ(dialer.dialled[1].substr(0, 10), "127.0.0.1:");
   EXPECT_TRUE(log.data_reused);
   EXPECT_EQ(log.data, contents);
 }
@@ -178,6 +82,7 @@ TEST_F(BambuSendTest, EachFailingStepIsOneSentenceAndTheFileStaysHere) {
     bool sent;
     std::optional<int> status;
     std::string code = access_code;
+    bool resume = true;
   } cases[] = {
       {"a greeting of 421", {.replies = {{"greeting", "421 Too many connections."}}}, "bambu_send.step_answered",
        {{"step", "connection"}, {"reply", "421 Too many connections."}}, false, 421},
@@ -197,6 +102,8 @@ TEST_F(BambuSendTest, EachFailingStepIsOneSentenceAndTheFileStaysHere) {
        {{"command", "STOR /cache/hub.gcode.3mf"}, {"reply", "553 Could not create file."}}, false, 553},
       {"no data connection", {.drop_data = true}, "bambu_send.no_data_connection",
        {{"said", "yes"}, {"reply", "425 Can't open data connection."}, {"host", "127.0.0.1"}}, false, 425},
+      {"a data connection that does not resume the control's session", FtpScript{}, "bambu_send.no_data_connection",
+       {{"said", "yes"}, {"reply", "425 Can't open data connection."}}, false, 425, access_code, false},
       {"the end answered 250", {.replies = {{"end", "250 Done."}}}, "bambu_send.waiting", {}, true, 250},
       {"logged in by USER alone, in a reply of several lines",
        {.replies = {{"USER", "230-Welcome\r\n230 Login successful."}}}, "bambu_send.waiting", {}, true, 226},
@@ -208,7 +115,7 @@ TEST_F(BambuSendTest, EachFailingStepIsOneSentenceAndTheFileStaysHere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFtps ftp(printer, c.script);
-    PortMappingDialer dialer(ftp.port());
+    PortMappingDialer dialer(ftp.port(), c.resume);
     BambuTarget printer_target = target();
     printer_target.accessCode = platform::SecretText(c.code);
     const BambuSent sent = send_to_bambu(dialer, printer_target, "hub.gcode.3mf", "G1 X0\n", false, 1);

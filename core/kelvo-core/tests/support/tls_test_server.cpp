@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -29,6 +30,10 @@ void bound_socket_waits(int fd) {
   timeval limit{socket_limit_seconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  // A script's replies go out as it writes them: two in a row (an FTP server's 150 and 226) must not
+  // wait for the client's delayed acknowledgement of the first.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 std::string bio_text(BIO* bio) {
@@ -153,9 +158,11 @@ struct TlsPeer::Impl {
 
 TlsPeer::~TlsPeer() = default;
 
-bool TlsPeer::handshake() {
+bool TlsPeer::handshake(bool resumption_only) {
   impl->ssl = SSL_new(impl->server->context);
   SSL_set_fd(impl->ssl, impl->fd);
+  static int refuse_fresh = 1;
+  if (resumption_only) SSL_set_app_data(impl->ssl, &refuse_fresh);
   const bool accepted = SSL_accept(impl->ssl) == 1;
   ERR_clear_error();
   return accepted;
@@ -203,6 +210,12 @@ void TlsPeer::close_notify() {
 void TlsPeer::close() {
   if (impl->fd >= 0) ::close(impl->fd);
   impl->fd = -1;
+}
+
+bool TlsPeer::readable(std::chrono::milliseconds limit) {
+  if (impl->ssl && SSL_pending(impl->ssl) > 0) return true;
+  pollfd wanted{impl->fd, POLLIN, 0};
+  return impl->fd >= 0 && ::poll(&wanted, 1, static_cast<int>(limit.count())) > 0;
 }
 
 std::string TlsPeer::read_plain(std::chrono::milliseconds limit) {
@@ -272,6 +285,17 @@ TlsServer::TlsServer(const TestCertificate& certificate, TlsServerOptions option
   static const unsigned char session_context[] = "kelvo-tests";
   SSL_CTX_set_session_id_context(context, session_context, sizeof session_context - 1);
   SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_SERVER);
+  SSL_CTX_set_client_hello_cb(
+      context,
+      [](SSL* ssl, int* alert, void*) {
+        const unsigned char* id = nullptr;
+        if (SSL_get_app_data(ssl) && SSL_client_hello_get0_session_id(ssl, &id) == 0) {
+          *alert = SSL_AD_HANDSHAKE_FAILURE;
+          return static_cast<int>(SSL_CLIENT_HELLO_ERROR);
+        }
+        return static_cast<int>(SSL_CLIENT_HELLO_SUCCESS);
+      },
+      nullptr);
   impl_->context = context;
   main_ = open_listener(impl_);
 }

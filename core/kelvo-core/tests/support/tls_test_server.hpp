@@ -38,8 +38,10 @@ public:
 class TlsPeer {
 public:
   ~TlsPeer();
-  // Accepts the TLS handshake; false when it failed.
-  bool handshake();
+  // Accepts the TLS handshake; false when it failed. With `resumption_only`, a client that offers
+  // no earlier session to resume is refused in the handshake, as a printer refuses a data connection
+  // that does not resume its control connection's session.
+  bool handshake(bool resumption_only = false);
   bool session_reused() const;
   // What arrives next (at most one record); empty once the client closed or after an error.
   std::string read_some();
@@ -52,6 +54,8 @@ public:
   void close_notify();
   // The TCP connection closed without a word.
   void close();
+  // Whether bytes wait to be read (in the TLS buffer or on the socket) within the limit; nothing is taken.
+  bool readable(std::chrono::milliseconds limit);
   // Plain bytes read from the socket before any handshake (for a peer that must see nothing).
   std::string read_plain(std::chrono::milliseconds limit);
 

@@ -5,6 +5,7 @@
 #include "kelvo/messages.hpp"
 #include "net/http.hpp"
 #include "net/tls.hpp"
+#include "print/bambu_link.hpp"
 #include "print/printer_access.hpp"
 #include "print/printer_host.hpp"
 #include "print/printer_job.hpp"
@@ -26,9 +27,19 @@ constexpr MessageTemplate connected_but{
     "other {no access code is kept for it - send the one its screen shows as key with core.set_printer, and its "
     "status can be read.}}"};
 
-// Without a pinned certificate and a kept access code nothing is said to a Bambu printer: whether
-// its port takes a connection is all there is to tell.
-void connection_check(json& result, const Context& context, const print::PrinterRecord& printer, int timeout) {
+// A Bambu printer with a pinned certificate and a kept access code is asked over MQTT for its full
+// report. Without them nothing is said to it: whether its port takes a connection is all there is to
+// tell.
+void ask_bambu(json& result, const Context& context, const print::PrinterRecord& printer, int timeout) {
+  const bool code_kept =
+      print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix, printer);
+  if (net::tls_available() && printer.certificate && code_kept) {
+    std::unique_ptr<net::TlsDialer> dialer = context.session->printer_dialer ? context.session->printer_dialer() : nullptr;
+    if (!dialer) dialer = std::make_unique<print::TlsBambuDialer>();
+    result = print::bambu_status_reply(credential_store(context), context.session->printer_credential_prefix, printer,
+                                       *dialer, timeout);
+    return;
+  }
   const print::PrinterProbe probe = print::printer_probe("bambu", printer.host);
   const std::string address = probe.host + ":" + std::to_string(probe.port);
   std::string failure;
@@ -37,13 +48,6 @@ void connection_check(json& result, const Context& context, const print::Printer
   result["reachable"] = accepted;
   if (!accepted) {
     add_detail(result, reach_connection_refused, {{"name", printer.name}, {"address", address}, {"failure", failure}});
-    return;
-  }
-  const bool code_kept =
-      print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix, printer);
-  if (printer.certificate && code_kept) {
-    // Reading the printer's own report over its encrypted messaging is not built yet.
-    add_detail(result, reach_connection_accepted, {{"name", printer.name}, {"address", address}});
     return;
   }
   add_detail(result, connected_but,
@@ -95,7 +99,7 @@ Outcome status(Context& context) {
                  {"status", nullptr},    {"keyAccepted", nullptr}, {"state", "unknown"}, {"printerState", nullptr},
                  {"job", nullptr}};
   if (printer.kind == "bambu") {
-    connection_check(result, context, printer, asked.timeoutSeconds);
+    ask_bambu(result, context, printer, asked.timeoutSeconds);
   } else {
     ask_over_http(result, context, printer, asked.timeoutSeconds);
   }

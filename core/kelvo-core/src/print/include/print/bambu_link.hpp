@@ -14,6 +14,7 @@
 #include "net/tls.hpp"
 #include "print/printer_certificate.hpp"
 #include "print/printer_job.hpp"
+#include "print/printer_store.hpp"
 
 namespace kelvo::print {
 
@@ -25,6 +26,12 @@ struct BambuTarget {
   platform::SecretText accessCode;  // leaves the core only as the MQTT and the FTP password
   std::optional<PrinterCertificate> certificate;  // the pin; its serial names the MQTT topics
 };
+
+// The printer a record names: its host and MQTT port as its host text gives them (8883 unless it
+// names another), FTP on 990, the pin, and the access code read from the store now (empty when
+// none is kept). The caller wipes the code as soon as the exchange that needed it returns.
+BambuTarget bambu_target_for(platform::CredentialStore& store, std::string_view credential_prefix,
+                             const PrinterRecord& printer);
 
 // Every connection of one exchange (a status query; an upload and its start request) is dialled
 // through one dialer, so that they share one TLS context: the FTP data connection must resume the
@@ -76,5 +83,11 @@ struct BambuStatus {
 // Subscribes to the report topic, asks for "pushall" and waits for the first report that carries
 // a print state.
 BambuStatus query_bambu_status(BambuDialer& dialer, const BambuTarget& target, int timeoutSeconds);
+
+// The whole status reply of a Bambu printer asked over MQTT: `name`, `kind`, `address`,
+// `reachable`, `status` (null), `keyAccepted` (null unless the printer said), `state`,
+// `printerState` and `job` from its report when one came, and the outcome's sentence as `detail`.
+json bambu_status_reply(platform::CredentialStore& store, std::string_view credential_prefix,
+                        const PrinterRecord& printer, BambuDialer& dialer, int timeoutSeconds);
 
 }  // namespace kelvo::print

@@ -47,5 +47,10 @@ std::string moonraker_state(std::string_view state_text);
 // Writes `state`, `printerState` (null when the printer sent none) and `job` (null without one,
 // else its four members, each null where the printer did not report it) into a status reply.
 void put_status_report(json& reply, const PrinterStatusReport& report);
+// A number, or null where the printer did not report one.
+json optional_number_json(const std::optional<double>& value);
+// Writes a sentence into a reply as `detail`, with `detailId` only while the id's template rendered
+// with the arguments gives exactly that sentence, and `detailArgs` only when there are any.
+void detail_payload(json& reply, const IdentifiedSentences& sentence);
 
 }  // namespace kelvo::print

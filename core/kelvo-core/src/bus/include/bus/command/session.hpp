@@ -23,6 +23,10 @@
 #include "document/document.hpp"
 #include "kelvo/json.hpp"
 
+namespace kelvo::net {
+class TlsDialer;
+}
+
 namespace kelvo::bus {
 
 class RebuildCache;
@@ -85,6 +89,10 @@ public:
   std::filesystem::path printers_file;
   // Where printer keys are kept; none (no store) until start-up installs the system's.
   std::shared_ptr<platform::CredentialStore> credentials;
+  // Makes the dialer all the connections of one printer exchange go through; empty, each exchange
+  // dials through a TLS context of its own. A test core puts one in that reaches a port no test may
+  // bind (990) on another.
+  std::function<std::unique_ptr<net::TlsDialer>()> printer_dialer;
   std::filesystem::path templates_folder;
   BuildInfo build;  // of the running program; empty where no program stands behind the session
   std::int32_t log_level = 1;      // 0 debug, 1 info, 2 warn, 3 error
