@@ -215,13 +215,15 @@ enum class ChildState {
   gone,   // collected elsewhere; its id may already name another process
 };
 
-ChildState child_state(pid_t pid, int* exit_code = nullptr) {
+ChildState child_state(pid_t pid, int* exit_code = nullptr, int* signal = nullptr) {
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
     if (errno != EINTR) return ChildState::gone;
   }
   if (info.si_pid != pid) return ChildState::running;
-  if (exit_code) *exit_code = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  const bool exited = info.si_code == CLD_EXITED;
+  if (exit_code) *exit_code = exited ? info.si_status : 128 + info.si_status;
+  if (signal) *signal = exited ? 0 : info.si_status;
   return ChildState::ended;
 }
 
@@ -364,8 +366,9 @@ RunResult run_captured(const fs::path& program, const std::vector<std::string>& 
   OutputTail tail;
   bool pipe_open = true;
   int exit_code = 0;
+  int end_signal = 0;
   ChildState state;
-  while ((state = child_state(pid, &exit_code)) == ChildState::running && Clock::now() < deadline) {
+  while ((state = child_state(pid, &exit_code, &end_signal)) == ChildState::running && Clock::now() < deadline) {
     if (wait_for_activity(pipe_open ? read_end.fd() : -1, pidfd.fd(), deadline)) {
       pipe_open = read_available(read_end.fd(), tail);
     }
@@ -374,7 +377,8 @@ RunResult run_captured(const fs::path& program, const std::vector<std::string>& 
   // Whatever the program left running in its group goes with it, as it does on a time-out.
   kill_group(pid);
   if (state != ChildState::running) {
-    result.exitCode = exit_code;
+    result.signal = end_signal;
+    result.exitCode = end_signal != 0 ? 0 : exit_code;
     reap_within(pid, milliseconds(2000));
   } else {
     result.timedOut = true;

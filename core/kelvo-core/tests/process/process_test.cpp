@@ -58,7 +58,13 @@ TEST(RunCaptured, ExitStatusAndBothStreamsOnOnePipe) {
   EXPECT_EQ(result.output, "out\nerr\n");
   EXPECT_EQ(result.error, "");
   EXPECT_GT(result.seconds, 0);
-  EXPECT_EQ(run_shell("kill -9 $$").exitCode, 128 + SIGKILL);
+  // A signal is told apart from an exit code that happens to be 128 plus its number.
+  const RunResult killed = run_shell("kill -SEGV $$");
+  EXPECT_EQ(killed.signal, SIGSEGV);
+  EXPECT_EQ(killed.exitCode, 0);
+  const RunResult exited = run_shell("exit 139");
+  EXPECT_EQ(exited.signal, 0);
+  EXPECT_EQ(exited.exitCode, 139);
   expect_no_children();
 }
 

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -82,6 +84,17 @@ void FakeHttpPrinter::answer(int client) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos) request.headers[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  const std::size_t length = std::min<std::size_t>(
+      std::strtoull(request.headers.count("Content-Length") ? request.headers["Content-Length"].c_str() : "0", nullptr,
+                    10),
+      std::size_t{64} << 20);
+  request.body = text.substr(text.find("\r\n\r\n") + 4);
+  while (request.body.size() < length) {
+    if (!wait_for(client)) return;
+    const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+    if (got <= 0) return;
+    request.body.append(buffer, static_cast<std::size_t>(got));
   }
   Answer reply{404, "{}"};
   {

@@ -1,7 +1,8 @@
 #pragma once
 // An HTTP printer on 127.0.0.1 for tests and benchmarks of the printer commands: one connection at a
 // time, each answered from the route of its target (404 for any other), or held without a word for
-// a silent route until the client leaves. It records each request's method, target and headers.
+// a silent route until the client leaves. It records each request's method, target, headers and
+// body.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@ public:
     std::string method;
     std::string target;
     std::map<std::string, std::string> headers;
+    std::string body;  // as many bytes as Content-Length said, up to 64 MiB
   };
 
   FakeHttpPrinter();

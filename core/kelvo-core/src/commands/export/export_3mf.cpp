@@ -4,6 +4,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "export_slice.hpp"
 #include "three_mf_materials.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_measures.hpp"
@@ -31,6 +32,7 @@ constexpr MessageTemplate surface_body_hint{
 struct Export3mfArguments {
   ExportCommonFields common{".3mf"};
   ExportMeshFields mesh;
+  SchemaField slice{"slice", slice_schema()};
 };
 
 const ExportSettings settings{"3mf", "3MF", {"3mf"}, true};
@@ -46,13 +48,21 @@ Outcome export_3mf_file(Context& context) {
   const json& args = context.args;
   const MeshExportInput input = read_mesh_export(context, fields.common, fields.mesh, settings, true, check_3mf_bodies);
   if (input.refusal) return *input.refusal;
+  SlicePlan slice;
+  if (std::optional<Outcome> refused = plan_slice(context, input.preview, input.target.path, slice)) return *refused;
   const ExportBodies& bodies = input.target.bodies;
   const BaseMaterialTable table = build_base_material_table(gather_body_colours(bodies));
   kernel::KernelError error;
   const kernel::MeshFile file = kernel::write_3mf(input.shapes, export_body_names(bodies), table.materials,
                                                   table.assignments, fields.mesh.tolerance.read(args), error);
   Outcome outcome = finish_mesh_export(file, error, input, args, fields.common);
-  if (outcome.ok) add_material_fields(outcome.result, table, bodies);
+  if (!outcome.ok) return outcome;
+  add_material_fields(outcome.result, table, bodies);
+  if (slice.wanted) {
+    // The slicer reads the file where the bytes landed, which a rescue copy moves beside the target.
+    const std::string written = outcome.result.value("path", input.target.path.string());
+    run_slice(outcome.result, slice, written, context);
+  }
   return outcome;
 }
 
@@ -176,7 +186,7 @@ CommandDef export_3mf() {
           "whether it worked. Add send to slice to then send the sliced file to a printer query.printers lists and, "
           "if you say so, start it.",
       .schema = object_schema({fields.common.path, fields.common.bodies, fields.common.open, fields.common.open_with,
-                               fields.mesh.preview, fields.mesh.tolerance}),
+                               fields.mesh.preview, fields.mesh.tolerance, fields.slice}),
       .readOnly = true,
       .handler = export_3mf_file,
       .command_class = CommandClass::other,

@@ -58,9 +58,10 @@ inline constexpr std::size_t kept_output_bytes = 4096;
 struct RunResult {
   bool started = false;
   bool timedOut = false;
-  // The exit status; 128 plus the signal number for a program ended by a signal; 0 when it timed
-  // out or never started.
+  // The exit status of a program that exited; 0 when it was ended by a signal, timed out or never
+  // started. A program that calls exit(139) and one killed by SIGSEGV differ only in `signal`.
   std::int64_t exitCode = 0;
+  int signal = 0;  // the signal that ended the program; 0 when it exited or timed out
   std::string output;  // the last `kept_output_bytes` of standard output and error together
   std::string error;   // why the program could not be started
   double seconds = 0;

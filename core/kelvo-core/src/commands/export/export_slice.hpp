@@ -1,0 +1,36 @@
+#pragma once
+// The `slice` option of export.3mf: everything about the slice checked before the 3MF is written,
+// and the slicer run (with the optional send of its result) after, reported inside the reply.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bus/command/outcome.hpp"
+#include "kelvo/json.hpp"
+#include "print/sliced_send.hpp"
+#include "print/slicer.hpp"
+
+namespace kelvo::bus {
+
+struct Context;
+
+struct SlicePlan {
+  bool wanted = false;  // `slice` was sent
+  print::SlicerProgram slicer;
+  std::filesystem::path program;
+  std::vector<print::SliceProfile> profiles;
+  std::vector<print::ProfileInfo> facts;
+  std::filesystem::path output;  // empty: beside the 3MF under its name
+  int timeoutSeconds = 300;
+  std::optional<print::SendPlan> send;
+};
+
+json slice_schema();
+// A refusal, or nothing with the plan filled (left unwanted when `slice` is absent).
+std::optional<Outcome> plan_slice(const Context& context, bool preview, const std::filesystem::path& model,
+                                  SlicePlan& plan);
+// Adds `slice` to the reply; never refuses.
+void run_slice(json& reply, const SlicePlan& plan, const std::filesystem::path& model, const Context& context);
+
+}  // namespace kelvo::bus

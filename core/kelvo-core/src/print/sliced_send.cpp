@@ -1,0 +1,255 @@
+#include "print/sliced_send.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <system_error>
+
+#include "base/discovery.hpp"
+#include "kelvo/message_template.hpp"
+#include "kelvo/messages.hpp"
+#include "net/tls.hpp"
+#include "print/printer_access.hpp"
+#include "print/printer_host.hpp"
+#include "print/printer_http.hpp"
+
+namespace kelvo::print {
+namespace sliced_send_detail {
+
+constexpr MessageTemplate unreadable{"printer_send_detail.unreadable", "{file} could not be read, so nothing was sent."};
+constexpr MessageTemplate too_large{
+    "printer_send_detail.too_large",
+    "{file} is larger than Kelvo sends (512 MB), so nothing was sent. Copy it to the printer from your slicer or on a "
+    "card."};
+constexpr MessageTemplate not_taken{
+    "printer_send_detail.not_taken",
+    "{name} did not take {file} at {url} ({failure}). Check that it is switched on and on this network, and that the "
+    "host is right; the file is still on this computer."};
+constexpr MessageTemplate key_refused{
+    "printer_send_detail.key_refused",
+    "{name} refused its key ({status}), so {file} was not sent. Send the printer's current key with core.set_printer."};
+constexpr MessageTemplate key_wanted{
+    "printer_send_detail.key_wanted",
+    "{name} asks for a key ({status}), so {file} was not sent. Send its API key with core.set_printer."};
+constexpr MessageTemplate busy{
+    "printer_send_detail.busy",
+    "{name} refused {file} ({status}) - usually because it is printing already or the file is in use. Try again when "
+    "it is idle."};
+constexpr MessageTemplate unexpected{
+    "printer_send_detail.unexpected",
+    "{name} answered with {status}, and {file} was not sent. Check that {name} is a {kind} printer and the port is "
+    "right."};
+constexpr MessageTemplate waiting{"printer_send_detail.waiting",
+                                  "Sent {file} to {name}. It is waiting there for you to start it."};
+constexpr MessageTemplate asked{
+    "printer_send_detail.asked",
+    "Sent {file} to {name} and asked it to start printing. query.printer_status says whether it did."};
+constexpr MessageTemplate started_printing{"printer_send_detail.started",
+                                           "Sent {file} to {name}, and it started printing."};
+constexpr MessageTemplate not_started{
+    "printer_send_detail.not_started",
+    "Sent {file} to {name}, but it did not start printing. Check the printer - it may be busy or waiting for someone "
+    "at it."};
+constexpr MessageTemplate slice_failed{"printer_send_detail.slice_failed",
+                                       "Nothing was sent, because the slice did not work."};
+
+void add_detail(json& result, const MessageTemplate& message, json args) {
+  result["detail"] = render_message(message.text, args);
+  result["detailId"] = std::string(message.id);
+  if (args.is_object() && !args.empty()) result["detailArgs"] = std::move(args);
+}
+
+// `detail` is the sentence; its id only while the template still renders to it.
+void detail_payload(json& result, const std::string& text, std::string_view id, std::string_view message_template,
+                    const json& args) {
+  result["detail"] = text;
+  if (!id.empty() && render_message(message_template, args) == text) {
+    result["detailId"] = std::string(id);
+    if (args.is_object() && !args.empty()) result["detailArgs"] = args;
+  }
+}
+
+SendRefusal text_refusal(std::string message, std::string hint) {
+  return {true, false, std::move(message), std::move(hint), json::object()};
+}
+
+json result_start(const SendPlan& plan, std::string_view file_name) {
+  return {{"printer", plan.printer.name}, {"kind", plan.printer.kind}, {"file", std::string(file_name)},
+          {"sent", false},              {"started", nullptr},        {"status", nullptr}};
+}
+
+void send_to_bambu_printer(json& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
+                           std::string_view contents, const BambuUpload& upload) {
+  // A session without a credential store keeps no access code: the printer is offered none.
+  const std::unique_ptr<platform::CredentialStore> none = place.store ? nullptr : platform::memory_credential_store();
+  BambuTarget target = bambu_target_for(place.store ? *place.store : *none, place.prefix, plan.printer);
+  const auto begun = std::chrono::steady_clock::now();
+  const BambuSent sent = upload(target, file_name, contents, plan.start, plan.timeoutSeconds);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  target.accessCode = platform::SecretText();
+  result["sent"] = sent.sent;
+  result["started"] = sent.startAnswered ? json(sent.started) : json(nullptr);
+  result["status"] = sent.status ? json(*sent.status) : json(nullptr);
+  result["address"] = sent.address;
+  if (sent.sent) result["seconds"] = seconds;
+  detail_payload(result, sent.message.message, sent.message.message_id, sent.message.message_template,
+                 sent.message.message_args);
+}
+
+void send_over_http(json& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
+                    std::string_view contents) {
+  const PrinterRecord& printer = plan.printer;
+  KeyHeaders key;
+  if (place.store) read_key_headers(key, *place.store, place.prefix, printer);
+  const int connect_timeout = std::min(plan.timeoutSeconds, 10);
+  std::string storage;
+  if (printer.kind == "prusalink") {
+    const net::HttpAnswer answer =
+        net::http_get(printer_base_url(printer.kind, printer.host) + "/api/v1/storage", key.headers, connect_timeout);
+    storage = prusalink_storage(answer.ok && answer.status >= 200 && answer.status <= 299 ? answer.body : "");
+  }
+  PrinterRequest request = make_upload_request(printer.kind, printer.host, file_name, contents, plan.start,
+                                               multipart_boundary(contents, [] { return random_hex(16); }), storage);
+  for (auto& [name, value] : key.headers) request.headers[name] = value;
+  const bool key_offered = key.keySent;
+  key.clear();
+  const auto begun = std::chrono::steady_clock::now();
+  const net::HttpAnswer answer =
+      net::http_send(request.method, request.url, request.headers, request.body, connect_timeout, plan.timeoutSeconds);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  for (auto& [name, value] : request.headers) platform::wipe_secret(value);
+  request.headers.clear();
+  result["address"] = request.url;
+  const std::string file(file_name);
+  if (!answer.ok) {
+    add_detail(result, not_taken,
+               {{"name", printer.name}, {"file", file}, {"url", request.url}, {"failure", answer.failure}});
+    return;
+  }
+  result["status"] = answer.status;
+  const std::string status = "HTTP " + std::to_string(answer.status);
+  const UploadVerdict verdict = read_upload_answer(printer.kind, answer.status, answer.body);
+  if (verdict.accepted) {
+    result["sent"] = true;
+    result["seconds"] = seconds;
+    if (verdict.started) result["started"] = *verdict.started;
+    const MessageTemplate& sentence = !plan.start        ? waiting
+                                      : !verdict.started ? asked
+                                      : *verdict.started ? started_printing
+                                                         : not_started;
+    add_detail(result, sentence, {{"file", file}, {"name", printer.name}});
+    return;
+  }
+  json args = {{"name", printer.name}, {"file", file}, {"status", status}};
+  if (answer.status == 401 || answer.status == 403) {
+    add_detail(result, key_offered ? key_refused : key_wanted, std::move(args));
+  } else if (answer.status == 409) {
+    add_detail(result, busy, std::move(args));
+  } else {
+    args["kind"] = printer.kind;
+    add_detail(result, unexpected, std::move(args));
+  }
+}
+
+}  // namespace sliced_send_detail
+
+using namespace sliced_send_detail;
+
+std::optional<platform::SecretText> key_for_printer(const PrinterPlace& place, const PrinterRecord& printer) {
+  if (printer.keyRef.empty() || !place.store) return std::nullopt;
+  return place.store->read(printer_credential_name(place.prefix, printer.keyRef));
+}
+
+SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_name, bool start, int timeoutSeconds,
+                         std::string_view file_name, SendPlan& plan) {
+  const PrinterFile file = place.printersFile.empty() ? PrinterFile{} : load_printers(place.printersFile);
+  const auto found = std::find_if(file.printers.begin(), file.printers.end(),
+                                  [&](const PrinterRecord& printer) { return printer.name == printer_name; });
+  if (found == file.printers.end()) {
+    std::string roster;
+    for (const PrinterRecord& printer : file.printers) roster += (roster.empty() ? "" : ", ") + printer.name;
+    return text_refusal("There is no printer called \"" + std::string(printer_name) + "\".",
+                        "This installation has: " + (roster.empty() ? std::string("(none)") : roster) +
+                            ". query.printers lists them exactly as they must be sent, and core.set_printer adds one.");
+  }
+  const PrinterRecord& printer = *found;
+  if (printer.kind == "bambu") {
+    if (!net::tls_available()) {
+      return text_refusal(printer.name +
+                              " is a Bambu printer, which takes files only over an encrypted connection, and this "
+                              "computer's Kelvo has none - only Windows does.",
+                          "Leave send out - the sliced .gcode.3mf is written beside the 3MF - and send it from Bambu "
+                          "Studio, or print it from the printer's SD card.");
+    }
+    if (std::optional<std::string> refused = check_bambu_file_name(printer.name, file_name)) {
+      return text_refusal(std::move(*refused), "Slice with Bambu Studio or OrcaSlicer for this printer, or leave send "
+                                               "out and send the file from your slicer.");
+    }
+    if (!printer.certificate) return {true, true, {}, {}, {{"name", printer.name}}};
+    if (!key_for_printer(place, printer)) {
+      return text_refusal(printer.name + " has no access code kept, and a Bambu printer takes nothing without one.",
+                          "Send the access code its screen shows (in its LAN settings) as key with core.set_printer.");
+    }
+  } else if (std::string refused = printer_file_refusal(printer.kind, printer.name, file_name); !refused.empty()) {
+    return text_refusal(std::move(refused), "Slice with PrusaSlicer for this printer - it writes .gcode - or leave "
+                                            "send out and send the file from your slicer.");
+  }
+  plan.printer = printer;
+  plan.start = start;
+  plan.timeoutSeconds = timeoutSeconds;
+  return {};
+}
+
+BambuUpload upload_through(std::function<std::unique_ptr<net::TlsDialer>()> make_dialer) {
+  return [make_dialer = std::move(make_dialer)](const BambuTarget& target, std::string_view file_name,
+                                                std::string_view contents, bool start, int timeoutSeconds) {
+    std::unique_ptr<net::TlsDialer> dialer = make_dialer ? make_dialer() : nullptr;
+    if (!dialer) dialer = std::make_unique<TlsBambuDialer>();
+    return send_to_bambu(*dialer, target, file_name, contents, start, timeoutSeconds);
+  };
+}
+
+json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std::filesystem::path& sliced,
+                      const BambuUpload& bambu) {
+  const std::string file_name = sliced.filename().string();
+  json result = result_start(plan, file_name);
+  std::error_code failed;
+  const std::uintmax_t size = std::filesystem::file_size(sliced, failed);
+  if (failed) {
+    add_detail(result, unreadable, {{"file", file_name}});
+    return result;
+  }
+  if (size > max_sent_bytes) {
+    add_detail(result, too_large, {{"file", file_name}});
+    return result;
+  }
+  std::string contents(size, '\0');
+  std::ifstream in(sliced, std::ios::binary);
+  in.read(contents.data(), static_cast<std::streamsize>(size));
+  if (!in || static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
+    add_detail(result, unreadable, {{"file", file_name}});
+    return result;
+  }
+  if (plan.printer.kind == "bambu") {
+    send_to_bambu_printer(result, place, plan, file_name, contents, bambu);
+  } else {
+    send_over_http(result, place, plan, file_name, contents);
+  }
+  return result;
+}
+
+std::string multipart_boundary(std::string_view contents, const std::function<std::string()>& draw) {
+  std::string boundary;
+  do {
+    boundary = "KelvoBoundary" + draw();
+  } while (contents.find(boundary) != std::string_view::npos);
+  return boundary;
+}
+
+json unsent_after_failed_slice(const SendPlan& plan, std::string_view file_name) {
+  json result = result_start(plan, file_name);
+  add_detail(result, slice_failed, json::object());
+  return result;
+}
+
+}  // namespace kelvo::print
