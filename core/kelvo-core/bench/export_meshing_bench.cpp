@@ -1,7 +1,8 @@
 // Meshing a 1,000-face body for export beside the bare Open CASCADE calls it wraps, a topology copy
 // and the mesher at the export tolerance: what the validity check, the closure check and the sweep
 // for collapsed triangles add. Then the conversion of a body into a mesh body beside the same bare
-// calls: what welding the faces' triangles into one list adds.
+// calls: what welding the faces' triangles into one list adds. And the estimate of the triangles
+// that every mesh export, drawing and conversion now makes before meshing, beside the mesh itself.
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_Copy.hxx>
@@ -11,6 +12,7 @@
 
 #include "base/platform.hpp"
 #include "exchange/export_meshing.hpp"
+#include "kernel/mesh_size.hpp"
 #include "thousand_faces.hpp"
 
 namespace {
@@ -62,6 +64,15 @@ void BM_ToMesh(benchmark::State& state) {
   report_peak(state);
 }
 
+void BM_EstimateMeshSize(benchmark::State& state) {
+  kernel::MeshSizeEstimate estimate;
+  for (auto _ : state) {
+    estimate = kernel::estimate_mesh_size(thousand_faces().shape, tolerance_mm(state), std::numbers::pi / 12.0);
+    benchmark::DoNotOptimize(estimate);
+  }
+  state.counters["triangles"] = estimate.triangles;
+}
+
 // Each tolerance's bare calls run right beside the kernel's operations at it.
 const bool export_meshing_registered = [] {
   for (int micrometres : {100, 10}) {
@@ -70,6 +81,9 @@ const bool export_meshing_registered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ExportCompound", BM_ExportCompound)->Arg(micrometres)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ToMesh", BM_ToMesh)->Arg(micrometres)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_EstimateMeshSize", BM_EstimateMeshSize)
+        ->Arg(micrometres)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

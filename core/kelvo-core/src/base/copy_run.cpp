@@ -97,7 +97,9 @@ CopyRunEnd run_in_copy(const std::function<void()>& work, milliseconds limit) {
     }
     return CopyRunEnd::timed_out;
   }
-  return WIFSIGNALED(*status) ? CopyRunEnd::faulted : CopyRunEnd::finished;
+  // The copy ends itself with 0; anything else ended it first (a sanitizer's report exits with 1).
+  const bool faulted = WIFSIGNALED(*status) || (WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+  return faulted ? CopyRunEnd::faulted : CopyRunEnd::finished;
 }
 
 }  // namespace kelvo::process

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,10 @@ TemporaryWrite write_temporary(const std::filesystem::path& path, std::string_vi
     file = platform::open_file(path, create, mode);
   }
   if (!file.is_open()) return {Stage::create, errno};
+  // Held until the file is closed, so that a clean-up elsewhere (another process whose id this
+  // one's looks dead to) sees the write is still going on; where locks are not shared, the quiet
+  // time below covers it.
+  ::flock(file.fd(), LOCK_EX | LOCK_NB);
   if (int error = platform::write_all(file.fd(), data)) return {Stage::write, error};
   if (::fsync(file.fd()) != 0) return {Stage::flush, errno};
   if (int error = file.close()) return {Stage::flush, error};
@@ -113,7 +118,7 @@ std::optional<std::int64_t> temporary_owner(std::string_view name) {
 }
 
 void clear_dead_temporaries(const std::filesystem::path& target) {
-  constexpr std::int64_t kQuietSeconds = 3600;
+  constexpr std::int64_t kQuietSeconds = 10;
   const std::string prefix = target.filename().string() + ".";
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
   // Read with the bare calls: a document's folder may hold thousands of files, and only names that
@@ -133,7 +138,10 @@ void clear_dead_temporaries(const std::filesystem::path& target) {
     struct stat info {};
     if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
     if (now - static_cast<std::int64_t>(info.st_mtime) < kQuietSeconds) continue;
-    ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    const int held = ::openat(::dirfd(entries), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0) continue;
+    if (::flock(held, LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    ::close(held);
   }
   ::closedir(entries);
 }

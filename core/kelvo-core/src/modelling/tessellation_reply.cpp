@@ -1,6 +1,7 @@
 #include "modelling/tessellation_reply.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -12,11 +13,56 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/mesh_frame.hpp"
+#include "kernel/mesh_size.hpp"
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
 
 namespace tessellation_reply_detail {
+
+// One face may take what the mesher lays in a few seconds (its work grows faster than its
+// triangles on one face); one drawing ten times what a detailed part shows.
+constexpr std::uint64_t kMostDrawnFaceTriangles = 100000;
+constexpr std::uint64_t kMostDrawnTriangles = 2000000;
+
+constexpr Refusal face_too_many_triangles{
+    ErrorCode::invalid_argument, "drawing.face_too_many_triangles",
+    "Drawing {id} at {segments} segments would lay about {triangles} triangles on one of its faces, more than the "
+    "{limit} one face may take.",
+    "Ask at fewer segments - {fit} should fit."};
+constexpr Refusal too_many_triangles{
+    ErrorCode::invalid_argument, "drawing.too_many_triangles",
+    "Drawing {id} at {segments} segments would make about {triangles} triangles, more than the {limit} one drawing "
+    "may hold.",
+    "Ask at fewer segments - {fit} should fit."};
+
+// The triangles grow about as the square of the segments.
+std::uint64_t fitting_segments(std::uint32_t segments, double triangles, std::uint64_t limit) {
+  const double fit = std::floor(static_cast<double>(segments) * std::sqrt(static_cast<double>(limit) / triangles));
+  return static_cast<std::uint64_t>(std::max(fit, 3.0));
+}
+
+// An exact body's drawing at its density, estimated before the mesher runs: the refusal naming the
+// cap it passes.
+std::optional<Outcome> check_drawing_size(const doc::Body& body, std::uint32_t segments) {
+  const kernel::Solid* solid = body.find_brep_solid();
+  if (!solid || solid->empty()) return std::nullopt;
+  const kernel::MeshSizeEstimate estimate =
+      kernel::estimate_display_mesh_size(solid->shape, static_cast<std::int32_t>(segments));
+  const auto refuse = [&](const Refusal& refusal, double triangles, std::uint64_t limit) {
+    return Outcome::failure(refusal,
+                            {{"id", body.id}, {"segments", segments}, {"triangles", static_cast<std::uint64_t>(triangles)},
+                             {"limit", limit}, {"fit", fitting_segments(segments, triangles, limit)}},
+                            {body.id});
+  };
+  if (estimate.largest_face > static_cast<double>(kMostDrawnFaceTriangles)) {
+    return refuse(face_too_many_triangles, estimate.largest_face, kMostDrawnFaceTriangles);
+  }
+  if (estimate.triangles > static_cast<double>(kMostDrawnTriangles)) {
+    return refuse(too_many_triangles, estimate.triangles, kMostDrawnTriangles);
+  }
+  return std::nullopt;
+}
 
 json face_enclosure(const doc::Body& body, std::size_t count, const std::vector<std::uint64_t>* own_face_of) {
   const kernel::Solid* solid = body.find_brep_solid();
@@ -63,7 +109,8 @@ IntegerField drawing_segments_field() {
       "Mesh density for this call only: the angular step is a full turn over this number \u2014 a curved surface gets "
       "at least this many facets around a full turn, and the mesher refines each EDGE's polyline at half that step, "
       "so a rim circle at 8 carries 16 points in query.edges' answer. Omit to use the density the body was created "
-      "with. Never changes the body.",
+      "with. Never changes the body. A density at which an exact body would take more than 100000 triangles on one "
+      "face, or 2000000 in all, is refused before anything is meshed, naming one that fits.",
       {.minimum = 3, .maximum = 512});
 }
 
@@ -89,6 +136,7 @@ std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_f
   if (segments_field) segments = segments_field->find(context.args).value_or(segments);
   // The reply and the cache key say the density the kernel really meshes at.
   drawn.segments = static_cast<std::uint32_t>(std::clamp<std::int64_t>(segments, 3, 512));
+  if (segments_field) return tessellation_reply_detail::check_drawing_size(*drawn.body, drawn.segments);
   return std::nullopt;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <vector>
 
 #include "base/files.hpp"
 #include "base/platform.hpp"
@@ -90,8 +93,10 @@ TEST(AtomicWrite, ClearsTheTemporariesOfDeadWritersOfTheSameTarget) {
     std::string name;
     bool old;
     bool cleared;
+    bool held = false;
   } cases[] = {
       {"model.kelvo.kelvo-tmp-" + dead + "-0", true, true},
+      {"model.kelvo.kelvo-tmp-" + dead + "-2", true, false, true},  // its lock held: a write goes on
       {"model.kelvo.20260101-000000.bak.kelvo-tmp-" + dead, true, true},
       {"model.kelvo.kelvo-tmp-" + dead + "-1", false, false},  // written lately: a writer elsewhere may own it
       {"model.kelvo.kelvo-tmp-1-0", true, false},               // its process runs
@@ -100,10 +105,16 @@ TEST(AtomicWrite, ClearsTheTemporariesOfDeadWritersOfTheSameTarget) {
       {"model.kelvo.kelvo-tmp-" + dead + "-x", true, false},    // no temporary's name
       {"model.kelvo.20260101-000000.bak", true, false},
   };
-  const auto two_hours_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+  // A kill and a restart take longer than the quiet time.
+  const auto a_minute_ago = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+  std::vector<platform::File> locks;
   for (const Case& c : cases) {
     write_text(dir / c.name, "left");
-    if (c.old) std::filesystem::last_write_time(dir / c.name, two_hours_ago);
+    if (c.old) std::filesystem::last_write_time(dir / c.name, a_minute_ago);
+    if (c.held) {
+      locks.push_back(platform::open_file(dir / c.name, O_RDONLY));
+      ASSERT_EQ(::flock(locks.back().fd(), LOCK_EX | LOCK_NB), 0);
+    }
   }
   ASSERT_EQ(atomic_write(target, "new").status, AtomicWriteResult::replaced);
   for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.cleared) << c.name;

@@ -8,6 +8,7 @@
 
 #include "base/base64.hpp"
 #include "core_runner.hpp"
+#include "nested_files.hpp"
 
 namespace kelvo::e2e {
 namespace {
@@ -27,10 +28,59 @@ std::string polygon_obj(std::size_t corners, double inner = 1.0) {
   return out.str();
 }
 
-// A STEP file whose one instance holds a list nested `depth` deep.
-std::string nested_step(std::size_t depth) {
-  return "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT(''," + std::string(depth - 1, '(') + "0." +
-         std::string(depth - 1, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n";
+using kelvo::test::nested_iges;
+using kelvo::test::nested_step;
+
+void put_le(std::string& out, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A 3MF package, its parts stored uncompressed (checksums left at zero: the core must refuse this
+// one before any reader checks them), whose build places one tetrahedron `items` times.
+std::string many_items_3mf(std::size_t items) {
+  std::string model =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><model unit=\"millimeter\" "
+      "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"><resources><object id=\"1\" "
+      "type=\"model\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" z=\"0\"/><vertex "
+      "x=\"0\" y=\"1\" z=\"0\"/><vertex x=\"0\" y=\"0\" z=\"1\"/></vertices><triangles><triangle v1=\"0\" v2=\"2\" "
+      "v3=\"1\"/><triangle v1=\"0\" v2=\"1\" v3=\"3\"/><triangle v1=\"0\" v2=\"3\" v3=\"2\"/><triangle v1=\"1\" "
+      "v2=\"2\" v3=\"3\"/></triangles></mesh></object></resources><build>";
+  for (std::size_t i = 0; i < items; ++i) model += "<item objectid=\"1\"/>";
+  model += "</build></model>";
+  const std::pair<std::string, std::string> parts[] = {{"3D/3dmodel.model", model}};
+  std::string zip, directory;
+  for (const auto& [name, data] : parts) {
+    const std::size_t local = zip.size();
+    const auto header = [&](std::string& out, bool central) {
+      put_le(out, central ? 0x02014b50 : 0x04034b50, 4);
+      if (central) put_le(out, 20, 2);
+      for (const std::uint64_t field : {20, 0, 0, 0, 33}) put_le(out, field, 2);  // version, flags, stored, time, date
+      put_le(out, 0, 4);
+      put_le(out, data.size(), 4);
+      put_le(out, data.size(), 4);
+      put_le(out, name.size(), 2);
+      put_le(out, 0, 2);
+      if (central) {
+        for (int i = 0; i < 3; ++i) put_le(out, 0, 2);  // comment, disk, inner attributes
+        put_le(out, 0, 4);
+        put_le(out, local, 4);
+      }
+      out += name;
+    };
+    header(zip, false);
+    zip += data;
+    header(directory, true);
+  }
+  const std::size_t at = zip.size();
+  zip += directory;
+  put_le(zip, 0x06054b50, 4);
+  put_le(zip, 0, 4);
+  put_le(zip, std::size(parts), 2);
+  put_le(zip, std::size(parts), 2);
+  put_le(zip, directory.size(), 4);
+  put_le(zip, at, 4);
+  put_le(zip, 0, 2);
+  return zip;
 }
 
 class HostileFiles : public CoreSession {
@@ -83,6 +133,7 @@ TEST_F(HostileFiles, EachIsReadOrRefusedByNameAndTheCoreAnswersAfterwards) {
     const char* message_id;
   };
   const std::string deep = nested_step(80'000);
+  const std::string deep_iges = nested_iges(80'000);
   const Refused refused[] = {
       {"a face past the corner limit", "import.obj", {{"content", base64url_encode(polygon_obj(20'001))}},
        "IMPORT_FAILED", "kernel.obj_file_face_too_many_corners"},
@@ -93,11 +144,22 @@ TEST_F(HostileFiles, EachIsReadOrRefusedByNameAndTheCoreAnswersAfterwards) {
        "IMPORT_FAILED", "kernel.format_file_nests_too_deeply"},
       {"a STEP list nested 80,000 deep by path", "import.step", {{"path", written("deep.step", deep)}},
        "IMPORT_FAILED", "kernel.format_file_nests_too_deeply"},
+      {"IGES curves nested 80,000 deep by content", "import.iges", {{"content", base64url_encode(deep_iges)}},
+       "IMPORT_FAILED", "kernel.iges_file_nests_entities_too_deeply"},
+      {"IGES curves nested 80,000 deep by path", "import.iges", {{"path", written("deep.igs", deep_iges)}},
+       "IMPORT_FAILED", "kernel.iges_file_nests_entities_too_deeply"},
+      {"IGES curves holding each other", "import.iges", {{"content", base64url_encode(nested_iges(3, true))}},
+       "IMPORT_FAILED", "kernel.iges_file_nests_entities_too_deeply"},
+      {"a STEP of a million vertices on points it never defines", "import.step",
+       {{"path", written("dangling.step", test::dangling_step(1'000'000))}}, "IMPORT_FAILED",
+       "kernel.step_file_refers_entities_never_defines"},
       {"a STEP instance labelled twice", "import.step", {{"content", base64url_encode(step_labels_twice)}},
        "IMPORT_FAILED", "kernel.file_not_read_as_format"},
       {"a binary STL claiming four billion triangles", "import.stl",
        {{"content", base64url_encode(std::string(80, ' ') + std::string(4, '\xff') + std::string(50, '\0'))}},
        "IMPORT_FAILED", "kernel.stl_file_not_read"},
+      {"a 3MF placing 100,000 items", "import.3mf", {{"content", base64url_encode(many_items_3mf(100'000))}},
+       "IMPORT_FAILED", "kernel.3mf_file_places_too_many_items"},
       {"a 3MF that is no package", "import.3mf", {{"content", base64url_encode("PK\x03\x04 not a zip")}},
        "IMPORT_FAILED", "kernel.3mf_file_not_read"},
       {"a FIFO", "import.stl", {{"path", out("pipe.stl")}}, "INVALID_PATH", "diff.file"},

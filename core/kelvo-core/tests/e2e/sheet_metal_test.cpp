@@ -450,8 +450,8 @@ TEST_F(SheetMetal, QueryBendsMeasuresWhateverBodyItIsGiven) {
 
   const std::string mesh = result_of("body.to_mesh", {{"body", flat}})["bodyId"];
   const json no_solid = error_of("query.bends", {{"bodyId", mesh}});
-  EXPECT_EQ(no_solid["code"], "KERNEL_OP_FAILED");
-  EXPECT_EQ(no_solid["messageId"], "kernel.body_no_solid_no_bends_measure");
+  EXPECT_EQ(no_solid["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(no_solid["messageId"], "not_exact.untaught");
   const json unknown = error_of("query.bends", {{"bodyId", "bd:99"}});
   EXPECT_EQ(unknown["code"], "UNKNOWN_ENTITY");
   EXPECT_EQ(unknown["messageArgs"], json({{"id", "bd:99"}}));

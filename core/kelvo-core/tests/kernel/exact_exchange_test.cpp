@@ -23,10 +23,12 @@
 #include "kernel/shell.hpp"
 #include "kernel/thicken.hpp"
 #include "kernel/exact_exchange.hpp"
+#include "kernel/exchange_scratch.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
+#include "nested_files.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::kernel {
@@ -217,11 +219,9 @@ TEST(ExactWriters, RefuseTheWholeExportAtTheFirstBodyThatCannotLeave) {
   EXPECT_EQ(error.message, "the export was given 1 name for 2 bodies");
 }
 
-// A STEP file whose one instance holds a list nested `depth` deep.
-std::string nested_step(std::size_t depth) {
-  return "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=CARTESIAN_POINT(''," + std::string(depth - 1, '(') + "0." +
-         std::string(depth - 1, ')') + ");\nENDSEC;\nEND-ISO-10303-21;\n";
-}
+using kelvo::test::dangling_step;
+using kelvo::test::nested_iges;
+using kelvo::test::nested_step;
 
 TEST(ReadStep, RefusesWhatIsNoStepFile) {
   struct Case {
@@ -244,6 +244,10 @@ TEST(ReadStep, RefusesWhatIsNoStepFile) {
       {"healing at no tolerance", step_of({box_shape(1, 1, 1)}), {0.0, true}, "kernel.healing_tolerance_must_greater_zero",
        nullptr},
       {"a list nested 80,000 deep", nested_step(80'000), kNoHealing, "kernel.format_file_nests_too_deeply", nullptr},
+      {"a million vertices on points it never defines", dangling_step(1'000'000), kNoHealing,
+       "kernel.step_file_refers_entities_never_defines", nullptr},
+      {"one past the limit of what a damaged file may miss", dangling_step(kMostUndefinedStepReferences + 1),
+       kNoHealing, "kernel.step_file_refers_entities_never_defines", nullptr},
       {"a list nested one past the limit", nested_step(kMaxStepListDepth + 1), kNoHealing,
        "kernel.format_file_nests_too_deeply", nullptr},
       {"healing at no number", step_of({box_shape(1, 1, 1)}), {std::nan(""), true},
@@ -261,19 +265,29 @@ TEST(ReadStep, RefusesWhatIsNoStepFile) {
       EXPECT_EQ(test::argument_text(error, "format"), "STEP") << c.name;
     }
   }
+  // At the limit the translator reads the file, and finds no geometry in vertices on nothing.
+  KernelError at_limit;
+  read_step(dangling_step(kMostUndefinedStepReferences), kNoHealing, at_limit);
+  EXPECT_NE(at_limit.key, "kernel.step_file_refers_entities_never_defines") << at_limit.message;
 }
 
 TEST(StepLabelsSound, WantsEachInstanceLabelledOnceWithinTheTranslatorsIntegers) {
-  const std::pair<const char*, bool> cases[] = {
-      {"#1=A(#2);#2=B('#1=x;''#2=y;');", true},
-      {"/* #1=A(); */ #1 = A();\n#2\t=B(#1);", true},
-      {"#2147483647=A();", true},
-      {"#1=A();#2=B();#1  =C();", false},
-      {"#1=A(#3000000000);", false},
-      {"#00000000000000000001=A();", true},
-      {"#99999999999999999999999=A();", false},
+  const std::tuple<const char*, bool, std::uint64_t> cases[] = {
+      {"#1=A(#2);#2=B('#1=x;''#2=y;');", true, 0},
+      {"/* #1=A(); */ #1 = A();\n#2\t=B(#1);", true, 0},
+      {"#2147483647=A();", true, 0},
+      {"#1=A();#2=B();#1  =C();", false, 0},
+      {"#1=A(#3000000000);", false, 0},
+      {"#00000000000000000001=A();", true, 0},
+      {"#99999999999999999999999=A();", false, 0},
+      {"#1=A(#5,#5,#6,#1);", true, 2},
+      {"#1=A(/* #7 */'#8',#9);", true, 1},
   };
-  for (const auto& [text, sound] : cases) EXPECT_EQ(step_labels_sound(text), sound) << text;
+  for (const auto& [text, sound, undefined] : cases) {
+    std::uint64_t found = 99;
+    EXPECT_EQ(step_labels_sound(text, &found), sound) << text;
+    if (sound) EXPECT_EQ(found, undefined) << text;
+  }
 }
 
 TEST(StepListDepth, CountsOnlyTheParenthesesOfLists) {
@@ -295,7 +309,7 @@ TEST(StatusName, NamesTheFiveStatusesAndNoOther) {
 
 TEST(Iges, WritesToMemoryAndReadsThroughAScratchFileItAlwaysRemoves) {
   const kelvo::test::TempDir temporary;
-  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  const kelvo::test::ScopedEnv appdata{"APPDATA", temporary.path().string()};
   KernelError error;
   const std::string bytes = write_iges({body(box_shape(10, 10, 10))}, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
@@ -303,17 +317,60 @@ TEST(Iges, WritesToMemoryAndReadsThroughAScratchFileItAlwaysRemoves) {
   const ImportedSolids read = read_iges(bytes, kNoHealing, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
   EXPECT_EQ(volumes(read.solids), std::vector<double>{1000});
-  EXPECT_TRUE(exchange_files(temporary.path()).empty());
+  EXPECT_TRUE(exchange_files(exchange_scratch_folder()).empty());
 
   KernelError junk;
   EXPECT_TRUE(read_iges("not an IGES file\n", kNoHealing, junk).solids.empty());
   EXPECT_TRUE(junk.reports_failure());
-  EXPECT_TRUE(exchange_files(temporary.path()).empty());
+  EXPECT_TRUE(exchange_files(exchange_scratch_folder()).empty());
 
-  const kelvo::test::ScopedEnv missing{"TMPDIR", (temporary / "missing").string()};
+  kelvo::test::write_text(temporary / "a file", "");
+  const kelvo::test::ScopedEnv unusable{"APPDATA", (temporary / "a file").string()};
   KernelError unstaged;
   EXPECT_TRUE(read_iges(bytes, kNoHealing, unstaged).solids.empty());
   EXPECT_EQ(unstaged.key, "kernel.kelvo_not_stage_iges_file_reading");
+}
+
+TEST(ReadIges, RefusesEntitiesNestedTooDeepOrInsideThemselvesBeforeTheTranslatorRecurses) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"composite curves nested 80,000 deep", nested_iges(80'000)},
+      {"one past the limit", nested_iges(kMaxIgesEntityDepth + 1)},
+      {"two curves holding each other", nested_iges(3, true)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    KernelError error;
+    EXPECT_TRUE(read_iges(bytes, kNoHealing, error).solids.empty()) << name;
+    EXPECT_EQ(error.key, "kernel.iges_file_nests_entities_too_deeply") << name << ": " << error.message;
+    EXPECT_EQ(error.message, "that IGES file nests its entities more than 200 deep, or inside themselves — too deep to read")
+        << name;
+  }
+  // At the limit the translator reads the curve; a curve alone is no solid.
+  KernelError error;
+  EXPECT_TRUE(read_iges(nested_iges(kMaxIgesEntityDepth), kNoHealing, error).solids.empty());
+  EXPECT_EQ(error.key, "kernel.format_file_no_solid_bodies_surfaces_only") << error.message;
+}
+
+TEST(IgesEntityDepth, FollowsOnlyTheLinksOfEntitiesThatHoldOthers) {
+  KernelError error;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  // A subfigure whose name, a Hollerith string, holds both delimiters and a number: passed over
+  // whole, the count and the pointer after it are still found.
+  std::string named = nested_iges(2);
+  for (std::size_t at = named.find("     102"); at != std::string::npos; at = named.find("     102", at))
+    named.replace(at, 8, "     308");
+  named.replace(named.find("102,1,3;        "), 16, "308,0,3H,;3,1,3;");
+  const std::tuple<const char*, std::string, std::size_t> cases[] = {
+      {"a line alone", nested_iges(1), 1},
+      {"the limit exactly", nested_iges(kMaxIgesEntityDepth), kMaxIgesEntityDepth},
+      {"a curve holding itself", nested_iges(2, true), std::numeric_limits<std::size_t>::max()},
+      {"a named subfigure", named, 2},
+      {"no IGES at all", "not an IGES file\n", 0},
+  };
+  for (const auto& [name, bytes, depth] : cases) EXPECT_EQ(iges_entity_depth(bytes), depth) << name;
+  // A written box: its B-rep entities are a handful deep, whatever numbers their parameters hold.
+  EXPECT_GE(iges_entity_depth(box), 1u);
+  EXPECT_LE(iges_entity_depth(box), 10u);
 }
 
 TEST(HealImportedShapes, KeepsValidSolidsSewsSurfacesAndRefusesWhatHealingCannotCure) {
@@ -457,6 +514,25 @@ TEST(Clipboard, CopiesAndPastesBodiesAsTheyWere) {
     EXPECT_EQ(paste_bodies(clipboard_bytes(c.shape), paste_error).size(), c.pieces) << c.name;
     EXPECT_FALSE(paste_error.reports_failure()) << c.name << ": " << paste_error.message;
   }
+}
+
+TEST(Clipboard, RefusesShapeDataNamingOrientationsNoShapeHas) {
+  // One byte of the last sub-shape references damaged at a time: some name an orientation past
+  // the four there are, which the reader would store and index its tables by.
+  const std::string bytes = clipboard_bytes(box_shape(1, 1, 1));
+  int damaged = 0;
+  for (std::size_t i = bytes.size() - 1; i + 200 > bytes.size(); --i) {
+    std::string broken = bytes;
+    broken[i] = 0x7f;
+    KernelError error;
+    const std::vector<Solid> pasted = paste_bodies(broken, error);
+    if (error.key != "kernel.paste_damaged_shape_data") continue;
+    ++damaged;
+    EXPECT_TRUE(pasted.empty()) << i;
+    EXPECT_EQ(error.message, "that paste is damaged shape data — it names orientations or kinds of shape that do not "
+                             "exist");
+  }
+  EXPECT_GT(damaged, 0);
 }
 
 TEST(Clipboard, RefusesAllOrNothing) {

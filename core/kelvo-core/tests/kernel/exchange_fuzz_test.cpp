@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "kernel/exact_exchange.hpp"
+#include "kernel/exchange_scratch.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "stored_zip.hpp"
@@ -116,7 +117,7 @@ TEST(ExchangeFuzz, EveryReaderReadsOrRefusesCleanly) {
   // As in the core: a fault inside Open CASCADE ends the call, not the process.
   install_fault_handlers();
   const kelvo::test::TempDir temporary;
-  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  const kelvo::test::ScopedEnv appdata{"APPDATA", temporary.path().string()};
 
   KernelError made;
   const std::vector<Shape> bodies = seed_bodies();
@@ -173,7 +174,8 @@ TEST(ExchangeFuzz, EveryReaderReadsOrRefusesCleanly) {
       refused += result.refused ? 1 : 0;
     }
     EXPECT_GT(refused, 0) << reader.name << ": the mutations reach the refusals";
-    EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << reader.name;
+    const std::filesystem::path scratch = exchange_scratch_folder();
+    EXPECT_TRUE(!std::filesystem::exists(scratch) || std::filesystem::is_empty(scratch)) << reader.name;
   }
 }
 

@@ -44,8 +44,10 @@ std::string scratch(std::uint64_t number) {
 
 class ExchangeScratch : public ::testing::Test {
 protected:
-  kelvo::test::TempDir temporary;
-  kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  void SetUp() override { fs::create_directories(temporary); }
+  kelvo::test::TempDir data;
+  kelvo::test::ScopedEnv appdata{"APPDATA", data.path().string()};
+  const fs::path temporary = exchange_scratch_folder();
 };
 
 TEST_F(ExchangeScratch, HoldsTheBytesUnderAFreshNameInAFolderOfItsOwnUntilReleased) {
@@ -55,7 +57,7 @@ TEST_F(ExchangeScratch, HoldsTheBytesUnderAFreshNameInAFolderOfItsOwnUntilReleas
   EXPECT_NE(first.path(), second.path());
   for (const ExchangeTempFile* file : {&first, &second}) {
     const fs::path folder = file->path().parent_path();
-    EXPECT_EQ(folder.parent_path(), temporary.path());
+    EXPECT_EQ(folder.parent_path(), temporary);
     EXPECT_EQ(file->path().filename().string(), folder.filename().string() + file->path().extension().string());
     const std::string prefix = "kelvo-exchange-" + std::to_string(::getpid()) + "-";
     ASSERT_EQ(folder.filename().string().rfind(prefix, 0), 0u) << folder;
@@ -75,7 +77,7 @@ TEST_F(ExchangeScratch, HoldsTheBytesUnderAFreshNameInAFolderOfItsOwnUntilReleas
   first.remove_temp_file();
   EXPECT_FALSE(first);
   { const ExchangeTempFile moved = std::move(second); }
-  EXPECT_TRUE(entries(temporary.path()).empty());
+  EXPECT_TRUE(entries(temporary).empty());
 }
 
 TEST_F(ExchangeScratch, PassesOverTakenNamesAndNeverWritesThroughALink) {
@@ -93,10 +95,10 @@ TEST_F(ExchangeScratch, PassesOverTakenNamesAndNeverWritesThroughALink) {
   EXPECT_EQ(draws.drawn, 3);
   EXPECT_TRUE(entries(elsewhere).empty()) << "nothing written where the link points";
   EXPECT_EQ(kelvo::test::read_text(temporary / scratch(8)), "someone else's");
-  EXPECT_EQ(entries(temporary.path()), (std::vector<std::string>{"elsewhere", scratch(7), scratch(8)}));
+  EXPECT_EQ(entries(temporary), (std::vector<std::string>{"elsewhere", scratch(7), scratch(8)}));
 }
 
-TEST_F(ExchangeScratch, GivesUpEmptyAfterEightTakenNamesOrWithoutATemporaryFolder) {
+TEST_F(ExchangeScratch, GivesUpEmptyAfterEightTakenNamesOrWithoutAScratchFolderOfItsOwn) {
   fs::create_directory(temporary / scratch(5));
   Draws draws{{5, 5, 5, 5, 5, 5, 5, 5, 6}};
   EXPECT_FALSE(write_exchange_temp_file("x", ".obj", std::ref(draws)));
@@ -105,9 +107,19 @@ TEST_F(ExchangeScratch, GivesUpEmptyAfterEightTakenNamesOrWithoutATemporaryFolde
   Draws failing{{}};
   EXPECT_FALSE(write_exchange_temp_file("x", ".obj", std::ref(failing))) << "a random source that fails";
 
-  const kelvo::test::ScopedEnv missing{"TMPDIR", (temporary / "missing").string()};
+  EXPECT_EQ(entries(temporary), std::vector<std::string>{scratch(5)});
+  {
+    // A data folder that cannot be made, and a scratch folder that is a link, take nothing.
+    kelvo::test::write_text(data / "a file", "");
+    const kelvo::test::ScopedEnv unusable{"APPDATA", (data / "a file").string()};
+    EXPECT_FALSE(write_exchange_temp_file("x", ".obj"));
+  }
+  const fs::path elsewhere = data / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::remove_all(temporary);
+  fs::create_directory_symlink(elsewhere, temporary);
   EXPECT_FALSE(write_exchange_temp_file("x", ".obj"));
-  EXPECT_EQ(entries(temporary.path()), std::vector<std::string>{scratch(5)});
+  EXPECT_TRUE(entries(elsewhere).empty());
 }
 
 TEST_F(ExchangeScratch, ClearsWhatProcessesNoLongerRunningLeftBehindAndNothingElse) {
@@ -129,7 +141,7 @@ TEST_F(ExchangeScratch, ClearsWhatProcessesNoLongerRunningLeftBehindAndNothingEl
   ASSERT_TRUE(file);
   std::vector<std::string> kept{dead_file, running, "kelvo-exchange-7", file.path().parent_path().filename()};
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(entries(temporary.path()), kept);
+  EXPECT_EQ(entries(temporary), kept);
 }
 
 TEST_F(ExchangeScratch, IsRemovedWhenTheWorkBetweenThrows) {
@@ -142,7 +154,7 @@ TEST_F(ExchangeScratch, IsRemovedWhenTheWorkBetweenThrows) {
       },
       std::runtime_error);
   EXPECT_FALSE(made.empty());
-  EXPECT_TRUE(entries(temporary.path()).empty());
+  EXPECT_TRUE(entries(temporary).empty());
 }
 
 }  // namespace

@@ -16,11 +16,13 @@
 #include <gp_Trsf.hxx>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "exchange/export_meshing.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/mesh_measures.hpp"
+#include "kernel/mesh_size.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
 #include "shape/shape_impl.hpp"
@@ -143,25 +145,50 @@ TEST(ToMesh, MeshesACopyLeavingTheBodysDisplayTrianglesAlone) {
   EXPECT_EQ(box.impl()->meshed_level, 16);
 }
 
-TEST(EstimateMeshTriangles, CarriesTheCoarseCountsOnToAFineTolerance) {
+TEST(EstimateMeshSize, TellsTheMeshersCountFromCurvatureBeforeAnyMeshing) {
   KernelError error;
-  // Flat faces do not grow: a box is its twelve triangles at any tolerance.
+  const Solid ball = make_sphere({0, 0, 0}, 3, error);
+  const Solid ring = make_torus({0, 0, 0}, 50, 5, error);
+  const Solid rod = make_cylinder({0, 0, 0}, 10, 100, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const Shape rounded = body(test::rounded_box_shape(20, 20, 20, 2, 2));
+  struct Case {
+    const char* name;
+    const Shape& shape;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"a small sphere, coarse", ball.shape, 0.1},    {"a small sphere, fine", ball.shape, 0.001},
+      {"a torus", ring.shape, 0.01},                   {"a cylinder, fine", rod.shape, 0.001},
+      {"a box rounded round its sides and bottom", rounded, 0.001},
+  };
+  const double angle = std::numbers::pi / 12;
+  for (const Case& c : cases) {
+    const MeshSizeEstimate estimate = estimate_mesh_size(c.shape, c.tolerance, angle);
+    const double made = static_cast<double>(to_mesh(c.shape, c.tolerance, 15, error).mesh.triangles.size() / 3);
+    ASSERT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
+    // Never far under, so a cap is met before the mesher runs for minutes; never so far over that
+    // a sensible request is refused.
+    EXPECT_GT(estimate.triangles, made / 2) << c.name << ", made " << made;
+    EXPECT_LT(estimate.triangles, made * 3) << c.name << ", made " << made;
+    EXPECT_LE(estimate.largest_face, estimate.triangles) << c.name;
+  }
+  // Flat faces do not grow; a mesh body, no shape and no tolerance are told as nothing.
   const Shape box = wrapped(box_shape(10, 10, 10)).shape;
-  EXPECT_EQ(estimate_mesh_triangles(box, 0.001, 20), 12.0);
-  // A sphere's count grows as the tolerance shrinks; where the chordal tolerance governs, the
-  // estimate lands within a factor of three of what the mesher makes.
-  const Solid ball = make_sphere({0, 0, 0}, 10, error);
+  EXPECT_EQ(estimate_mesh_size(box, 0.001, angle).triangles, estimate_mesh_size(box, 0.1, angle).triangles);
+  EXPECT_LT(estimate_mesh_size(box, 1e-6, angle).triangles, 100);
+  EXPECT_EQ(estimate_mesh_size(Shape(), 0.001, angle).triangles, 0.0);
+  EXPECT_EQ(estimate_mesh_size(ball.shape, 0.0, angle).triangles, 0.0);
+  const Shape triangles = mesh_body_shape(to_mesh(ball.shape, 0.1, 15, error).mesh, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  const std::optional<double> estimate = estimate_mesh_triangles(ball.shape, 0.002, 90);
-  ASSERT_TRUE(estimate);
-  const double made = static_cast<double>(to_mesh(ball.shape, 0.002, 90, error).mesh.triangles.size() / 3);
+  EXPECT_EQ(estimate_mesh_size(triangles, 0.001, angle).triangles, 0.0);
+  // A ring ten kilometres round, one millimetre thick: billions of triangles, told at once.
+  const Solid huge = make_torus({0, 0, 0}, 1e7, 1, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_GT(*estimate, made / 3);
-  EXPECT_LT(*estimate, made * 3);
-  // Nothing is estimated from 0.01 mm up, nor of a body the coarse meshes fail on.
-  EXPECT_FALSE(estimate_mesh_triangles(ball.shape, 0.01, 20));
-  EXPECT_FALSE(estimate_mesh_triangles(Shape(), 0.001, 20));
-  EXPECT_FALSE(estimate_mesh_triangles(box, 0.001, 0));
+  EXPECT_GT(estimate_mesh_size(huge.shape, 0.05, angle).largest_face, 1e6);
+  // The display's levels grow the count about as the square of the segments.
+  const double at_64 = estimate_display_mesh_size(ball.shape, 64).triangles;
+  EXPECT_NEAR(estimate_display_mesh_size(ball.shape, 128).triangles / at_64, 4.0, 1.0);
 }
 
 TEST(MeshBodyShape, RefusesWhatIsNotWholeTriangles) {

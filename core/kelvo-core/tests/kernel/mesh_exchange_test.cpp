@@ -10,7 +10,9 @@
 
 #include "exchange/lib3mf.hpp"
 #include "exchange/mesh_import.hpp"
+#include "exchange/three_mf_items.hpp"
 #include "kelvo/json.hpp"
+#include "kernel/exchange_scratch.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "shape/shape_impl.hpp"
 #include "test_meshes.hpp"
@@ -224,7 +226,7 @@ TEST(ReadObj, CutsLargeFacesIntoTrianglesThatCoverThemOnce) {
 
 TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {
   const kelvo::test::TempDir temporary;
-  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  const kelvo::test::ScopedEnv appdata{"APPDATA", temporary.path().string()};
   struct Case {
     const char* name;
     std::string bytes;
@@ -244,7 +246,7 @@ TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {
     KernelError error;
     EXPECT_EQ(counts(read_obj(c.bytes, error)), c.expected) << c.name;
     EXPECT_EQ(error.key, c.key) << c.name << ": " << error.message;
-    EXPECT_TRUE(files_in(temporary.path()).empty()) << c.name;
+    EXPECT_TRUE(files_in(exchange_scratch_folder()).empty()) << c.name;
   }
 }
 
@@ -260,6 +262,8 @@ TEST(Read3mf, GathersEveryBuildItemInMillimetres) {
       {"centimetres", 2, 1, {8, 12, {10, 10, 10}}},       {"inches", 3, 1, {8, 12, {25.4, 25.4, 25.4}}},
       {"feet", 4, 1, {8, 12, {304.8, 304.8, 304.8}}},     {"metres", 5, 1, {8, 12, {1000, 1000, 1000}}},
       {"one object placed twice", 1, 2, {16, 24, {11, 1, 1}}},
+      // As many items as a build may place: lib3mf's reading grows with their square.
+      {"one object placed 10,000 times", 1, 10'000, {80'000, 120'000, {99'991, 1, 1}}},
   };
   for (const Case& c : cases) {
     test::ThreeMfFile file;
@@ -295,6 +299,12 @@ TEST(Read3mf, RefusesFilesItCannotReadWhole) {
       {"a chain 33 deep",
        file_with([](test::ThreeMfFile& f) { f.item(f.chain(f.square(), 33)); }),
        "kernel.3mf_file_nests_components_too_deeply"},
+      {"one object placed 10,001 times",
+       file_with([](test::ThreeMfFile& f) {
+         const Lib3mfInstance cube = f.cube();
+         for (int i = 0; i < 10'001; ++i) f.item(cube);
+       }),
+       "kernel.3mf_file_places_too_many_items"},
       {"24 levels each naming the one below twice",
        file_with([](test::ThreeMfFile& f) { f.item(f.chain(f.cube(), 24, 2)); }), "kernel.3mf_file_too_many_triangles"},
   };
@@ -307,6 +317,18 @@ TEST(Read3mf, RefusesFilesItCannotReadWhole) {
   read_3mf("no package", error);
   EXPECT_THAT(error.message, ::testing::StartsWith("that 3MF file could not be read: "));
   EXPECT_GT(error.message.size(), std::string("that 3MF file could not be read: ").size()) << "lib3mf's own text";
+}
+
+TEST(Count3mfBuildItems, CountsItemTagsOfTheModelPartsAsTheyInflate) {
+  test::ThreeMfFile file;
+  const Lib3mfInstance cube = file.cube();
+  for (int i = 0; i < 3; ++i) file.item(cube);
+  const std::string bytes = file.bytes();
+  EXPECT_EQ(count_3mf_build_items(bytes, 100), 3u);
+  // Past `enough` the count stops early, still past it.
+  EXPECT_GT(count_3mf_build_items(bytes, 1).value_or(0), 1u);
+  EXPECT_EQ(count_3mf_build_items("no package", 100), std::nullopt);
+  EXPECT_EQ(count_3mf_build_items(bytes.substr(0, bytes.size() - 30), 100), std::nullopt) << "no end record";
 }
 
 // Two cubes of one body meeting along one edge: that edge borders four faces.
@@ -339,7 +361,7 @@ TEST(WriteStl, WritesEveryBodyIntoOneTriangleListInEitherEncoding) {
 
 TEST(WriteObj, WritesOneNamedGroupPerBodyLeavingNoFileBehind) {
   const kelvo::test::TempDir temporary;
-  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  const kelvo::test::ScopedEnv appdata{"APPDATA", temporary.path().string()};
   const std::vector<Shape> bodies{body(box_shape(1, 1, 1)), body(box_shape(1, 1, 1, gp_Pnt(5, 0, 0)))};
   KernelError error;
   const MeshFile file = write_obj(bodies, {"Bracket", ""}, 0.1, error);
@@ -347,7 +369,7 @@ TEST(WriteObj, WritesOneNamedGroupPerBodyLeavingNoFileBehind) {
   EXPECT_EQ(file.triangles, 24u);
   EXPECT_THAT(file.bytes, HasSubstr("\ng Bracket\n"));
   EXPECT_THAT(file.bytes, HasSubstr("\ng Kelvo\n"));
-  EXPECT_TRUE(files_in(temporary.path()).empty());
+  EXPECT_TRUE(files_in(exchange_scratch_folder()).empty());
 
   const ImportedMesh back = read_obj(file.bytes, error);
   EXPECT_EQ(back.indices.size() / 3, 24u);
@@ -356,7 +378,8 @@ TEST(WriteObj, WritesOneNamedGroupPerBodyLeavingNoFileBehind) {
   KernelError refused;
   EXPECT_TRUE(write_obj(bodies, {"one"}, 0.1, refused).bytes.empty());
   EXPECT_EQ(refused.key, "kernel.list_body_names_must_entry_per");
-  const kelvo::test::ScopedEnv missing{"TMPDIR", (temporary / "missing").string()};
+  kelvo::test::write_text(temporary / "a file", "");
+  const kelvo::test::ScopedEnv unusable{"APPDATA", (temporary / "a file").string()};
   KernelError unstaged;
   EXPECT_TRUE(write_gltf(bodies, {}, 0.1, unstaged).bytes.empty());
   EXPECT_EQ(unstaged.key, "kernel.gltf_file_not_produced_no_temporary");

@@ -225,6 +225,8 @@ TEST(RunInCopy, ReportsHowTheCopyEnded) {
       {"a throw", [] { throw std::runtime_error("refused"); }, std::chrono::seconds(30), CopyRunEnd::finished},
       {"a fault this process handles", [] { ::raise(SIGSEGV); }, std::chrono::seconds(30), CopyRunEnd::faulted},
       {"an abort", [] { std::abort(); }, std::chrono::seconds(30), CopyRunEnd::faulted},
+      {"an exit with a failure, as a sanitizer's report ends a process", [] { ::_exit(1); }, std::chrono::seconds(30),
+       CopyRunEnd::faulted},
       {"no end",
        [] {
          for (volatile bool going = true; going;) {

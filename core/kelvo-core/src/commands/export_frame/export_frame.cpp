@@ -12,6 +12,7 @@
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/kernel_error_json.hpp"
+#include "kernel/mesh_size.hpp"
 #include "modelling/body_edit_support.hpp"
 
 namespace kelvo::bus {
@@ -60,6 +61,49 @@ constexpr const char* open_with_description =
     "offered: the id is looked up in this computer's own list again before the write, and a name that is not on it "
     "is refused. As with open, a program that then fails to start is a disclosure in openError and the bytes are "
     "still on disk.";
+
+// One export may write ten times what a large print file holds; one face may take what the mesher
+// lays in a few seconds (its work grows faster than its triangles on one face).
+constexpr std::uint64_t kMostExportTriangles = 5000000;
+constexpr std::uint64_t kMostExportFaceTriangles = 100000;
+constexpr double kExportAngle = 3.14159265358979323846 / 12.0;
+
+constexpr Refusal too_many_triangles{
+    ErrorCode::invalid_argument, "export.too_many_triangles",
+    "At a tolerance of {tolerance} mm the export would make about {triangles} triangles, more than the {limit} one "
+    "export may write.",
+    "Export at a coarser tolerance - about {coarser} mm should fit - or fewer bodies."};
+constexpr Refusal face_too_many_triangles{
+    ErrorCode::invalid_argument, "export.face_too_many_triangles",
+    "At a tolerance of {tolerance} mm one face of {id} would take about {triangles} triangles, more than the {limit} "
+    "one face may take.",
+    "Export at a coarser tolerance - about {coarser} mm should fit."};
+
+// The mesh the writer would make, estimated before it is made: a refusal naming the cap it passes.
+std::optional<Outcome> check_export_size(const ExportBodies& bodies, const std::vector<kernel::Shape>& shapes,
+                                         double tolerance) {
+  if (!(tolerance > 0.0)) return std::nullopt;  // the writer refuses it in its own words
+  double total = 0.0;
+  for (std::size_t i = 0; i < shapes.size() && i < bodies.size(); ++i) {
+    const kernel::MeshSizeEstimate estimate = kernel::estimate_mesh_size(shapes[i], tolerance, kExportAngle);
+    total += estimate.triangles;
+    if (estimate.largest_face > static_cast<double>(kMostExportFaceTriangles)) {
+      const auto triangles = static_cast<std::uint64_t>(estimate.largest_face);
+      return Outcome::failure(face_too_many_triangles,
+                              {{"id", bodies[i]->id}, {"tolerance", tolerance}, {"triangles", triangles},
+                               {"limit", kMostExportFaceTriangles},
+                               {"coarser", kernel::coarser_tolerance(triangles, tolerance, kMostExportFaceTriangles)}},
+                              {bodies[i]->id});
+    }
+  }
+  if (total > static_cast<double>(kMostExportTriangles)) {
+    const auto triangles = static_cast<std::uint64_t>(total);
+    return Outcome::failure(too_many_triangles, {{"tolerance", tolerance}, {"triangles", triangles},
+                                                 {"limit", kMostExportTriangles},
+                                                 {"coarser", kernel::coarser_tolerance(triangles, tolerance, kMostExportTriangles)}});
+  }
+  return std::nullopt;
+}
 
 bool has_faces(const doc::Body& body) {
   if (body.representation == "mesh") return true;
@@ -231,6 +275,9 @@ MeshExportInput read_mesh_export(Context& context, const ExportCommonFields& fie
   ExportShapes collected = collect_export_shapes(bodies);
   input.refusal = std::move(collected.refusal);
   input.shapes = std::move(collected.shapes);
+  if (!input.refusal) {
+    input.refusal = export_frame_detail::check_export_size(bodies, input.shapes, mesh.tolerance.read(context.args));
+  }
   return input;
 }
 

@@ -17,6 +17,7 @@
 #include "kernel/export_meshing.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/mass_properties.hpp"
+#include "kernel/mesh_size.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "mesh/solid.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -63,13 +64,29 @@ struct ToMeshArguments {
   SchemaField group{"group", group_schema()};
 };
 
+// What one face may take: the mesher's work on one face grows faster than its triangles, and this
+// many take it a few seconds.
+constexpr std::uint64_t kMostFaceTriangles = 100000;
+
 Outcome refuse_too_many(const std::string& body, double tolerance, std::uint64_t triangles) {
   return plain_body_refusal(ErrorCode::invalid_argument,
                             "Body " + body + " at a tolerance of " + format_fixed4(tolerance) + " mm makes " +
                                 std::to_string(triangles) + " triangles, more than the " +
                                 std::to_string(kMostMeshTriangles) + " one mesh body may hold.",
                             "Convert at a coarser tolerance - about " +
-                                format_fixed4(coarser_tolerance(triangles, tolerance, kMostMeshTriangles)) +
+                                format_fixed4(kernel::coarser_tolerance(triangles, tolerance, kMostMeshTriangles)) +
+                                " mm should fit - or a larger angularTolerance. Nothing was added.",
+                            body);
+}
+
+Outcome refuse_face_too_many(const std::string& body, double tolerance, std::uint64_t triangles) {
+  return plain_body_refusal(ErrorCode::invalid_argument,
+                            "Body " + body + " at a tolerance of " + format_fixed4(tolerance) +
+                                " mm would lay about " + std::to_string(triangles) +
+                                " triangles on one of its faces, more than the " + std::to_string(kMostFaceTriangles) +
+                                " one face may take.",
+                            "Convert at a coarser tolerance - about " +
+                                format_fixed4(kernel::coarser_tolerance(triangles, tolerance, kMostFaceTriangles)) +
                                 " mm should fit - or a larger angularTolerance. Nothing was added.",
                             body);
 }
@@ -105,11 +122,14 @@ Outcome convert(Context& context) {
   const double tolerance = fields.tolerance.read(args);
   const double angular = fields.angular_tolerance.read(args);
 
-  // A body whose triangles would plainly outnumber the limit is refused before the fine mesh takes
-  // minutes and gigabytes to say so.
-  if (const std::optional<double> estimate = kernel::estimate_mesh_triangles(exact->shape, tolerance, angular);
-      estimate && *estimate > 2.0 * static_cast<double>(kMostMeshTriangles)) {
-    return refuse_too_many(text, tolerance, static_cast<std::uint64_t>(*estimate));
+  // A body whose triangles would plainly outnumber a limit is refused before the mesh takes minutes
+  // and gigabytes to say so; the estimate may run up to about twice over the count.
+  const kernel::MeshSizeEstimate estimate = kernel::estimate_mesh_size(exact->shape, tolerance, angular * M_PI / 180.0);
+  if (estimate.largest_face > static_cast<double>(kMostFaceTriangles)) {
+    return refuse_face_too_many(text, tolerance, static_cast<std::uint64_t>(estimate.largest_face));
+  }
+  if (estimate.triangles > 2.0 * static_cast<double>(kMostMeshTriangles)) {
+    return refuse_too_many(text, tolerance, static_cast<std::uint64_t>(estimate.triangles));
   }
   kernel::KernelError error;
   kernel::TriangulatedShape meshed = kernel::to_mesh(exact->shape, tolerance, angular, error);
@@ -193,7 +213,8 @@ CommandDef body_to_mesh() {
           "many triangles and corners it holds. A mesh body is what feature.combine joins to a scan, "
           "feature.remesh_mesh evens out, and feature.decimate_mesh simplifies; body.from_mesh goes the other way. "
           "Set preview true to see the numbers without adding anything. Refused: a mesh body (already triangles), a "
-          "curve with no face, a body whose faces the mesher could not triangulate, and more than 5000000 triangles "
+          "curve with no face, a body whose faces the mesher could not triangulate, and more than 5000000 triangles, or "
+          "100000 on one face, told from the body's curvature before the mesh is made "
           "(the refusal names a coarser tolerance).",
       .schema = object_schema({fields.body, fields.tolerance, fields.angular_tolerance, fields.name, fields.preview,
                                fields.group}),

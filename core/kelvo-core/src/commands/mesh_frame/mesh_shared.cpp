@@ -189,13 +189,5 @@ std::optional<std::string> record_mesh_replacement(Context& context, const doc::
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
 }
 
-double coarser_tolerance(std::uint64_t triangles, double tolerance, std::uint64_t limit) {
-  const double x = static_cast<double>(triangles) * tolerance / static_cast<double>(limit);
-  const double step = std::pow(10.0, std::floor(std::log10(x)) - 1.0);
-  // The quotient of an exact two-digit value can land a hair above its integer; that is no reason
-  // to round up a whole step.
-  return std::ceil(x / step * (1.0 - 1e-12)) * step;
-}
-
 
 }  // namespace kelvo::bus

@@ -14,6 +14,19 @@ constexpr Refusal provide_image_empty{ErrorCode::schema_validation_failed, "rend
                                       "Send data (base64 PNG) on success, or failure (a sentence) when the render did "
                                       "not work."};
 
+constexpr std::uint64_t kLongestFailure = 4096;
+constexpr Refusal failure_too_long{ErrorCode::schema_validation_failed, "render.provide_image_failure_too_long",
+                                   "The failure reason is {length} characters long, more than the {limit} "
+                                   "view.provide_image takes.",
+                                   "Send one plain sentence; the provider's own log holds the details."};
+
+// Characters as the schema counts them: code points, not bytes.
+std::uint64_t characters(const std::string& text) {
+  std::uint64_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
 struct ProvideArguments {
   TextField request_id{"requestId", "The requestId from the render.requested event being answered.",
                        {.required = true}};
@@ -23,7 +36,7 @@ struct ProvideArguments {
   SchemaField data{"data", {{"type", "string"},
                             {"description", "Base64 PNG bytes. Omit when reporting a failure."}}};
   SchemaField failure{"failure", {{"type", "string"},
-                                  {"maxLength", 4096},
+                                  {"maxLength", kLongestFailure},
                                   {"description", "Why the render failed, in plain language. Omit when sending an "
                                                   "image."}}};
 };
@@ -43,6 +56,10 @@ Outcome provide_image(Context& context) {
   const bool has_data = data && data->is_string();
   const bool has_failure = failure && failure->is_string();
   if (!has_data && !has_failure) return Outcome::failure(provide_image_empty);
+  if (has_failure && characters(failure->get_ref<const std::string&>()) > kLongestFailure) {
+    return Outcome::failure(failure_too_long, {{"length", characters(failure->get_ref<const std::string&>())},
+                                               {"limit", kLongestFailure}});
+  }
   std::optional<RenderImage> image;
   std::optional<Error> failed;
   if (has_data) {

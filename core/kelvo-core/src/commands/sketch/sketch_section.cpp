@@ -3,6 +3,7 @@
 // the sketch is touched.
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/refusals.hpp"
 #include "linked_curves.hpp"
 #include "sketch_edit_support.hpp"
 #include "kelvo/entity_id.hpp"
@@ -99,6 +100,10 @@ Outcome section(Context& context) {
   const SketchSectionArguments& fields = argument_fields<SketchSectionArguments>();
   SketchEdit edit;
   if (std::optional<Outcome> refused = begin_sketch_edit(context, edit)) return std::move(*refused);
+  // Only exact faces have a cut to outline.
+  if (std::optional<Outcome> refusal = refuse_untaught_body("sketch.section", Representations::exact, context)) {
+    return std::move(*refusal);
+  }
   const json& entries = fields.bodies.list(context.args);
   std::vector<SectionTarget> targets;
   targets.reserve(entries.size());

@@ -1,5 +1,6 @@
 // body.from_subdiv: a freeform body's limit surface fitted with B-spline patches and sewn into a new
 // exact body beside it, which stays as it was.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ namespace body_from_subdiv_detail {
 // Sewn patches share their boundary curves exactly, so the sewing needs no slack.
 constexpr double kSewingTolerance = 1e-6;
 
+// The fit's time and memory grow with the cage's faces, about two milliseconds and a megabyte
+// each; a cage this large takes a few seconds (a sculpted character's cage holds a few hundred).
+constexpr std::uint64_t kMostFittedCageFaces = 2400;
+
+constexpr Refusal cage_too_large{
+    ErrorCode::invalid_argument, "body.from_subdiv.cage_too_large",
+    "Body {id}'s cage has {faces} faces, more than the {limit} body.from_subdiv fits with exact faces.",
+    "Nothing was added. Convert a cage of fewer faces: the limit surface of a coarser cage is just as smooth."};
 constexpr Refusal cage_refused{ErrorCode::invalid_argument, "body.from_subdiv.cage_refused",
                                "Body {id}'s cage cannot be converted: {reason}.",
                                "Nothing was added. The sentence names what to change in the cage."};
@@ -105,6 +114,11 @@ Outcome convert(Context& context) {
                                                            : "To make a mesh body exact, use body.from_mesh.");
   }
 
+  const auto faces = static_cast<std::uint64_t>(
+      std::count_if(stored->faces.begin(), stored->faces.end(), [](const auto& face) { return !face.empty(); }));
+  if (faces > kMostFittedCageFaces) {
+    return Outcome::failure(cage_too_large, {{"id", id}, {"faces", faces}, {"limit", kMostFittedCageFaces}}, {id});
+  }
   mesh::SurfaceFitOptions options;
   options.tolerance = fields.tolerance.find(args).value_or(0.01);
   options.angular_tolerance = fields.angular_tolerance.find(args).value_or(0.5);
@@ -202,7 +216,7 @@ CommandDef body_from_subdiv() {
           "away. The reply says how close the fit came (deviation in mm, seamAngle in degrees), how many knot spans "
           "each face needed (spans), and the solid's volume beside the smooth surface's own (limitVolume). Refused, "
           "with the measured numbers: a cage on which the tolerances cannot be met (loosen them); refused too: a body "
-          "that is not a subdiv body. Set preview true to see the numbers without adding anything.",
+          "that is not a subdiv body, and a cage of more than 2400 faces. Set preview true to see the numbers without adding anything.",
       .schema = object_schema({fields.body, fields.tolerance, fields.angular_tolerance, fields.name, fields.preview,
                                fields.group}),
       .handler = convert,

@@ -2,10 +2,16 @@
 #include <BRep_Builder.hxx>
 #include <BinTools.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 
+#include <chrono>
+#include <cstdlib>
 #include <istream>
+#include <set>
 #include <sstream>
+#include <vector>
 
+#include "base/process.hpp"
 #include "exchange/exchange_guard.hpp"
 #include "exchange/face_health.hpp"
 #include "exchange/writer_document.hpp"
@@ -55,6 +61,52 @@ bool looks_like_shape_bytes(std::string_view bytes) {
   return start != std::string_view::npos && bytes.substr(start, kFormatLine.size()) == kFormatLine;
 }
 
+constexpr MessageTemplate kPasteDamaged{
+    "kernel.paste_damaged_shape_data",
+    "That paste is damaged shape data — it names orientations or kinds of shape that do not exist"};
+constexpr auto kTrialLimit = std::chrono::seconds(30);
+
+TopoDS_Shape read_shape_bytes(std::string_view bytes) {
+  MemoryBuffer buffer(bytes);
+  std::istream in(&buffer);
+  TopoDS_Shape shape;
+  BinTools::Read(shape, in);
+  return shape;
+}
+
+// Every sub-shape's orientation and kind is one the enumerations hold (each sub-shape once).
+bool holds_only_known_values(const TopoDS_Shape& root) {
+  std::set<const void*> seen;
+  std::vector<TopoDS_Shape> open{root};
+  while (!open.empty()) {
+    const TopoDS_Shape shape = open.back();
+    open.pop_back();
+    if (shape.IsNull()) continue;
+    if (static_cast<unsigned>(shape.Orientation()) > static_cast<unsigned>(TopAbs_EXTERNAL) ||
+        static_cast<unsigned>(shape.ShapeType()) > static_cast<unsigned>(TopAbs_SHAPE)) {
+      return false;
+    }
+    if (!seen.insert(shape.TShape().get()).second) continue;
+    for (TopoDS_Iterator children(shape, Standard_False, Standard_False); children.More(); children.Next()) {
+      open.push_back(children.Value());
+    }
+  }
+  return true;
+}
+
+// Open CASCADE's binary reader stores whatever number the bytes give as an orientation, and its
+// shapes index tables by it: damaged bytes read memory nothing wrote. They are read first in a
+// copy of the process, which ends itself on a value no enumeration holds (and dies on anything
+// worse), so that only bytes that read soundly are read here.
+bool reads_soundly_in_a_copy(std::string_view bytes) {
+  const process::CopyRunEnd end = process::run_in_copy(
+      [&] {
+        if (!holds_only_known_values(read_shape_bytes(bytes))) std::abort();
+      },
+      kTrialLimit);
+  return end == process::CopyRunEnd::finished;
+}
+
 }  // namespace
 
 std::string copy_bodies(const std::vector<Shape>& bodies, KernelError& error) {
@@ -95,11 +147,12 @@ std::vector<Solid> paste_bodies(std::string_view bytes, KernelError& error) {
     error.set(kPasteUnreadable);
     return {};
   }
+  if (!reads_soundly_in_a_copy(bytes)) {
+    error.set(kPasteDamaged);
+    return {};
+  }
   return guarded_exchange(kRefusedPaste, error, [&] {
-    MemoryBuffer buffer(bytes);
-    std::istream in(&buffer);
-    TopoDS_Shape shape;
-    BinTools::Read(shape, in);
+    const TopoDS_Shape shape = read_shape_bytes(bytes);
     if (shape.IsNull()) {
       error.set(kPasteUnreadable);
       return std::vector<Solid>();

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/build_info.hpp"
 #include "base/platform.hpp"
 #include "exchange/scratch_draws.hpp"
 
@@ -57,7 +58,25 @@ void clear_dead_scratch(const std::filesystem::path& temporary) {
   }
 }
 
+// The core's own scratch folder, made (0700) when missing; empty when it cannot be, or when what
+// lies at its name is not a folder of ours (a link, a file).
+std::filesystem::path made_scratch_folder() {
+  const std::filesystem::path folder = exchange_scratch_folder();
+  if (folder.empty()) return {};
+  std::error_code failed;
+  std::filesystem::create_directories(folder.parent_path(), failed);
+  platform::make_directory(folder, 0700);
+  const std::filesystem::file_status status = std::filesystem::symlink_status(folder, failed);
+  if (failed || !std::filesystem::is_directory(status)) return {};
+  return folder;
+}
+
 }  // namespace
+
+std::filesystem::path exchange_scratch_folder() {
+  const std::filesystem::path data = user_data_folder(environment_snapshot());
+  return data.empty() ? data : data / "scratch";
+}
 
 ExchangeTempFile::ExchangeTempFile(ExchangeTempFile&& other) noexcept
     : folder_(std::exchange(other.folder_, {})), path_(std::exchange(other.path_, {})) {}
@@ -84,9 +103,8 @@ void ExchangeTempFile::remove_temp_file() noexcept {
 ExchangeTempFile write_exchange_temp_file(std::string_view bytes, std::string_view extension,
                                           const std::function<std::uint64_t()>& draw) {
   try {
-    std::error_code failed;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
-    if (failed || temporary.empty()) return {};
+    const std::filesystem::path temporary = made_scratch_folder();
+    if (temporary.empty()) return {};
     clear_dead_scratch(temporary);
     const std::string owned = std::string(kScratchPrefix) + std::to_string(platform::current_pid()) + "-";
     for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {

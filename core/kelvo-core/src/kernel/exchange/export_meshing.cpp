@@ -26,11 +26,6 @@ namespace kelvo::kernel {
 
 namespace {
 
-// The estimate of a fine mesh's triangles is made below this tolerance, from meshes at these two.
-constexpr double kEstimateBelow = 0.01;
-constexpr double kEstimateCoarse = 0.8;
-constexpr double kEstimateLessCoarse = 0.1;
-
 constexpr MessageTemplate kBodyNoGeometry{"kernel.body_no_behind", "That body has no geometry behind it"};
 constexpr MessageTemplate kAlreadyTriangles{"kernel.body_already_triangles", "That body is already triangles"};
 constexpr MessageTemplate kChordalTolerance{
@@ -138,21 +133,6 @@ TriangulatedShape to_mesh(const Shape& body, double chordal_tolerance, double an
         error.set(kTriangulationFailed, {{"because", failure_reason(failure)}});
         return TriangulatedShape{};
       });
-}
-
-std::optional<double> estimate_mesh_triangles(const Shape& body, double chordal_tolerance,
-                                              double angular_tolerance_degrees) {
-  if (!(chordal_tolerance < kEstimateBelow)) return std::nullopt;
-  KernelError error;
-  const auto count_at = [&](double at) {
-    return static_cast<double>(to_mesh(body, at, angular_tolerance_degrees, error).mesh.triangles.size() / 3);
-  };
-  const double coarse = count_at(kEstimateCoarse);
-  const double less_coarse = count_at(kEstimateLessCoarse);
-  if (error.reports_failure() || !(coarse > 0)) return std::nullopt;
-  const double growth = std::max(1.0, less_coarse / coarse);
-  return less_coarse * std::pow(growth, std::log(kEstimateLessCoarse / chordal_tolerance) /
-                                            std::log(kEstimateCoarse / kEstimateLessCoarse));
 }
 
 TopoDS_Shape export_compound(const std::vector<Shape>& bodies, double tolerance,

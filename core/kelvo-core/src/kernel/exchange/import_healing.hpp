@@ -1,8 +1,9 @@
 #pragma once
-// The STEP and IGES imports' own steps: a look at a STEP file's labels before the translator sees
-// them, and the healing that decides which of a file's shapes become bodies.
+// The STEP and IGES imports' own steps: a look at a STEP file's labels and nesting and an IGES
+// file's nesting before the translator sees them, and the healing that decides which of a file's shapes become bodies.
 #include <TopoDS_Shape.hxx>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,13 +13,24 @@ namespace kelvo::kernel {
 
 // Every entity instance of the STEP text is labelled once, and every label and reference fits the
 // translator's integers: it reads memory it never wrote over a label given twice (and may loop for
-// ever), and faults over a number past its range. Strings and comments are passed over.
-bool step_labels_sound(std::string_view bytes);
+// ever), and faults over a number past its range. Strings and comments are passed over. With
+// `undefined_references`, it also gets how many distinct labels the file refers to and never
+// defines: a few are the damage the translator reads past, more than the limit a file that is no
+// model, which it takes seconds and gigabytes to refuse.
+bool step_labels_sound(std::string_view bytes, std::uint64_t* undefined_references = nullptr);
+inline constexpr std::uint64_t kMostUndefinedStepReferences = 1000;
 
 // How deep the STEP text nests its parenthesised lists at the deepest, strings and comments passed
 // over; a file deeper than the limit is refused before the translator sees it.
 inline constexpr std::size_t kMaxStepListDepth = 200;
 std::size_t step_list_depth(std::string_view bytes);
+
+// How deep the IGES file's entities hold one another at the deepest (an entity holding none is 1
+// deep), by the links the translator follows by recursion: composite curves, subfigures, groups,
+// boolean trees, boundaries and trimmed surfaces, offsets. Entities that hold themselves through a
+// loop are unbounded (the largest size_t). Cards that are not 80 columns are not seen.
+inline constexpr std::size_t kMaxIgesEntityDepth = 200;
+std::size_t iges_entity_depth(std::string_view bytes);
 
 // The solids of the roots, sewn from their surfaces when there are none and healing is on, each
 // checked and, with healing on, repaired at the tolerance. One body still failing the check

@@ -40,7 +40,8 @@ constexpr MessageTemplate kObjFaceTooLarge{
     "That OBJ file has a face of more than {limit} corners — too many to read"};
 constexpr MessageTemplate kObjNotStaged{
     "kernel.kelvo_not_stage_obj_file_reading",
-    "Kelvo could not stage that OBJ file for reading — the system temporary folder is full or not writable"};
+    "Kelvo could not stage that OBJ file for reading — the scratch folder in its data folder is full or not "
+    "writable"};
 
 // A binary STL: an 80-byte header, a 32-bit triangle count, then per triangle a normal, three
 // corners (twelve 32-bit floats, little-endian) and two bytes of attributes.

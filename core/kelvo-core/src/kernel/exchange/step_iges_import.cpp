@@ -50,7 +50,8 @@ constexpr MessageTemplate kIgesNoGeometry{
     "views"};
 constexpr MessageTemplate kIgesNotStaged{
     "kernel.kelvo_not_stage_iges_file_reading",
-    "Kelvo could not stage that IGES file for reading — the system temporary folder is full or not writable"};
+    "Kelvo could not stage that IGES file for reading — the scratch folder in its data folder is full or not "
+    "writable"};
 constexpr MessageTemplate kSurfacesOnly{
     "kernel.format_file_no_solid_bodies_surfaces_only",
     "That {format} file has no solid bodies in it — it contains surfaces only, so import it again with healing "
@@ -81,6 +82,14 @@ constexpr MessageTemplate kImportBodyNotRepaired{
 constexpr MessageTemplate kNestedTooDeeply{
     "kernel.format_file_nests_too_deeply",
     "That {format} file nests its lists more than {limit} deep — too deep to read"};
+
+constexpr MessageTemplate kUndefinedReferences{
+    "kernel.step_file_refers_entities_never_defines",
+    "That STEP file refers to {count} entities it never defines, more than the {limit} a damaged file is read with — "
+    "too damaged to read"};
+constexpr MessageTemplate kEntitiesNestedTooDeeply{
+    "kernel.iges_file_nests_entities_too_deeply",
+    "That IGES file nests its entities more than {limit} deep, or inside themselves — too deep to read"};
 
 constexpr double kInsideOutTolerance = 1e-7;
 
@@ -173,8 +182,8 @@ std::size_t step_list_depth(std::string_view bytes) {
   return deepest;
 }
 
-bool step_labels_sound(std::string_view bytes) {
-  std::vector<std::uint32_t> labels;
+bool step_labels_sound(std::string_view bytes, std::uint64_t* undefined_references) {
+  std::vector<std::uint32_t> labels, references;
   bool statement_start = true;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -201,6 +210,8 @@ bool step_labels_sound(std::string_view bytes) {
       while (next < bytes.size() && step_space(bytes[next])) ++next;
       if (statement_start && at > digits && next < bytes.size() && bytes[next] == '=') {
         labels.push_back(static_cast<std::uint32_t>(number));
+      } else if (at > digits && undefined_references) {
+        references.push_back(static_cast<std::uint32_t>(number));
       }
       statement_start = false;
     } else {
@@ -209,7 +220,15 @@ bool step_labels_sound(std::string_view bytes) {
     }
   }
   std::sort(labels.begin(), labels.end());
-  return std::adjacent_find(labels.begin(), labels.end()) == labels.end();
+  if (std::adjacent_find(labels.begin(), labels.end()) != labels.end()) return false;
+  if (undefined_references) {
+    std::sort(references.begin(), references.end());
+    references.erase(std::unique(references.begin(), references.end()), references.end());
+    *undefined_references = static_cast<std::uint64_t>(std::count_if(
+        references.begin(), references.end(),
+        [&](std::uint32_t label) { return !std::binary_search(labels.begin(), labels.end(), label); }));
+  }
+  return true;
 }
 
 const char* status_name(int status) {
@@ -319,8 +338,15 @@ ImportedSolids heal_imported_shapes(const std::vector<TopoDS_Shape>& roots, Heal
 
 ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return {};
-  if (!step_labels_sound(bytes)) {
+  std::uint64_t undefined = 0;
+  if (!step_labels_sound(bytes, &undefined)) {
     refuse_status(IFSelect_RetError, "STEP", error);
+    return {};
+  }
+  // The translator builds every entity before it finds what their references miss, and a file
+  // missing a million takes it seconds and gigabytes to refuse.
+  if (undefined > kMostUndefinedStepReferences) {
+    error.set(kUndefinedReferences, {{"count", undefined}, {"limit", kMostUndefinedStepReferences}});
     return {};
   }
   // The translator's parser recurses once per level and runs off the stack some tens of
@@ -341,6 +367,12 @@ ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelErro
 
 ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return {};
+  // The translator follows an entity's contents by recursion and runs off the stack some
+  // thousands deep; real files nest a handful.
+  if (iges_entity_depth(bytes) > kMaxIgesEntityDepth) {
+    error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}});
+    return {};
+  }
   // Made outside the guard, so that it is removed on every way out, a fault inside included.
   const ExchangeTempFile staged = write_exchange_temp_file(bytes, ".igs");
   if (!staged) {

@@ -7,6 +7,7 @@
 #include "exchange/export_meshing.hpp"
 #include "exchange/mesh_import.hpp"
 #include "exchange/plain_zip.hpp"
+#include "exchange/three_mf_items.hpp"
 #include "exchange/three_mf_walk.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/mesh_exchange.hpp"
@@ -35,6 +36,13 @@ constexpr MessageTemplate k3mfNotClosed{
 constexpr MessageTemplate k3mfWriterEmpty{"kernel.3mf_writer_reported_success_but_produced",
                                           "The 3MF writer reported success but produced no data"};
 constexpr MessageTemplate k3mfNotProduced{"kernel.3mf_file_not_produced", "The 3MF file could not be produced: {because}"};
+
+// lib3mf's reading grows with the square of the build's items: this many take it a few seconds,
+// and a print plate holds a few hundred.
+constexpr std::uint64_t kMax3mfBuildItems = 10'000;
+constexpr MessageTemplate k3mfTooManyItems{
+    "kernel.3mf_file_places_too_many_items",
+    "That 3MF file places more than {limit} items in its build — too many to read"};
 
 constexpr DWORD kMillimetre = 1;
 
@@ -165,6 +173,11 @@ std::string model_bytes(Lib3mfInstance model) {
 ImportedMesh read_3mf(std::string_view bytes, KernelError& error) {
   if (bytes.empty()) {
     error.set(k3mfEmpty);
+    return {};
+  }
+  if (const std::optional<std::uint64_t> items = count_3mf_build_items(bytes, kMax3mfBuildItems);
+      items && *items > kMax3mfBuildItems) {
+    error.set(k3mfTooManyItems, {{"limit", kMax3mfBuildItems}});
     return {};
   }
   return guarded_exchange(kRefusedImport, error, [&] {

@@ -29,6 +29,9 @@ struct LevelDeflections {
 };
 LevelDeflections level_deflections(std::int32_t level, double diagonal);
 
+// The diagonal of the shape's tight box, which the level's deflections scale with; 0 when void.
+double optimal_box_diagonal(const TopoDS_Shape& shape);
+
 // Makes the held shape carry a triangulation of the level (3 or more), cleaning whatever it
 // carried before. Returns at once when it already carries one of its own at that level. False with
 // `error` set when the mesher fails; the meshed level is then 0.

@@ -48,12 +48,6 @@ bool faces_keep_their_meshes(const Shape::Impl& impl) {
   return true;
 }
 
-double optimal_box_diagonal(const TopoDS_Shape& shape) {
-  Bnd_Box box;
-  BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
-  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
-}
-
 // How a face's vertex normals are found: from its surface at each node's UV when it has both,
 // else from the face's plane; anything else points up.
 class FaceNormals {
@@ -130,6 +124,12 @@ void reserve_face_triangles(const std::vector<TopoDS_Face>& faces, DisplayMesh& 
 }
 
 }  // namespace
+
+double optimal_box_diagonal(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
 
 LevelDeflections level_deflections(std::int32_t level, double diagonal) {
   const double n = static_cast<double>(level);

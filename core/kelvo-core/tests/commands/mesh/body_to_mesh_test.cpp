@@ -6,6 +6,7 @@
 #include "mesh_commands.hpp"
 #include "geometry_family.hpp"
 #include "kelvo/number_text.hpp"
+#include "kernel/mesh_size.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "test_shapes.hpp"
 
@@ -24,7 +25,7 @@ TEST(CoarserTolerance, RoundsUpToTwoSignificantDigitsWithoutOvershooting) {
       {5000001, 10, "11"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(format_fixed4(coarser_tolerance(c.triangles, c.tolerance, 5000000)), c.suggested) << c.triangles;
+    EXPECT_EQ(format_fixed4(kernel::coarser_tolerance(c.triangles, c.tolerance, 5000000)), c.suggested) << c.triangles;
   }
 }
 

@@ -32,8 +32,9 @@ struct AtomicWriteResult {
 
 // Before it writes, it removes the temporaries beside the target that a process killed in the middle
 // of a write left there for good: "<target's name>.<anything>.kelvo-tmp-<pid>[-<n>]" regular files
-// whose process is gone and which nothing has written for an hour (a writer on another machine
-// sharing the folder cannot be asked whether it still runs).
+// whose process is gone, whose lock (which every writer holds while it writes) nobody holds, and
+// which nothing has written for ten seconds (a writer on another machine sharing the folder cannot
+// be asked whether it still runs, and not every share passes locks on).
 AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
                                const AtomicWriteOptions& options = {});
 

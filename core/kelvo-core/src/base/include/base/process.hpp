@@ -90,7 +90,7 @@ std::string quote_argument(std::string_view argument);
 // How a run in a copy of the process ended.
 enum class CopyRunEnd {
   finished,   // the work returned or threw
-  faulted,    // the copy died of a signal
+  faulted,    // the copy died of a signal, or something in it exited with a failure
   timed_out,  // the copy was still running at the limit, and was killed
   not_run,    // no copy could be made
 };

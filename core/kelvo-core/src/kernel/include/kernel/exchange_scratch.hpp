@@ -1,6 +1,8 @@
 #pragma once
 // Scratch files for the exchange libraries that read or write only named files: the bytes staged
-// under a fresh name in the system's temporary folder, and removed again however the work ends.
+// under a fresh name in the "scratch" folder of the core's own data folder (never the system's
+// temporary folder, which other users share and a crash would leave them in), and removed again
+// however the work ends.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,8 +42,11 @@ private:
   std::filesystem::path path_;
 };
 
+// Where the scratch files go: "scratch" in the core's data folder (not made by asking).
+std::filesystem::path exchange_scratch_folder();
+
 // A new scratch file holding `bytes` (none only reserves the name), its name ending in `extension`
-// (with its dot, ".igs"). Without a usable temporary folder, or after eight names that were taken
+// (with its dot, ".igs"). Without a usable scratch folder, or after eight names that were taken
 // or could not be written, the file comes back empty; nothing is left behind and nothing throws.
 ExchangeTempFile write_exchange_temp_file(std::string_view bytes, std::string_view extension);
 

@@ -39,14 +39,6 @@ struct ImportedMesh {
 TriangulatedShape to_mesh(const Shape& body, double chordal_tolerance, double angular_tolerance_degrees,
                           KernelError& error);
 
-// About how many triangles to_mesh makes of the body at a chordal tolerance under 0.01 mm, told
-// from two coarse meshes (at 0.8 and 0.1 mm) without making the fine one: the count carried on from
-// the coarser to the finer at the rate it grew between them, taken as at least no growth (flat faces
-// do not grow at all, curved ones about as the tolerance shrinks). None at 0.01 mm and above, or
-// when a coarse mesh fails or holds no triangles.
-std::optional<double> estimate_mesh_triangles(const Shape& body, double chordal_tolerance,
-                                              double angular_tolerance_degrees);
-
 // A mesh body as one face carrying its triangles and no surface, which the exporters write beside
 // exact bodies without checking or meshing it. Its face, edge and vertex lists are empty; it is
 // marked as triangles, and as closed when the mesh is a closed, consistently wound surface.

@@ -69,7 +69,9 @@ SchemaField known_meshes_field(std::string description);
 // they do not, or the body has no exact solid, and so is never a rigid copy.
 const kernel::Solid* solid_asked_by_reference(const Context& context, const doc::Body& body);
 
-// The open document's body the arguments name, or the refusal: no document, or no such body.
+// The open document's body the arguments name, or the refusal: no document, no such body, or, with
+// a segments field, an exact body whose drawing at that density would pass the triangles one face
+// or one drawing may take (told from its curvature before anything is meshed).
 std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_field,
                                        const IntegerField* segments_field, DrawnBody& drawn);
 

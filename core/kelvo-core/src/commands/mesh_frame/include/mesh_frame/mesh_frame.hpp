@@ -112,8 +112,4 @@ json mesh_volume_json(const mesh::Triangles& mesh);
 // The most triangles a mesh command may make.
 inline constexpr std::uint64_t kMostMeshTriangles = 5000000;
 
-// The tolerance at which `triangles` made at `tolerance` would fall to `limit`, were the count to
-// fall in proportion, rounded up to two significant digits: 12000000 at 0.05 gives 0.12.
-double coarser_tolerance(std::uint64_t triangles, double tolerance, std::uint64_t limit);
-
 }  // namespace kelvo::bus
