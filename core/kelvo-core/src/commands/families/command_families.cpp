@@ -37,7 +37,8 @@
   family(render)                       \
   family(analysis)                     \
   family(print)                        \
-  family(assembly)
+  family(assembly)                     \
+  family(drawing)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 
