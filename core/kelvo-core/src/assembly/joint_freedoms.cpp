@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "kelvo/messages.hpp"
+#include "kelvo/message_template.hpp"
+
 namespace kelvo::assembly {
 namespace joint_freedoms_detail {
 
@@ -18,6 +21,41 @@ constexpr std::array<std::string_view, 6> kFreedomPhrases{
     "the turn about the joint axis",       "the turn about the joint's Y axis",   "the turn about the joint's X axis",
     "the travel along the joint's X axis", "the travel along the joint's Y axis", "the travel along the joint axis",
 };
+constexpr std::array<std::string_view, 6> kMotionNames{"turn_z", "turn_y", "turn_x", "slide_x", "slide_y", "slide_z"};
+constexpr std::array<MessageTemplate, 6> kMotionTemplates{{
+    {"joint_motion.turn_z", "The turn about the joint axis"},
+    {"joint_motion.turn_y", "The turn about the joint's Y axis"},
+    {"joint_motion.turn_x", "The turn about the joint's X axis"},
+    {"joint_motion.slide_x", "The travel along the joint's X axis"},
+    {"joint_motion.slide_y", "The travel along the joint's Y axis"},
+    {"joint_motion.slide_z", "The travel along the joint axis"},
+}};
+// By kind code; rigid has none.
+constexpr std::array<MessageTemplate, 7> kFreedomTemplates{{
+    {"", ""},
+    {"joint_freedoms.revolute", "The turn about the joint axis in degrees"},
+    {"joint_freedoms.slider", "The travel along the joint axis in millimetres"},
+    {"joint_freedoms.cylindrical",
+     "The turn about the joint axis in degrees, then the travel along the joint axis in millimetres"},
+    {"joint_freedoms.pin_slot",
+     "The turn about the joint axis in degrees, then the travel along the joint's X axis in millimetres"},
+    {"joint_freedoms.planar",
+     "The travel along the joint's X axis in millimetres, then the travel along the joint's Y axis in millimetres, "
+     "then the turn about the joint axis in degrees"},
+    {"joint_freedoms.ball",
+     "The turn about the joint axis in degrees, then the turn about the joint's Y axis in degrees, then the turn "
+     "about the joint's X axis in degrees"},
+}};
+
+std::size_t code_of(JointFreedom freedom) {
+  return std::min<std::size_t>(static_cast<std::uint8_t>(freedom), kFreedomPhrases.size() - 1);
+}
+
+// The message carries the id only while the template, lowered, still says exactly the text.
+json identified(const std::string& text, const MessageTemplate& shipped) {
+  const bool same = !shipped.id.empty() && lower_first_letter(std::string(shipped.text)) == text;
+  return message_payload(text, same ? shipped.id : std::string_view{}, json::object());
+}
 
 }  // namespace joint_freedoms_detail
 
@@ -38,8 +76,34 @@ std::span<const JointFreedom> joint_freedoms(doc::JointKind kind) {
 
 bool joint_freedom_is_turn(JointFreedom freedom) { return static_cast<std::uint8_t>(freedom) <= 2; }
 
-std::string_view joint_freedom_phrase(JointFreedom freedom) {
-  return kFreedomPhrases[std::min<std::size_t>(static_cast<std::uint8_t>(freedom), kFreedomPhrases.size() - 1)];
+std::string_view joint_freedom_phrase(JointFreedom freedom) { return kFreedomPhrases[code_of(freedom)]; }
+
+std::string_view joint_motion_name(JointFreedom freedom) { return kMotionNames[code_of(freedom)]; }
+
+std::string_view joint_motion_unit(JointFreedom freedom) {
+  return joint_freedom_is_turn(freedom) ? "degrees" : "millimetres";
+}
+
+json joint_motion_message(JointFreedom freedom) {
+  return identified(std::string(joint_freedom_phrase(freedom)), kMotionTemplates[code_of(freedom)]);
+}
+
+std::string joint_freedoms_text(doc::JointKind kind) {
+  std::string text;
+  for (JointFreedom freedom : joint_freedoms(kind)) {
+    if (!text.empty()) text += ", then ";
+    text += joint_freedom_phrase(freedom);
+    text += " in ";
+    text += joint_motion_unit(freedom);
+  }
+  return text;
+}
+
+json joint_freedoms_message(doc::JointKind kind) {
+  const std::size_t code = static_cast<std::uint8_t>(kind);
+  const std::string text = joint_freedoms_text(kind);
+  if (text.empty() || code >= kFreedomTemplates.size()) return message_payload(text, {}, json::object());
+  return identified(text, kFreedomTemplates[code]);
 }
 
 }  // namespace kelvo::assembly

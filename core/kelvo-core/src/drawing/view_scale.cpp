@@ -1,23 +1,22 @@
 #include "drawing/view_scale.hpp"
 
+#include "drawing/vocabulary.hpp"
+
 namespace kelvo::drawing {
-namespace view_scale_detail {
 
-// A detail view draws twice the size of the view it enlarges unless it has a scale of its own.
-constexpr double kDetailScaleFactor = 2.0;
+bool has_parent(const doc::View& view) { return !view.parent.empty(); }
 
-}  // namespace view_scale_detail
-
-using namespace view_scale_detail;
+const doc::View* parent_view(const doc::Sheet& sheet, const doc::View& view) {
+  return has_parent(view) ? sheet.find_view(view.parent) : nullptr;
+}
 
 double view_effective_scale(const doc::Sheet& sheet, const doc::View& view) {
   double factor = 1.0;
   const doc::View* current = &view;
   for (int links = 0;;) {
     if (current->scale) return factor * *current->scale;
-    if (current->detail) factor *= kDetailScaleFactor;
-    if (current->parent.empty()) break;
-    const doc::View* parent = sheet.find_view(current->parent);
+    if (current->detail) factor *= detail_scale_factor;
+    const doc::View* parent = parent_view(sheet, *current);
     // The view at the end of the last allowed link is not examined.
     if (parent == nullptr || ++links == kMaxViewParentLinks) break;
     current = parent;

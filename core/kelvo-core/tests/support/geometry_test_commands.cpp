@@ -14,6 +14,8 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "document/assembly.hpp"
+#include "document/assembly_steps.hpp"
+#include "document/component_steps.hpp"
 #include "document/document.hpp"
 #include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
@@ -248,6 +250,30 @@ Outcome add_test_components(Context& context) {
   return Outcome::success({{"componentIds", component_ids}, {"placementIds", placement_ids}});
 }
 
+// A component made of loose bodies and placements, placed once; grounded on request as a second
+// step. Ids the document does not hold are left out.
+Outcome test_placement(Context& context) {
+  if (!context.document_slot().document) return bus::refuse_no_document();
+  doc::Document& document = *context.document_slot().document;
+  doc::ComponentDraft draft;
+  draft.name = context.args.value("name", std::string());
+  for (const json& id : context.args.value("bodies", json::array())) {
+    if (const doc::Body* body = document.find_body(id.get<std::string>())) draft.bodies.push_back(body->number);
+  }
+  for (const json& id : context.args.value("occurrences", json::array())) {
+    if (const doc::Occurrence* placed = document.find_occurrence(id.get<std::string>())) {
+      draft.occurrences.push_back(placed->number);
+    }
+  }
+  draft.feature = document.next_entity_number();
+  draft.arguments = context.args;
+  draft.options = context.step<doc::StepOptions>();
+  const doc::CreatedComponent made = doc::create_component(document, std::move(draft));
+  const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, made.occurrence));
+  if (context.args.value("grounded", false)) doc::set_grounded(document, {made.occurrence}, true, context.step<doc::StepOptions>());
+  return Outcome::success({{"occurrenceId", id}}, {bus::Event{"component.changed", {{"occurrenceId", id}}}});
+}
+
 }  // namespace
 
 void register_geometry_test_commands(bus::Registry& registry) {
@@ -302,6 +328,11 @@ void register_geometry_test_commands(bus::Registry& registry) {
                                                 {"type"})}}}},
                 {"nodes"}),
       field_body);
+  const json ids = {{"type", "array"}, {"items", {{"type", "string"}}}};
+  add("assembly.test_placement",
+      object_of({{"bodies", ids}, {"occurrences", ids}, {"name", {{"type", "string"}}}, {"grounded", {{"type", "boolean"}}}},
+                json::array()),
+      test_placement);
   registry.add({.name = "sketch.test_curves",
                 .summary = "Test only.",
                 .schema = object_of({{"sketchId", {{"type", "string"}}}, {"curves", {{"type", "array"}}}},

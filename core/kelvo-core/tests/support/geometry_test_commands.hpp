@@ -15,6 +15,9 @@
 //   assembly.test_components {components: [name], placements?: [{component, parent?}]}
 //                      component definitions, then placements of them by index, each inside the
 //                      1-based placement `parent` made before it (0 or absent: at the top)
+//   assembly.test_placement {bodies?, occurrences?, name?, grounded?}
+//                      a component of those bodies and placements, placed once, and
+//                      grounded as a step of its own when asked
 //   sketch.test_curves {sketchId, curves: [{kind, params, construction?, centerline?}]}
 //                      appends points, lines, circles and arcs (params as the sketch's adders take
 //                      them, angles in radians) to a sketch as one edit

@@ -36,7 +36,9 @@
   family(generated)                    \
   family(render)                       \
   family(analysis)                     \
-  family(print)
+  family(print)                        \
+  family(assembly)                     \
+  family(drawing)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 

@@ -35,6 +35,7 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/command_families.hpp"
+#include "document/drawing_records.hpp"
 #include "geometry_test_commands.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/geometry_digest.hpp"
@@ -104,6 +105,23 @@ json part_facts_state(const doc::Document& document) {
 
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
 // tells every body's shape apart.
+// Each drawing with its sheets in order, as far as the drawing commands set them.
+json drawings_state(const doc::Document& document) {
+  json drawings = json::array();
+  for (const doc::Drawing& drawing : document.drawings()) {
+    json sheets = json::array();
+    for (const doc::Sheet& sheet : drawing.sheets) {
+      sheets.push_back({{"id", sheet.id}, {"name", sheet.name}, {"size", {sheet.width, sheet.height, sheet.scale}}});
+    }
+    drawings.push_back({{"id", drawing.id},
+                        {"name", drawing.name},
+                        {"standard", static_cast<int>(drawing.standard)},
+                        {"projection", static_cast<int>(drawing.projection)},
+                        {"sheets", std::move(sheets)}});
+  }
+  return drawings;
+}
+
 json document_state(const DocumentSlot& slot) {
   if (!slot.document) return nullptr;
   const doc::Document& document = *slot.document;
@@ -216,7 +234,8 @@ json document_state(const DocumentSlot& slot) {
           {"steps", std::move(steps)},
           {"undoPosition", document.undo_position()},
           {"revision", document.revision()},
-          {"recipe", slot.timeline.size()}};
+          {"recipe", slot.timeline.size()},
+          {"drawings", drawings_state(document)}};
 }
 
 // The same over the bus, for the documents the test holds no reference to.
@@ -1675,6 +1694,122 @@ const std::vector<Generator>& generators() {
          const std::string body = "bd:" + face->substr(3, face->find('.') - 3);
          return std::vector<Sent>{{"feature.require", {{"statement", "small enough"}, {"quantity", "volume"},
                                                        {"entities", {body}}, {"atMost", 20 * size(rng)}}}};
+       }},
+      // Two placed boxes, the second jointed onto the top of the first or welded to it where it stands.
+      {"joint or weld two placements", 2,
+       [](View&, Rng& rng) {
+         json at = origin(rng);
+         json beside = at;
+         beside["x"] = at["x"].get<double>() + 3;
+         const char* types[] = {"revolute", "slider", "rigid", "cylindrical"};
+         const std::string type = types[pick(rng, 4)];
+         const bool flip = pick(rng, 2) == 0;
+         const bool weld = pick(rng, 4) == 0;
+         const auto placed = [](std::size_t box) {
+           return [box](const Replies& r) { return json{{"bodies", {replied(r[box], "bodyId")}}}; };
+         };
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", beside}}},
+                                {"assembly.test_placement", json(), placed(0)},
+                                {"assembly.test_placement", json(), placed(1)}};
+         if (weld) {
+           sent.push_back({"assembly.create_rigid_group", json(), [](const Replies& r) {
+                             return json{{"occurrences", {replied(r[2], "occurrenceId"), replied(r[3], "occurrenceId")}}};
+                           }});
+           return sent;
+         }
+         // A box's top is its sixth face and its bottom its fifth.
+         sent.push_back({"assembly.create_joint", json(), [type, flip](const Replies& r) {
+                           return json{{"parent", replied(r[2], "occurrenceId")},
+                                       {"child", replied(r[3], "occurrenceId")},
+                                       {"type", type},
+                                       {"parentOrigin", "fc:" + replied(r[0], "bodyId").substr(3) + ".5"},
+                                       {"childOrigin", "fc:" + replied(r[1], "bodyId").substr(3) + ".4"},
+                                       {"flip", flip}};
+                         }});
+         return sent;
+       }},
+      // The overlap of two boxes made into a body, or one box aligned onto another's top.
+      {"interference body or face alignment", 2,
+       [](View&, Rng& rng) {
+         json at = origin(rng);
+         json overlapping = at;
+         overlapping["x"] = at["x"].get<double>() + 1;
+         const bool align = pick(rng, 2) == 0;
+         const bool flip = pick(rng, 2) == 0;
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", overlapping}}}};
+         if (align) {
+           sent.push_back({"feature.align", json(), [flip](const Replies& r) {
+                             return json{{"moving", replied(r[1], "bodyId")},
+                                         {"movingFace", "fc:" + replied(r[1], "bodyId").substr(3) + ".4"},
+                                         {"targetFace", "fc:" + replied(r[0], "bodyId").substr(3) + ".5"},
+                                         {"flip", flip}};
+                           }});
+         } else {
+           sent.push_back({"assembly.create_interference_body", json(), [](const Replies& r) {
+                             return json{{"bodies", {replied(r[0], "bodyId"), replied(r[1], "bodyId")}}};
+                           }});
+         }
+         return sent;
+       }},
+      // Drawings and their sheets: records about the model, each edit one step over the drawings.
+      {"make a drawing", 2,
+       [](View& view, Rng& rng) {
+         json args = json::object();
+         const char* standards[] = {"iso", "asme"};
+         if (pick(rng, 2) == 0) args["standard"] = standards[pick(rng, 2)];
+         if (pick(rng, 3) == 0) args["projection"] = pick(rng, 2) == 0 ? "first" : "third";
+         if (pick(rng, 3) == 0) args["name"] = "Print " + std::to_string(++view.names);
+         return std::vector<Sent>{{"drawing.create", args}};
+       }},
+      {"add a sheet", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> drawing = any_of(view.model["drawings"].get<std::vector<json>>(), rng);
+         if (!drawing) return std::vector<Sent>{};
+         json args = {{"drawing", (*drawing)["id"]}};
+         const char* sizes[] = {"iso-a3", "ansi-b", "ISO-A4"};
+         switch (pick(rng, 4)) {
+           case 0: args["size"] = sizes[pick(rng, 3)]; break;
+           case 1: args["width"] = 100 + 50 * static_cast<double>(pick(rng, 4)); args["height"] = 150; break;
+           case 2: args["orientation"] = "portrait"; break;
+           default: break;
+         }
+         if (pick(rng, 3) == 0) args["scale"] = static_cast<double>(pick(rng, 3)) / 2;
+         return std::vector<Sent>{{"drawing.add_sheet", args}};
+       }},
+      {"change a sheet", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> sheets;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) sheets.push_back({sheet["id"], drawing["sheets"].size()});
+         }
+         const std::optional<json> sheet = any_of(sheets, rng);
+         if (!sheet) return std::vector<Sent>{};
+         json args = {{"sheet", (*sheet)[0]}};
+         switch (pick(rng, 4)) {
+           case 0: args["orientation"] = pick(rng, 2) == 0 ? "portrait" : "landscape"; break;
+           case 1: args["size"] = "iso-a2"; break;
+           case 2: args["position"] = 1 + pick(rng, (*sheet)[1].get<std::uint64_t>() + 1); break;
+           default: args["scale"] = 1 + static_cast<double>(pick(rng, 2)); break;
+         }
+         return std::vector<Sent>{{"drawing.set_sheet", args}};
+       }},
+      {"remove a sheet", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> sheets;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) sheets.push_back(sheet["id"]);
+         }
+         const std::optional<json> sheet = any_of(sheets, rng);
+         if (!sheet) return std::vector<Sent>{};
+         return std::vector<Sent>{{"drawing.remove_sheet", {{"sheet", *sheet}}}};
+       }},
+      {"delete a drawing", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> drawing = any_of(view.model["drawings"].get<std::vector<json>>(), rng);
+         if (!drawing) return std::vector<Sent>{};
+         return std::vector<Sent>{{"drawing.delete", {{"drawing", (*drawing)["id"]}}}};
        }},
   };
   return table;

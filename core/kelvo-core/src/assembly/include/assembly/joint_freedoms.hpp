@@ -1,10 +1,12 @@
 #pragma once
-// The freedoms each joint kind leaves its child and the phrases messages use for them.
+// The freedoms each joint kind leaves its child and the words and units messages use for them.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "document/assembly.hpp"
+#include "kelvo/json.hpp"
 
 namespace kelvo::assembly {
 
@@ -26,5 +28,16 @@ std::span<const JointFreedom> joint_freedoms(doc::JointKind kind);
 bool joint_freedom_is_turn(JointFreedom freedom);
 // "the turn about the joint axis", ...; any code above 4 is "the travel along the joint axis".
 std::string_view joint_freedom_phrase(JointFreedom freedom);
+// "turn_z", "turn_y", "turn_x", "slide_x", "slide_y", "slide_z".
+std::string_view joint_motion_name(JointFreedom freedom);
+// "degrees" or "millimetres".
+std::string_view joint_motion_unit(JointFreedom freedom);
+// The phrase as a message object, identified while the shipped template still says it.
+json joint_motion_message(JointFreedom freedom);
+
+// Every freedom's phrase and unit, joined by ", then "; empty for rigid.
+std::string joint_freedoms_text(doc::JointKind kind);
+// The same as a message object; rigid gives an empty message without an id.
+json joint_freedoms_message(doc::JointKind kind);
 
 }  // namespace kelvo::assembly

@@ -8,6 +8,11 @@ namespace kelvo::drawing {
 // many links, so a malformed chain can never loop.
 inline constexpr int kMaxViewParentLinks = 64;
 
+// Whether the view names a parent at all (a base view does not).
+bool has_parent(const doc::View& view);
+// The view's parent on the same sheet; null for a base view and for a parent the sheet lacks.
+const doc::View* parent_view(const doc::Sheet& sheet, const doc::View& view);
+
 // The first own scale up the view's parent chain, times two for each detail view passed on the
 // way; where the chain ends without one, the sheet's scale.
 double view_effective_scale(const doc::Sheet& sheet, const doc::View& view);

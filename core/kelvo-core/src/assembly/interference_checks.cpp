@@ -1,0 +1,227 @@
+#include "assembly/interference_checks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assembly/assembly_graph.hpp"
+#include "assembly/joint_freedoms.hpp"
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kelvo/messages.hpp"
+#include "kernel/combine.hpp"
+#include "kernel/distance.hpp"
+#include "kernel/kernel_error_json.hpp"
+#include "kernel/mass_properties.hpp"
+
+namespace kelvo::assembly {
+namespace interference_checks_detail {
+
+constexpr MessageTemplate end_count{
+    "motion_study.end_count",
+    "{name} has {count, plural, one {# degree} other {# degrees}} of freedom, so `{key}` needs {count, plural, one {# "
+    "number} other {# numbers}} and {arrived} arrived."};
+constexpr MessageTemplate end_count_hint{
+    "motion_study.end_count.hint",
+    "They are, in order: {freedoms}. query.joints reports the values the joint is at now in the same order."};
+constexpr MessageTemplate end_entry_not_number{"motion_study.end_entry_not_number",
+                                               "Every entry in `{key}` must be a number."};
+constexpr MessageTemplate end_entry_not_number_hint{"motion_study.end_entry_not_number.hint", "Send {freedoms}."};
+constexpr MessageTemplate end_takes_array{
+    "motion_study.end_takes_array",
+    "{name} has {count, plural, one {# degree} other {# degrees}} of freedom, so `{key}` takes an array rather than a "
+    "bare number."};
+constexpr MessageTemplate end_takes_array_hint{
+    "motion_study.end_takes_array.hint",
+    "Send one number per freedom, in order: {freedoms}. A bare number would have to guess which of them you meant."};
+constexpr MessageTemplate end_not_number{
+    "motion_study.end_not_number",
+    "`{key}` must be a number, or an array of numbers on a joint with more than one degree of freedom."};
+constexpr MessageTemplate end_not_number_hint{"motion_study.end_not_number.hint",
+                                              "{name} takes {freedoms}, in the joint's own units."};
+constexpr MessageTemplate end_not_finite{"motion_study.end_not_finite", "Every number in `{key}` must be finite."};
+constexpr MessageTemplate end_not_finite_hint{"motion_study.end_not_finite.hint", "Send {freedoms}."};
+constexpr MessageTemplate overlap_unknown{
+    "motion_study.overlap_unknown",
+    "At step {index} ({value}) the geometry kernel could not work out whether {left} and {right} overlap: {reason}."};
+constexpr MessageTemplate overlap_unknown_hint{
+    "motion_study.overlap_unknown.hint",
+    "Check those two bodies are sound - query.measure reports each one's volume - or tell this document to ignore the "
+    "pair with assembly.set_interference_ignored so the rest of the study can still be answered."};
+constexpr MessageTemplate overlap_unmeasured{
+    "motion_study.overlap_unmeasured",
+    "At step {index} ({value}) {left} and {right} overlap, but the geometry kernel could not measure by how much: "
+    "{reason}."};
+constexpr MessageTemplate overlap_unmeasured_hint{
+    "motion_study.overlap_unmeasured.hint",
+    "Tell this document to ignore the pair with assembly.set_interference_ignored so the rest of the study can still "
+    "be answered."};
+constexpr MessageTemplate gap_unknown{
+    "motion_study.gap_unknown",
+    "At step {index} ({value}) the geometry kernel could not work out how far apart {left} and {right} are: {reason}."};
+constexpr MessageTemplate gap_unknown_hint{
+    "motion_study.gap_unknown.hint",
+    "Check those two bodies are sound - query.measure reports each one's volume - or ask again without `touching`, "
+    "which needs no distance measurement at all."};
+
+constexpr double kTouchingGap = 1e-6;
+
+json point_json(const Vec3& p) { return {{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
+
+json box_json(const Box& box) { return {{"min", point_json(box.min)}, {"max", point_json(box.max)}}; }
+
+std::string joint_value_text(double value) {
+  return format_number(value);
+}
+
+AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& message, const MessageTemplate& hint,
+                              json args) {
+  return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint.id}};
+}
+
+bool is_number(const json& value) { return value.is_number(); }
+
+}  // namespace interference_checks_detail
+
+using namespace interference_checks_detail;
+
+std::string pose_value_text(doc::JointKind kind, const std::array<double, 3>& values) {
+  std::string text;
+  const auto freedoms = joint_freedoms(kind);
+  for (std::size_t i = 0; i < freedoms.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += joint_value_text(values[i]);
+    text += joint_freedom_is_turn(freedoms[i]) ? "\u00b0" : " mm";
+  }
+  return text;
+}
+
+std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view key, const doc::Joint& joint,
+                                              std::array<double, 3>& values) {
+  const std::size_t count = joint_freedoms(joint.kind).size();
+  const json freedoms = joint_freedoms_message(joint.kind);
+  const json& end = args.at(std::string(key));
+  if (end.is_array()) {
+    if (end.size() != count) {
+      return sweep_refusal(joint, end_count, end_count_hint,
+                           {{"name", joint.name}, {"count", count}, {"key", key}, {"arrived", end.size()},
+                            {"freedoms", freedoms}});
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!is_number(end[i])) {
+        return sweep_refusal(joint, end_entry_not_number, end_entry_not_number_hint,
+                             {{"key", key}, {"freedoms", freedoms}});
+      }
+      values[i] = end[i].get<double>();
+    }
+  } else if (is_number(end)) {
+    if (count != 1) {
+      return sweep_refusal(joint, end_takes_array, end_takes_array_hint,
+                           {{"name", joint.name}, {"count", count}, {"key", key}, {"freedoms", freedoms}});
+    }
+    values[0] = end.get<double>();
+  } else {
+    return sweep_refusal(joint, end_not_number, end_not_number_hint,
+                         {{"key", key}, {"name", joint.name}, {"freedoms", freedoms}});
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) {
+      return sweep_refusal(joint, end_not_finite, end_not_finite_hint, {{"key", key}, {"freedoms", freedoms}});
+    }
+  }
+  return std::nullopt;
+}
+
+void collect_moving_bodies(const doc::Document& document, const std::vector<std::uint64_t>& numbers,
+                           std::size_t joint_index, MovingBodies& moving) {
+  for (std::uint64_t number : numbers) {
+    const doc::Body* body =
+        document.find_body(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number)));
+    if (!body) continue;
+    if (body->representation == "brep") {
+      moving.bodies.push_back(body);
+      moving.joints.push_back(joint_index);
+    } else {
+      moving.skipped.push_back(body->id);
+    }
+  }
+}
+
+bool link_rides_on_study(const doc::Joint& studied, const std::vector<std::uint64_t>& studied_moves,
+                         const doc::Joint& linked, const std::vector<std::uint64_t>& linked_moves) {
+  const auto holds = [](const std::vector<std::uint64_t>& list, std::uint64_t value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+  };
+  return std::any_of(studied_moves.begin(), studied_moves.end(),
+                     [&](std::uint64_t placement) { return holds(linked_moves, placement); }) ||
+         holds(linked_moves, studied.parent.value) || holds(studied_moves, linked.parent.value);
+}
+
+bool add_body_once(std::vector<const doc::Body*>& bodies, const doc::Body& body) {
+  if (std::find(bodies.begin(), bodies.end(), &body) != bodies.end()) return false;
+  bodies.push_back(&body);
+  return true;
+}
+
+void keep_exact_bodies(std::vector<const doc::Body*>& bodies, json& skipped) {
+  std::vector<const doc::Body*> kept;
+  kept.reserve(bodies.size());
+  for (const doc::Body* body : bodies) {
+    if (body->representation == "brep") {
+      kept.push_back(body);
+    } else {
+      skipped.push_back(body->id);
+    }
+  }
+  bodies = std::move(kept);
+}
+
+std::optional<AssemblyRefusal> check_pose_pair(PoseCheck& pose, const doc::Body& left, const kernel::Solid& left_shape,
+                                               const doc::Body& right, const kernel::Solid& right_shape,
+                                               const Box& right_box) {
+  // A pair asked about contact is screened at the contact distance: at the overlap test's 1e-7 mm
+  // alone, bodies between 1e-7 and 1e-6 mm apart would never be measured, though they touch.
+  const bool near = pose.touching ? boxes_within(left_shape.bounds(), right_box, kTouchingGap)
+                                  : boxes_overlap(left_shape.bounds(), right_box);
+  if (!near || pose.document.interference_pair_ignored(left.number, right.number)) {
+    return std::nullopt;
+  }
+  const auto refusal = [&](const MessageTemplate& message, const MessageTemplate& hint,
+                           const kernel::KernelError& error) {
+    return AssemblyRefusal{ErrorCode::kernel_op_failed, message, hint,
+                           {{"index", pose.step},
+                            {"value", pose_value_text(pose.kind, pose.values)},
+                            {"left", left.id},
+                            {"right", right.id},
+                            {"reason", kernel::kernel_error_message(error)}},
+                           {left.id, right.id}};
+  };
+  const json bodies = json::array({body_reference_json(left), body_reference_json(right)});
+  kernel::KernelError error;
+  const kernel::Solid shared = kernel::common(left_shape.shape, right_shape.shape, error);
+  if (error.reports_failure()) return refusal(overlap_unknown, overlap_unknown_hint, error);
+  if (!shared.empty()) {
+    const kernel::MassProperties measured = kernel::mass_properties(shared.shape, error);
+    if (error.reports_failure()) return refusal(overlap_unmeasured, overlap_unmeasured_hint, error);
+    pose.collisions.push_back({{"bodies", bodies}, {"volume", measured.volume}, {"boundingBox", box_json(shared.bounds())}});
+    return std::nullopt;
+  }
+  if (!pose.touching) return std::nullopt;
+  const kernel::DistanceResult gap = kernel::minimum_distance(left_shape, {}, right_shape, {}, error);
+  if (error.reports_failure()) return refusal(gap_unknown, gap_unknown_hint, error);
+  if (gap.distance <= kTouchingGap) {
+    pose.collisions.push_back({{"bodies", bodies}, {"volume", 0.0}, {"boundingBox", nullptr}});
+  }
+  return std::nullopt;
+}
+
+SharedMaterial shared_material(const kernel::Solid& first, const kernel::Solid& second) {
+  SharedMaterial shared;
+  shared.common = kernel::combine_without_history(first, second, kernel::combine_common, shared.error);
+  if (shared.error.reports_failure() || shared.has_volume()) return shared;
+  kernel::KernelError gap_error;
+  const kernel::DistanceResult gap = kernel::minimum_distance(first, {}, second, {}, gap_error);
+  shared.touching = !gap_error.reports_failure() && gap.distance <= kTouchingGap;
+  return shared;
+}
+
+}  // namespace kelvo::assembly

@@ -1,0 +1,40 @@
+#pragma once
+// What the assembly commands share: their checks' refusals as command refusals, the `offset`
+// argument, joint origins read from face arguments, and the reading of id texts.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembly/assembly_refusal.hpp"
+#include "assembly/joint_frames.hpp"
+#include "bus/command/outcome.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kelvo/geometry.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::doc {
+class Document;
+}
+
+namespace kelvo::bus {
+
+Outcome assembly_refusal(assembly::AssemblyRefusal refusal);
+
+// {x, y, z} numbers in millimetres, no other members, none required.
+json offset_schema(std::string description);
+// The object argument's x, y and z; absent, or a member missing: 0.
+Vec3 point_argument(const json& args, std::string_view key);
+
+// The joint origin of the face an argument names; `whose` ("parent", "child", "moving", "target")
+// says in the refusal which part it was to be on. The face's body number goes to `body`.
+bool joint_origin_from_face(const doc::Document& document, const std::string& face, std::string_view whose,
+                            assembly::JointFrame& frame, std::uint64_t& body, Outcome& refusal);
+
+// An entry of an id list as text: the empty text when it is not a text.
+std::string entry_text(const json& entry);
+// A text that parsed as an id of the wrong kind is named as an entity; one that did not parse is not.
+std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed);
+std::string entity_text(doc::EntityKind kind, std::uint64_t number);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,26 @@
+#include "drawing_commands.hpp"
+
+#include "bus/command/command_def.hpp"
+#include "bus/command/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_DRAWING_COMMANDS(command) \
+  command(drawing_create)               \
+  command(drawing_delete)               \
+  command(drawing_add_sheet)            \
+  command(drawing_remove_sheet)         \
+  command(drawing_set_sheet)            \
+  command(query_drawings)
+
+namespace kelvo::bus {
+
+KELVO_DRAWING_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_drawing_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_DRAWING_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_DRAWING_COMMANDS

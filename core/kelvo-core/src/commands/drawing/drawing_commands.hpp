@@ -1,0 +1,11 @@
+#pragma once
+// The drawings of a document and their sheets: making and deleting drawings, adding, removing,
+// resizing, turning, rescaling and reordering sheets, and the listing of every drawing.
+
+namespace kelvo::bus {
+
+class Registry;
+
+void register_drawing_commands(Registry& registry);
+
+}  // namespace kelvo::bus

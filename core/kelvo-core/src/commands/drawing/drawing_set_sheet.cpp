@@ -1,0 +1,64 @@
+// drawing.set_sheet: a page's size, orientation, default scale or place in its drawing.
+#include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
+
+namespace kelvo::bus {
+namespace drawing_set_sheet_detail {
+
+struct DrawingSetSheetArguments {
+  TextField sheet{"sheet",
+                  "The sheet to change, e.g. \"sh:1\". A sheet ID is unique in the document, so there is no drawing to "
+                  "name beside it.",
+                  {.required = true}};
+  SheetSizeFields size{
+      .size = TextField{"size",
+                        "A sheet size by id from query.sheet_sizes. Send this OR width and height. The sheet keeps "
+                        "whichever way round it was drawn unless orientation says otherwise."},
+      .width = NumberField{"width",
+                           "The sheet's width in millimetres. Send it with height; both are greater than zero and at "
+                           "most 10000."},
+      .height = NumberField{"height", "The sheet's height in millimetres. Send it with width."},
+      .orientation = TextField{"orientation",
+                               "Which of the sheet's two lengths is the width. On its own it turns the sheet, keeping "
+                               "the size it already had.",
+                               {.choices = {"landscape", "portrait"}}},
+      .scale = NumberField{"scale",
+                           "The sheet's default drawing scale: the drawn length over the model length. Greater than "
+                           "zero."},
+  };
+  IntegerField position{"position",
+                        "Where this sheet sits in its drawing, counting from the front. 1 puts it first.",
+                        {.minimum = 1}};
+  SchemaField group = drawing_group_field();
+};
+
+Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_sheet); }
+
+}  // namespace drawing_set_sheet_detail
+
+CommandDef drawing_set_sheet() {
+  using namespace drawing_set_sheet_detail;
+  const DrawingSetSheetArguments& fields = argument_fields<DrawingSetSheetArguments>();
+  return {
+      .name = "drawing.set_sheet",
+      .summary =
+          "Change a sheet's size, orientation, scale or place in its drawing - absolute values only, and any subset. "
+          "Absent fields are left exactly as they are, so a retry is always safe and nothing here is ever a nudge; "
+          "send at least one. size names a query.sheet_sizes row and width with height give a size it does not list - "
+          "one or the other, never both. orientation on its own turns the sheet, swapping the two lengths without "
+          "restating them. position is 1-based within this sheet's own drawing and is how sheets are reordered. A new "
+          "size moves the title block and every table with the corner it sits nearest, so one placed 10 mm in from a "
+          "corner is still 10 mm in from it; views stay where they are. The reply's offSheet names every block and "
+          "view that no longer fits the page - empty when everything does. Undoable, and it changes no geometry - a "
+          "sheet is a page, not a shape.",
+      .schema = object_schema({fields.sheet, fields.size.size, fields.size.width, fields.size.height,
+                               fields.size.orientation, fields.size.scale, fields.position, fields.group}),
+      .handler = set,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      // Every drawing command is: a record about a model may outlive what it names.
+      .replay_references = ReplayReferences::lenient,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,171 @@
+#include "drawing/drawing_json.hpp"
+
+#include "document/drawing_steps.hpp"
+#include "drawing/sheet_tables.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/vocabulary.hpp"
+
+namespace kelvo::drawing {
+namespace drawing_json_detail {
+
+json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+json dimension_to_json(const doc::DrawingDimension& dimension) {
+  return {{"id", dimension.id},
+          {"kind", dimension_kind_name(dimension.kind)},
+          {"entities", dimension.entities},
+          {"x", dimension.x},
+          {"y", dimension.y},
+          {"tolerance", tolerance_to_json(dimension.tolerance)},
+          {"precision", optional_int_json(dimension.precision)},
+          {"dualUnits", dimension.dualUnits}};
+}
+
+json annotation_to_json(const doc::Annotation& annotation) {
+  return {{"id", annotation.id},
+          {"kind", annotation_kind_name(annotation.kind)},
+          {"text", annotation.text},
+          {"entities", annotation.entities},
+          {"x", annotation.x},
+          {"y", annotation.y}};
+}
+
+template <typename Record, typename Write>
+json array_of(const std::vector<Record>& records, Write write) {
+  json out = json::array();
+  for (const Record& record : records) out.push_back(write(record));
+  return out;
+}
+
+json chart_layout(std::span<const TableColumn> columns) {
+  return {{"rowHeight", table_row_height()}, {"columns", table_columns_json(columns)}, {"tagGap", table_tag_gap}};
+}
+
+}  // namespace drawing_json_detail
+
+using namespace drawing_json_detail;
+
+json drawings_to_json(const doc::Document& document) {
+  json out = json::array();
+  for (const doc::Drawing& drawing : document.drawings()) out.push_back(drawing_to_json(document, drawing));
+  return out;
+}
+
+json drawing_to_json(const doc::Document& document, const doc::Drawing& drawing) {
+  return {{"id", drawing.id},
+          {"name", drawing.name},
+          {"standard", drafting_standard_name(drawing.standard)},
+          {"projection", projection_angle_name(drawing.projection)},
+          {"sheets",
+           array_of(drawing.sheets, [&](const doc::Sheet& sheet) { return sheet_to_json(document, sheet); })}};
+}
+
+json sheet_to_json(const doc::Document& document, const doc::Sheet& sheet) {
+  const doc::Drawing* drawing = doc::find_drawing_of_sheet(document, sheet.id);
+  const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
+  json title_block = nullptr;
+  if (sheet.titleBlock && drawing) title_block = title_block_json(document, *drawing, sheet, *sheet.titleBlock);
+  return {{"id", sheet.id},
+          {"name", sheet.name},
+          {"width", sheet.width},
+          {"height", sheet.height},
+          {"scale", sheet.scale},
+          {"views",
+           array_of(sheet.views, [&](const doc::View& view) { return view_to_json(sheet, view, projection); })},
+          {"boms", array_of(sheet.boms, bom_table_to_json)},
+          {"revisionTables", array_of(sheet.revisionTables, revision_table_to_json)},
+          {"titleBlock", std::move(title_block)}};
+}
+
+json view_to_json(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection) {
+  const ViewBasis basis = view_basis_of(sheet, view, projection);
+  const std::optional<doc::ViewDirection> matched = standard_direction_of(basis);
+  json direction = nullptr;
+  json rotation = nullptr;
+  if (!view.flatPattern) {
+    if (matched) {
+      direction = view_direction_name(*matched);
+      rotation = rotation_from_standard(basis, *matched);
+    } else if (!has_auxiliary_lineage(sheet, view)) {
+      direction = view_direction_name(root_direction(sheet, view));
+      rotation = 0;
+    }
+  }
+  const bool child = has_parent(view);
+  json section_arrow = nullptr;
+  if (view.section) {
+    if (const doc::View* parent = parent_view(sheet, view)) {
+      section_arrow = page_direction_name(view_basis_of(sheet, *parent, projection), basis);
+    }
+  }
+  const EffectiveBreak cut = effective_view_break(sheet, view);
+  const Vec2 place = view_page_position(sheet, view, projection);
+  return {{"id", view.id},
+          {"name", view.name},
+          {"bodies", view.bodies},
+          {"direction", std::move(direction)},
+          {"rotation", std::move(rotation)},
+          {"flatPattern", view.flatPattern},
+          {"x", place.x},
+          {"y", place.y},
+          {"parent", child ? json(view.parent) : json(nullptr)},
+          {"side", child && !view.detail && !view.auxiliary ? json(projection_side_name(view.side)) : json(nullptr)},
+          {"offset", child && !view.detail ? json(view.offset) : json(nullptr)},
+          {"detail", detail_to_json(view)},
+          {"auxiliary", auxiliary_to_json(view)},
+          {"broken", cut.present ? view_break_to_json(cut.cut) : json(nullptr)},
+          {"brokenBy", cut.present ? json(cut.owner) : json(nullptr)},
+          {"breakout", breakout_to_json(view.breakout)},
+          {"scale", optional_number(view.scale)},
+          {"effectiveScale", view_effective_scale(sheet, view)},
+          {"section", optional_number(view.section)},
+          {"sectionArrow", std::move(section_arrow)},
+          {"hiddenLines", view.hiddenLines},
+          {"tangentEdges", view.tangentEdges},
+          {"dimensions", array_of(view.dimensions, dimension_to_json)},
+          {"annotations", array_of(view.annotations, annotation_to_json)},
+          {"gdt", array_of(view.gdt, gdt_frame_to_json)},
+          {"holeTables", array_of(view.holeTables, hole_table_to_json)},
+          {"bendTables", array_of(view.bendTables, bend_table_to_json)}};
+}
+
+json hole_table_to_json(const doc::HoleTable& table) {
+  json layout = chart_layout(hole_table_columns());
+  layout["originRadius"] = hole_table_origin_radius;
+  return {{"id", table.id},
+          {"origin", table.origin},
+          {"x", table.x},
+          {"y", table.y},
+          {"direction", table_growth_name(table.direction)},
+          {"layout", std::move(layout)}};
+}
+
+json bend_table_to_json(const doc::BendTable& table) {
+  return {{"id", table.id},
+          {"x", table.x},
+          {"y", table.y},
+          {"direction", table_growth_name(table.direction)},
+          {"layout", chart_layout(bend_table_columns())}};
+}
+
+json detail_to_json(const doc::View& view) {
+  if (!view.detail) return nullptr;
+  return {{"x", view.detail->x}, {"y", view.detail->y}, {"radius", view.detail->radius}};
+}
+
+json auxiliary_to_json(const doc::View& view) {
+  if (!view.auxiliary) return nullptr;
+  return {{"face", view.auxiliary->face}, {"angle", view.auxiliary->angle}};
+}
+
+json view_break_to_json(const std::optional<doc::ViewBreak>& cut) {
+  if (!cut) return nullptr;
+  return {{"axis", cut->axis ? "y" : "x"}, {"from", cut->from}, {"to", cut->to}, {"gap", cut->gap}};
+}
+
+json breakout_to_json(const std::optional<doc::ViewBreakout>& breakout) {
+  if (!breakout) return nullptr;
+  return {{"x", breakout->x}, {"y", breakout->y}, {"radius", breakout->radius}, {"depth", breakout->depth}};
+}
+
+}  // namespace kelvo::drawing

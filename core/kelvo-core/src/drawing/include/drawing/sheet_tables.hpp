@@ -1,0 +1,40 @@
+#pragma once
+// What is placed on a sheet beside its views, as every reader sees it: parts lists and revision
+// tables with the layouts their columns are drawn to, and the title block's fixed grid with the
+// cells it derives afresh from the document on every read.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "document/document.hpp"
+#include "document/drawing.hpp"
+#include "drawing/vocabulary.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::drawing {
+
+// A parts-list column by key: one of the seven fixed columns, or "custom.<field>" for a custom
+// metadata field (its label the field's name, 30 wide); none for any other text.
+std::optional<TableColumn> find_bom_column(std::string_view key);
+std::span<const TableColumn> bom_table_columns();
+std::span<const TableColumn> revision_table_columns();
+
+json bom_table_to_json(const doc::BomTable& table);
+json revision_table_to_json(const doc::RevisionTable& table);
+
+// The title block's size on the sheet, millimetres.
+double title_block_width();
+double title_block_height();
+// A drawing scale as printed: 2 "2:1", 0.5 "1:2"; anything not above zero "1:1".
+std::string scale_text(double scale);
+// At most three decimals, trailing zeros dropped.
+std::string format_fixed3(double value);
+// The size table's label when the two lengths are one of its rows either way round, else
+// "<width> x <height>".
+std::string sheet_size_text(double width, double height);
+// `drawing` owns `sheet`, which carries `block`.
+json title_block_json(const doc::Document& document, const doc::Drawing& drawing, const doc::Sheet& sheet,
+                      const doc::TitleBlock& block);
+
+}  // namespace kelvo::drawing

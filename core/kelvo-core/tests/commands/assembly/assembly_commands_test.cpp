@@ -1,0 +1,75 @@
+// The assembly commands' own refusals for arguments the schema keeps from the bus, in process: a
+// command run by another, or replayed from a file, meets them with the document left alone.
+#include <gtest/gtest.h>
+
+#include "bus/command/registry.hpp"
+#include "commands/command_families.hpp"
+#include "kernel/kernel_error.hpp"
+#include "kernel/primitives.hpp"
+#include "part_document.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+class AssemblyHandlers : public ::testing::Test {
+protected:
+  AssemblyHandlers() { register_command_families(registry); }
+
+  json refusal(const std::string& name, json args) {
+    Context context = part.context(std::move(args));
+    context.registry = &registry;
+    const std::uint64_t revision = part.document().revision();
+    const Outcome outcome = registry.find(name)->handler(context);
+    EXPECT_FALSE(outcome.ok) << name;
+    EXPECT_EQ(part.document().revision(), revision) << name;
+    return outcome.error.to_json();
+  }
+
+  Registry registry;
+  test::PartDocument part;
+};
+
+TEST_F(AssemblyHandlers, RefuseWhatTheSchemaWouldHaveStopped) {
+  kernel::KernelError error;
+  part.add("box", kernel::make_box({0, 0, 0}, 10, 10, 10, error));
+  struct Case {
+    const char* command;
+    json args;
+    const char* code;
+    const char* message_id;
+    json message_args;
+  };
+  const json joint = {{"parent", "oc:1"}, {"child", "oc:2"}, {"type", "revolute"}, {"parentOrigin", "fc:1.5"}};
+  const std::vector<Case> cases = {
+      {"assembly.create_joint", joint, "INVALID_ARGUMENT", "joint.argument_required", {{"key", "childOrigin"}}},
+      {"assembly.create_joint", {{"parent", "oc:1"}, {"child", "oc:2"}, {"type", "Revolute"}, {"parentOrigin", "fc:1.5"},
+                                 {"childOrigin", "fc:1.4"}},
+       "INVALID_ARGUMENT", "joint.type_unknown", {{"type", "Revolute"}}},
+      {"assembly.create_interference_body", json::object(), "INVALID_ARGUMENT", "assembly_edit.bodies_required",
+       {{"example", "{\"bodies\": [\"bd:1\", \"bd:2\"]}"}}},
+      {"assembly.create_interference_body", {{"bodies", {"bd:1", "bd:1", "bd:1"}}}, "INVALID_ARGUMENT",
+       "assembly_edit.bodies_must_name_exactly", {{"example", "{\"bodies\": [\"bd:1\", \"bd:2\"]}"}}},
+      {"assembly.create_interference_body", {{"bodies", {"bd:1", 7}}}, "UNKNOWN_ENTITY", "entity.unknown_body",
+       {{"id", ""}}},
+      {"assembly.create_rigid_group", json::object(), "INVALID_ARGUMENT", "assembly_edit.occurrences_required",
+       {{"example", "{\"occurrences\": [\"oc:1\", \"oc:2\"]}"}}},
+      {"assembly.create_rigid_group", {{"occurrences", json::array()}}, "INVALID_ARGUMENT",
+       "assembly_edit.occurrences_empty", json::object()},
+      {"assembly.create_rigid_group", {{"occurrences", {"hello"}}}, "INVALID_ARGUMENT", "assembly_edit.placement_id",
+       {{"text", "hello"}}},
+      {"feature.align", {{"moving", "hello"}, {"movingFace", "fc:1.4"}, {"targetFace", "fc:1.5"}}, "INVALID_ARGUMENT",
+       "assembly_edit.component_placement_body_id", {{"moving", "hello"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message_id);
+    const json error = refusal(c.command, c.args);
+    EXPECT_EQ(error["code"], c.code) << error;
+    EXPECT_EQ(error["messageId"], c.message_id) << error;
+    EXPECT_EQ(error.value("messageArgs", json::object()), c.message_args) << error;
+  }
+  // An id that did not parse is named nowhere.
+  EXPECT_FALSE(refusal("assembly.create_rigid_group", {{"occurrences", {"hello"}}}).contains("entities"));
+}
+
+}  // namespace
+}  // namespace kelvo::bus

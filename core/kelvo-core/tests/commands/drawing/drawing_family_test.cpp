@@ -1,0 +1,159 @@
+// The drawing commands in process, through the registry they register into: the replies built
+// from records other families place (views, title blocks), the refusals in their rendered words,
+// and the steps named for the running command and its caller.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+#include "bus/command/registry.hpp"
+#include "commands/command_families.hpp"
+#include "document/drawing_records.hpp"
+#include "document/drawing_steps.hpp"
+#include "part_document.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+doc::StepOptions placed() { return {"drawing.place_view", "", "cl:1", ""}; }
+
+class DrawingFamily : public ::testing::Test {
+protected:
+  DrawingFamily() { register_command_families(registry); }
+
+  Outcome run(const std::string& name, json args = json::object()) {
+    part.running.name = name;
+    Context context = part.context(std::move(args));
+    context.registry = &registry;
+    return registry.find(name)->handler(context);
+  }
+  json ok(const std::string& name, json args = json::object()) {
+    const Outcome outcome = run(name, args);
+    EXPECT_TRUE(outcome.ok) << name << " " << args << " " << outcome.error.to_json();
+    return outcome.result;
+  }
+  doc::Document& document() { return part.document(); }
+
+  Registry registry;
+  test::PartDocument part;
+};
+
+TEST_F(DrawingFamily, QueryResolvesEveryViewFromItsParentChain) {
+  ok("drawing.create", {{"standard", "asme"}});
+  ok("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}, {"scale", 0.5}});
+  doc::place_view(document(), 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
+  doc::project_view(document(), 1, "", {}, doc::ProjectionSide::right, 120, std::nullopt, false, false, placed());
+  doc::project_view(document(), 2, "", {}, doc::ProjectionSide::above, 80, std::nullopt, false, false, placed());
+  doc::detail_view(document(), 1, "", {}, {0, 0, 10}, 300, 50, std::nullopt, false, false, placed());
+  const Outcome listed = run("query.drawings");
+  ASSERT_TRUE(listed.ok);
+  EXPECT_TRUE(listed.events.empty());
+  const json views = listed.result["drawings"][0]["sheets"][0]["views"];
+  ASSERT_EQ(views.size(), 4u);
+  for (const json& view : views) EXPECT_EQ(view.size(), 27u);
+  const auto place = [](const json& view) { return std::make_pair(view["x"], view["y"]); };
+  EXPECT_EQ(place(views[1]), std::make_pair(json(220.0), json(150.0)));
+  EXPECT_EQ(place(views[2]), std::make_pair(json(220.0), json(230.0)));
+  EXPECT_EQ(views[1]["direction"], "right");
+  EXPECT_EQ(views[1]["rotation"], 0);
+  EXPECT_EQ(views[2]["direction"], "top");
+  EXPECT_EQ(views[2]["rotation"], 270);
+  EXPECT_EQ(views[0]["effectiveScale"], 0.5);
+  EXPECT_EQ(views[3]["effectiveScale"], 1.0);
+}
+
+TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOff) {
+  ok("drawing.create");
+  ok("drawing.add_sheet", {{"drawing", "dw:1"}});
+  doc::insert_title_block(document(), 1, 107, 10, "Acme", "", "", "", "", placed());
+  const Outcome turned = run("drawing.set_sheet", {{"sheet", "sh:1"}, {"orientation", "portrait"}, {"group", "g7"}});
+  ASSERT_TRUE(turned.ok);
+  EXPECT_EQ(turned.events, (std::vector<Event>{{"drawing.changed", {{"drawingId", "dw:1"}}}}));
+  EXPECT_EQ(turned.result["titleBlock"]["x"], 20.0);
+  EXPECT_EQ(turned.result["titleBlock"]["y"], 10.0);
+  EXPECT_EQ(turned.result["offSheet"], json::array());
+  const doc::UndoStep& step = document().undo_steps().back();
+  EXPECT_EQ(step.command, "drawing.set_sheet");
+  EXPECT_EQ(step.label, "Set sheet Sheet1");
+  EXPECT_EQ(step.group, "g7");
+
+  ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a3"}, {"orientation", "landscape"}});
+  doc::place_view(document(), 1, "", {}, doc::ViewDirection::front, 400, 100, std::nullopt, false, false, placed());
+  doc::place_view(document(), 1, "", {}, doc::ViewDirection::front, 297, 100, std::nullopt, false, false, placed());
+  const json shrunk = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a4"}});
+  EXPECT_EQ(shrunk["titleBlock"]["x"], 230.0 - 123.0);
+  EXPECT_EQ(shrunk["offSheet"], (json::array({"vw:1"})));
+  EXPECT_EQ(shrunk["position"], 1);
+  EXPECT_EQ(shrunk["drawing"], "dw:1");
+}
+
+TEST_F(DrawingFamily, RefusalsCarryTheirRenderedWordsAndChangeNothing) {
+  ok("drawing.create");
+  const std::uint64_t revision = document().revision();
+  const Outcome size = run("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "ISO-A4"}});
+  ASSERT_FALSE(size.ok);
+  const json error = size.error.to_json();
+  EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(error["message"], "\"ISO-A4\" is not a sheet size this build knows.");
+  EXPECT_EQ(error["messageId"], "drawing_refusal.sheet_size_build_knows");
+  EXPECT_EQ(error["hintId"], "drawing_refusal.sheet_size_build_knows.hint");
+  EXPECT_EQ(error["messageArgs"], (json{{"wanted", "ISO-A4"}}));
+  const json wrong_kind = run("drawing.remove_sheet", {{"sheet", "dw:1"}}).error.to_json();
+  EXPECT_EQ(wrong_kind["message"], "\"dw:1\" is not a sheet ID.");
+  EXPECT_EQ(wrong_kind["hint"], "A sheet is \"sh:<n>\", e.g. \"sh:1\". query.drawings lists every sheet this document "
+                                "holds, on the drawing that owns it.");
+  EXPECT_EQ(wrong_kind["entities"], (json::array({"dw:1"})));
+  const json position = run("drawing.set_sheet", {{"sheet", "sh:1"}, {"position", 1}}).error.to_json();
+  EXPECT_EQ(position["messageId"], "entity.unknown_sheet");
+  const json missing = run("drawing.delete", json::object()).error.to_json();
+  EXPECT_EQ(missing["message"], "`drawing` is required - name the drawing to delete.");
+  EXPECT_EQ(document().revision(), revision);
+  EXPECT_EQ(document().drawings().size(), 1u);
+}
+
+TEST_F(DrawingFamily, WithoutAnOpenDocumentEveryCommandSaysSo) {
+  part.session.documents[0].document.reset();
+  for (const char* name : {"drawing.create", "drawing.delete", "drawing.add_sheet", "drawing.remove_sheet",
+                           "drawing.set_sheet", "query.drawings"}) {
+    const Outcome outcome = run(name, {{"drawing", "dw:1"}, {"sheet", "sh:1"}});
+    EXPECT_FALSE(outcome.ok) << name;
+    EXPECT_EQ(outcome.error.to_json()["code"], "NO_DOCUMENT") << name;
+  }
+}
+
+TEST_F(DrawingFamily, ArgumentsNoSchemaCheckedAreRefusedCleanlyOrTakenWhole) {
+  // As a replay may hand them over: random members of every kind, from a fixed seed.
+  std::mt19937_64 rng(160);
+  const auto pick = [&rng](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(rng); };
+  const json values[] = {"dw:1", "sh:1", "sh:2", "dw:0", "vw:1", "", "iso-a3", "ISO-A4", "landscape", "portrait",
+                         "asme", "third", 0, 1, 2, 3, -1, 2.0, 0.5, 1e300, 10000.5,
+                         std::numeric_limits<double>::infinity(), nullptr, true, json::array(), json::object(),
+                         std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max()};
+  const char* keys[] = {"drawing", "sheet",    "size",      "width", "height",     "orientation",
+                        "scale",   "position", "name",      "group", "standard",   "projection"};
+  const char* commands[] = {"drawing.create", "drawing.delete", "drawing.add_sheet", "drawing.remove_sheet",
+                            "drawing.set_sheet"};
+  ok("drawing.create");
+  ok("drawing.add_sheet", {{"drawing", "dw:1"}});
+  for (int round = 0; round < 400; ++round) {
+    json args = json::object();
+    for (std::size_t n = pick(4); n > 0; --n) args[keys[pick(std::size(keys))]] = values[pick(std::size(values))];
+    const char* command = commands[pick(std::size(commands))];
+    const doc::DrawingTable before = document().drawings();
+    const std::uint64_t revision = document().revision();
+    const Outcome outcome = run(command, args);
+    SCOPED_TRACE(std::string(command) + " " + args.dump());
+    if (outcome.ok) {
+      EXPECT_EQ(document().revision(), revision + 1);
+      ASSERT_EQ(outcome.events.size(), 1u);
+    } else {
+      EXPECT_FALSE(outcome.error.message.empty());
+      EXPECT_TRUE(document().drawings() == before);
+      EXPECT_EQ(document().revision(), revision);
+    }
+    if (document().drawings().empty()) ok("drawing.create");
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::bus
