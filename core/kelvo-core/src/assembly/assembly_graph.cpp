@@ -49,7 +49,7 @@ bool occurrence_within(const doc::Document& document, std::uint64_t a, std::uint
     if (a == b) return true;
     const doc::Occurrence* occurrence = document.occurrences().find(b);
     if (!occurrence) return false;
-    b = occurrence->parent;
+    b = occurrence->parent.value;
   }
   return false;
 }

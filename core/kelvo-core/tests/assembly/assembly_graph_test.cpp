@@ -27,9 +27,9 @@ struct Assembly {
       doc::Occurrence placement;
       placement.id = "oc:" + std::to_string(n);
       placement.number = n;
-      placement.component = 1;
-      placement.parent = n == 2 ? 1 : 0;
-      placement.rigid_group = n == 4 || n == 5 ? 1 : n == 1 || n == 6 ? 2 : 0;
+      placement.component = doc::ComponentNumber{1};
+      placement.parent = doc::PlacementNumber{n == 2 ? 1u : 0u};
+      placement.rigid_group = doc::RigidGroupNumber{n == 4 || n == 5 ? 1u : n == 1 || n == 6 ? 2u : 0u};
       document.occurrences().put(placement);
     }
     for (std::uint64_t n = 1; n <= 2; ++n) {

@@ -75,8 +75,8 @@ Outcome create_rigid_group(Context& context) {
     const doc::Occurrence* placement = document.find_occurrence(text);
     if (!placement) return refuse_unknown_placement(text);
     if (!named.insert(placement->number).second) return Outcome::failure(named_twice, {{"id", text}}, {text});
-    if (placement->rigid_group != 0) {
-      const std::string group = entity_text(doc::EntityKind::rigid_group, placement->rigid_group);
+    if (placement->rigid_group) {
+      const std::string group = entity_text(doc::EntityKind::rigid_group, placement->rigid_group.value);
       return Outcome::failure(already_grouped, {{"text", text}, {"group", group}}, {text, group});
     }
     members.push_back(placement->number);
