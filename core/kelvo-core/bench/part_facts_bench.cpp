@@ -44,10 +44,10 @@ void fill_assembly(doc::Document& document) {
     occurrence.number = o;
     occurrence.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, o));
     if (o <= 100) {
-      occurrence.component = 1 + (o - 1) % 10;
+      occurrence.component = doc::ComponentNumber{1 + (o - 1) % 10};
     } else {
-      occurrence.component = 11 + (o - 1) % 40;
-      occurrence.parent = 1 + (o - 1) % 100;
+      occurrence.component = doc::ComponentNumber{11 + (o - 1) % 40};
+      occurrence.parent = doc::PlacementNumber{1 + (o - 1) % 100};
     }
     document.occurrences().put(std::move(occurrence));
   }
