@@ -268,7 +268,7 @@ protected:
                   {"profiles", {at("a b.ini")}},
                   {"send", {{"printer", printer_name}, {"start", start}, {"timeoutSeconds", 10}}}};
     slice.update(extra);
-    return hub(slice, {{"path", at("part 1.3mf")}});
+    return hub(slice, {{"path", at("bracket 1.3mf")}});
   }
   test::FakeHttpPrinter printer;
 };
@@ -282,7 +282,7 @@ TEST_F(SliceAndSend, OctoPrintGetsTheMultipartUploadAndSaysItStarted) {
   EXPECT_EQ(sent["status"], 201);
   EXPECT_EQ(sent["address"], "http://" + printer.host() + "/api/files/local");
   EXPECT_EQ(sent["detailId"], "printer_send_detail.started");
-  EXPECT_EQ(sent["detail"], "Sent part 1.gcode to Octo, and it started printing.");
+  EXPECT_EQ(sent["detail"], "Sent bracket 1.gcode to Octo, and it started printing.");
   EXPECT_TRUE(sent["seconds"].is_number());
   ASSERT_EQ(printer.requests().size(), 1u);
   const test::FakeHttpPrinter::Request request = printer.requests()[0];
@@ -293,9 +293,9 @@ TEST_F(SliceAndSend, OctoPrintGetsTheMultipartUploadAndSaysItStarted) {
   ASSERT_TRUE(type.starts_with(prefix)) << type;
   const std::string boundary = type.substr(prefix.size());
   EXPECT_TRUE(std::regex_match(boundary, std::regex("KelvoBoundary[0-9a-f]{32}"))) << boundary;
-  const std::string gcode = test::read_text(at("part 1.gcode"));
+  const std::string gcode = test::read_text(at("bracket 1.gcode"));
   EXPECT_EQ(request.body, "--" + boundary +
-                              "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"part 1.gcode\"\r\n"
+                              "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"bracket 1.gcode\"\r\n"
                               "Content-Type: application/octet-stream\r\n\r\n" +
                               gcode + "\r\n--" + boundary +
                               "\r\nContent-Disposition: form-data; name=\"select\"\r\n\r\ntrue\r\n--" + boundary +
@@ -305,7 +305,7 @@ TEST_F(SliceAndSend, OctoPrintGetsTheMultipartUploadAndSaysItStarted) {
 
 TEST_F(SliceAndSend, PrusaLinkGetsAPutAndTheAnswersDecideTheSentence) {
   ok("core.set_printer", {{"name", "Link"}, {"kind", "prusalink"}, {"host", printer.host()}, {"key", "K2"}});
-  printer.route("/api/v1/files/usb/part%201.gcode", {201, "{}"});
+  printer.route("/api/v1/files/usb/bracket%201.gcode", {201, "{}"});
   const json asked = result_of("export.3mf", send_args("Link", true))["slice"]["sent"];
   EXPECT_EQ(asked["sent"], true) << asked;
   EXPECT_EQ(asked["started"], nullptr);
@@ -314,10 +314,10 @@ TEST_F(SliceAndSend, PrusaLinkGetsAPutAndTheAnswersDecideTheSentence) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].target, "/api/v1/storage");
   EXPECT_EQ(requests[1].method, "PUT");
-  EXPECT_EQ(requests[1].target, "/api/v1/files/usb/part%201.gcode");
+  EXPECT_EQ(requests[1].target, "/api/v1/files/usb/bracket%201.gcode");
   EXPECT_EQ(requests[1].headers.at("Print-After-Upload"), "?1");
   EXPECT_EQ(requests[1].headers.at("Overwrite"), "?1");
-  EXPECT_EQ(requests[1].body, test::read_text(at("part 1.gcode")));
+  EXPECT_EQ(requests[1].body, test::read_text(at("bracket 1.gcode")));
 
   struct Case {
     int status;
@@ -325,13 +325,13 @@ TEST_F(SliceAndSend, PrusaLinkGetsAPutAndTheAnswersDecideTheSentence) {
     json detail_args;
   };
   const std::vector<Case> cases = {
-      {409, "printer_send_detail.busy", {{"name", "Link"}, {"file", "part 1.gcode"}, {"status", "HTTP 409"}}},
-      {403, "printer_send_detail.key_refused", {{"name", "Link"}, {"file", "part 1.gcode"}, {"status", "HTTP 403"}}},
+      {409, "printer_send_detail.busy", {{"name", "Link"}, {"file", "bracket 1.gcode"}, {"status", "HTTP 409"}}},
+      {403, "printer_send_detail.key_refused", {{"name", "Link"}, {"file", "bracket 1.gcode"}, {"status", "HTTP 403"}}},
       {500, "printer_send_detail.unexpected",
-       {{"name", "Link"}, {"file", "part 1.gcode"}, {"status", "HTTP 500"}, {"kind", "prusalink"}}},
+       {{"name", "Link"}, {"file", "bracket 1.gcode"}, {"status", "HTTP 500"}, {"kind", "prusalink"}}},
   };
   for (const Case& c : cases) {
-    printer.route("/api/v1/files/usb/part%201.gcode", {c.status, "{}"});
+    printer.route("/api/v1/files/usb/bracket%201.gcode", {c.status, "{}"});
     const json sent = result_of("export.3mf", send_args("Link", false))["slice"]["sent"];
     EXPECT_EQ(sent["sent"], false) << c.status;
     EXPECT_EQ(sent["status"], c.status);
@@ -382,7 +382,7 @@ TEST_F(SliceAndSend, TheSendIsCheckedBeforeAnythingIsWritten) {
   const json no_code = error_of("export.3mf", pinned);
   EXPECT_EQ(no_code["message"], "P1S has no access code kept, and a Bambu printer takes nothing without one.");
 
-  EXPECT_FALSE(fs::exists(at("part 1.3mf")));
+  EXPECT_FALSE(fs::exists(at("bracket 1.3mf")));
   EXPECT_FALSE(fs::exists(at("hub.3mf")));
   EXPECT_TRUE(printer.requests().empty());
 }

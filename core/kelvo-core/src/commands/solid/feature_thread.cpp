@@ -143,11 +143,11 @@ NamedFaceCheck thread_face_check(const doc::Document& document, const NamedFaces
 
 // The grooves cut into the body and the body replaced by the result, its new faces named by the
 // part of the thread they came from.
-Outcome cut_thread(Context& context, doc::Document& document, const NamedFaces& named, const kernel::ThreadSpec& spec,
+Outcome cut_thread(Context& context, doc::Document& document, const NamedFaces& named, const kernel::ThreadSpec& form,
                    const std::string& label) {
   kernel::KernelError error;
   kernel::CombineHistory history;
-  kernel::Solid cut = kernel::thread_with_history(named.body->brep_solid().shape, named.indices, spec, error, history);
+  kernel::Solid cut = kernel::thread_with_history(named.body->brep_solid().shape, named.indices, form, error, history);
   if (error.reports_failure()) {
     if (error.kind == kernel::KernelError::Kind::degenerate) {
       return Outcome::failure(uncuttable, {{"reason", kernel::kernel_error_message(error)}}, {named.body_id});
@@ -192,11 +192,11 @@ Outcome thread_faces(Context& context) {
   }
   // Only a caller past the schema can send no face: answered as the first face missing.
   if (!named.body) return refuse_missing_face(thread_face_refusals);
-  const kernel::ThreadSpec spec{fields.pitch.find(context.args).value_or(0.0),
+  const kernel::ThreadSpec form{fields.pitch.find(context.args).value_or(0.0),
                                 fields.handedness.read(context.args) == Handedness::right,
                                 fields.clearance.find(context.args).value_or(0.0)};
   const std::string label = "Thread " + named.body->name;
-  if (fields.modeled.read(context.args)) return cut_thread(context, document, named, spec, label);
+  if (fields.modeled.read(context.args)) return cut_thread(context, document, named, form, label);
   const std::string feature_id = record_feature_without_geometry(context, label);
   return Outcome::success({{"featureId", feature_id}, {"bodyId", named.body_id}},
                           {Event{"geometry.changed", {{"bodyIds", json::array()}}}});
