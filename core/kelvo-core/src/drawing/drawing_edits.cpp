@@ -50,14 +50,6 @@ DrawingAnswer refused(const Template& message, const Template& hint, json args =
   return refused(DrawingRefusal{code, message, hint, std::move(args), {}});
 }
 
-// The 1-based place of the sheet in its drawing; 0 when the drawing does not hold it.
-std::uint64_t position_of(const doc::Drawing& drawing, const std::string& sheet_id) {
-  for (std::size_t i = 0; i < drawing.sheets.size(); ++i) {
-    if (drawing.sheets[i].id == sheet_id) return i + 1;
-  }
-  return 0;
-}
-
 json id_or_null(const doc::Drawing* drawing) { return drawing ? json(drawing->id) : json(nullptr); }
 
 }  // namespace drawing_edits_detail
@@ -127,9 +119,9 @@ DrawingAnswer add_sheet(doc::Document& document, const json& args, doc::StepOpti
 DrawingAnswer remove_sheet(doc::Document& document, const json& args, doc::StepOptions options) {
   ResolvedEntity sheet = resolve_sheet_argument(document, args);
   if (sheet.refusal) return refused(std::move(*sheet.refusal));
-  const std::string name = doc::find_sheet(document, sheet.id)->name;
-  const doc::Drawing* holder = doc::find_drawing_of_sheet(document, sheet.id);
-  const std::string drawing_id = holder ? holder->id : std::string();
+  const doc::DrawingPlace<doc::Sheet> place = document.drawings().locate<doc::Sheet>(sheet.number);
+  const std::string name = place.sheet->name;
+  const std::string drawing_id = place.drawing->id;
   if (!doc::remove_sheet(document, sheet.number, std::move(options))) {
     return refused(sheet_left, left_hint, json::object(), ErrorCode::unknown_entity);
   }
@@ -142,10 +134,10 @@ DrawingAnswer remove_sheet(doc::Document& document, const json& args, doc::StepO
 DrawingAnswer set_sheet(doc::Document& document, const json& args, doc::StepOptions options) {
   ResolvedEntity resolved = resolve_sheet_argument(document, args);
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const doc::Sheet& before = *doc::find_sheet(document, resolved.id);
-  const doc::Drawing* holder = doc::find_drawing_of_sheet(document, resolved.id);
-  const std::string drawing_id = holder ? holder->id : std::string();
-  const std::uint64_t count = holder ? holder->sheets.size() : 0;
+  const doc::DrawingPlace<doc::Sheet> place = document.drawings().locate<doc::Sheet>(resolved.number);
+  const doc::Sheet& before = *place.sheet;
+  const std::string drawing_id = place.drawing->id;
+  const std::uint64_t count = place.drawing->sheets.size();
 
   SheetSizeArguments size = read_sheet_size_arguments(args, before.width, before.height);
   if (size.refusal) return refused(std::move(*size.refusal));
@@ -175,14 +167,13 @@ DrawingAnswer set_sheet(doc::Document& document, const json& args, doc::StepOpti
                       std::move(options))) {
     return refused(sheet_left, left_hint, json::object(), ErrorCode::unknown_entity);
   }
-  const doc::Sheet& after = *doc::find_sheet(document, resolved.id);
-  const doc::Drawing* now = doc::find_drawing_of_sheet(document, resolved.id);
+  const doc::DrawingPlace<doc::Sheet> now = document.drawings().locate<doc::Sheet>(resolved.number);
   DrawingAnswer answer;
-  answer.result = sheet_to_json(document, after);
-  answer.result["offSheet"] = off_sheet_ids(document, after);
+  answer.result = sheet_to_json(document, *now.sheet);
+  answer.result["offSheet"] = off_sheet_ids(document, *now.sheet);
   answer.result["sheet"] = resolved.id;
   answer.result["drawing"] = drawing_id;
-  answer.result["position"] = now ? position_of(*now, resolved.id) : 0;
+  answer.result["position"] = now.sheet_index + 1;
   answer.drawing_id = drawing_id;
   return answer;
 }
