@@ -97,7 +97,7 @@ std::string_view gdt_characteristic_name(doc::GdtCharacteristic characteristic) 
 std::optional<doc::GdtCharacteristic> parse_gdt_characteristic(std::string_view word) {
   return characteristics.parse(word);
 }
-std::string_view gdt_kind_name(doc::GdtKind kind) { return kind == doc::GdtKind::datum ? "datum" : "frame"; }
+std::string_view gdt_kind_name(doc::GdtKind kind) { return gdt_kinds.name(kind); }
 std::optional<doc::GdtKind> parse_gdt_kind(std::string_view word) { return gdt_kinds.parse(word); }
 std::string_view material_modifier_name(doc::MaterialModifier modifier) { return modifiers.name(modifier); }
 std::optional<doc::MaterialModifier> parse_material_modifier(std::string_view word) { return modifiers.parse(word); }
@@ -105,7 +105,7 @@ std::string_view view_direction_name(doc::ViewDirection direction) { return dire
 std::optional<doc::ViewDirection> parse_view_direction(std::string_view word) { return directions.parse(word); }
 std::string_view projection_side_name(doc::ProjectionSide side) { return sides.name(side); }
 std::optional<doc::ProjectionSide> parse_projection_side(std::string_view word) { return sides.parse(word); }
-std::string_view table_growth_name(doc::TableGrowth growth) { return growth == doc::TableGrowth::down ? "down" : "up"; }
+std::string_view table_growth_name(doc::TableGrowth growth) { return growths.name(growth); }
 std::optional<doc::TableGrowth> parse_up_down(std::string_view word) { return growths.parse(word); }
 
 int dimension_measure_class(doc::DimensionKind kind) {
