@@ -151,6 +151,21 @@ TEST_F(DrawingSheets, SetSheetReordersResizesAndTurnsAndRefusesWhatIsNoPlace) {
   EXPECT_EQ(sheet_names(), (std::vector<std::string>{"B", "A", "C"}));
 }
 
+TEST_F(DrawingSheets, RemoveSheetRefusesWhatIsNoSheetOfThisDocument) {
+  changed("drawing.create", json::object(), "dw:1");
+  changed("drawing.add_sheet", {{"drawing", "dw:1"}}, "dw:1");
+  changed("drawing.remove_sheet", {{"sheet", "sh:1"}}, "dw:1");
+  expect_refusals(
+      "drawing.remove_sheet",
+      {{"a sheet already removed", {{"sheet", "sh:1"}}, "UNKNOWN_ENTITY", "entity.unknown_sheet", {{"id", "sh:1"}},
+        {"sh:1"}},
+       {"a drawing id for a sheet", {{"sheet", "dw:1"}}, "INVALID_ARGUMENT", "drawing_refusal.not_sheet_id",
+        {{"id", "dw:1"}}, {"dw:1"}},
+       {"no sheet at all", json::object(), "SCHEMA_VALIDATION_FAILED", "schema_refusal.failed", nullptr, nullptr,
+        "schema_refusal.check.hint"}});
+  EXPECT_EQ(sheet_names(), std::vector<std::string>{});
+}
+
 TEST_F(DrawingSheets, UndoAndRedoRestoreTheDrawingsWholeAndSayWhichFamilyChanged) {
   changed("drawing.create", json::object(), "dw:1");
   for (int i = 0; i < 3; ++i) changed("drawing.add_sheet", {{"drawing", "dw:1"}}, "dw:1");
