@@ -182,6 +182,23 @@ TEST_F(AssemblyCommands, JointsAndAlignmentsRefuseWhatWeldsAndNestingAlreadyHold
                     "RESULT_INVALID", "assembly_edit.holds_geometry_nothing_align", {{"moving", empty}}, {empty}}});
 }
 
+TEST_F(AssemblyCommands, JointLimitsRefuseEntriesTheyCannotRead) {
+  plate_and_pin();
+  const json joint = with(revolute("oc:1", "oc:2"), {{"type", "cylindrical"}});
+  expect_refusals(
+      "assembly.create_joint",
+      {
+          {"an entry that is a number", with(joint, {{"limits", {nullptr, 5}}}), "INVALID_ARGUMENT",
+           "assembly_edit.each_entry_limits_must", {{"example", "{\"minimum\": 0, \"maximum\": 40}"}}, json::array()},
+          {"a bound under another name", with(joint, {{"limits", {nullptr, {{"min", 0}}}}}), "INVALID_ARGUMENT",
+           "joint.limits_unknown_key", {{"key", "min"}}, json::array()},
+          {"a minimum that is text", with(joint, {{"limits", {{{"minimum", "0"}}, nullptr}}}), "INVALID_ARGUMENT",
+           "assembly_edit.limits_minimum_must_number", json::object(), json::array()},
+          {"a maximum that is text", with(joint, {{"limits", {nullptr, {{"maximum", "40"}}}}}), "INVALID_ARGUMENT",
+           "assembly_edit.limits_maximum_must_number", json::object(), json::array()},
+      });
+}
+
 TEST_F(AssemblyCommands, AsBuiltCapturesThePoseTheyAlreadyHaveAndMovesNothing) {
   plate_and_pin();
   const json args = with(revolute("oc:1", "oc:2"), {{"asBuilt", true}});
