@@ -69,16 +69,10 @@ json point_json(const Vec3& p) { return {{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
 
 json box_json(const Box& box) { return {{"min", point_json(box.min)}, {"max", point_json(box.max)}}; }
 
-std::string joint_value_text(double value) {
-  return format_number(value);
-}
-
 AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& message, const MessageTemplate& hint,
                               json args) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint.id}};
 }
-
-bool is_number(const json& value) { return value.is_number(); }
 
 }  // namespace interference_checks_detail
 
@@ -89,7 +83,7 @@ std::string pose_value_text(doc::JointKind kind, const std::array<double, 3>& va
   const auto freedoms = joint_freedoms(kind);
   for (std::size_t i = 0; i < freedoms.size(); ++i) {
     if (i > 0) text += ", ";
-    text += joint_value_text(values[i]);
+    text += format_number(values[i]);
     text += joint_freedom_is_turn(freedoms[i]) ? "\u00b0" : " mm";
   }
   return text;
@@ -107,13 +101,13 @@ std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view
                             {"freedoms", freedoms}});
     }
     for (std::size_t i = 0; i < count; ++i) {
-      if (!is_number(end[i])) {
+      if (!end[i].is_number()) {
         return sweep_refusal(joint, end_entry_not_number, end_entry_not_number_hint,
                              {{"key", key}, {"freedoms", freedoms}});
       }
       values[i] = end[i].get<double>();
     }
-  } else if (is_number(end)) {
+  } else if (end.is_number()) {
     if (count != 1) {
       return sweep_refusal(joint, end_takes_array, end_takes_array_hint,
                            {{"name", joint.name}, {"count", count}, {"key", key}, {"freedoms", freedoms}});

@@ -10,9 +10,6 @@ namespace joint_frames_detail {
 
 constexpr double kPi = 3.141592653589793;
 
-Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 scaled(const Vec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 Vec3 negated(const Vec3& a) { return {-a.x, -a.y, -a.z}; }
 double length(const Vec3& a) { return std::sqrt(dot3(a, a)); }
 double no_negative_zero(double value) { return value == 0.0 ? 0.0 : value; }
@@ -25,9 +22,9 @@ void apply_freedom(JointFrame& frame, JointFreedom freedom, double value) {
     case JointFreedom::turn_z: rotate_axis_pair(frame.x_axis, frame.y_axis, value); break;
     case JointFreedom::turn_y: rotate_axis_pair(frame.normal, frame.x_axis, value); break;
     case JointFreedom::turn_x: rotate_axis_pair(frame.y_axis, frame.normal, value); break;
-    case JointFreedom::travel_x: frame.origin = plus(frame.origin, scaled(frame.x_axis, value)); break;
-    case JointFreedom::travel_y: frame.origin = plus(frame.origin, scaled(frame.y_axis, value)); break;
-    case JointFreedom::travel_z: frame.origin = plus(frame.origin, scaled(frame.normal, value)); break;
+    case JointFreedom::travel_x: frame.origin = add3(frame.origin, scale3(frame.x_axis, value)); break;
+    case JointFreedom::travel_y: frame.origin = add3(frame.origin, scale3(frame.y_axis, value)); break;
+    case JointFreedom::travel_z: frame.origin = add3(frame.origin, scale3(frame.normal, value)); break;
   }
 }
 
@@ -42,14 +39,14 @@ void rotate_axis_pair(Vec3& a, Vec3& b, double degrees) {
   const double s = std::sin(radians);
   const Vec3 old_a = a;
   const Vec3 old_b = b;
-  a = plus(scaled(old_a, c), scaled(old_b, s));
-  b = plus(scaled(old_a, -s), scaled(old_b, c));
+  a = add3(scale3(old_a, c), scale3(old_b, s));
+  b = add3(scale3(old_a, -s), scale3(old_b, c));
 }
 
 JointFrame joint_rest_frame(const JointFrame& parent, const Vec3& offset, double angle) {
   JointFrame frame = parent;
-  frame.origin = plus(plus(plus(parent.origin, scaled(parent.x_axis, offset.x)), scaled(parent.y_axis, offset.y)),
-                      scaled(parent.normal, offset.z));
+  frame.origin = add3(add3(add3(parent.origin, scale3(parent.x_axis, offset.x)), scale3(parent.y_axis, offset.y)),
+                      scale3(parent.normal, offset.z));
   rotate_axis_pair(frame.x_axis, frame.y_axis, angle);
   return frame;
 }
@@ -110,7 +107,7 @@ std::optional<AsBuilt> capture_as_built(const JointFrame& parent, const JointFra
   AsBuilt captured;
   captured.flip = dot3(parent.normal, child.normal) < 0.0;
   const Vec3 x = captured.flip ? negated(child.x_axis) : child.x_axis;
-  const Vec3 apart = minus(child.origin, parent.origin);
+  const Vec3 apart = sub3(child.origin, parent.origin);
   captured.offset = {no_negative_zero(dot3(apart, parent.x_axis)), no_negative_zero(dot3(apart, parent.y_axis)),
                      no_negative_zero(dot3(apart, parent.normal))};
   captured.angle = no_negative_zero(std::atan2(dot3(x, parent.y_axis), dot3(x, parent.x_axis)) * 180.0 / kPi);
@@ -118,7 +115,7 @@ std::optional<AsBuilt> capture_as_built(const JointFrame& parent, const JointFra
 }
 
 bool frames_coincide(const JointFrame& goal, const JointFrame& moving) {
-  return length(minus(goal.origin, moving.origin)) <= 1e-7 && length(cross3(goal.normal, moving.normal)) <= 1e-12 &&
+  return length(sub3(goal.origin, moving.origin)) <= 1e-7 && length(cross3(goal.normal, moving.normal)) <= 1e-12 &&
          dot3(goal.normal, moving.normal) > 0.0 && length(cross3(goal.x_axis, moving.x_axis)) <= 1e-12 &&
          dot3(goal.x_axis, moving.x_axis) > 0.0;
 }

@@ -153,6 +153,52 @@ TEST_F(AssemblyCommands, JointRefusalsComeInTheirOrderAndChangeNothing) {
      with(joint, {{"type", "cylindrical"}, {"limits", json::array({nullptr, {{"minimum", 0}, {"maximum", 40}}})}}));
 }
 
+TEST_F(AssemblyCommands, JointsAndAlignmentsRefuseWhatWeldsAndNestingAlreadyHold) {
+  plate_and_pin();
+  place({box_at(50, 0, 0)}, "Base", true);  // oc:3 holding bd:3, grounded
+  place({box_at(80, 0, 0)}, "Arm");         // oc:4 holding bd:4
+  ok("assembly.create_rigid_group", {{"occurrences", {"oc:3", "oc:4"}}});  // rg:1
+  const std::string outer =
+      result_of("assembly.test_placement", {{"occurrences", {"oc:2"}}, {"name", "Outer"}})["occurrenceId"];  // oc:5
+  const std::string empty = place({}, "Empty");  // oc:6
+
+  expect_refusals(
+      "assembly.create_joint",
+      {
+          {"two of one rigid group", revolute("oc:3", "oc:4"), "INVALID_ARGUMENT", "joint.both_in_rigid_group",
+           {{"first", "oc:3"}, {"second", "oc:4"}, {"group", "rg:1"}}, {"oc:3", "oc:4"}},
+          {"a child welded to a grounded placement", revolute("oc:1", "oc:4"), "INVALID_ARGUMENT",
+           "joint.child_welded_to_grounded",
+           {{"child", "oc:4"}, {"holder", "oc:3"}, {"welded", "oc:3"}, {"group", "rg:1"}, {"example", unground_oc3}},
+           {"oc:4", "oc:3"}},
+          {"a child nested in the parent", revolute(outer, "oc:2"), "INVALID_ARGUMENT", "joint.nested_placements",
+           {{"inner", "oc:2"}, {"outer", outer}}, {outer, "oc:2"}},
+          {"a parent nested in the child", revolute("oc:2", outer), "INVALID_ARGUMENT", "joint.nested_placements",
+           {{"inner", "oc:2"}, {"outer", outer}}, {"oc:2", outer}},
+      });
+  expect_refusals("feature.align",
+                  {{"a placement that holds nothing",
+                    {{"moving", empty}, {"movingFace", face_facing("bd:2", -1)}, {"targetFace", face_facing("bd:1", 1)}},
+                    "RESULT_INVALID", "assembly_edit.holds_geometry_nothing_align", {{"moving", empty}}, {empty}}});
+}
+
+TEST_F(AssemblyCommands, JointLimitsRefuseEntriesTheyCannotRead) {
+  plate_and_pin();
+  const json joint = with(revolute("oc:1", "oc:2"), {{"type", "cylindrical"}});
+  expect_refusals(
+      "assembly.create_joint",
+      {
+          {"an entry that is a number", with(joint, {{"limits", {nullptr, 5}}}), "INVALID_ARGUMENT",
+           "assembly_edit.each_entry_limits_must", {{"example", "{\"minimum\": 0, \"maximum\": 40}"}}, json::array()},
+          {"a bound under another name", with(joint, {{"limits", {nullptr, {{"min", 0}}}}}), "INVALID_ARGUMENT",
+           "joint.limits_unknown_key", {{"key", "min"}}, json::array()},
+          {"a minimum that is text", with(joint, {{"limits", {{{"minimum", "0"}}, nullptr}}}), "INVALID_ARGUMENT",
+           "assembly_edit.limits_minimum_must_number", json::object(), json::array()},
+          {"a maximum that is text", with(joint, {{"limits", {nullptr, {{"maximum", "40"}}}}}), "INVALID_ARGUMENT",
+           "assembly_edit.limits_maximum_must_number", json::object(), json::array()},
+      });
+}
+
 TEST_F(AssemblyCommands, AsBuiltCapturesThePoseTheyAlreadyHaveAndMovesNothing) {
   plate_and_pin();
   const json args = with(revolute("oc:1", "oc:2"), {{"asBuilt", true}});

@@ -48,10 +48,6 @@ constexpr Refusal not_coaxial{
     "asBuilt records the relationship the parts already have, and this model expresses that as an offset and a turn "
     "about ONE axis - so the two origins' axes have to be parallel already. Move the child into place first with "
     "feature.move, or drop `asBuilt` and give `offset`, `angle` and `flip` yourself."};
-constexpr Refusal nothing_to_pose{
-    ErrorCode::result_invalid, "assembly_edit.holds_geometry_nothing_pose",
-    "{id} holds no geometry, so there is nothing to pose.",
-    "Joint a placement that has bodies in it - query.tree shows what each one holds."};
 constexpr Refusal carry_failed{
     ErrorCode::kernel_op_failed, "assembly.carry_failed", "Could not carry {moved} onto {onto}: {reason}",
     "Check that both origin faces are sound - query.measure reports what the kernel makes of each."};
@@ -205,8 +201,8 @@ Outcome create_joint(Context& context) {
     }
   }
 
+  // Never empty: the child's origin face is on one of its own bodies.
   const std::vector<std::uint64_t> carried = assembly::bodies_moved_with(document, child.placement->number);
-  if (carried.empty()) return Outcome::failure(nothing_to_pose, {{"id", child.text}}, {child.text});
 
   assembly::CarriedBodies moved;
   if (!as_built) {

@@ -73,11 +73,6 @@ struct AlignArguments {
   TextField group{"group", "Join this to the previous step under one label, so an undo takes them back together."};
 };
 
-std::uint64_t face_body(const std::string& face) {
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(face);
-  return parsed && parsed->owner ? *parsed->owner : 0;
-}
-
 Outcome align(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
