@@ -15,6 +15,7 @@
 #include "kelvo/step_snap.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "mounting_replies.hpp"
+#include "tolerance_field.hpp"
 
 namespace kelvo::bus {
 namespace query_recognize_features_detail {
@@ -31,7 +32,7 @@ struct RecognizeFeaturesArguments {
                  "with no recipe). A scan (a mesh body) is read after body.from_mesh converts it. query.tree lists the "
                  "bodies this document holds.",
                  {.required = true}};
-  NumberField tolerance = feature_tolerance_field(
+  NumberField tolerance = tolerance_field(
       "How far, in millimetres, two sizes or positions may differ and still count as equal - a hole's axis ending on "
       "a face, a chamfer's two edges being equal. Leave it out for 0.01 mm (a vendor's model is often rounded to a "
       "hundredth); the reply says what was used.");
