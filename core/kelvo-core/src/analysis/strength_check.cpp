@@ -12,8 +12,9 @@ namespace {
 constexpr std::int32_t face_quality_level = 24;
 constexpr std::size_t hot_face_count = 10;
 
-json point_json(const Vec3& point) {
-  return {{"x", snap_to_step(point.x, 1e-9)}, {"y", snap_to_step(point.y, 1e-9)}, {"z", snap_to_step(point.z, 1e-9)}};
+// Points are held to 1e-9 mm, directions to 1e-12.
+json point_json(const Vec3& point, double step = 1e-9) {
+  return {{"x", snap_to_step(point.x, step)}, {"y", snap_to_step(point.y, step)}, {"z", snap_to_step(point.z, step)}};
 }
 
 double von_mises(const double* s) {
@@ -158,9 +159,7 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
   if (largest > 0.0) {
     const double* u = solution.displacements.data() + 3 * moved;
     displacement["at"] = point_json(grid.node_point(moved));
-    displacement["direction"] = {{"x", snap_to_step(u[0] / largest, 1e-12)},
-                                 {"y", snap_to_step(u[1] / largest, 1e-12)},
-                                 {"z", snap_to_step(u[2] / largest, 1e-12)}};
+    displacement["direction"] = point_json(Vec3{u[0] / largest, u[1] / largest, u[2] / largest}, 1e-12);
   }
 
   std::vector<double> mises(grid.cell_count(), 0.0);
@@ -217,11 +216,7 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
   std::optional<double> factor = yield_factor;
   if (layer_factor) factor = yield_factor ? std::min(*yield_factor, *layer_factor) : *layer_factor;
 
-  json direction = nullptr;
-  if (request.build_direction) {
-    const Vec3& d = *request.build_direction;
-    direction = {{"x", snap_to_step(d.x, 1e-12)}, {"y", snap_to_step(d.y, 1e-12)}, {"z", snap_to_step(d.z, 1e-12)}};
-  }
+  json direction = request.build_direction ? point_json(*request.build_direction, 1e-12) : json(nullptr);
   json words = json::array();
   for (const char* word : not_modelled_words) words.push_back(word);
   const double side = grid.side;

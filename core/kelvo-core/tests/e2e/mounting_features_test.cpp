@@ -165,6 +165,33 @@ TEST_F(MountingFeatures, BlindHolesAndCounterboresAreReadBack) {
   EXPECT_EQ(row["bottom"], nullptr);
 }
 
+TEST_F(MountingFeatures, ACountersunkHoleIsReadBackWithItsCone) {
+  result_of("doc.new");
+  const std::string sunk = block(20, 20, 10);
+  drill(10, {xy(10, 10)},
+        {{"diameter", 6}, {"depth", -20}, {"head", "countersink"}, {"headDiameter", 12}, {"headAngle", 90}});
+  const json features = recognized({{"body", sunk}});
+  EXPECT_EQ(features["holes"], json::array());
+  EXPECT_EQ(features["counterbores"], json::array());
+  ASSERT_EQ(features["countersinks"].size(), 1u) << features;
+  const json& row = features["countersinks"][0];
+  EXPECT_EQ(row["head"], "countersink");
+  EXPECT_EQ(row["diameter"], 6);
+  EXPECT_EQ(row["headDiameter"], 12);
+  EXPECT_EQ(row["headAngle"], 90);
+  // A 90-degree cone from 12 mm down to 6 mm sinks half the difference.
+  EXPECT_EQ(row["sinkDepth"], 3);
+  EXPECT_EQ(row["depth"], 10);
+  EXPECT_EQ(row["through"], true);
+  EXPECT_EQ(row["direction"], xyz(0, 0, -1));
+  EXPECT_EQ(row["entry"], xyz(10, 10, 10));
+  EXPECT_EQ(row["openings"].size(), 1u);
+  EXPECT_EQ(row["bottom"], nullptr);
+  EXPECT_NE(row["face"], row["shank"]);
+  EXPECT_FALSE(row.contains("step"));
+  EXPECT_FALSE(row.contains("headDepth"));
+}
+
 TEST_F(MountingFeatures, APinStandsOnThePlateFaceAtItsFoot) {
   result_of("doc.new");
   const std::string plate = block(20, 20, 10);

@@ -22,11 +22,6 @@ const doc::Body* find_faced_body(const doc::Document& document, const std::strin
   return body;
 }
 
-NumberField feature_tolerance_field(std::string description) {
-  return NumberField("tolerance", json{{"type", "number"}, {"exclusiveMinimum", 0}, {"description", std::move(description)}},
-                     false);
-}
-
 json face_contacts_to_json(const doc::Body& body, const std::vector<analysis::FaceContact>& contacts) {
   json written = json::array();
   for (const analysis::FaceContact& contact : contacts) {

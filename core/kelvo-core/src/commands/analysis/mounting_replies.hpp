@@ -23,8 +23,7 @@ namespace kelvo::bus {
 const doc::Body* find_faced_body(const doc::Document& document, const std::string& id, const MessageTemplate& wire_body,
                                  const MessageTemplate& wire_body_hint, std::optional<Outcome>& refusal);
 
-// The positive length both reads compare sizes and positions within; 0.01 mm when left out.
-NumberField feature_tolerance_field(std::string description);
+// The tolerance both reads compare sizes and positions within when it is left out, in millimetres.
 constexpr double kDefaultFeatureTolerance = 0.01;
 
 json face_contacts_to_json(const doc::Body& body, const std::vector<analysis::FaceContact>& contacts);

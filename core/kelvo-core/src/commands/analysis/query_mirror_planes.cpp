@@ -12,6 +12,7 @@
 #include "kelvo/step_snap.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "symmetry_replies.hpp"
+#include "tolerance_field.hpp"
 
 namespace kelvo::bus {
 namespace query_mirror_planes_detail {
@@ -30,7 +31,7 @@ constexpr SymmetryRefusals refusals{
 
 struct MirrorPlanesArguments {
   TextField body = symmetry_body_field();
-  NumberField tolerance = symmetry_tolerance_field(
+  NumberField tolerance = tolerance_field(
       "How far, in millimetres, a point's mirror image may land from the surface and still count as matched. Leave it "
       "out for half a percent of the body's bounding-box diagonal (the reply says what was used); raise it for a "
       "noisy scan, lower it to ask whether a part is symmetric to a machinist's precision.");

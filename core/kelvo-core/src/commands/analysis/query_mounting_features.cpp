@@ -15,6 +15,7 @@
 #include "kelvo/step_snap.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "mounting_replies.hpp"
+#include "tolerance_field.hpp"
 
 namespace kelvo::bus {
 namespace query_mounting_features_detail {
@@ -32,7 +33,7 @@ struct MountingFeaturesArguments {
                  "The part to read, e.g. \"bd:1\" - an exact solid or sheet. A scan (a mesh body) is read after "
                  "body.from_mesh converts it. query.tree lists the bodies this document holds.",
                  {.required = true}};
-  NumberField tolerance = feature_tolerance_field(
+  NumberField tolerance = tolerance_field(
       "How far, in millimetres, two sizes or positions may differ and still count as equal - equal hole diameters, an "
       "axis ending on a face, equal spacings, holes on one line or one circle. Leave it out for 0.01 mm (a vendor's "
       "model is often rounded to a hundredth); the reply says what was used.");

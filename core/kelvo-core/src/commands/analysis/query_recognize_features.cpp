@@ -15,6 +15,7 @@
 #include "kelvo/step_snap.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "mounting_replies.hpp"
+#include "tolerance_field.hpp"
 
 namespace kelvo::bus {
 namespace query_recognize_features_detail {
@@ -31,7 +32,7 @@ struct RecognizeFeaturesArguments {
                  "with no recipe). A scan (a mesh body) is read after body.from_mesh converts it. query.tree lists the "
                  "bodies this document holds.",
                  {.required = true}};
-  NumberField tolerance = feature_tolerance_field(
+  NumberField tolerance = tolerance_field(
       "How far, in millimetres, two sizes or positions may differ and still count as equal - a hole's axis ending on "
       "a face, a chamfer's two edges being equal. Leave it out for 0.01 mm (a vendor's model is often rounded to a "
       "hundredth); the reply says what was used.");
@@ -52,6 +53,23 @@ json ids_json(const doc::Body& body, const std::vector<std::uint64_t>& faces) {
   return ids;
 }
 
+// A counterbored or a countersunk hole: its head's face, the shank and the hole beneath the head
+// are written alike; only how the head is cut differs.
+template <typename HeadedHole>
+json headed_hole_json(const doc::Body& body, const HeadedHole& row, const char* head) {
+  return {{"face", body.face_id(row.face)},
+          {"shank", body.face_id(row.shank)},
+          {"head", head},
+          {"diameter", mm(row.diameter)},
+          {"headDiameter", mm(row.head_diameter)},
+          {"depth", mm(row.depth)},
+          {"direction", direction(row.direction)},
+          {"entry", point(row.entry)},
+          {"through", row.through},
+          {"openings", face_contacts_to_json(body, row.openings)},
+          {"bottom", bottom_json(body, row.bottom)}};
+}
+
 json recognized_json(const doc::Body& body, const analysis::RecognizedFeatures& found) {
   json holes = json::array();
   for (const analysis::RecognizedHole& hole : found.holes) {
@@ -61,35 +79,17 @@ json recognized_json(const doc::Body& body, const analysis::RecognizedFeatures& 
   }
   json counterbores = json::array();
   for (const analysis::CounterboreFeature& row : found.counterbores) {
-    counterbores.push_back({{"face", body.face_id(row.face)},
-                            {"shank", body.face_id(row.shank)},
-                            {"step", body.face_id(row.step)},
-                            {"head", "counterbore"},
-                            {"diameter", mm(row.diameter)},
-                            {"headDiameter", mm(row.head_diameter)},
-                            {"headDepth", mm(row.head_depth)},
-                            {"depth", mm(row.depth)},
-                            {"direction", direction(row.direction)},
-                            {"entry", point(row.entry)},
-                            {"through", row.through},
-                            {"openings", face_contacts_to_json(body, row.openings)},
-                            {"bottom", bottom_json(body, row.bottom)}});
+    json written = headed_hole_json(body, row, "counterbore");
+    written["step"] = body.face_id(row.step);
+    written["headDepth"] = mm(row.head_depth);
+    counterbores.push_back(std::move(written));
   }
   json countersinks = json::array();
   for (const analysis::CountersinkFeature& row : found.countersinks) {
-    countersinks.push_back({{"face", body.face_id(row.face)},
-                            {"shank", body.face_id(row.shank)},
-                            {"head", "countersink"},
-                            {"diameter", mm(row.diameter)},
-                            {"headDiameter", mm(row.head_diameter)},
-                            {"headAngle", mm(row.head_angle)},
-                            {"sinkDepth", mm(row.sink_depth)},
-                            {"depth", mm(row.depth)},
-                            {"direction", direction(row.direction)},
-                            {"entry", point(row.entry)},
-                            {"through", row.through},
-                            {"openings", face_contacts_to_json(body, row.openings)},
-                            {"bottom", bottom_json(body, row.bottom)}});
+    json written = headed_hole_json(body, row, "countersink");
+    written["headAngle"] = mm(row.head_angle);
+    written["sinkDepth"] = mm(row.sink_depth);
+    countersinks.push_back(std::move(written));
   }
   json slots = json::array();
   for (const analysis::SlotFeature& row : found.slots) {

@@ -11,6 +11,7 @@
 #include "document/document.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "symmetry_replies.hpp"
+#include "tolerance_field.hpp"
 
 namespace kelvo::bus {
 namespace query_rotation_axes_detail {
@@ -29,7 +30,7 @@ constexpr SymmetryRefusals refusals{
 
 struct RotationAxesArguments {
   TextField body = symmetry_body_field();
-  NumberField tolerance = symmetry_tolerance_field(
+  NumberField tolerance = tolerance_field(
       "How far, in millimetres, a point turned about an axis may land from the surface and still count as matched. "
       "Leave it out for half a percent of the body's bounding-box diagonal (the reply says what was used); raise it "
       "for a noisy scan, lower it to ask whether a part repeats to a machinist's precision.");

@@ -204,10 +204,7 @@ Outcome check_strength(Context& context) {
   const doc::Document& document = *context.document_slot().document;
   const std::string body_id = fields.body.read(context.args);
   const doc::Body* body = document.find_body(body_id);
-  if (!body) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                     unknown_body_hint, {{"id", body_id}}, {body_id}));
-  }
+  if (!body) return refuse_missing_body(body_id, {body_id});
   const kernel::Shape& shape = body->brep_solid().shape;
   const kernel::Solidity solidity = shape ? shape.solidity() : kernel::Solidity::no_faces;
   if (solidity == kernel::Solidity::no_faces) {

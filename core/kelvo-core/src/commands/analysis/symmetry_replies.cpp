@@ -25,18 +25,10 @@ TextField symmetry_body_field() {
                    {.required = true});
 }
 
-NumberField symmetry_tolerance_field(std::string description) {
-  return NumberField("tolerance", json{{"type", "number"}, {"exclusiveMinimum", 0}, {"description", std::move(description)}},
-                     false);
-}
-
 const doc::Body* find_symmetry_body(const doc::Document& document, const std::string& id,
                                     std::optional<Outcome>& refusal) {
   const doc::Body* body = document.find_body(id);
-  if (!body) {
-    refusal = Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint, {{"id", id}}, {id}));
-  }
+  if (!body) refusal = refuse_missing_body(id, {id});
   return body;
 }
 

@@ -24,7 +24,6 @@ struct SymmetryRefusals {
 };
 
 TextField symmetry_body_field();
-NumberField symmetry_tolerance_field(std::string description);
 
 // The body the argument names, or the refusal that it names none.
 const doc::Body* find_symmetry_body(const doc::Document& document, const std::string& id, std::optional<Outcome>& refusal);
