@@ -33,6 +33,7 @@
 namespace kelvo::kernel {
 namespace {
 
+using test::body;
 using test::box_shape;
 using test::compound_of;
 using test::cylinder_shape;

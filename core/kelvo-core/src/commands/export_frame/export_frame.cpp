@@ -66,7 +66,6 @@ constexpr const char* open_with_description =
 // lays in a few seconds (its work grows faster than its triangles on one face).
 constexpr std::uint64_t kMostExportTriangles = 5000000;
 constexpr std::uint64_t kMostExportFaceTriangles = 100000;
-constexpr double kExportAngle = 3.14159265358979323846 / 12.0;
 
 constexpr Refusal too_many_triangles{
     ErrorCode::invalid_argument, "export.too_many_triangles",
@@ -85,7 +84,7 @@ std::optional<Outcome> check_export_size(const ExportBodies& bodies, const std::
   if (!(tolerance > 0.0)) return std::nullopt;  // the writer refuses it in its own words
   double total = 0.0;
   for (std::size_t i = 0; i < shapes.size() && i < bodies.size(); ++i) {
-    const kernel::MeshSizeEstimate estimate = kernel::estimate_mesh_size(shapes[i], tolerance, kExportAngle);
+    const kernel::MeshSizeEstimate estimate = kernel::estimate_mesh_size(shapes[i], tolerance, kernel::kExportAngle);
     total += estimate.triangles;
     if (estimate.largest_face > static_cast<double>(kMostExportFaceTriangles)) {
       const auto triangles = static_cast<std::uint64_t>(estimate.largest_face);

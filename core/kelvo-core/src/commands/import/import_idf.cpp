@@ -12,6 +12,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
+#include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "import_commands.hpp"
 #include "kernel/idf.hpp"
@@ -31,7 +32,6 @@ constexpr Refusal both_libraries{ErrorCode::invalid_argument, "idf.send_library_
 constexpr Refusal library_not_base64{
     ErrorCode::invalid_argument, "idf.librarycontent_valid_base64", "libraryContent is not valid base64.",
     "Send the .emp file's bytes base64-encoded, or send library and let Kelvo read the file."};
-constexpr MessageTemplate no_file{"diff.file", "There is no file at {path}."};
 constexpr MessageTemplate no_file_hint{"idf_import.no_file.hint",
                                        "Check the path - send the absolute path of a file that exists."};
 constexpr MessageTemplate not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
@@ -90,7 +90,7 @@ LibraryText read_library_file(const std::string& path_text) {
   std::error_code error;
   if (read.status == platform::RegularFileRead::absent ||
       (read.status == platform::RegularFileRead::unreadable && !fs::is_regular_file(fs::status(path, error)))) {
-    return {std::nullopt, Outcome::failure(make_error(ErrorCode::invalid_path, no_file, no_file_hint, {{"path", sent}}))};
+    return {std::nullopt, refuse_missing_file(sent, no_file_hint)};
   }
   if (read.status == platform::RegularFileRead::unreadable) {
     return {std::nullopt,

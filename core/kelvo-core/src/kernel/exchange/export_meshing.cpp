@@ -51,8 +51,6 @@ constexpr MessageTemplate kExportBodyInvalid{
     "One of the bodies is not a valid solid and would not print or open correctly elsewhere — check the model "
     "for self-intersections"};
 
-constexpr double kExportAngle = std::numbers::pi / 12.0;
-
 // A copy sharing the shape's geometry but not its faces, so that meshing it leaves the triangles
 // of the shape (and of everything sharing its faces) alone.
 TopoDS_Shape topology_copy(const TopoDS_Shape& shape) {

@@ -212,9 +212,10 @@ bool line_names_material_library(std::string_view line) {
   return true;
 }
 
-// The words of a line, split at spaces and tabs (a carriage return ends a word too).
-std::vector<std::string_view> obj_words(std::string_view line) {
-  std::vector<std::string_view> words;
+// The words of a line, split at spaces and tabs (a carriage return ends a word too), into `words`:
+// one vector serves every line of a file.
+void obj_words(std::string_view line, std::vector<std::string_view>& words) {
+  words.clear();
   std::size_t at = 0;
   while (at < line.size()) {
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
@@ -223,7 +224,6 @@ std::vector<std::string_view> obj_words(std::string_view line) {
     while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') ++at;
     words.push_back(line.substr(start, at - start));
   }
-  return words;
 }
 
 // The position a corner word ("7", "7/2", "-1//3") names among the `count` read so far, counted
@@ -238,7 +238,9 @@ std::optional<std::uint64_t> corner_position(std::string_view word, std::uint64_
   return std::nullopt;
 }
 
-PolygonCorner vertex_position(const std::vector<std::string_view>& words) {
+// The position a vertex line gives; `words` holds its words afterwards.
+PolygonCorner vertex_position(std::string_view line, std::vector<std::string_view>& words) {
+  obj_words(line, words);
   PolygonCorner position{std::nan(""), std::nan(""), std::nan("")};
   for (std::size_t k = 0; k < 3 && k + 1 < words.size(); ++k) {
     std::string_view word = words[k + 1];
@@ -252,17 +254,18 @@ PolygonCorner vertex_position(const std::vector<std::string_view>& words) {
 // words (texture and normal numbers kept); triangles that name one position twice, or the
 // positions of one already written, are left out.
 // False, with nothing written, when a corner names no position read so far.
-bool write_face_triangles(const std::vector<std::string_view>& words, const std::vector<PolygonCorner>& positions,
+bool write_face_triangles(const std::vector<std::string_view>& words, const std::vector<std::string_view>& vertex_lines,
                           std::string& text, std::uint64_t& triangles) {
   std::vector<PolygonCorner> corners;
   std::vector<std::uint64_t> named;
+  std::vector<std::string_view> vertex_words;
   corners.reserve(words.size() - 1);
   named.reserve(words.size() - 1);
   for (std::size_t w = 1; w < words.size(); ++w) {
-    const std::optional<std::uint64_t> at = corner_position(words[w], positions.size());
+    const std::optional<std::uint64_t> at = corner_position(words[w], vertex_lines.size());
     if (!at) return false;
     named.push_back(*at);
-    corners.push_back(positions[*at]);
+    corners.push_back(vertex_position(vertex_lines[*at], vertex_words));
   }
   std::set<std::array<std::uint64_t, 3>> written;
   for (const auto& [a, b, c] : polygon_triangles(corners)) {
@@ -281,18 +284,20 @@ bool write_face_triangles(const std::vector<std::string_view>& words, const std:
 StagedObj stage_obj_text(std::string_view bytes) {
   StagedObj staged;
   staged.text.reserve(bytes.size());
-  // Only faces of more than four corners need the positions: the reader triangulates the rest.
-  std::vector<PolygonCorner> positions;
+  // Only faces of more than four corners need the positions (the reader triangulates the rest),
+  // so a vertex line is read for its numbers only when such a face names it.
+  std::vector<std::string_view> vertex_lines;
+  std::vector<std::string_view> words;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
     const std::string_view line = bytes.substr(at, end - at);
     at = end + 1;
     if (line_names_material_library(line)) continue;
-    const std::vector<std::string_view> words = obj_words(line);
+    obj_words(line, words);
     const std::string_view record = words.empty() ? std::string_view() : words.front();
     if (record == "v" || record == "vn" || record == "vt") ++staged.vertex_records;
-    if (record == "v" && staged.vertex_records <= kMaxImportedVertices) positions.push_back(vertex_position(words));
+    if (record == "v" && staged.vertex_records <= kMaxImportedVertices) vertex_lines.push_back(line);
     const std::uint64_t corners = words.size() - (words.empty() ? 0 : 1);
     if (record == "f" && corners > kMaxObjFaceCorners) {
       staged.largest_face = std::max(staged.largest_face, corners);
@@ -300,7 +305,7 @@ StagedObj stage_obj_text(std::string_view bytes) {
     }
     if (record == "f" && corners > 4) {
       // The library's own cutting of a face overruns its memory past a few thousand corners.
-      if (!write_face_triangles(words, positions, staged.text, staged.triangles)) staged.unnamed_corner = true;
+      if (!write_face_triangles(words, vertex_lines, staged.text, staged.triangles)) staged.unnamed_corner = true;
       continue;
     }
     // Every line ends in a newline, the last one too: the reader runs past the end of a last line

@@ -39,13 +39,6 @@ private:
   std::string_view bytes_;
 };
 
-struct Entry {
-  std::uint16_t flags = 0, method = 0;
-  std::uint32_t crc = 0;
-  std::uint64_t compressed = 0, uncompressed = 0, local = 0;
-  std::string_view name, data;
-};
-
 void put(std::string& out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -72,7 +65,7 @@ bool find_directory(const Reader& zip, std::uint64_t& offset, std::uint64_t& cou
 }
 
 // The zip64 field stands in for each 32-bit one that holds the escape, in this order.
-bool read_zip64(const Reader& zip, std::uint64_t extra, std::uint64_t length, Entry& entry, bool sizes32_escaped[3]) {
+bool read_zip64(const Reader& zip, std::uint64_t extra, std::uint64_t length, ZipEntry& entry, bool sizes32_escaped[3]) {
   for (std::uint64_t at = extra; at + 4 <= extra + length;) {
     const std::uint64_t id = zip.number(at, 2), size = zip.number(at + 2, 2);
     if (at + 4 + size > extra + length) return false;
@@ -93,14 +86,14 @@ bool read_zip64(const Reader& zip, std::uint64_t extra, std::uint64_t length, En
 
 }  // namespace
 
-std::optional<std::string> plain_zip(std::string_view archive) {
+std::optional<std::vector<ZipEntry>> zip_entries(std::string_view archive) {
   const Reader zip(archive);
   std::uint64_t at = 0, count = 0;
   if (!find_directory(zip, at, count) || count >= kEscape16) return std::nullopt;
-  std::vector<Entry> entries;
+  std::vector<ZipEntry> entries;
   for (std::uint64_t i = 0; i < count; ++i) {
     if (!zip.has(at, 46) || zip.number(at, 4) != kCentralHeader) return std::nullopt;
-    Entry entry;
+    ZipEntry entry;
     entry.flags = static_cast<std::uint16_t>(zip.number(at + 8, 2));
     entry.method = static_cast<std::uint16_t>(zip.number(at + 10, 2));
     entry.crc = static_cast<std::uint32_t>(zip.number(at + 16, 4));
@@ -120,10 +113,17 @@ std::optional<std::string> plain_zip(std::string_view archive) {
     entries.push_back(entry);
     at += 46 + name + extra + comment;
   }
+  return entries;
+}
+
+std::optional<std::string> plain_zip(std::string_view archive) {
+  const std::optional<std::vector<ZipEntry>> read = zip_entries(archive);
+  if (!read) return std::nullopt;
+  const std::vector<ZipEntry>& entries = *read;
   std::string out;
   out.reserve(archive.size());
   std::vector<std::uint64_t> offsets;
-  const auto header = [&](const Entry& entry) {
+  const auto header = [&](const ZipEntry& entry) {
     put(out, kVersion, 2);
     put(out, entry.flags & ~kSizesAfterData, 2);
     put(out, entry.method, 2);
@@ -135,7 +135,7 @@ std::optional<std::string> plain_zip(std::string_view archive) {
     put(out, entry.name.size(), 2);
     put(out, 0, 2);
   };
-  for (const Entry& entry : entries) {
+  for (const ZipEntry& entry : entries) {
     offsets.push_back(out.size());
     put(out, kLocalHeader, 4);
     header(entry);

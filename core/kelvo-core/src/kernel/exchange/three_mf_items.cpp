@@ -11,21 +11,8 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr std::uint32_t kCentralHeader = 0x02014b50;
-constexpr std::uint32_t kLocalHeader = 0x04034b50;
-constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
 constexpr std::uint16_t kStored = 0, kDeflated = 8;
 constexpr std::size_t kChunk = 1 << 16;
-
-std::uint64_t number(std::string_view bytes, std::uint64_t at, int width) {
-  std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
-bool has(std::string_view bytes, std::uint64_t at, std::uint64_t count) {
-  return at <= bytes.size() && count <= bytes.size() - at;
-}
 
 // Counts `<item` and `<prefix:item` start tags across the chunks of one part, a tag split between
 // two chunks included.
@@ -84,35 +71,13 @@ bool count_part(std::string_view data, std::uint16_t method, ItemCounter& counte
 }  // namespace
 
 std::optional<std::uint64_t> count_3mf_build_items(std::string_view archive, std::uint64_t enough) {
-  // Framed again without zip64 fields (which lib3mf writes on every entry), so that each size
-  // stands where the original headers keep it.
-  const std::optional<std::string> plain = plain_zip(archive);
-  if (!plain) return std::nullopt;
-  const std::string_view zip = *plain;
-  if (zip.size() < 22) return std::nullopt;
-  // The end record lies within the last 22 + 65535 bytes.
-  std::uint64_t end = zip.size() - 22;
-  const std::uint64_t lowest = zip.size() > 22 + 0xFFFF ? zip.size() - 22 - 0xFFFF : 0;
-  while (number(zip, end, 4) != kEndOfDirectory) {
-    if (end == lowest) return std::nullopt;
-    --end;
-  }
-  const std::uint64_t count = number(zip, end + 10, 2);
-  std::uint64_t at = number(zip, end + 16, 4);
+  const std::optional<std::vector<ZipEntry>> entries = zip_entries(archive);
+  if (!entries) return std::nullopt;
   ItemCounter counter;
-  for (std::uint64_t i = 0; i < count && counter.count() <= enough; ++i) {
-    if (!has(zip, at, 46) || number(zip, at, 4) != kCentralHeader) return std::nullopt;
-    const auto method = static_cast<std::uint16_t>(number(zip, at + 10, 2));
-    const std::uint64_t compressed = number(zip, at + 20, 4), local = number(zip, at + 42, 4);
-    const std::uint64_t name = number(zip, at + 28, 2), extra = number(zip, at + 30, 2), comment = number(zip, at + 32, 2);
-    if (!has(zip, at + 46, name + extra + comment)) return std::nullopt;
-    const std::string_view part = zip.substr(at + 46, name);
-    at += 46 + name + extra + comment;
-    if (part.size() < 6 || part.substr(part.size() - 6) != ".model") continue;
-    if (!has(zip, local, 30) || number(zip, local, 4) != kLocalHeader) return std::nullopt;
-    const std::uint64_t data = local + 30 + number(zip, local + 26, 2) + number(zip, local + 28, 2);
-    if (!has(zip, data, compressed)) return std::nullopt;
-    if (!count_part(zip.substr(data, compressed), method, counter, enough)) return std::nullopt;
+  for (const ZipEntry& entry : *entries) {
+    if (counter.count() > enough) break;
+    if (entry.name.size() < 6 || entry.name.substr(entry.name.size() - 6) != ".model") continue;
+    if (!count_part(entry.data, entry.method, counter, enough)) return std::nullopt;
   }
   return counter.count();
 }

@@ -3,6 +3,7 @@
 // shape the file writers take beside exact bodies, and a reference mesh read from a file. No Open
 // CASCADE here; the exporters' side of it is private to the kernel (exchange/export_meshing.hpp).
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct ImportedMesh {
 
   bool operator==(const ImportedMesh&) const = default;
 };
+
+// The most angle, in radians, between neighbouring facets of the triangles the file writers lay on
+// exact bodies; an estimate of an export's size before it is written meshes at the same.
+inline constexpr double kExportAngle = std::numbers::pi / 12.0;
 
 // The body meshed within `chordal_tolerance` mm of its surfaces and `angular_tolerance_degrees`
 // (above 0, at most 90) between neighbouring facets. The body itself is never meshed: a copy sharing
