@@ -132,7 +132,7 @@ IntentArgument read_intent_argument(const Context& context, const doc::Document&
 SchemaField intent_field(const char* description) { return SchemaField("intent", {{"description", description}}, true); }
 
 TextListField note_entities_field(const char* description) {
-  return TextListField("entities", description, false, {.max_items = 32});
+  return TextListField("entities", description, false, {.max_items = intent_arguments_detail::kNoteEntitiesMax});
 }
 
 bool same_note(const doc::IntentNote* current, const std::optional<doc::IntentNote>& next) {

@@ -190,6 +190,8 @@ TEST_F(ThreadsAndFits, FitsRecordTheirBandAgainstRounds) {
            "fit.face_not_round", nullptr, {flat}},
           {"not a face", {{"faces", {block}}, {"nominal", 5}, {"designation", "H7"}}, "INVALID_ARGUMENT",
            "id_text.not_face", {{"text", block}}, json::array(), "id_text.not_face.hint_fit"},
+          {"named twice", {{"faces", {wall, wall}}, {"nominal", 5}, {"designation", "H7"}}, "INVALID_ARGUMENT",
+           "fit.face_named_twice", {{"same", "yes"}, {"face", wall}, {"other", wall}}, {wall, wall}},
           {"a second body", {{"faces", {wall, pin}}, {"nominal", 5}, {"designation", "H7"}}, "INVALID_ARGUMENT",
            "fit.face_belongs_fit_already", {{"face", pin}, {"owner", boss}, {"body", block}}, {pin, boss, block}},
       });

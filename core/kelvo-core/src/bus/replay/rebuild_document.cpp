@@ -126,10 +126,10 @@ std::set<std::uint64_t> applied_operations(const doc::Document& document) {
   return applied;
 }
 
-std::set<std::uint64_t> history_operations(const doc::Document& document) {
+std::set<std::uint64_t> history_operations(const doc::Document& document, std::size_t count) {
   std::set<std::uint64_t> numbers;
-  for (const doc::UndoStep& step : document.undo_steps()) {
-    if (step.operation_number != 0) numbers.insert(step.operation_number);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (document.undo_steps()[i].operation_number != 0) numbers.insert(document.undo_steps()[i].operation_number);
   }
   return numbers;
 }
@@ -172,14 +172,10 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   std::unique_ptr<Session> scratch;
   RebuildResult result;
   for (;;) {
-    std::set<std::uint64_t> kept;
-    for (std::size_t i = 0; i < carried; ++i) {
-      if (old.undo_steps()[i].operation_number != 0) kept.insert(old.undo_steps()[i].operation_number);
-    }
     SettledRecords settled =
         tail == RedoTail::discarded
             ? settle_with_places(plain_records(slot.timeline), applied_operations(old), registry)
-            : drop_discarded_with_places(plain_records(slot.timeline), kept, registry);
+            : drop_discarded_with_places(plain_records(slot.timeline), history_operations(old, carried), registry);
     std::vector<FeatureEdit> placed = edits;
     place_edits_in(settled.places, placed);
     std::vector<journal::Record> recipe = std::move(settled.records);

@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "display_entities.hpp"
 #include "document/body.hpp"
@@ -48,8 +49,6 @@ constexpr MessageTemplate not_an_id_hint{
     "appearance.entities_contains_entity_id.hint",
     "Name bodies, faces and component instances by ID, e.g. \"bd:1\", \"fc:1.4\" or \"oc:2\". query.tree lists every "
     "body this document holds, and every placement in its Placements folder."};
-constexpr MessageTemplate unknown_body_requery_hint{"entity.unknown_body.hint_requery",
-                                                    "Re-query the tree (query.tree) - IDs change when a feature is deleted."};
 constexpr Refusal unknown_face{
     ErrorCode::unknown_entity, "entity.unknown_face", "No face {id} exists in this document.",
     "Re-query the tree (query.tree) or the mesh (query.tessellate, whose faceIds name every live face) - a face ID is "
@@ -117,10 +116,7 @@ std::optional<Outcome> read_entities(const doc::Document& document, const json& 
           make_error_with_entities(ErrorCode::invalid_argument, not_an_id, not_an_id_hint, {{"text", text}}, {text}));
     }
     if (id->kind == doc::EntityKind::body) {
-      if (!document.find_body(text)) {
-        return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                         unknown_body_requery_hint, {{"id", text}}, {text}));
-      }
+      if (!document.find_body(text)) return unknown_body_requery_refusal(text);
     } else if (id->kind == doc::EntityKind::face) {
       if (!document.has_entity(text)) return Outcome::failure(unknown_face, {{"id", text}}, {text});
     } else if (id->kind == doc::EntityKind::occurrence) {

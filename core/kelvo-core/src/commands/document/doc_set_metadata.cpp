@@ -11,6 +11,7 @@
 #include "document_commands.hpp"
 #include "kelvo/text_length.hpp"
 #include "modelling/change_events.hpp"
+#include "modelling/entity_names.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_metadata_detail {
@@ -78,18 +79,6 @@ Outcome refuse(ErrorCode code, const MessageTemplate& message, const MessageTemp
   return Outcome::failure(make_error(code, message, hint, std::move(args)));
 }
 
-// One line a table cell can show: no control byte anywhere, and something besides spaces. Bytes
-// of multi-byte characters pass.
-bool is_showable_text(std::string_view text) {
-  bool visible = false;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-    visible = visible || byte != ' ';
-  }
-  return visible;
-}
-
 // A string stored as sent, null clearing, anything else refused; an absent key leaves `value`.
 std::optional<Outcome> read_metadata_text_field(const json& fields, const char* key, std::string& value) {
   const auto sent = fields.find(key);
@@ -105,7 +94,7 @@ std::optional<Outcome> read_metadata_text_field(const json& fields, const char* 
     return refuse(ErrorCode::invalid_argument, field_too_long, too_long_hint,
                   {{"key", key}, {"count", count}, {"limit", kValueMax}});
   }
-  if (!is_showable_text(text)) return refuse(ErrorCode::invalid_argument, field_not_showable, not_showable_hint, {{"key", key}});
+  if (!text_is_showable(text)) return refuse(ErrorCode::invalid_argument, field_not_showable, not_showable_hint, {{"key", key}});
   value = text;
   return std::nullopt;
 }
@@ -115,7 +104,7 @@ std::optional<Outcome> merge_custom(const json& sent, std::map<std::string, std:
   for (const auto& [key, value] : sent.items()) {
     const std::size_t key_count = character_count(key);
     if (key_count > kCustomKeyMax) return Outcome::failure(custom_key_too_long, {{"count", key_count}, {"limit", kCustomKeyMax}});
-    if (!is_showable_text(key)) return Outcome::failure(custom_key_not_heading);
+    if (!text_is_showable(key)) return Outcome::failure(custom_key_not_heading);
     if (value.is_null()) {
       custom.erase(key);
       continue;
@@ -127,7 +116,7 @@ std::optional<Outcome> merge_custom(const json& sent, std::map<std::string, std:
       return refuse(ErrorCode::invalid_argument, custom_value_too_long, too_long_hint,
                     {{"key", key}, {"count", count}, {"limit", kValueMax}});
     }
-    if (!is_showable_text(text)) {
+    if (!text_is_showable(text)) {
       return refuse(ErrorCode::invalid_argument, custom_value_not_showable, not_showable_hint, {{"key", key}});
     }
     custom[key] = text;

@@ -1,6 +1,7 @@
 // Which part-metadata record a command names: a component definition by its id, or the
 // document's own when `entity` is left out.
 #include "bus/command/context.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "document/assembly.hpp"
 #include "document/document.hpp"
 #include "document_commands.hpp"
@@ -24,10 +25,6 @@ constexpr Refusal kind_no_record{
     "Metadata lives on a component definition (\"cp:1\") or on the document itself - leave entity out to mean the "
     "document. A placement reads its definition's record, and a body's part is the definition or document that owns "
     "it."};
-constexpr Refusal unknown_component{
-    ErrorCode::unknown_entity, "entity.unknown_component", "No component {id} exists in this document.",
-    "Re-query the tree (query.tree) - the Placements folder lists every placement, each naming the component it is "
-    "of."};
 
 }  // namespace metadata_target_detail
 
@@ -59,8 +56,7 @@ MetadataTarget resolve_metadata_entity(const doc::Document& document, const Cont
 }
 
 Outcome unknown_component_refusal(const std::string& id) {
-  using namespace metadata_target_detail;
-  return Outcome::failure(unknown_component, {{"id", id}}, {id});
+  return unknown_record_refusal(doc::EntityKind::component, id);
 }
 
 json metadata_entity_json(const std::string& id) { return id.empty() ? json(nullptr) : json(id); }

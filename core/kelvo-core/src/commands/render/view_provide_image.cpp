@@ -4,6 +4,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "kelvo/text_length.hpp"
 #include "render_commands.hpp"
 
 namespace kelvo::bus {
@@ -19,13 +20,6 @@ constexpr Refusal failure_too_long{ErrorCode::schema_validation_failed, "render.
                                    "The failure reason is {length} characters long, more than the {limit} "
                                    "view.provide_image takes.",
                                    "Send one plain sentence; the provider's own log holds the details."};
-
-// Characters as the schema counts them: code points, not bytes.
-std::uint64_t characters(const std::string& text) {
-  std::uint64_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return count;
-}
 
 struct ProvideArguments {
   TextField request_id{"requestId", "The requestId from the render.requested event being answered.",
@@ -56,9 +50,9 @@ Outcome provide_image(Context& context) {
   const bool has_data = data && data->is_string();
   const bool has_failure = failure && failure->is_string();
   if (!has_data && !has_failure) return Outcome::failure(provide_image_empty);
-  if (has_failure && characters(failure->get_ref<const std::string&>()) > kLongestFailure) {
-    return Outcome::failure(failure_too_long, {{"length", characters(failure->get_ref<const std::string&>())},
-                                               {"limit", kLongestFailure}});
+  const std::size_t failure_length = has_failure ? character_count(failure->get_ref<const std::string&>()) : 0;
+  if (failure_length > kLongestFailure) {
+    return Outcome::failure(failure_too_long, {{"length", failure_length}, {"limit", kLongestFailure}});
   }
   std::optional<RenderImage> image;
   std::optional<Error> failed;

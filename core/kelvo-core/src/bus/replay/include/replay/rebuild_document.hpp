@@ -47,8 +47,8 @@ std::vector<journal::Record> settle_records(std::vector<journal::Record> records
                                             const Registry& registry);
 // The replay numbers of the document's applied steps.
 std::set<std::uint64_t> applied_operations(const doc::Document& document);
-// The replay numbers of every step the document's history holds, applied or undone.
-std::set<std::uint64_t> history_operations(const doc::Document& document);
+// The replay numbers of the first `count` steps the document's history holds, applied or undone.
+std::set<std::uint64_t> history_operations(const doc::Document& document, std::size_t count);
 // The slot's recipe as its applied steps made it: settle_records of its timeline.
 std::vector<journal::Record> applied_recipe(const SlotState& slot, const Registry& registry);
 
