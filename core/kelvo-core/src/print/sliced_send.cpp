@@ -12,6 +12,7 @@
 #include "print/printer_access.hpp"
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
+#include "print/printer_job.hpp"
 
 namespace kelvo::print {
 namespace sliced_send_detail {
@@ -53,22 +54,6 @@ constexpr MessageTemplate not_started{
 constexpr MessageTemplate slice_failed{"printer_send_detail.slice_failed",
                                        "Nothing was sent, because the slice did not work."};
 
-void add_detail(json& result, const MessageTemplate& message, json args) {
-  result["detail"] = render_message(message.text, args);
-  result["detailId"] = std::string(message.id);
-  if (args.is_object() && !args.empty()) result["detailArgs"] = std::move(args);
-}
-
-// `detail` is the sentence; its id only while the template still renders to it.
-void detail_payload(json& result, const std::string& text, std::string_view id, std::string_view message_template,
-                    const json& args) {
-  result["detail"] = text;
-  if (!id.empty() && render_message(message_template, args) == text) {
-    result["detailId"] = std::string(id);
-    if (args.is_object() && !args.empty()) result["detailArgs"] = args;
-  }
-}
-
 SendRefusal text_refusal(std::string message, std::string hint) {
   return {true, false, std::move(message), std::move(hint), json::object()};
 }
@@ -92,8 +77,7 @@ void send_to_bambu_printer(json& result, const PrinterPlace& place, const SendPl
   result["status"] = sent.status ? json(*sent.status) : json(nullptr);
   result["address"] = sent.address;
   if (sent.sent) result["seconds"] = seconds;
-  detail_payload(result, sent.message.message, sent.message.message_id, sent.message.message_template,
-                 sent.message.message_args);
+  detail_payload(result, sent.message);
 }
 
 void send_over_http(json& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,

@@ -135,10 +135,4 @@ AskedPrinter read_asked_printer(const Context& context) {
   return asked;
 }
 
-void add_detail(json& result, const MessageTemplate& message, json args) {
-  result["detail"] = render_message(message.text, args);
-  result["detailId"] = std::string(message.id);
-  if (args.is_object() && !args.empty()) result["detailArgs"] = std::move(args);
-}
-
 }  // namespace kelvo::bus

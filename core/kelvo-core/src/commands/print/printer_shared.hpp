@@ -8,6 +8,7 @@
 #include "base/credential_store.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
+#include "print/printer_job.hpp"
 #include "print/printer_store.hpp"
 
 namespace kelvo::bus {
@@ -41,8 +42,7 @@ platform::CredentialStore& credential_store(const Context& context);
 // {name, kind, host, hasKey, certificate}: the key and its reference never leave the core.
 json printer_json(const Context& context, const print::PrinterRecord& printer);
 
-// `detail`, `detailId` and `detailArgs` (the last only when there are arguments).
-void add_detail(json& result, const MessageTemplate& message, json args);
+using print::add_detail;
 
 // The arguments of the two commands that ask a stored printer something.
 struct AskPrinterArguments {
