@@ -146,14 +146,11 @@ std::optional<platform::SecretText> key_for_printer(const PrinterPlace& place, c
 
 SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_name, bool start, int timeoutSeconds,
                          std::string_view file_name, SendPlan& plan) {
-  const PrinterFile file = place.printersFile.empty() ? PrinterFile{} : load_printers(place.printersFile);
-  const auto found = std::find_if(file.printers.begin(), file.printers.end(),
-                                  [&](const PrinterRecord& printer) { return printer.name == printer_name; });
-  if (found == file.printers.end()) {
-    std::string roster;
-    for (const PrinterRecord& printer : file.printers) roster += (roster.empty() ? "" : ", ") + printer.name;
+  PrinterFile file = place.printersFile.empty() ? PrinterFile{} : load_printers(place.printersFile);
+  const PrinterRecord* found = find_printer(file, printer_name);
+  if (!found) {
     return text_refusal("There is no printer called \"" + std::string(printer_name) + "\".",
-                        "This installation has: " + (roster.empty() ? std::string("(none)") : roster) +
+                        "This installation has: " + printer_roster(file) +
                             ". query.printers lists them exactly as they must be sent, and core.set_printer adds one.");
   }
   const PrinterRecord& printer = *found;

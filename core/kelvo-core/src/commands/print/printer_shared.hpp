@@ -32,8 +32,7 @@ PrinterStoreForChange load_printers_for_change(const Context& context);
 // Empty without a store path.
 print::PrinterFile load_printers_for_read(const Context& context);
 
-// The stored printer of exactly that name, byte for byte.
-print::PrinterRecord* find_printer(print::PrinterFile& file, std::string_view name);
+using print::find_printer;
 Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view name);
 
 // The session's credential store; one that keeps nothing where the session has none.
