@@ -84,6 +84,12 @@ BambuTarget bambu_target_for(platform::CredentialStore& store, std::string_view 
   return target;
 }
 
+std::unique_ptr<BambuDialer> bambu_dialer(const std::function<std::unique_ptr<BambuDialer>()>& make) {
+  std::unique_ptr<BambuDialer> dialer = make ? make() : nullptr;
+  if (!dialer) dialer = std::make_unique<TlsBambuDialer>();
+  return dialer;
+}
+
 IdentifiedSentences check_bambu_certificate(const BambuTarget& target, std::string_view address,
                                             const net::PeerCertificate& facts) {
   const json where = {{"name", target.name}, {"address", std::string(address)}};

@@ -184,9 +184,7 @@ SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_nam
 BambuUpload upload_through(std::function<std::unique_ptr<net::TlsDialer>()> make_dialer) {
   return [make_dialer = std::move(make_dialer)](const BambuTarget& target, std::string_view file_name,
                                                 std::string_view contents, bool start, int timeoutSeconds) {
-    std::unique_ptr<net::TlsDialer> dialer = make_dialer ? make_dialer() : nullptr;
-    if (!dialer) dialer = std::make_unique<TlsBambuDialer>();
-    return send_to_bambu(*dialer, target, file_name, contents, start, timeoutSeconds);
+    return send_to_bambu(*bambu_dialer(make_dialer), target, file_name, contents, start, timeoutSeconds);
   };
 }
 
