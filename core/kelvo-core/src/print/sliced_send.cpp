@@ -139,11 +139,6 @@ void send_over_http(json& result, const PrinterPlace& place, const SendPlan& pla
 
 using namespace sliced_send_detail;
 
-std::optional<platform::SecretText> key_for_printer(const PrinterPlace& place, const PrinterRecord& printer) {
-  if (printer.keyRef.empty() || !place.store) return std::nullopt;
-  return place.store->read(printer_credential_name(place.prefix, printer.keyRef));
-}
-
 SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_name, bool start, int timeoutSeconds,
                          std::string_view file_name, SendPlan& plan) {
   PrinterFile file = place.printersFile.empty() ? PrinterFile{} : load_printers(place.printersFile);
@@ -167,7 +162,7 @@ SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_nam
                                                "out and send the file from your slicer.");
     }
     if (!printer.certificate) return {true, true, {}, {}, {{"name", printer.name}}};
-    if (!key_for_printer(place, printer)) {
+    if (!place.store || !read_printer_key(*place.store, place.prefix, printer)) {
       return text_refusal(printer.name + " has no access code kept, and a Bambu printer takes nothing without one.",
                           "Send the access code its screen shows (in its LAN settings) as key with core.set_printer.");
     }
