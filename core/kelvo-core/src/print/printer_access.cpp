@@ -97,4 +97,11 @@ BambuReach reach_bambu(std::string_view host, int timeout_seconds) {
   return reach;
 }
 
+CertificateVerdict reach_verdict(const BambuReach& reach, const std::optional<PrinterCertificate>& trusted) {
+  net::PeerCertificate shown;
+  shown.sha256 = reach.certificate.sha256;
+  shown.serial = reach.certificate.serial;
+  return certificate_verdict(shown, reach.systemTrusted, trusted);
+}
+
 }  // namespace kelvo::print

@@ -62,5 +62,7 @@ struct BambuReach {
   std::string failure;             // when not reached
 };
 BambuReach reach_bambu(std::string_view host, int timeout_seconds);
+// How the certificate a reach showed stands against the one trusted for the printer.
+CertificateVerdict reach_verdict(const BambuReach& reach, const std::optional<PrinterCertificate>& trusted);
 
 }  // namespace kelvo::print
