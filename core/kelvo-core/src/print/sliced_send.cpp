@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <system_error>
 
 #include "base/discovery.hpp"
+#include "base/platform.hpp"
 #include "kelvo/message_template.hpp"
 #include "kelvo/messages.hpp"
 #include "net/tls.hpp"
@@ -187,27 +186,16 @@ json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std
                       const BambuUpload& bambu) {
   const std::string file_name = sliced.filename().string();
   json result = result_start(plan, file_name);
-  std::error_code failed;
-  const std::uintmax_t size = std::filesystem::file_size(sliced, failed);
-  if (failed) {
-    add_detail(result, unreadable, {{"file", file_name}});
-    return result;
-  }
-  if (size > max_sent_bytes) {
-    add_detail(result, too_large, {{"file", file_name}});
-    return result;
-  }
-  std::string contents(size, '\0');
-  std::ifstream in(sliced, std::ios::binary);
-  in.read(contents.data(), static_cast<std::streamsize>(size));
-  if (!in || static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
-    add_detail(result, unreadable, {{"file", file_name}});
+  const platform::RegularFileRead read = platform::read_regular_file(sliced, max_sent_bytes);
+  if (read.status != platform::RegularFileRead::read) {
+    add_detail(result, read.status == platform::RegularFileRead::too_large ? too_large : unreadable,
+               {{"file", file_name}});
     return result;
   }
   if (plan.printer.kind == "bambu") {
-    send_to_bambu_printer(result, place, plan, file_name, contents, bambu);
+    send_to_bambu_printer(result, place, plan, file_name, read.contents, bambu);
   } else {
-    send_over_http(result, place, plan, file_name, contents);
+    send_over_http(result, place, plan, file_name, read.contents);
   }
   return result;
 }
