@@ -222,7 +222,7 @@ ChildState child_state(pid_t pid, int* exit_code = nullptr, int* signal = nullpt
   }
   if (info.si_pid != pid) return ChildState::running;
   const bool exited = info.si_code == CLD_EXITED;
-  if (exit_code) *exit_code = exited ? info.si_status : 128 + info.si_status;
+  if (exit_code) *exit_code = exited ? info.si_status : 0;
   if (signal) *signal = exited ? 0 : info.si_status;
   return ChildState::ended;
 }
@@ -378,7 +378,7 @@ RunResult run_captured(const fs::path& program, const std::vector<std::string>& 
   kill_group(pid);
   if (state != ChildState::running) {
     result.signal = end_signal;
-    result.exitCode = end_signal != 0 ? 0 : exit_code;
+    result.exitCode = exit_code;
     reap_within(pid, milliseconds(2000));
   } else {
     result.timedOut = true;

@@ -75,13 +75,17 @@ BambuTarget bambu_target_for(platform::CredentialStore& store, std::string_view 
   target.host = probe.host;
   target.mqttPort = probe.port;
   target.ftpPort = 990;
-  if (!printer.keyRef.empty()) {
-    if (std::optional<platform::SecretText> code = store.read(printer_credential_name(credential_prefix, printer.keyRef))) {
-      target.accessCode = std::move(*code);
-    }
+  if (std::optional<platform::SecretText> code = read_printer_key(store, credential_prefix, printer)) {
+    target.accessCode = std::move(*code);
   }
   target.certificate = printer.certificate;
   return target;
+}
+
+std::unique_ptr<BambuDialer> bambu_dialer(const std::function<std::unique_ptr<BambuDialer>()>& make) {
+  std::unique_ptr<BambuDialer> dialer = make ? make() : nullptr;
+  if (!dialer) dialer = std::make_unique<TlsBambuDialer>();
+  return dialer;
 }
 
 IdentifiedSentences check_bambu_certificate(const BambuTarget& target, std::string_view address,

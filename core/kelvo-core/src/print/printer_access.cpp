@@ -17,6 +17,12 @@ bool printer_key_stored(platform::CredentialStore& store, std::string_view prefi
   return !printer.keyRef.empty() && store.has(printer_credential_name(prefix, printer.keyRef));
 }
 
+std::optional<platform::SecretText> read_printer_key(platform::CredentialStore& store, std::string_view prefix,
+                                                     const PrinterRecord& printer) {
+  if (printer.keyRef.empty()) return std::nullopt;
+  return store.read(printer_credential_name(prefix, printer.keyRef));
+}
+
 bool has_control_bytes(std::string_view key) {
   for (const char c : key) {
     const auto byte = static_cast<unsigned char>(c);
@@ -34,8 +40,7 @@ void KeyHeaders::clear() {
 void read_key_headers(KeyHeaders& out, platform::CredentialStore& store, std::string_view prefix,
                       const PrinterRecord& printer) {
   out.clear();
-  if (printer.keyRef.empty()) return;
-  std::optional<platform::SecretText> key = store.read(printer_credential_name(prefix, printer.keyRef));
+  std::optional<platform::SecretText> key = read_printer_key(store, prefix, printer);
   if (!key || has_control_bytes(key->bytes())) return;
   out.headers["X-Api-Key"] = key->bytes();
   out.keySent = true;
@@ -90,6 +95,13 @@ BambuReach reach_bambu(std::string_view host, int timeout_seconds) {
   reach.systemTrusted = shown.systemTrusted;
   connection->close();
   return reach;
+}
+
+CertificateVerdict reach_verdict(const BambuReach& reach, const std::optional<PrinterCertificate>& trusted) {
+  net::PeerCertificate shown;
+  shown.sha256 = reach.certificate.sha256;
+  shown.serial = reach.certificate.serial;
+  return certificate_verdict(shown, reach.systemTrusted, trusted);
 }
 
 }  // namespace kelvo::print

@@ -157,6 +157,12 @@ void detail_payload(json& reply, const IdentifiedSentences& sentence) {
   if (sentence.message_args.is_object() && !sentence.message_args.empty()) reply["detailArgs"] = sentence.message_args;
 }
 
+void add_detail(json& reply, const MessageTemplate& message, json args) {
+  reply["detail"] = render_message(message.text, args);
+  reply["detailId"] = std::string(message.id);
+  if (args.is_object() && !args.empty()) reply["detailArgs"] = std::move(args);
+}
+
 void put_status_report(json& reply, const PrinterStatusReport& report) {
   reply["state"] = report.state;
   reply["printerState"] = report.printerState.empty() ? json(nullptr) : json(report.printerState);

@@ -111,4 +111,17 @@ Reason save_printers(const PrinterFile& file, const fs::path& path) {
   return save_kept_store(path, printers_json_text(file), not_saved);
 }
 
+PrinterRecord* find_printer(PrinterFile& file, std::string_view name) {
+  for (PrinterRecord& printer : file.printers) {
+    if (printer.name == name) return &printer;
+  }
+  return nullptr;
+}
+
+std::string printer_roster(const PrinterFile& file) {
+  std::string roster;
+  for (const PrinterRecord& printer : file.printers) roster += (roster.empty() ? "" : ", ") + printer.name;
+  return roster.empty() ? std::string("(none)") : roster;
+}
+
 }  // namespace kelvo::print

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <system_error>
 
 #include "base/discovery.hpp"
+#include "base/platform.hpp"
 #include "kelvo/message_template.hpp"
 #include "kelvo/messages.hpp"
 #include "net/tls.hpp"
 #include "print/printer_access.hpp"
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
+#include "print/printer_job.hpp"
 
 namespace kelvo::print {
 namespace sliced_send_detail {
@@ -53,22 +53,6 @@ constexpr MessageTemplate not_started{
 constexpr MessageTemplate slice_failed{"printer_send_detail.slice_failed",
                                        "Nothing was sent, because the slice did not work."};
 
-void add_detail(json& result, const MessageTemplate& message, json args) {
-  result["detail"] = render_message(message.text, args);
-  result["detailId"] = std::string(message.id);
-  if (args.is_object() && !args.empty()) result["detailArgs"] = std::move(args);
-}
-
-// `detail` is the sentence; its id only while the template still renders to it.
-void detail_payload(json& result, const std::string& text, std::string_view id, std::string_view message_template,
-                    const json& args) {
-  result["detail"] = text;
-  if (!id.empty() && render_message(message_template, args) == text) {
-    result["detailId"] = std::string(id);
-    if (args.is_object() && !args.empty()) result["detailArgs"] = args;
-  }
-}
-
 SendRefusal text_refusal(std::string message, std::string hint) {
   return {true, false, std::move(message), std::move(hint), json::object()};
 }
@@ -92,8 +76,7 @@ void send_to_bambu_printer(json& result, const PrinterPlace& place, const SendPl
   result["status"] = sent.status ? json(*sent.status) : json(nullptr);
   result["address"] = sent.address;
   if (sent.sent) result["seconds"] = seconds;
-  detail_payload(result, sent.message.message, sent.message.message_id, sent.message.message_template,
-                 sent.message.message_args);
+  detail_payload(result, sent.message);
 }
 
 void send_over_http(json& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
@@ -155,21 +138,13 @@ void send_over_http(json& result, const PrinterPlace& place, const SendPlan& pla
 
 using namespace sliced_send_detail;
 
-std::optional<platform::SecretText> key_for_printer(const PrinterPlace& place, const PrinterRecord& printer) {
-  if (printer.keyRef.empty() || !place.store) return std::nullopt;
-  return place.store->read(printer_credential_name(place.prefix, printer.keyRef));
-}
-
 SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_name, bool start, int timeoutSeconds,
                          std::string_view file_name, SendPlan& plan) {
-  const PrinterFile file = place.printersFile.empty() ? PrinterFile{} : load_printers(place.printersFile);
-  const auto found = std::find_if(file.printers.begin(), file.printers.end(),
-                                  [&](const PrinterRecord& printer) { return printer.name == printer_name; });
-  if (found == file.printers.end()) {
-    std::string roster;
-    for (const PrinterRecord& printer : file.printers) roster += (roster.empty() ? "" : ", ") + printer.name;
+  PrinterFile file = place.printersFile.empty() ? PrinterFile{} : load_printers(place.printersFile);
+  const PrinterRecord* found = find_printer(file, printer_name);
+  if (!found) {
     return text_refusal("There is no printer called \"" + std::string(printer_name) + "\".",
-                        "This installation has: " + (roster.empty() ? std::string("(none)") : roster) +
+                        "This installation has: " + printer_roster(file) +
                             ". query.printers lists them exactly as they must be sent, and core.set_printer adds one.");
   }
   const PrinterRecord& printer = *found;
@@ -186,7 +161,7 @@ SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_nam
                                                "out and send the file from your slicer.");
     }
     if (!printer.certificate) return {true, true, {}, {}, {{"name", printer.name}}};
-    if (!key_for_printer(place, printer)) {
+    if (!place.store || !read_printer_key(*place.store, place.prefix, printer)) {
       return text_refusal(printer.name + " has no access code kept, and a Bambu printer takes nothing without one.",
                           "Send the access code its screen shows (in its LAN settings) as key with core.set_printer.");
     }
@@ -203,9 +178,7 @@ SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_nam
 BambuUpload upload_through(std::function<std::unique_ptr<net::TlsDialer>()> make_dialer) {
   return [make_dialer = std::move(make_dialer)](const BambuTarget& target, std::string_view file_name,
                                                 std::string_view contents, bool start, int timeoutSeconds) {
-    std::unique_ptr<net::TlsDialer> dialer = make_dialer ? make_dialer() : nullptr;
-    if (!dialer) dialer = std::make_unique<TlsBambuDialer>();
-    return send_to_bambu(*dialer, target, file_name, contents, start, timeoutSeconds);
+    return send_to_bambu(*bambu_dialer(make_dialer), target, file_name, contents, start, timeoutSeconds);
   };
 }
 
@@ -213,27 +186,16 @@ json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std
                       const BambuUpload& bambu) {
   const std::string file_name = sliced.filename().string();
   json result = result_start(plan, file_name);
-  std::error_code failed;
-  const std::uintmax_t size = std::filesystem::file_size(sliced, failed);
-  if (failed) {
-    add_detail(result, unreadable, {{"file", file_name}});
-    return result;
-  }
-  if (size > max_sent_bytes) {
-    add_detail(result, too_large, {{"file", file_name}});
-    return result;
-  }
-  std::string contents(size, '\0');
-  std::ifstream in(sliced, std::ios::binary);
-  in.read(contents.data(), static_cast<std::streamsize>(size));
-  if (!in || static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
-    add_detail(result, unreadable, {{"file", file_name}});
+  const platform::RegularFileRead read = platform::read_regular_file(sliced, max_sent_bytes);
+  if (read.status != platform::RegularFileRead::read) {
+    add_detail(result, read.status == platform::RegularFileRead::too_large ? too_large : unreadable,
+               {{"file", file_name}});
     return result;
   }
   if (plan.printer.kind == "bambu") {
-    send_to_bambu_printer(result, place, plan, file_name, contents, bambu);
+    send_to_bambu_printer(result, place, plan, file_name, read.contents, bambu);
   } else {
-    send_over_http(result, place, plan, file_name, contents);
+    send_over_http(result, place, plan, file_name, read.contents);
   }
   return result;
 }

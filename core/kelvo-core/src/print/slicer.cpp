@@ -3,20 +3,13 @@
 #include <cstdint>
 
 #include "kelvo/json.hpp"
+#include "stores/template_files.hpp"
 
 namespace kelvo::print {
 namespace slicer_detail {
 
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 bool ends_with_lower(std::string_view path, std::string_view ending) {
-  return lower_ascii(file_name_of(path)).ends_with(ending);
+  return to_lower_ascii(file_name_of(path)).ends_with(ending);
 }
 
 Reason reason_of(std::string_view key, std::string_view message, json args = json::object()) {
@@ -145,7 +138,7 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 std::optional<SlicerProgram> identify_slicer(const std::filesystem::path& program) {
-  std::string name = lower_ascii(file_name_of(program.string()));
+  std::string name = to_lower_ascii(file_name_of(program.string()));
   if (name.ends_with(".exe")) name.resize(name.size() - 4);
   if (name == "prusa-slicer" || name == "prusa-slicer-console") return SlicerProgram{SlicerFamily::prusa, "PrusaSlicer"};
   if (name == "bambu-studio") return SlicerProgram{SlicerFamily::bambu, "Bambu Studio"};
@@ -156,7 +149,7 @@ std::optional<SlicerProgram> identify_slicer(const std::filesystem::path& progra
 std::filesystem::path console_program(SlicerFamily family, const std::filesystem::path& program,
                                       const std::function<bool(const std::filesystem::path&)>& is_file) {
   if (family == SlicerFamily::bambu) return program;
-  const std::string name = lower_ascii(file_name_of(program.string()));
+  const std::string name = to_lower_ascii(file_name_of(program.string()));
   std::string console;
   if (name == "prusa-slicer.exe") console = "prusa-slicer-console.exe";
   else if (name == "prusa-slicer") console = "prusa-slicer-console";
@@ -216,7 +209,7 @@ Reason check_output_for_profiles(SlicerFamily family, const std::vector<ProfileI
 std::filesystem::path slice_output_path(SlicerFamily family, const std::vector<ProfileInfo>& infos,
                                         const std::filesystem::path& model) {
   std::string path = model.string();
-  if (lower_ascii(path).ends_with(".3mf")) path.resize(path.size() - 4);
+  if (to_lower_ascii(path).ends_with(".3mf")) path.resize(path.size() - 4);
   if (family == SlicerFamily::bambu) return path + ".gcode.3mf";
   return path + (makes_binary_gcode(infos) ? ".bgcode" : ".gcode");
 }

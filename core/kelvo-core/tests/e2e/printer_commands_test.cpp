@@ -193,7 +193,13 @@ TEST_F(PrinterCommands, RefusalsChangeNeitherTheFileNorTheStore) {
                   {{"a name that differs in case", {{"name", "workshop mk4"}}, "INVALID_ARGUMENT",
                     "printer_store.unknown", {{"name", "workshop mk4"}, {"any", "some"}, {"roster", "Workshop MK4"}}}});
   expect_refusals("query.printer_status", {{"a wait of 31 seconds", {{"name", "Workshop MK4"}, {"timeoutSeconds", 31}},
-                                            "SCHEMA_VALIDATION_FAILED"}});
+                                            "SCHEMA_VALIDATION_FAILED"},
+                                           {"a name no printer has", {{"name", "Shed"}}, "INVALID_ARGUMENT",
+                                            "printer_store.unknown",
+                                            {{"name", "Shed"}, {"any", "some"}, {"roster", "Workshop MK4"}}},
+                                           {"a name with a space at its end", {{"name", "Workshop MK4 "}},
+                                            "INVALID_ARGUMENT", "printer_name.edge_space", json::object(), nullptr,
+                                            "printer_name.hint"}});
   EXPECT_EQ(file(), before);
 
   // A 512-byte key is accepted.

@@ -171,9 +171,12 @@ std::optional<Outcome> read_one_profile(const std::string& path, SlicePlan& plan
   return std::nullopt;
 }
 
+print::PrinterPlace printer_place(const Session& session) {
+  return {session.printers_file, session.credentials.get(), session.printer_credential_prefix};
+}
+
 std::optional<Outcome> plan_send(const Context& context, const json& send, const fs::path& sliced, SlicePlan& plan) {
-  const Session& session = *context.session;
-  const print::PrinterPlace place{session.printers_file, session.credentials.get(), session.printer_credential_prefix};
+  const print::PrinterPlace place = printer_place(*context.session);
   const int timeout = send.contains("timeoutSeconds") && send["timeoutSeconds"].is_number_integer()
                           ? send["timeoutSeconds"].get<int>()
                           : 300;
@@ -353,12 +356,9 @@ void run_slice(json& reply, const SlicePlan& plan, const fs::path& model, const 
     slice["bytes"] = error ? json(-1) : json(bytes);
   }
   if (plan.send) {
-    const Session& session = *context.session;
-    const print::PrinterPlace place{session.printers_file, session.credentials.get(),
-                                    session.printer_credential_prefix};
     slice["sent"] = failed ? print::unsent_after_failed_slice(*plan.send, path_to_utf8(output.filename()))
-                           : print::send_sliced_file(place, *plan.send, output,
-                                                     print::upload_through(session.printer_dialer));
+                           : print::send_sliced_file(printer_place(*context.session), *plan.send, output,
+                                                     print::upload_through(context.session->printer_dialer));
   }
   reply["slice"] = std::move(slice);
 }

@@ -149,10 +149,7 @@ CertificateStep certificate_step(const std::string& name, const std::string& hos
                 {"serial", old_pin ? old_pin->serial : std::string()}});
     return step;
   }
-  net::PeerCertificate shown;
-  shown.sha256 = reach.certificate.sha256;
-  shown.serial = reach.certificate.serial;
-  const print::CertificateVerdict verdict = print::certificate_verdict(shown, reach.systemTrusted, old_pin);
+  const print::CertificateVerdict verdict = print::reach_verdict(reach, old_pin);
   if (verdict == print::CertificateVerdict::inspected) {
     json args = issuer_args(name, reach);
     args["host"] = host;

@@ -81,19 +81,10 @@ print::PrinterFile load_printers_for_read(const Context& context) {
   return path.empty() ? print::PrinterFile{} : print::load_printers(path);
 }
 
-print::PrinterRecord* find_printer(print::PrinterFile& file, std::string_view name) {
-  for (print::PrinterRecord& printer : file.printers) {
-    if (printer.name == name) return &printer;
-  }
-  return nullptr;
-}
-
 Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view name) {
-  std::string roster;
-  for (const print::PrinterRecord& printer : file.printers) roster += (roster.empty() ? "" : ", ") + printer.name;
   return Outcome::failure(printer_shared_detail::unknown, {{"name", std::string(name)},
                                     {"any", file.printers.empty() ? "none" : "some"},
-                                    {"roster", roster.empty() ? std::string("(none)") : roster}});
+                                    {"roster", print::printer_roster(file)}});
 }
 
 platform::CredentialStore& credential_store(const Context& context) {
@@ -127,18 +118,12 @@ AskedPrinter read_asked_printer(const Context& context) {
   asked.timeoutSeconds =
       static_cast<int>(std::clamp<std::int64_t>(argument_fields<AskPrinterArguments>().timeoutSeconds.read(context.args), 1, 30));
   print::PrinterFile file = load_printers_for_read(context);
-  if (print::PrinterRecord* printer = find_printer(file, name.name)) {
+  if (print::PrinterRecord* printer = print::find_printer(file, name.name)) {
     asked.printer = *printer;
   } else {
     asked.refusal = unknown_printer_refusal(file, name.name);
   }
   return asked;
-}
-
-void add_detail(json& result, const MessageTemplate& message, json args) {
-  result["detail"] = render_message(message.text, args);
-  result["detailId"] = std::string(message.id);
-  if (args.is_object() && !args.empty()) result["detailArgs"] = std::move(args);
 }
 
 }  // namespace kelvo::bus

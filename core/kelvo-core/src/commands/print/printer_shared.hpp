@@ -8,6 +8,7 @@
 #include "base/credential_store.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
+#include "print/printer_job.hpp"
 #include "print/printer_store.hpp"
 
 namespace kelvo::bus {
@@ -31,8 +32,7 @@ PrinterStoreForChange load_printers_for_change(const Context& context);
 // Empty without a store path.
 print::PrinterFile load_printers_for_read(const Context& context);
 
-// The stored printer of exactly that name, byte for byte.
-print::PrinterRecord* find_printer(print::PrinterFile& file, std::string_view name);
+using print::find_printer;
 Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view name);
 
 // The session's credential store; one that keeps nothing where the session has none.
@@ -41,8 +41,7 @@ platform::CredentialStore& credential_store(const Context& context);
 // {name, kind, host, hasKey, certificate}: the key and its reference never leave the core.
 json printer_json(const Context& context, const print::PrinterRecord& printer);
 
-// `detail`, `detailId` and `detailArgs` (the last only when there are arguments).
-void add_detail(json& result, const MessageTemplate& message, json args);
+using print::add_detail;
 
 // The arguments of the two commands that ask a stored printer something.
 struct AskPrinterArguments {

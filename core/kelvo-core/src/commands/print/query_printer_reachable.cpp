@@ -58,10 +58,7 @@ void reach_over_tls(json& result, const print::PrinterRecord& printer, int timeo
                {{"name", printer.name}, {"address", reach.address}, {"failure", reach.failure}});
     return;
   }
-  net::PeerCertificate shown;
-  shown.sha256 = reach.certificate.sha256;
-  shown.serial = reach.certificate.serial;
-  const print::CertificateVerdict verdict = print::certificate_verdict(shown, reach.systemTrusted, printer.certificate);
+  const print::CertificateVerdict verdict = print::reach_verdict(reach, printer.certificate);
   result["certificate"] = print::printer_certificate_json(reach.certificate);
   result["certificateCheck"] = std::string(print::certificate_verdict_name(verdict));
   json args = {{"name", printer.name}, {"address", reach.address}};

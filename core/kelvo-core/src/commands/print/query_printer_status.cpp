@@ -34,10 +34,8 @@ void ask_bambu(json& result, const Context& context, const print::PrinterRecord&
   const bool code_kept =
       print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix, printer);
   if (net::tls_available() && printer.certificate && code_kept) {
-    std::unique_ptr<net::TlsDialer> dialer = context.session->printer_dialer ? context.session->printer_dialer() : nullptr;
-    if (!dialer) dialer = std::make_unique<print::TlsBambuDialer>();
     result = print::bambu_status_reply(credential_store(context), context.session->printer_credential_prefix, printer,
-                                       *dialer, timeout);
+                                       *print::bambu_dialer(context.session->printer_dialer), timeout);
     return;
   }
   const print::PrinterProbe probe = print::printer_probe("bambu", printer.host);

@@ -3,6 +3,7 @@
 // to it passes before anything is sent (MQTT, FTP control, FTP data), one MQTT connection logged in
 // with the user "bblp" and the access code, and the status query over it.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ BambuTarget bambu_target_for(platform::CredentialStore& store, std::string_view 
 // control connection's session.
 using BambuDialer = net::TlsDialer;
 using TlsBambuDialer = net::ContextDialer;
+// The dialer `make` gives; one of its own when there is no maker or it gives none.
+std::unique_ptr<BambuDialer> bambu_dialer(const std::function<std::unique_ptr<BambuDialer>()>& make);
 
 // Empty when the certificate the connection at `address` showed is the pinned one; else the
 // sentence that says why nothing is sent on it: inspected, no serial, not pinned, or changed.

@@ -19,6 +19,9 @@ std::string printer_credential_name(std::string_view prefix, std::string_view ke
 // True only when the printer has a key reference and the store holds a secret under its name;
 // asked of the store every time.
 bool printer_key_stored(platform::CredentialStore& store, std::string_view prefix, const PrinterRecord& printer);
+// The printer's kept key; none when it has no key reference or the store holds nothing under it.
+std::optional<platform::SecretText> read_printer_key(platform::CredentialStore& store, std::string_view prefix,
+                                                     const PrinterRecord& printer);
 
 // A byte below 0x20 or 0x7F: such a key would become header lines of its own in every request
 // that carries it, so it is neither kept nor sent.
@@ -59,5 +62,7 @@ struct BambuReach {
   std::string failure;             // when not reached
 };
 BambuReach reach_bambu(std::string_view host, int timeout_seconds);
+// How the certificate a reach showed stands against the one trusted for the printer.
+CertificateVerdict reach_verdict(const BambuReach& reach, const std::optional<PrinterCertificate>& trusted);
 
 }  // namespace kelvo::print

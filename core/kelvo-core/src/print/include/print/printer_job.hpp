@@ -52,5 +52,8 @@ json optional_number_json(const std::optional<double>& value);
 // Writes a sentence into a reply as `detail`, with `detailId` only while the id's template rendered
 // with the arguments gives exactly that sentence, and `detailArgs` only when there are any.
 void detail_payload(json& reply, const IdentifiedSentences& sentence);
+// Writes the template rendered with the arguments as `detail`, with its id as `detailId` and the
+// arguments as `detailArgs` (the last only when there are any).
+void add_detail(json& reply, const MessageTemplate& message, json args);
 
 }  // namespace kelvo::print

@@ -42,6 +42,11 @@ const std::vector<std::string>& printer_kinds();
 Reason check_printer_name(std::string_view name);
 
 PrinterFile load_printers(const std::filesystem::path& path);
+// The stored printer of exactly that name, byte for byte; none when the file holds no such printer.
+PrinterRecord* find_printer(PrinterFile& file, std::string_view name);
+// The printers' names joined by ", ", or "(none)" when there are none: what a refusal of an
+// unknown name offers instead.
+std::string printer_roster(const PrinterFile& file);
 // The whole text of the file: version 1, members in byte order, no key or password ever.
 std::string printers_json_text(const PrinterFile& file);
 // Empty when saved; else "printer_store.not_saved", the file left as it was.

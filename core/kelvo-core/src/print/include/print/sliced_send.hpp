@@ -43,9 +43,6 @@ struct SendRefusal {
 SendRefusal prepare_send(const PrinterPlace& place, std::string_view printer_name, bool start, int timeoutSeconds,
                          std::string_view file_name, SendPlan& plan);
 
-// The printer's kept key; none when it has no keyRef or the store holds nothing under it.
-std::optional<platform::SecretText> key_for_printer(const PrinterPlace& place, const PrinterRecord& printer);
-
 // The upload to a Bambu printer in LAN mode, as the sender hands it over: the target (access code
 // included), the name to store the file under and its contents.
 using BambuUpload = std::function<BambuSent(const BambuTarget& target, std::string_view file_name,
