@@ -13,10 +13,10 @@
 namespace kelvo::bus {
 namespace {
 
-json step(const std::string& command, json args) { return {{"command", command}, {"args", std::move(args)}}; }
+json recipe_step(const std::string& command, json args) { return {{"command", command}, {"args", std::move(args)}}; }
 
-json box(double size, double x = 0) {
-  return step("body.box", {{"width", size}, {"depth", size}, {"height", size}, {"origin", {{"x", x}, {"y", 0}, {"z", 0}}}});
+json box_step(double size, double x = 0) {
+  return recipe_step("body.box", {{"width", size}, {"depth", size}, {"height", size}, {"origin", {{"x", x}, {"y", 0}, {"z", 0}}}});
 }
 
 std::string document_text(const std::vector<std::pair<std::string, json>>& operations) {
@@ -37,7 +37,7 @@ TEST(ComponentFile, ReadsEveryOperationButTheDocumentsCreationInOrder) {
                                           {"doc.new", {{"name", "again"}}},
                                           {"feature.fillet", {{"radius", 1}}}});
   ASSERT_FALSE(read_component_document(text, steps));
-  EXPECT_EQ(steps, json::array({step("body.box", {{"width", 4}}), step("feature.fillet", {{"radius", 1}})}));
+  EXPECT_EQ(steps, json::array({recipe_step("body.box", {{"width", 4}}), recipe_step("feature.fillet", {{"radius", 1}})}));
 }
 
 TEST(ComponentFile, RefusesAnUnreadableFileAndOneThatHoldsNoPart) {
@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(RecipeBuild, ReplaysTheRecipeAwayFromTheCallersDocumentAndCopiesItTheSecondTime) {
-  const json recipe = json::array({box(10), box(5, 20)});
+  const json recipe = json::array({box_step(10), box_step(5, 20)});
   const std::uint64_t revision = part.document().revision();
   const std::uint64_t replays = assembly::component_build_replays();
   const assembly::ComponentBuild first = build(recipe);
@@ -112,7 +112,7 @@ TEST_F(RecipeBuild, ReplaysTheRecipeAwayFromTheCallersDocumentAndCopiesItTheSeco
 }
 
 TEST_F(RecipeBuild, ARefusedStepFailsTheBuildEveryTime) {
-  const json recipe = json::array({box(10), step("feature.fillet", {{"edges", {"ed:9.1"}}, {"radius", 1}})});
+  const json recipe = json::array({box_step(10), recipe_step("feature.fillet", {{"edges", {"ed:9.1"}}, {"radius", 1}})});
   const std::uint64_t replays = assembly::component_build_replays();
   const assembly::ComponentBuild failed = build(recipe);
   EXPECT_TRUE(failed.failed());
@@ -125,21 +125,21 @@ TEST_F(RecipeBuild, ARefusedStepFailsTheBuildEveryTime) {
 TEST_F(RecipeBuild, StepsThatAreNoModelOperationAreRefusedAndRunNothing) {
   const std::string written = ::testing::TempDir() + "/component_recipe_written.stl";
   std::filesystem::remove(written);
-  const assembly::ComponentBuild failed = build(json::array({box(10), step("export.stl", {{"path", written}})}));
+  const assembly::ComponentBuild failed = build(json::array({box_step(10), recipe_step("export.stl", {{"path", written}})}));
   EXPECT_TRUE(failed.failed());
   EXPECT_EQ(failed.failure_details["messageId"], "journal.replay.not_replayable") << failed.failure_details;
   EXPECT_FALSE(std::filesystem::exists(written));
 }
 
 TEST_F(RecipeBuild, MeshBodiesArriveWithTheirTrianglesAndFieldBodiesFailTheBuild) {
-  const assembly::ComponentBuild meshed = build(json::array({box(10), step("body.to_mesh", {{"body", "bd:1"}})}));
+  const assembly::ComponentBuild meshed = build(json::array({box_step(10), recipe_step("body.to_mesh", {{"body", "bd:1"}})}));
   ASSERT_FALSE(meshed.failed()) << meshed.failure;
   ASSERT_EQ(meshed.bodies.size(), 2u);
   EXPECT_TRUE(meshed.bodies[0].shape);
   ASSERT_TRUE(meshed.bodies[1].mesh);
   EXPECT_EQ(meshed.bodies[1].mesh->triangles.size(), 36u);
 
-  const assembly::ComponentBuild cage = build(json::array({step("body.subdiv_box", {{"width", 4}, {"depth", 4}, {"height", 4}})}));
+  const assembly::ComponentBuild cage = build(json::array({recipe_step("body.subdiv_box", {{"width", 4}, {"depth", 4}, {"height", 4}})}));
   EXPECT_TRUE(cage.failed());
   EXPECT_EQ(cage.failure_details["messageId"], "component_build.body_not_carried") << cage.failure_details;
   EXPECT_EQ(cage.failure_details["messageArgs"]["representation"], "subdiv");
