@@ -83,9 +83,12 @@ TEST_F(DesignReview, ACubeIsJudgedAgainstTheBuildDirectionItIsGiven) {
   EXPECT_EQ(severities.front(), "critical");
   EXPECT_EQ(severities.back(), "warning");
 
+  const std::string scan = result_of("body.to_mesh", {{"body", cube}})["bodyId"];
   expect_refusals(
       "query.design_check",
-      {{"nothing of that id", {{"subjectId", "bd:9"}}, "UNKNOWN_ENTITY", "entity.unknown_body_or_sketch",
+      {{"a scan", {{"subjectId", scan}}, "INVALID_ARGUMENT", "not_exact.untaught",
+        {{"id", scan}, {"representation", "mesh"}, {"command", "query.design_check"}}, {scan}, "not_exact_hint.other"},
+       {"nothing of that id", {{"subjectId", "bd:9"}}, "UNKNOWN_ENTITY", "entity.unknown_body_or_sketch",
         {{"id", "bd:9"}}, {"bd:9"}},
        {"a profile no rule has", {{"subjectId", cube}, {"profile", "nope"}, {"category", "sketch"}},
         "INVALID_ARGUMENT", "design_check.design_rule_build_belongs", {{"profile", "nope"}}, {cube}},
