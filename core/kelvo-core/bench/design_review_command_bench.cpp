@@ -31,8 +31,7 @@ namespace kernel = kelvo::kernel;
 using kelvo::json;
 
 const kernel::Solid& thousand_face_plate() {
-  static const kernel::Solid plate = kernel::wrap_shape(kelvo::bench::drilled_plate_shape(
-      720.0, 150.0, 5.0, {.count = 71 * 14, .per_row = 71, .radius = 3.0, .first_x = 10.0, .first_y = 12.0}));
+  static const kernel::Solid plate = kernel::wrap_shape(kelvo::bench::thousand_face_plate_shape());
   return plate;
 }
 
