@@ -289,6 +289,16 @@ TEST_F(DesignReview, VariantsThatNameParametersBadlyAreRefusedBeforeAnythingIsBu
     EXPECT_EQ(row["notPrinted"], json::array());
   }
   EXPECT_EQ(empty["variants"][1]["built"], true);
+
+  // A wire holds nothing to print: each version names it with the estimate's own refusal.
+  const std::string helix = result_of("body.helix", {{"turns", 2}, {"pitch", 4}, {"radius", 10}})["bodyId"];
+  const std::string refusal = error_of("query.print_estimate", {{"bodyId", helix}})["message"];
+  const json wired = unchanged_result("query.design_variants", {{"variants", {fine}}, {"print", json::object()}});
+  for (const json& row : {wired["current"], wired["variants"][0]}) {
+    EXPECT_EQ(row["bodies"], 1);
+    EXPECT_EQ(row["print"], nullptr);
+    EXPECT_EQ(row["notPrinted"], json::array({{{"bodyId", helix}, {"reason", refusal}}}));
+  }
 }
 
 }  // namespace
