@@ -201,6 +201,14 @@ TEST(DesignRules, SelectionSkipsAndSeverityOrder) {
   EXPECT_TRUE(bare.unmeasured.empty());
   EXPECT_TRUE(bare.skipped.empty());
 
+  // A sheet has no wall behind its face: listed as unmeasured for thickness, never as passing.
+  doc::BodyDraft sheet;
+  sheet.shape = std::make_shared<const kernel::Solid>(kernel::test::wrapped(kernel::test::sheet_shape(10)));
+  const doc::Body& surface = document.create_body(std::move(sheet));
+  const DesignCheckReport open = check_body_design(document, surface, rules, {.build_direction = Vec3{0, 0, 1}});
+  ASSERT_EQ(open.unmeasured.size(), 1u);
+  EXPECT_EQ(unmeasured_json(open.unmeasured[0]), (json{{"entityId", surface.face_id(0)}, {"category", "thickness"}}));
+
   EXPECT_EQ(severity_rank("critical"), 0);
   EXPECT_EQ(severity_rank("info"), 2);
   EXPECT_EQ(severity_rank("Critical"), 3);

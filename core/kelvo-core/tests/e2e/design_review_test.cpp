@@ -125,7 +125,9 @@ TEST_F(DesignReview, RoundsArePredictedByTheCalibrationAndJudgedAgainstTheirFit)
   const json calibration{{"printer", "P"}, {"material", "M"}, {"nozzle", 0.40}};
   const json args{{"subjectId", block}, {"profile", "fdm-0.4mm"}, {"category", "fit"}, {"calibration", calibration}};
 
+  const json before = document_state();
   const json drawn = check(args);
+  EXPECT_EQ(document_state(), before);
   ASSERT_EQ(drawn["findings"].size(), 1u) << drawn;
   const json& judged = drawn["findings"][0];
   EXPECT_EQ(judged["entityId"], hole);
