@@ -12,7 +12,8 @@
   command(assembly_create_interference_body) \
   command(feature_align)                  \
   command(assembly_create_component)      \
-  command(assembly_insert_component)
+  command(assembly_insert_component)      \
+  command(assembly_replace_component)
 
 namespace kelvo::bus {
 

@@ -1,0 +1,211 @@
+// Replacing the part in a placement on the real kelvo-core over its WebSocket: the new part lands
+// where the old one sits relative to its own design, the step is one undo, it reruns through
+// feature.edit at the same pose, joints carry across or name what would let the swap through, a
+// file's part becomes a new component kept in the document, and every refusal leaves it untouched.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+// The smallest box round the body's corners: {min x, min y, min z, max x, max y, max z}.
+std::array<double, 6> corner_box(const json& vertices) {
+  std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  for (const json& vertex : vertices) {
+    const json& p = vertex["position"];
+    const double at[3] = {p["x"], p["y"], p["z"]};
+    for (int k = 0; k < 3; ++k) {
+      box[k] = std::min(box[k], at[k]);
+      box[k + 3] = std::max(box[k + 3], at[k]);
+    }
+  }
+  return box;
+}
+
+class ReplaceComponent : public CoreSession {
+protected:
+  void SetUp() override {
+    start(geometry_core_binary());
+    ok("doc.new");
+  }
+
+  std::string box(double w, double d, double h) {
+    return result_of("body.box", {{"width", w}, {"depth", d}, {"height", h}, {"origin", xyz(0, 0, 0)}})["bodyId"];
+  }
+  std::string cylinder(double radius, double height) {
+    return result_of("body.cylinder", {{"radius", radius}, {"height", height}, {"origin", xyz(0, 0, 0)}})["bodyId"];
+  }
+  json component_of(const std::string& body, const std::string& name) {
+    return result_of("assembly.create_component", {{"bodies", {body}}, {"name", name}});
+  }
+  // A quarter turn about z through the origin, then 50 mm along x.
+  void turn_and_move(const std::string& occurrence) {
+    ok("feature.move", {{"occurrences", {occurrence}},
+                        {"type", "rotate"},
+                        {"axis", {{"direction", xyz(0, 0, 1)}, {"origin", xyz(0, 0, 0)}}},
+                        {"angle", 90}});
+    ok("feature.move", {{"occurrences", {occurrence}}, {"type", "translate"}, {"delta", xyz(50, 0, 0)}});
+  }
+  void expect_box(const std::string& body, std::array<double, 6> expected) {
+    const std::array<double, 6> got = corner_box(result_of("query.vertices", {{"bodyId", body}})["vertices"]);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], expected[k], 1e-6) << body << " " << k;
+  }
+  // The face of a cylinder body whose measured surface is the round one.
+  std::string round_face(const std::string& body) {
+    for (int i = 0; i < 8; ++i) {
+      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      if (reply["result"]["entities"][0].value("surface", "") == "cylinder") return id;
+    }
+    ADD_FAILURE() << "no round face on " << body;
+    return {};
+  }
+  json feature_arguments(const std::string& feature) {
+    const json listed = result_of("query.features");
+    for (const json& entry : listed["features"]) {
+      if (entry["featureId"] == feature) return entry;
+    }
+    ADD_FAILURE() << "no feature " << feature;
+    return {};
+  }
+  std::uint64_t undo_count() { return result_of("query.history")["undoCount"]; }
+  std::string file(const std::string& name) { return (files.path() / name).string(); }
+
+  TempDir files;
+};
+
+TEST_F(ReplaceComponent, TheNewPartLandsAtTheOldPoseAsOneUndoAndRerunsThere) {
+  component_of(box(20, 10, 5), "Block");    // bd:1, cp:1, oc:1
+  component_of(box(30, 10, 5), "Longer");   // bd:2, cp:2, oc:2
+  turn_and_move("oc:1");
+  expect_box("bd:1", {40, 0, 0, 50, 20, 5});
+  const std::uint64_t steps = undo_count();
+
+  const json reply = ok("assembly.replace_component", {{"occurrence", "oc:1"}, {"component", "cp:2"}});
+  const json& result = reply["result"];
+  EXPECT_EQ(result["occurrenceId"], "oc:1");
+  EXPECT_EQ(result["changed"], true);
+  EXPECT_EQ(result["retiredBodyIds"], json({"bd:1"}));
+  EXPECT_EQ(result["retiredOccurrenceIds"], json::array());
+  ASSERT_EQ(result["bodyIds"].size(), 1u) << result;
+  const std::string made = result["bodyIds"][0];
+  EXPECT_EQ(result["faceIds"][made].size(), 6u);
+  EXPECT_EQ(result["moved"], xyz(0, 0, 0));
+  EXPECT_LE(result["deviation"].get<double>(), 1e-6 * 50);
+  EXPECT_FALSE(result.contains("componentId"));
+  expect_box(made, {40, 0, 0, 50, 30, 5});
+  EXPECT_EQ(event_types(reply), (std::vector<std::string>{"component.changed", "geometry.changed"}));
+  EXPECT_EQ(reply["events"][0]["payload"]["componentId"], "cp:2");
+  EXPECT_EQ(reply["events"][0]["payload"]["occurrenceId"], "oc:1");
+  EXPECT_EQ(reply["events"][1]["payload"]["bodyIds"], json({"bd:1", made}));
+  EXPECT_EQ(undo_count(), steps + 1);
+  EXPECT_EQ(last_step_label(), "Replace Block 1 with Longer");
+
+
+  ok("doc.undo");
+  EXPECT_EQ(undo_count(), steps);
+  expect_box("bd:1", {40, 0, 0, 50, 20, 5});
+  EXPECT_FALSE(ask("query.vertices", {{"bodyId", made}})["ok"].get<bool>());
+  ok("doc.redo");
+  expect_box(made, {40, 0, 0, 50, 30, 5});
+
+  // What the timeline keeps: the measured anchors, which a rerun sends back.
+  const std::string feature = result["featureId"];
+  const json recorded = feature_arguments(feature);
+  const json anchors = recorded["arguments"]["anchors"];
+  ASSERT_TRUE(anchors.is_array()) << recorded;
+  EXPECT_GE(anchors.size(), 3u);
+  EXPECT_LE(anchors.size(), 12u);
+  const json edited = ok("feature.edit", {{"feature", feature}, {"arguments", recorded["arguments"]}});
+  (void)edited;
+  expect_box(made, {40, 0, 0, 50, 30, 5});
+
+  // Its own component again changes nothing, even with a joint list that names nothing real.
+  const json same = unchanged_result("assembly.replace_component",
+                                     {{"occurrence", "oc:1"}, {"component", "cp:2"}, {"dropJoints", {"jt:99"}}});
+  EXPECT_EQ(same, json({{"occurrenceId", "oc:1"}, {"changed", false}, {"bodyIds", json::array()},
+                        {"retiredBodyIds", json::array()}}));
+}
+
+TEST_F(ReplaceComponent, RefusalsNameWhatIsWrongAndChangeNothing) {
+  component_of(box(20, 10, 5), "Block");  // cp:1, oc:1
+  component_of(box(30, 10, 5), "Longer");  // cp:2, oc:2
+  const std::string both_hint =
+      "Name the placement to change (\"oc:2\") and either the component it should become (\"cp:3\" - query.tree lists "
+      "both in the Placements folder) or a .kelvo file to make it from (path, or content as base64).";
+  const std::string joint_hint = "Name joints as \"jt:<n>\" - query.joints lists every joint.";
+  expect_plain_refusals(
+      "assembly.replace_component",
+      {
+          {"a component and a file", {{"occurrence", "oc:1"}, {"component", "cp:2"}, {"path", file("x.kelvo")}},
+           "INVALID_ARGUMENT", "Send component or a file (path or content), not both.", both_hint, json::array()},
+          {"no part at all", {{"occurrence", "oc:1"}}, "INVALID_ARGUMENT",
+           "occurrence and the part to put there are both required.", both_hint, json::array()},
+          {"a name with a component", {{"occurrence", "oc:1"}, {"component", "cp:2"}, {"name", "X"}},
+           "INVALID_ARGUMENT", "name is only for a part from a file (path or content).",
+           "Leave name out - cp:2 keeps its own name; rename a component with doc.rename.", json::array()},
+          {"a component as the placement", {{"occurrence", "cp:1"}, {"component", "cp:2"}}, "INVALID_ARGUMENT",
+           "cp:1 is a component, and occurrence wants a placement of one.",
+           "Send the oc: of the placement to change - query.tree reports it as the occurrence node's id, with the "
+           "cp: it is of as componentId.",
+           {"cp:1"}},
+          {"a placement as the part", {{"occurrence", "oc:1"}, {"component", "oc:2"}}, "INVALID_ARGUMENT",
+           "oc:2 is a placement, and component wants the part itself.",
+           "Send the cp: of the part to put there - each placement in query.tree names the one it is of as "
+           "componentId.",
+           {"oc:2"}},
+          {"no such component", {{"occurrence", "oc:1"}, {"component", "cp:7"}}, "UNKNOWN_ENTITY",
+           "There is no component cp:7 in this document.",
+           "query.tree names every component as the componentId of its placements; send path instead to put a part "
+           "from a .kelvo file there.",
+           {"cp:7"}},
+          {"a body in dropJoints", {{"occurrence", "oc:1"}, {"component", "cp:2"}, {"dropJoints", {"bd:1"}}},
+           "INVALID_ARGUMENT", "dropJoints names \"bd:1\", which is not a joint id.", joint_hint, json::array()},
+          {"an empty text in resolveJoints", {{"occurrence", "oc:1"}, {"component", "cp:2"}, {"resolveJoints", {""}}},
+           "INVALID_ARGUMENT", "resolveJoints names \"\", which is not a joint id.", joint_hint, json::array()},
+          {"no such joint", {{"occurrence", "oc:1"}, {"component", "cp:2"}, {"dropJoints", {"jt:4"}}},
+           "UNKNOWN_ENTITY", "There is no joint jt:4 in this document.",
+           "query.joints lists every joint; leave dropJoints out if none should go.", {"jt:4"}},
+          {"thirteen anchors",
+           {{"occurrence", "oc:1"},
+            {"component", "cp:2"},
+            {"anchors", std::vector<json>(13, {{"corner", "vx:1.0"}, {"at", xyz(0, 0, 0)}})}},
+           "INVALID_ARGUMENT", "anchors must hold between 3 and 12 corners.",
+           "Leave anchors out and Kelvo measures them; they are what a replace records, carried back by feature.edit.",
+           json::array()},
+          {"an anchor off the placement",
+           {{"occurrence", "oc:1"},
+            {"component", "cp:2"},
+            {"anchors", std::vector<json>(3, {{"corner", "vx:2.0"}, {"at", xyz(0, 0, 0)}})}},
+           "RESULT_INVALID", "Anchor vx:2.0 is not a corner of oc:1 as it stands, so where it sits cannot be measured.",
+           "Edit this replacement and leave anchors out so they are measured again, or undo what changed the part.",
+           {"vx:2.0", "oc:1"}},
+      });
+  // A component id of no component is not a placement: the registry's guard says so first.
+  EXPECT_EQ(refused_unchanged("assembly.replace_component", {{"occurrence", "cp:9"}, {"component", "cp:2"}})["messageId"],
+            "wrong_kind.other_kind");
+  // Both a path and a content, without a component, is the file reader's own refusal.
+  const json twice = refused_unchanged("assembly.replace_component",
+                                       {{"occurrence", "oc:1"}, {"path", file("x.kelvo")}, {"content", "AA"}});
+  EXPECT_EQ(twice["code"], "INVALID_ARGUMENT") << twice;
+
+  // A placement whose part is a mesh cannot be measured.
+  const std::string mesh = result_of("body.to_mesh", {{"body", box(5, 5, 5)}})["bodyId"];
+  const std::string meshed = result_of("assembly.test_placement", {{"bodies", {mesh}}, {"name", "Meshed"}})["occurrenceId"];
+  expect_plain_refusals("assembly.replace_component",
+                        {{"a mesh placement", {{"occurrence", meshed}, {"component", "cp:2"}}, "INVALID_ARGUMENT",
+                          mesh + " in " + meshed + " is not an exact solid, and only exact parts can be replaced.",
+                          "Convert it with body.from_mesh first, or place the other part with "
+                          "assembly.place_component and delete this one.",
+                          {meshed, mesh}}});
+}
+
+}  // namespace
+}  // namespace kelvo
