@@ -207,5 +207,107 @@ TEST_F(ReplaceComponent, RefusalsNameWhatIsWrongAndChangeNothing) {
                           {meshed, mesh}}});
 }
 
+// A pin stands on a base block (two bodies, so its corners span more than the pin's seam line),
+// jointed by its round face to the top of a plate.
+class ReplaceJointedPin : public ReplaceComponent {
+protected:
+  void SetUp() override {
+    ReplaceComponent::SetUp();
+    component_of(box(40, 40, 10), "Plate");  // bd:1, cp:1, oc:1
+    pin("Pin", 3, 20);                        // bd:2, bd:3, cp:2, oc:2
+    pin("Fat pin", 4, 20);                    // cp:3
+    pin("Long pin", 3, 30);                   // cp:4
+    component_of(box(6, 6, 6), "Cube");      // cp:5
+    top = face_facing("bd:1", 1);
+    pin_face = round_face("bd:2");
+    ok("assembly.create_joint",
+       {{"parent", "oc:1"}, {"child", "oc:2"}, {"type", "revolute"}, {"parentOrigin", top}, {"childOrigin", pin_face}});
+  }
+  void pin(const std::string& name, double radius, double height) {
+    const std::string round = cylinder(radius, height);
+    const std::string base =
+        result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 2}, {"origin", xyz(-5, -5, -2)}})["bodyId"];
+    result_of("assembly.create_component", {{"bodies", {round, base}}, {"name", name}});
+  }
+  std::string top;
+  std::string pin_face;
+};
+
+TEST_F(ReplaceJointedPin, AJointCarriesToACoaxialCylinderOfAnotherRadius) {
+  const json reply = ok("assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:3"}});
+  const json& result = reply["result"];
+  ASSERT_EQ(result["joints"].size(), 1u) << result;
+  EXPECT_EQ(result["joints"][0]["jointId"], "jt:1");
+  EXPECT_EQ(result["joints"][0]["was"], pin_face);
+  const std::string now = result["joints"][0]["now"];
+  EXPECT_EQ(round_face(result["bodyIds"][0]), now);
+  EXPECT_EQ(event_types(reply),
+            (std::vector<std::string>{"component.changed", "geometry.changed", "joint.changed"}));
+  EXPECT_EQ(reply["events"][2]["payload"]["jointId"], "jt:1");
+  // The joint now stands on the new part: replacing it back carries it again, from that face.
+  const json back = result_of("assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:2"}});
+  EXPECT_EQ(back["joints"][0]["was"], now) << back;
+}
+
+TEST_F(ReplaceJointedPin, AJointWithNoFaceToCarryToNamesTheListThatLetsTheSwapThrough) {
+  const json refused =
+      refused_unchanged("assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:5"}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "replace_joint.no_face");
+  EXPECT_EQ(refused["message"], "cp:5 has no face where Revolute1 (jt:1) on " + pin_face +
+                                    " stands, so the joint cannot carry across.")
+      << refused;
+  EXPECT_EQ(refused["details"]["dropJoints"], json({"jt:1"}));
+  EXPECT_EQ(refused["entities"], json({"oc:2", "cp:5", "jt:1", pin_face}));
+
+  const json reply = ok("assembly.replace_component",
+                        {{"occurrence", "oc:2"}, {"component", "cp:5"}, {"dropJoints", refused["details"]["dropJoints"]}});
+  EXPECT_EQ(reply["result"]["droppedJoints"], json({{{"jointId", "jt:1"}, {"was", pin_face}}}));
+  EXPECT_EQ(reply["result"]["joints"], json::array());
+  EXPECT_EQ(event_types(reply).back(), "joint.changed");
+  // Undo brings the joint back, and with it the refusal.
+  ok("doc.undo");
+  EXPECT_EQ(refused_unchanged("assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:5"}})["messageId"],
+            "replace_joint.no_face");
+}
+
+TEST_F(ReplaceJointedPin, ResolvingOntoALongerPinMovesItByTheDifferenceOfTheFacePoints) {
+  // The round face's point is the middle of its axis: 5 mm higher on a pin 10 mm longer.
+  const json refused =
+      refused_unchanged("assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:4"}});
+  EXPECT_EQ(refused["messageId"], "replace_joint.no_face");
+  EXPECT_EQ(refused["details"]["resolveJoints"], json({"jt:1"}));
+  const json reply = ok("assembly.replace_component",
+                        {{"occurrence", "oc:2"}, {"component", "cp:4"}, {"resolveJoints", {"jt:1"}}});
+  const json& moved = reply["result"]["moved"];
+  EXPECT_NEAR(moved["x"].get<double>(), 0, 1e-9) << moved;
+  EXPECT_NEAR(moved["y"].get<double>(), 0, 1e-9) << moved;
+  EXPECT_NEAR(moved["z"].get<double>(), -5, 1e-9) << moved;
+  EXPECT_EQ(reply["result"]["resolvedJoints"], json({"jt:1"}));
+  EXPECT_EQ(reply["result"]["joints"][0]["jointId"], "jt:1");
+}
+
+TEST_F(ReplaceJointedPin, JointListsAreCheckedBeforeAnythingIsBuilt) {
+  expect_plain_refusals(
+      "assembly.replace_component",
+      {
+          {"a joint that does not join it", {{"occurrence", "oc:3"}, {"component", "cp:5"}, {"dropJoints", {"jt:1"}}},
+           "INVALID_ARGUMENT", "jt:1 does not join oc:3, so replacing it cannot delete that joint.",
+           "Name only joints on oc:3 in dropJoints - query.joints reports each joint's parent and child.",
+           {"jt:1", "oc:3"}},
+          {"a joint whose parent it is", {{"occurrence", "oc:1"}, {"component", "cp:5"}, {"resolveJoints", {"jt:1"}}},
+           "INVALID_ARGUMENT",
+           "jt:1 holds oc:1 as its PARENT, and a joint moves its child, never its parent, so re-solving it cannot "
+           "move the new part.",
+           "Send it in dropJoints instead and joint the new part afresh with assembly.create_joint, or replace the "
+           "child of jt:1.",
+           {"jt:1", "oc:1"}},
+          {"one joint in both lists",
+           {{"occurrence", "oc:2"}, {"component", "cp:4"}, {"dropJoints", {"jt:1"}}, {"resolveJoints", {"jt:1"}}},
+           "INVALID_ARGUMENT", "jt:1 is in both dropJoints and resolveJoints, and a joint cannot be deleted and kept.",
+           "Name it in one list: dropJoints deletes it, resolveJoints moves the new part onto it.", {"jt:1"}},
+      });
+}
+
 }  // namespace
 }  // namespace kelvo
