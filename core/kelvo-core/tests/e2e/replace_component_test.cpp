@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/base64.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo {
@@ -15,7 +16,7 @@ namespace {
 using namespace e2e;
 
 // The smallest box round the body's corners: {min x, min y, min z, max x, max y, max z}.
-std::array<double, 6> corner_box(const json& vertices) {
+std::array<double, 6> corner_bounds(const json& vertices) {
   std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
   for (const json& vertex : vertices) {
     const json& p = vertex["position"];
@@ -53,7 +54,7 @@ protected:
     ok("feature.move", {{"occurrences", {occurrence}}, {"type", "translate"}, {"delta", xyz(50, 0, 0)}});
   }
   void expect_box(const std::string& body, std::array<double, 6> expected) {
-    const std::array<double, 6> got = corner_box(result_of("query.vertices", {{"bodyId", body}})["vertices"]);
+    const std::array<double, 6> got = corner_bounds(result_of("query.vertices", {{"bodyId", body}})["vertices"]);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], expected[k], 1e-6) << body << " " << k;
   }
   // The face of a cylinder body whose measured surface is the round one.
@@ -307,6 +308,52 @@ TEST_F(ReplaceJointedPin, JointListsAreCheckedBeforeAnythingIsBuilt) {
            "INVALID_ARGUMENT", "jt:1 is in both dropJoints and resolveJoints, and a joint cannot be deleted and kept.",
            "Name it in one list: dropJoints deletes it, resolveJoints moves the new part onto it.", {"jt:1"}},
       });
+}
+
+std::string part_file_text(const std::vector<json>& operations) {
+  return json{{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", json(operations)}}.dump(2);
+}
+
+json box_step(double w, double d, double h) {
+  return {{"command", "body.box"},
+          {"args", {{"width", w}, {"depth", d}, {"height", h}, {"origin", xyz(0, 0, 0)}}}};
+}
+
+TEST_F(ReplaceComponent, AFilesPartBecomesAComponentKeptInTheDocumentWithoutItsPath) {
+  component_of(box(20, 10, 5), "Block");  // bd:1, cp:1, oc:1
+  turn_and_move("oc:1");
+  test::write_text(file("longer.kelvo"), part_file_text({box_step(30, 10, 5)}));
+
+  const json result = result_of("assembly.replace_component", {{"occurrence", "oc:1"}, {"path", file("longer.kelvo")}});
+  EXPECT_EQ(result["componentId"], "cp:2");
+  const std::string made = result["bodyIds"][0];
+  expect_box(made, {40, 0, 0, 50, 30, 5});
+  EXPECT_EQ(last_step_label(), "Replace Block 1 with longer");
+  const json feature = feature_arguments(result["featureId"]);
+  EXPECT_EQ(feature["arguments"]["path"], file("longer.kelvo"));
+  EXPECT_EQ(feature["arguments"]["bytes"], test::read_text(file("longer.kelvo")).size());
+  EXPECT_FALSE(feature["arguments"].contains("content"));
+
+  // The timeline keeps the bytes and the file's name, not the path.
+  ok("doc.save", {{"path", file("assembly.kelvo")}});
+  const json saved = json::parse(test::read_text(file("assembly.kelvo")))["operations"].back();
+  EXPECT_EQ(saved["command"], "assembly.replace_component");
+  EXPECT_FALSE(saved["args"].contains("path")) << saved;
+  EXPECT_EQ(saved["args"]["name"], "longer");
+  EXPECT_EQ(base64_decode(saved["args"]["content"].get<std::string>()), test::read_text(file("longer.kelvo")));
+  EXPECT_GE(saved["args"]["anchors"].size(), 3u);
+
+  std::filesystem::remove(file("longer.kelvo"));
+  ok("doc.open", {{"path", file("assembly.kelvo")}});
+  expect_box(made, {40, 0, 0, 50, 30, 5});
+
+  // Sent as content without a name, the part is numbered and the label says where it came from.
+  const json unnamed = result_of(
+      "assembly.replace_component",
+      {{"occurrence", "oc:1"}, {"content", base64url_encode(part_file_text({box_step(25, 10, 5)}))}});
+  EXPECT_EQ(unnamed["componentId"], "cp:3");
+  EXPECT_EQ(last_step_label(), "Replace longer 1 with a part from a file");
+  expect_box(unnamed["bodyIds"][0], {40, 0, 0, 50, 25, 5});
 }
 
 }  // namespace
