@@ -288,6 +288,34 @@ TEST_F(ReplaceJointedPin, ResolvingOntoALongerPinMovesItByTheDifferenceOfTheFace
   EXPECT_EQ(reply["result"]["joints"][0]["jointId"], "jt:1");
 }
 
+TEST_F(ReplaceJointedPin, ResolvingRefusesToMoveAPartInsideAGroundedOne) {
+  const std::string holder = result_of("assembly.test_placement", {{"occurrences", {"oc:2"}}, {"grounded", true}})["occurrenceId"];
+  expect_plain_refusals("assembly.replace_component",
+                        {{"a grounded holder",
+                          {{"occurrence", "oc:2"}, {"component", "cp:4"}, {"resolveJoints", {"jt:1"}}},
+                          "INVALID_ARGUMENT",
+                          "oc:2 is inside " + holder + ", which is grounded, and re-solving jt:1 would move it 5 mm.",
+                          "Unground " + holder + " with assembly.set_grounded first, or send the joint in dropJoints "
+                                                 "instead.",
+                          {"oc:2", holder}}});
+}
+
+TEST_F(ReplaceJointedPin, ASubAssemblyIsReplacedWholeOnceTheJointsInsideItAreDropped) {
+  const std::string pair = result_of("assembly.create_component", {{"occurrences", {"oc:1", "oc:2"}}, {"name", "Pair"}})
+                               ["occurrenceId"];
+  const json refused = refused_unchanged("assembly.replace_component", {{"occurrence", pair}, {"component", "cp:5"}});
+  EXPECT_EQ(refused["messageId"], "replace_joint.internal_retired");
+  EXPECT_EQ(refused["message"], "Revolute1 (jt:1) joins two parts inside " + pair +
+                                    ", which the swap retires, so there is nothing left for it to join.");
+  EXPECT_EQ(refused["details"]["dropJoints"], json({"jt:1"}));
+
+  const json result = result_of("assembly.replace_component",
+                                {{"occurrence", pair}, {"component", "cp:5"}, {"dropJoints", {"jt:1"}}});
+  EXPECT_EQ(result["retiredOccurrenceIds"], json({"oc:1", "oc:2"}));
+  EXPECT_EQ(result["retiredBodyIds"], json({"bd:1", "bd:2", "bd:3"}));
+  EXPECT_EQ(result["bodyIds"].size(), 1u);
+}
+
 TEST_F(ReplaceJointedPin, JointListsAreCheckedBeforeAnythingIsBuilt) {
   expect_plain_refusals(
       "assembly.replace_component",
