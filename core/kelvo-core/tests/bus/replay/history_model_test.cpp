@@ -1861,6 +1861,24 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) args["name"] = "Insert " + std::to_string(++view.names);
          return std::vector<Sent>{{"assembly.insert_component", args}};
        }},
+      // Replacing: any placement shows any component, or a part from a file's bytes, at the pose
+      // measured on it; a placement whose part cannot be measured refuses and changes nothing.
+      {"replace a component", 2,
+       [](View& view, Rng& rng) {
+         const json& state = view.model["components"];
+         const std::optional<json> placement = any_of(state["placements"].get<std::vector<json>>(), rng);
+         if (!placement) return std::vector<Sent>{};
+         json args = {{"occurrence", (*placement)[0]}};
+         const std::optional<json> component = any_of(state["components"].get<std::vector<json>>(), rng);
+         if (component && pick(rng, 3) != 0) {
+           args["component"] = (*component)["id"];
+         } else {
+           const json operations = json::array({{{"command", "body.box"}, {"args", box_args(rng)}}});
+           const json file = {{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}};
+           args["content"] = base64url_encode(file.dump());
+         }
+         return std::vector<Sent>{{"assembly.replace_component", args}};
+       }},
   };
   return table;
 }
