@@ -9,6 +9,7 @@
 #include <set>
 
 #include "assembly/part_pose.hpp"
+#include "assembly/replace_joints.hpp"
 #include "assembly_shared.hpp"
 #include "base/base64.hpp"
 #include "bus/command/arguments.hpp"
@@ -60,28 +61,6 @@ constexpr MessageTemplate pose_failed{"replace_component.pose_failed",
 constexpr MessageTemplate pose_failed_hint{"replace_component.pose_failed.hint",
                                            "Report this with the two parts; the pose was measured and is a rigid "
                                            "motion."};
-constexpr MessageTemplate internal_retired{
-    "replace_joint.internal_retired",
-    "{joints} {count, plural, one {joins} other {join}} two parts inside {occurrence}, which the swap retires, so "
-    "there is nothing left for {count, plural, one {it} other {them}} to join."};
-constexpr MessageTemplate internal_retired_hint{
-    "replace_joint.internal_retired.hint",
-    "Send dropJoints: {spelled} to delete {count, plural, one {it} other {them}} with the swap (undo brings "
-    "{count, plural, one {it} other {them}} back)."};
-constexpr MessageTemplate no_face{
-    "replace_joint.no_face",
-    "{moved, select, yes {{source, select, unnamed {The part in that file} other {{subject}}} would have no face "
-    "where {joints} stands once it is moved {distance} mm to re-solve {resolved}, so the joint cannot carry across.} "
-    "other {{source, select, unnamed {The part in that file} other {{subject}}} has no face where {joints} stands, so "
-    "the joint cannot carry across.}}"};
-constexpr MessageTemplate no_face_hint{
-    "replace_joint.no_face.hint",
-    "Pick a part whose mating faces sit where these do, or send dropJoints: {spelled} to delete the joint with the "
-    "swap (undo brings it back) and joint the new part afresh with assembly.create_joint{offer, select, yes {, or "
-    "resolveJoints: {resolvable} to move the new part so its nearest face of the same kind stands there.} other {.}}"};
-constexpr MessageTemplate joint_named{"replace_joint.named", "{name} ({id})"};
-constexpr MessageTemplate joint_on_face{"replace_joint.on_face", "{name} ({id}) on {face}"};
-
 json anchors_schema() {
   const json number = {{"type", "number"}};
   const json at = {{"type", "object"},
@@ -154,49 +133,13 @@ struct ReplaceComponentArguments {
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
-std::string spelled_ids(const std::vector<std::string>& ids) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? ", " : "") + in_quotes(ids[i]);
-  return out + "]";
-}
-
-std::string joined_texts(const std::vector<std::string>& texts) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += i + 1 == texts.size() ? " and " : ", ";
-    out += texts[i];
-  }
-  return out;
-}
-
-// Payloads joined into one, ", " between them and " and " before the last.
-json join_payloads(const std::vector<json>& items) {
-  if (items.empty()) return {{"message", ""}};
-  json rest = items.back();
-  for (std::size_t i = items.size() - 1; i-- > 0;) {
-    const bool last_pair = i + 2 == items.size();
-    rest = {{"message", items[i]["message"].get<std::string>() + (last_pair ? " and " : ", ") +
-                            rest["message"].get<std::string>()},
-            {"messageId", last_pair ? "id_list.and" : "id_list.comma"},
-            {"messageArgs", {{"first", items[i]}, {last_pair ? "last" : "rest", rest}}}};
-  }
-  return rest;
-}
-
-json payload_of(const MessageTemplate& message, json args) {
-  return message_payload(render_message(message.text, args), message.id, args);
-}
-
 Outcome plain(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities = {}) {
   return refusal_with_entities(code, std::move(message), std::move(hint), std::move(entities));
 }
 
-std::string joint_text(std::uint64_t number) { return entity_text(doc::EntityKind::joint, number); }
 std::string occurrence_text(std::uint64_t number) { return entity_text(doc::EntityKind::occurrence, number); }
 
 json vec_json(const Vec3& v) { return point_json(v.x, v.y, v.z); }
-
-double span(const Vec3& v) { return std::sqrt(dot3(v, v)); }
 
 // Everything one call works out, check by check.
 struct Call {
@@ -234,11 +177,7 @@ struct Call {
 
   assembly::ComponentBuild build;
   assembly::PlacedPart placed;
-  Vec3 moved;
-  std::vector<doc::JointResolution> repoints;
-  json carried = json::array();
-  json dropped = json::array();
-  std::vector<std::string> resolved;
+  assembly::JointPasses joints;
 
   bool touches(const doc::Joint& joint) const {
     return in_subtree.contains(joint.parent.value) || in_subtree.contains(joint.child.value);
@@ -700,218 +639,43 @@ std::optional<Outcome> place_new_part(Call& call, const PlaneFrame& pose) {
 
 // --- Joints across the swap ----------------------------------------------------------------------
 
-std::optional<JointFace> joint_face_of(const doc::Document& document, const std::string& face_id) {
-  kernel::Face face;
-  Outcome ignored;
-  if (!read_face_argument(document, face_id, face, ignored)) return std::nullopt;
-  return assembly::joint_face_from(face);
+std::optional<Outcome> joint_refusal(std::optional<assembly::ReplaceRefusal> refused) {
+  if (!refused) return std::nullopt;
+  if (!refused->message_template) {
+    return plain(refused->code, std::move(refused->message), std::move(refused->hint), std::move(refused->entities));
+  }
+  Error error = make_error_with_entities(refused->code, *refused->message_template, *refused->hint_template,
+                                         std::move(refused->args), std::move(refused->entities));
+  return Outcome::failure(refused->details.is_null() ? std::move(error)
+                                                     : with_details(std::move(error), std::move(refused->details)));
 }
 
-std::optional<Outcome> resolve_joints(Call& call) {
-  if (call.resolve.empty()) return std::nullopt;
-  const doc::Document& document = call.document;
-  const std::string& oc = call.occurrence;
-  std::vector<Vec3> moves;
-  std::vector<std::string> missing;
-  std::vector<std::string> entities{oc};
-  for (std::uint64_t number : call.resolve) {
-    const doc::Joint& joint = *document.joints().find(number);
-    call.resolved.push_back(joint.id);
-    const std::optional<JointFace> face = joint_face_of(document, joint.child_origin);
-    const std::optional<Vec3> found =
-        face ? assembly::nearest_same_kind_face(*face, call.placed.faces, call.tolerance) : std::nullopt;
-    if (found) {
-      moves.push_back(sub3(face->point, *found));
-      continue;
+std::optional<Outcome> joints_across(Call& call) {
+  assembly::ReplacedPlacement swap;
+  swap.occurrence = call.occurrence;
+  swap.placement = call.placement->number;
+  swap.subtree = call.subtree;
+  swap.in_subtree = call.in_subtree;
+  swap.subject = call.subject;
+  swap.unnamed_file_part = call.file_call && call.new_name.empty();
+  swap.new_entities = call.new_entities;
+  swap.new_part_holds_grounded =
+      std::any_of(call.build.import.occurrences.begin(), call.build.import.occurrences.end(),
+                  [](const doc::ImportedOccurrence& inner) { return inner.grounded; });
+  swap.drop = call.drop;
+  swap.resolve = call.resolve;
+  swap.tolerance = call.tolerance;
+  if (!call.resolve.empty()) {
+    if (auto refused = joint_refusal(assembly::resolve_replaced_joints(call.document, swap, call.placed.faces, call.joints))) {
+      return refused;
     }
-    missing.push_back(joint.name + " (" + joint.id + ") on " + joint.child_origin);
-    entities.push_back(joint.id);
-    entities.push_back(joint.child_origin);
-  }
-  if (!missing.empty()) {
-    return plain(ErrorCode::result_invalid,
-                 call.subject + " has no face of the same kind, facing the same way, as the one " +
-                     joined_texts(missing) + " stands on, so the joint cannot be re-solved.",
-                 "Send it in dropJoints instead to delete it with the swap, and joint the new part afresh with "
-                 "assembly.create_joint.",
-                 std::move(entities));
-  }
-  for (std::size_t k = 1; k < moves.size(); ++k) {
-    if (span(sub3(moves[k], moves[0])) > call.tolerance) {
-      return plain(ErrorCode::result_invalid,
-                   "Re-solving " + call.resolved[0] + " and " + call.resolved[k] + " would move " + call.subject +
-                       " two different ways (" + assembly::format_mm(span(moves[0])) + " mm and " +
-                       assembly::format_mm(span(moves[k])) + " mm), so they cannot both be re-solved.",
-                   "Re-solve one of them and send the other in dropJoints, then joint it afresh with "
-                   "assembly.create_joint.",
-                   {oc, call.resolved[0], call.resolved[k]});
+    const Vec3& move = call.joints.move;
+    if (move.x != 0.0 || move.y != 0.0 || move.z != 0.0) {
+      call.pose.origin = add3(call.pose.origin, move);
+      if (std::optional<Outcome> refused = place_new_part(call, call.pose)) return refused;
     }
   }
-  const Vec3 move = moves.front();
-  if (span(move) <= call.tolerance) return std::nullopt;
-  std::string resolved;
-  for (std::size_t i = 0; i < call.resolved.size(); ++i) resolved += (i ? ", " : "") + call.resolved[i];
-  const std::string length = assembly::format_mm(span(move));
-  if (const doc::Occurrence* grounded = document.grounded_ancestor(call.placement->number)) {
-    const bool itself = grounded->number == call.placement->number;
-    const std::string who = itself ? oc : grounded->id;
-    return plain(ErrorCode::invalid_argument,
-                 (itself ? oc + " is grounded" : oc + " is inside " + grounded->id + ", which is grounded") +
-                     ", and re-solving " + resolved + " would move it " + length + " mm.",
-                 "Unground " + who + " with assembly.set_grounded first, or send the joint in dropJoints instead.",
-                 itself ? std::vector<std::string>{oc} : std::vector<std::string>{oc, grounded->id});
-  }
-  if (std::any_of(call.build.import.occurrences.begin(), call.build.import.occurrences.end(),
-                  [](const doc::ImportedOccurrence& inner) { return inner.grounded; })) {
-    return plain(ErrorCode::invalid_argument,
-                 call.subject + " holds a grounded part, and re-solving " + resolved + " would move it " + length +
-                     " mm.",
-                 "Send the joint in dropJoints instead, or unground that part in the sub-assembly's own design first.",
-                 call.new_entities);
-  }
-  if (call.placement->rigid_group.value != 0) {
-    const std::string group = entity_text(doc::EntityKind::rigid_group, call.placement->rigid_group.value);
-    return plain(ErrorCode::invalid_argument,
-                 oc + " is welded into " + group + ", and re-solving " + resolved + " would move it " + length +
-                     " mm away from the rest of the group.",
-                 "Take it out of the group first, or send the joint in dropJoints instead.", {oc, group});
-  }
-  call.moved = move;
-  call.pose.origin = add3(call.pose.origin, move);
-  return place_new_part(call, call.pose);
-}
-
-std::optional<Outcome> carry_joints(Call& call) {
-  const doc::Document& document = call.document;
-  const std::string& oc = call.occurrence;
-  const bool moved = call.moved.x != 0.0 || call.moved.y != 0.0 || call.moved.z != 0.0;
-  std::vector<json> internal;
-  std::vector<std::string> internal_ids;
-  std::vector<json> faceless;
-  std::vector<std::string> faceless_ids;
-  std::vector<std::string> faceless_entities;
-  std::vector<std::string> resolvable;
-  for (const doc::Joint& joint : document.joints()) {
-    if (!call.touches(joint)) continue;
-    const std::string& own = call.own_face(joint);
-    if (std::find(call.drop.begin(), call.drop.end(), joint.number) != call.drop.end()) {
-      call.dropped.push_back({{"jointId", joint.id}, {"was", own}});
-      continue;
-    }
-    if (call.internal(joint)) {
-      internal.push_back(payload_of(joint_named, {{"name", joint.name}, {"id", joint.id}}));
-      internal_ids.push_back(joint.id);
-      continue;
-    }
-    const std::optional<JointFace> face = joint_face_of(document, own);
-    const std::optional<assembly::FaceSpot> spot =
-        face ? assembly::find_carry_face(*face, call.placed.faces, call.tolerance) : std::nullopt;
-    if (spot) {
-      doc::JointResolution& repoint = call.repoints.emplace_back();
-      repoint.joint = joint.number;
-      if (call.parent_side(joint)) {
-        repoint.has_parent_origin = true, repoint.parent_body = spot->body, repoint.parent_face = spot->face;
-      } else {
-        repoint.has_child_origin = true, repoint.child_body = spot->body, repoint.child_face = spot->face;
-      }
-      call.carried.push_back({{"jointId", joint.id}, {"was", own}});
-      continue;
-    }
-    faceless.push_back(payload_of(joint_on_face, {{"name", joint.name}, {"id", joint.id}, {"face", own}}));
-    faceless_ids.push_back(joint.id);
-    faceless_entities.push_back(joint.id);
-    faceless_entities.push_back(own);
-    if (!call.parent_side(joint) && !moved && face &&
-        assembly::nearest_same_kind_face(*face, call.placed.faces, call.tolerance)) {
-      resolvable.push_back(joint.id);
-    }
-  }
-  std::vector<std::string> drop_ids;
-  for (std::uint64_t number : call.drop) drop_ids.push_back(joint_text(number));
-  if (!internal.empty()) {
-    std::vector<std::string> send = internal_ids;
-    send.insert(send.end(), drop_ids.begin(), drop_ids.end());
-    std::vector<std::string> entities{oc};
-    entities.insert(entities.end(), internal_ids.begin(), internal_ids.end());
-    return Outcome::failure(with_details(
-        make_error_with_entities(ErrorCode::result_invalid, internal_retired, internal_retired_hint,
-                                 {{"joints", join_payloads(internal)},
-                                  {"count", internal.size()},
-                                  {"occurrence", oc},
-                                  {"spelled", spelled_ids(send)}},
-                                 std::move(entities)),
-        {{"dropJoints", send}}));
-  }
-  if (!faceless.empty()) {
-    std::vector<std::string> send = faceless_ids;
-    send.insert(send.end(), drop_ids.begin(), drop_ids.end());
-    std::vector<std::string> entities{oc};
-    entities.insert(entities.end(), call.new_entities.begin(), call.new_entities.end());
-    entities.insert(entities.end(), faceless_entities.begin(), faceless_entities.end());
-    std::string resolved;
-    for (std::size_t i = 0; i < call.resolved.size(); ++i) resolved += (i ? ", " : "") + call.resolved[i];
-    json details{{"dropJoints", send}};
-    if (!resolvable.empty()) details["resolveJoints"] = resolvable;
-    return Outcome::failure(with_details(
-        make_error_with_entities(
-            ErrorCode::result_invalid, no_face, no_face_hint,
-            {{"moved", moved ? "yes" : "no"},
-             {"source", call.file_call && call.new_name.empty() ? "unnamed" : "named"},
-             {"subject", call.subject},
-             {"joints", join_payloads(faceless)},
-             {"distance", assembly::format_mm(span(call.moved))},
-             {"resolved", resolved},
-             {"spelled", spelled_ids(send)},
-             {"offer", resolvable.empty() ? "no" : "yes"},
-             {"resolvable", spelled_ids(resolvable)}},
-            std::move(entities)),
-        std::move(details)));
-  }
-  if (call.subtree.size() < 2) return std::nullopt;
-
-  // With the parts inside gone, each of them stands for the placement itself.
-  const auto mapped = [&](std::uint64_t occurrence) {
-    return call.in_subtree.contains(occurrence) ? call.placement->number : occurrence;
-  };
-  const std::vector<std::uint64_t> rigid_list = document.rigid_group_of(call.placement->number);
-  const std::set<std::uint64_t> rigid(rigid_list.begin(), rigid_list.end());
-  std::vector<const doc::Joint*> parents;
-  bool inner_child = false;
-  for (const doc::Joint& joint : document.joints()) {
-    if (std::find(call.drop.begin(), call.drop.end(), joint.number) != call.drop.end()) continue;
-    if (!rigid.contains(mapped(joint.child.value))) continue;
-    parents.push_back(&joint);
-    inner_child = inner_child || (joint.child.value != call.placement->number && call.in_subtree.contains(joint.child.value));
-  }
-  if (parents.size() >= 2 && inner_child) {
-    std::vector<std::string> entities{oc};
-    for (const doc::Joint* joint : parents) entities.push_back(joint->id);
-    return plain(ErrorCode::invalid_argument,
-                 oc + " would be the child of both " + parents[0]->id + " and " + parents[1]->id +
-                     " once the parts inside it are gone, and a placement has at most one parent joint.",
-                 "Send one of them in dropJoints to delete it with the swap.", std::move(entities));
-  }
-  std::uint64_t current = call.placement->number;
-  for (std::size_t step = 0; step < document.joints().size(); ++step) {
-    const doc::Joint* next = nullptr;
-    for (const doc::Joint& joint : document.joints()) {
-      if (std::find(call.drop.begin(), call.drop.end(), joint.number) != call.drop.end()) continue;
-      if (mapped(joint.child.value) == current) {
-        next = &joint;
-        break;
-      }
-    }
-    if (!next) break;
-    current = mapped(next->parent.value);
-    if (current == call.placement->number) {
-      return plain(ErrorCode::invalid_argument,
-                   "Standing " + next->id + " on " + oc + " once the parts inside it are gone would make its joints a "
-                                                          "loop.",
-                   "Send the joint on the part inside " + oc + " in dropJoints to delete it with the swap.",
-                   {oc, next->id});
-    }
-  }
-  return std::nullopt;
+  return joint_refusal(assembly::carry_replaced_joints(call.document, swap, call.placed.faces, call.joints));
 }
 
 // --- The step ------------------------------------------------------------------------------------
@@ -962,7 +726,7 @@ Outcome apply(Call& call) {
   for (const kernel::MotionHistory& history : call.placed.histories) {
     replacement.element_keys.push_back({history.faces, history.edges, history.vertices});
   }
-  replacement.joint_resolutions = call.repoints;
+  replacement.joint_resolutions = call.joints.repoints;
   replacement.dropped_joints = call.drop;
   replacement.feature = feature;
   replacement.arguments = std::move(feature_args);
@@ -989,7 +753,7 @@ Outcome apply(Call& call) {
     face_ids[id] = std::move(faces);
   }
   json joints = json::array();
-  for (json entry : call.carried) {
+  for (json entry : call.joints.carried) {
     const doc::Joint* joint = document.joints().find(doc::parse_entity_id(entry["jointId"].get<std::string>())->index);
     if (joint) entry["now"] = joint->parent.value == placement_number ? joint->parent_origin : joint->child_origin;
     joints.push_back(std::move(entry));
@@ -1002,9 +766,9 @@ Outcome apply(Call& call) {
               {"retiredOccurrenceIds", retired_occurrences},
               {"faceIds", std::move(face_ids)},
               {"joints", joints},
-              {"droppedJoints", call.dropped},
-              {"resolvedJoints", call.resolved},
-              {"moved", vec_json(call.moved)},
+              {"droppedJoints", call.joints.dropped},
+              {"resolvedJoints", call.joints.resolved},
+              {"moved", vec_json(call.joints.move)},
               {"deviation", call.fit.deviation}};
   if (call.file_call) result["componentId"] = component_id;
 
@@ -1014,8 +778,8 @@ Outcome apply(Call& call) {
                             Event{"geometry.changed", {{"bodyIds", changed_bodies}}}};
   if (!joints.empty()) {
     events.push_back(Event{"joint.changed", {{"jointId", joints[0]["jointId"]}}});
-  } else if (!call.dropped.empty()) {
-    events.push_back(Event{"joint.changed", {{"jointId", call.dropped[0]["jointId"]}}});
+  } else if (!call.joints.dropped.empty()) {
+    events.push_back(Event{"joint.changed", {{"jointId", call.joints.dropped[0]["jointId"]}}});
   }
   Outcome outcome = Outcome::success(std::move(result), std::move(events));
   if (!had_anchors || call.by_path) outcome.recordedArgs = std::move(recorded);
@@ -1040,8 +804,7 @@ Outcome replace_component(Context& context) {
     if (std::optional<Outcome> refused = check(call)) return std::move(*refused);
   }
   if (std::optional<Outcome> refused = place_new_part(call, call.pose)) return std::move(*refused);
-  if (std::optional<Outcome> refused = resolve_joints(call)) return std::move(*refused);
-  if (std::optional<Outcome> refused = carry_joints(call)) return std::move(*refused);
+  if (std::optional<Outcome> refused = joints_across(call)) return std::move(*refused);
   return apply(call);
 }
 

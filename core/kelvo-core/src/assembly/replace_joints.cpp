@@ -1,0 +1,332 @@
+#include "assembly/replace_joints.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kelvo/messages.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::assembly {
+namespace replace_joints_detail {
+
+constexpr MessageTemplate internal_retired{
+    "replace_joint.internal_retired",
+    "{joints} {count, plural, one {joins} other {join}} two parts inside {occurrence}, which the swap retires, so "
+    "there is nothing left for {count, plural, one {it} other {them}} to join."};
+constexpr MessageTemplate internal_retired_hint{
+    "replace_joint.internal_retired.hint",
+    "Send dropJoints: {spelled} to delete {count, plural, one {it} other {them}} with the swap (undo brings "
+    "{count, plural, one {it} other {them}} back)."};
+constexpr MessageTemplate no_face{
+    "replace_joint.no_face",
+    "{moved, select, yes {{source, select, unnamed {The part in that file} other {{subject}}} would have no face "
+    "where {joints} stands once it is moved {distance} mm to re-solve {resolved}, so the joint cannot carry across.} "
+    "other {{source, select, unnamed {The part in that file} other {{subject}}} has no face where {joints} stands, so "
+    "the joint cannot carry across.}}"};
+constexpr MessageTemplate no_face_hint{
+    "replace_joint.no_face.hint",
+    "Pick a part whose mating faces sit where these do, or send dropJoints: {spelled} to delete the joint with the "
+    "swap (undo brings it back) and joint the new part afresh with assembly.create_joint{offer, select, yes {, or "
+    "resolveJoints: {resolvable} to move the new part so its nearest face of the same kind stands there.} other {.}}"};
+constexpr MessageTemplate joint_named{"replace_joint.named", "{name} ({id})"};
+constexpr MessageTemplate joint_on_face{"replace_joint.on_face", "{name} ({id}) on {face}"};
+
+std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::string spelled_ids(const std::vector<std::string>& ids) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? ", " : "") + in_quotes(ids[i]);
+  return out + "]";
+}
+
+std::string joined_texts(const std::vector<std::string>& texts) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += i + 1 == texts.size() ? " and " : ", ";
+    out += texts[i];
+  }
+  return out;
+}
+
+// Payloads joined into one, ", " between them and " and " before the last.
+json join_payloads(const std::vector<json>& items) {
+  if (items.empty()) return {{"message", ""}};
+  json rest = items.back();
+  for (std::size_t i = items.size() - 1; i-- > 0;) {
+    const bool last_pair = i + 2 == items.size();
+    rest = {{"message", items[i]["message"].get<std::string>() + (last_pair ? " and " : ", ") +
+                            rest["message"].get<std::string>()},
+            {"messageId", last_pair ? "id_list.and" : "id_list.comma"},
+            {"messageArgs", {{"first", items[i]}, {last_pair ? "last" : "rest", rest}}}};
+  }
+  return rest;
+}
+
+json payload_of(const MessageTemplate& message, json args) {
+  return message_payload(render_message(message.text, args), message.id, args);
+}
+
+ReplaceRefusal plain(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities = {}) {
+  ReplaceRefusal refusal;
+  refusal.code = code;
+  refusal.message = std::move(message);
+  refusal.hint = std::move(hint);
+  refusal.entities = std::move(entities);
+  return refusal;
+}
+
+ReplaceRefusal templated(const MessageTemplate& message, const MessageTemplate& hint, json args,
+                         std::vector<std::string> entities, json details) {
+  ReplaceRefusal refusal;
+  refusal.code = ErrorCode::result_invalid;
+  refusal.message_template = &message;
+  refusal.hint_template = &hint;
+  refusal.args = std::move(args);
+  refusal.entities = std::move(entities);
+  refusal.details = std::move(details);
+  return refusal;
+}
+
+std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
+  return doc::format_entity_id(doc::make_entity_id(kind, number));
+}
+std::string joint_text(std::uint64_t number) { return entity_text(doc::EntityKind::joint, number); }
+
+double length_of(const Vec3& v) { return std::sqrt(dot3(v, v)); }
+
+bool touches(const ReplacedPlacement& swap, const doc::Joint& joint) {
+  return swap.in_subtree.contains(joint.parent.value) || swap.in_subtree.contains(joint.child.value);
+}
+bool is_internal(const ReplacedPlacement& swap, const doc::Joint& joint) {
+  return swap.in_subtree.contains(joint.parent.value) && swap.in_subtree.contains(joint.child.value);
+}
+bool parent_side(const ReplacedPlacement& swap, const doc::Joint& joint) {
+  return swap.in_subtree.contains(joint.parent.value);
+}
+// The face reference of the joint's side that stands on the replaced part.
+const std::string& own_face(const ReplacedPlacement& swap, const doc::Joint& joint) {
+  return parent_side(swap, joint) ? joint.parent_origin : joint.child_origin;
+}
+
+}  // namespace replace_joints_detail
+
+using namespace replace_joints_detail;
+
+std::optional<JointFace> joint_face_of(const doc::Document& document, std::string_view face_id) {
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(face_id);
+  if (!id || id->kind != doc::EntityKind::face || !id->owner) return std::nullopt;
+  const doc::Body* body = document.find_body(entity_text(doc::EntityKind::body, *id->owner));
+  if (!body) return std::nullopt;
+  const std::optional<std::uint64_t> index = body->face_index_of(id->index);
+  const kernel::Solid* solid = body->find_brep_solid();
+  if (!index || !solid) return std::nullopt;
+  kernel::KernelError error;
+  const kernel::Face face = kernel::face_at(solid->shape, *index, error);
+  if (error.reports_failure()) return std::nullopt;
+  return joint_face_from(face);
+}
+
+std::optional<ReplaceRefusal> resolve_replaced_joints(const doc::Document& document, const ReplacedPlacement& swap,
+                                                      const FaceIndex& faces, JointPasses& passes) {
+  if (swap.resolve.empty()) return std::nullopt;
+  const std::string& oc = swap.occurrence;
+  std::vector<Vec3> moves;
+  std::vector<std::string> missing;
+  std::vector<std::string> entities{oc};
+  for (std::uint64_t number : swap.resolve) {
+    const doc::Joint& joint = *document.joints().find(number);
+    passes.resolved.push_back(joint.id);
+    const std::optional<JointFace> face = joint_face_of(document, joint.child_origin);
+    const std::optional<Vec3> found =
+        face ? nearest_same_kind_face(*face, faces, swap.tolerance) : std::nullopt;
+    if (found) {
+      moves.push_back(sub3(face->point, *found));
+      continue;
+    }
+    missing.push_back(joint.name + " (" + joint.id + ") on " + joint.child_origin);
+    entities.push_back(joint.id);
+    entities.push_back(joint.child_origin);
+  }
+  if (!missing.empty()) {
+    return plain(ErrorCode::result_invalid,
+                 swap.subject + " has no face of the same kind, facing the same way, as the one " +
+                     joined_texts(missing) + " stands on, so the joint cannot be re-solved.",
+                 "Send it in dropJoints instead to delete it with the swap, and joint the new part afresh with "
+                 "assembly.create_joint.",
+                 std::move(entities));
+  }
+  for (std::size_t k = 1; k < moves.size(); ++k) {
+    if (length_of(sub3(moves[k], moves[0])) > swap.tolerance) {
+      return plain(ErrorCode::result_invalid,
+                   "Re-solving " + passes.resolved[0] + " and " + passes.resolved[k] + " would move " + swap.subject +
+                       " two different ways (" + format_mm(length_of(moves[0])) + " mm and " +
+                       format_mm(length_of(moves[k])) + " mm), so they cannot both be re-solved.",
+                   "Re-solve one of them and send the other in dropJoints, then joint it afresh with "
+                   "assembly.create_joint.",
+                   {oc, passes.resolved[0], passes.resolved[k]});
+    }
+  }
+  const Vec3 move = moves.front();
+  if (length_of(move) <= swap.tolerance) return std::nullopt;
+  std::string resolved;
+  for (std::size_t i = 0; i < passes.resolved.size(); ++i) resolved += (i ? ", " : "") + passes.resolved[i];
+  const std::string length = format_mm(length_of(move));
+  if (const doc::Occurrence* grounded = document.grounded_ancestor(swap.placement)) {
+    const bool itself = grounded->number == swap.placement;
+    const std::string who = itself ? oc : grounded->id;
+    return plain(ErrorCode::invalid_argument,
+                 (itself ? oc + " is grounded" : oc + " is inside " + grounded->id + ", which is grounded") +
+                     ", and re-solving " + resolved + " would move it " + length + " mm.",
+                 "Unground " + who + " with assembly.set_grounded first, or send the joint in dropJoints instead.",
+                 itself ? std::vector<std::string>{oc} : std::vector<std::string>{oc, grounded->id});
+  }
+  if (swap.new_part_holds_grounded) {
+    return plain(ErrorCode::invalid_argument,
+                 swap.subject + " holds a grounded part, and re-solving " + resolved + " would move it " + length +
+                     " mm.",
+                 "Send the joint in dropJoints instead, or unground that part in the sub-assembly's own design first.",
+                 swap.new_entities);
+  }
+  const doc::Occurrence* placement = document.occurrences().find(swap.placement);
+  if (placement && placement->rigid_group.value != 0) {
+    const std::string group = entity_text(doc::EntityKind::rigid_group, placement->rigid_group.value);
+    return plain(ErrorCode::invalid_argument,
+                 oc + " is welded into " + group + ", and re-solving " + resolved + " would move it " + length +
+                     " mm away from the rest of the group.",
+                 "Take it out of the group first, or send the joint in dropJoints instead.", {oc, group});
+  }
+  passes.move = move;
+  return std::nullopt;
+}
+
+std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& document, const ReplacedPlacement& swap,
+                                                    const FaceIndex& faces, JointPasses& passes) {
+  const std::string& oc = swap.occurrence;
+  const bool moved = passes.move.x != 0.0 || passes.move.y != 0.0 || passes.move.z != 0.0;
+  std::vector<json> internal;
+  std::vector<std::string> internal_ids;
+  std::vector<json> faceless;
+  std::vector<std::string> faceless_ids;
+  std::vector<std::string> faceless_entities;
+  std::vector<std::string> resolvable;
+  for (const doc::Joint& joint : document.joints()) {
+    if (!touches(swap, joint)) continue;
+    const std::string& own = own_face(swap, joint);
+    if (std::find(swap.drop.begin(), swap.drop.end(), joint.number) != swap.drop.end()) {
+      passes.dropped.push_back({{"jointId", joint.id}, {"was", own}});
+      continue;
+    }
+    if (is_internal(swap, joint)) {
+      internal.push_back(payload_of(joint_named, {{"name", joint.name}, {"id", joint.id}}));
+      internal_ids.push_back(joint.id);
+      continue;
+    }
+    const std::optional<JointFace> face = joint_face_of(document, own);
+    const std::optional<FaceSpot> spot =
+        face ? find_carry_face(*face, faces, swap.tolerance) : std::nullopt;
+    if (spot) {
+      doc::JointResolution& repoint = passes.repoints.emplace_back();
+      repoint.joint = joint.number;
+      if (parent_side(swap, joint)) {
+        repoint.has_parent_origin = true, repoint.parent_body = spot->body, repoint.parent_face = spot->face;
+      } else {
+        repoint.has_child_origin = true, repoint.child_body = spot->body, repoint.child_face = spot->face;
+      }
+      passes.carried.push_back({{"jointId", joint.id}, {"was", own}});
+      continue;
+    }
+    faceless.push_back(payload_of(joint_on_face, {{"name", joint.name}, {"id", joint.id}, {"face", own}}));
+    faceless_ids.push_back(joint.id);
+    faceless_entities.push_back(joint.id);
+    faceless_entities.push_back(own);
+    if (!parent_side(swap, joint) && !moved && face &&
+        nearest_same_kind_face(*face, faces, swap.tolerance)) {
+      resolvable.push_back(joint.id);
+    }
+  }
+  std::vector<std::string> drop_ids;
+  for (std::uint64_t number : swap.drop) drop_ids.push_back(joint_text(number));
+  if (!internal.empty()) {
+    std::vector<std::string> send = internal_ids;
+    send.insert(send.end(), drop_ids.begin(), drop_ids.end());
+    std::vector<std::string> entities{oc};
+    entities.insert(entities.end(), internal_ids.begin(), internal_ids.end());
+    return templated(internal_retired, internal_retired_hint,
+                     {{"joints", join_payloads(internal)},
+                      {"count", internal.size()},
+                      {"occurrence", oc},
+                      {"spelled", spelled_ids(send)}},
+                     std::move(entities), {{"dropJoints", send}});
+  }
+  if (!faceless.empty()) {
+    std::vector<std::string> send = faceless_ids;
+    send.insert(send.end(), drop_ids.begin(), drop_ids.end());
+    std::vector<std::string> entities{oc};
+    entities.insert(entities.end(), swap.new_entities.begin(), swap.new_entities.end());
+    entities.insert(entities.end(), faceless_entities.begin(), faceless_entities.end());
+    std::string resolved;
+    for (std::size_t i = 0; i < passes.resolved.size(); ++i) resolved += (i ? ", " : "") + passes.resolved[i];
+    json details{{"dropJoints", send}};
+    if (!resolvable.empty()) details["resolveJoints"] = resolvable;
+    return templated(no_face, no_face_hint,
+            {{"moved", moved ? "yes" : "no"},
+             {"source", swap.unnamed_file_part ? "unnamed" : "named"},
+             {"subject", swap.subject},
+             {"joints", join_payloads(faceless)},
+             {"distance", format_mm(length_of(passes.move))},
+             {"resolved", resolved},
+             {"spelled", spelled_ids(send)},
+             {"offer", resolvable.empty() ? "no" : "yes"},
+             {"resolvable", spelled_ids(resolvable)}},
+            std::move(entities), std::move(details));
+  }
+  if (swap.subtree.size() < 2) return std::nullopt;
+
+  // With the parts inside gone, each of them stands for the placement itself.
+  const auto mapped = [&](std::uint64_t occurrence) {
+    return swap.in_subtree.contains(occurrence) ? swap.placement : occurrence;
+  };
+  const std::vector<std::uint64_t> rigid_list = document.rigid_group_of(swap.placement);
+  const std::set<std::uint64_t> rigid(rigid_list.begin(), rigid_list.end());
+  std::vector<const doc::Joint*> parents;
+  bool inner_child = false;
+  for (const doc::Joint& joint : document.joints()) {
+    if (std::find(swap.drop.begin(), swap.drop.end(), joint.number) != swap.drop.end()) continue;
+    if (!rigid.contains(mapped(joint.child.value))) continue;
+    parents.push_back(&joint);
+    inner_child = inner_child || (joint.child.value != swap.placement && swap.in_subtree.contains(joint.child.value));
+  }
+  if (parents.size() >= 2 && inner_child) {
+    std::vector<std::string> entities{oc};
+    for (const doc::Joint* joint : parents) entities.push_back(joint->id);
+    return plain(ErrorCode::invalid_argument,
+                 oc + " would be the child of both " + parents[0]->id + " and " + parents[1]->id +
+                     " once the parts inside it are gone, and a placement has at most one parent joint.",
+                 "Send one of them in dropJoints to delete it with the swap.", std::move(entities));
+  }
+  std::uint64_t current = swap.placement;
+  for (std::size_t step = 0; step < document.joints().size(); ++step) {
+    const doc::Joint* next = nullptr;
+    for (const doc::Joint& joint : document.joints()) {
+      if (std::find(swap.drop.begin(), swap.drop.end(), joint.number) != swap.drop.end()) continue;
+      if (mapped(joint.child.value) == current) {
+        next = &joint;
+        break;
+      }
+    }
+    if (!next) break;
+    current = mapped(next->parent.value);
+    if (current == swap.placement) {
+      return plain(ErrorCode::invalid_argument,
+                   "Standing " + next->id + " on " + oc + " once the parts inside it are gone would make its joints a "
+                                                          "loop.",
+                   "Send the joint on the part inside " + oc + " in dropJoints to delete it with the swap.",
+                   {oc, next->id});
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace kelvo::assembly
