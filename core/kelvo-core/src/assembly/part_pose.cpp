@@ -242,7 +242,7 @@ std::optional<Vec3> nearest_same_kind_face(const JointFace& joint_face, const Fa
 }
 
 PlacedPart place_part(const std::vector<const kernel::Solid*>& solids, const PlaneFrame& from, const PlaneFrame& to,
-                      kernel::KernelError& error) {
+                      kernel::KernelError& error, bool index_faces) {
   PlacedPart placed;
   placed.solids.reserve(solids.size());
   placed.histories.reserve(solids.size());
@@ -255,6 +255,7 @@ PlacedPart place_part(const std::vector<const kernel::Solid*>& solids, const Pla
   }
   for (const kernel::Solid& solid : placed.solids) {
     std::vector<IndexedFace>& faces = placed.faces.emplace_back();
+    if (!index_faces) continue;
     for (std::uint64_t i = 0; i < solid.shape.face_count(); ++i) {
       kernel::KernelError face_error;
       const kernel::Face face = kernel::face_at(solid.shape, i, face_error);

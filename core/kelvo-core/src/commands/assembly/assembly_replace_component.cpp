@@ -625,7 +625,9 @@ std::optional<Outcome> place_new_part(Call& call, const PlaneFrame& pose) {
     solids.push_back(body.shape.get());
   }
   kernel::KernelError error;
-  call.placed = assembly::place_part(solids, assembly::identity_frame(), pose, error);
+  const bool jointed = std::any_of(call.document.joints().begin(), call.document.joints().end(),
+                                   [&](const doc::Joint& joint) { return call.touches(joint); });
+  call.placed = assembly::place_part(solids, assembly::identity_frame(), pose, error, jointed);
   if (error.reports_failure()) {
     std::vector<std::string> entities = call.new_entities;
     entities.push_back(call.occurrence);

@@ -78,14 +78,15 @@ std::optional<FaceSpot> find_carry_face(const JointFace& joint_face, const FaceI
 // The point of the face of the same kind and direction nearest in radius, then in distance.
 std::optional<Vec3> nearest_same_kind_face(const JointFace& joint_face, const FaceIndex& index, double tolerance);
 
-// A part's exact solids carried from `from` onto `to`, with what each moved element was, and their
-// joint faces. On a kernel failure `error` reports it and the lists are partial.
+// A part's exact solids carried from `from` onto `to`, with what each moved element was, and, with
+// `index_faces`, their joint faces (measuring every face is most of the cost of a small part, and
+// only a part with joints needs them). On a kernel failure `error` reports it and the lists are partial.
 struct PlacedPart {
   std::vector<kernel::Solid> solids;
   std::vector<kernel::MotionHistory> histories;
   FaceIndex faces;
 };
 PlacedPart place_part(const std::vector<const kernel::Solid*>& solids, const PlaneFrame& from, const PlaneFrame& to,
-                      kernel::KernelError& error);
+                      kernel::KernelError& error, bool index_faces = true);
 
 }  // namespace kelvo::assembly
