@@ -10,7 +10,10 @@
   command(assembly_create_joint)          \
   command(assembly_create_rigid_group)    \
   command(assembly_create_interference_body) \
-  command(feature_align)
+  command(feature_align)                  \
+  command(query_links)                    \
+  command(doc_pack)                       \
+  command(assembly_relink)
 
 namespace kelvo::bus {
 
