@@ -13,7 +13,8 @@
   command(feature_align)                  \
   command(query_links)                    \
   command(doc_pack)                       \
-  command(assembly_relink)
+  command(assembly_relink)                \
+  command(body_derive)
 
 namespace kelvo::bus {
 
