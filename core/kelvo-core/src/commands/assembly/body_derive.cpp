@@ -15,6 +15,7 @@
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/file_arguments.hpp"
+#include "kernel/tessellation.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/replay_steps.hpp"
@@ -232,8 +233,14 @@ SourceBuild build_source(std::vector<journal::Record> operations, const std::str
     if (body.representation == "mesh") {
       taken.mesh = body.mesh;
       taken.mesh_self_intersection = body.mesh_self_intersection;
-    } else if (body.representation == "brep") {
-      taken.shape = body.shape;
+    } else if (body.representation == "brep" && body.shape) {
+      // A copy of its own: a source state kept by the rebuild cache hands every derive of it the
+      // same topology, which a nested replay (not kept) would not share, and the two models would
+      // then differ.
+      kernel::Solid copied;
+      copied.shape = kernel::deep_copy_shape(body.shape->shape);
+      copied.face_labels = body.shape->face_labels;
+      taken.shape = std::make_shared<const kernel::Solid>(std::move(copied));
     } else {
       continue;  // freeform and field bodies have no shape to hand over
     }
