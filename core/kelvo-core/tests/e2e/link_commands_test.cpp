@@ -304,6 +304,21 @@ TEST_F(LinkCommands, PackRefusesBeforeWritingAnything) {
   EXPECT_EQ(alone["parts"], json::array());
 }
 
+TEST_F(LinkCommands, ASourceThatWritesFilesIsRefusedAndWritesNothing) {
+  const std::string written = (files / "written.stl").string();
+  const json operations = json::parse(R"([{"command":"doc.new","args":{}},
+      {"command":"body.box","args":{"width":2,"depth":2,"height":2}},
+      {"command":"export.stl","args":{"path":")" + written + R"("}},
+      {"command":"doc.save","args":{"path":")" + (files / "saved.kelvo").string() + R"("}}])");
+  const std::string source = (files / "hostile.kelvo").string();
+  test::write_text(source, json{{"kelvo", 1}, {"generator", "hand"}, {"savedAt", ""}, {"operations", operations}}.dump());
+  result_of("doc.new");
+  const json refused = refused_unchanged("body.derive", {{"path", source}});
+  EXPECT_EQ(refused["messageId"], "derive.replay_failed") << refused;
+  EXPECT_FALSE(fs::exists(written));
+  EXPECT_FALSE(fs::exists(files / "saved.kelvo"));
+}
+
 TEST_F(LinkCommands, ADocumentDerivingFromItselfStopsAtTheDepthLimit) {
   const std::string plain = make_source("plain.kelvo", {{"Base", 20}});
   const std::string looped = make_source("loop.kelvo", {{"Base", 20}});
