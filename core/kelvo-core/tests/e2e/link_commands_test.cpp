@@ -186,15 +186,20 @@ TEST_F(LinkCommands, LinkedDeriveIsListedRepointedAndPutBackByUndo) {
   EXPECT_EQ(result_of("assembly.relink", {{"from", first}, {"to", second}})["undoable"], false);
   EXPECT_EQ(last_step_label(), "Derive plate");
   EXPECT_EQ(links()[0]["issue"], nullptr);
+  // The same path sent twice reads the file again; it worked, so the step can be undone.
+  EXPECT_EQ(result_of("assembly.relink", {{"from", second}, {"to", second}}),
+            json({{"relinked", 1}, {"from", second}, {"to", second}, {"undoable", true}}));
 }
 
 TEST_F(LinkCommands, RelativeLinksResolveBesideTheSavedDocument) {
   const std::string part = make_source("proj/parts/a.kelvo", {{"Base", 20}});
   result_of("doc.new");
   result_of("body.derive", {{"path", part}, {"link", true}});
+  result_of("body.derive", {{"path", part}, {"link", true}});
   result_of("doc.save", {{"path", (files / "proj" / "asm.kelvo").string()}});
   const json relinked = result_of("assembly.relink", {{"from", part}, {"to", "parts/../parts/./a.kelvo"}});
-  EXPECT_EQ(relinked["relinked"], 1);
+  EXPECT_EQ(relinked["relinked"], 2);  // a part placed twice is repaired once
+  EXPECT_EQ(last_step_label(), "Relink a.kelvo");
   const json row = links()[0];
   EXPECT_EQ(row["path"], "parts/../parts/./a.kelvo");
   EXPECT_EQ(row["resolvedPath"], part);
@@ -297,6 +302,18 @@ TEST_F(LinkCommands, PackRefusesBeforeWritingAnything) {
   EXPECT_EQ(unreadable["messageId"], "pack.linked_part_unreadable");
   EXPECT_EQ(unreadable["details"], json({{"path", junk}}));
   EXPECT_TRUE(fs::is_empty(files / "out"));
+
+  // A write that fails stops the pack; the parts go first, so no packed document points at a
+  // copy that is not there.
+  test::write_text(holder, document_linking({part}));
+  result_of("doc.open", {{"path", holder}});
+  fs::create_directories(files / "out" / "part.kelvo" / "in the way");
+  const json blocked = error_of("doc.pack", {{"path", target}, {"overwrite", true}});
+  EXPECT_EQ(blocked["code"], "FILE_LOCKED") << blocked;
+  EXPECT_EQ(blocked["messageId"], "pack.file_locked");
+  EXPECT_EQ(blocked["details"], json({{"path", (files / "out" / "part.kelvo").string()}}));
+  EXPECT_FALSE(fs::exists(target));
+  fs::remove_all(files / "out" / "part.kelvo");
 
   result_of("doc.new");
   const json alone = result_of("doc.pack", {{"path", target}});
