@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "assembly/links.hpp"
+#include "assembly/component_build.hpp"
 #include "base/base64.hpp"
+#include "base/build_info.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -14,10 +15,10 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
+#include "component_frame/component_build.hpp"
+#include "component_frame/component_file.hpp"
 #include "document_frame/file_arguments.hpp"
-#include "kernel/tessellation.hpp"
 #include "modelling/new_body_reply.hpp"
-#include "replay/branch_replay.hpp"
 #include "replay/replay_steps.hpp"
 
 namespace kelvo::bus {
@@ -93,14 +94,6 @@ constexpr Refusal at_shape{
     ErrorCode::invalid_argument, "derive.at_shape", "at must be a feature id such as ft:3.",
     "Name the source document's feature by the ft: id its timeline shows (query.features in that document), or leave "
     "at out to take the source as it ends."};
-constexpr MessageTemplate unreadable_hint{
-    "component_file.unreadable.hint",
-    "Check the file opens in a text editor and starts with a \"kelvo\" version number; otherwise pick a different "
-    "file."};
-constexpr Refusal nothing_to_use{
-    ErrorCode::invalid_argument, "assembly_edit.document_nothing_part_use",
-    "That document has nothing in it, so there is no part in it to use.",
-    "Pick a .kelvo that has geometry in it. An empty document makes a component that could never be placed."};
 constexpr Refusal too_deep{
     ErrorCode::invalid_argument, "derive.too_deep",
     "{name} derives from a chain of documents more than {limit} deep, so it was not derived.",
@@ -126,15 +119,6 @@ constexpr Refusal unknown_body{
 constexpr Refusal not_added{ErrorCode::kernel_op_failed, "derive.not_added",
                             "The derived bodies could not be added to this document.",
                             "Try again; if it persists the document is in a state this build cannot extend."};
-
-// What the source's replay built: each body with its name and shape in body order, how many
-// component placements it held, or the first failure.
-struct SourceBuild {
-  std::vector<doc::ResultBody> bodies;
-  std::size_t placements = 0;
-  std::string failure_sentence;
-  json failure;
-};
 
 // The requested names; none for every body.
 std::optional<Outcome> parse_bodies_argument(const json* given, std::vector<std::string>& names) {
@@ -164,25 +148,10 @@ std::optional<Outcome> parse_at_argument(const json* given, std::uint64_t& numbe
   return std::nullopt;
 }
 
-// The source's recorded operations but "doc.new", or the refusal of bytes that are no document.
-std::optional<Outcome> read_component_document(std::string_view bytes, std::vector<journal::Record>& operations) {
-  DocumentFileContents file = parse_document_file(bytes);
-  if (file.failed()) {
-    return Outcome::failure(make_error(ErrorCode::document_unreadable, file.error_message(), unreadable_hint,
-                                       file.error_args));
-  }
-  operations.clear();
-  for (journal::Record& record : file.operations) {
-    if (record.command != "doc.new") operations.push_back(std::move(record));
-  }
-  if (operations.empty()) return Outcome::failure(nothing_to_use);
-  return std::nullopt;
-}
-
 // The live steps of the source up to and including the first one numbered `feature`, without
 // "doc.new" and rollback markers.
 std::optional<Outcome> cut_recipe_at_feature(std::string_view bytes, std::uint64_t feature, const std::string& at_text,
-                                             const Context& context, std::vector<journal::Record>& operations) {
+                                             const Context& context, json& steps) {
   std::vector<journal::Record> live;
   {
     const DeriveLevel level;
@@ -191,65 +160,38 @@ std::optional<Outcome> cut_recipe_at_feature(std::string_view bytes, std::uint64
   const auto cut = std::find_if(live.begin(), live.end(),
                                 [feature](const journal::Record& record) { return record.feature == feature; });
   if (cut == live.end()) return Outcome::failure(no_such_feature, {{"at", at_text}});
-  operations.clear();
+  steps = json::array();
   for (auto step = live.begin(); step != std::next(cut); ++step) {
-    if (step->command != "doc.new" && step->command != "feature.rollback_marker") operations.push_back(*step);
+    if (step->command != "doc.new" && step->command != "feature.rollback_marker") {
+      steps.push_back({{"command", step->command}, {"args", step->args}});
+    }
   }
   return std::nullopt;
 }
 
-// Replays the operations into a new document of the caller's units, named `name`, in a scratch
-// session beside the caller's; the source's own relative links resolve beside `source_file`.
-SourceBuild build_source(std::vector<journal::Record> operations, const std::string& name,
-                         const std::filesystem::path& source_file, const Context& context) {
-  journal::Record made;
-  made.command = "doc.new";
-  made.args = {{"units", context.document_slot().document->units()}};
-  if (!name.empty()) made.args["name"] = name;
-  made.clientId = operations.empty() ? std::string() : operations.front().clientId;
-  operations.insert(operations.begin(), std::move(made));
-  for (std::size_t i = 0; i < operations.size(); ++i) operations[i].seq = i + 1;
-
-  LoadedRecipe loaded;
-  {
-    const DeriveLevel level;
-    loaded = load_recipe(operations, *context.registry, *context.session, source_file);
+// A source read from a file keeps its own relative links: they point beside that file, which is
+// the only base they can have once its recipe is replayed elsewhere.
+void resolve_source_links(json& steps, const std::filesystem::path& source_file) {
+  if (source_file.empty()) return;
+  for (json& step : steps) {
+    json* args = step.is_object() && step.contains("args") ? &step["args"] : nullptr;
+    if (!args || !args->is_object()) continue;
+    const auto link = args->find("link");
+    const auto path = args->find("path");
+    if (link == args->end() || *link != true || path == args->end() || !path->is_string()) continue;
+    const std::string text = path->get<std::string>();
+    if (text.empty() || is_absolute_path_text(text)) continue;
+    (*args)["path"] = path_to_utf8(resolve_path_text(source_file, text));
   }
-  SourceBuild build;
-  if (loaded.replay.refused > 0 || !loaded.scratch || loaded.scratch->documents.empty() ||
-      !loaded.scratch->documents.front().document) {
-    build.failure_sentence = loaded.replay.firstFailure.empty() ? "the document was not made" : loaded.replay.firstFailure;
-    build.failure = loaded.replay.firstFailurePayload.is_object() ? loaded.replay.firstFailurePayload
-                                                                  : json{{"message", build.failure_sentence}};
-    return build;
-  }
-  const doc::Document& document = *loaded.scratch->documents.front().document;
-  build.placements = document.occurrences().size();
-  for (const doc::Body& body : document.bodies()) {
-    doc::ResultBody taken;
-    taken.name = body.name;
-    taken.face_names = body.face_names;
-    taken.segments = body.segments;
-    if (body.representation == "mesh") {
-      taken.mesh = body.mesh;
-      taken.mesh_self_intersection = body.mesh_self_intersection;
-    } else if (body.representation == "brep" && body.shape) {
-      // A copy of its own: a source state kept by the rebuild cache hands every derive of it the
-      // same topology, which a nested replay (not kept) would not share, and the two models would
-      // then differ.
-      kernel::Solid copied;
-      copied.shape = kernel::deep_copy_shape(body.shape->shape);
-      copied.face_labels = body.shape->face_labels;
-      taken.shape = std::make_shared<const kernel::Solid>(std::move(copied));
-    } else {
-      continue;  // freeform and field bodies have no shape to hand over
-    }
-    build.bodies.push_back(std::move(taken));
-  }
-  return build;
 }
 
-std::vector<std::string> distinct_body_names(const SourceBuild& build) {
+// The source's bodies, built through the shared cache of finished builds, one derive level down.
+assembly::ComponentBuild build_source(const json& steps, const std::string& name, const Context& context) {
+  const DeriveLevel level;
+  return build_component_from_recipe(steps, name, context, *context.registry);
+}
+
+std::vector<std::string> distinct_body_names(const assembly::ComponentBuild& build) {
   std::vector<std::string> names;
   for (const doc::ResultBody& body : build.bodies) {
     if (std::find(names.begin(), names.end(), body.name) == names.end()) names.push_back(body.name);
@@ -287,22 +229,29 @@ Outcome derive(Context& context) {
   if (auto refused = read_import_source(source_args, "kelvo", {"kelvo"}, "Kelvo document", source)) {
     return std::move(*refused);
   }
-  std::vector<journal::Record> operations;
-  if (auto refused = read_component_document(source.fileBytes, operations)) return std::move(*refused);
+  json steps;
+  if (auto refused = read_component_document(source.fileBytes, steps)) return std::move(*refused);
   if (derive_depth >= derive_depth_limit) {
     return Outcome::failure(too_deep, {{"name", source.sourceName.empty() ? "That document" : source.sourceName},
                                        {"limit", derive_depth_limit}});
   }
   if (at != 0) {
-    if (auto refused = cut_recipe_at_feature(source.fileBytes, at, at_text, context, operations)) {
+    if (auto refused = cut_recipe_at_feature(source.fileBytes, at, at_text, context, steps)) {
       return std::move(*refused);
     }
   }
-  const std::filesystem::path source_file =
-      has_path ? std::filesystem::path(source_args.at("path").get<std::string>()) : std::filesystem::path();
-  SourceBuild build = build_source(std::move(operations), source.sourceName, source_file, context);
-  if (!build.failure_sentence.empty()) return Outcome::failure(replay_failed, {{"failure", build.failure}});
+  if (has_path) {
+    // What a build read by path depends on more than its recipe: a build around this one is never kept.
+    assembly::note_file_read_by_path();
+    resolve_source_links(steps, std::filesystem::path(source_args.at("path").get<std::string>()));
+  }
+  assembly::ComponentBuild build = build_source(steps, source.sourceName, context);
+  if (build.failed()) {
+    const json failure = build.failure_details.is_object() ? build.failure_details : json{{"message", build.failure}};
+    return Outcome::failure(replay_failed, {{"failure", failure}});
+  }
   if (build.bodies.empty()) return Outcome::failure(no_geometry);
+  const std::size_t flattened = build.import.occurrences.size();
 
   const std::vector<std::string> held = distinct_body_names(build);
   std::vector<std::string> missing;
@@ -321,7 +270,7 @@ Outcome derive(Context& context) {
   }
   if (fields.preview.read(context.args)) {
     return Outcome::success(
-        {{"preview", true}, {"sourceBodies", held}, {"flattened", build.placements}, {"bodyCount", taken.size()}});
+        {{"preview", true}, {"sourceBodies", held}, {"flattened", flattened}, {"bodyCount", taken.size()}});
   }
 
   const std::uint64_t feature = document.next_entity_number();
@@ -347,7 +296,7 @@ Outcome derive(Context& context) {
   if (!applied.ok) return Outcome::failure(not_added);
 
   Outcome answer =
-      added_bodies_reply(document, applied.new_body_ids, feature, {{"sourceBodies", held}, {"flattened", build.placements}});
+      added_bodies_reply(document, applied.new_body_ids, feature, {{"sourceBodies", held}, {"flattened", flattened}});
   if (!link && has_path) {
     json recorded = context.args;
     recorded.erase("path");
