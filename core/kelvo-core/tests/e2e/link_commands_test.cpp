@@ -191,6 +191,22 @@ TEST_F(LinkCommands, LinkedDeriveIsListedRepointedAndPutBackByUndo) {
             json({{"relinked", 1}, {"from", second}, {"to", second}, {"undoable", true}}));
 }
 
+TEST_F(LinkCommands, LinkedInsertsAreListedRepointedAndPackedLikeDerives) {
+  const std::string first = make_source("a/bolt.kelvo", {{"Bolt", 4}});
+  const std::string second = make_source("b/bolt.kelvo", {{"Bolt", 6}});
+  result_of("doc.new");
+  result_of("assembly.insert_component", {{"path", first}, {"link", true}});
+  const json row = links()[0];
+  EXPECT_EQ(row["command"], "assembly.insert_component");
+  EXPECT_EQ(row["name"], "bolt");
+  EXPECT_EQ(row["issue"], nullptr);
+  EXPECT_EQ(result_of("assembly.relink", {{"from", first}, {"to", second}})["relinked"], 1);
+  EXPECT_EQ(links()[0]["path"], second);
+  fs::create_directories(files / "pack");
+  const json packed = result_of("doc.pack", {{"path", (files / "pack" / "asm.kelvo").string()}});
+  EXPECT_EQ(packed["parts"], json::parse(R"([{"from":")" + second + R"(","copiedAs":"bolt.kelvo"}])"));
+}
+
 TEST_F(LinkCommands, RelativeLinksResolveBesideTheSavedDocument) {
   const std::string part = make_source("proj/parts/a.kelvo", {{"Base", 20}});
   result_of("doc.new");
