@@ -216,5 +216,42 @@ TEST_F(PackFolders, APackOverAFileItReadsIsFound) {
   EXPECT_EQ(named.parts[0]["copiedAs"], "out-2.kelvo");
 }
 
+// Stored paths and linked files as a crafted document may hold them: odd separators, dots, bytes
+// that are no UTF-8, files that are no documents and links that point back. Every plan ends,
+// cleanly refused or made, and a made plan writes only inside the pack folder.
+TEST_F(PackFolders, CraftedPathsAndPartsAreRefusedOrPlannedNeverMore) {
+  const std::vector<std::string> pieces = {"a", "b", "..", ".", "", "/", "\\", "bracket.kelvo", "x.kelvo",
+                                           "\xff\xfe", "~", "a/../../..", "%00"};
+  test::write_text(a / "bracket.kelvo", document_linking({"x.kelvo", "bracket.kelvo"}));
+  test::write_text(b / "x.kelvo", "{");
+  const std::vector<std::string> real = {"a/bracket.kelvo", "./a/../a/x.kelvo", path_to_utf8(a / "x.kelvo")};
+  test::write_text(a / "x.kelvo", document_linking({"../a/bracket.kelvo"}));
+  test::SeededChoices choose(0x5eed);
+  int planned = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<journal::Record> records;
+    const std::uint64_t links = 1 + choose.below(4);
+    for (std::uint64_t i = 0; i < links; ++i) {
+      if (choose.below(3) != 0) {
+        records.push_back(linked(real[choose.below(real.size())]));
+        continue;
+      }
+      std::string path = choose.below(3) == 0 ? path_to_utf8(dir.path()) + "/" : std::string();
+      for (std::uint64_t k = 0, n = 1 + choose.below(4); k < n; ++k) {
+        path += pieces[choose.below(pieces.size())];
+        if (choose.below(2) == 0) path += "/";
+      }
+      records.push_back(linked(path));
+    }
+    PackPlan plan;
+    ASSERT_NO_THROW(plan = plan_pack(document(records), out / "out.kelvo", codec)) << round;
+    for (const PackFile& file : plan.files) EXPECT_EQ(file.target.parent_path(), out) << round;
+    if (!plan.issues.empty() || !plan.failed_part_path.empty()) continue;
+    EXPECT_EQ(plan.files.size(), plan.parts.size() + 1) << round;
+    ++planned;
+  }
+  EXPECT_GT(planned, 0);  // the walk was reached, not only refused
+}
+
 }  // namespace
 }  // namespace kelvo::assembly
