@@ -119,7 +119,7 @@ std::optional<ComponentBuild> copy_component_build(const ComponentBuild& build) 
     if (!body.shape || body.shape->empty()) continue;
     try {
       auto solid = std::make_shared<kernel::Solid>();
-      solid->shape = kernel::deep_copy_shape(body.shape->shape);
+      solid->shape = kernel::independent_copy(body.shape->shape);
       solid->face_labels = body.shape->face_labels;
       if (!solid->shape) return std::nullopt;
       copied.shape = std::move(solid);

@@ -2,6 +2,8 @@
 // real registry in a scratch session, in process.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "assembly/component_build.hpp"
 #include "bus/command/registry.hpp"
 #include "commands/command_families.hpp"
@@ -143,6 +145,43 @@ TEST_F(RecipeBuild, MeshBodiesArriveWithTheirTrianglesAndFieldBodiesFailTheBuild
   EXPECT_TRUE(cage.failed());
   EXPECT_EQ(cage.failure_details["messageId"], "component_build.body_not_carried") << cage.failure_details;
   EXPECT_EQ(cage.failure_details["messageArgs"]["representation"], "subdiv");
+}
+
+}  // namespace
+}  // namespace kelvo::bus
+
+namespace kelvo::bus {
+namespace {
+
+// Mutated document files from a fixed seed: each is refused cleanly or read and built, never a
+// crash or a throw.
+TEST_F(RecipeBuild, MutatedFilesAreRefusedOrBuiltAndNeverCrash) {
+  const std::string valid = document_text({{"doc.new", json::object()},
+                                           {"body.box", {{"width", 4}, {"depth", 4}, {"height", 4}}},
+                                           {"assembly.create_component", {{"bodies", {"bd:1"}}}},
+                                           {"body.sphere", {{"radius", 2}}}});
+  std::mt19937_64 rng(153);
+  int built_whole = 0;
+  const std::string alphabet = "{}[]\":,0123456789-.e nulltruefalse\\\x01\xff";
+  for (int round = 0; round < 300; ++round) {
+    std::string text = valid;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = rng() % text.size();
+      switch (rng() % 3) {
+        case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
+        case 1: text.erase(at, 1 + rng() % 8); break;
+        default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+      }
+      if (text.empty()) text = "{";
+    }
+    SCOPED_TRACE(round);
+    json steps;
+    if (read_component_document(text, steps)) continue;
+    ASSERT_TRUE(steps.is_array());
+    if (!build(steps).failed()) ++built_whole;
+  }
+  EXPECT_GT(built_whole, 0) << "no mutation reached a build that ran to its end";
 }
 
 }  // namespace
