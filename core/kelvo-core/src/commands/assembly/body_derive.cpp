@@ -1,22 +1,24 @@
 // body.derive: the bodies another document builds, replayed from its recipe (cut after one of its
 // features when asked) and added here as plain bodies under one feature, embedded or linked.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "assembly/component_build.hpp"
 #include "base/base64.hpp"
 #include "base/build_info.hpp"
+#include "base/journal_reader.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/session.hpp"
+#include "component_frame/component_build.hpp"
+#include "component_frame/component_file.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
-#include "component_frame/component_build.hpp"
-#include "component_frame/component_file.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "replay/replay_steps.hpp"
@@ -151,11 +153,14 @@ std::optional<Outcome> parse_at_argument(const json* given, std::uint64_t& numbe
 // The live steps of the source up to and including the first one numbered `feature`, without
 // "doc.new" and rollback markers.
 std::optional<Outcome> cut_recipe_at_feature(std::string_view bytes, std::uint64_t feature, const std::string& at_text,
-                                             const Context& context, json& steps) {
+                                             const std::filesystem::path& source_file, const Context& context,
+                                             json& steps) {
   std::vector<journal::Record> live;
   {
     const DeriveLevel level;
-    live = filter_recipe_steps(parse_document_file(bytes).operations, *context.registry, *context.session);
+    std::vector<journal::Record> recipe = parse_document_file(bytes).operations;
+    if (!source_file.empty()) recipe = journal::resolve_recipe_paths(recipe, source_file);
+    live = filter_recipe_steps(recipe, *context.registry, *context.session);
   }
   const auto cut = std::find_if(live.begin(), live.end(),
                                 [feature](const journal::Record& record) { return record.feature == feature; });
@@ -235,15 +240,17 @@ Outcome derive(Context& context) {
     return Outcome::failure(too_deep, {{"name", source.sourceName.empty() ? "That document" : source.sourceName},
                                        {"limit", derive_depth_limit}});
   }
+  const std::filesystem::path source_file =
+      has_path ? std::filesystem::path(source_args.at("path").get<std::string>()) : std::filesystem::path();
   if (at != 0) {
-    if (auto refused = cut_recipe_at_feature(source.fileBytes, at, at_text, context, steps)) {
+    if (auto refused = cut_recipe_at_feature(source.fileBytes, at, at_text, source_file, context, steps)) {
       return std::move(*refused);
     }
   }
   if (has_path) {
     // What a build read by path depends on more than its recipe: a build around this one is never kept.
     assembly::note_file_read_by_path();
-    resolve_source_links(steps, std::filesystem::path(source_args.at("path").get<std::string>()));
+    resolve_source_links(steps, source_file);
   }
   assembly::ComponentBuild build = build_source(steps, source.sourceName, context);
   if (build.failed()) {
