@@ -109,6 +109,8 @@ TEST_F(ComponentCommands, CreationRefusesWhatItCannotTakeAndChangesNothing) {
            "assembly_edit.already_inside_placement", {{"id", "oc:1"}, {"owner", "oc:2"}}, {"oc:1"}},
           {"an empty list", {{"bodies", json::array()}}, "SCHEMA_VALIDATION_FAILED"},
           {"an entry that is no text", {{"bodies", {7}}}, "SCHEMA_VALIDATION_FAILED"},
+          {"more bodies than a component takes", {{"bodies", std::vector<std::string>(10'001, "bd:2")}},
+           "SCHEMA_VALIDATION_FAILED"},
           {"a mesh body", {{"bodies", {"bd:4"}}}, "INVALID_ARGUMENT", "not_exact.untaught", nullptr, {"bd:4"},
            "not_exact_hint.other"},
       });

@@ -53,16 +53,20 @@ constexpr MessageTemplate member_gone{"component_result.member_gone",
 constexpr MessageTemplate member_gone_hint{"component_result.member_gone.hint",
                                            "Re-place the part with assembly.place_component and try again."};
 
+// Ten times the bodies or placements of a large assembly's biggest component; past it a list is
+// refused before anything is looked up.
+constexpr std::size_t max_members = 10'000;
+
 struct CreateComponentArguments {
   TextListField bodies{"bodies",
                        "The bodies to put in the component, e.g. [\"bd:1\", \"bd:2\"]. They keep their ids, faces and "
                        "everything built on them. A body that is already in a component is refused rather than moved.",
-                       false, {.min_items = 1}};
+                       false, {.min_items = 1, .max_items = max_members}};
   TextListField occurrences{"occurrences",
                             "The placements to put in the component, e.g. [\"oc:1\", \"oc:2\"]: this is how you build a "
                             "sub-assembly out of parts that are already here. A placement that is already inside "
                             "another component is refused rather than moved.",
-                            false, {.min_items = 1}};
+                            false, {.min_items = 1, .max_items = max_members}};
   TextField name{"name",
                  "What to call the component. Omit it and the document numbers them Component1, Component2. An "
                  "occurrence has no name of its own, so renaming the component with doc.rename relabels all of them "
