@@ -1,7 +1,6 @@
 #pragma once
 // How the drawing readers and edits look at one member of a command's arguments. Arguments that
 // no schema checked (a replay's) may be any JSON value, so nothing here assumes an object.
-#include <cmath>
 #include <string>
 
 #include "kelvo/json.hpp"
@@ -22,8 +21,5 @@ inline std::string text_member(const json& args, const char* key) {
   const json* value = argument_member(args, key);
   return value ? text_of(*value) : std::string();
 }
-
-// A JSON number (integer or floating) whose value is finite.
-inline bool finite_number(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
 
 }  // namespace kelvo::drawing

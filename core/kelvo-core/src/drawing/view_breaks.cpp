@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "argument_members.hpp"
+#include "view_readers.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
 #include "drawing/view_scale.hpp"
@@ -137,20 +138,20 @@ constexpr Template child_broken_out_hint{
 constexpr const char* no_break_example = "{broken: null}";
 constexpr const char* no_breakout_example = "{breakout: null}";
 
-DrawingRefusal refusal(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal break_refusal(const Template& message, const Template& hint, json args = json::object(),
                        std::vector<std::string> entities = {}) {
   return DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
 
 // The refusals about one view: its name, id and parent's id, and the view as their one entity.
 DrawingRefusal view_refusal(const doc::View& view, const Template& message, const Template& hint) {
-  return refusal(message, hint, {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id});
+  return break_refusal(message, hint, {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id});
 }
 
 // The refusals naming a child of `view` that stands in the way.
 DrawingRefusal child_refusal(const doc::View& view, const doc::View& child, const Template& message,
                              const Template& hint, const char* example) {
-  return refusal(message, hint, {{"name", child.name}, {"id", child.id}, {"name2", view.name}, {"example", example}},
+  return break_refusal(message, hint, {{"name", child.name}, {"id", child.id}, {"name2", view.name}, {"example", example}},
                  {view.id, child.id});
 }
 
@@ -186,32 +187,32 @@ BreakArgument read_break_argument(const json& args) {
   read.given = true;
   if (member->is_null()) return read;
   if (!member->is_object()) {
-    read.refusal = refusal(broken_object, broken_object_hint, {{"example", "{axis, from, to, gap}"}});
+    read.refusal = break_refusal(broken_object, broken_object_hint, {{"example", "{axis, from, to, gap}"}});
     return read;
   }
   doc::ViewBreak band;
   const std::string axis = text_member(*member, "axis");
   if (axis != "x" && axis != "y") {
-    read.refusal = refusal(broken_axis, broken_axis_hint);
+    read.refusal = break_refusal(broken_axis, broken_axis_hint);
     return read;
   }
   band.axis = axis == "y";
   for (const char* key : {"from", "to"}) {
     const json* value = argument_member(*member, key);
     if (value == nullptr || !finite_number(*value)) {
-      read.refusal = refusal(broken_number, broken_number_hint, {{"key", key}});
+      read.refusal = break_refusal(broken_number, broken_number_hint, {{"key", key}});
       return read;
     }
     (key[0] == 'f' ? band.from : band.to) = value->get<double>();
   }
   if (!(band.to > band.from)) {
-    read.refusal = refusal(broken_order, broken_order_hint);
+    read.refusal = break_refusal(broken_order, broken_order_hint);
     return read;
   }
   band.gap = default_break_gap;
   if (const json* gap = argument_member(*member, "gap")) {
     if (!finite_number(*gap) || !(gap->get<double>() > 0.0)) {
-      read.refusal = refusal(broken_gap, broken_gap_hint, {{"limit", "10"}});
+      read.refusal = break_refusal(broken_gap, broken_gap_hint, {{"limit", "10"}});
       return read;
     }
     band.gap = gap->get<double>();
@@ -233,7 +234,7 @@ BreakoutArgument read_breakout_argument(const json& args, const std::optional<do
   read.given = true;
   if (member->is_null()) return read;
   if (!member->is_object()) {
-    read.refusal = refusal(breakout_object, breakout_object_hint, {{"example", "{x, y, radius, depth}"}});
+    read.refusal = break_refusal(breakout_object, breakout_object_hint, {{"example", "{x, y, radius, depth}"}});
     return read;
   }
   doc::ViewBreakout breakout = stored.value_or(doc::ViewBreakout{});
@@ -243,13 +244,13 @@ BreakoutArgument read_breakout_argument(const json& args, const std::optional<do
     const json* value = argument_member(*member, keys[i]);
     if (value == nullptr) {
       if (!stored && i < 2) {
-        read.refusal = refusal(breakout_missing, breakout_missing_hint, {{"key", keys[i]}});
+        read.refusal = break_refusal(breakout_missing, breakout_missing_hint, {{"key", keys[i]}});
         return read;
       }
       continue;
     }
     if (!finite_number(*value)) {
-      read.refusal = refusal(breakout_number, breakout_number_hint, {{"key", keys[i]}});
+      read.refusal = break_refusal(breakout_number, breakout_number_hint, {{"key", keys[i]}});
       return read;
     }
     *fields[i] = value->get<double>();
@@ -257,11 +258,11 @@ BreakoutArgument read_breakout_argument(const json& args, const std::optional<do
   const bool radius_sent = argument_member(*member, "radius") != nullptr;
   const bool depth_sent = argument_member(*member, "depth") != nullptr;
   if (radius_sent && !(breakout.radius > 0.0)) {
-    read.refusal = refusal(breakout_not_positive, radius_not_positive_hint, {{"key", "radius"}});
+    read.refusal = break_refusal(breakout_not_positive, radius_not_positive_hint, {{"key", "radius"}});
     return read;
   }
   if (depth_sent && !(breakout.depth > 0.0)) {
-    read.refusal = refusal(breakout_not_positive, depth_not_positive_hint, {{"key", "depth"}});
+    read.refusal = break_refusal(breakout_not_positive, depth_not_positive_hint, {{"key", "depth"}});
     return read;
   }
   if (!stored && (!radius_sent || !depth_sent)) {
@@ -280,17 +281,17 @@ std::optional<DrawingRefusal> check_new_break(const doc::Sheet& sheet, const doc
     case ViewKind::auxiliary: return view_refusal(view, auxiliary_drawn_whole, auxiliary_break_hint);
     case ViewKind::section: return view_refusal(view, section_follows_parent, section_follows_parent_hint);
     case ViewKind::isometric_base:
-      return refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view.name}, {"id", view.id}},
+      return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view.name}, {"id", view.id}},
                      {view.id});
     default: break;
   }
   if (has_parent(view) && child_inherits_break(view.side, band.axis)) {
-    return refusal(folded_about_axis, folded_about_axis_hint,
+    return break_refusal(folded_about_axis, folded_about_axis_hint,
                    {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id, view.parent});
   }
   const EffectiveBreak drawn = effective_view_break(sheet, view);
   if (drawn.present && drawn.owner != view.id) {
-    return refusal(already_broken, already_broken_hint, {{"name", view.name}, {"id", view.id}, {"owner", drawn.owner}},
+    return break_refusal(already_broken, already_broken_hint, {{"name", view.name}, {"id", view.id}, {"owner", drawn.owner}},
                    {view.id, drawn.owner});
   }
   const auto own_break = [](const doc::View& child) { return child.broken.has_value(); };
@@ -310,7 +311,7 @@ std::optional<DrawingRefusal> check_new_breakout(const doc::Sheet& sheet, const 
   const EffectiveBreak drawn = effective_view_break(sheet, view);
   if (drawn.present) {
     const bool own = drawn.owner == view.id;
-    return refusal(broken_cannot_break_out, broken_cannot_break_out_hint,
+    return break_refusal(broken_cannot_break_out, broken_cannot_break_out_hint,
                    {{"name", view.name},
                     {"id", view.id},
                     {"by", own ? "self" : "other"},
@@ -324,7 +325,7 @@ std::optional<DrawingRefusal> check_new_breakout(const doc::Sheet& sheet, const 
 std::optional<DrawingRefusal> check_break_against_breakouts(const doc::Sheet& sheet, const doc::View& view,
                                                             const doc::ViewBreak& band) {
   if (view.breakout) {
-    return refusal(broken_out_drawn, broken_out_drawn_hint,
+    return break_refusal(broken_out_drawn, broken_out_drawn_hint,
                    {{"name", view.name}, {"id", view.id}, {"example", no_breakout_example}}, {view.id});
   }
   const auto broken_out = [](const doc::View& child) { return child.breakout.has_value(); };
@@ -341,7 +342,7 @@ std::optional<DrawingRefusal> check_view_after_change(const doc::Sheet& before, 
   *view = changed;
   const ViewKind kind = view_kind(*view);
   if (view->broken && kind == ViewKind::isometric_base) {
-    return refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view->name}, {"id", view->id}},
+    return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view->name}, {"id", view->id}},
                    {view->id});
   }
   if (kind == ViewKind::section) {
@@ -349,7 +350,7 @@ std::optional<DrawingRefusal> check_view_after_change(const doc::Sheet& before, 
     if (view->broken) return view_refusal(*view, section_follows_parent, section_follows_parent_hint);
   }
   if (view->breakout && effective_view_break(after, *view).present) {
-    return refusal(broken_out_drawn, broken_out_drawn_hint,
+    return break_refusal(broken_out_drawn, broken_out_drawn_hint,
                    {{"name", view->name}, {"id", view->id}, {"example", no_breakout_example}}, {view->id});
   }
   const doc::View* stored = before.find_view(changed.id);

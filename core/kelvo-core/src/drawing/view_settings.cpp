@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "argument_members.hpp"
+#include "view_readers.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/drawing_arguments.hpp"
 #include "drawing/drawing_json.hpp"
@@ -13,7 +14,6 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
-#include "view_sources.hpp"
 
 namespace kelvo::drawing {
 namespace view_settings_detail {
@@ -41,10 +41,6 @@ constexpr Template flat_body_count_hint{
     "drawing_view.flat_pattern_view_draws.hint",
     "A blank is what ONE part is cut from. Place a second flat-pattern view for the second part; laying several "
     "blanks out on one piece of stock is nesting, which this does not do."};
-constexpr Template position_not_number{"drawing_bom.position_not_number", "`{key}` is not a number."};
-constexpr Template position_not_number_hint{
-    "drawing_bom.position_not_number.hint_drawing_view",
-    "It is a length in millimetres from the sheet's lower-left corner, x to the right and y up."};
 constexpr Template scale_not_positive{"drawing_refusal.scale_greater_zero", "`scale` is not greater than zero."};
 constexpr Template scale_not_positive_hint{
     "drawing_refusal.scale_greater_zero.hint_6",
@@ -135,29 +131,23 @@ constexpr const char* flat_pattern_refused_keys[] = {"direction", "hiddenLines",
                                                      "offset",    "section",     "detail",
                                                      "auxiliary", "broken",      "breakout"};
 
-ViewSetAnswer refused(DrawingRefusal refusal) {
-  ViewSetAnswer answer;
+ViewAnswer set_refused(DrawingRefusal refusal) {
+  ViewAnswer answer;
   answer.answer.refusal = std::move(refusal);
   return answer;
 }
 
-ViewSetAnswer refused(const Template& message, const Template& hint, json args = json::object(),
+ViewAnswer set_refused(const Template& message, const Template& hint, json args = json::object(),
                       std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
-  return refused(DrawingRefusal{code, message, hint, std::move(args), std::move(entities)});
-}
-
-ViewSetAnswer refused_above() {
-  ViewSetAnswer answer;
-  answer.model_check_refused = true;
-  return answer;
+  return set_refused(DrawingRefusal{code, message, hint, std::move(args), std::move(entities)});
 }
 
 // The refusals about the view itself: its name and id, its parent's id, the view as the entity.
-ViewSetAnswer view_refused(const doc::View& view, const Template& message, const Template& hint,
+ViewAnswer kind_refused(const doc::View& view, const Template& message, const Template& hint,
                            json extra = json::object()) {
   json args = {{"name", view.name}, {"id", view.id}, {"parent", view.parent}};
   args.update(extra);
-  return refused(message, hint, std::move(args), {view.id});
+  return set_refused(message, hint, std::move(args), {view.id});
 }
 
 // A setting read from its key: not sent, sent as null (where null clears it) or sent with a value.
@@ -176,18 +166,15 @@ std::optional<std::optional<T>> sent_nullable(const Sent<T>& sent) {
   return sent.given ? std::optional<std::optional<T>>(sent.value) : std::nullopt;
 }
 
-}  // namespace view_settings_detail
-
-using namespace view_settings_detail;
-
-ViewSetAnswer set_view(doc::Document& document, const json& args, doc::StepOptions options,
-                       const ViewModelChecks& checks) {
+// The whole command; it lives beside its sentences, whose names other parts of the library share.
+ViewAnswer set_view_checked(doc::Document& document, const json& args, doc::StepOptions options,
+                            const FaceReader& faces) {
   ResolvedEntity resolved = resolve_view_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  if (resolved.refusal) return set_refused(std::move(*resolved.refusal));
   const doc::View* found = doc::find_drawing_view(document, resolved.id);
   const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
   if (found == nullptr || sheet == nullptr) {
-    return refused(fold_left_sheet, fold_left_sheet_hint, {{"id", resolved.id}}, {resolved.id},
+    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", resolved.id}}, {resolved.id},
                    ErrorCode::unknown_entity);
   }
   const doc::View& view = *found;
@@ -197,7 +184,7 @@ ViewSetAnswer set_view(doc::Document& document, const json& args, doc::StepOptio
 
   if (kind == ViewKind::flat_pattern) {
     for (const char* key : flat_pattern_refused_keys) {
-      if (argument_member(args, key)) return refused(flat_key, flat_key_hint, {{"key", key}}, {view.id});
+      if (argument_member(args, key)) return set_refused(flat_key, flat_key_hint, {{"key", key}}, {view.id});
     }
   }
 
@@ -205,27 +192,27 @@ ViewSetAnswer set_view(doc::Document& document, const json& args, doc::StepOptio
   if (const json* sent = argument_member(args, "direction")) {
     const std::string text = text_of(*sent);
     direction = {true, parse_view_direction(text)};
-    if (!direction.value) return refused(bad_direction, bad_direction_hint, {{"text", text}});
+    if (!direction.value) return set_refused(bad_direction, bad_direction_hint, {{"text", text}});
   }
 
   ViewBodies bodies = read_view_bodies(document, args);
-  if (bodies.refusal) return refused(std::move(*bodies.refusal));
+  if (bodies.refusal) return set_refused(std::move(*bodies.refusal));
   if (bodies.given && kind == ViewKind::flat_pattern) {
     if (bodies.ids.size() != 1) {
-      return refused(flat_body_count, flat_body_count_hint, {{"count", bodies.ids.size()}}, {view.id});
+      return set_refused(flat_body_count, flat_body_count_hint, {{"count", bodies.ids.size()}}, {view.id});
     }
-    if (!checks.develops_flat(bodies.ids.front())) return refused_above();
+    if (ViewAnswer undevelopable = refuse_undevelopable(document, bodies.ids.front()); undevelopable.refused()) {
+      return undevelopable;
+    }
   }
 
   Sent<double> place[2];
-  const char* place_keys[] = {"x", "y"};
-  for (int i = 0; i < 2; ++i) {
-    const json* sent = argument_member(args, place_keys[i]);
-    if (sent == nullptr) continue;
-    if (!finite_number(*sent)) {
-      return refused(position_not_number, position_not_number_hint, {{"key", place_keys[i]}});
-    }
-    place[i] = {true, sent->get<double>()};
+  {
+    double x = view.x;
+    double y = view.y;
+    if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return set_refused(std::move(*refusal));
+    if (argument_member(args, "x")) place[0] = {true, x};
+    if (argument_member(args, "y")) place[1] = {true, y};
   }
 
   Sent<double> scale;
@@ -233,7 +220,7 @@ ViewSetAnswer set_view(doc::Document& document, const json& args, doc::StepOptio
     scale.given = true;
     if (!sent->is_null()) {
       if (!finite_number(*sent) || !(sent->get<double>() > 0.0)) {
-        return refused(scale_not_positive, scale_not_positive_hint);
+        return set_refused(scale_not_positive, scale_not_positive_hint);
       }
       scale.value = sent->get<double>();
     }
@@ -246,14 +233,14 @@ ViewSetAnswer set_view(doc::Document& document, const json& args, doc::StepOptio
   for (int i = 0; i < 2; ++i) {
     const json* sent = argument_member(args, flag_keys[i]);
     if (sent == nullptr) continue;
-    if (!sent->is_boolean()) return refused(*flag_refusals[i][0], *flag_refusals[i][1]);
+    if (!sent->is_boolean()) return set_refused(*flag_refusals[i][0], *flag_refusals[i][1]);
     flags[i] = {true, sent->get<bool>()};
   }
 
   Sent<double> offset;
   if (const json* sent = argument_member(args, "offset")) {
     if (!finite_number(*sent) || !(sent->get<double>() > 0.0)) {
-      return refused(offset_not_positive, offset_not_positive_hint);
+      return set_refused(offset_not_positive, offset_not_positive_hint);
     }
     offset = {true, sent->get<double>()};
   }
@@ -262,85 +249,89 @@ ViewSetAnswer set_view(doc::Document& document, const json& args, doc::StepOptio
   if (const json* sent = argument_member(args, "section")) {
     section.given = true;
     if (!sent->is_null()) {
-      if (!finite_number(*sent)) return refused(section_not_number, section_not_number_hint);
+      if (!finite_number(*sent)) return set_refused(section_not_number, section_not_number_hint);
       section.value = sent->get<double>();
     }
   }
 
   BreakArgument broken = read_break_argument(args);
-  if (broken.refusal) return refused(std::move(*broken.refusal));
+  if (broken.refusal) return set_refused(std::move(*broken.refusal));
 
   BreakoutArgument breakout = read_breakout_argument(args, view.breakout, [&] {
     const ViewBasis basis = view_basis_of(*sheet, view, projection);
-    const std::vector<Box> boxes = view_source_boxes(document, view);
+    const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
     const auto extent = [&](const Vec3& axis) {
-      const Extent along = boxes_extent_along(boxes, axis);
-      return along.max - along.min;
+      const auto [low, high] = shapes_extent_along(shapes, axis);
+      return high - low;
     };
     return breakout_size_from_extents(extent(basis.right), extent(basis.up), extent(basis.normal));
   });
-  if (breakout.refusal) return refused(std::move(*breakout.refusal));
+  if (breakout.refusal) return set_refused(std::move(*breakout.refusal));
 
   if (broken.band) {
-    if (auto refusal = check_new_break(*sheet, view, *broken.band)) return refused(std::move(*refusal));
+    if (auto refusal = check_new_break(*sheet, view, *broken.band)) return set_refused(std::move(*refusal));
   }
   if (breakout.breakout) {
-    if (auto refusal = check_new_breakout(*sheet, view)) return refused(std::move(*refusal));
+    if (auto refusal = check_new_breakout(*sheet, view)) return set_refused(std::move(*refusal));
   }
   if (broken.band) {
-    if (auto refusal = check_break_against_breakouts(*sheet, view, *broken.band)) return refused(std::move(*refusal));
+    if (auto refusal = check_break_against_breakouts(*sheet, view, *broken.band)) return set_refused(std::move(*refusal));
   }
 
   const doc::View* parent = parent_view(*sheet, view);
   std::optional<doc::DetailWindow> window;
   if (const json* sent = argument_member(args, "detail")) {
     if (kind != ViewKind::detail) {
-      return refused(no_window, no_window_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
+      return set_refused(no_window, no_window_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
     }
-    DetailWindowArgument read = read_detail_window(*sent, parent ? parent->name : view.parent);
-    if (read.refusal) return refused(std::move(*read.refusal));
     window = view.detail.value_or(doc::DetailWindow{});
-    if (read.x) window->x = *read.x;
-    if (read.y) window->y = *read.y;
-    if (read.radius) window->radius = *read.radius;
+    if (auto refusal = read_detail_window(*sent, parent ? parent->name : view.parent, *window)) {
+      return set_refused(std::move(*refusal));
+    }
   }
 
   std::optional<doc::AuxiliaryHinge> hinge;
   if (const json* sent = argument_member(args, "auxiliary")) {
     if (kind != ViewKind::auxiliary) {
-      return refused(no_fold, no_fold_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
+      return set_refused(no_fold, no_fold_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
     }
     const json* face = sent->is_object() ? argument_member(*sent, "face") : nullptr;
     if (face == nullptr) {
-      return refused(auxiliary_not_face, auxiliary_not_face_hint,
+      return set_refused(auxiliary_not_face, auxiliary_not_face_hint,
                      {{"parent", view.parent}, {"example", "{face: \"fc:<body>.<face>\"}"}});
     }
     if (parent == nullptr || drawing == nullptr) {
-      return refused(fold_left_sheet, fold_left_sheet_hint, {{"id", view.id}}, {view.id}, ErrorCode::unknown_entity);
+      return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", view.id}}, {view.id}, ErrorCode::unknown_entity);
     }
-    hinge = checks.auxiliary_face(*face, *parent, view_basis_of(*sheet, *parent, projection));
-    if (!hinge) return refused_above();
+    HingeCheck check = check_auxiliary_face(document, *face, *parent, view_basis_of(*sheet, *parent, projection), faces);
+    if (check.refusal) return set_refused(std::move(*check.refusal));
+    if (check.face_refused) {
+      ViewAnswer answer;
+      answer.face_refused = true;
+      return answer;
+    }
+    hinge = std::move(check.hinge);
   }
 
   if (kind == ViewKind::detail) {
-    if (direction.given) return view_refused(view, detail_aim, detail_aim_hint);
+    if (direction.given) return kind_refused(view, detail_aim, detail_aim_hint);
     if (offset.given || section.given) {
-      return view_refused(view, detail_placed, detail_placed_hint, {{"example", "{x, y, radius}"}});
+      return kind_refused(view, detail_placed, detail_placed_hint, {{"example", "{x, y, radius}"}});
     }
   }
   if (has_parent(view) && kind != ViewKind::detail) {
     if (place[0].given || place[1].given || direction.given) {
-      return view_refused(view, projected_aim, projected_aim_hint);
+      return kind_refused(view, projected_aim, projected_aim_hint);
     }
-    if (kind == ViewKind::auxiliary && section.given) return view_refused(view, auxiliary_cut, auxiliary_cut_hint);
+    if (kind == ViewKind::auxiliary && section.given) return kind_refused(view, auxiliary_cut, auxiliary_cut_hint);
   } else if (!has_parent(view)) {
-    if (offset.given) return view_refused(view, base_offset, base_offset_hint);
-    if (section.given) return view_refused(view, base_section, base_section_hint);
+    if (offset.given) return kind_refused(view, base_offset, base_offset_hint);
+    if (section.given) return kind_refused(view, base_section, base_section_hint);
   }
 
   if (std::none_of(std::begin(settable_keys), std::end(settable_keys),
                    [&](const char* key) { return argument_member(args, key) != nullptr; })) {
-    return refused(nothing_sent, nothing_sent_hint);
+    return set_refused(nothing_sent, nothing_sent_hint);
   }
 
   // The view as this command would leave it: a break and a break-out, or a new kind, are judged
@@ -350,7 +341,7 @@ ViewSetAnswer set_view(doc::Document& document, const json& args, doc::StepOptio
   if (section.given) after.section = section.value;
   if (broken.given) after.broken = broken.band;
   if (breakout.given) after.breakout = breakout.breakout;
-  if (auto refusal = check_view_after_change(*sheet, after)) return refused(std::move(*refusal));
+  if (auto refusal = check_view_after_change(*sheet, after)) return set_refused(std::move(*refusal));
 
   const std::uint64_t number = view.number;
   const std::optional<std::vector<std::string>> body_list =
@@ -360,14 +351,16 @@ ViewSetAnswer set_view(doc::Document& document, const json& args, doc::StepOptio
                      std::move(options), window, hinge, sent_nullable(Sent<doc::ViewBreak>{broken.given, broken.band}),
                      sent_nullable(Sent<doc::ViewBreakout>{breakout.given, breakout.breakout}),
                      sent_value(flags[1]))) {
-    return refused(fold_left_sheet, fold_left_sheet_hint, {{"id", resolved.id}}, {resolved.id},
+    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", resolved.id}}, {resolved.id},
                    ErrorCode::unknown_entity);
   }
-  ViewSetAnswer answer;
-  answer.answer.result = view_created_reply(document, resolved.id);
-  const doc::Drawing* holder = doc::find_drawing_of_view(document, resolved.id);
-  answer.answer.drawing_id = holder ? json(holder->id) : json(nullptr);
-  return answer;
+  return view_created(document, *doc::find_drawing_view(document, resolved.id));
+}
+
+}  // namespace view_settings_detail
+
+ViewAnswer set_view(doc::Document& document, const json& args, doc::StepOptions options, const FaceReader& faces) {
+  return view_settings_detail::set_view_checked(document, args, std::move(options), faces);
 }
 
 }  // namespace kelvo::drawing

@@ -7,6 +7,7 @@
 
 #include "document/body_creation.hpp"
 #include "document/drawing_steps.hpp"
+#include "kelvo/entity_id.hpp"
 #include "drawing/drawing_json.hpp"
 #include "drawing/view_breaks.hpp"
 #include "drawing/view_chains.hpp"
@@ -43,21 +44,25 @@ struct ViewSettings : ::testing::Test {
     doc::project_view(document, 1, "Right", {}, doc::ProjectionSide::right, 40, {}, false, false, options());
     doc::section_view(document, 1, "Section", {}, doc::ProjectionSide::left, 40, 5, {}, false, false, options());
     doc::detail_view(document, 1, "Detail", {}, {10, 0, 8}, 300, 50, {}, false, false, options());
-    doc::auxiliary_view(document, 1, "Aux", {}, {"fc:1.1", 90}, 40, {}, false, false, options());
+    doc::auxiliary_view(document, 1, "Aux", {}, {"fc:1.1", 0}, 40, {}, false, false, options());
     doc::flat_pattern_view(document, 1, "Flat", "bd:1", 350, 250, {}, options());
     doc::place_view(document, 1, "Iso", {}, doc::ViewDirection::isometric, 350, 100, {}, false, false, options());
-    checks.develops_flat = [](const std::string&) { return true; };
-    checks.auxiliary_face = [](const json& face, const doc::View&, const ViewBasis&) -> std::optional<doc::AuxiliaryHinge> {
-      if (face == "fc:1.2") return doc::AuxiliaryHinge{"fc:1.2", 180};
-      return std::nullopt;
+    // The face reader measures the block's faces as the command layer's does.
+    faces.read = [this](std::string_view text, kernel::Face& face) {
+      if (text == "fc:1.9") return false;
+      const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+      kernel::KernelError error;
+      const doc::Body& block = *document.find_body("bd:1");
+      face = kernel::face_at(block.brep_solid().shape, block.face_index_of(id->index).value_or(99), error);
+      return !error.reports_failure();
     };
+    faces.surface_words = [](const kernel::Face& face) { return json(face.surface); };
   }
 
   json ok(json args) {
     const std::size_t steps = document.undo_steps().size();
-    ViewSetAnswer answer = set_view(document, args, options(), checks);
-    EXPECT_FALSE(answer.answer.refusal) << args << " " << (answer.answer.refusal ? answer.answer.refusal->message.id : "");
-    EXPECT_FALSE(answer.model_check_refused) << args;
+    ViewAnswer answer = set_view(document, args, options(), faces);
+    EXPECT_FALSE(answer.refused()) << args << " " << (answer.answer.refusal ? answer.answer.refusal->message.id : "");
     EXPECT_EQ(document.undo_steps().size(), steps + 1) << args;
     return answer.answer.result;
   }
@@ -66,7 +71,7 @@ struct ViewSettings : ::testing::Test {
     const doc::DrawingTable before = document.drawings();
     const std::uint64_t revision = document.revision();
     const std::size_t steps = document.undo_steps().size();
-    ViewSetAnswer answer = set_view(document, args, options(), checks);
+    ViewAnswer answer = set_view(document, args, options(), faces);
     EXPECT_TRUE(document.drawings() == before) << args;
     EXPECT_EQ(document.revision(), revision) << args;
     EXPECT_EQ(document.undo_steps().size(), steps) << args;
@@ -84,7 +89,7 @@ struct ViewSettings : ::testing::Test {
   }
 
   doc::Document document{"Part", "mm"};
-  ViewModelChecks checks;
+  FaceReader faces;
 };
 
 TEST_F(ViewSettings, EachKindRefusesTheKeysItDoesNotCarry) {
@@ -140,7 +145,7 @@ TEST_F(ViewSettings, EachKindRefusesTheKeysItDoesNotCarry) {
     EXPECT_EQ(answer.id, "drawing_view.flat_pattern_key_means_nothing") << key;
     EXPECT_EQ(answer.args, (json{{"key", key}}));
   }
-  EXPECT_EQ(refused({{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.2"}}}, {"section", 1}}).id,
+  EXPECT_EQ(refused({{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.0"}}}, {"section", 1}}).id,
             "drawing_view.auxiliary_view_cut_built");
 }
 
@@ -155,8 +160,8 @@ TEST_F(ViewSettings, EachKindTakesTheKeysItCarries) {
       {"vw:2", {{"offset", 25}, {"section", nullptr}, {"bodies", {"bd:1"}}}},
       {"vw:4", {{"offset", 25}, {"section", -3.5}}},
       {"vw:5", {{"x", 1}, {"y", 2}, {"detail", {{"radius", 4}}}}},
-      {"vw:6", {{"offset", 12}, {"auxiliary", {{"face", "fc:1.2"}}}}},
-      {"vw:7", {{"x", 1}, {"y", 2}, {"scale", 0.5}, {"bodies", {"bd:1"}}}},
+      {"vw:6", {{"offset", 12}, {"auxiliary", {{"face", "fc:1.0"}}}}},
+      {"vw:7", {{"x", 1}, {"y", 2}, {"scale", 0.5}}},
       {"vw:8", {{"breakout", {{"x", 1}, {"y", 2}}}}},
   };
   for (const Row& row : rows) {
@@ -168,7 +173,7 @@ TEST_F(ViewSettings, EachKindTakesTheKeysItCarries) {
     EXPECT_EQ(reply["drawing"], "dw:1");
   }
   EXPECT_EQ(view("vw:5").detail, (doc::DetailWindow{10, 0, 4}));
-  EXPECT_EQ(view("vw:6").auxiliary, (doc::AuxiliaryHinge{"fc:1.2", 180}));
+  EXPECT_EQ(view("vw:6").auxiliary, (doc::AuxiliaryHinge{"fc:1.0", 180}));
   EXPECT_EQ(view("vw:6").offset, 12);
   EXPECT_EQ(view("vw:4").section, -3.5);
   EXPECT_FALSE(view("vw:2").section);
@@ -212,11 +217,11 @@ TEST_F(ViewSettings, ValuesAreCheckedInTheOrderTheyAreRead) {
   EXPECT_EQ(refused({{"view", "vw:7"}, {"bodies", {"bd:1", "bd:1"}}}).args, (json{{"count", 2}}));
   EXPECT_EQ(refused({{"view", "vw:7"}, {"bodies", json::array()}, {"broken", nullptr}}).args,
             (json{{"key", "broken"}}));
+  EXPECT_EQ(refused({{"view", "vw:7"}, {"bodies", {"bd:1"}}}).id, "flat_pattern.body_carries_sheet_metal");
+  // The face is checked afresh: one the front view sees square on is no hinge.
+  EXPECT_EQ(refused({{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.2"}}}}).args["face"], "fc:1.2");
   const doc::DrawingTable before = document.drawings();
-  checks.develops_flat = [](const std::string&) { return false; };
-  EXPECT_TRUE(set_view(document, {{"view", "vw:7"}, {"bodies", {"bd:1"}}}, options(), checks).model_check_refused);
-  EXPECT_TRUE(set_view(document, {{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.3"}}}}, options(), checks)
-                  .model_check_refused);
+  EXPECT_TRUE(set_view(document, {{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.9"}}}}, options(), faces).face_refused);
   EXPECT_TRUE(document.drawings() == before);
 }
 

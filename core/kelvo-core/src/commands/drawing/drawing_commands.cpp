@@ -11,7 +11,9 @@
   command(drawing_add_sheet)            \
   command(drawing_remove_sheet)         \
   command(drawing_set_sheet)            \
-  command(query_drawings)
+  command(query_drawings)               \
+  command(drawing_place_view)           \
+  command(drawing_project_view)
 
 namespace kelvo::bus {
 
