@@ -13,7 +13,8 @@
   command(drawing_set_sheet)            \
   command(query_drawings)               \
   command(drawing_place_view)           \
-  command(drawing_project_view)
+  command(drawing_project_view)         \
+  command(drawing_set_view)
 
 namespace kelvo::bus {
 
