@@ -27,6 +27,12 @@ constexpr Template bodies_not_list_hint{
     "drawing_view.bodies_list.hint",
     "Send a list of body IDs, e.g. [\"bd:1\", \"bd:2\"] - or leave it out for every solid body in the document, "
     "which is what a base view of the whole part wants."};
+constexpr Template too_many_bodies{"drawing_view.bodies_too_many",
+                                   "`bodies` lists {count} bodies; a view draws at most {most}."};
+constexpr Template too_many_bodies_hint{
+    "drawing_view.bodies_too_many.hint",
+    "Leave bodies out for every solid body in the document, which keeps including bodies added later, or name only "
+    "the ones this view draws."};
 constexpr Template not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr Template not_body_hint{
     "id_text.not_body.hint_drawing_view",
@@ -92,6 +98,9 @@ constexpr Template offset_hint_auxiliary{
     "It is the distance in millimetres from the view this one is folded off, measured on the page along the face's "
     "direction. Leave it out and the two views are spaced so they do not overlap."};
 
+// Ten times the bodies of the largest assembly a sheet sensibly shows; every one is looked up.
+constexpr std::size_t max_view_bodies = 10000;
+
 DrawingRefusal refusal(const Template& message, const Template& hint, json args = json::object(),
                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return {code, message, hint, std::move(args), std::move(entities)};
@@ -112,6 +121,10 @@ ViewBodies read_view_body_list(const doc::Document& document, const json& list) 
   ViewBodies read;
   if (!list.is_array()) {
     read.refusal = refusal(bodies_not_list, bodies_not_list_hint);
+    return read;
+  }
+  if (list.size() > max_view_bodies) {
+    read.refusal = refusal(too_many_bodies, too_many_bodies_hint, {{"count", list.size()}, {"most", max_view_bodies}});
     return read;
   }
   read.given = true;

@@ -112,6 +112,8 @@ TEST_F(ViewEdits, ReadersRefuseValuesNoSchemaCheckedInTheirOwnWords) {
       {place_view, {{"sheet", "sh:1"}, {"direction", "Front"}}, "drawing_view.view_direction", {{"text", "Front"}}},
       {place_view, {{"sheet", "sh:1"}, {"direction", 3}}, "drawing_view.view_direction", {{"text", ""}}},
       {place_view, {{"sheet", "sh:1"}, {"bodies", "bd:1"}}, "drawing_view.bodies_list", json::object()},
+      {place_view, {{"sheet", "sh:1"}, {"bodies", std::vector<std::string>(10001, "bd:1")}},
+       "drawing_view.bodies_too_many", {{"count", 10001}, {"most", 10000}}},
       {place_view, {{"sheet", "sh:1"}, {"bodies", {"bd:2"}}}, "drawing_view.solid_view_draw",
        {{"name", "Mesh2"}, {"id", "bd:2"}}},
       {place_view, {{"sheet", "sh:1"}, {"bodies", {"bd:1", "x", "bd:9"}}}, "id_text.not_body", {{"text", "x"}},
