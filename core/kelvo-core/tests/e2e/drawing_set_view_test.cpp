@@ -30,6 +30,16 @@ protected:
     ASSERT_EQ(set("drawing.place_view", {{"sheet", "sh:1"}, {"bodies", {"bd:1"}}, {"x", 150}, {"y", 150}}), "vw:1");
     ASSERT_EQ(set("drawing.project_view", {{"view", "vw:1"}, {"side", "above"}}), "vw:2");
     ASSERT_EQ(set("drawing.project_view", {{"view", "vw:1"}, {"side", "right"}}), "vw:3");
+    ASSERT_EQ(set("drawing.detail_view", {{"view", "vw:1"}}), "vw:4");
+    ASSERT_EQ(set("drawing.auxiliary_view", {{"view", "vw:1"}, {"face", face_facing("bd:1", 1)}}), "vw:5");
+    const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+    ok("sketch.draw",
+       {{"sketchId", sketch}, {"curves", {{{"type", "rectangle"}, {"start", xy(0, 100)}, {"end", xy(100, 150)}}}}});
+    const json rule = {{"thickness", 2}, {"bendRadius", 1.5}, {"kFactor", 0.42},
+                       {"relief", {{"type", "rectangular"}, {"width", 2}, {"depth", 4}}}};
+    ASSERT_EQ(result_of("feature.base_flange", {{"profile", "pr:" + sketch.substr(3) + ".0"}, {"rule", rule}})["bodyId"],
+              "bd:2");
+    ASSERT_EQ(set("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", "bd:2"}, {"x", 450}, {"y", 300}}), "vw:6");
   }
 
   std::string set(const std::string& command, json args) { return result_of(command, std::move(args))["view"]; }
@@ -95,6 +105,14 @@ TEST_F(DrawingSetView, EachKindRefusesTheKeysItDoesNotCarry) {
         {{"name", "View2"}, {"id", "vw:2"}, {"parent", "vw:1"}}, {"vw:2"}},
        {"a base view's offset", {{"view", "vw:1"}, {"offset", 20}}, invalid,
         "drawing_view.projected_from_anything_offset", {{"name", "View1"}, {"id", "vw:1"}, {"parent", ""}}, {"vw:1"}},
+       {"a detail's direction", {{"view", "vw:4"}, {"direction", "top"}}, invalid,
+        "drawing_view.detail_looks_exactly_where", {{"name", "View4"}, {"id", "vw:4"}, {"parent", "vw:1"}}, {"vw:4"}},
+       {"an auxiliary view's cut", {{"view", "vw:5"}, {"section", 3}}, invalid, "drawing_view.auxiliary_view_cut_built",
+        {{"name", "View5"}, {"id", "vw:5"}, {"parent", "vw:1"}}, {"vw:5"}},
+       {"a flat pattern's break", {{"view", "vw:6"}, {"broken", nullptr}}, invalid,
+        "drawing_view.flat_pattern_key_means_nothing", {{"key", "broken"}}, {"vw:6"}},
+       {"a flat pattern's empty body list", {{"view", "vw:6"}, {"bodies", json::array()}}, invalid,
+        "drawing_view.flat_pattern_view_draws", {{"count", 0}}, {"vw:6"}},
        {"a window on a base view", {{"view", "vw:1"}, {"detail", {{"radius", 2}}}}, invalid,
         "drawing_view.detail_view_window", {{"name", "View1"}, {"id", "vw:1"}}, {"vw:1"}},
        {"a zero offset", {{"view", "vw:2"}, {"offset", 0}}, invalid, "drawing_view.offset_greater_zero",
@@ -103,6 +121,18 @@ TEST_F(DrawingSetView, EachKindRefusesTheKeysItDoesNotCarry) {
         {{"id", "vw:99"}}, {"vw:99"}},
        {"a direction in capitals", {{"view", "vw:1"}, {"direction", "Top"}}, "SCHEMA_VALIDATION_FAILED",
         "schema_refusal.failed", nullptr, nullptr, "schema_refusal.check.hint"}});
+  // What the flat pattern, the detail and the auxiliary view do take.
+  changed({{"view", "vw:6"}, {"x", 440}, {"scale", 0.5}});
+  changed({{"view", "vw:4"}, {"x", 400}, {"detail", {{"radius", 3}}}});
+  EXPECT_EQ(listed("vw:4")["detail"]["radius"], 3);
+  changed({{"view", "vw:5"}, {"offset", 35}});
+  EXPECT_EQ(listed("vw:5")["offset"], 35);
+  // A new face re-aims the auxiliary view; the face reader's own refusal comes through unchanged.
+  const std::string bottom = face_facing("bd:1", -1);
+  EXPECT_EQ(changed({{"view", "vw:5"}, {"auxiliary", {{"face", bottom}}}})["auxiliary"]["face"], bottom);
+  const json no_face = refused_unchanged("drawing.set_view", {{"view", "vw:5"}, {"auxiliary", {{"face", "fc:1.99"}}}});
+  EXPECT_EQ(no_face["code"], "UNKNOWN_ENTITY") << no_face;
+  EXPECT_EQ(listed("vw:5")["auxiliary"]["face"], bottom);
 }
 
 TEST_F(DrawingSetView, ABreakBelongsToTheViewThatOwnsItsAxis) {

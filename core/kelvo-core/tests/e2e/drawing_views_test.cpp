@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "core_runner.hpp"
 
@@ -42,6 +43,31 @@ protected:
     const json listed = result_of("query.drawings")["drawings"][drawing]["sheets"][sheet]["views"];
     for (const json& placed : listed) ids.push_back(placed["id"]);
     return ids;
+  }
+  // The first face of the body whose query.measure row passes `wanted`.
+  std::string face_where(const std::string& body, const std::function<bool(const json&)>& wanted) {
+    for (int i = 0; i < 64; ++i) {
+      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      if (wanted(reply["result"]["entities"][0])) return id;
+    }
+    ADD_FAILURE() << "no such face of " << body;
+    return {};
+  }
+  static bool normal_is(const json& row, double x, double y, double z) {
+    if (!row.contains("normal") || !row["normal"].is_object()) return false;
+    const json& n = row["normal"];
+    return std::abs(n["x"].get<double>() - x) < 1e-6 && std::abs(n["y"].get<double>() - y) < 1e-6 &&
+           std::abs(n["z"].get<double>() - z) < 1e-6;
+  }
+  // Cuts a 45-degree chamfer along the block's edge at x 100, z 10; the sloping face.
+  std::string chamfer_face() {
+    const std::vector<std::string> edge =
+        edges_where("bd:1", [](double x, double, double z) { return std::abs(x - 100) < 1e-6 && std::abs(z - 10) < 1e-6; });
+    result_of("feature.chamfer", {{"edges", {{{"edge", edge.at(0)}, {"distance", 2}}}}});
+    const double c = std::sqrt(0.5);
+    return face_where("bd:1", [c](const json& row) { return normal_is(row, c, 0, c); });
   }
   // The next view placed on sh:1 takes this id: refusals use up no number.
   void expect_next_view(const std::string& id) {
@@ -211,6 +237,199 @@ TEST_F(DrawingViews, NothingProjectsOffAnIsometricViewAndBadNumbersAreRefused) {
        {"a cutting position", {{"view", "vw:1"}, {"side", "left"}, {"position", 3}}, schema, schema_failed, nullptr,
         nullptr, "schema_refusal.takes.hint"}});
   expect_next_view("vw:3");
+}
+
+TEST_F(DrawingViews, SectionViewsCutThroughTheMiddleOfWhatTheParentDrawsUnlessToldWhere) {
+  view("drawing.place_view", {{"sheet", "sh:1"}});
+  const json cut = view("drawing.section_view", {{"view", "vw:1"}, {"side", "right"}});
+  EXPECT_NEAR(cut["section"].get<double>(), 50, 1e-6);
+  EXPECT_EQ(cut["sectionArrow"], "right");
+  EXPECT_EQ(cut["direction"], "right");
+  EXPECT_NEAR(cut["offset"].get<double>(), 110, 1e-6);
+  EXPECT_EQ(last_step_label(), "Section view View2");
+  const json across = view("drawing.section_view", {{"view", "vw:1"}, {"side", "below"}, {"position", -4}});
+  EXPECT_EQ(across["section"], -4);
+  EXPECT_EQ(across["direction"], "bottom");
+  // A section is a parent like any other projected view.
+  EXPECT_EQ(view("drawing.project_view", {{"view", "vw:2"}, {"side", "right"}})["parent"], "vw:2");
+  expect_refusals("drawing.section_view",
+                  {{"a text for the position", {{"view", "vw:1"}, {"side", "left"}, {"position", "mid"}}, schema,
+                    schema_failed, nullptr, nullptr, "schema_refusal.check.hint"},
+                   {"a zero offset", {{"view", "vw:1"}, {"side", "left"}, {"offset", -1}}, invalid,
+                    "drawing_view.offset_greater_zero", json::object(), json::array()}});
+  expect_next_view("vw:5");
+}
+
+TEST_F(DrawingViews, DetailsEnlargeAWindowOfTheirParentAndSitBesideIt) {
+  view("drawing.place_view", {{"sheet", "sh:1"}});
+  const json detail = view("drawing.detail_view", {{"view", "vw:1"}});
+  EXPECT_EQ(detail["parent"], "vw:1");
+  EXPECT_NEAR(detail["detail"]["x"].get<double>(), 50, 1e-6);
+  EXPECT_NEAR(detail["detail"]["y"].get<double>(), 5, 1e-6);
+  EXPECT_NEAR(detail["detail"]["radius"].get<double>(), 2.5, 1e-6);
+  EXPECT_NEAR(detail["x"].get<double>(), 163.5, 1e-6);
+  EXPECT_NEAR(detail["y"].get<double>(), 100, 1e-6);
+  EXPECT_EQ(detail["scale"], nullptr);
+  EXPECT_EQ(detail["effectiveScale"], 2);
+  EXPECT_EQ(last_step_label(), "Detail view View2");
+  // A window given in part keeps the other defaults and moves the default place.
+  const json moved = view("drawing.detail_view", {{"view", "vw:1"}, {"detail", {{"x", -3}}}, {"scale", 3}});
+  EXPECT_EQ(moved["detail"]["x"], -3);
+  EXPECT_NEAR(moved["detail"]["radius"].get<double>(), 2.5, 1e-6);
+  EXPECT_NEAR(moved["x"].get<double>(), 148.5 + 100 + 10 + 3 * 2.5 + 3 * 3, 1e-6);
+  EXPECT_EQ(moved["effectiveScale"], 3);
+  const json placed = view("drawing.detail_view", {{"view", "vw:1"}, {"x", 20}, {"y", 0}, {"name", "A"}});
+  EXPECT_EQ(placed["x"], 20);
+  EXPECT_EQ(placed["y"], 0);
+  EXPECT_EQ(placed["name"], "A");
+
+  const json detail_of = {{"name", "View2"}, {"id", "vw:2"}, {"parent", "vw:1"}};
+  expect_refusals(
+      "drawing.detail_view",
+      {{"a window without size", {{"view", "vw:1"}, {"detail", {{"radius", 0}}}}, invalid,
+        "drawing_view.detail_radius_greater_zero", {{"parent_name", "View1"}}, json::array()},
+       {"a detail of a detail", {{"view", "vw:2"}}, invalid, "drawing_view.already_detail_view",
+        {{"name", "View2"}, {"id", "vw:2"}, {"parent", "vw:1"}, {"example", "{x, y, radius}"}}, {"vw:2"}},
+       {"a zero scale", {{"view", "vw:1"}, {"scale", 0}}, invalid, "drawing_refusal.scale_greater_zero",
+        json::object(), json::array(), "drawing_refusal.scale_greater_zero.hint_5"},
+       {"a window member nobody declares", {{"view", "vw:1"}, {"detail", {{"r", 2}}}}, schema, schema_failed,
+        nullptr, nullptr, "schema_refusal.check.hint"}});
+  expect_refusals("drawing.project_view", {{"off a detail", {{"view", "vw:2"}, {"side", "right"}}, invalid,
+                                            "drawing_view.detail_view_nothing_projects", detail_of, {"vw:2"}}});
+  expect_next_view("vw:5");
+}
+
+TEST_F(DrawingViews, AuxiliaryViewsHingeOnAFaceTheParentSeesOnEdge) {
+  const std::string slope = chamfer_face();
+  const std::string round = result_of("body.cylinder", {{"radius", 5}, {"height", 10}, {"origin", xyz(0, 80, 0)}})["bodyId"];
+  const std::string wall = face_where(round, [](const json& row) { return row.value("surface", "") == "cylinder"; });
+  const std::string front = face_where("bd:1", [](const json& row) { return normal_is(row, 0, -1, 0); });
+  view("drawing.place_view", {{"sheet", "sh:1"}});
+  const json folded = view("drawing.auxiliary_view", {{"view", "vw:1"}, {"face", slope}});
+  EXPECT_EQ(folded["parent"], "vw:1");
+  EXPECT_EQ(folded["auxiliary"]["face"], slope);
+  EXPECT_NEAR(folded["auxiliary"]["angle"].get<double>(), 45, 1e-9);
+  EXPECT_GT(folded["offset"].get<double>(), 10);
+  EXPECT_EQ(last_step_label(), "Auxiliary view View2");
+
+  view("drawing.project_view", {{"view", "vw:1"}, {"side", "right"}});                 // vw:3
+  view("drawing.section_view", {{"view", "vw:1"}, {"side", "above"}});                 // vw:4
+  view("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "isometric"}});         // vw:5
+  view("drawing.place_view", {{"sheet", "sh:1"}, {"bodies", {round}}, {"name", "Pin"}});  // vw:6
+  const json right = {{"face", slope}, {"name", "View3"}, {"id", "vw:3"}, {"degrees", 45}};
+  expect_refusals(
+      "drawing.auxiliary_view",
+      {{"a face the view sees leaning", {{"view", "vw:3"}, {"face", slope}}, invalid,
+        "drawing_view.face_not_seen_on_edge", right, {slope, "vw:3"}},
+       {"a face the view sees square on", {{"view", "vw:1"}, {"face", front}}, invalid,
+        "drawing_view.face_already_seen_square", {{"face", front}, {"name", "View1"}, {"id", "vw:1"}},
+        {front, "vw:1"}},
+       {"a curved face", {{"view", "vw:1"}, {"face", wall}}, invalid, "drawing_view.auxiliary_needs_planar_face",
+        nullptr, {wall}},
+       {"a face of a body the view does not draw", {{"view", "vw:6"}, {"face", slope}}, invalid,
+        "drawing_view.face_draw", {{"face", slope}, {"body", "bd:1"}, {"name", "Pin"}, {"id", "vw:6"}},
+        {slope, "bd:1", "vw:6"}},
+       {"off an auxiliary view", {{"view", "vw:2"}, {"face", slope}}, invalid,
+        "drawing_view.auxiliary_view_nothing_projects",
+        {{"from", "view"}, {"name", "View2"}, {"id", "vw:2"}, {"parent", "vw:1"}}, {"vw:2"},
+        "drawing_view.auxiliary_view_nothing_projects.hint_fold"},
+       {"off a section", {{"view", "vw:4"}, {"face", slope}}, invalid, "drawing_view.section_view_auxiliary_cut",
+        {{"name", "View4"}, {"id", "vw:4"}, {"parent", "vw:1"}}, {"vw:4"}},
+       {"off an isometric view", {{"view", "vw:5"}, {"face", slope}}, invalid,
+        "drawing_view.isometric_view_nothing_projects", {{"name", "View5"}, {"id", "vw:5"}}, json::array(),
+        "drawing_view.isometric_view_nothing_projects.hint_drawing_view"},
+       {"a zero offset", {{"view", "vw:1"}, {"face", slope}, {"offset", 0}}, invalid,
+        "drawing_view.offset_greater_zero", json::object(), json::array(), "drawing_view.offset_greater_zero.hint_2"},
+       {"no face", {{"view", "vw:1"}}, schema, schema_failed, nullptr, nullptr, "schema_refusal.check.hint"}});
+  expect_refusals("drawing.project_view",
+                  {{"off an auxiliary view", {{"view", "vw:2"}, {"side", "left"}}, invalid,
+                    "drawing_view.auxiliary_view_nothing_projects",
+                    {{"from", "view"}, {"name", "View2"}, {"id", "vw:2"}, {"parent", "vw:1"}}, {"vw:2"}}});
+  // A detail of an auxiliary view is an enlargement like any other.
+  EXPECT_EQ(view("drawing.detail_view", {{"view", "vw:2"}})["parent"], "vw:2");
+}
+
+TEST_F(DrawingViews, FlatPatternViewsLayOutADevelopableBlank) {
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", sketch},
+                     {"curves", {{{"type", "rectangle"}, {"start", {{"x", 0}, {"y", 200}}}, {"end", {{"x", 60}, {"y", 230}}}}}}});
+  const json rule = {{"thickness", 2}, {"bendRadius", 1.5}, {"kFactor", 0.42},
+                     {"relief", {{"type", "rectangular"}, {"width", 2}, {"depth", 4}}}};
+  const std::string plate =
+      result_of("feature.base_flange", {{"profile", "pr:" + sketch.substr(3) + ".0"}, {"rule", rule}})["bodyId"];
+  const json blank = view("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", plate}, {"x", 40}});
+  EXPECT_EQ(blank["flatPattern"], true);
+  EXPECT_EQ(blank["bodies"], (json{plate}));
+  EXPECT_EQ(blank["x"], 40);
+  EXPECT_EQ(blank["y"], 105);
+  EXPECT_EQ(blank["hiddenLines"], false);
+  EXPECT_EQ(last_step_label(), "Flat pattern view View1");
+  // Projecting off the blank is allowed; enlarging or folding it would picture the folded part.
+  EXPECT_EQ(view("drawing.project_view", {{"view", "vw:1"}, {"side", "right"}})["parent"], "vw:1");
+  expect_refusals("drawing.detail_view",
+                  {{"a detail of a blank", {{"view", "vw:1"}}, invalid, "drawing_flat_view.carries_no_view",
+                    {{"name", "View1"}, {"id", "vw:1"}, {"what", "detail"}}, {"vw:1"}}});
+  expect_refusals(
+      "drawing.flat_pattern_view",
+      {{"a body without a sheet-metal rule", {{"sheet", "sh:1"}, {"body", "bd:1"}}, invalid,
+        "flat_pattern.body_carries_sheet_metal", {{"id", "bd:1"}}, {"bd:1"}},
+       {"a sketch", {{"sheet", "sh:1"}, {"body", sketch}}, invalid, "id_text.not_body", {{"text", sketch}}, {sketch},
+        "id_text.not_body.hint_drawing_view"},
+       {"a direction", {{"sheet", "sh:1"}, {"body", plate}, {"direction", "top"}}, schema, schema_failed, nullptr,
+        nullptr, "schema_refusal.takes.hint"},
+       {"no body", {{"sheet", "sh:1"}}, schema, schema_failed, nullptr, nullptr, "schema_refusal.check.hint"}});
+  expect_next_view("vw:3");
+}
+
+TEST_F(DrawingViews, RemovingAViewTakesItsWholeFamilyAndOneUndoBringsItBack) {
+  view("drawing.place_view", {{"sheet", "sh:1"}});                               // vw:1 front
+  view("drawing.project_view", {{"view", "vw:1"}, {"side", "right"}});            // vw:2
+  view("drawing.project_view", {{"view", "vw:1"}, {"side", "above"}});            // vw:3
+  view("drawing.section_view", {{"view", "vw:2"}, {"side", "right"}});            // vw:4
+  view("drawing.detail_view", {{"view", "vw:1"}});                                // vw:5
+  const std::vector<std::string> all{"vw:1", "vw:2", "vw:3", "vw:4", "vw:5"};
+  const json before = result_of("query.drawings");
+
+  const json removed = view("drawing.remove_view", {{"view", "vw:1"}});
+  EXPECT_EQ(removed, (json{{"view", "vw:1"}, {"name", "View1"}, {"sheet", "sh:1"}, {"drawing", "dw:1"},
+                           {"projected", {"vw:2", "vw:3", "vw:5", "vw:4"}}}));
+  EXPECT_TRUE(views_on().empty());
+  EXPECT_EQ(last_step_label(), "Remove view View1");
+  ok("doc.undo");
+  EXPECT_EQ(views_on(), all);
+  EXPECT_EQ(result_of("query.drawings"), before);
+
+  EXPECT_EQ(view("drawing.remove_view", {{"view", "vw:4"}})["projected"], json::array()) << "a leaf goes alone";
+  EXPECT_EQ(views_on(), (std::vector<std::string>{"vw:1", "vw:2", "vw:3", "vw:5"}));
+  expect_refusals("drawing.remove_view",
+                  {{"a view that went", {{"view", "vw:4"}}, unknown, "entity.unknown_view", {{"id", "vw:4"}}, {"vw:4"}},
+                   {"a sheet", {{"view", "sh:1"}}, invalid, "drawing_refusal.view_id", {{"view", "sh:1"}}, {"sh:1"}},
+                   {"no view", json::object(), schema, schema_failed, nullptr, nullptr, "schema_refusal.check.hint"}});
+}
+
+TEST_F(DrawingViews, EveryViewMadeIsOneUndoStepThatRedoRestoresAsItWas) {
+  const std::string slope = chamfer_face();
+  view("drawing.place_view", {{"sheet", "sh:1"}});
+  const std::vector<std::pair<std::string, json>> made{
+      {"drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}}},
+      {"drawing.project_view", {{"view", "vw:1"}, {"side", "below"}}},
+      {"drawing.section_view", {{"view", "vw:1"}, {"side", "left"}}},
+      {"drawing.detail_view", {{"view", "vw:1"}, {"detail", {{"radius", 4}}}}},
+      {"drawing.auxiliary_view", {{"view", "vw:1"}, {"face", slope}}},
+  };
+  for (const auto& [command, args] : made) {
+    SCOPED_TRACE(command);
+    const json before = result_of("query.drawings");
+    const std::size_t steps = history_steps();
+    const json reply = view(command, args);
+    EXPECT_EQ(history_steps(), steps + 1);
+    const json after = result_of("query.drawings");
+    ok("doc.undo");
+    EXPECT_EQ(result_of("query.drawings"), before);
+    ok("doc.redo");
+    EXPECT_EQ(result_of("query.drawings"), after);
+    EXPECT_EQ(views_on().back(), reply["view"]);
+  }
 }
 
 }  // namespace

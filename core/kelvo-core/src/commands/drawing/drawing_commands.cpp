@@ -14,6 +14,11 @@
   command(query_drawings)               \
   command(drawing_place_view)           \
   command(drawing_project_view)         \
+  command(drawing_section_view)         \
+  command(drawing_detail_view)          \
+  command(drawing_auxiliary_view)       \
+  command(drawing_flat_pattern_view)    \
+  command(drawing_remove_view)          \
   command(drawing_set_view)
 
 namespace kelvo::bus {
