@@ -221,7 +221,8 @@ TEST_F(ViewSettings, ValuesAreCheckedInTheOrderTheyAreRead) {
   // The face is checked afresh: one the front view sees square on is no hinge.
   EXPECT_EQ(refused({{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.2"}}}}).args["face"], "fc:1.2");
   const doc::DrawingTable before = document.drawings();
-  EXPECT_TRUE(set_view(document, {{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.9"}}}}, options(), faces).face_refused);
+  const json unread = {{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.9"}}}};
+  EXPECT_TRUE(set_view(document, unread, options(), faces).face_refused);
   EXPECT_TRUE(document.drawings() == before);
 }
 
@@ -259,7 +260,8 @@ TEST_F(ViewSettings, BreaksAreReadWithTheirDefaultGap) {
       {{{"axis", "x"}, {"to", 2}}, {"drawing_view.broken_number", {{"key", "from"}}}},
       {{{"axis", "x"}, {"from", 1}, {"to", "2"}}, {"drawing_view.broken_number", {{"key", "to"}}}},
       {{{"axis", "x"}, {"from", 40}, {"to", 40}}, {"drawing_view.broken_greater_broken_from", json::object()}},
-      {{{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 0}}, {"drawing_view.broken_gap_greater_zero", {{"limit", "10"}}}},
+      {{{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 0}},
+       {"drawing_view.broken_gap_greater_zero", {{"limit", "10"}}}},
       {{{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", nullptr}},
        {"drawing_view.broken_gap_greater_zero", {{"limit", "10"}}}},
   };
@@ -362,7 +364,8 @@ TEST_F(ViewSettings, AViewIsDrawnWithABreakOrABreakOutNotBoth) {
   EXPECT_EQ(child.id, "drawing_view.folded_off_about_axis_2");
   EXPECT_EQ(child.entities, (std::vector<std::string>{"vw:1", "vw:2"}));
   ok({{"view", "vw:1"}, {"breakout", window}});
-  const Refused pocket = refused({{"view", "vw:1"}, {"broken", {{"axis", "y"}, {"from", 1}, {"to", 3}}}, {"breakout", nullptr}});
+  const Refused pocket =
+      refused({{"view", "vw:1"}, {"broken", {{"axis", "y"}, {"from", 1}, {"to", 3}}}, {"breakout", nullptr}});
   EXPECT_EQ(pocket.id, "drawing_view.broken_out_view_drawn");
   EXPECT_EQ(pocket.args, (json{{"name", "View1"}, {"id", "vw:1"}, {"example", "{breakout: null}"}}));
 }

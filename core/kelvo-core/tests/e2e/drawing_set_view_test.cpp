@@ -23,8 +23,8 @@ protected:
   void SetUp() override {
     launch();
     result_of("doc.new");
-    ASSERT_EQ(result_of("body.box", {{"width", 100}, {"depth", 40}, {"height", 10}, {"origin", xyz(0, 0, 0)}})["bodyId"],
-              "bd:1");
+    const json block = {{"width", 100}, {"depth", 40}, {"height", 10}, {"origin", xyz(0, 0, 0)}};
+    ASSERT_EQ(result_of("body.box", block)["bodyId"], "bd:1");
     result_of("drawing.create", {{"standard", "asme"}});
     result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 600}, {"height", 400}});
     ASSERT_EQ(set("drawing.place_view", {{"sheet", "sh:1"}, {"bodies", {"bd:1"}}, {"x", 150}, {"y", 150}}), "vw:1");
@@ -37,8 +37,8 @@ protected:
        {{"sketchId", sketch}, {"curves", {{{"type", "rectangle"}, {"start", xy(0, 100)}, {"end", xy(100, 150)}}}}});
     const json rule = {{"thickness", 2}, {"bendRadius", 1.5}, {"kFactor", 0.42},
                        {"relief", {{"type", "rectangular"}, {"width", 2}, {"depth", 4}}}};
-    ASSERT_EQ(result_of("feature.base_flange", {{"profile", "pr:" + sketch.substr(3) + ".0"}, {"rule", rule}})["bodyId"],
-              "bd:2");
+    const json flange = {{"profile", "pr:" + sketch.substr(3) + ".0"}, {"rule", rule}};
+    ASSERT_EQ(result_of("feature.base_flange", flange)["bodyId"], "bd:2");
     ASSERT_EQ(set("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", "bd:2"}, {"x", 450}, {"y", 300}}), "vw:6");
   }
 
@@ -101,13 +101,15 @@ TEST_F(DrawingSetView, SentSettingsAreWrittenAsOneStepAndUndone) {
 TEST_F(DrawingSetView, EachKindRefusesTheKeysItDoesNotCarry) {
   expect_refusals(
       "drawing.set_view",
-      {{"a projected view's place", {{"view", "vw:2"}, {"x", 10}}, bad_argument, "drawing_view.projected_from_aim_place",
+      {{"a projected view's place", {{"view", "vw:2"}, {"x", 10}}, bad_argument,
+        "drawing_view.projected_from_aim_place",
         {{"name", "View2"}, {"id", "vw:2"}, {"parent", "vw:1"}}, {"vw:2"}},
        {"a base view's offset", {{"view", "vw:1"}, {"offset", 20}}, bad_argument,
         "drawing_view.projected_from_anything_offset", {{"name", "View1"}, {"id", "vw:1"}, {"parent", ""}}, {"vw:1"}},
        {"a detail's direction", {{"view", "vw:4"}, {"direction", "top"}}, bad_argument,
         "drawing_view.detail_looks_exactly_where", {{"name", "View4"}, {"id", "vw:4"}, {"parent", "vw:1"}}, {"vw:4"}},
-       {"an auxiliary view's cut", {{"view", "vw:5"}, {"section", 3}}, bad_argument, "drawing_view.auxiliary_view_cut_built",
+       {"an auxiliary view's cut", {{"view", "vw:5"}, {"section", 3}}, bad_argument,
+        "drawing_view.auxiliary_view_cut_built",
         {{"name", "View5"}, {"id", "vw:5"}, {"parent", "vw:1"}}, {"vw:5"}},
        {"a flat pattern's break", {{"view", "vw:6"}, {"broken", nullptr}}, bad_argument,
         "drawing_view.flat_pattern_key_means_nothing", {{"key", "broken"}}, {"vw:6"}},
@@ -141,11 +143,13 @@ TEST_F(DrawingSetView, ABreakBelongsToTheViewThatOwnsItsAxis) {
   const json band = {{"axis", "x"}, {"from", 40}, {"to", 70}};
   expect_refusals(
       "drawing.set_view",
-      {{"the top view's x band", {{"view", "vw:2"}, {"broken", band}}, bad_argument, "drawing_view.folded_off_about_axis",
+      {{"the top view's x band", {{"view", "vw:2"}, {"broken", band}}, bad_argument,
+        "drawing_view.folded_off_about_axis",
         {{"name", "View2"}, {"id", "vw:2"}, {"parent", "vw:1"}}, {"vw:2", "vw:1"}},
        {"an empty run", {{"view", "vw:1"}, {"broken", {{"axis", "x"}, {"from", 40}, {"to", 40}}}}, bad_argument,
         "drawing_view.broken_greater_broken_from", json::object(), json::array()},
-       {"a zero gap", {{"view", "vw:1"}, {"broken", {{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 0}}}}, bad_argument,
+       {"a zero gap", {{"view", "vw:1"}, {"broken", {{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 0}}}},
+        bad_argument,
         "drawing_view.broken_gap_greater_zero", {{"limit", "10"}}, json::array()}});
   const json error = error_of("drawing.set_view", {{"view", "vw:2"}, {"broken", band}});
   EXPECT_EQ(error["message"], "View2 (vw:2) is folded off vw:1 about that axis, so a break along it is vw:1's.");
