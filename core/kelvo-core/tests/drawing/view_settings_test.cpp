@@ -396,6 +396,29 @@ TEST_F(ViewSettings, TheResultIsJudgedWhereTwoSettingsMeet) {
   EXPECT_EQ(far.args["name2"], "View1");
 }
 
+// A replay hands over arguments no schema checked: every odd value is refused or taken, and a
+// refusal leaves the drawings as they were.
+TEST_F(ViewSettings, ValuesNoSchemaCheckedAreRefusedOrTakenNeverThrown) {
+  const json odd[] = {nullptr, true, "x", json::array(), json::object(), {1, 2}, {{"x", "a"}}, 1e308, -1e308, 0, -2,
+                      {{"axis", "y"}, {"from", 0}, {"to", 1e308}}};
+  const char* keys[] = {"bodies", "direction", "x", "y", "offset", "section", "detail", "auxiliary", "broken",
+                        "breakout", "scale", "hiddenLines", "tangentEdges"};
+  for (const char* view_id : {"vw:1", "vw:2", "vw:4", "vw:5", "vw:6", "vw:7", "vw:8"}) {
+    for (const char* key : keys) {
+      for (const json& value : odd) {
+        const json args = {{"view", view_id}, {key, value}};
+        const doc::DrawingTable before = document.drawings();
+        ViewAnswer answer;
+        EXPECT_NO_THROW(answer = set_view(document, args, options(), faces)) << args;
+        if (answer.refused()) EXPECT_TRUE(document.drawings() == before) << args;
+      }
+    }
+  }
+  for (const json& args : {json::array(), json("vw:1"), json{{"view", 1}, {"x", 1}}}) {
+    EXPECT_TRUE(set_view(document, args, options(), faces).answer.refusal) << args;
+  }
+}
+
 TEST_F(ViewSettings, UndoPutsTheViewBack) {
   const doc::DrawingTable before = document.drawings();
   ok({{"view", "vw:1"}, {"broken", {{"axis", "x"}, {"from", 40}, {"to", 70}}}, {"x", 20}});
