@@ -197,6 +197,19 @@ TEST_F(ReplaceComponent, RefusalsNameWhatIsWrongAndChangeNothing) {
                                        {{"occurrence", "oc:1"}, {"path", file("x.kelvo")}, {"content", "AA"}});
   EXPECT_EQ(twice["code"], "INVALID_ARGUMENT") << twice;
 
+  // A placement with nothing in it, and a part whose corners lie on one line (a cylinder's seam),
+  // cannot be measured.
+  const std::string empty = result_of("assembly.test_placement", {{"name", "Empty"}})["occurrenceId"];
+  const std::string rod = component_of(cylinder(2, 10), "Rod")["occurrenceId"];
+  expect_plain_refusals(
+      "assembly.replace_component",
+      {{"an empty placement", {{"occurrence", empty}, {"component", "cp:2"}}, "RESULT_INVALID",
+        empty + " holds no bodies, so where it sits cannot be measured.",
+        "Call query.tree - this placement has nothing in it to replace.", {empty}},
+       {"corners on one line", {{"occurrence", rod}, {"component", "cp:2"}}, "RESULT_INVALID",
+        rod + "'s corners all lie on one line, so how far it has been turned cannot be measured.",
+        "Place the other part with assembly.place_component and move it there with feature.move.", {rod}}});
+
   // A placement whose part is a mesh cannot be measured.
   const std::string mesh = result_of("body.to_mesh", {{"body", box(5, 5, 5)}})["bodyId"];
   const std::string meshed = result_of("assembly.test_placement", {{"bodies", {mesh}}, {"name", "Meshed"}})["occurrenceId"];
@@ -301,13 +314,23 @@ TEST_F(ReplaceJointedPin, ResolvingRefusesToMoveAPartInsideAGroundedOne) {
 }
 
 TEST_F(ReplaceJointedPin, ASubAssemblyIsReplacedWholeOnceTheJointsInsideItAreDropped) {
-  const std::string pair = result_of("assembly.create_component", {{"occurrences", {"oc:1", "oc:2"}}, {"name", "Pair"}})
-                               ["occurrenceId"];
+  const json made = result_of("assembly.create_component", {{"occurrences", {"oc:1", "oc:2"}}, {"name", "Pair"}});
+  const std::string pair = made["occurrenceId"];
+  ASSERT_EQ(made["componentId"], "cp:6");
   const json refused = refused_unchanged("assembly.replace_component", {{"occurrence", pair}, {"component", "cp:5"}});
   EXPECT_EQ(refused["messageId"], "replace_joint.internal_retired");
   EXPECT_EQ(refused["message"], "Revolute1 (jt:1) joins two parts inside " + pair +
                                     ", which the swap retires, so there is nothing left for it to join.");
   EXPECT_EQ(refused["details"]["dropJoints"], json({"jt:1"}));
+  expect_plain_refusals(
+      "assembly.replace_component",
+      {{"a joint inside it to re-solve", {{"occurrence", pair}, {"component", "cp:5"}, {"resolveJoints", {"jt:1"}}},
+        "INVALID_ARGUMENT",
+        "jt:1 joins two parts inside " + pair + ", which the swap retires, so there is nothing to re-solve it onto.",
+        "Send it in dropJoints instead.", {"jt:1", pair}},
+       {"a part inside itself", {{"occurrence", "oc:2"}, {"component", "cp:6"}}, "INVALID_ARGUMENT",
+        "oc:2 is inside " + pair + ", a placement of cp:6, so cp:6 cannot go in its place - it would sit inside itself.",
+        "Pick a part that is not one of the sub-assemblies holding oc:2.", {"oc:2", pair, "cp:6"}}});
 
   const json result = result_of("assembly.replace_component",
                                 {{"occurrence", pair}, {"component", "cp:5"}, {"dropJoints", {"jt:1"}}});
@@ -331,6 +354,11 @@ TEST_F(ReplaceJointedPin, JointListsAreCheckedBeforeAnythingIsBuilt) {
            "Send it in dropJoints instead and joint the new part afresh with assembly.create_joint, or replace the "
            "child of jt:1.",
            {"jt:1", "oc:1"}},
+          {"a joint to re-solve that does not join it",
+           {{"occurrence", "oc:3"}, {"component", "cp:5"}, {"resolveJoints", {"jt:1"}}}, "INVALID_ARGUMENT",
+           "jt:1 does not join oc:3, so replacing it cannot re-solve that joint.",
+           "Name only joints on oc:3 in resolveJoints - query.joints reports each joint's parent and child.",
+           {"jt:1", "oc:3"}},
           {"one joint in both lists",
            {{"occurrence", "oc:2"}, {"component", "cp:4"}, {"dropJoints", {"jt:1"}}, {"resolveJoints", {"jt:1"}}},
            "INVALID_ARGUMENT", "jt:1 is in both dropJoints and resolveJoints, and a joint cannot be deleted and kept.",
