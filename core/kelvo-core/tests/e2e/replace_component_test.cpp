@@ -210,6 +210,17 @@ TEST_F(ReplaceComponent, RefusalsNameWhatIsWrongAndChangeNothing) {
         rod + "'s corners all lie on one line, so how far it has been turned cannot be measured.",
         "Place the other part with assembly.place_component and move it there with feature.move.", {rod}}});
 
+  // A placed part edited since it was placed no longer matches its own design.
+  ok("feature.fillet", {{"edges", {{{"edge", "eg:1.0"}, {"radius", 1}}}}});
+  const json changed = refused_unchanged("assembly.replace_component", {{"occurrence", "oc:1"}, {"component", "cp:2"}});
+  EXPECT_EQ(changed["code"], "RESULT_INVALID");
+  EXPECT_TRUE(changed["message"].get<std::string>().starts_with("oc:1 has been changed since it was placed (bd:1 has "))
+      << changed;
+  EXPECT_TRUE(changed["message"].get<std::string>().ends_with(
+      " corners where its part has 8), so where it sits cannot be measured."))
+      << changed;
+  EXPECT_EQ(changed["entities"], json({"oc:1", "bd:1"}));
+
   // A placement whose part is a mesh cannot be measured.
   const std::string mesh = result_of("body.to_mesh", {{"body", box(5, 5, 5)}})["bodyId"];
   const std::string meshed = result_of("assembly.test_placement", {{"bodies", {mesh}}, {"name", "Meshed"}})["occurrenceId"];
