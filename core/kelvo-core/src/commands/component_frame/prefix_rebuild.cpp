@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/registry.hpp"
@@ -24,16 +25,24 @@ PrefixRebuild rebuild_through_feature(const Context& context, const Registry& re
   records.erase(placing + 1, records.end());
   std::vector<doc::DocumentParameter> parameters;
   if (slot.document) parameters.assign(slot.document->parameters().begin(), slot.document->parameters().end());
-  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  DocumentSlot& scratch_slot = scratch->documents.front();
-  if (slot.document) scratch_slot.document.emplace(slot.document->name(), slot.document->units());
-  const journal::ReplayResult replayed = journal::replay(records, registry, *scratch, parameters);
-  if (!replayed.firstFailure.empty()) {
-    rebuilt.failure = replayed.firstFailure;
-    rebuilt.failure_payload = replayed.firstFailurePayload;
-    return rebuilt;
+  // Steps whose arguments are expressions read parameters that later steps of the prefix may set,
+  // so such a prefix runs a second time from the parameters the first run ended with.
+  const int runs = timeline_uses_expressions(shared_records(records)) ? 2 : 1;
+  for (int run = 0; run < runs; ++run) {
+    std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
+    DocumentSlot& scratch_slot = scratch->documents.front();
+    if (slot.document) scratch_slot.document.emplace(slot.document->name(), slot.document->units());
+    const journal::ReplayResult replayed = journal::replay(records, registry, *scratch, parameters);
+    if (!replayed.firstFailure.empty()) {
+      rebuilt.failure = replayed.firstFailure;
+      rebuilt.failure_payload = replayed.firstFailurePayload;
+      rebuilt.document.reset();
+      return rebuilt;
+    }
+    if (!scratch_slot.document) return rebuilt;
+    parameters.assign(scratch_slot.document->parameters().begin(), scratch_slot.document->parameters().end());
+    rebuilt.document = std::move(scratch_slot.document);
   }
-  if (scratch_slot.document) rebuilt.document = std::move(scratch_slot.document);
   return rebuilt;
 }
 
