@@ -6,6 +6,7 @@
 // stood, are dropped or re-solved when the caller says so, and refuse the swap otherwise.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "assembly/part_pose.hpp"
@@ -436,6 +437,7 @@ std::optional<Outcome> given_anchors(Call& call, const json& anchors) {
                  "Leave anchors out and Kelvo measures them; they are what a replace records, carried back by "
                  "feature.edit.");
   }
+  std::map<std::uint64_t, std::vector<Vec3>> corners_by_body;  // each body's corners read once
   for (const json& item : anchors) {
     const std::string corner = item.is_object() ? item.value("corner", std::string()) : std::string();
     const json at = item.is_object() ? item.value("at", json::object()) : json::object();
@@ -448,12 +450,14 @@ std::optional<Outcome> given_anchors(Call& call, const json& anchors) {
     }
     const doc::Body* body = call.document.find_body(entity_text(doc::EntityKind::body, *id->owner));
     std::optional<std::uint64_t> index;
-    std::vector<Vec3> corners;
+    const std::vector<Vec3>* corners = nullptr;
     if (body && call.in_subtree.contains(body->occurrence)) {
       index = body->vertex_index_of(id->index);
-      corners = corners_of(body->brep_solid());
+      auto [at, fresh] = corners_by_body.try_emplace(body->number);
+      if (fresh) at->second = corners_of(body->brep_solid());
+      corners = &at->second;
     }
-    if (!index || *index >= corners.size()) {
+    if (!index || !corners || *index >= corners->size()) {
       return plain(ErrorCode::result_invalid,
                    "Anchor " + corner + " is not a corner of " + oc + " as it stands, so where it sits cannot be "
                                         "measured.",
@@ -461,7 +465,7 @@ std::optional<Outcome> given_anchors(Call& call, const json& anchors) {
                    "part.",
                    {corner, oc});
     }
-    call.anchor_to.push_back(corners[*index]);
+    call.anchor_to.push_back((*corners)[*index]);
     call.anchor_from.push_back({at["x"].get<double>(), at["y"].get<double>(), at["z"].get<double>()});
   }
   call.tolerance = assembly::fit_tolerance(call.anchor_from);
