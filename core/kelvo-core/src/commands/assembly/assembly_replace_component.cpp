@@ -307,7 +307,11 @@ std::optional<Outcome> check_joint_lists(Call& call) {
     if (!id || id->kind != doc::EntityKind::joint || id->owner) return std::nullopt;
     return item.get<std::string>();
   };
-  for (const json& item : drops ? *drops : json::array()) {
+  // Sets beside the ordered lists, so that a long list is checked in one pass.
+  std::set<std::uint64_t> dropping;
+  std::set<std::uint64_t> resolving;
+  static const json none = json::array();
+  for (const json& item : drops ? *drops : none) {
     const std::optional<std::string> id = read_id(item);
     if (!id) {
       return plain(ErrorCode::invalid_argument, "dropJoints names " + item_text(item) + ", which is not a joint id.",
@@ -324,16 +328,14 @@ std::optional<Outcome> check_joint_lists(Call& call) {
                    "Name only joints on " + oc + " in dropJoints - query.joints reports each joint's parent and child.",
                    {*id, oc});
     }
-    if (std::find(call.drop.begin(), call.drop.end(), joint->number) == call.drop.end()) {
-      call.drop.push_back(joint->number);
-    }
+    if (dropping.insert(joint->number).second) call.drop.push_back(joint->number);
   }
   const json* resolves = call.args.contains("resolveJoints") ? &call.args["resolveJoints"] : nullptr;
   if (resolves && !resolves->is_array()) {
     return plain(ErrorCode::invalid_argument, "resolveJoints must be a list of joint ids.",
                  "Send e.g. {\"resolveJoints\": [\"jt:1\"]} - query.joints lists every joint.");
   }
-  for (const json& item : resolves ? *resolves : json::array()) {
+  for (const json& item : resolves ? *resolves : none) {
     const std::optional<std::string> id = read_id(item);
     if (!id) {
       return plain(ErrorCode::invalid_argument,
@@ -353,7 +355,7 @@ std::optional<Outcome> check_joint_lists(Call& call) {
                          "it onto.",
                    "Send it in dropJoints instead.", {*id, oc});
     }
-    if (child_in && std::find(call.drop.begin(), call.drop.end(), joint->number) != call.drop.end()) {
+    if (child_in && dropping.contains(joint->number)) {
       return plain(ErrorCode::invalid_argument,
                    *id + " is in both dropJoints and resolveJoints, and a joint cannot be deleted and kept.",
                    "Name it in one list: dropJoints deletes it, resolveJoints moves the new part onto it.", {*id});
@@ -373,9 +375,7 @@ std::optional<Outcome> check_joint_lists(Call& call) {
                        " in resolveJoints - query.joints reports each joint's parent and child.",
                    {*id, oc});
     }
-    if (std::find(call.resolve.begin(), call.resolve.end(), joint->number) == call.resolve.end()) {
-      call.resolve.push_back(joint->number);
-    }
+    if (resolving.insert(joint->number).second) call.resolve.push_back(joint->number);
   }
   return std::nullopt;
 }
