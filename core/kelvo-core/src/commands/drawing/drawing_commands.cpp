@@ -11,7 +11,8 @@
   command(drawing_add_sheet)            \
   command(drawing_remove_sheet)         \
   command(drawing_set_sheet)            \
-  command(query_drawings)
+  command(query_drawings)               \
+  command(query_view_geometry)
 
 namespace kelvo::bus {
 
