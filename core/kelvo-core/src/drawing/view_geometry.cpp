@@ -19,6 +19,11 @@ namespace kelvo::drawing {
 namespace {
 
 constexpr MessageTemplate unprojected{"drawing.view_unprojected", "This view could not be projected: {reason}"};
+// A cut the kernel could not make leaves its body out as though it held no material: a print that
+// silently misses a body is wrong, so the view is refused instead.
+constexpr MessageTemplate cuts_failed{"drawing.view_cuts_failed",
+                                      "the geometry kernel could not make {count} of the cuts this view needs, so "
+                                      "the picture would miss material"};
 constexpr MessageTemplate unprojected_hint{
     "drawing.view_unprojected.hint",
     "Check that every body it draws is a solid; drawing.set_view can change which bodies it names."};
@@ -37,6 +42,7 @@ struct Picture {
   std::vector<kernel::BreakLine> break_lines;
   std::optional<std::uint64_t> remaining;
   std::optional<double> floor_height;
+  std::uint64_t failed_cuts = 0;
 };
 
 void take_projection(Picture& picture, kernel::ViewProjection&& projected, bool counted) {
@@ -47,6 +53,7 @@ void take_projection(Picture& picture, kernel::ViewProjection&& projected, bool 
   picture.breakout_boundary = std::move(projected.breakout_boundary);
   picture.break_lines = std::move(projected.break_lines);
   picture.floor_height = projected.floor_height;
+  picture.failed_cuts = projected.skipped;
   if (counted) picture.remaining = projected.count;
 }
 
@@ -263,6 +270,7 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   if (!view.flatPattern) {
     kernel::KernelError error;
     picture = project_view(sheet, view, projection, basis, cut, shapes, error);
+    if (!error.reports_failure() && picture.failed_cuts > 0) error.set(cuts_failed, {{"count", picture.failed_cuts}});
     if (error.reports_failure()) {
       return {json::object(), DrawingRefusal{ErrorCode::kernel_op_failed,
                                              unprojected,
