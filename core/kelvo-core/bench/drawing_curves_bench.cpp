@@ -367,7 +367,7 @@ const doc::Document& plate_drawing() {
 void BM_ViewGeometryPlate(benchmark::State& state) {
   const doc::Document& document = plate_drawing();
   const drawing::ViewGeometryServices services{
-      [](const kernel::Curve2d& curve) { return bus::curve2d_to_json(curve, false); }, nullptr};
+      [](const kernel::Curve2d& curve) { return bus::curve2d_to_json(curve, false); }, nullptr, {}};
   for (auto _ : state) {
     for (const char* view : {"vw:1", "vw:2", "vw:3"}) {
       benchmark::DoNotOptimize(

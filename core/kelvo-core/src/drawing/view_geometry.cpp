@@ -1,7 +1,6 @@
 #include "drawing/view_geometry.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include "document/drawing_steps.hpp"
 #include "drawing/drawing_json.hpp"
@@ -10,7 +9,6 @@
 #include "drawing/view_rows.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/view_snaps.hpp"
-#include "kelvo/entity_id.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/view_cuts.hpp"
@@ -27,10 +25,6 @@ constexpr MessageTemplate cuts_failed{"drawing.view_cuts_failed",
 constexpr MessageTemplate unprojected_hint{
     "drawing.view_unprojected.hint",
     "Check that every body it draws is a solid; drawing.set_view can change which bodies it names."};
-
-// A fold is still seen on edge while the face's normal leans at most this far (as a cosine) out
-// of the parent's paper.
-constexpr double on_edge_cosine = 0.0001;
 
 // The curves of one projection, before they are written.
 struct Picture {
@@ -176,28 +170,6 @@ Picture project_view(const doc::Sheet& sheet, const doc::View& view, doc::Projec
 
 }  // namespace
 
-std::vector<const doc::Body*> view_source_bodies(const doc::Document& document, const doc::View& view) {
-  std::vector<const doc::Body*> bodies;
-  if (view.bodies.empty()) {
-    for (const doc::Body& body : document.bodies()) {
-      if (body.is_exact_solid()) bodies.push_back(&body);
-    }
-    return bodies;
-  }
-  for (const std::string& id : view.bodies) {
-    const doc::Body* body = document.find_body(id);
-    if (body && body->is_exact_solid()) bodies.push_back(body);
-  }
-  return bodies;
-}
-
-std::vector<const kernel::Solid*> view_source_shapes(const std::vector<const doc::Body*>& bodies) {
-  std::vector<const kernel::Solid*> shapes;
-  shapes.reserve(bodies.size());
-  for (const doc::Body* body : bodies) shapes.push_back(&body->brep_solid());
-  return shapes;
-}
-
 kernel::PlaneFrame view_frame_at_origin(const ViewBasis& basis) { return {{}, basis.right, basis.up, basis.normal}; }
 
 std::optional<kernel::PlaneFrame> section_cut_frame(const doc::Sheet& sheet, const doc::View& section,
@@ -217,28 +189,14 @@ std::optional<kernel::PlaneFrame> section_cut_frame(const doc::Sheet& sheet, con
 }
 
 bool auxiliary_dangling(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
-                        doc::ProjectionAngle projection) {
+                        doc::ProjectionAngle projection, const FaceReader& faces) {
   if (!view.auxiliary) return false;
   const doc::View* parent = parent_view(sheet, view);
   if (parent == nullptr) return true;
-  const std::optional<doc::EntityId> face_id = doc::parse_entity_id(view.auxiliary->face);
-  if (!face_id || face_id->kind != doc::EntityKind::face || !face_id->owner) return true;
-  const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *face_id->owner));
-  const doc::Body* body = nullptr;
-  for (const doc::Body* drawn : view_source_bodies(document, *parent)) {
-    if (drawn->id == body_id) body = drawn;
-  }
-  if (body == nullptr) return true;
-  const std::optional<std::uint64_t> index = body->face_index_of(face_id->index);
-  if (!index) return true;
-  kernel::KernelError error;
-  const kernel::Face face = kernel::face_at(body->brep_solid().shape, *index, error);
-  if (error.reports_failure() || face.surface != "plane" || !face.has_normal) return true;
-  const ViewBasis paper = view_basis_of(sheet, *parent, projection);
-  if (std::abs(dot3(face.normal, paper.normal)) > on_edge_cosine) return true;
-  double angle = std::atan2(dot3(face.normal, paper.up), dot3(face.normal, paper.right)) * 180.0 / std::numbers::pi;
-  double difference = std::abs(angle - view.auxiliary->angle);
-  difference = std::fmod(difference, 360.0);
+  const HingeCheck check =
+      check_auxiliary_face(document, view.auxiliary->face, *parent, view_basis_of(sheet, *parent, projection), faces);
+  if (check.refusal || check.face_refused) return true;
+  double difference = std::abs(check.hinge.angle - view.auxiliary->angle);
   if (difference > 180.0) difference = 360.0 - difference;
   return difference > 1e-6;
 }
@@ -252,7 +210,7 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
 
   const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
-  const std::vector<const kernel::Solid*> shapes = view_source_shapes(bodies);
+  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
 
   DevelopedBlank blank;
   json bend_lines = json::array();
@@ -301,7 +259,7 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   // The recipe's own answers, worked out down the parent chain exactly as the listing does.
   const json recipe = view_to_json(sheet, view, projection);
   json auxiliary = auxiliary_to_json(view);
-  if (auxiliary.is_object()) auxiliary["dangling"] = auxiliary_dangling(document, sheet, view, projection);
+  if (auxiliary.is_object()) auxiliary["dangling"] = auxiliary_dangling(document, sheet, view, projection, services.faces);
   const doc::View& root = breakout_root(sheet, view);
 
   json reply = {

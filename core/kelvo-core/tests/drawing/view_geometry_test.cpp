@@ -16,6 +16,7 @@
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
+#include "kelvo/entity_id.hpp"
 #include "step_options.hpp"
 
 namespace kelvo::drawing {
@@ -38,7 +39,21 @@ json test_curve(const kernel::Curve2d& curve) {
   }
 }
 
-ViewGeometryServices services() { return {test_curve, nullptr}; }
+// Faces by id, as the command layer reads them.
+FaceReader face_reader(const doc::Document& document) {
+  return {.read = [&document](std::string_view text, kernel::Face& face) {
+            const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+            if (!id || id->kind != doc::EntityKind::face || !id->owner) return false;
+            const doc::Body* body =
+                document.find_body(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner)));
+            const std::optional<std::uint64_t> index = body ? body->face_index_of(id->index) : std::nullopt;
+            if (!index) return false;
+            kernel::KernelError error;
+            face = kernel::face_at(body->brep_solid().shape, *index, error);
+            return !error.reports_failure();
+          },
+          .surface_words = [](const kernel::Face& face) { return json(face.surface); }};
+}
 
 kernel::Solid block(bool hole) {
   kernel::KernelError error;
@@ -79,7 +94,10 @@ protected:
     return *doc::find_drawing_view(document, "vw:" + std::to_string(number));
   }
 
-  json geometry(std::uint64_t number, ViewGeometryServices with = services()) {
+  ViewGeometryServices services() { return {test_curve, nullptr, face_reader(document)}; }
+
+  json geometry(std::uint64_t number) { return geometry(number, services()); }
+  json geometry(std::uint64_t number, ViewGeometryServices with) {
     ViewGeometryAnswer answer = compute_view_geometry(document, view(number), with);
     EXPECT_FALSE(answer.refusal) << (answer.refusal ? answer.refusal->args.dump() : "");
     return answer.reply;
@@ -361,7 +379,7 @@ TEST_F(ViewGeometry, AnAuxiliaryFoldDanglesOnceItsFaceNoLongerLiesWhereItWasStor
     const doc::View& folded = *doc::auxiliary_view(document, 1, "", {}, doc::AuxiliaryHinge{c.face, c.angle}, 30,
                                                    std::nullopt, false, false, options());
     EXPECT_EQ(auxiliary_dangling(document, *doc::find_sheet_of_view(document, folded.id), folded,
-                                 doc::ProjectionAngle::third),
+                                 doc::ProjectionAngle::third, face_reader(document)),
               c.dangling)
         << c.face << " at " << c.angle;
   }

@@ -8,6 +8,7 @@
 #include "drawing/view_geometry.hpp"
 #include "drawing_replies.hpp"
 #include "modelling/curve_vocabulary.hpp"
+#include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
 namespace query_view_geometry_detail {
@@ -38,9 +39,15 @@ Outcome view_geometry(Context& context) {
   if (named.refusal) return drawing_refusal_outcome(*named.refusal);
   // The reader found the view by this id.
   const doc::View& view = *doc::find_drawing_view(document, named.id);
+  // A face that no longer reads only makes a fold dangle; its refusal is not the answer.
+  Outcome face_refusal;
   drawing::ViewGeometryServices services{
-      [](const kernel::Curve2d& curve) { return curve2d_to_json(curve, false); },
-      [&context](const std::string& body) { return develop_blank(context, body); }};
+      .write_curve = [](const kernel::Curve2d& curve) { return curve2d_to_json(curve, false); },
+      .develop_blank = [&context](const std::string& body) { return develop_blank(context, body); },
+      .faces = {.read = [&](std::string_view text, kernel::Face& face) {
+                  return read_face_argument(document, text, face, face_refusal);
+                },
+                .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); }}};
   drawing::ViewGeometryAnswer answer = drawing::compute_view_geometry(document, view, services);
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
   return Outcome::success(std::move(answer.reply));

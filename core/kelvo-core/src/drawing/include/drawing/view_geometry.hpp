@@ -15,18 +15,13 @@
 #include "document/document.hpp"
 #include "document/drawing.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
 
 namespace kelvo::drawing {
-
-// The bodies a view draws, in order: the listed ones that still exist, or every body of the
-// document when it lists none, keeping exact closed solids only.
-std::vector<const doc::Body*> view_source_bodies(const doc::Document& document, const doc::View& view);
-// One exact shape per body, in the same order.
-std::vector<const kernel::Solid*> view_source_shapes(const std::vector<const doc::Body*>& bodies);
 
 // The frame every projection that is not cut is handed: the basis's axes about the model origin.
 kernel::PlaneFrame view_frame_at_origin(const ViewBasis& basis);
@@ -39,7 +34,7 @@ std::optional<kernel::PlaneFrame> section_cut_frame(const doc::Sheet& sheet, con
 // gone, is no longer planar, no longer on a body the parent draws, no longer seen on edge, or lies
 // at another angle on the parent's paper. False on any other view.
 bool auxiliary_dangling(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
-                        doc::ProjectionAngle projection);
+                        doc::ProjectionAngle projection, const FaceReader& faces);
 
 // What developing a flat-pattern view's body gave: the flat pattern's reply, or the sentence it
 // was refused with.
@@ -49,12 +44,13 @@ struct DevelopedBlank {
   std::string reason;
 };
 
-// What the picture needs from above this library: the one writer of 2-D curve JSON, and the one
+// What the picture needs from above this library: the one writer of 2-D curve JSON, the one
 // development of a sheet-metal blank (so a view, a read of the flat pattern and its export can
-// never describe three different parts).
+// never describe three different parts), and the face reader an auxiliary fold is checked with.
 struct ViewGeometryServices {
   std::function<json(const kernel::Curve2d&)> write_curve;
   std::function<DevelopedBlank(const std::string& body)> develop_blank;
+  FaceReader faces;
 };
 
 struct ViewGeometryAnswer {

@@ -1,0 +1,17 @@
+#pragma once
+// What the view commands share: their answer from the library's, and the fields every view that
+// draws bodies carries.
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
+#include "drawing/view_edits.hpp"
+
+namespace kelvo::bus {
+
+// The library's refusal, the kernel's when a development failed, or `face_refusal` when the face
+// reader refused; else the reply with its one drawing.changed event.
+Outcome view_outcome(drawing::ViewAnswer answer, Outcome face_refusal = Outcome{});
+
+// `scale`: a number, or null for "follow what this view follows".
+SchemaField nullable_scale_field(std::string description);
+
+}  // namespace kelvo::bus
