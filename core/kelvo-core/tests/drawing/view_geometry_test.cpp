@@ -13,7 +13,9 @@
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/view_geometry.hpp"
+#include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
+#include "kernel/fillet.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
 #include "kelvo/entity_id.hpp"
@@ -281,6 +283,59 @@ TEST_F(ViewGeometry, ADetailOfABrokenParentKeepsTheRowsInsideItsWindowOnTheWhole
   for (const json& corner : detail["vertices"]) EXPECT_NEAR(corner["x"].get<double>(), 100, 1e-9);
   EXPECT_TRUE(detail["broken"].is_null());
   EXPECT_EQ(detail["remainingBodyCount"], 1);
+}
+
+TEST_F(ViewGeometry, AFilletsArcsAreCirclesOfItsRadiusAndItsRunOutsTangentLines) {
+  kernel::Solid rounded = block(false);
+  std::vector<kernel::FilletEdge> along_y;
+  for (std::uint64_t n = 0; n < rounded.shape.edge_count(); ++n) {
+    kernel::KernelError error;
+    const kernel::EdgeMeasure edge = kernel::measure_edge(rounded.shape, n, error);
+    if (edge.curve == "line" && std::abs(std::abs(edge.direction.y) - 1) < 1e-9) along_y.push_back({n, 2.0, {}});
+  }
+  ASSERT_EQ(along_y.size(), 4u);
+  kernel::KernelError error;
+  add_body(kernel::fillet_edges(rounded, along_y, error));
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  place();
+  place(doc::ViewDirection::top);
+  const json front = geometry(1);
+  ASSERT_EQ(front["circles"].size(), 8u);
+  for (const json& arc : front["circles"]) {
+    EXPECT_NEAR(arc["radius"].get<double>(), 2, 1e-9);
+    EXPECT_NEAR(arc["ratio"].get<double>(), 1, 1e-9);
+  }
+  const json top = geometry(2);
+  EXPECT_FALSE(top["tangentEdges"].get<bool>());
+  EXPECT_FALSE(top["tangent"].empty()) << "tangent curves are answered whatever the pen choice";
+}
+
+TEST_F(ViewGeometry, ADetailOfASectionAnswersTheCutInsideItsWindow) {
+  add_body(block(false));
+  place();
+  doc::section_view(document, 1, "", {}, doc::ProjectionSide::right, 30, 50, std::nullopt, false, false, options());
+  doc::detail_view(document, 2, "", {}, doc::DetailWindow{20, 10, 3}, 300, 100, std::nullopt, false, false, options());
+  const json detail = geometry(3);
+  // The cut face's edge inside the window: the part's top line, closed by the window's own arc.
+  ASSERT_FALSE(detail["cut"].empty());
+  int lines = 0;
+  for (const json& curve : detail["cut"]) {
+    if (curve["type"] == "arc") {
+      EXPECT_NEAR(std::hypot(curve["center"]["x"].get<double>() - 20, curve["center"]["y"].get<double>() - 10), 0,
+                  1e-6);
+      EXPECT_NEAR(curve["radius"].get<double>(), 3, 1e-6);
+      continue;
+    }
+    ASSERT_EQ(curve["type"], "line");
+    ++lines;
+    for (const char* end : {"start", "end"}) {
+      EXPECT_LE(std::hypot(curve[end]["x"].get<double>() - 20, curve[end]["y"].get<double>() - 10), 3 + 1e-6);
+    }
+  }
+  EXPECT_GE(lines, 1);
+  EXPECT_EQ(detail["remainingBodyCount"], 1);
+  EXPECT_TRUE(detail["section"].is_null());
+  EXPECT_EQ(detail["detail"], (json{{"x", 20.0}, {"y", 10.0}, {"radius", 3.0}}));
 }
 
 TEST_F(ViewGeometry, AKernelFailureRefusesTheViewNamingIt) {
