@@ -168,6 +168,14 @@ TEST_F(ViewGeometryOverTheBus, ABrokenViewIsShortenedAndAKernelRefusalNamesTheVi
   EXPECT_EQ(picture(top)["brokenBy"], front);
   EXPECT_EQ(picture(top)["broken"], broken["broken"]);
   EXPECT_TRUE(picture(right)["broken"].is_null());
+  // A window drawn at x 70 on the shortened front lies at x 95 of the whole part: it shows the
+  // four corners at x 100, drawn whole.
+  const std::string detail =
+      result_of("drawing.detail_view", {{"view", front}, {"detail", {{"x", 70}, {"y", 5}, {"radius", 8}}}})["view"];
+  const json enlarged = picture(detail);
+  ASSERT_EQ(enlarged["vertices"].size(), 4u) << enlarged["vertices"];
+  for (const json& corner : enlarged["vertices"]) EXPECT_EQ(round6(corner["x"]), 100);
+  EXPECT_TRUE(enlarged["broken"].is_null());
 
   // A gap the kernel refuses: the view is refused, named, and stays on the sheet.
   result_of("drawing.test_view_cut", {{"view", 1}, {"broken", {{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 0}}}});
