@@ -136,7 +136,8 @@ constexpr Template not_planar_hint{
     "drawing_view.auxiliary_needs_planar_face.hint",
     "An auxiliary view looks square at a PLANAR face - the inclined flat a chamfer, a draft or an angled cut leaves. "
     "Name one of those; query.measure says what a face is."};
-constexpr Template face_not_drawn{"drawing_view.face_draw", "Face {face} is on {body}, which {name} ({id}) does not draw."};
+constexpr Template face_not_drawn{"drawing_view.face_draw",
+                                  "Face {face} is on {body}, which {name} ({id}) does not draw."};
 constexpr Template face_not_drawn_hint{
     "drawing_view.face_draw.hint",
     "Pick a face of a body that view draws, or send bodies on drawing.set_view naming {body} so the view draws it "
@@ -277,11 +278,10 @@ double default_projected_offset(const doc::Document& document, const doc::Sheet&
   const double ps = view_effective_scale(sheet, parent);
   const double ns = scale.value_or(ps);
   const bool across = horizontal(side);
-  const auto [pmin, pmax] =
-      view_paper_extent(sheet, parent,
-                        shapes_extent_along(view_source_shapes(document, parent),
-                                            across ? parent_basis.right : parent_basis.up),
-                        across ? 0 : 1);
+  const auto [pmin, pmax] = view_paper_extent(
+      sheet, parent,
+      shapes_extent_along(view_source_shapes(document, parent), across ? parent_basis.right : parent_basis.up),
+      across ? 0 : 1);
   const auto [nmin, nmax] = shapes_extent_along(shapes_of(document, bodies), across ? basis.right : basis.up);
   const bool forward = side == doc::ProjectionSide::right || side == doc::ProjectionSide::above;
   return positive_or_gap(forward ? ps * pmax - ns * nmin + picture_gap : ns * nmax - ps * pmin + picture_gap);
@@ -344,20 +344,20 @@ ViewAnswer add_projected(doc::Document& document, const json& args, doc::StepOpt
       position = sent->get<double>();
     } else {
       const bool across = horizontal(*side);
-      const auto [low, high] =
-          view_paper_extent(sheet, from,
-                            shapes_extent_along(view_source_shapes(document, from),
-                                                across ? parent_basis.right : parent_basis.up),
-                            across ? 0 : 1);
+      const auto [low, high] = view_paper_extent(
+          sheet, from,
+          shapes_extent_along(view_source_shapes(document, from), across ? parent_basis.right : parent_basis.up),
+          across ? 0 : 1);
       position = (low + high) / 2.0;
     }
-    made = doc::section_view(document, from.number, name, std::move(child.bodies), *side, offset, position,
-                             child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
+    made = doc::section_view(document, from.number, name, std::move(child.bodies), *side, offset, position, child.scale,
+                             child.hidden_lines, child.tangent_edges, std::move(options));
   } else {
     made = doc::project_view(document, from.number, name, std::move(child.bodies), *side, offset, child.scale,
                              child.hidden_lines, child.tangent_edges, std::move(options));
   }
-  if (made == nullptr) return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  if (made == nullptr)
+    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
   return view_created(document, *made);
 }
 
@@ -407,10 +407,11 @@ ViewAnswer place_view(doc::Document& document, const json& args, doc::StepOption
   if (auto refusal = read_view_line_flags(args, "base", hidden_lines, tangent_edges)) {
     return refused(std::move(*refusal));
   }
-  const doc::View* made = doc::place_view(document, sheet.sheet->number, text_member(args, "name"),
-                                          std::move(bodies.ids), direction, x, y, scale, hidden_lines, tangent_edges,
-                                          std::move(options));
-  if (made == nullptr) return refused(make_refusal(sheet_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  const doc::View* made =
+      doc::place_view(document, sheet.sheet->number, text_member(args, "name"), std::move(bodies.ids), direction, x, y,
+                      scale, hidden_lines, tangent_edges, std::move(options));
+  if (made == nullptr)
+    return refused(make_refusal(sheet_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
   return view_created(document, *made);
 }
 
@@ -439,7 +440,8 @@ ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::Ste
   if (auto refusal = read_view_scale(args, "base", scale)) return refused(std::move(*refusal));
   const doc::View* made = doc::flat_pattern_view(document, sheet.sheet->number, text_member(args, "name"), body_id, x,
                                                  y, scale, std::move(options));
-  if (made == nullptr) return refused(make_refusal(sheet_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  if (made == nullptr)
+    return refused(make_refusal(sheet_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
   return view_created(document, *made);
 }
 
@@ -455,7 +457,8 @@ std::optional<DrawingRefusal> read_detail_window(const json& value, std::string_
                                                  doc::DetailWindow& window) {
   const std::string name(parent_name);
   if (!value.is_object()) {
-    return make_refusal(detail_not_object, detail_not_object_hint, {{"parent_name", name}, {"example", window_example}});
+    return make_refusal(detail_not_object, detail_not_object_hint,
+                        {{"parent_name", name}, {"example", window_example}});
   }
   doc::DetailWindow read = window;
   std::optional<double> radius;
@@ -466,9 +469,12 @@ std::optional<DrawingRefusal> read_detail_window(const json& value, std::string_
       return make_refusal(detail_not_number, detail_not_number_hint, {{"key", key}, {"parent_name", name}});
     }
     const double number = found->get<double>();
-    if (key[0] == 'x') read.x = number;
-    else if (key[0] == 'y') read.y = number;
-    else radius = number;
+    if (key[0] == 'x')
+      read.x = number;
+    else if (key[0] == 'y')
+      read.y = number;
+    else
+      radius = number;
   }
   if (radius) {
     if (!(*radius > 0.0)) return make_refusal(detail_radius, detail_radius_hint, {{"parent_name", name}});
@@ -512,10 +518,11 @@ ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptio
   double y = origin.y + ps * window.y - ds * window.y;
   if (auto refusal = read_view_position(args, PositionHint::detail, x, y)) return refused(std::move(*refusal));
 
-  const doc::View* made = doc::detail_view(document, from.number, text_member(args, "name"), std::move(child.bodies),
-                                           window, x, y, child.scale, child.hidden_lines, child.tangent_edges,
-                                           std::move(options));
-  if (made == nullptr) return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  const doc::View* made =
+      doc::detail_view(document, from.number, text_member(args, "name"), std::move(child.bodies), window, x, y,
+                       child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
+  if (made == nullptr)
+    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
   return view_created(document, *made);
 }
 
@@ -529,8 +536,8 @@ HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_
     return check;
   }
   if (face.surface != "plane" || !face.has_normal) {
-    check.refusal = make_refusal(not_planar, not_planar_hint, {{"face", text}, {"surface", faces.surface_words(face)}},
-                                 {text});
+    check.refusal =
+        make_refusal(not_planar, not_planar_hint, {{"face", text}, {"surface", faces.surface_words(face)}}, {text});
     return check;
   }
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
@@ -542,8 +549,8 @@ HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_
   message_args["face"] = text;
   if (!drawn) {
     message_args["body"] = body_id;
-    check.refusal = make_refusal(face_not_drawn, face_not_drawn_hint, std::move(message_args),
-                                 {text, body_id, parent.id});
+    check.refusal =
+        make_refusal(face_not_drawn, face_not_drawn_hint, std::move(message_args), {text, body_id, parent.id});
     return check;
   }
   const Vec3 n = face.normal;
@@ -610,11 +617,11 @@ ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOp
     offset = positive_or_gap(ps * pmax - ns * nmin + picture_gap);
   }
 
-  const doc::View* made =
-      doc::auxiliary_view(document, from.number, text_member(args, "name"), std::move(child.bodies),
-                          std::move(hinge.hinge), offset, child.scale, child.hidden_lines, child.tangent_edges,
-                          std::move(options));
-  if (made == nullptr) return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  const doc::View* made = doc::auxiliary_view(document, from.number, text_member(args, "name"), std::move(child.bodies),
+                                              std::move(hinge.hinge), offset, child.scale, child.hidden_lines,
+                                              child.tangent_edges, std::move(options));
+  if (made == nullptr)
+    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
   return view_created(document, *made);
 }
 

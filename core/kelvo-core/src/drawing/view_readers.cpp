@@ -27,12 +27,19 @@ constexpr Template bodies_not_list_hint{
     "drawing_view.bodies_list.hint",
     "Send a list of body IDs, e.g. [\"bd:1\", \"bd:2\"] - or leave it out for every solid body in the document, "
     "which is what a base view of the whole part wants."};
+constexpr Template too_many_bodies{"drawing_view.bodies_too_many",
+                                   "`bodies` lists {count} bodies; a view draws at most {most}."};
+constexpr Template too_many_bodies_hint{
+    "drawing_view.bodies_too_many.hint",
+    "Leave bodies out for every solid body in the document, which keeps including bodies added later, or name only "
+    "the ones this view draws."};
 constexpr Template not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr Template not_body_hint{
     "id_text.not_body.hint_drawing_view",
     "A view draws bodies - \"bd:<n>\", e.g. \"bd:1\". query.tree lists every one this document holds."};
 constexpr Template unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr Template unknown_body_hint{"entity.unknown_body.hint_lists", "query.tree lists every body this document holds."};
+constexpr Template unknown_body_hint{"entity.unknown_body.hint_lists",
+                                     "query.tree lists every body this document holds."};
 constexpr Template not_solid{"drawing_view.solid_view_draw", "{name} ({id}) is not a solid, so a view cannot draw it."};
 constexpr Template not_solid_hint{
     "drawing_view.solid_view_draw.hint",
@@ -66,7 +73,7 @@ constexpr Template scale_hint_detail{
     "A scale is a positive number - the drawn length over the model length. Send null, or leave it out, and this "
     "detail draws at twice the scale of the view it enlarges."};
 
-#define KELVO_LEFT_OUT_BY_KIND                                                                                  \
+#define KELVO_LEFT_OUT_BY_KIND                                                                                    \
   "{from, select, projected {Left out, whatever the view this one is projected from uses.} auxiliary {Left out, " \
   "whatever the view this one is folded off uses.} detail {Left out, whatever the view this one enlarges uses.} " \
   "other {Left out, it is not drawn.}}"
@@ -76,10 +83,9 @@ constexpr Template hidden_not_boolean_hint{
     "It says whether the edges the solid hides are drawn dashed. " KELVO_LEFT_OUT_BY_KIND};
 constexpr Template tangent_not_boolean{"drawing_view.tangent_edges_not_boolean",
                                        "`tangentEdges` is not true or false."};
-constexpr Template tangent_not_boolean_hint{
-    "drawing_view.tangent_edges_not_boolean.hint",
-    "It says whether the smooth join where a fillet runs out into the face it blends into is drawn. "
-    KELVO_LEFT_OUT_BY_KIND};
+constexpr Template tangent_not_boolean_hint{"drawing_view.tangent_edges_not_boolean.hint",
+                                            "It says whether the smooth join where a fillet runs out into the face it "
+                                            "blends into is drawn. " KELVO_LEFT_OUT_BY_KIND};
 #undef KELVO_LEFT_OUT_BY_KIND
 
 constexpr Template offset_not_positive{"drawing_view.offset_greater_zero", "`offset` is not greater than zero."};
@@ -91,6 +97,9 @@ constexpr Template offset_hint_auxiliary{
     "drawing_view.offset_greater_zero.hint_2",
     "It is the distance in millimetres from the view this one is folded off, measured on the page along the face's "
     "direction. Leave it out and the two views are spaced so they do not overlap."};
+
+// Ten times the bodies of the largest assembly a sheet sensibly shows; every one is looked up.
+constexpr std::size_t max_view_bodies = 10000;
 
 DrawingRefusal refusal(const Template& message, const Template& hint, json args = json::object(),
                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
@@ -112,6 +121,10 @@ ViewBodies read_view_body_list(const doc::Document& document, const json& list) 
   ViewBodies read;
   if (!list.is_array()) {
     read.refusal = refusal(bodies_not_list, bodies_not_list_hint);
+    return read;
+  }
+  if (list.size() > max_view_bodies) {
+    read.refusal = refusal(too_many_bodies, too_many_bodies_hint, {{"count", list.size()}, {"most", max_view_bodies}});
     return read;
   }
   read.given = true;
@@ -164,7 +177,7 @@ std::optional<DrawingRefusal> read_view_scale(const json& args, std::string_view
     scale = value->get<double>();
     return std::nullopt;
   }
-  const Template& hint = from == "projected" ? scale_hint_projected
+  const Template& hint = from == "projected"   ? scale_hint_projected
                          : from == "auxiliary" ? scale_hint_auxiliary
                          : from == "detail"    ? scale_hint_detail
                                                : scale_hint_base;

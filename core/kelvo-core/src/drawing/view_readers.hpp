@@ -14,9 +14,7 @@
 namespace kelvo::drawing {
 
 // A JSON number (integer or floating) whose value is finite.
-inline bool finite_number(const json& value) {
-  return value.is_number() && std::isfinite(value.get<double>());
-}
+inline bool finite_number(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
 
 // `sheet` of a command that puts a view on it.
 struct SheetRead {

@@ -407,5 +407,30 @@ TEST_F(DrawingViews, RemovingAViewTakesItsWholeFamilyAndOneUndoBringsItBack) {
                    {"no view", json::object(), schema, schema_failed, nullptr, nullptr, "schema_refusal.check.hint"}});
 }
 
+TEST_F(DrawingViews, EveryViewMadeIsOneUndoStepThatRedoRestoresAsItWas) {
+  const std::string slope = chamfer_face();
+  view("drawing.place_view", {{"sheet", "sh:1"}});
+  const std::vector<std::pair<std::string, json>> made{
+      {"drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}}},
+      {"drawing.project_view", {{"view", "vw:1"}, {"side", "below"}}},
+      {"drawing.section_view", {{"view", "vw:1"}, {"side", "left"}}},
+      {"drawing.detail_view", {{"view", "vw:1"}, {"detail", {{"radius", 4}}}}},
+      {"drawing.auxiliary_view", {{"view", "vw:1"}, {"face", slope}}},
+  };
+  for (const auto& [command, args] : made) {
+    SCOPED_TRACE(command);
+    const json before = result_of("query.drawings");
+    const std::size_t steps = history_steps();
+    const json reply = view(command, args);
+    EXPECT_EQ(history_steps(), steps + 1);
+    const json after = result_of("query.drawings");
+    ok("doc.undo");
+    EXPECT_EQ(result_of("query.drawings"), before);
+    ok("doc.redo");
+    EXPECT_EQ(result_of("query.drawings"), after);
+    EXPECT_EQ(views_on().back(), reply["view"]);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -30,8 +30,9 @@ struct DrawingAuxiliaryViewArguments {
   SchemaField scale = nullable_scale_field(
       "The drawn length over the model length, greater than zero. Left out or null, the parent's, and it keeps "
       "following the parent.");
-  BoolField hidden_lines{"hiddenLines", "Whether the edges the solid hides are drawn dashed. Left out, whatever the "
-                                        "parent uses."};
+  BoolField hidden_lines{"hiddenLines",
+                         "Whether the edges the solid hides are drawn dashed. Left out, whatever the "
+                         "parent uses."};
   BoolField tangent_edges{"tangentEdges",
                           "Whether the smooth join where a fillet runs out into the face it blends into is drawn, as a "
                           "thin continuous line. Left out, whatever the parent uses."};
@@ -42,9 +43,8 @@ Outcome fold(Context& context) {
   doc::Document& document = *context.document_slot().document;
   Outcome face_refusal;
   const drawing::FaceReader faces{
-      .read = [&](std::string_view text, kernel::Face& face) {
-        return read_face_argument(document, text, face, face_refusal);
-      },
+      .read = [&](std::string_view text,
+                  kernel::Face& face) { return read_face_argument(document, text, face, face_refusal); },
       .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); },
   };
   return view_outcome(drawing::auxiliary_view(document, context.args, context.step<doc::StepOptions>(), faces),

@@ -13,8 +13,7 @@ json window_schema() {
            "The window: the centre (x, y) and the radius of the circle to enlarge, on the view named above and in "
            "that view's own millimetres. Any subset; whatever is left out is defaulted - the centre to the middle of "
            "what that view draws, the radius to a quarter of its shorter span. The radius must be greater than zero."},
-          {"properties",
-           {{"x", {{"type", "number"}}}, {"y", {{"type", "number"}}}, {"radius", {{"type", "number"}}}}},
+          {"properties", {{"x", {{"type", "number"}}}, {"y", {{"type", "number"}}}, {"radius", {{"type", "number"}}}}},
           {"additionalProperties", false}};
 }
 
@@ -69,8 +68,8 @@ CommandDef drawing_detail_view() {
           "detail follows. Nothing projects off a detail, and a detail of a detail is refused: enlarge the first "
           "one's window instead. Undoable, and it is not a modelling step - a detail is a picture of the part, so no "
           "geometry, no mass and no export changes.",
-      .schema = object_schema({fields.view, fields.detail, fields.x, fields.y, fields.name, fields.bodies,
-                               fields.scale, fields.hidden_lines, fields.tangent_edges, fields.group}),
+      .schema = object_schema({fields.view, fields.detail, fields.x, fields.y, fields.name, fields.bodies, fields.scale,
+                               fields.hidden_lines, fields.tangent_edges, fields.group}),
       .handler = enlarge,
       .command_class = CommandClass::recorded,
       .needs_document = true,

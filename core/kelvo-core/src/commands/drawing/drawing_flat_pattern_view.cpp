@@ -8,24 +8,12 @@ namespace kelvo::bus {
 namespace drawing_flat_pattern_view_detail {
 
 struct DrawingFlatPatternViewArguments {
-  TextField sheet{"sheet",
-                  "The sheet to place the view on, e.g. \"sh:1\". query.drawings lists every one this document holds.",
-                  {.required = true}};
+  SheetPlaceFields place = sheet_place_fields();
   TextField body{"body",
                  "The sheet-metal part to lay out flat, e.g. \"bd:1\". ONE body, not a list: a blank is what one part "
                  "is cut from, and arranging several blanks on one piece of stock is nesting, which this does not do. "
                  "query.flat_pattern says whether a body has a flat pattern at all.",
                  {.required = true}};
-  TextField name{"name",
-                 "What to call it. Left out, it is named View<n> counting within this sheet, so the first view of "
-                 "every sheet is View1. doc.rename can change it."};
-  NumberField x{"x",
-                "Millimetres from the sheet's lower-left corner, to the right. Left out, the middle of the sheet. "
-                "Nothing is clamped to the page."};
-  NumberField y{"y", "Millimetres from the sheet's lower-left corner, upward. Left out, the middle of the sheet."};
-  SchemaField scale = nullable_scale_field(
-      "The drawn length over the model length: 1 is full size, 0.5 is 1:2, 2 is 2:1. Greater than zero. Left out or "
-      "null, this view draws at its SHEET's scale and keeps following it.");
   SchemaField group = drawing_group_field();
 };
 
@@ -56,8 +44,8 @@ CommandDef drawing_flat_pattern_view() {
           "is asked for, exactly as query.flat_pattern does and from the same code, so the sheet, the DXF and the "
           "read can never describe three different parts. Undoable, and it is not a modelling step: it adds nothing "
           "to the timeline and changes no geometry, no mass and no export.",
-      .schema = object_schema(
-          {fields.sheet, fields.body, fields.name, fields.x, fields.y, fields.scale, fields.group}),
+      .schema = object_schema({fields.place.sheet, fields.body, fields.place.name, fields.place.x, fields.place.y,
+                               fields.place.scale, fields.group}),
       .handler = lay_out,
       .command_class = CommandClass::recorded,
       .needs_document = true,

@@ -8,29 +8,17 @@ namespace kelvo::bus {
 namespace drawing_place_view_detail {
 
 struct DrawingPlaceViewArguments {
-  TextField sheet{"sheet",
-                  "The sheet to place the view on, e.g. \"sh:1\". query.drawings lists every one this document holds.",
-                  {.required = true}};
-  TextField name{"name",
-                 "What to call it. Left out, it is named View<n> counting within this sheet, so the first view of "
-                 "every sheet is View1. doc.rename can change it."};
-  TextField direction{"direction",
-                      "Which way the view looks. front looks along +Y with +X to the right and +Z up; the other five "
-                      "are the remaining orthographic directions, and isometric is the three-quarter picture with +Z "
-                      "drawn up the page. Left out, front.",
-                      {.fallback = "front",
-                       .choices = {"front", "back", "left", "right", "top", "bottom", "isometric"}}};
+  SheetPlaceFields place = sheet_place_fields();
+  TextField direction{
+      "direction",
+      "Which way the view looks. front looks along +Y with +X to the right and +Z up; the other five "
+      "are the remaining orthographic directions, and isometric is the three-quarter picture with +Z "
+      "drawn up the page. Left out, front.",
+      {.fallback = "front", .choices = {"front", "back", "left", "right", "top", "bottom", "isometric"}}};
   TextListField bodies{"bodies",
                        "The bodies to draw, e.g. [\"bd:1\"]. Left out or empty, every SOLID body in the document - "
                        "which keeps being true as the part grows. Every body named must be a solid: hidden-line "
                        "removal needs an inside and an outside."};
-  NumberField x{"x",
-                "Millimetres from the sheet's lower-left corner, to the right. Left out, the middle of the sheet. "
-                "Nothing is clamped to the page."};
-  NumberField y{"y", "Millimetres from the sheet's lower-left corner, upward. Left out, the middle of the sheet."};
-  SchemaField scale = nullable_scale_field(
-      "The drawn length over the model length: 1 is full size, 0.5 is 1:2, 2 is 2:1. Greater than zero. Left out or "
-      "null, this view draws at its SHEET's scale and keeps following it.");
   BoolField hidden_lines{"hiddenLines",
                          "Whether the edges the solid hides are drawn dashed. Left out, false. query.view_geometry "
                          "answers both sets of curves either way - this says which the drawing draws.",
@@ -70,8 +58,9 @@ CommandDef drawing_place_view() {
           "the view records what to draw and query.view_geometry works out the curves each time it is asked, so "
           "editing the model updates the drawing with nothing to regenerate. Undoable, and it is not a modelling "
           "step: it adds nothing to the timeline and changes no geometry, no mass and no export.",
-      .schema = object_schema({fields.sheet, fields.name, fields.direction, fields.bodies, fields.x, fields.y,
-                               fields.scale, fields.hidden_lines, fields.tangent_edges, fields.group}),
+      .schema =
+          object_schema({fields.place.sheet, fields.place.name, fields.direction, fields.bodies, fields.place.x,
+                         fields.place.y, fields.place.scale, fields.hidden_lines, fields.tangent_edges, fields.group}),
       .handler = place,
       .command_class = CommandClass::recorded,
       .needs_document = true,

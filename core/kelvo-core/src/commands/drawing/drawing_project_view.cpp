@@ -18,23 +18,10 @@ struct DrawingProjectViewArguments {
                  "drawing's own projection setting decides which, so this says where it goes and never which way it "
                  "looks.",
                  {.choices = {"left", "right", "above", "below"}, .required = true}};
-  TextField name{"name", "What to call it. Left out, View<n> counting within this sheet. doc.rename can change it."};
-  TextListField bodies{"bodies",
-                       "The bodies to draw. Left out, the same ones the view it is projected from draws - a side view "
-                       "of a different part is not a thing. An empty list means every solid body in the document."};
-  NumberField offset{"offset",
-                     "Millimetres on the page between this view and the one it is projected from, greater than zero. "
-                     "Left out, the two are spaced from the part's own size so the pictures do not overlap - worked "
-                     "out once and then an ordinary number a drag can change."};
-  SchemaField scale = nullable_scale_field(
-      "The drawn length over the model length, greater than zero. Left out or null, this view draws at the scale of "
-      "the one it is projected from and keeps following it - which is what puts a whole arrangement on one scale.");
+  ProjectedFields shared = projected_fields();
   BoolField hidden_lines{"hiddenLines",
                          "Whether the edges the solid hides are drawn dashed. Left out, whatever the view this one is "
                          "projected from uses."};
-  BoolField tangent_edges{"tangentEdges",
-                          "Whether the smooth join where a fillet runs out into the face it blends into is drawn, as a "
-                          "thin continuous line. Left out, whatever the view this one is projected from uses."};
   SchemaField group = drawing_group_field();
 };
 
@@ -60,8 +47,8 @@ CommandDef drawing_project_view() {
           "and it follows when the parent is moved, turned or rescaled - so aiming a base view re-aims the whole "
           "arrangement with nothing to regenerate. Undoable, and it is not a modelling step: it adds nothing to the "
           "timeline and changes no geometry, no mass and no export.",
-      .schema = object_schema({fields.view, fields.side, fields.name, fields.bodies, fields.offset, fields.scale,
-                               fields.hidden_lines, fields.tangent_edges, fields.group}),
+      .schema = object_schema({fields.view, fields.side, fields.shared.name, fields.shared.bodies, fields.shared.offset,
+                               fields.shared.scale, fields.hidden_lines, fields.shared.tangent_edges, fields.group}),
       .handler = project,
       .command_class = CommandClass::recorded,
       .needs_document = true,

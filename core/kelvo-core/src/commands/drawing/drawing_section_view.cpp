@@ -22,24 +22,11 @@ struct DrawingSectionViewArguments {
                        "Where the cut crosses the view it is projected from, in that view's own millimetres: for a "
                        "left or right section a vertical line at this x, for an above or below section a horizontal "
                        "line at this y. Left out, the middle of what that view draws."};
-  TextField name{"name", "What to call it. Left out, View<n> counting within this sheet. doc.rename can change it."};
-  TextListField bodies{"bodies",
-                       "The bodies to draw. Left out, the same ones the view it is projected from draws - a side view "
-                       "of a different part is not a thing. An empty list means every solid body in the document."};
-  NumberField offset{"offset",
-                     "Millimetres on the page between this view and the one it is projected from, greater than zero. "
-                     "Left out, the two are spaced from the part's own size so the pictures do not overlap - worked "
-                     "out once and then an ordinary number a drag can change."};
-  SchemaField scale = nullable_scale_field(
-      "The drawn length over the model length, greater than zero. Left out or null, this view draws at the scale of "
-      "the one it is projected from and keeps following it - which is what puts a whole arrangement on one scale.");
+  ProjectedFields shared = projected_fields();
   BoolField hidden_lines{"hiddenLines",
                          "Whether the edges the solid hides are drawn dashed. Left out, whatever the view this one is "
                          "projected from uses. Most shops suppress them on a section, because the cut is what the "
                          "section is for."};
-  BoolField tangent_edges{"tangentEdges",
-                          "Whether the smooth join where a fillet runs out into the face it blends into is drawn, as a "
-                          "thin continuous line. Left out, whatever the view this one is projected from uses."};
   SchemaField group = drawing_group_field();
 };
 
@@ -64,8 +51,9 @@ CommandDef drawing_section_view() {
           "offset and aligned section lines need more than one number and are not built. An isometric view sections "
           "nothing. Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
           "geometry, no mass and no export.",
-      .schema = object_schema({fields.view, fields.side, fields.position, fields.name, fields.bodies, fields.offset, fields.scale,
-                               fields.hidden_lines, fields.tangent_edges, fields.group}),
+      .schema = object_schema({fields.view, fields.side, fields.position, fields.shared.name, fields.shared.bodies,
+                               fields.shared.offset, fields.shared.scale, fields.hidden_lines,
+                               fields.shared.tangent_edges, fields.group}),
       .handler = section,
       .command_class = CommandClass::recorded,
       .needs_document = true,

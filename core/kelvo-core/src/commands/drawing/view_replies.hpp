@@ -14,4 +14,24 @@ Outcome view_outcome(drawing::ViewAnswer answer, Outcome face_refusal = Outcome{
 // `scale`: a number, or null for "follow what this view follows".
 SchemaField nullable_scale_field(std::string description);
 
+// What puts a base or a flat-pattern view at a place on a sheet, worded alike for both.
+struct SheetPlaceFields {
+  TextField sheet;
+  TextField name;
+  NumberField x;
+  NumberField y;
+  SchemaField scale;
+};
+SheetPlaceFields sheet_place_fields();
+
+// What a projected and a section view take alike.
+struct ProjectedFields {
+  TextField name;
+  TextListField bodies;
+  NumberField offset;
+  SchemaField scale;
+  BoolField tangent_edges;
+};
+ProjectedFields projected_fields();
+
 }  // namespace kelvo::bus

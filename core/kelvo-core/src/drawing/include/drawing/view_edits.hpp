@@ -47,8 +47,7 @@ ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::Ste
 ViewAnswer project_view(doc::Document& document, const json& args, doc::StepOptions options);
 ViewAnswer section_view(doc::Document& document, const json& args, doc::StepOptions options);
 ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptions options);
-ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOptions options,
-                          const FaceReader& faces);
+ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOptions options, const FaceReader& faces);
 // The reply's `projected` lists the views that went with it, breadth first in sheet order.
 ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptions options);
 
