@@ -177,23 +177,6 @@ ViewAnswer refused(DrawingRefusal refusal) {
   return answer;
 }
 
-// The new view as query.drawings lists it, with `view`, `sheet` and `drawing`, and the event
-// naming the drawing.
-ViewAnswer view_created(const doc::Document& document, const doc::View& view) {
-  const doc::Sheet* sheet = doc::find_sheet_of_view(document, view.id);
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, view.id);
-  ViewAnswer made;
-  json& result = made.answer.result;
-  if (sheet != nullptr) {
-    result = view_to_json(*sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
-  }
-  result["view"] = view.id;
-  result["sheet"] = sheet ? json(sheet->id) : json(nullptr);
-  result["drawing"] = drawing ? json(drawing->id) : json(nullptr);
-  made.answer.drawing_id = drawing ? json(drawing->id) : json(nullptr);
-  return made;
-}
-
 // The view named by `view`, on the sheet and in the drawing that hold it.
 struct ParentView {
   const doc::View* view = nullptr;
@@ -385,6 +368,34 @@ std::vector<std::string> dependants_of(const doc::Sheet& sheet, const std::strin
 
 using namespace view_edits_detail;
 
+// The new view as query.drawings lists it, with `view`, `sheet` and `drawing`, and the event
+// naming the drawing.
+ViewAnswer view_created(const doc::Document& document, const doc::View& view) {
+  const doc::Sheet* sheet = doc::find_sheet_of_view(document, view.id);
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, view.id);
+  ViewAnswer made;
+  json& result = made.answer.result;
+  if (sheet != nullptr) {
+    result = view_to_json(*sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
+  }
+  result["view"] = view.id;
+  result["sheet"] = sheet ? json(sheet->id) : json(nullptr);
+  result["drawing"] = drawing ? json(drawing->id) : json(nullptr);
+  made.answer.drawing_id = drawing ? json(drawing->id) : json(nullptr);
+  return made;
+}
+
+ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string& body_id) {
+  const doc::Body& body = *document.find_body(body_id);
+  if (!body.sheet_metal_rule) return refused(make_refusal(no_rule, no_rule_hint, {{"id", body_id}}, {body_id}));
+  // Only whether the blank can be developed matters here; the picture is worked out on each read.
+  kernel::KernelError error;
+  kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);
+  ViewAnswer answer;
+  if (error.reports_failure()) answer.kernel_failure = std::move(error);
+  return answer;
+}
+
 ViewAnswer place_view(doc::Document& document, const json& args, doc::StepOptions options) {
   SheetRead sheet = resolve_view_sheet_argument(document, args);
   if (sheet.refusal) return refused(std::move(*sheet.refusal));
@@ -423,16 +434,7 @@ ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::Ste
   ViewBodies bodies = read_view_body_list(document, json::array({*body_value}));
   if (bodies.refusal) return refused(std::move(*bodies.refusal));
   const std::string body_id = bodies.ids.front();
-  const doc::Body& body = *document.find_body(body_id);
-  if (!body.sheet_metal_rule) return refused(make_refusal(no_rule, no_rule_hint, {{"id", body_id}}, {body_id}));
-  // Only whether the blank can be developed matters here; the picture is worked out on each read.
-  kernel::KernelError error;
-  kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);
-  if (error.reports_failure()) {
-    ViewAnswer failed;
-    failed.kernel_failure = std::move(error);
-    return failed;
-  }
+  if (ViewAnswer undevelopable = refuse_undevelopable(document, body_id); undevelopable.refused()) return undevelopable;
   double x = sheet.sheet->width * 0.5;
   double y = sheet.sheet->height * 0.5;
   if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return refused(std::move(*refusal));

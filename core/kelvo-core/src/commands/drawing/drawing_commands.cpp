@@ -19,6 +19,7 @@
   command(drawing_auxiliary_view)       \
   command(drawing_flat_pattern_view)    \
   command(drawing_remove_view)          \
+  command(drawing_set_view)             \
   command(query_view_geometry)
 
 namespace kelvo::bus {

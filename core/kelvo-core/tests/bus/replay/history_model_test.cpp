@@ -147,6 +147,33 @@ json drawings_state(const doc::Document& document) {
   return drawings;
 }
 
+// Every view's stored settings, in sheet order: what drawing.set_view writes.
+json views_state(const doc::Document& document) {
+  const auto optional_number = [](const std::optional<double>& value) { return value ? json(*value) : json(); };
+  json views = json::array();
+  for (const doc::Drawing& drawing : document.drawings()) {
+    for (const doc::Sheet& sheet : drawing.sheets) {
+      for (const doc::View& view : sheet.views) {
+        json broken = view.broken ? json{view.broken->axis, view.broken->from, view.broken->to, view.broken->gap} : json();
+        json breakout = view.breakout
+                            ? json{view.breakout->x, view.breakout->y, view.breakout->radius, view.breakout->depth}
+                            : json();
+        views.push_back({{"id", view.id},
+                         {"sheet", sheet.id},
+                         {"parent", view.parent},
+                         {"bodies", view.bodies},
+                         {"place", {static_cast<int>(view.direction), view.x, view.y, view.offset}},
+                         {"scale", optional_number(view.scale)},
+                         {"section", optional_number(view.section)},
+                         {"lines", {view.hiddenLines, view.tangentEdges}},
+                         {"broken", std::move(broken)},
+                         {"breakout", std::move(breakout)}});
+      }
+    }
+  }
+  return views;
+}
+
 json document_state(const DocumentSlot& slot) {
   if (!slot.document) return nullptr;
   const doc::Document& document = *slot.document;
@@ -260,7 +287,8 @@ json document_state(const DocumentSlot& slot) {
           {"undoPosition", document.undo_position()},
           {"revision", document.revision()},
           {"recipe", slot.timeline.size()},
-          {"drawings", drawings_state(document)}};
+          {"drawings", drawings_state(document)},
+          {"views", views_state(document)}};
 }
 
 // The same over the bus, for the documents the test holds no reference to.
@@ -1934,6 +1962,41 @@ const std::vector<Generator>& generators() {
          const std::optional<json> gone = any_of(views, rng);
          if (!gone) return std::vector<Sent>{};
          return std::vector<Sent>{{"drawing.remove_view", {{"view", *gone}}}};
+       }},
+      // A view's settings changed: a break or a break-out put on or taken off, a cut moved, the
+      // view moved or its lines switched. Without a view a drawing with a front view and a top
+      // view above it comes first, so that a band reaches a view that does not own it.
+      {"change a view", 3,
+       [](View& view, Rng& rng) {
+         const std::optional<json> placed = any_of(view.model["views"].get<std::vector<json>>(), rng);
+         const auto band = [&rng] {
+           const double from = static_cast<double>(pick(rng, 20));
+           return json{{"axis", pick(rng, 2) == 0 ? "x" : "y"}, {"from", from}, {"to", from + 5}};
+         };
+         if (!placed) {
+           json broken = band();
+           return std::vector<Sent>{
+               {"drawing.create", {{"standard", pick(rng, 2) == 0 ? "iso" : "asme"}}},
+               {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+               {"drawing.place_view", json(), [](const Replies& r) { return json{{"sheet", replied(r[1], "sheet")}}; }},
+               {"drawing.project_view", json(),
+                [](const Replies& r) { return json{{"view", replied(r[2], "view")}, {"side", "above"}}; }},
+               {"drawing.set_view", json(), [broken](const Replies& r) {
+                  return json{{"view", replied(r[2], "view")}, {"broken", broken}};
+                }}};
+         }
+         json args = {{"view", (*placed)["id"]}};
+         switch (pick(rng, 8)) {
+           case 0: args["broken"] = band(); break;
+           case 1: args["broken"] = nullptr; break;
+           case 2: args["breakout"] = {{"x", static_cast<double>(pick(rng, 10))}, {"y", 1}}; break;
+           case 3: args["breakout"] = nullptr; break;
+           case 4: args["section"] = pick(rng, 2) == 0 ? json(2.5) : json(); break;
+           case 5: args["offset"] = size(rng); break;
+           case 6: args["x"] = 50 + size(rng); args["y"] = 60; break;
+           default: args["hiddenLines"] = pick(rng, 2) == 0; args["scale"] = pick(rng, 2) == 0 ? json(2) : json(); break;
+         }
+         return std::vector<Sent>{{"drawing.set_view", args}};
        }},
   };
   return table;
