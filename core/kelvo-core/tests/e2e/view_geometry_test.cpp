@@ -38,7 +38,7 @@ std::set<Segment> rectangle(double x0, double y0, double x1, double y1) {
 class ViewGeometryOverTheBus : public CoreSession {
 protected:
   void SetUp() override {
-    // The geometry test core can store a break the command that sets one would refuse.
+    // The geometry test core can also store a break the command that sets one would refuse.
     start(geometry_core_binary());
     result_of("doc.new");
     result_of("drawing.create", {{"standard", "asme"}});  // third angle
@@ -146,6 +146,11 @@ TEST_F(ViewGeometryOverTheBus, ASectionCutsTheBlockAndAPlaneBesideItLeavesNothin
   const json empty = picture(beside);
   EXPECT_EQ(empty["remainingBodyCount"], 0);
   for (const char* list : {"visible", "hidden", "cut"}) EXPECT_EQ(empty[list], json::array()) << list;
+  // The same cut moved there afterwards, and back.
+  ok("drawing.set_view", {{"view", section}, {"section", -10}});
+  EXPECT_EQ(picture(section)["remainingBodyCount"], 0);
+  ok("drawing.set_view", {{"view", section}, {"section", 50}});
+  EXPECT_EQ(lines_of(picture(section)["cut"]), rectangle(0, 0, 40, 10));
 }
 
 TEST_F(ViewGeometryOverTheBus, ABrokenViewIsShortenedAndAKernelRefusalNamesTheView) {
@@ -153,7 +158,7 @@ TEST_F(ViewGeometryOverTheBus, ABrokenViewIsShortenedAndAKernelRefusalNamesTheVi
   const std::string front = place();
   const std::string top = result_of("drawing.project_view", {{"view", front}, {"side", "above"}})["view"];
   const std::string right = result_of("drawing.project_view", {{"view", front}, {"side", "right"}})["view"];
-  result_of("drawing.test_view_cut", {{"view", 1}, {"broken", {{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 5}}}});
+  ok("drawing.set_view", {{"view", front}, {"broken", {{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 5}}}});
   const json broken = picture(front);
   EXPECT_EQ(broken["breakLines"],
             (json{{{"at", 40.0}, {"lo", 0.0}, {"hi", 10.0}}, {{"at", 45.0}, {"lo", 0.0}, {"hi", 10.0}}}));
@@ -193,7 +198,7 @@ TEST_F(ViewGeometryOverTheBus, ABrokenViewIsShortenedAndAKernelRefusalNamesTheVi
 TEST_F(ViewGeometryOverTheBus, ABreakOutShowsItsWindowAndItsDetailAnswersThePocket) {
   block();
   const std::string front = place();
-  result_of("drawing.test_view_cut", {{"view", 1}, {"breakout", {{"x", 50}, {"y", 5}, {"radius", 2.5}, {"depth", 20}}}});
+  ok("drawing.set_view", {{"view", front}, {"breakout", {{"x", 50}, {"y", 5}, {"radius", 2.5}, {"depth", 20}}}});
   const json pocketed = picture(front);
   const bool window = std::any_of(pocketed["breakoutBoundary"].begin(), pocketed["breakoutBoundary"].end(),
                                   [](const json& curve) {
