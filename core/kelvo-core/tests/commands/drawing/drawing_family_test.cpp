@@ -198,6 +198,26 @@ TEST_F(DrawingFamily, ViewGeometryNamesItsViewAndDevelopsABlankThroughTheFlatPat
   }
   EXPECT_EQ(document().revision(), revision);
 
+  // As a replay or a client past the schema may send them: refused cleanly or answered whole.
+  std::mt19937_64 rng(163);
+  const json values[] = {"vw:1", "vw:2", "vw:0", "vw:01", "vw:1 ", "VW:1", "vw:", "vw:-1", "fc:1.1", "",
+                         1, -1, 2.5, nullptr, true, json::array({"vw:1"}), json::object(),
+                         std::numeric_limits<std::uint64_t>::max()};
+  for (int round = 0; round < 200; ++round) {
+    json args = json::object();
+    if (rng() % 4 != 0) args["view"] = values[rng() % std::size(values)];
+    if (rng() % 4 == 0) args["extra"] = values[rng() % std::size(values)];
+    const Outcome outcome = run("query.view_geometry", args);
+    SCOPED_TRACE(args.dump());
+    if (outcome.ok) {
+      EXPECT_EQ(outcome.result.size(), 37u);
+    } else {
+      EXPECT_FALSE(outcome.error.message.empty());
+    }
+    EXPECT_TRUE(outcome.events.empty());
+    EXPECT_EQ(document().revision(), revision);
+  }
+
   part.session.documents[0].document.reset();
   EXPECT_EQ(run("query.view_geometry", {{"view", "vw:1"}}).error.to_json()["code"], "NO_DOCUMENT");
 }
