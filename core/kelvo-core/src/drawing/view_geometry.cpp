@@ -259,7 +259,9 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   // The recipe's own answers, worked out down the parent chain exactly as the listing does.
   const json recipe = view_to_json(sheet, view, projection);
   json auxiliary = auxiliary_to_json(view);
-  if (auxiliary.is_object()) auxiliary["dangling"] = auxiliary_dangling(document, sheet, view, projection, services.faces);
+  if (auxiliary.is_object()) {
+    auxiliary["dangling"] = auxiliary_dangling(document, sheet, view, projection, services.faces);
+  }
   const doc::View& root = breakout_root(sheet, view);
 
   json reply = {

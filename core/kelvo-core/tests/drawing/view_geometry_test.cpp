@@ -135,7 +135,8 @@ std::set<Segment> rectangle(double x0, double y0, double x1, double y1) {
 double largest_x(const json& curves) {
   double most = -1e300;
   for (const json& curve : curves) {
-    if (curve["type"] == "line") most = std::max({most, curve["start"]["x"].get<double>(), curve["end"]["x"].get<double>()});
+    if (curve["type"] != "line") continue;
+    most = std::max({most, curve["start"]["x"].get<double>(), curve["end"]["x"].get<double>()});
   }
   return most;
 }
@@ -226,7 +227,8 @@ TEST_F(ViewGeometry, ABrokenViewIsShortenedAndPassesItsBreakToTheViewsAboveAndBe
   set_break(1, doc::ViewBreak{false, 40, 70, 5});
 
   const json broken = geometry(1);
-  EXPECT_EQ(broken["breakLines"], (json{{{"at", 40.0}, {"lo", 0.0}, {"hi", 10.0}}, {{"at", 45.0}, {"lo", 0.0}, {"hi", 10.0}}}));
+  EXPECT_EQ(broken["breakLines"],
+            (json{{{"at", 40.0}, {"lo", 0.0}, {"hi", 10.0}}, {{"at", 45.0}, {"lo", 0.0}, {"hi", 10.0}}}));
   EXPECT_NEAR(largest_x(broken["visible"]), 75, 1e-6);
   int far_corners = 0;
   for (const json& corner : broken["vertices"]) {
@@ -397,7 +399,9 @@ TEST_F(ViewGeometry, AFlatPatternViewAnswersItsBlankOrADanglingOne) {
   for (const char* empty : {"hidden", "vertices", "circles", "edges", "holes"}) EXPECT_EQ(reply[empty], json::array());
 
   ViewGeometryServices refused = services();
-  refused.develop_blank = [](const std::string&) { return DevelopedBlank{false, nullptr, "Body bd:1 carries no rule."}; };
+  refused.develop_blank = [](const std::string&) {
+    return DevelopedBlank{false, nullptr, "Body bd:1 carries no rule."};
+  };
   reply = geometry(1, refused);
   EXPECT_EQ(reply["blank"], (json{{"dangling", true},
                                   {"reason", "Body bd:1 carries no rule."},

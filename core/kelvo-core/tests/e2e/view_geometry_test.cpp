@@ -189,7 +189,8 @@ TEST_F(ViewGeometryOverTheBus, ABrokenViewIsShortenedAndAKernelRefusalNamesTheVi
   EXPECT_EQ(refused["messageId"], "drawing.view_unprojected");
   EXPECT_EQ(refused["message"], "This view could not be projected: a break's gap must be greater than zero");
   EXPECT_EQ(refused["hintId"], "drawing.view_unprojected.hint");
-  EXPECT_EQ(refused["hint"], "Check that every body it draws is a solid; drawing.set_view can change which bodies it names.");
+  EXPECT_EQ(refused["hint"],
+            "Check that every body it draws is a solid; drawing.set_view can change which bodies it names.");
   EXPECT_EQ(refused["entities"], json::array({front}));
   EXPECT_EQ(refused["messageArgs"]["reason"]["messageId"], "kernel.break_gap_must_greater_zero");
   EXPECT_EQ(result_of("query.drawings")["drawings"][0]["sheets"][0]["views"][0]["id"], front);
@@ -211,6 +212,30 @@ TEST_F(ViewGeometryOverTheBus, ABreakOutShowsItsWindowAndItsDetailAnswersThePock
   const std::string detail =
       result_of("drawing.detail_view", {{"view", front}, {"detail", {{"x", 50}, {"y", 5}, {"radius", 8}}}})["view"];
   EXPECT_EQ(picture(detail)["breakout"], (json{{"x", 50.0}, {"y", 5.0}, {"radius", 2.5}, {"depth", 20.0}}));
+}
+
+TEST_F(ViewGeometryOverTheBus, AnAuxiliaryFoldDanglesOnceTheModelTurnsItsFaceAway) {
+  block();
+  const std::string front = place();
+  std::string end_face;
+  for (int i = 0; i < 6 && end_face.empty(); ++i) {
+    const std::string id = "fc:1." + std::to_string(i);
+    const json row = result_of("query.measure", {{"entities", {id}}})["entities"][0];
+    if (row.contains("normal") && row["normal"].is_object() && row["normal"]["x"].get<double>() > 0.5) end_face = id;
+  }
+  ASSERT_FALSE(end_face.empty());
+  const std::string folded = result_of("drawing.auxiliary_view", {{"view", front}, {"face", end_face}})["view"];
+  json reply = picture(folded);
+  EXPECT_EQ(reply["auxiliary"], (json{{"face", end_face}, {"angle", 0.0}, {"dangling", false}}));
+  EXPECT_EQ(reply["direction"], "right");  // looking square at the +x end is the right view
+  EXPECT_EQ(lines_of(reply["visible"]), rectangle(0, 0, 40, 10));
+
+  // Tilted out of the front view's paper, the face no longer hinges the fold; the view still answers.
+  result_of("feature.move",
+            {{"type", "rotate"}, {"bodies", {"bd:1"}}, {"axis", {{"direction", xyz(0, 0, 1)}}}, {"angle", 30}});
+  reply = picture(folded);
+  EXPECT_EQ(reply["auxiliary"]["dangling"], true);
+  EXPECT_EQ(reply["bodyCount"], 1);
 }
 
 TEST_F(ViewGeometryOverTheBus, AFlatPatternViewDrawsTheBlankTheFlatPatternReadAnswers) {
