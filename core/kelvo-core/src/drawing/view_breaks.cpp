@@ -139,7 +139,7 @@ constexpr const char* no_break_example = "{broken: null}";
 constexpr const char* no_breakout_example = "{breakout: null}";
 
 DrawingRefusal break_refusal(const Template& message, const Template& hint, json args = json::object(),
-                       std::vector<std::string> entities = {}) {
+                             std::vector<std::string> entities = {}) {
   return DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
 
@@ -151,8 +151,9 @@ DrawingRefusal view_refusal(const doc::View& view, const Template& message, cons
 // The refusals naming a child of `view` that stands in the way.
 DrawingRefusal child_refusal(const doc::View& view, const doc::View& child, const Template& message,
                              const Template& hint, const char* example) {
-  return break_refusal(message, hint, {{"name", child.name}, {"id", child.id}, {"name2", view.name}, {"example", example}},
-                 {view.id, child.id});
+  return break_refusal(message, hint,
+                       {{"name", child.name}, {"id", child.id}, {"name2", view.name}, {"example", example}},
+                       {view.id, child.id});
 }
 
 bool drawn_whole_kind(const doc::View& view) { return view.detail.has_value() || view.auxiliary.has_value(); }
@@ -277,22 +278,26 @@ BreakoutArgument read_breakout_argument(const json& args, const std::optional<do
 std::optional<DrawingRefusal> check_new_break(const doc::Sheet& sheet, const doc::View& view,
                                               const doc::ViewBreak& band) {
   switch (view_kind(view)) {
-    case ViewKind::detail: return view_refusal(view, detail_drawn_whole, detail_drawn_whole_hint);
-    case ViewKind::auxiliary: return view_refusal(view, auxiliary_drawn_whole, auxiliary_break_hint);
-    case ViewKind::section: return view_refusal(view, section_follows_parent, section_follows_parent_hint);
+    case ViewKind::detail:
+      return view_refusal(view, detail_drawn_whole, detail_drawn_whole_hint);
+    case ViewKind::auxiliary:
+      return view_refusal(view, auxiliary_drawn_whole, auxiliary_break_hint);
+    case ViewKind::section:
+      return view_refusal(view, section_follows_parent, section_follows_parent_hint);
     case ViewKind::isometric_base:
       return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view.name}, {"id", view.id}},
-                     {view.id});
-    default: break;
+                           {view.id});
+    default:
+      break;
   }
   if (has_parent(view) && child_inherits_break(view.side, band.axis)) {
     return break_refusal(folded_about_axis, folded_about_axis_hint,
-                   {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id, view.parent});
+                         {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id, view.parent});
   }
   const EffectiveBreak drawn = effective_view_break(sheet, view);
   if (drawn.present && drawn.owner != view.id) {
-    return break_refusal(already_broken, already_broken_hint, {{"name", view.name}, {"id", view.id}, {"owner", drawn.owner}},
-                   {view.id, drawn.owner});
+    return break_refusal(already_broken, already_broken_hint,
+                         {{"name", view.name}, {"id", view.id}, {"owner", drawn.owner}}, {view.id, drawn.owner});
   }
   const auto own_break = [](const doc::View& child) { return child.broken.has_value(); };
   if (const doc::View* child = first_sharing_child(sheet, view, band.axis, own_break)) {
@@ -303,21 +308,25 @@ std::optional<DrawingRefusal> check_new_break(const doc::Sheet& sheet, const doc
 
 std::optional<DrawingRefusal> check_new_breakout(const doc::Sheet& sheet, const doc::View& view) {
   switch (view_kind(view)) {
-    case ViewKind::detail: return view_refusal(view, detail_enlarges_parent, detail_enlarges_parent_hint);
-    case ViewKind::auxiliary: return view_refusal(view, auxiliary_drawn_whole, auxiliary_breakout_hint);
-    case ViewKind::section: return view_refusal(view, section_already_cut, section_already_cut_hint);
-    default: break;
+    case ViewKind::detail:
+      return view_refusal(view, detail_enlarges_parent, detail_enlarges_parent_hint);
+    case ViewKind::auxiliary:
+      return view_refusal(view, auxiliary_drawn_whole, auxiliary_breakout_hint);
+    case ViewKind::section:
+      return view_refusal(view, section_already_cut, section_already_cut_hint);
+    default:
+      break;
   }
   const EffectiveBreak drawn = effective_view_break(sheet, view);
   if (drawn.present) {
     const bool own = drawn.owner == view.id;
     return break_refusal(broken_cannot_break_out, broken_cannot_break_out_hint,
-                   {{"name", view.name},
-                    {"id", view.id},
-                    {"by", own ? "self" : "other"},
-                    {"owner", drawn.owner},
-                    {"example", no_break_example}},
-                   {view.id, drawn.owner});
+                         {{"name", view.name},
+                          {"id", view.id},
+                          {"by", own ? "self" : "other"},
+                          {"owner", drawn.owner},
+                          {"example", no_break_example}},
+                         {view.id, drawn.owner});
   }
   return std::nullopt;
 }
@@ -326,7 +335,7 @@ std::optional<DrawingRefusal> check_break_against_breakouts(const doc::Sheet& sh
                                                             const doc::ViewBreak& band) {
   if (view.breakout) {
     return break_refusal(broken_out_drawn, broken_out_drawn_hint,
-                   {{"name", view.name}, {"id", view.id}, {"example", no_breakout_example}}, {view.id});
+                         {{"name", view.name}, {"id", view.id}, {"example", no_breakout_example}}, {view.id});
   }
   const auto broken_out = [](const doc::View& child) { return child.breakout.has_value(); };
   if (const doc::View* child = first_sharing_child(sheet, view, band.axis, broken_out)) {
@@ -343,7 +352,7 @@ std::optional<DrawingRefusal> check_view_after_change(const doc::Sheet& before, 
   const ViewKind kind = view_kind(*view);
   if (view->broken && kind == ViewKind::isometric_base) {
     return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view->name}, {"id", view->id}},
-                   {view->id});
+                         {view->id});
   }
   if (kind == ViewKind::section) {
     if (view->breakout) return view_refusal(*view, section_already_cut, section_already_cut_hint);
@@ -351,7 +360,7 @@ std::optional<DrawingRefusal> check_view_after_change(const doc::Sheet& before, 
   }
   if (view->breakout && effective_view_break(after, *view).present) {
     return break_refusal(broken_out_drawn, broken_out_drawn_hint,
-                   {{"name", view->name}, {"id", view->id}, {"example", no_breakout_example}}, {view->id});
+                         {{"name", view->name}, {"id", view->id}, {"example", no_breakout_example}}, {view->id});
   }
   const doc::View* stored = before.find_view(changed.id);
   if (stored == nullptr || stored->broken == view->broken || !view->broken) return std::nullopt;

@@ -63,7 +63,8 @@ constexpr Template section_not_number_hint{
     "drawing_view.section_number.hint",
     "It is where the cut crosses the view this one is projected from, in that view's own millimetres. Send null to "
     "take the cut away and leave an ordinary projected view behind."};
-constexpr Template no_window{"drawing_view.detail_view_window", "{name} ({id}) is not a detail view, so it has no window."};
+constexpr Template no_window{"drawing_view.detail_view_window",
+                             "{name} ({id}) is not a detail view, so it has no window."};
 constexpr Template no_window_hint{
     "drawing_view.detail_view_window.hint",
     "A detail window is a circle on the view it enlarges. Make one with drawing.detail_view, which places an "
@@ -75,6 +76,8 @@ constexpr Template auxiliary_not_face_hint{
     "Send {example} - the planar face this view should look square at, seen on edge in {parent}."};
 constexpr Template fold_left_sheet{"drawing_fold.view_left_sheet", "The view {id} is folded off left the sheet."};
 constexpr Template fold_left_sheet_hint{"drawing_fold.view_left_sheet.hint", "Re-read query.drawings and try again."};
+constexpr Template view_gone{"named_here_left.view", "The view named here left the document."};
+constexpr Template view_gone_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 constexpr Template no_fold{"drawing_view.auxiliary_view_face_fold",
                            "{name} ({id}) is not an auxiliary view, so it has no face to fold about."};
 constexpr Template no_fold_hint{
@@ -94,8 +97,9 @@ constexpr Template detail_placed_hint{
     "drawing_view.detail_view_placed_rather.hint",
     "Send x and y to move it, or detail {example} to move or resize the window it enlarges. A detail of a section "
     "view shows that view's cut already."};
-constexpr Template projected_aim{"drawing_view.projected_from_aim_place",
-                                 "{name} ({id}) is projected from {parent}, so its aim and its place follow that view."};
+constexpr Template projected_aim{
+    "drawing_view.projected_from_aim_place",
+    "{name} ({id}) is projected from {parent}, so its aim and its place follow that view."};
 constexpr Template projected_aim_hint{
     "drawing_view.projected_from_aim_place.hint",
     "Send offset to slide it further from or nearer to the view it is projected from. To aim it, turn that view "
@@ -123,13 +127,12 @@ constexpr Template nothing_sent_hint{
     "Send at least one of bodies, direction, x, y, offset, section, detail, auxiliary, broken, breakout, scale, "
     "hiddenLines or tangentEdges. Absent fields are left exactly as they are, so a retry is always safe."};
 
-constexpr const char* settable_keys[] = {"bodies", "direction", "x",         "y",        "scale",
-                                         "hiddenLines", "tangentEdges", "offset", "section", "detail",
+constexpr const char* settable_keys[] = {"bodies",      "direction",    "x",       "y",       "scale",
+                                         "hiddenLines", "tangentEdges", "offset",  "section", "detail",
                                          "auxiliary",   "broken",       "breakout"};
 // A flat-pattern view refuses the first of these it is sent, null included.
-constexpr const char* flat_pattern_refused_keys[] = {"direction", "hiddenLines", "tangentEdges",
-                                                     "offset",    "section",     "detail",
-                                                     "auxiliary", "broken",      "breakout"};
+constexpr const char* flat_pattern_refused_keys[] = {"direction", "hiddenLines", "tangentEdges", "offset",  "section",
+                                                     "detail",    "auxiliary",   "broken",       "breakout"};
 
 ViewAnswer set_refused(DrawingRefusal refusal) {
   ViewAnswer answer;
@@ -138,13 +141,13 @@ ViewAnswer set_refused(DrawingRefusal refusal) {
 }
 
 ViewAnswer set_refused(const Template& message, const Template& hint, json args = json::object(),
-                      std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
+                       std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return set_refused(DrawingRefusal{code, message, hint, std::move(args), std::move(entities)});
 }
 
 // The refusals about the view itself: its name and id, its parent's id, the view as the entity.
 ViewAnswer kind_refused(const doc::View& view, const Template& message, const Template& hint,
-                           json extra = json::object()) {
+                        json extra = json::object()) {
   json args = {{"name", view.name}, {"id", view.id}, {"parent", view.parent}};
   args.update(extra);
   return set_refused(message, hint, std::move(args), {view.id});
@@ -166,6 +169,182 @@ std::optional<std::optional<T>> sent_nullable(const Sent<T>& sent) {
   return sent.given ? std::optional<std::optional<T>>(sent.value) : std::nullopt;
 }
 
+// The view being changed, where it is, and everything the command was sent, read and checked.
+struct Change {
+  const doc::View& view;
+  const doc::Sheet& sheet;
+  ViewKind kind;
+  doc::ProjectionAngle projection;
+  bool in_drawing;
+
+  Sent<doc::ViewDirection> direction;
+  ViewBodies bodies;
+  Sent<double> x;
+  Sent<double> y;
+  Sent<double> scale;
+  Sent<bool> hidden_lines;
+  Sent<bool> tangent_edges;
+  Sent<double> offset;
+  Sent<double> section;
+  BreakArgument broken;
+  BreakoutArgument breakout;
+  std::optional<doc::DetailWindow> window;
+  std::optional<doc::AuxiliaryHinge> hinge;
+};
+
+// A number or null: null clears the setting; a number must pass `valid`.
+template <typename Valid>
+bool read_nullable_number(const json& args, const char* key, Sent<double>& sent, Valid valid) {
+  const json* member = argument_member(args, key);
+  if (member == nullptr) return true;
+  sent.given = true;
+  if (member->is_null()) return true;
+  if (!finite_number(*member) || !valid(member->get<double>())) return false;
+  sent.value = member->get<double>();
+  return true;
+}
+
+bool read_flag(const json& args, const char* key, Sent<bool>& sent) {
+  const json* member = argument_member(args, key);
+  if (member == nullptr) return true;
+  if (!member->is_boolean()) return false;
+  sent = {true, member->get<bool>()};
+  return true;
+}
+
+// The values that need nothing but themselves and the view's kind, in the order they are checked.
+std::optional<ViewAnswer> read_values(const doc::Document& document, const json& args, Change& change) {
+  const doc::View& view = change.view;
+  if (change.kind == ViewKind::flat_pattern) {
+    for (const char* key : flat_pattern_refused_keys) {
+      if (argument_member(args, key)) return set_refused(flat_key, flat_key_hint, {{"key", key}}, {view.id});
+    }
+  }
+  if (const json* sent = argument_member(args, "direction")) {
+    const std::string text = text_of(*sent);
+    change.direction = {true, parse_view_direction(text)};
+    if (!change.direction.value) return set_refused(bad_direction, bad_direction_hint, {{"text", text}});
+  }
+  change.bodies = read_view_bodies(document, args);
+  if (change.bodies.refusal) return set_refused(std::move(*change.bodies.refusal));
+  if (change.bodies.given && change.kind == ViewKind::flat_pattern) {
+    if (change.bodies.ids.size() != 1) {
+      return set_refused(flat_body_count, flat_body_count_hint, {{"count", change.bodies.ids.size()}}, {view.id});
+    }
+    ViewAnswer undevelopable = refuse_undevelopable(document, change.bodies.ids.front());
+    if (undevelopable.refused()) return undevelopable;
+  }
+  double x = view.x;
+  double y = view.y;
+  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return set_refused(std::move(*refusal));
+  if (argument_member(args, "x")) change.x = {true, x};
+  if (argument_member(args, "y")) change.y = {true, y};
+  const auto positive = [](double value) { return value > 0.0; };
+  if (!read_nullable_number(args, "scale", change.scale, positive)) {
+    return set_refused(scale_not_positive, scale_not_positive_hint);
+  }
+  if (!read_flag(args, "hiddenLines", change.hidden_lines)) return set_refused(hidden_not_bool, hidden_not_bool_hint);
+  if (!read_flag(args, "tangentEdges", change.tangent_edges)) {
+    return set_refused(tangent_not_bool, tangent_not_bool_hint);
+  }
+  if (const json* sent = argument_member(args, "offset")) {
+    if (!finite_number(*sent) || !(sent->get<double>() > 0.0)) {
+      return set_refused(offset_not_positive, offset_not_positive_hint);
+    }
+    change.offset = {true, sent->get<double>()};
+  }
+  if (!read_nullable_number(args, "section", change.section, [](double) { return true; })) {
+    return set_refused(section_not_number, section_not_number_hint);
+  }
+  change.broken = read_break_argument(args);
+  if (change.broken.refusal) return set_refused(std::move(*change.broken.refusal));
+  return std::nullopt;
+}
+
+// The break-out, and the break and break-out against the view's relatives as they are stored.
+std::optional<ViewAnswer> read_break_settings(const doc::Document& document, const json& args, Change& change) {
+  const doc::View& view = change.view;
+  change.breakout = read_breakout_argument(args, view.breakout, [&] {
+    const ViewBasis basis = view_basis_of(change.sheet, view, change.projection);
+    const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
+    const auto extent = [&](const Vec3& axis) {
+      const auto [low, high] = shapes_extent_along(shapes, axis);
+      return high - low;
+    };
+    return breakout_size_from_extents(extent(basis.right), extent(basis.up), extent(basis.normal));
+  });
+  if (change.breakout.refusal) return set_refused(std::move(*change.breakout.refusal));
+  std::optional<DrawingRefusal> refusal;
+  if (change.broken.band) refusal = check_new_break(change.sheet, view, *change.broken.band);
+  if (!refusal && change.breakout.breakout) refusal = check_new_breakout(change.sheet, view);
+  if (!refusal && change.broken.band) refusal = check_break_against_breakouts(change.sheet, view, *change.broken.band);
+  if (refusal) return set_refused(std::move(*refusal));
+  return std::nullopt;
+}
+
+// The window of a detail view and the face of an auxiliary view.
+std::optional<ViewAnswer> read_window_and_hinge(const doc::Document& document, const json& args,
+                                                const FaceReader& faces, Change& change) {
+  const doc::View& view = change.view;
+  const doc::View* parent = parent_view(change.sheet, view);
+  if (const json* sent = argument_member(args, "detail")) {
+    if (change.kind != ViewKind::detail) {
+      return set_refused(no_window, no_window_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
+    }
+    change.window = view.detail.value_or(doc::DetailWindow{});
+    if (auto refusal = read_detail_window(*sent, parent ? parent->name : view.parent, *change.window)) {
+      return set_refused(std::move(*refusal));
+    }
+  }
+  const json* sent = argument_member(args, "auxiliary");
+  if (sent == nullptr) return std::nullopt;
+  if (change.kind != ViewKind::auxiliary) {
+    return set_refused(no_fold, no_fold_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
+  }
+  const json* face = sent->is_object() ? argument_member(*sent, "face") : nullptr;
+  if (face == nullptr) {
+    return set_refused(auxiliary_not_face, auxiliary_not_face_hint,
+                       {{"parent", view.parent}, {"example", "{face: \"fc:<body>.<face>\"}"}});
+  }
+  if (parent == nullptr || !change.in_drawing) {
+    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", view.id}}, {view.id}, ErrorCode::unknown_entity);
+  }
+  HingeCheck check =
+      check_auxiliary_face(document, *face, *parent, view_basis_of(change.sheet, *parent, change.projection), faces);
+  if (check.refusal) return set_refused(std::move(*check.refusal));
+  if (check.face_refused) {
+    ViewAnswer answer;
+    answer.face_refused = true;
+    return answer;
+  }
+  change.hinge = std::move(check.hinge);
+  return std::nullopt;
+}
+
+// Aim, place, offset and cut sent to a view whose kind does not carry them.
+std::optional<ViewAnswer> refuse_misplaced(const Change& change) {
+  const doc::View& view = change.view;
+  if (change.kind == ViewKind::detail) {
+    if (change.direction.given) return kind_refused(view, detail_aim, detail_aim_hint);
+    if (change.offset.given || change.section.given) {
+      return kind_refused(view, detail_placed, detail_placed_hint, {{"example", "{x, y, radius}"}});
+    }
+    return std::nullopt;
+  }
+  if (has_parent(view)) {
+    if (change.x.given || change.y.given || change.direction.given) {
+      return kind_refused(view, projected_aim, projected_aim_hint);
+    }
+    if (change.kind == ViewKind::auxiliary && change.section.given) {
+      return kind_refused(view, auxiliary_cut, auxiliary_cut_hint);
+    }
+    return std::nullopt;
+  }
+  if (change.offset.given) return kind_refused(view, base_offset, base_offset_hint);
+  if (change.section.given) return kind_refused(view, base_section, base_section_hint);
+  return std::nullopt;
+}
+
 // The whole command; it lives beside its sentences, whose names other parts of the library share.
 ViewAnswer set_view_checked(doc::Document& document, const json& args, doc::StepOptions options,
                             const FaceReader& faces) {
@@ -174,161 +353,18 @@ ViewAnswer set_view_checked(doc::Document& document, const json& args, doc::Step
   const doc::View* found = doc::find_drawing_view(document, resolved.id);
   const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
   if (found == nullptr || sheet == nullptr) {
-    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", resolved.id}}, {resolved.id},
-                   ErrorCode::unknown_entity);
+    return set_refused(view_gone, view_gone_hint, json::object(), {}, ErrorCode::unknown_entity);
   }
-  const doc::View& view = *found;
-  const ViewKind kind = view_kind(view);
   const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id);
-  const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
-
-  if (kind == ViewKind::flat_pattern) {
-    for (const char* key : flat_pattern_refused_keys) {
-      if (argument_member(args, key)) return set_refused(flat_key, flat_key_hint, {{"key", key}}, {view.id});
-    }
-  }
-
-  Sent<doc::ViewDirection> direction;
-  if (const json* sent = argument_member(args, "direction")) {
-    const std::string text = text_of(*sent);
-    direction = {true, parse_view_direction(text)};
-    if (!direction.value) return set_refused(bad_direction, bad_direction_hint, {{"text", text}});
-  }
-
-  ViewBodies bodies = read_view_bodies(document, args);
-  if (bodies.refusal) return set_refused(std::move(*bodies.refusal));
-  if (bodies.given && kind == ViewKind::flat_pattern) {
-    if (bodies.ids.size() != 1) {
-      return set_refused(flat_body_count, flat_body_count_hint, {{"count", bodies.ids.size()}}, {view.id});
-    }
-    if (ViewAnswer undevelopable = refuse_undevelopable(document, bodies.ids.front()); undevelopable.refused()) {
-      return undevelopable;
-    }
-  }
-
-  Sent<double> place[2];
-  {
-    double x = view.x;
-    double y = view.y;
-    if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return set_refused(std::move(*refusal));
-    if (argument_member(args, "x")) place[0] = {true, x};
-    if (argument_member(args, "y")) place[1] = {true, y};
-  }
-
-  Sent<double> scale;
-  if (const json* sent = argument_member(args, "scale")) {
-    scale.given = true;
-    if (!sent->is_null()) {
-      if (!finite_number(*sent) || !(sent->get<double>() > 0.0)) {
-        return set_refused(scale_not_positive, scale_not_positive_hint);
-      }
-      scale.value = sent->get<double>();
-    }
-  }
-
-  Sent<bool> flags[2];
-  const char* flag_keys[] = {"hiddenLines", "tangentEdges"};
-  const Template* flag_refusals[][2] = {{&hidden_not_bool, &hidden_not_bool_hint},
-                                        {&tangent_not_bool, &tangent_not_bool_hint}};
-  for (int i = 0; i < 2; ++i) {
-    const json* sent = argument_member(args, flag_keys[i]);
-    if (sent == nullptr) continue;
-    if (!sent->is_boolean()) return set_refused(*flag_refusals[i][0], *flag_refusals[i][1]);
-    flags[i] = {true, sent->get<bool>()};
-  }
-
-  Sent<double> offset;
-  if (const json* sent = argument_member(args, "offset")) {
-    if (!finite_number(*sent) || !(sent->get<double>() > 0.0)) {
-      return set_refused(offset_not_positive, offset_not_positive_hint);
-    }
-    offset = {true, sent->get<double>()};
-  }
-
-  Sent<double> section;
-  if (const json* sent = argument_member(args, "section")) {
-    section.given = true;
-    if (!sent->is_null()) {
-      if (!finite_number(*sent)) return set_refused(section_not_number, section_not_number_hint);
-      section.value = sent->get<double>();
-    }
-  }
-
-  BreakArgument broken = read_break_argument(args);
-  if (broken.refusal) return set_refused(std::move(*broken.refusal));
-
-  BreakoutArgument breakout = read_breakout_argument(args, view.breakout, [&] {
-    const ViewBasis basis = view_basis_of(*sheet, view, projection);
-    const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
-    const auto extent = [&](const Vec3& axis) {
-      const auto [low, high] = shapes_extent_along(shapes, axis);
-      return high - low;
-    };
-    return breakout_size_from_extents(extent(basis.right), extent(basis.up), extent(basis.normal));
-  });
-  if (breakout.refusal) return set_refused(std::move(*breakout.refusal));
-
-  if (broken.band) {
-    if (auto refusal = check_new_break(*sheet, view, *broken.band)) return set_refused(std::move(*refusal));
-  }
-  if (breakout.breakout) {
-    if (auto refusal = check_new_breakout(*sheet, view)) return set_refused(std::move(*refusal));
-  }
-  if (broken.band) {
-    if (auto refusal = check_break_against_breakouts(*sheet, view, *broken.band)) return set_refused(std::move(*refusal));
-  }
-
-  const doc::View* parent = parent_view(*sheet, view);
-  std::optional<doc::DetailWindow> window;
-  if (const json* sent = argument_member(args, "detail")) {
-    if (kind != ViewKind::detail) {
-      return set_refused(no_window, no_window_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
-    }
-    window = view.detail.value_or(doc::DetailWindow{});
-    if (auto refusal = read_detail_window(*sent, parent ? parent->name : view.parent, *window)) {
-      return set_refused(std::move(*refusal));
-    }
-  }
-
-  std::optional<doc::AuxiliaryHinge> hinge;
-  if (const json* sent = argument_member(args, "auxiliary")) {
-    if (kind != ViewKind::auxiliary) {
-      return set_refused(no_fold, no_fold_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
-    }
-    const json* face = sent->is_object() ? argument_member(*sent, "face") : nullptr;
-    if (face == nullptr) {
-      return set_refused(auxiliary_not_face, auxiliary_not_face_hint,
-                     {{"parent", view.parent}, {"example", "{face: \"fc:<body>.<face>\"}"}});
-    }
-    if (parent == nullptr || drawing == nullptr) {
-      return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", view.id}}, {view.id}, ErrorCode::unknown_entity);
-    }
-    HingeCheck check = check_auxiliary_face(document, *face, *parent, view_basis_of(*sheet, *parent, projection), faces);
-    if (check.refusal) return set_refused(std::move(*check.refusal));
-    if (check.face_refused) {
-      ViewAnswer answer;
-      answer.face_refused = true;
-      return answer;
-    }
-    hinge = std::move(check.hinge);
-  }
-
-  if (kind == ViewKind::detail) {
-    if (direction.given) return kind_refused(view, detail_aim, detail_aim_hint);
-    if (offset.given || section.given) {
-      return kind_refused(view, detail_placed, detail_placed_hint, {{"example", "{x, y, radius}"}});
-    }
-  }
-  if (has_parent(view) && kind != ViewKind::detail) {
-    if (place[0].given || place[1].given || direction.given) {
-      return kind_refused(view, projected_aim, projected_aim_hint);
-    }
-    if (kind == ViewKind::auxiliary && section.given) return kind_refused(view, auxiliary_cut, auxiliary_cut_hint);
-  } else if (!has_parent(view)) {
-    if (offset.given) return kind_refused(view, base_offset, base_offset_hint);
-    if (section.given) return kind_refused(view, base_section, base_section_hint);
-  }
-
+  Change change{.view = *found,
+                .sheet = *sheet,
+                .kind = view_kind(*found),
+                .projection = drawing ? drawing->projection : doc::ProjectionAngle::first,
+                .in_drawing = drawing != nullptr};
+  if (auto refused = read_values(document, args, change)) return std::move(*refused);
+  if (auto refused = read_break_settings(document, args, change)) return std::move(*refused);
+  if (auto refused = read_window_and_hinge(document, args, faces, change)) return std::move(*refused);
+  if (auto refused = refuse_misplaced(change)) return std::move(*refused);
   if (std::none_of(std::begin(settable_keys), std::end(settable_keys),
                    [&](const char* key) { return argument_member(args, key) != nullptr; })) {
     return set_refused(nothing_sent, nothing_sent_hint);
@@ -336,23 +372,22 @@ ViewAnswer set_view_checked(doc::Document& document, const json& args, doc::Step
 
   // The view as this command would leave it: a break and a break-out, or a new kind, are judged
   // together on the result.
-  doc::View after = view;
-  if (direction.given) after.direction = *direction.value;
-  if (section.given) after.section = section.value;
-  if (broken.given) after.broken = broken.band;
-  if (breakout.given) after.breakout = breakout.breakout;
-  if (auto refusal = check_view_after_change(*sheet, after)) return set_refused(std::move(*refusal));
+  doc::View after = change.view;
+  if (change.direction.given) after.direction = *change.direction.value;
+  if (change.section.given) after.section = change.section.value;
+  if (change.broken.given) after.broken = change.broken.band;
+  if (change.breakout.given) after.breakout = change.breakout.breakout;
+  if (auto refusal = check_view_after_change(change.sheet, after)) return set_refused(std::move(*refusal));
 
-  const std::uint64_t number = view.number;
-  const std::optional<std::vector<std::string>> body_list =
-      bodies.given ? std::optional<std::vector<std::string>>(std::move(bodies.ids)) : std::nullopt;
-  if (!doc::set_view(document, number, body_list, sent_value(direction), sent_value(place[0]), sent_value(place[1]),
-                     sent_nullable(scale), sent_value(flags[0]), sent_value(offset), sent_nullable(section),
-                     std::move(options), window, hinge, sent_nullable(Sent<doc::ViewBreak>{broken.given, broken.band}),
-                     sent_nullable(Sent<doc::ViewBreakout>{breakout.given, breakout.breakout}),
-                     sent_value(flags[1]))) {
-    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", resolved.id}}, {resolved.id},
-                   ErrorCode::unknown_entity);
+  const std::optional<std::vector<std::string>> bodies =
+      change.bodies.given ? std::optional<std::vector<std::string>>(std::move(change.bodies.ids)) : std::nullopt;
+  if (!doc::set_view(document, change.view.number, bodies, sent_value(change.direction), sent_value(change.x),
+                     sent_value(change.y), sent_nullable(change.scale), sent_value(change.hidden_lines),
+                     sent_value(change.offset), sent_nullable(change.section), std::move(options), change.window,
+                     change.hinge, sent_nullable(Sent<doc::ViewBreak>{change.broken.given, change.broken.band}),
+                     sent_nullable(Sent<doc::ViewBreakout>{change.breakout.given, change.breakout.breakout}),
+                     sent_value(change.tangent_edges))) {
+    return set_refused(view_gone, view_gone_hint, json::object(), {}, ErrorCode::unknown_entity);
   }
   return view_created(document, *doc::find_drawing_view(document, resolved.id));
 }

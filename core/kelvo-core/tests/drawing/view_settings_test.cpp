@@ -221,7 +221,8 @@ TEST_F(ViewSettings, ValuesAreCheckedInTheOrderTheyAreRead) {
   // The face is checked afresh: one the front view sees square on is no hinge.
   EXPECT_EQ(refused({{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.2"}}}}).args["face"], "fc:1.2");
   const doc::DrawingTable before = document.drawings();
-  EXPECT_TRUE(set_view(document, {{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.9"}}}}, options(), faces).face_refused);
+  const json unread = {{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.9"}}}};
+  EXPECT_TRUE(set_view(document, unread, options(), faces).face_refused);
   EXPECT_TRUE(document.drawings() == before);
 }
 
@@ -259,7 +260,8 @@ TEST_F(ViewSettings, BreaksAreReadWithTheirDefaultGap) {
       {{{"axis", "x"}, {"to", 2}}, {"drawing_view.broken_number", {{"key", "from"}}}},
       {{{"axis", "x"}, {"from", 1}, {"to", "2"}}, {"drawing_view.broken_number", {{"key", "to"}}}},
       {{{"axis", "x"}, {"from", 40}, {"to", 40}}, {"drawing_view.broken_greater_broken_from", json::object()}},
-      {{{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 0}}, {"drawing_view.broken_gap_greater_zero", {{"limit", "10"}}}},
+      {{{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 0}},
+       {"drawing_view.broken_gap_greater_zero", {{"limit", "10"}}}},
       {{{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", nullptr}},
        {"drawing_view.broken_gap_greater_zero", {{"limit", "10"}}}},
   };
@@ -362,7 +364,8 @@ TEST_F(ViewSettings, AViewIsDrawnWithABreakOrABreakOutNotBoth) {
   EXPECT_EQ(child.id, "drawing_view.folded_off_about_axis_2");
   EXPECT_EQ(child.entities, (std::vector<std::string>{"vw:1", "vw:2"}));
   ok({{"view", "vw:1"}, {"breakout", window}});
-  const Refused pocket = refused({{"view", "vw:1"}, {"broken", {{"axis", "y"}, {"from", 1}, {"to", 3}}}, {"breakout", nullptr}});
+  const Refused pocket =
+      refused({{"view", "vw:1"}, {"broken", {{"axis", "y"}, {"from", 1}, {"to", 3}}}, {"breakout", nullptr}});
   EXPECT_EQ(pocket.id, "drawing_view.broken_out_view_drawn");
   EXPECT_EQ(pocket.args, (json{{"name", "View1"}, {"id", "vw:1"}, {"example", "{breakout: null}"}}));
 }
@@ -391,6 +394,29 @@ TEST_F(ViewSettings, TheResultIsJudgedWhereTwoSettingsMeet) {
   EXPECT_EQ(far.id, "drawing_view.folded_off_about_axis_2");
   EXPECT_EQ(far.args["id"], "vw:9");
   EXPECT_EQ(far.args["name2"], "View1");
+}
+
+// A replay hands over arguments no schema checked: every odd value is refused or taken, and a
+// refusal leaves the drawings as they were.
+TEST_F(ViewSettings, ValuesNoSchemaCheckedAreRefusedOrTakenNeverThrown) {
+  const json odd[] = {nullptr, true, "x", json::array(), json::object(), {1, 2}, {{"x", "a"}}, 1e308, -1e308, 0, -2,
+                      {{"axis", "y"}, {"from", 0}, {"to", 1e308}}};
+  const char* keys[] = {"bodies", "direction", "x", "y", "offset", "section", "detail", "auxiliary", "broken",
+                        "breakout", "scale", "hiddenLines", "tangentEdges"};
+  for (const char* view_id : {"vw:1", "vw:2", "vw:4", "vw:5", "vw:6", "vw:7", "vw:8"}) {
+    for (const char* key : keys) {
+      for (const json& value : odd) {
+        const json args = {{"view", view_id}, {key, value}};
+        const doc::DrawingTable before = document.drawings();
+        ViewAnswer answer;
+        EXPECT_NO_THROW(answer = set_view(document, args, options(), faces)) << args;
+        if (answer.refused()) EXPECT_TRUE(document.drawings() == before) << args;
+      }
+    }
+  }
+  for (const json& args : {json::array(), json("vw:1"), json{{"view", 1}, {"x", 1}}}) {
+    EXPECT_TRUE(set_view(document, args, options(), faces).answer.refusal) << args;
+  }
 }
 
 TEST_F(ViewSettings, UndoPutsTheViewBack) {

@@ -3,7 +3,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "drawing_replies.hpp"
-#include "modelling/entity_lookups.hpp"
 #include "view_replies.hpp"
 
 namespace kelvo::bus {
@@ -42,13 +41,10 @@ struct DrawingAuxiliaryViewArguments {
 Outcome fold(Context& context) {
   doc::Document& document = *context.document_slot().document;
   Outcome face_refusal;
-  const drawing::FaceReader faces{
-      .read = [&](std::string_view text,
-                  kernel::Face& face) { return read_face_argument(document, text, face, face_refusal); },
-      .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); },
-  };
-  return view_outcome(drawing::auxiliary_view(document, context.args, context.step<doc::StepOptions>(), faces),
-                      std::move(face_refusal));
+  // The face reader fills the refusal while the edit runs, so the edit runs first.
+  drawing::ViewAnswer answer = drawing::auxiliary_view(document, context.args, context.step<doc::StepOptions>(),
+                                                       face_reader(document, face_refusal));
+  return view_outcome(std::move(answer), std::move(face_refusal));
 }
 
 }  // namespace drawing_auxiliary_view_detail

@@ -4,7 +4,6 @@
 #include "bus/command/document_slot.hpp"
 #include "drawing/view_settings.hpp"
 #include "drawing_replies.hpp"
-#include "modelling/entity_lookups.hpp"
 #include "view_replies.hpp"
 
 namespace kelvo::bus {
@@ -78,17 +77,18 @@ struct DrawingSetViewArguments {
                 {"additionalProperties", false}})};
   SchemaField breakout{
       "breakout",
-      nullable("object",
-               "The view's own break-out, a local section: {x, y, radius, depth} in this view's own millimetres - x "
-               "and y the window's centre (required on a new break-out), radius its size, and depth how far behind "
-               "the surface inside the window the floor lies, both greater than zero and defaulted off the picture "
-               "when left out - a quarter of its smaller extent, and half its thickness. Sent to a view that has "
-               "one, the keys given replace those stored. The floor's boundary comes back as cut, to hatch, and the "
-               "window's edge as breakoutBoundary, to draw thin. null fills the pocket in. Refused on a detail, an "
-               "auxiliary and a section view, and on a view drawn with a break - a view carries one of the two.",
-               {{"properties",
-                 {{"x", number_member()}, {"y", number_member()}, {"radius", number_member()}, {"depth", number_member()}}},
-                {"additionalProperties", false}})};
+      nullable(
+          "object",
+          "The view's own break-out, a local section: {x, y, radius, depth} in this view's own millimetres - x "
+          "and y the window's centre (required on a new break-out), radius its size, and depth how far behind "
+          "the surface inside the window the floor lies, both greater than zero and defaulted off the picture "
+          "when left out - a quarter of its smaller extent, and half its thickness. Sent to a view that has "
+          "one, the keys given replace those stored. The floor's boundary comes back as cut, to hatch, and the "
+          "window's edge as breakoutBoundary, to draw thin. null fills the pocket in. Refused on a detail, an "
+          "auxiliary and a section view, and on a view drawn with a break - a view carries one of the two.",
+          {{"properties",
+            {{"x", number_member()}, {"y", number_member()}, {"radius", number_member()}, {"depth", number_member()}}},
+           {"additionalProperties", false}})};
   SchemaField scale = nullable_scale_field(
       "The view's own scale, the drawn length over the model length, greater than zero. null puts this view back on "
       "the scale it inherits - the view it was projected from, twice the view it is a detail of, or its sheet's.");
@@ -99,16 +99,12 @@ struct DrawingSetViewArguments {
 };
 
 Outcome set(Context& context) {
-  const doc::Document& document = *context.document_slot().document;
+  doc::Document& document = *context.document_slot().document;
   Outcome face_refusal;
-  const drawing::FaceReader faces{
-      .read = [&](std::string_view text,
-                  kernel::Face& face) { return read_face_argument(document, text, face, face_refusal); },
-      .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); },
-  };
-  return view_outcome(drawing::set_view(*context.document_slot().document, context.args,
-                                        context.step<doc::StepOptions>(), faces),
-                      std::move(face_refusal));
+  // The face reader fills the refusal while the edit runs, so the edit runs first.
+  drawing::ViewAnswer answer =
+      drawing::set_view(document, context.args, context.step<doc::StepOptions>(), face_reader(document, face_refusal));
+  return view_outcome(std::move(answer), std::move(face_refusal));
 }
 
 }  // namespace drawing_set_view_detail

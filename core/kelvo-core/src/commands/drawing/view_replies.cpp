@@ -2,6 +2,7 @@
 
 #include "bus/command/refusals.hpp"
 #include "drawing_replies.hpp"
+#include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
 
@@ -9,6 +10,14 @@ Outcome view_outcome(drawing::ViewAnswer answer, Outcome face_refusal) {
   if (answer.kernel_failure) return refuse_kernel_error(*answer.kernel_failure);
   if (answer.face_refused) return face_refusal;
   return drawing_outcome(std::move(answer.answer));
+}
+
+drawing::FaceReader face_reader(const doc::Document& document, Outcome& refusal) {
+  return {
+      .read = [&document, &refusal](std::string_view text,
+                                    kernel::Face& face) { return read_face_argument(document, text, face, refusal); },
+      .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); },
+  };
 }
 
 SchemaField nullable_scale_field(std::string description) {

@@ -11,6 +11,9 @@ namespace kelvo::bus {
 // reader refused; else the reply with its one drawing.changed event.
 Outcome view_outcome(drawing::ViewAnswer answer, Outcome face_refusal = Outcome{});
 
+// Faces read as the modelling commands read them; a refusal is kept in `refusal` for view_outcome.
+drawing::FaceReader face_reader(const doc::Document& document, Outcome& refusal);
+
 // `scale`: a number, or null for "follow what this view follows".
 SchemaField nullable_scale_field(std::string description);
 

@@ -111,6 +111,9 @@ json views_state(const doc::Sheet& sheet) {
   for (const doc::View& view : sheet.views) {
     json detail = view.detail ? json{view.detail->x, view.detail->y, view.detail->radius} : json();
     json hinge = view.auxiliary ? json{view.auxiliary->face, view.auxiliary->angle} : json();
+    json broken = view.broken ? json{view.broken->axis, view.broken->from, view.broken->to, view.broken->gap} : json();
+    json breakout =
+        view.breakout ? json{view.breakout->x, view.breakout->y, view.breakout->radius, view.breakout->depth} : json();
     views.push_back({{"id", view.id},
                      {"name", view.name},
                      {"parent", view.parent},
@@ -122,6 +125,8 @@ json views_state(const doc::Sheet& sheet) {
                      {"section", view.section ? json(*view.section) : json()},
                      {"detail", std::move(detail)},
                      {"auxiliary", std::move(hinge)},
+                     {"broken", std::move(broken)},
+                     {"breakout", std::move(breakout)},
                      {"flatPattern", view.flatPattern}});
   }
   return views;
@@ -145,33 +150,6 @@ json drawings_state(const doc::Document& document) {
                         {"sheets", std::move(sheets)}});
   }
   return drawings;
-}
-
-// Every view's stored settings, in sheet order: what drawing.set_view writes.
-json views_state(const doc::Document& document) {
-  const auto optional_number = [](const std::optional<double>& value) { return value ? json(*value) : json(); };
-  json views = json::array();
-  for (const doc::Drawing& drawing : document.drawings()) {
-    for (const doc::Sheet& sheet : drawing.sheets) {
-      for (const doc::View& view : sheet.views) {
-        json broken = view.broken ? json{view.broken->axis, view.broken->from, view.broken->to, view.broken->gap} : json();
-        json breakout = view.breakout
-                            ? json{view.breakout->x, view.breakout->y, view.breakout->radius, view.breakout->depth}
-                            : json();
-        views.push_back({{"id", view.id},
-                         {"sheet", sheet.id},
-                         {"parent", view.parent},
-                         {"bodies", view.bodies},
-                         {"place", {static_cast<int>(view.direction), view.x, view.y, view.offset}},
-                         {"scale", optional_number(view.scale)},
-                         {"section", optional_number(view.section)},
-                         {"lines", {view.hiddenLines, view.tangentEdges}},
-                         {"broken", std::move(broken)},
-                         {"breakout", std::move(breakout)}});
-      }
-    }
-  }
-  return views;
 }
 
 json document_state(const DocumentSlot& slot) {
@@ -287,8 +265,7 @@ json document_state(const DocumentSlot& slot) {
           {"undoPosition", document.undo_position()},
           {"revision", document.revision()},
           {"recipe", slot.timeline.size()},
-          {"drawings", drawings_state(document)},
-          {"views", views_state(document)}};
+          {"drawings", drawings_state(document)}};
 }
 
 // The same over the bus, for the documents the test holds no reference to.
@@ -1968,7 +1945,13 @@ const std::vector<Generator>& generators() {
       // view above it comes first, so that a band reaches a view that does not own it.
       {"change a view", 3,
        [](View& view, Rng& rng) {
-         const std::optional<json> placed = any_of(view.model["views"].get<std::vector<json>>(), rng);
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed);
+           }
+         }
+         const std::optional<json> placed = any_of(views, rng);
          const auto band = [&rng] {
            const double from = static_cast<double>(pick(rng, 20));
            return json{{"axis", pick(rng, 2) == 0 ? "x" : "y"}, {"from", from}, {"to", from + 5}};
