@@ -248,12 +248,23 @@ TEST_F(ViewGeometryOverTheBus, AFlatPatternViewDrawsTheBlankTheFlatPatternReadAn
                      {"relief", {{"type", "rectangular"}, {"width", 2}, {"depth", 4}}}};
   const std::string body =
       result_of("feature.base_flange", {{"profile", "pr:" + sketch.substr(3) + ".0"}, {"rule", rule}})["bodyId"];
+  // A wall folded up off the far top rim makes it an L-bracket with one bend.
+  std::string rim;
+  const json edges = result_of("query.edges", {{"bodyId", body}})["edges"];
+  for (const json& edge : edges) {
+    const std::vector<double> p = edge["points"];
+    const bool far_top = p.size() == 6 && p[1] == 50 && p[4] == 50 && p[2] == 2 && p[5] == 2;
+    if (edge["curve"] == "line" && far_top) rim = edge["id"];
+  }
+  ASSERT_FALSE(rim.empty()) << edges;
+  result_of("feature.edge_flange", {{"edges", {rim}}, {"height", 20}});
   const std::string view = result_of("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", body}})["view"];
   const json flat = result_of("query.flat_pattern", {{"bodyId", body}});
   json outline = flat["outline"]["boundary"];
   for (const json& hole : flat["outline"]["holes"]) outline.insert(outline.end(), hole.begin(), hole.end());
   json blank = picture(view);
   EXPECT_EQ(blank["visible"], outline);
+  ASSERT_EQ(flat["bendLines"].size(), 1u);
   EXPECT_EQ(blank["bendLines"], flat["bendLines"]);
   EXPECT_EQ(blank["blank"]["dangling"], false);
   EXPECT_EQ(blank["blank"]["width"], flat["width"]);
