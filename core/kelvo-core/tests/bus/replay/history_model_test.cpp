@@ -2001,6 +2001,7 @@ const std::vector<Generator>& generators() {
            default: args["hiddenLines"] = pick(rng, 2) == 0; args["scale"] = pick(rng, 2) == 0 ? json(2) : json(); break;
          }
          return std::vector<Sent>{{"drawing.set_view", args}};
+       }},
       // Components: two new boxes made into one where they lie, or a part inserted from a file's
       // bytes, sometimes a part that is itself a component, so it arrives with a nested placement.
       {"make a component", 2,
