@@ -78,17 +78,6 @@ AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& me
 
 using namespace interference_checks_detail;
 
-std::string pose_value_text(doc::JointKind kind, const std::array<double, 3>& values) {
-  std::string text;
-  const auto freedoms = joint_freedoms(kind);
-  for (std::size_t i = 0; i < freedoms.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += format_number(values[i]);
-    text += joint_freedom_is_turn(freedoms[i]) ? "\u00b0" : " mm";
-  }
-  return text;
-}
-
 std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view key, const doc::Joint& joint,
                                               std::array<double, 3>& values) {
   const std::size_t count = joint_freedoms(joint.kind).size();
@@ -183,7 +172,7 @@ std::optional<AssemblyRefusal> check_pose_pair(PoseCheck& pose, const doc::Body&
                            const kernel::KernelError& error) {
     return AssemblyRefusal{ErrorCode::kernel_op_failed, message, hint,
                            {{"index", pose.step},
-                            {"value", pose_value_text(pose.kind, pose.values)},
+                            {"value", joint_values_text(pose.kind, pose.values)},
                             {"left", left.id},
                             {"right", right.id},
                             {"reason", kernel::kernel_error_message(error)}},

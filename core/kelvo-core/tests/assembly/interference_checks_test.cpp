@@ -62,7 +62,7 @@ TEST(ReadSweepEnd, OneNumberPerFreedomAndFinitenessLast) {
   EXPECT_EQ(counted.args["count"], 2);
   EXPECT_EQ(counted.args["arrived"], 3);
   EXPECT_EQ(counted.args["key"], "to");
-  EXPECT_EQ(pose_value_text(JointKind::cylindrical, {30, 2.5, 0}), "30\u00b0, 2.5 mm");
+  EXPECT_EQ(joint_values_text(JointKind::cylindrical, {30, 2.5, 0}), "30\u00b0, 2.5 mm");
 }
 
 // Two cubes of 10 mm in a document, the second `gap` beyond the first along X.

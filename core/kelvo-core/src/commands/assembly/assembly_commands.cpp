@@ -10,7 +10,12 @@
   command(assembly_create_joint)          \
   command(assembly_create_rigid_group)    \
   command(assembly_create_interference_body) \
-  command(feature_align)
+  command(feature_align)                  \
+  command(assembly_place_component)       \
+  command(assembly_set_grounded)          \
+  command(assembly_set_joint_value)       \
+  command(query_joints)                   \
+  command(query_rigid_groups)
 
 namespace kelvo::bus {
 

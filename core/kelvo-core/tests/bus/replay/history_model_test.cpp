@@ -1811,6 +1811,70 @@ const std::vector<Generator>& generators() {
          if (!drawing) return std::vector<Sent>{};
          return std::vector<Sent>{{"drawing.delete", {{"drawing", (*drawing)["id"]}}}};
        }},
+      // Two placed boxes jointed, then driven once or twice (under one group token or not), now and
+      // then past a limit or with the child or the parent grounded first.
+      {"drive a joint", 2,
+       [](View&, Rng& rng) {
+         json at = origin(rng);
+         json beside = at;
+         beside["x"] = at["x"].get<double>() + 3;
+         const char* types[] = {"revolute", "slider", "cylindrical"};
+         const std::size_t type = pick(rng, 3);
+         const auto placed = [](std::size_t box) {
+           return [box](const Replies& r) { return json{{"bodies", {replied(r[box], "bodyId")}}}; };
+         };
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", beside}}},
+                                {"assembly.test_placement", json(), placed(0)},
+                                {"assembly.test_placement", json(), placed(1)}};
+         const bool limited = pick(rng, 2) == 0;
+         sent.push_back({"assembly.create_joint", json(), [type, types, limited](const Replies& r) {
+                           json args = {{"parent", replied(r[2], "occurrenceId")},
+                                        {"child", replied(r[3], "occurrenceId")},
+                                        {"type", types[type]},
+                                        {"parentOrigin", "fc:" + replied(r[0], "bodyId").substr(3) + ".5"},
+                                        {"childOrigin", "fc:" + replied(r[1], "bodyId").substr(3) + ".4"}};
+                           const json bound = {{"minimum", -45}, {"maximum", 45}};
+                           if (limited) args["limits"] = type == 2 ? json::array({bound, bound}) : bound;
+                           return args;
+                         }});
+         const std::uint64_t grounding = pick(rng, 6);
+         if (grounding < 2) {
+           sent.push_back({"assembly.set_grounded", json(), [grounding](const Replies& r) {
+                             return json{{"occurrences", {replied(r[2 + grounding], "occurrenceId")}}, {"grounded", true}};
+                           }});
+         }
+         const bool grouped = pick(rng, 2) == 0;
+         const std::uint64_t drives = 1 + pick(rng, 2);
+         for (std::uint64_t i = 0; i < drives; ++i) {
+           const double value = 15.0 * static_cast<double>(pick(rng, 5)) - 15.0;
+           const double travel = static_cast<double>(pick(rng, 3));
+           sent.push_back({"assembly.set_joint_value", json(), [type, value, travel, grouped](const Replies& r) {
+                             json args = {{"joint", replied(r[4], "jointId")}};
+                             if (type == 2) args["values"] = {value, travel};
+                             else args["value"] = value;
+                             if (grouped) args["group"] = "drag";
+                             return args;
+                           }});
+         }
+         return sent;
+       }},
+      // A placement grounded and freed again, some calls asking for the state it is already in.
+      {"ground placements", 1,
+       [](View&, Rng& rng) {
+         json at = origin(rng);
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"assembly.test_placement", json(), [](const Replies& r) {
+                                   return json{{"bodies", {replied(r[0], "bodyId")}}};
+                                 }}};
+         for (std::uint64_t i = 0, n = 1 + pick(rng, 3); i < n; ++i) {
+           const bool flag = pick(rng, 2) == 0;
+           sent.push_back({"assembly.set_grounded", json(), [flag](const Replies& r) {
+                             return json{{"occurrences", {replied(r[1], "occurrenceId")}}, {"grounded", flag}};
+                           }});
+         }
+         return sent;
+       }},
   };
   return table;
 }

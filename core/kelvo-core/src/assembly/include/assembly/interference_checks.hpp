@@ -23,9 +23,6 @@ class Document;
 
 namespace kelvo::assembly {
 
-// Each freedom's value followed by "°" or " mm", joined by ", ".
-std::string pose_value_text(doc::JointKind kind, const std::array<double, 3>& values);
-
 // The argument `key` ("from" or "to"), which is present, read into one slot per freedom of the
 // joint's kind; a refusal naming the joint when it does not fit.
 std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view key, const doc::Joint& joint,
