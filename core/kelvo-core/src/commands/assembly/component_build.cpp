@@ -1,5 +1,6 @@
 #include "component_build.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,9 +17,16 @@ namespace kelvo::bus {
 namespace component_build_detail {
 
 // Several sessions may build at once (a test's, a server's); the builds themselves run unlocked.
+// Keyed by the recipe's hash and the rest of what the build depends on; the recipe itself is
+// compared on a hit, so two recipes that share a hash never share a build. Hashing walks the
+// recipe without writing it out, which matters for recipes that embed whole files.
+struct KeptBuild {
+  json recipe;
+  ComponentBuild build;
+};
 struct KeptBuilds {
   std::mutex mutex;
-  std::map<std::string, ComponentBuild> builds;
+  std::multimap<std::string, KeptBuild> builds;
 };
 
 KeptBuilds& kept() {
@@ -28,7 +36,7 @@ KeptBuilds& kept() {
 
 std::string build_key(const json& recipe, const std::string& name, const std::string& units, const Context& context,
                       const Registry& registry) {
-  json key = {{"recipe", recipe},
+  json key = {{"recipe", std::hash<json>{}(recipe)},
               {"name", name},
               {"units", units},
               {"client", context.caller_id()},
@@ -141,13 +149,16 @@ ComponentBuild build_component_from_recipe(const json& recipe, const std::string
   KeptBuilds& store = kept();
   {
     std::lock_guard lock(store.mutex);
-    if (const auto found = store.builds.find(key); found != store.builds.end()) return handed_out(found->second);
+    const auto [first, last] = store.builds.equal_range(key);
+    for (auto found = first; found != last; ++found) {
+      if (found->second.recipe == recipe) return handed_out(found->second.build);
+    }
   }
   ComponentBuild build = replay_build(recipe, name, units, context, registry);
   if (build.failure_sentence.empty()) {
     std::lock_guard lock(store.mutex);
     if (store.builds.size() >= kept_component_builds) store.builds.clear();
-    store.builds.emplace(key, build);
+    store.builds.emplace(key, KeptBuild{recipe, build});
   }
   return handed_out(build);
 }
