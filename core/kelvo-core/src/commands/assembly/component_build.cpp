@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -147,13 +148,15 @@ ComponentBuild build_component_from_recipe(const json& recipe, const std::string
   const std::string units = context.document_slot().document ? context.document_slot().document->units() : "mm";
   const std::string key = build_key(recipe, name, units, context, registry);
   KeptBuilds& store = kept();
+  std::optional<ComponentBuild> hit;
   {
     std::lock_guard lock(store.mutex);
     const auto [first, last] = store.builds.equal_range(key);
-    for (auto found = first; found != last; ++found) {
-      if (found->second.recipe == recipe) return handed_out(found->second.build);
+    for (auto found = first; found != last && !hit; ++found) {
+      if (found->second.recipe == recipe) hit = found->second.build;  // shapes shared, copied below
     }
   }
+  if (hit) return handed_out(*hit);
   ComponentBuild build = replay_build(recipe, name, units, context, registry);
   if (build.failure_sentence.empty()) {
     std::lock_guard lock(store.mutex);
@@ -161,12 +164,6 @@ ComponentBuild build_component_from_recipe(const json& recipe, const std::string
     store.builds.emplace(key, KeptBuild{recipe, build});
   }
   return handed_out(build);
-}
-
-void clear_component_builds() {
-  KeptBuilds& store = kept();
-  std::lock_guard lock(store.mutex);
-  store.builds.clear();
 }
 
 }  // namespace kelvo::bus

@@ -36,7 +36,4 @@ inline constexpr std::size_t kept_component_builds = 64;
 ComponentBuild build_component_from_recipe(const json& recipe, const std::string& name, Context& context,
                                            const Registry& registry);
 
-// Forgets every kept build.
-void clear_component_builds();
-
 }  // namespace kelvo::bus
