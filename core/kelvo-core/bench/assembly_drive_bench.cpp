@@ -1,6 +1,6 @@
 // Placing a component again and driving a joint, in process, beside the bare library calls they
-// come down to. The 50th copy of a component whose one body has about 1,000 faces (a plate drilled
-// with 31 x 32 holes, its recipe an embedded STEP import) beside a bare BRepBuilderAPI_Copy and
+// come down to. The 50th copy of a component whose one body has 1,000 faces (the drilled benchmark
+// plate, its recipe an embedded STEP import) beside a bare BRepBuilderAPI_Copy and
 // BRepBuilderAPI_Transform of that body; and a revolute joint whose child carries 20 placements
 // (welded into one group), each a plate drilled with 10 x 10 holes, driven between two angles,
 // beside a bare BRepBuilderAPI_Transform of the 20 bodies.
@@ -30,7 +30,7 @@ using kelvo::json;
 using kelvo::bench::CommandPath;
 
 const kernel::Solid& large_plate() {
-  static const kernel::Solid plate = kernel::wrap_shape(kelvo::bench::drilled_plate_shape(31, 32));
+  static const kernel::Solid plate = kernel::wrap_shape(kelvo::bench::thousand_face_plate_shape());
   return plate;
 }
 const kernel::Solid& small_plate() {
