@@ -105,13 +105,43 @@ json part_facts_state(const doc::Document& document) {
 
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
 // tells every body's shape apart.
+// Each view of a sheet in order, with the recipe it is drawn from.
+json views_state(const doc::Sheet& sheet) {
+  json views = json::array();
+  for (const doc::View& view : sheet.views) {
+    json detail = view.detail ? json{view.detail->x, view.detail->y, view.detail->radius} : json();
+    json hinge = view.auxiliary ? json{view.auxiliary->face, view.auxiliary->angle} : json();
+    json broken = view.broken ? json{view.broken->axis, view.broken->from, view.broken->to, view.broken->gap} : json();
+    json breakout =
+        view.breakout ? json{view.breakout->x, view.breakout->y, view.breakout->radius, view.breakout->depth} : json();
+    views.push_back({{"id", view.id},
+                     {"name", view.name},
+                     {"parent", view.parent},
+                     {"bodies", view.bodies},
+                     {"place", {static_cast<int>(view.direction), view.x, view.y, static_cast<int>(view.side),
+                                view.offset}},
+                     {"scale", view.scale ? json(*view.scale) : json()},
+                     {"lines", {view.hiddenLines, view.tangentEdges}},
+                     {"section", view.section ? json(*view.section) : json()},
+                     {"detail", std::move(detail)},
+                     {"auxiliary", std::move(hinge)},
+                     {"broken", std::move(broken)},
+                     {"breakout", std::move(breakout)},
+                     {"flatPattern", view.flatPattern}});
+  }
+  return views;
+}
+
 // Each drawing with its sheets in order, as far as the drawing commands set them.
 json drawings_state(const doc::Document& document) {
   json drawings = json::array();
   for (const doc::Drawing& drawing : document.drawings()) {
     json sheets = json::array();
     for (const doc::Sheet& sheet : drawing.sheets) {
-      sheets.push_back({{"id", sheet.id}, {"name", sheet.name}, {"size", {sheet.width, sheet.height, sheet.scale}}});
+      sheets.push_back({{"id", sheet.id},
+                        {"name", sheet.name},
+                        {"size", {sheet.width, sheet.height, sheet.scale}},
+                        {"views", views_state(sheet)}});
     }
     drawings.push_back({{"id", drawing.id},
                         {"name", drawing.name},
@@ -1810,6 +1840,146 @@ const std::vector<Generator>& generators() {
          const std::optional<json> drawing = any_of(view.model["drawings"].get<std::vector<json>>(), rng);
          if (!drawing) return std::vector<Sent>{};
          return std::vector<Sent>{{"drawing.delete", {{"drawing", (*drawing)["id"]}}}};
+       }},
+      // Views on the sheets: placed, folded off one another and removed with their families.
+      {"place a view", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> sheets;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) sheets.push_back(sheet["id"]);
+         }
+         const char* directions[] = {"front", "right", "top", "isometric"};
+         json args = {{"direction", directions[pick(rng, 4)]}};
+         const std::optional<json> sheet = any_of(sheets, rng);
+         if (!sheet) {
+           // A drawing to put it on first, so that views are met early in a session.
+           return std::vector<Sent>{
+               {"drawing.create", {{"standard", pick(rng, 2) ? "iso" : "asme"}}},
+               {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+               {"drawing.place_view", json(), [args](const Replies& r) {
+                  json sent = args;
+                  sent["sheet"] = replied(r[1], "sheet");
+                  return sent;
+                }}};
+         }
+         args["sheet"] = *sheet;
+         if (pick(rng, 3) == 0) args["scale"] = 0.5 * static_cast<double>(1 + pick(rng, 3));
+         if (pick(rng, 3) == 0) args["x"] = 20.0 * static_cast<double>(pick(rng, 5));
+         if (pick(rng, 4) == 0) args["hiddenLines"] = true;
+         if (const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+             body && pick(rng, 2) == 0) {
+           args["bodies"] = {(*body)["id"]};
+         }
+         return std::vector<Sent>{{"drawing.place_view", args}};
+       }},
+      {"fold a view off another", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed["id"]);
+           }
+         }
+         const char* sides[] = {"left", "right", "above", "below"};
+         json args = json::object();
+         std::string command;
+         switch (pick(rng, 4)) {
+           case 0: command = "drawing.project_view"; args["side"] = sides[pick(rng, 4)]; break;
+           case 1:
+             command = "drawing.section_view";
+             args["side"] = sides[pick(rng, 4)];
+             if (pick(rng, 2) == 0) args["position"] = static_cast<double>(pick(rng, 10));
+             break;
+           case 2:
+             command = "drawing.detail_view";
+             if (pick(rng, 2) == 0) args["detail"] = {{"radius", size(rng)}};
+             break;
+           default: {
+             // Any face of any body: most are refused, which must change nothing.
+             const std::optional<std::string> face = any_element(view, rng, "fc:", 6);
+             if (!face) return std::vector<Sent>{};
+             command = "drawing.auxiliary_view";
+             args["face"] = *face;
+           }
+         }
+         if (const std::optional<json> parent = any_of(views, rng)) {
+           args["view"] = *parent;
+           return std::vector<Sent>{{command, args}};
+         }
+         // A drawing with a front view to fold it off first.
+         return std::vector<Sent>{
+             {"drawing.create", {{"standard", pick(rng, 2) ? "iso" : "asme"}}},
+             {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+             {"drawing.place_view", json(), [](const Replies& r) { return json{{"sheet", replied(r[1], "sheet")}}; }},
+             {command, json(), [args](const Replies& r) {
+                json sent = args;
+                sent["view"] = replied(r[2], "view");
+                return sent;
+              }}};
+       }},
+      {"lay out a flat pattern", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> sheets;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) sheets.push_back(sheet["id"]);
+         }
+         const std::optional<json> sheet = any_of(sheets, rng);
+         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
+         if (!sheet || !body) return std::vector<Sent>{};
+         return std::vector<Sent>{{"drawing.flat_pattern_view", {{"sheet", *sheet}, {"body", (*body)["id"]}}}};
+       }},
+      {"remove a view", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed["id"]);
+           }
+         }
+         const std::optional<json> gone = any_of(views, rng);
+         if (!gone) return std::vector<Sent>{};
+         return std::vector<Sent>{{"drawing.remove_view", {{"view", *gone}}}};
+       }},
+      // A view's settings changed: a break or a break-out put on or taken off, a cut moved, the
+      // view moved or its lines switched. Without a view a drawing with a front view and a top
+      // view above it comes first, so that a band reaches a view that does not own it.
+      {"change a view", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed);
+           }
+         }
+         const std::optional<json> placed = any_of(views, rng);
+         const auto band = [&rng] {
+           const double from = static_cast<double>(pick(rng, 20));
+           return json{{"axis", pick(rng, 2) == 0 ? "x" : "y"}, {"from", from}, {"to", from + 5}};
+         };
+         if (!placed) {
+           json broken = band();
+           return std::vector<Sent>{
+               {"drawing.create", {{"standard", pick(rng, 2) == 0 ? "iso" : "asme"}}},
+               {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+               {"drawing.place_view", json(), [](const Replies& r) { return json{{"sheet", replied(r[1], "sheet")}}; }},
+               {"drawing.project_view", json(),
+                [](const Replies& r) { return json{{"view", replied(r[2], "view")}, {"side", "above"}}; }},
+               {"drawing.set_view", json(), [broken](const Replies& r) {
+                  return json{{"view", replied(r[2], "view")}, {"broken", broken}};
+                }}};
+         }
+         json args = {{"view", (*placed)["id"]}};
+         switch (pick(rng, 8)) {
+           case 0: args["broken"] = band(); break;
+           case 1: args["broken"] = nullptr; break;
+           case 2: args["breakout"] = {{"x", static_cast<double>(pick(rng, 10))}, {"y", 1}}; break;
+           case 3: args["breakout"] = nullptr; break;
+           case 4: args["section"] = pick(rng, 2) == 0 ? json(2.5) : json(); break;
+           case 5: args["offset"] = size(rng); break;
+           case 6: args["x"] = 50 + size(rng); args["y"] = 60; break;
+           default: args["hiddenLines"] = pick(rng, 2) == 0; args["scale"] = pick(rng, 2) == 0 ? json(2) : json(); break;
+         }
+         return std::vector<Sent>{{"drawing.set_view", args}};
        }},
       // Two placed boxes jointed, then driven once or twice (under one group token or not), now and
       // then past a limit or with the child or the parent grounded first.
