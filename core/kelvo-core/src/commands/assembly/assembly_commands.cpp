@@ -11,6 +11,8 @@
   command(assembly_create_rigid_group)    \
   command(assembly_create_interference_body) \
   command(feature_align)                  \
+  command(assembly_create_component)      \
+  command(assembly_insert_component)      \
   command(assembly_place_component)       \
   command(assembly_set_grounded)          \
   command(assembly_set_joint_value)       \

@@ -7,7 +7,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "component_build.hpp"
+#include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
 
@@ -66,11 +66,8 @@ Outcome place_component(Context& context) {
   if (!component) return Outcome::failure(unknown_component, {{"id", id}}, {id});
   if (!component->source.is_array() || component->source.empty()) return result_invalid(no_content, id);
 
-  ComponentBuild build = build_component_from_recipe(component->source, component->name, context, *context.registry);
-  if (!build.failure_sentence.empty()) {
-    return Outcome::failure(replay_failed, {{"id", id}, {"failure", std::move(build.failure)}}, {id});
-  }
-  if (build.copy_error.reports_failure()) return refuse_kernel_error(build.copy_error);
+  assembly::ComponentBuild build = cached_component_build(component->source, component->name, context, *context.registry);
+  if (build.failed()) return Outcome::failure(replay_failed, {{"id", id}, {"failure", std::move(build.failure_details)}}, {id});
   if (build.bodies.empty()) return result_invalid(no_geometry, id);
 
   doc::PlacementDraft draft;

@@ -35,6 +35,7 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/command_families.hpp"
+#include "document/assembly.hpp"
 #include "document/drawing_records.hpp"
 #include "geometry_test_commands.hpp"
 #include "kernel/exact_exchange.hpp"
@@ -101,6 +102,25 @@ json part_facts_state(const doc::Document& document) {
     colours.push_back({body.appearance ? doc::colour_to_json(*body.appearance) : json(), std::move(faces)});
   }
   return {{"metadata", document.metadata().to_json()}, {"notes", std::move(notes)}, {"colours", std::move(colours)}};
+}
+
+// Components, placements and the placement that holds each body: what making and inserting
+// components change besides geometry.
+json components_state(const doc::Document& document) {
+  json components = json::array();
+  for (const doc::Component& component : document.components()) {
+    components.push_back({{"id", component.id},
+                          {"name", component.name},
+                          {"recipe", component.source.dump()},
+                          {"metadata", component.metadata.to_json()}});
+  }
+  json placements = json::array();
+  for (const doc::Occurrence& occurrence : document.occurrences()) {
+    placements.push_back({occurrence.id, occurrence.component.value, occurrence.parent.value, occurrence.grounded});
+  }
+  json owners = json::array();
+  for (const doc::Body& body : document.bodies()) owners.push_back({body.id, body.occurrence});
+  return {{"components", std::move(components)}, {"placements", std::move(placements)}, {"owners", std::move(owners)}};
 }
 
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
@@ -265,7 +285,8 @@ json document_state(const DocumentSlot& slot) {
           {"undoPosition", document.undo_position()},
           {"revision", document.revision()},
           {"recipe", slot.timeline.size()},
-          {"drawings", drawings_state(document)}};
+          {"drawings", drawings_state(document)},
+          {"components", components_state(document)}};
 }
 
 // The same over the bus, for the documents the test holds no reference to.
@@ -1980,6 +2001,34 @@ const std::vector<Generator>& generators() {
            default: args["hiddenLines"] = pick(rng, 2) == 0; args["scale"] = pick(rng, 2) == 0 ? json(2) : json(); break;
          }
          return std::vector<Sent>{{"drawing.set_view", args}};
+      // Components: two new boxes made into one where they lie, or a part inserted from a file's
+      // bytes, sometimes a part that is itself a component, so it arrives with a nested placement.
+      {"make a component", 2,
+       [](View& view, Rng& rng) {
+         json at = origin(rng);
+         json beside = at;
+         beside["x"] = at["x"].get<double>() + 3;
+         const bool named = pick(rng, 2) == 0;
+         const std::string name = "Part " + std::to_string(++view.names);
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 1}, {"depth", 2}, {"height", 2}, {"origin", beside}}}};
+         sent.push_back({"assembly.create_component", json(), [named, name](const Replies& r) {
+                           json args = {{"bodies", {replied(r[0], "bodyId"), replied(r[1], "bodyId")}}};
+                           if (named) args["name"] = name;
+                           return args;
+                         }});
+         return sent;
+       }},
+      {"insert a component", 2,
+       [](View& view, Rng& rng) {
+         json operations = json::array({{{"command", "body.box"}, {"args", box_args(rng)}}});
+         if (pick(rng, 2) == 0) {
+           operations.push_back({{"command", "assembly.create_component"}, {"args", {{"bodies", {"bd:1"}}}}});
+         }
+         const json file = {{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}};
+         json args = {{"content", base64url_encode(file.dump())}};
+         if (pick(rng, 2) == 0) args["name"] = "Insert " + std::to_string(++view.names);
+         return std::vector<Sent>{{"assembly.insert_component", args}};
        }},
       // Two placed boxes jointed, then driven once or twice (under one group token or not), now and
       // then past a limit or with the child or the parent grounded first.
