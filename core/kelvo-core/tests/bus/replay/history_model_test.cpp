@@ -2001,6 +2001,7 @@ const std::vector<Generator>& generators() {
            default: args["hiddenLines"] = pick(rng, 2) == 0; args["scale"] = pick(rng, 2) == 0 ? json(2) : json(); break;
          }
          return std::vector<Sent>{{"drawing.set_view", args}};
+       }},
       // Components: two new boxes made into one where they lie, or a part inserted from a file's
       // bytes, sometimes a part that is itself a component, so it arrives with a nested placement.
       {"make a component", 2,
@@ -2090,6 +2091,20 @@ const std::vector<Generator>& generators() {
            const bool flag = pick(rng, 2) == 0;
            sent.push_back({"assembly.set_grounded", json(), [flag](const Replies& r) {
                              return json{{"occurrences", {replied(r[1], "occurrenceId")}}, {"grounded", flag}};
+                           }});
+         }
+         return sent;
+       }},
+      // A box made into a component and placed again once or twice, its copies built from the recipe.
+      {"place a component again", 1,
+       [](View&, Rng& rng) {
+         std::vector<Sent> sent{{"body.box", box_args(rng)},
+                                {"assembly.create_component", json(), [](const Replies& r) {
+                                   return json{{"bodies", {replied(r[0], "bodyId")}}};
+                                 }}};
+         for (std::uint64_t i = 0, n = 1 + pick(rng, 2); i < n; ++i) {
+           sent.push_back({"assembly.place_component", json(), [](const Replies& r) {
+                             return json{{"component", replied(r[1], "componentId")}};
                            }});
          }
          return sent;
