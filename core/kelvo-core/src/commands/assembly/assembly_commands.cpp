@@ -13,6 +13,10 @@
   command(feature_align)                  \
   command(assembly_create_component)      \
   command(assembly_insert_component)      \
+  command(query_links)                    \
+  command(doc_pack)                       \
+  command(assembly_relink)                \
+  command(body_derive)                    \
   command(assembly_place_component)       \
   command(assembly_set_grounded)          \
   command(assembly_set_joint_value)       \

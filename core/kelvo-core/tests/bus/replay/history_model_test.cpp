@@ -524,6 +524,45 @@ const ImportFixtures& import_fixtures() {
   return fixtures;
 }
 
+// Two small documents on disk that derives read, embedded or linked, and that relinks swap: one
+// box each, of different widths. Written once for the whole program.
+std::string one_box_document(double width);
+struct DeriveFixtures {
+  test::TempDir folder;
+  std::string first = (folder / "first.kelvo").string();
+  std::string second = (folder / "second.kelvo").string();
+  std::string first_content = base64url_encode(one_box_document(3));
+};
+std::string one_box_document(double width) {
+  const json file = {{"kelvo", 1},
+                     {"generator", "kelvo-core test"},
+                     {"savedAt", "2026-01-01T00:00:00.000Z"},
+                     {"operations",
+                      {{{"command", "doc.new"}, {"args", json::object()}},
+                       {{"command", "body.box"},
+                        {"args", {{"width", width}, {"depth", 2}, {"height", 2}, {"name", "Part"}}}}}}};
+  return file.dump();
+}
+const DeriveFixtures& derive_fixtures() {
+  static const DeriveFixtures fixtures;
+  static const bool written = [] {
+    test::write_text(fixtures.first, one_box_document(3));
+    test::write_text(fixtures.second, one_box_document(5));
+    return true;
+  }();
+  (void)written;
+  return fixtures;
+}
+// The stored paths of the linked derives among the live features.
+std::vector<json> linked_paths(const View& view) {
+  std::vector<json> paths;
+  for (const json& row : feature_rows(view, false)) {
+    const json& arguments = row["arguments"];
+    if (row["command"] == "body.derive" && arguments.value("link", false)) paths.push_back(arguments["path"]);
+  }
+  return paths;
+}
+
 // The commands of one step, and what made them.
 struct Step {
   std::string made_by;
@@ -2030,6 +2069,26 @@ const std::vector<Generator>& generators() {
          json args = {{"content", base64url_encode(file.dump())}};
          if (pick(rng, 2) == 0) args["name"] = "Insert " + std::to_string(++view.names);
          return std::vector<Sent>{{"assembly.insert_component", args}};
+       }},
+      // Bodies derived from other documents, embedded or linked, and the links pointed elsewhere.
+      {"derive an embedded part", 1,
+       [](View&, Rng& rng) {
+         json args = {{"content", derive_fixtures().first_content}};
+         if (pick(rng, 2) == 0) args["name"] = "Bought";
+         return std::vector<Sent>{{"body.derive", args}};
+       }},
+      {"derive a linked part", 1,
+       [](View&, Rng& rng) {
+         const DeriveFixtures& files = derive_fixtures();
+         return std::vector<Sent>{{"body.derive", {{"path", pick(rng, 2) == 0 ? files.first : files.second}, {"link", true}}}};
+       }},
+      {"relink a part", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> from = any_of(linked_paths(view), rng);
+         if (!from) return std::vector<Sent>{};
+         const DeriveFixtures& files = derive_fixtures();
+         const std::string to = pick(rng, 3) == 0 ? from->get<std::string>() : *from == files.first ? files.second : files.first;
+         return std::vector<Sent>{{"assembly.relink", {{"from", *from}, {"to", to}}}};
        }},
       // Two placed boxes jointed, then driven once or twice (under one group token or not), now and
       // then past a limit or with the child or the parent grounded first.
