@@ -10,7 +10,13 @@
   command(assembly_create_joint)          \
   command(assembly_create_rigid_group)    \
   command(assembly_create_interference_body) \
-  command(feature_align)
+  command(feature_align)                  \
+  command(query_interference)             \
+  command(assembly_set_interference_ignored) \
+  command(query_motion_study)             \
+  command(assembly_create_explode_state)  \
+  command(assembly_set_explode_offset)    \
+  command(query_explode_states)
 
 namespace kelvo::bus {
 
