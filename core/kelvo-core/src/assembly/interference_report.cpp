@@ -5,10 +5,9 @@
 #include "assembly/assembly_graph.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/combine.hpp"
 #include "kernel/distance.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "kernel/mass_properties.hpp"
+#include "kernel/shared_volume.hpp"
 
 namespace kelvo::assembly {
 namespace interference_report_detail {
@@ -132,22 +131,16 @@ PairFinding check_pair(const doc::Document& document, const PairSide& left, cons
   // alone, bodies between 1e-7 and 1e-6 mm apart would never be measured, though they touch.
   const bool near = touching ? boxes_within(left.box, right.box, kTouchingGap) : boxes_overlap(left.box, right.box);
   if (!near || document.interference_pair_ignored(left.body.number, right.body.number)) return finding;
-  const kernel::Solid shared = kernel::common(left.shape.shape, right.shape.shape, finding.error);
+  const kernel::SharedVolume shared = kernel::shared_volume(left.shape.shape, right.shape.shape, finding.error);
   if (finding.error.reports_failure()) {
-    finding.failed = PairStep::overlap;
+    finding.failed = shared.unmeasured ? PairStep::measure : PairStep::overlap;
     return finding;
   }
   const json bodies = json::array({body_reference_json(left.body), body_reference_json(right.body)});
-  if (!shared.empty()) {
-    const kernel::MassProperties measured = kernel::mass_properties(shared.shape, finding.error);
-    if (finding.error.reports_failure()) {
-      finding.failed = PairStep::measure;
-      return finding;
-    }
-    const Box box = shared.bounds();
+  if (shared.shares) {
     finding.entry = json{{"bodies", bodies},
-                         {"volume", measured.volume},
-                         {"boundingBox", {{"min", point_json(box.min)}, {"max", point_json(box.max)}}}};
+                         {"volume", shared.volume},
+                         {"boundingBox", {{"min", point_json(shared.box.min)}, {"max", point_json(shared.box.max)}}}};
     return finding;
   }
   if (!touching) return finding;

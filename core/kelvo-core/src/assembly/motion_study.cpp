@@ -13,10 +13,9 @@
 #include "document/joint_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/combine.hpp"
 #include "kernel/distance.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "kernel/mass_properties.hpp"
+#include "kernel/shared_volume.hpp"
 #include "kernel/motion.hpp"
 
 namespace kelvo::assembly {
@@ -547,17 +546,15 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
         const kernel::Solid& right_shape = pair.both_move ? placed[pair.second] : exact_solid_or_empty(right);
         const json words = {{"index", j}, {"value", value}, {"left", left.id}, {"right", right.id}};
         kernel::KernelError error;
-        const kernel::Solid shared = kernel::common(placed[pair.moving].shape, right_shape.shape, error);
+        const kernel::SharedVolume shared = kernel::shared_volume(placed[pair.moving].shape, right_shape.shape, error);
         if (error.reports_failure()) {
-          return kernel_refusal(contact_overlap_unknown, contact_overlap_unknown_hint, words, error, {left.id, right.id});
+          return kernel_refusal(shared.unmeasured ? contact_unmeasured : contact_overlap_unknown,
+                                shared.unmeasured ? contact_unmeasured_hint : contact_overlap_unknown_hint, words, error,
+                                {left.id, right.id});
         }
         const json bodies = json::array({body_reference_json(left), body_reference_json(right)});
-        if (!shared.empty()) {
-          const kernel::MassProperties measured = kernel::mass_properties(shared.shape, error);
-          if (error.reports_failure()) {
-            return kernel_refusal(contact_unmeasured, contact_unmeasured_hint, words, error, {left.id, right.id});
-          }
-          contacts.push_back({{"bodies", bodies}, {"state", "overlapping"}, {"gap", 0.0}, {"volume", measured.volume}});
+        if (shared.shares) {
+          contacts.push_back({{"bodies", bodies}, {"state", "overlapping"}, {"gap", 0.0}, {"volume", shared.volume}});
           any_in_contact = true;
           continue;
         }
