@@ -186,6 +186,18 @@ TEST(MotionStudySweep, ValuesRunFromEndToEndAndLinksFollowByTheirRatio) {
   EXPECT_EQ(linked.result["linkedJoints"],
             json::parse(R"([{"jointId":"jt:2","ratio":-0.5,"movingBodyIds":["bd:3"]}])"));
 
+  // An ignored pair is listed when the study would check it: a moving body against a still one, or
+  // bodies of two motions; not two bodies of one motion, nor two still ones.
+  for (const auto& [a, b] : {std::pair{2u, 1u}, std::pair{4u, 2u}, std::pair{3u, 2u}, std::pair{5u, 6u}}) {
+    rig.document.ignored_interference_pairs().push_back({std::min(a, b), std::max(a, b)});
+  }
+  const StudyAnswer ignoring = rig.study({{"joint", "jt:1"}, {"steps", 2}, {"from", 0}, {"to", 90},
+                                          {"links", {{{"joint", "jt:2"}, {"ratio", -0.5}}}}});
+  ASSERT_FALSE(ignoring.refusal);
+  EXPECT_EQ(ignoring.result["ignored"],
+            json::parse(R"([{"bodies":[{"body":"bd:2","occurrence":"oc:2"},{"body":"bd:1","occurrence":"oc:1"}]},
+                            {"bodies":[{"body":"bd:2","occurrence":"oc:2"},{"body":"bd:3","occurrence":"oc:3"}]}])"));
+
   // Each end exactly as sent, and every other step on the line between them.
   const StudyAnswer own = rig.study({{"joint", "jt:1"}, {"steps", 7}});
   ASSERT_FALSE(own.refusal);

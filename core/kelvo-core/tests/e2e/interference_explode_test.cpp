@@ -112,6 +112,7 @@ TEST_F(InterferenceExplode, AnIgnoredPairIsListedApartUntilUndone) {
   cube_at(0);
   cube_at(5);
   cube_at(200);  // bd:3, its box far from both
+  const std::string mesh = result_of("body.test_mesh")["bodyId"];
   const std::uint64_t steps = history_steps();
   const json set = ok("assembly.set_interference_ignored", {{"bodies", {"bd:2", "bd:1"}}, {"ignored", true}});
   EXPECT_EQ(set["result"], json({{"changed", true}}));
@@ -130,6 +131,7 @@ TEST_F(InterferenceExplode, AnIgnoredPairIsListedApartUntilUndone) {
   EXPECT_EQ(ignored["ignored"], json({{{"bodies", {ref("bd:1"), ref("bd:2")}}}, {{"bodies", {ref("bd:1"), ref("bd:3")}}}}));
   // Only pairs whose two bodies are both checked are listed.
   EXPECT_EQ(report({{"bodies", {"bd:1", "bd:2"}}})["ignored"], json({{{"bodies", {ref("bd:1"), ref("bd:2")}}}}));
+  EXPECT_EQ(ignored["skipped"], json({mesh}));
 
   ok("doc.undo");
   ok("doc.undo");
@@ -150,6 +152,8 @@ TEST_F(InterferenceExplode, AnIgnoredPairIsListedApartUntilUndone) {
                        "entity.unknown_body", {{"id", "nine"}}, json::array()},
                       {"one body twice", {{"bodies", {"bd:2", "bd:2"}}, {"ignored", true}}, "INVALID_ARGUMENT",
                        "assembly_edit.named_twice_body_clash", {{"id", "bd:2"}}, {"bd:2"}},
+                      {"a mesh body", {{"bodies", {"bd:1", mesh}}, {"ignored", true}}, "INVALID_ARGUMENT",
+                       "not_exact.untaught", nullptr, {mesh}, "not_exact_hint.other"},
                   });
 }
 
@@ -206,6 +210,14 @@ TEST_F(InterferenceExplode, ExplodeStatesDrawBodiesAwayWithoutAStep) {
   ok("doc.undo");
   EXPECT_EQ(unchanged_result("query.explode_states", json::object())["explodeStates"][0]["offsets"],
             json({{{"body", mesh}, {"occurrence", nullptr}, {"offset", xyz(1, 0, 0)}}}));
+  // The row of a body that is gone is left out, and kept for the body's return.
+  const std::string later = cube_at(60);
+  set({{"bodies", {later}}, {"offset", xyz(0, 0, 9)}});
+  ok("doc.undo");
+  EXPECT_EQ(unchanged_result("query.explode_states", json::object())["explodeStates"][0]["offsets"].size(), 1u);
+  ok("doc.redo");
+  EXPECT_EQ(unchanged_result("query.explode_states", json::object())["explodeStates"][0]["offsets"][1],
+            json({{"body", later}, {"occurrence", nullptr}, {"offset", xyz(0, 0, 9)}}));
 }
 
 TEST_F(InterferenceExplode, ExplodeRefusalsLeaveTheStatesAlone) {
