@@ -249,6 +249,10 @@ TEST_F(PartFacts, AppearancesOfBodiesFacesAndPlacementsAreOneStep) {
           {"named twice", paint({body, body}, red), "INVALID_ARGUMENT", "appearance.entities_named_twice",
            {{"id", body}}, {body}},
       });
+  // The hint is the material command's own, word for word: one answer to one mistake.
+  const json over = refused_unchanged("doc.set_appearance", paint({body}, colour({{"r", 2}, {"g", 0}, {"b", 0}})));
+  EXPECT_EQ(over["hint"],
+            "Colour channels are fractions between 0 and 1 inclusive - divide a 0-255 byte by 255 before sending it.");
   const json error = refused_unchanged("doc.set_appearance", paint({sketch}, red));
   EXPECT_EQ(error["messageId"], "appearance.kind_no_appearance");
   EXPECT_EQ(error["message"], sketch + " is a sketch, which has no appearance of its own.");

@@ -37,7 +37,7 @@ constexpr MessageTemplate channel_out_of_range{"appearance.channel_out_of_range"
                                                "`appearance.color.{channel}` is outside 0 to 1."};
 constexpr MessageTemplate channel_out_of_range_hint{
     "materials.channel_out_of_range.hint",
-    "doc::Colour channels are fractions between 0 and 1 inclusive - divide a 0-255 byte by 255 before sending it."};
+    "Colour channels are fractions between 0 and 1 inclusive - divide a 0-255 byte by 255 before sending it."};
 constexpr Refusal channel_unknown{
     ErrorCode::invalid_argument, "appearance.channel_unknown",
     "`appearance.color` names `{key}`, which is not a colour channel.",
