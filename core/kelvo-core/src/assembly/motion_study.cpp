@@ -228,19 +228,13 @@ struct Study {
 
 std::optional<AssemblyRefusal> read_steps(const json& args, const doc::Joint& joint, std::int64_t& steps) {
   const auto found = args.find("steps");
-  const bool whole = found != args.end() && found->is_number() &&
-                     (found->is_number_integer() || std::trunc(found->get<double>()) == found->get<double>());
-  if (whole) {
-    if (found->is_number_unsigned()) {
-      const std::uint64_t value = found->get<std::uint64_t>();
-      steps = value <= static_cast<std::uint64_t>(kMostStudySteps) ? static_cast<std::int64_t>(value) : 0;
-    } else if (found->is_number_integer()) {
-      steps = found->get<std::int64_t>();
-    } else {
-      const double value = found->get<double>();
-      steps = value >= 2.0 && value <= static_cast<double>(kMostStudySteps) ? static_cast<std::int64_t>(value) : 0;
+  if (found != args.end() && found->is_number()) {
+    // Read as a double: 7.0 counts as 7, and a count too large for any integer type is out of range.
+    const double value = found->get<double>();
+    if (std::trunc(value) == value && value >= 2.0 && value <= static_cast<double>(kMostStudySteps)) {
+      steps = static_cast<std::int64_t>(value);
+      return std::nullopt;
     }
-    if (steps >= 2 && steps <= kMostStudySteps) return std::nullopt;
   }
   const std::string sent = found == args.end() ? std::string("nothing") : found->dump();
   return invalid(steps_range, steps_range_hint, {{"steps", sent}}, {joint.id});

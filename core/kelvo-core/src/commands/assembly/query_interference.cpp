@@ -28,12 +28,12 @@ struct InterferenceArguments {
                        "`occurrences` or both - what you name is unioned, so a body named here and also inside a "
                        "placement you named is checked once. Omit both to check every body in the document, hidden "
                        "ones included.",
-                       false, {.min_items = 1}};
+                       false, {.min_items = 1, .max_items = 1000}};
   TextListField occurrences{"occurrences",
                             "Check the bodies inside these component placements, e.g. [\"oc:1\", \"oc:2\"]: each one "
                             "contributes every body under it, nested sub-assemblies included. A \"cp:\" is the "
                             "component itself, which is a definition rather than a thing in space, and is refused.",
-                            false, {.min_items = 1}};
+                            false, {.min_items = 1, .max_items = 1000}};
   BoolField touching{"touching",
                      "True to count bodies that touch without overlapping - two faces flush against each other, a "
                      "shaft exactly the size of its bore - as interference. They come back in `pairs` beside the real "
