@@ -19,6 +19,7 @@ using doc::JointKind;
 // oc:6 which holds nothing. Joints on oc:1: jt:1 revolute to oc:2, limited 0..90; jt:2 revolute to
 // oc:3 at 10 degrees; jt:4 cylindrical to oc:5, its turn limited both ways, its travel from 0 only;
 // jt:5 rigid to oc:7; jt:6 slider to the empty oc:6. jt:3 turns oc:4 on oc:2, which jt:1 carries.
+// oc:8 holds only a mesh body, bd:7, which jt:7 slides.
 // Every joint origin is the document's XY frame at the origin.
 struct Rig {
   doc::Document document{"Rig", "mm"};
@@ -45,6 +46,18 @@ struct Rig {
     cylinder.limits[1] = {0, true, 0, false};
     joint(5, JointKind::rigid, 1, 7);
     joint(6, JointKind::slider, 1, 6);
+    doc::Occurrence meshed;
+    meshed.id = "oc:8";
+    meshed.number = 8;
+    meshed.component = doc::ComponentNumber{1};
+    document.occurrences().put(meshed);
+    doc::BodyDraft draft;
+    draft.shape_text = "mesh";
+    draft.mesh = mesh::Triangles{{0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
+    draft.occurrence = 8;
+    draft.feature_number = document.next_entity_number();
+    document.create_body(std::move(draft));
+    joint(7, JointKind::slider, 1, 8);
   }
   doc::Joint& joint(std::uint64_t number, JointKind kind, std::uint64_t parent, std::uint64_t child) {
     doc::Joint made;
@@ -248,6 +261,18 @@ TEST(MotionStudySweep, AContactPairIsStoredMovingBodyFirstAndCountedPerStep) {
   EXPECT_EQ(none.result["contactSteps"], 0);
   EXPECT_EQ(none.result["firstContact"], nullptr);
   EXPECT_FALSE(none.result.contains("linkedJoints"));
+}
+
+// A joint whose bodies are all meshes passes the nothing-moves check but moves nothing that can
+// clash: every pose is clear.
+TEST(MotionStudySweep, MeshBodiesTakeNoPartInTheStudy) {
+  Rig rig;
+  const StudyAnswer meshes = rig.study({{"joint", "jt:7"}, {"steps", 3}, {"from", 0}, {"to", 20}});
+  ASSERT_FALSE(meshes.refusal);
+  EXPECT_EQ(meshes.result["movingBodyIds"], json::array());
+  EXPECT_EQ(meshes.result["skipped"], json({"bd:7"}));
+  EXPECT_EQ(meshes.result["clearSteps"], 3);
+  for (const json& step : meshes.result["steps"]) EXPECT_EQ(step["poses"], json::array());
 }
 
 }  // namespace
