@@ -38,9 +38,7 @@ struct Plate {
 
 const Plate& thousand_face_plate() {
   static const Plate plate = [] {
-    Plate made{kernel::wrap_shape(kelvo::bench::drilled_plate_shape(
-                   720.0, 150.0, 5.0, {.count = 71 * 14, .per_row = 71, .radius = 3.0, .first_x = 10.0, .first_y = 12.0})),
-               {}};
+    Plate made{kernel::wrap_shape(kelvo::bench::thousand_face_plate_shape()), {}};
     if (made.solid.shape.face_count() != 1000) throw std::logic_error("the benchmark plate lost its 1,000 faces");
     for (std::uint64_t f = 0; f < made.solid.shape.face_count(); ++f) {
       kernel::KernelError error;

@@ -42,4 +42,11 @@ inline TopoDS_Shape drilled_plate_shape(int columns, int rows) {
   return drilled_plate_shape(10.0 * columns, 10.0 * rows, 2.0, {.count = columns * rows, .per_row = columns});
 }
 
+// A 720 x 150 x 5 mm plate drilled with 71 x 14 holes of radius 3: 1,000 faces, the per-face reads'
+// benchmark part.
+inline TopoDS_Shape thousand_face_plate_shape() {
+  return drilled_plate_shape(720.0, 150.0, 5.0,
+                             {.count = 71 * 14, .per_row = 71, .radius = 3.0, .first_x = 10.0, .first_y = 12.0});
+}
+
 }  // namespace kelvo::bench

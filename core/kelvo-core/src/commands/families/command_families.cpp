@@ -38,7 +38,8 @@
   family(analysis)                     \
   family(print)                        \
   family(assembly)                     \
-  family(drawing)
+  family(drawing)                      \
+  family(design_variants)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 

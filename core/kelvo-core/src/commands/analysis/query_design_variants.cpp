@@ -1,0 +1,254 @@
+// query.design_variants: versions of the part at other parameter values, each rebuilt from the
+// timeline in a scratch session and weighed with the reads a client would run itself.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/design_variants.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/registered_read.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "replay/rebuild_with_edits.hpp"
+
+namespace kelvo::bus {
+namespace query_design_variants_detail {
+
+constexpr MessageTemplate read_not_registered_hint{"registry.read_not_registered.variants_hint",
+                                                   "This build cannot weigh a version of the part."};
+
+constexpr Refusal unknown_parameter{
+    ErrorCode::invalid_argument, "design_variants.unknown_parameter",
+    "Variant {index} names ''{name}', and this document has no parameter called that.",
+    "{empty, select, yes {This document has no parameters, so there is nothing to vary. param.create makes one, and a "
+    "feature built with it follows it.} other {Its parameters are {parameters}. query.parameters lists them with "
+    "their values.}}"};
+constexpr Refusal parameter_given_twice{
+    ErrorCode::invalid_argument, "design_variants.parameter_given_twice", "Variant {index} gives ''{name}' more than once.",
+    "Give each parameter once in a variant - make two variants to try two values."};
+constexpr Refusal expression_blank{ErrorCode::invalid_argument, "design_variants.expression_blank",
+                                   "The expression variant {index} gives for ''{name}' is blank.",
+                                   "Give a number such as \"30\", or an expression such as \"w * 2\"."};
+
+constexpr const char* print_description =
+    "Also estimate each version as a filament 3D print: exactly query.print_estimate's arguments without bodyId - the "
+    "printer profile, buildDirection and the rates (materialPerKg, machinePerHour, setupPerPart, currency). {} is the "
+    "generic PLA profile, unpriced. Omit it for a part that is not printed.";
+
+json variants_schema() {
+  const json input{{"type", "object"},
+                   {"properties",
+                    {{"name", {{"type", "string"}, {"description", "A parameter of this document, as query.parameters lists it."}}},
+                     {"expression",
+                      {{"type", "string"},
+                       {"description",
+                        "Its value in this version - a number (\"30\") or an expression (\"w * 2\")."}}}}},
+                   {"required", {"name", "expression"}},
+                   {"additionalProperties", false}};
+  const json variant{
+      {"type", "object"},
+      {"properties",
+       {{"inputs",
+         {{"type", "array"},
+          {"description",
+           "The parameters this version changes, each by name with its new expression - exactly what param.set would "
+           "be sent. Parameters not named keep their current expressions, and one written in terms of a named one "
+           "follows it."},
+          {"items", input},
+          {"minItems", 1}}},
+        {"label", {{"type", "string"}, {"description", "What to call this version - echoed on its row."}}}}},
+      {"required", {"inputs"}},
+      {"additionalProperties", false}};
+  return {{"type", "array"},
+          {"description", "The versions to build, each a set of parameter values. Up to 12 - each is a whole rebuild of "
+                          "the part."},
+          {"items", variant},
+          {"minItems", 1},
+          {"maxItems", analysis::kMostDesignVariants}};
+}
+
+// query.print_estimate's arguments without the body, as registered.
+json print_schema(const CommandDef& estimate) {
+  json schema = estimate.schema;
+  schema.erase("required");
+  if (schema.contains("properties")) schema["properties"].erase("bodyId");
+  schema["description"] = print_description;
+  return schema;
+}
+
+Outcome run_variant_read(const Registry& registry, const Context& caller, std::string_view name, json arguments) {
+  return run_registered(registry, caller, name, std::move(arguments), read_not_registered_hint);
+}
+
+json member_or_null(const json& object, const char* name) {
+  const auto member = object.find(name);
+  return member != object.end() ? *member : json(nullptr);
+}
+
+json weigh_model(const Registry& registry, const Context& context, const json* print) {
+  const doc::Document& document = *context.document_slot().document;
+  std::vector<std::string> bodies;
+  for (const doc::Body& body : document.bodies()) bodies.push_back(body.id);
+  json weighed{{"bodies", bodies.size()}, {"volume", nullptr}, {"area", nullptr}, {"mass", nullptr},
+               {"size", nullptr}, {"requirements", nullptr}};
+
+  const Outcome mass = run_variant_read(registry, context, "query.mass_properties", json::object());
+  if (mass.ok && mass.result.contains("combined") && mass.result["combined"].is_object()) {
+    const json& combined = mass.result["combined"];
+    for (const char* name : {"volume", "area", "mass"}) weighed[name] = member_or_null(combined, name);
+  }
+
+  analysis::ModelExtent extent;
+  for (const std::string& id : bodies) {
+    const Outcome fit = run_variant_read(
+        registry, context, "query.build_fit",
+        {{"bodyId", id}, {"volume", {{"x", 1000000.0}, {"y", 1000000.0}, {"z", 1000000.0}}}});
+    if (fit.ok && fit.result.contains("boundingBox")) extent.widen(fit.result["boundingBox"]);
+  }
+  weighed["size"] = extent.size_json();
+
+  const Outcome listed = run_variant_read(registry, context, "query.requirements", json::object());
+  if (listed.ok) {
+    json failing = json::array();
+    const json rows = member_or_null(listed.result, "requirements");
+    for (const json& row : rows.is_array() ? rows : json::array()) {
+      if (row.is_object() && row.value("status", json()) == "fail") failing.push_back(member_or_null(row, "featureId"));
+    }
+    const json counts = member_or_null(listed.result, "counts");
+    weighed["requirements"] = {{"counts", counts.is_null() ? json::object() : counts}, {"failing", std::move(failing)}};
+  }
+
+  if (print) {
+    analysis::PrintTally tally;
+    for (const std::string& id : bodies) {
+      json arguments = *print;
+      arguments["bodyId"] = id;
+      const Outcome estimate = run_variant_read(registry, context, "query.print_estimate", std::move(arguments));
+      if (estimate.ok) {
+        tally.add_estimate(estimate.result);
+      } else {
+        tally.add_refusal(id, estimate.error.message);
+      }
+    }
+    weighed["print"] = tally.print_json();
+    weighed["notPrinted"] = tally.not_printed();
+  }
+  return weighed;
+}
+
+Outcome refuse_input(const analysis::VariantInputFault& fault, const std::vector<doc::DocumentParameter>& parameters) {
+  const json details{{"variant", fault.variant}, {"input", fault.name}};
+  json args{{"index", fault.variant}, {"name", fault.name}};
+  const Refusal* refusal = &expression_blank;
+  switch (fault.problem) {
+    case analysis::VariantProblem::unknown_parameter:
+      refusal = &unknown_parameter;
+      args["empty"] = parameters.empty() ? "yes" : "no";
+      args["parameters"] = analysis::parameter_names_text(parameters);
+      break;
+    case analysis::VariantProblem::parameter_given_twice:
+      refusal = &parameter_given_twice;
+      break;
+    case analysis::VariantProblem::expression_blank:
+      break;
+  }
+  return Outcome::failure(with_details(make_error(*refusal, std::move(args)), details));
+}
+
+json variant_row(const Registry& registry, const Context& context, const analysis::DesignVariant& variant,
+                 const std::vector<doc::DocumentParameter>& parameters, const json* print) {
+  const DocumentSlot& live = context.document_slot();
+  const std::vector<doc::DocumentParameter> table = analysis::variant_parameters(parameters, variant);
+  const expr::TableEvaluation evaluation = expr::evaluate_all(analysis::expression_table(table));
+  json row{{"label", variant.label},
+           {"inputs", analysis::variant_inputs_json(variant, table, evaluation)},
+           {"built", false},
+           {"reason", nullptr},
+           {"failedFeature", nullptr}};
+  if (!evaluation.ok) {
+    row["reason"] = analysis::unevaluated_reason(table, evaluation);
+    return row;
+  }
+  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
+  RebuildResult rebuilt =
+      rebuild_with_edits(plain_records(live.timeline), registry, *scratch, {}, {}, {}, live.file_path, {}, table);
+  DocumentSlot& slot = scratch->documents.front();
+  if (rebuilt.ok && slot.document) {
+    slot.timeline = shared_records(std::move(rebuilt.timeline));
+    Context version;
+    version.session = scratch.get();
+    version.connection = context.connection;
+    version.registry = &registry;
+    version.requestId = context.requestId;
+    json weighed = weigh_model(registry, version, print);
+    for (auto& [name, value] : weighed.items()) row[name] = std::move(value);
+    row["built"] = true;
+    return row;
+  }
+  row["reason"] = rebuilt.message.empty() ? "The part could not be rebuilt at these values." : rebuilt.message;
+  if (rebuilt.failedFeature != 0) row["failedFeature"] = "ft:" + std::to_string(rebuilt.failedFeature);
+  return row;
+}
+
+Outcome design_variants(const Registry& registry, Context& context) {
+  const doc::Document& document = *context.document_slot().document;
+  const std::vector<doc::DocumentParameter> parameters(document.parameters().begin(), document.parameters().end());
+  const auto variants_member = context.args.find("variants");
+  const analysis::DesignVariantsRead read = analysis::read_design_variants(
+      variants_member != context.args.end() ? *variants_member : json::array(), parameters);
+  if (read.fault) return refuse_input(*read.fault, parameters);
+  const auto print_member = context.args.find("print");
+  const json* print = print_member != context.args.end() && print_member->is_object() ? &*print_member : nullptr;
+
+  json current = weigh_model(registry, context, print);
+  current["inputs"] = json::array();
+  json rows = json::array();
+  for (const analysis::DesignVariant& variant : read.variants) {
+    rows.push_back(variant_row(registry, context, variant, parameters, print));
+  }
+  return Outcome::success({{"variants", std::move(rows)}, {"current", std::move(current)}});
+}
+
+}  // namespace query_design_variants_detail
+
+void register_design_variants_command(Registry& registry) {
+  using namespace query_design_variants_detail;
+  const CommandDef* estimate = registry.find("query.print_estimate");
+  if (!estimate) {
+    throw std::logic_error("query.design_variants copies query.print_estimate's schema, so it is registered after it.");
+  }
+  json schema{{"type", "object"},
+              {"properties", {{"variants", variants_schema()}, {"print", print_schema(*estimate)}}},
+              {"required", {"variants"}},
+              {"additionalProperties", false}};
+  registry.add({
+      .name = "query.design_variants",
+      .summary =
+          "Builds several versions of the part at different parameter values and weighs each one, without changing "
+          "the document. Each variant names parameters, as query.parameters lists them, with new expressions, "
+          "exactly as param.set would be sent. Kelvo installs all of a variant's values at once, rebuilds the whole "
+          "part from its timeline in a scratch copy, measures it and throws the copy away.\n\n"
+          "The rows come in the order given, each with label, inputs (each with the value it evaluated to), built "
+          "and, when built: bodies; volume, area and mass (query.mass_properties' combined rollup, mass only when "
+          "every solid has a material); size (x, y, z of every body's box together); requirements "
+          "(query.requirements' counts and the ft: of each one that fails); and, when print is sent, print (seconds, "
+          "grams and cost summed over every body query.print_estimate can estimate) with notPrinted naming the "
+          "bodies it refused. A version that cannot be built is not a refusal: built is false, reason says why in "
+          "the rebuild's own words, failedFeature names the ft: that refused, and the other versions are still "
+          "built. current carries the same numbers for the document as it is now.\n\n"
+          "The rows are not ranked: rank them yourself. To make a version the document, send its inputs as "
+          "param.set, one per parameter, under one group. Nothing is changed or recorded. Each version is a whole "
+          "rebuild, so ask only for the ones worth comparing.",
+      .schema = std::move(schema),
+      .readOnly = true,
+      .handler = [&registry](Context& context) { return design_variants(registry, context); },
+      .command_class = CommandClass::other,
+      .needs_document = true,
+  });
+}
+
+}  // namespace kelvo::bus

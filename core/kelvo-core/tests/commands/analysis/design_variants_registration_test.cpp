@@ -1,0 +1,79 @@
+// The variants copy query.print_estimate's schema when they are registered, so the order of
+// registration is part of their contract.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "analysis_commands.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
+#include "fake_connection.hpp"
+#include "pipeline/command_pipeline.hpp"
+#include "test_shapes.hpp"
+
+namespace kelvo::bus {
+
+void register_print_commands(Registry& registry);
+
+namespace {
+
+TEST(DesignVariantsRegistration, ComesAfterThePrintEstimate) {
+  Registry alone;
+  try {
+    register_design_variants_command(alone);
+    ADD_FAILURE() << "registered without query.print_estimate";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "query.design_variants copies query.print_estimate's schema, so it is registered after it.");
+  }
+  EXPECT_EQ(alone.find("query.design_variants"), nullptr);
+
+  Registry all;
+  register_command_families(all);
+  const CommandDef* variants = all.find("query.design_variants");
+  ASSERT_NE(variants, nullptr);
+  const json& print = variants->schema["properties"]["print"];
+  json estimate = all.find("query.print_estimate")->schema["properties"];
+  estimate.erase("bodyId");
+  EXPECT_EQ(print["properties"], estimate);
+  EXPECT_FALSE(print.contains("required"));
+}
+
+// A build with the print estimate and nothing else to weigh by: each missing read leaves its members
+// null, and a version whose timeline makes no model is not built.
+TEST(DesignVariantsRegistration, AVersionIsWeighedByTheReadsThisBuildHas) {
+  Registry registry;
+  register_print_commands(registry);
+  register_design_variants_command(registry);
+  Session session;
+  session.documents[0].put_document(doc::Document("Part", "mm"));
+  doc::Document& document = *session.documents[0].document;
+  document.parameters().push_back(doc::DocumentParameter{"w", "1"});
+  doc::BodyDraft draft;
+  draft.shape = std::make_shared<const kernel::Solid>(kernel::test::wrapped(kernel::test::box_shape(10, 10, 10)));
+  document.create_body(std::move(draft));
+  test::FakeConnection client{"cl:1"};
+  Context context;
+  context.args = {{"variants", {{{"inputs", {{{"name", "w"}, {"expression", "2"}}}}}}}, {"print", json::object()}};
+  context.session = &session;
+  context.connection = &client;
+  context.registry = &registry;
+  const Outcome outcome = run_handler(*registry.find("query.design_variants"), context).outcome;
+  ASSERT_TRUE(outcome.ok) << outcome.error.message;
+  const json& current = outcome.result["current"];
+  EXPECT_EQ(current["bodies"], 1);
+  for (const char* member : {"volume", "area", "mass", "size", "requirements"}) {
+    EXPECT_TRUE(current[member].is_null()) << member;
+  }
+  EXPECT_GT(current["print"]["grams"].get<double>(), 0);
+  const json& version = outcome.result["variants"][0];
+  EXPECT_EQ(version["built"], false);
+  EXPECT_TRUE(version["reason"].is_string() && !version["reason"].get<std::string>().empty()) << version;
+  EXPECT_EQ(version["failedFeature"], nullptr);
+  EXPECT_EQ(version["inputs"][0]["value"], 2.0);
+}
+
+}  // namespace
+}  // namespace kelvo::bus
