@@ -21,7 +21,13 @@
   command(assembly_set_grounded)          \
   command(assembly_set_joint_value)       \
   command(query_joints)                   \
-  command(query_rigid_groups)
+  command(query_rigid_groups)             \
+  command(query_interference)             \
+  command(assembly_set_interference_ignored) \
+  command(query_motion_study)             \
+  command(assembly_create_explode_state)  \
+  command(assembly_set_explode_offset)    \
+  command(query_explode_states)
 
 namespace kelvo::bus {
 

@@ -172,6 +172,19 @@ json drawings_state(const doc::Document& document) {
   return drawings;
 }
 
+// The pairs left out of interference reports and each explode state's rows, in their stored order.
+json interference_and_explode_state(const doc::Document& document) {
+  json explode = json::array();
+  for (const doc::ExplodeState& state : document.explode_states()) {
+    json rows = json::array();
+    for (const doc::ExplodeOffset& row : state.offsets) {
+      rows.push_back({row.body.value, row.offset.x, row.offset.y, row.offset.z});
+    }
+    explode.push_back({{"id", state.id}, {"name", state.name}, {"rows", std::move(rows)}});
+  }
+  return {{"ignored", document.ignored_interference_pairs()}, {"explode", std::move(explode)}};
+}
+
 json document_state(const DocumentSlot& slot) {
   if (!slot.document) return nullptr;
   const doc::Document& document = *slot.document;
@@ -286,7 +299,8 @@ json document_state(const DocumentSlot& slot) {
           {"revision", document.revision()},
           {"recipe", slot.timeline.size()},
           {"drawings", drawings_state(document)},
-          {"components", components_state(document)}};
+          {"components", components_state(document)},
+          {"interference", interference_and_explode_state(document)}};
 }
 
 // The same over the bus, for the documents the test holds no reference to.
@@ -2167,6 +2181,39 @@ const std::vector<Generator>& generators() {
                            }});
          }
          return sent;
+       }},
+      // Pairs left out of interference reports, and explode states: an ignore is an undo step, an
+      // explode edit is none but is kept in the recipe, so both must come back from a rebuild.
+      {"ignore or report an interference pair", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         if (bodies.size() < 2) return std::vector<Sent>{};
+         const std::uint64_t first = pick(rng, bodies.size());
+         const std::uint64_t second = (first + 1 + pick(rng, bodies.size() - 1)) % bodies.size();
+         return std::vector<Sent>{{"assembly.set_interference_ignored",
+                                   {{"bodies", {bodies[first]["id"], bodies[second]["id"]}}, {"ignored", pick(rng, 3) != 0}}}};
+       }},
+      {"make an explode state", 1,
+       [](View& view, Rng& rng) {
+         json args = json::object();
+         if (pick(rng, 2) == 0) args["name"] = "Apart " + std::to_string(++view.names);
+         if (const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng)) {
+           if (pick(rng, 2) == 0) {
+             args["bodies"] = {(*body)["id"]};
+             args["offset"] = {{"x", 0}, {"y", 0}, {"z", size(rng) * 10}};
+           }
+         }
+         return std::vector<Sent>{{"assembly.create_explode_state", args}};
+       }},
+      {"set or clear an explode offset", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> state =
+             any_of(view.model["interference"]["explode"].get<std::vector<json>>(), rng);
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!state || !body) return std::vector<Sent>{};
+         const json offset = pick(rng, 3) == 0 ? json(nullptr) : json{{"x", size(rng)}, {"z", size(rng)}};
+         return std::vector<Sent>{
+             {"assembly.set_explode_offset", {{"explodeState", (*state)["id"]}, {"bodies", {(*body)["id"]}}, {"offset", offset}}}};
        }},
   };
   return table;

@@ -59,6 +59,17 @@ TEST_F(AssemblyHandlers, RefuseWhatTheSchemaWouldHaveStopped) {
        {{"text", "hello"}}},
       {"feature.align", {{"moving", "hello"}, {"movingFace", "fc:1.4"}, {"targetFace", "fc:1.5"}}, "INVALID_ARGUMENT",
        "assembly_edit.component_placement_body_id", {{"moving", "hello"}}},
+      {"assembly.set_interference_ignored", {{"bodies", {"bd:1", "bd:1"}}}, "INVALID_ARGUMENT",
+       "assembly_edit.bodies_ignored_both_required",
+       {{"example", "{\"bodies\": [\"bd:1\", \"bd:2\"], \"ignored\": true}"}}},
+      {"assembly.set_interference_ignored", {{"bodies", {"bd:1"}}, {"ignored", true}}, "INVALID_ARGUMENT",
+       "assembly_edit.bodies_must_name_exactly", {{"example", "{\"bodies\": [\"bd:1\", \"bd:2\"]}"}}},
+      {"query.interference", {{"bodies", json::array()}}, "INVALID_ARGUMENT", "assembly_edit.nothing_you_named_holds",
+       json::object()},
+      {"assembly.set_explode_offset", {{"bodies", {"bd:1"}}, {"offset", nullptr}}, "INVALID_ARGUMENT",
+       "explode.explodestate_required_name_state", json::object()},
+      {"assembly.create_explode_state", {{"bodies", json::array()}, {"offset", {{"z", 5}}}}, "INVALID_ARGUMENT",
+       "explode.nothing_you_named_holds", json::object()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message_id);

@@ -58,10 +58,10 @@ struct PoseCheck {
   json& collisions;
 };
 // Checks one moving body against another at the pose: appends at most one collision record and
-// refuses only when the kernel fails. `right_box` is the box of the right shape where it stands.
+// refuses only when the kernel fails. Each box is that of its shape where it stands.
 std::optional<AssemblyRefusal> check_pose_pair(PoseCheck& pose, const doc::Body& left, const kernel::Solid& left_shape,
-                                               const doc::Body& right, const kernel::Solid& right_shape,
-                                               const Box& right_box);
+                                               const Box& left_box, const doc::Body& right,
+                                               const kernel::Solid& right_shape, const Box& right_box);
 
 // The material two exact bodies share. With no volume, whether they touch (at most 1e-6 mm apart;
 // a distance that cannot be measured counts as apart). `error` holds the boolean's failure.
