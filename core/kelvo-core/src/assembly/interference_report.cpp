@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assembly/assembly_graph.hpp"
+#include "assembly/interference_checks.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/distance.hpp"
