@@ -157,5 +157,114 @@ TEST_F(Organisation, DeletingAFolderReleasesWhatItHeldAndOneUndoRefilesIt) {
                   });
 }
 
+
+// ft:1 to ft:5, each a box.
+class TimelineGroups : public Organisation {
+protected:
+  void SetUp() override {
+    Organisation::SetUp();
+    for (int i = 0; i < 5; ++i) cube();
+  }
+  // Each feature's group as query.features lists it, "" for none.
+  std::vector<std::string> groups() {
+    std::vector<std::string> each;
+    const json listed = result_of("query.features");
+    for (const json& row : listed["features"]) each.push_back(row.value("group", ""));
+    return each;
+  }
+  static json features(std::vector<std::string> ids) { return {{"features", std::move(ids)}}; }
+};
+
+TEST_F(TimelineGroups, AGroupIsARunOfAdjacentFeaturesNamedInAnyOrder) {
+  expect_refusals("doc.create_timeline_group",
+                  {
+                      {"a gap", features({"ft:2", "ft:4"}), "INVALID_ARGUMENT", "timeline_group.gap_in_run",
+                       {{"feature", "ft:3"}}, {"ft:3"}},
+                      {"a folder", features({"fd:1"}), "INVALID_ARGUMENT", "timeline_group.not_feature_id",
+                       {{"id", "fd:1"}}, {"fd:1"}},
+                      {"a sub-entity form", features({"ft:1.2"}), "INVALID_ARGUMENT", "timeline_group.not_feature_id"},
+                      {"not in the timeline", features({"ft:99"}), "UNKNOWN_ENTITY",
+                       "intent.feature_document_timeline", {{"id", "ft:99"}}, {"ft:99"}},
+                  });
+  const json made = ok("doc.create_timeline_group", features({"ft:4", "ft:2", "ft:3", "ft:2"}));
+  EXPECT_EQ(made["result"], json::parse(R"({"timelineGroup":"tg:1","name":"Group1","features":["ft:4","ft:2","ft:3"]})"));
+  EXPECT_EQ(made["events"][0]["payload"]["timelineGroupId"], "tg:1") << made;
+  EXPECT_EQ(last_step_label(), "Create timeline group Group1");
+  EXPECT_EQ(groups(), (std::vector<std::string>{"", "tg:1", "tg:1", "tg:1", ""}));
+  EXPECT_EQ(result_of("query.features")["groups"], json::parse(R"([{"groupId":"tg:1","name":"Group1"}])"));
+
+  // The first grouped feature in timeline order is named, before any adjacency test.
+  expect_refusals("doc.create_timeline_group",
+                  {{"already grouped", features({"ft:5", "ft:3", "ft:1"}), "INVALID_ARGUMENT",
+                    "timeline_group.already_in_group", {{"feature", "ft:3"}, {"group", "tg:1"}}, {"ft:3", "tg:1"}}});
+  ok("doc.undo");
+  EXPECT_EQ(groups(), std::vector<std::string>(5, ""));
+  EXPECT_EQ(result_of("doc.create_timeline_group", {{"features", {"ft:5"}}, {"name", "Cosmetics"}})["timelineGroup"],
+            "tg:2");
+}
+
+TEST_F(TimelineGroups, MovesKeepEveryGroupOneRunAndNeverEmptyOne) {
+  result_of("doc.create_timeline_group", {{"features", {"ft:2", "ft:3", "ft:4"}}, {"name", "Base"}});  // tg:1
+  result_of("doc.create_timeline_group", features({"ft:5"}));                                        // tg:2
+  const auto move = [](std::vector<std::string> ids, json to) {
+    return json{{"features", std::move(ids)}, {"timelineGroup", std::move(to)}};
+  };
+  expect_refusals(
+      "doc.move_to_timeline_group",
+      {
+          {"out of the middle", move({"ft:3"}, nullptr), "INVALID_ARGUMENT", "timeline_group.would_break_run",
+           {{"group", "tg:1"}, {"name", "Base"}, {"feature", "ft:3"}}, {"tg:1", "ft:3"}},
+          {"every member out", move({"ft:2", "ft:3", "ft:4"}, nullptr), "INVALID_ARGUMENT",
+           "timeline_group.would_leave_empty", {{"group", "tg:1"}, {"name", "Base"}}, {"tg:1"}},
+          {"emptied into another group even when a run breaks too", move({"ft:5"}, "tg:1"), "INVALID_ARGUMENT",
+           "timeline_group.would_leave_empty", {{"group", "tg:2"}, {"name", "Group2"}}, {"tg:2"}},
+          {"not beside the run", move({"ft:1", "ft:5"}, "tg:2"), "INVALID_ARGUMENT", "timeline_group.would_break_run",
+           {{"group", "tg:2"}, {"name", "Group2"}, {"feature", "ft:2"}}, {"tg:2", "ft:2"}},
+          {"a number for the group", move({"ft:1"}, 3), "INVALID_ARGUMENT", "timeline_group.not_group_id",
+           {{"argument", "timelineGroup"}, {"id", ""}}, json::array()},
+          {"no such group", move({"ft:1"}, "tg:7"), "UNKNOWN_ENTITY", "entity.unknown_timeline_group",
+           {{"id", "tg:7"}}, {"tg:7"}},
+      });
+  const json moved = ok("doc.move_to_timeline_group", move({"ft:1"}, "tg:1"));
+  EXPECT_EQ(moved["result"], json::parse(R"({"timelineGroup":"tg:1","changed":1})"));
+  EXPECT_EQ(moved["events"][0]["payload"]["timelineGroupId"], "tg:1") << moved;
+  EXPECT_EQ(last_step_label(), "Move to timeline group");
+  EXPECT_EQ(unchanged_result("doc.move_to_timeline_group", move({"ft:1", "ft:2"}, "tg:1"))["changed"], 0);
+  EXPECT_EQ(result_of("doc.move_to_timeline_group", move({"ft:4", "ft:1"}, nullptr)),
+            json::parse(R"({"timelineGroup":null,"changed":2})"));
+  EXPECT_EQ(groups(), (std::vector<std::string>{"", "tg:1", "tg:1", "", "tg:2"}));
+  ok("doc.undo");
+  EXPECT_EQ(groups(), (std::vector<std::string>{"tg:1", "tg:1", "tg:1", "tg:1", "tg:2"}));
+}
+
+TEST_F(TimelineGroups, DeletingAGroupReleasesItsFeaturesWhereTheyStand) {
+  result_of("doc.create_timeline_group", {{"features", {"ft:2", "ft:3", "ft:4"}}, {"name", "Base"}});
+  const json reply = ok("doc.delete_timeline_group", {{"timelineGroup", "tg:1"}});
+  EXPECT_EQ(reply["result"], json::parse(R"({"timelineGroup":"tg:1","released":3})"));
+  EXPECT_EQ(reply["events"][0]["payload"]["timelineGroupId"], "tg:1") << reply;
+  EXPECT_EQ(last_step_label(), "Delete timeline group Base");
+  const json listed = result_of("query.features");
+  EXPECT_EQ(listed["groups"], json::array());
+  EXPECT_EQ(listed["features"].size(), 5u);
+  EXPECT_EQ(groups(), std::vector<std::string>(5, ""));
+  ok("doc.undo");
+  EXPECT_EQ(groups(), (std::vector<std::string>{"", "tg:1", "tg:1", "tg:1", ""}));
+  expect_refusals("doc.delete_timeline_group",
+                  {
+                      {"a folder id", {{"timelineGroup", "fd:1"}}, "INVALID_ARGUMENT", "timeline_group.not_group_id",
+                       {{"argument", "timelineGroup"}, {"id", "fd:1"}}, {"fd:1"}},
+                      {"no such group", {{"timelineGroup", "tg:2"}}, "UNKNOWN_ENTITY", "entity.unknown_timeline_group",
+                       {{"id", "tg:2"}}, {"tg:2"}},
+                  });
+}
+
+TEST_F(TimelineGroups, AFeatureInsertedInsideAGroupJoinsItsRun) {
+  result_of("doc.create_timeline_group", {{"features", {"ft:2", "ft:3", "ft:4"}}, {"name", "Base"}});
+  result_of("feature.set_rollback", {{"to", "ft:3"}});
+  cube();
+  result_of("feature.set_rollback", {{"to", "end"}});
+  EXPECT_EQ(groups(), (std::vector<std::string>{"", "tg:1", "tg:1", "tg:1", "tg:1", ""}));
+}
+
 }  // namespace
 }  // namespace kelvo
