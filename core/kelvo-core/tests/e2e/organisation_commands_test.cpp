@@ -266,5 +266,152 @@ TEST_F(TimelineGroups, AFeatureInsertedInsideAGroupJoinsItsRun) {
   EXPECT_EQ(groups(), (std::vector<std::string>{"", "tg:1", "tg:1", "tg:1", "tg:1", ""}));
 }
 
+
+json camera(double azimuth, double distance = 250, double elevation = 30, const char* projection = "perspective") {
+  return {{"target", xyz(0, 0, 0)}, {"distance", distance}, {"azimuth", azimuth}, {"elevation", elevation},
+          {"projection", projection}};
+}
+
+TEST_F(Organisation, SectionStatesKeepAUnitNormalAndNeverTakeAnUndoStep) {
+  EXPECT_EQ(unchanged_result("query.section_states", json::object()), json::parse(R"({"sectionStates":[]})"));
+  cube();  // a step for the undo below to take, leaving the states be
+  const std::size_t steps = history_steps();
+  const json made = ok("assembly.create_section_state", {{"origin", xyz(0, 0, 10)}, {"normal", xyz(3, 0, 4)}});
+  EXPECT_EQ(made["result"],
+            json::parse(R"({"sectionState":"sx:1","name":"Section1","normal":{"x":0.6,"y":0.0,"z":0.8}})"));
+  EXPECT_EQ(event_types(made), std::vector<std::string>{"section.changed"});
+  EXPECT_EQ(made["events"][0]["payload"]["sectionStateId"], "sx:1");
+  // So small a component squares to nothing, yet it still names a side.
+  EXPECT_EQ(result_of("assembly.create_section_state",
+                      {{"name", "Through the bore"}, {"origin", xyz(0, 0, 0)}, {"normal", xyz(1e-200, 0, 0)}}),
+            json::parse(R"({"sectionState":"sx:2","name":"Through the bore","normal":{"x":1.0,"y":0.0,"z":0.0}})"));
+  EXPECT_EQ(history_steps(), steps);
+
+  const json moved = ok("assembly.set_section_plane",
+                        {{"sectionState", "sx:1"}, {"origin", xyz(0, 0, 5)}, {"normal", xyz(0, 0, 5)}});
+  EXPECT_EQ(moved["result"],
+            json::parse(R"({"sectionState":"sx:1","normal":{"x":0.0,"y":0.0,"z":1.0},"changed":true})"));
+  EXPECT_EQ(event_types(moved), std::vector<std::string>{"section.changed"});
+  // The same plane again, its normal twice as long: compared at unit length, so nothing moves.
+  EXPECT_EQ(unchanged_result("assembly.set_section_plane",
+                             {{"sectionState", "sx:1"}, {"origin", xyz(0, 0, 5)}, {"normal", xyz(0, 0, 10)}})["changed"],
+            false);
+  ok("doc.undo");
+  EXPECT_EQ(result_of("query.section_states")["sectionStates"][0],
+            json::parse(R"({"id":"sx:1","name":"Section1","origin":{"x":0.0,"y":0.0,"z":5.0},
+                            "normal":{"x":0.0,"y":0.0,"z":1.0}})"));
+
+  const json zero_example = "{\"x\": 0, \"y\": 0, \"z\": 1}";
+  expect_refusals("assembly.create_section_state",
+                  {{"a zero normal", {{"origin", xyz(0, 0, 0)}, {"normal", {{"x", -0.0}, {"y", 0}, {"z", 0}}}},
+                    "INVALID_ARGUMENT", "section.normal_zero_length_name", {{"example", zero_example}}}});
+  expect_refusals("assembly.set_section_plane",
+                  {
+                      {"an explode state", {{"sectionState", "ex:1"}, {"origin", xyz(0, 0, 0)}, {"normal", xyz(0, 0, 1)}},
+                       "INVALID_ARGUMENT", "section.not_state_id", {{"id", "ex:1"}}, {"ex:1"}},
+                      {"no id", {{"sectionState", "cut"}, {"origin", xyz(0, 0, 0)}, {"normal", xyz(0, 0, 1)}},
+                       "INVALID_ARGUMENT", "section.not_state_id", {{"id", "cut"}}, json::array()},
+                      {"no such state", {{"sectionState", "sx:99"}, {"origin", xyz(0, 0, 0)}, {"normal", xyz(0, 0, 1)}},
+                       "UNKNOWN_ENTITY", "entity.unknown_section_state", {{"id", "sx:99"}}, {"sx:99"}},
+                      {"a zero normal", {{"sectionState", "sx:1"}, {"origin", xyz(0, 0, 0)}, {"normal", xyz(0, 0, 0)}},
+                       "INVALID_ARGUMENT", "section.normal_zero_length_name"},
+                  });
+}
+
+TEST_F(Organisation, NamedViewsHoldTheStatesTheyShow) {
+  ok("assembly.create_section_state", {{"origin", xyz(0, 0, 10)}, {"normal", xyz(0, 0, 1)}});  // sx:1
+  const json first = ok("assembly.create_named_view", {{"camera", camera(270)}});
+  EXPECT_EQ(first["result"]["namedView"], "nv:1");
+  EXPECT_EQ(first["result"]["name"], "View1");
+  // Written as floating-point numbers, the azimuth wrapped into (-180, 180].
+  EXPECT_EQ(first["result"]["camera"].dump(),
+            R"({"azimuth":-90.0,"distance":250.0,"elevation":30.0,"projection":"perspective",)"
+            R"("target":{"x":0.0,"y":0.0,"z":0.0}})");
+  EXPECT_EQ(first["events"][0]["payload"]["namedViewId"], "nv:1");
+  const std::string body = cube();
+  EXPECT_EQ(result_of("assembly.create_named_view", {{"name", "Front cut"}, {"camera", camera(540)},
+                                                     {"section", "sx:1"}, {"hiddenIds", {body, body}},
+                                                     {"displayStyle", "wireframe"}})["camera"]["azimuth"],
+            180.0);
+  ok("assembly.create_named_view", {{"camera", camera(-190)}, {"name", ""}});  // nv:3, View3
+  EXPECT_EQ(result_of("query.named_views")["namedViews"][1],
+            json::parse(R"({"id":"nv:2","name":"Front cut","camera":{"target":{"x":0,"y":0,"z":0},"distance":250,
+                            "azimuth":180,"elevation":30,"projection":"perspective"},"displayStyle":"wireframe",
+                            "section":"sx:1","explode":null,"hiddenIds":["bd:1","bd:1"]})"));
+
+  expect_refusals("assembly.delete_display_state",
+                  {
+                      {"held by a view", {{"state", "sx:1"}}, "INVALID_ARGUMENT", "named_view.state_held_by_view",
+                       {{"id", "sx:1"}, {"holders", "nv:2 (Front cut)"}}, {"sx:1"}},
+                      {"a coordinate system", {{"state", "cs:1"}}, "INVALID_ARGUMENT",
+                       "named_view.not_display_state_id", {{"id", "cs:1"}}, {"cs:1"}},
+                      {"no id", {{"state", "Front"}}, "INVALID_ARGUMENT", "named_view.not_display_state_id",
+                       {{"id", "Front"}}, json::array()},
+                      {"no such view", {{"state", "nv:99"}}, "UNKNOWN_ENTITY", "entity.unknown_named_view",
+                       {{"id", "nv:99"}}, {"nv:99"}, "entity.unknown_display_state.hint"},
+                  });
+  // An update that changes nothing still answers the stored camera; 360 degrees more is the same camera.
+  EXPECT_EQ(unchanged_result("assembly.update_named_view", {{"namedView", "nv:2"}, {"camera", camera(180 + 360)},
+                                                            {"explode", nullptr}, {"hiddenIds", {body, body}}}),
+            json({{"namedView", "nv:2"}, {"camera", first["result"]["camera"]}, {"changed", false}})
+                .patch(json::parse(R"([{"op":"replace","path":"/camera/azimuth","value":180.0}])")));
+  const json uncut = ok("assembly.update_named_view", {{"namedView", "nv:2"}, {"section", nullptr}});
+  EXPECT_EQ(uncut["result"]["changed"], true);
+  EXPECT_EQ(event_types(uncut), std::vector<std::string>{"named_view.changed"});
+  const json deleted = ok("assembly.delete_display_state", {{"state", "sx:1"}});
+  EXPECT_EQ(deleted["result"], json::parse(R"({"state":"sx:1","deleted":true})"));
+  EXPECT_EQ(deleted["events"][0]["type"], "section.changed");
+  EXPECT_EQ(deleted["events"][0]["payload"]["sectionStateId"], "sx:1");
+  const json view_gone = ok("assembly.delete_display_state", {{"state", "nv:2"}});
+  EXPECT_EQ(view_gone["events"][0]["type"], "named_view.changed");
+  // Numbers are never handed out twice.
+  EXPECT_EQ(result_of("assembly.create_named_view", {{"camera", camera(0)}})["namedView"], "nv:4");
+  EXPECT_EQ(result_of("assembly.create_section_state", {{"origin", xyz(0, 0, 0)}, {"normal", xyz(1, 0, 0)}})
+                ["sectionState"],
+            "sx:2");
+
+  expect_refusals(
+      "assembly.create_named_view",
+      {
+          {"a pole and a half", {{"camera", camera(0, 250, 90.5)}}, "SCHEMA_VALIDATION_FAILED"},
+          {"an explode state as section", {{"camera", camera(0)}, {"section", "ex:1"}}, "INVALID_ARGUMENT",
+           "section.not_state_id", {{"id", "ex:1"}}, {"ex:1"}},
+          {"no such explode state", {{"camera", camera(0)}, {"explode", "ex:4"}}, "UNKNOWN_ENTITY",
+           "entity.unknown_explode_state", {{"id", "ex:4"}}, {"ex:4"}},
+          {"hiding nothing there", {{"camera", camera(0)}, {"hiddenIds", {"bd:7"}}}, "UNKNOWN_ENTITY",
+           "entity.unknown_entity", {{"id", "bd:7"}}, {"bd:7"}, "entity.unknown_entity.hint_2"},
+          {"hiding no id", {{"camera", camera(0)}, {"hiddenIds", {"lid"}}}, "INVALID_ARGUMENT",
+           "named_view.hiddenids_holds_entity_id", {{"id", "lid"}}},
+      });
+  expect_refusals("assembly.update_named_view",
+                  {
+                      {"a section state", {{"namedView", "sx:2"}}, "INVALID_ARGUMENT", "named_view.not_view_id",
+                       {{"id", "sx:2"}}, {"sx:2"}},
+                      {"a deleted view", {{"namedView", "nv:2"}}, "UNKNOWN_ENTITY", "entity.unknown_named_view",
+                       {{"id", "nv:2"}}, {"nv:2"}},
+                      {"a section no longer there", {{"namedView", "nv:1"}, {"section", "sx:1"}}, "UNKNOWN_ENTITY",
+                       "entity.unknown_section_state", {{"id", "sx:1"}}, {"sx:1"}},
+                  });
+}
+
+TEST_F(Organisation, SavedPicturesAndTheirDeletionsComeBackFromTheFile) {
+  ok("assembly.create_section_state", {{"origin", xyz(0, 0, 10)}, {"normal", xyz(0, 0, 1)}});
+  ok("assembly.create_section_state", {{"name", "Bore"}, {"origin", xyz(1, 2, 3)}, {"normal", xyz(0, 1, 1)}});
+  ok("assembly.create_section_state", {{"origin", xyz(0, 0, 0)}, {"normal", xyz(1, 0, 0)}});
+  ok("assembly.create_named_view", {{"name", "Cut"}, {"camera", camera(45)}, {"section", "sx:2"}});
+  ok("assembly.delete_display_state", {{"state", "sx:1"}});
+  const json states = result_of("query.section_states");
+  const json views = result_of("query.named_views");
+
+  TempDir files;
+  const fs::path saved = files.path() / "pictures.kelvo";
+  ok("doc.save", {{"path", saved.string()}});
+  ok("doc.close", {{"document", result_of("query.tree", {{"depth", 1}})["tree"]["id"]}});
+  ok("doc.open", {{"path", saved.string()}});
+  EXPECT_EQ(result_of("query.section_states"), states);
+  EXPECT_EQ(result_of("query.named_views"), views);
+  EXPECT_EQ(states["sectionStates"].size(), 2u);
+}
+
 }  // namespace
 }  // namespace kelvo
