@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "assembly/organisation_rules.hpp"
+#include <memory>
+
 #include "document/assembly.hpp"
+#include "document/body_creation.hpp"
 #include "document/document.hpp"
+#include "document/drawing.hpp"
+#include "document/drawing_table.hpp"
 #include "document/organisation.hpp"
+#include "kernel/primitives.hpp"
 
 namespace kelvo::assembly {
 namespace {
@@ -72,6 +78,44 @@ TEST(PictureHolders, ViewsShowingAStateAreNamedInListOrder) {
   EXPECT_TRUE(views_showing_state(document, "sx:10").empty());
   // A body the document does not hold is held by nothing.
   EXPECT_TRUE(pictures_showing_body(document, "bd:1").empty());
+}
+
+TEST(PictureHolders, ABodyIsHeldByTheStatesThatOffsetItAndTheViewsThatNameIt) {
+  doc::Document document{"Pictures", "mm"};
+  for (int i = 0; i < 2; ++i) {
+    kernel::KernelError error;
+    kernel::Solid box = kernel::make_box({0, 0, 0}, 1, 1, 1, error);
+    doc::BodyDraft draft;
+    draft.shape_text = "box";
+    draft.face_names = box.face_labels;
+    draft.shape = std::make_shared<const kernel::Solid>(std::move(box));
+    draft.feature_number = document.next_entity_number();
+    document.create_body(std::move(draft));
+  }
+  document.explode_states().put(doc::ExplodeState{"ex:1", 1, "Explode1", {{doc::BodyNumber{1}, {0, 0, 5}}}});
+  document.explode_states().put(doc::ExplodeState{"ex:2", 2, "Lid off", {{doc::BodyNumber{2}, {0, 0, 5}}}});
+  doc::Drawing drawing;
+  drawing.id = "dw:1";
+  drawing.number = 1;
+  doc::Sheet sheet;
+  sheet.id = "sh:1";
+  sheet.number = 1;
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    doc::View view;
+    view.id = "vw:" + std::to_string(n);
+    view.number = n;
+    view.name = n == 2 ? "Front" : "View" + std::to_string(n);
+    // vw:1 draws every body, which holds none of them by name.
+    if (n == 2) view.bodies = {"bd:1", "bd:1"};
+    if (n == 3) view.bodies = {"bd:2"};
+    sheet.views.push_back(view);
+  }
+  drawing.sheets.push_back(sheet);
+  document.drawings().put(std::move(drawing));
+
+  EXPECT_EQ(holders_text(pictures_showing_body(document, "bd:1")), "ex:1 (Explode1), vw:2 (Front)");
+  EXPECT_EQ(holders_text(pictures_showing_body(document, "bd:2")), "ex:2 (Lid off), vw:3 (View3)");
+  EXPECT_TRUE(pictures_showing_body(document, "bd:3").empty());
 }
 
 }  // namespace

@@ -413,5 +413,63 @@ TEST_F(Organisation, SavedPicturesAndTheirDeletionsComeBackFromTheFile) {
   EXPECT_EQ(states["sectionStates"].size(), 2u);
 }
 
+
+TEST_F(Organisation, DeletionIsOneStepInRequestOrderAndRefusesWhatAPictureShows) {
+  const std::string body = cube(), drawn = sketch(), other = cube();
+  const std::string plane = result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 25}})["planeId"];
+  ok("assembly.create_explode_state", {{"bodies", {other}}, {"offset", xyz(0, 0, 40)}});  // ex:1 offsets bd:2
+  ok("assembly.create_section_state", {{"origin", xyz(0, 0, 0)}, {"normal", xyz(0, 0, 1)}});
+  folder();
+
+  const auto none_called = [](const char* id, const char* hint) {
+    return RefusalCase{"no such entity", {{"entities", {id}}}, "UNKNOWN_ENTITY", "entity.none_called",
+                       {{"id", id}}, {id}, hint};
+  };
+  expect_refusals(
+      "doc.delete",
+      {
+          {"held by an explode state", {{"entities", {body, other}}}, "INVALID_ARGUMENT", "delete.held_by_picture",
+           {{"id", other}, {"holders", "ex:1 (Explode1)"}}, {other}},
+          {"a base plane", {{"entities", {"dp:1"}}}, "INVALID_ARGUMENT", "delete.base_plane", {{"id", "dp:1"}}, {"dp:1"}},
+          none_called("dp:4", "delete.base_plane.hint"),
+          {"a section state", {{"entities", {"sx:1"}}}, "INVALID_ARGUMENT", "delete.saved_picture", {{"id", "sx:1"}},
+           {"sx:1"}},
+          none_called("nv:1", "delete.saved_picture.hint"),
+          {"a folder", {{"entities", {"fd:1"}}}, "INVALID_ARGUMENT", "delete.folder", {{"id", "fd:1"}}, {"fd:1"}},
+          none_called("tg:1", "delete.timeline_group.hint"),
+          {"a feature", {{"entities", {"ft:1"}}}, "INVALID_ARGUMENT", "delete.timeline_feature", {{"id", "ft:1"}},
+           {"ft:1"}},
+          {"a face", {{"entities", {"fc:1.0"}}}, "INVALID_ARGUMENT", "delete.kind_not_deleted",
+           {{"id", "fc:1.0"}, {"kind", {{"message", "a face"}, {"messageId", "entity_kind.face"}}}}, {"fc:1.0"}},
+          none_called("fc:9.0", "delete.kind_not_deleted.hint"),
+          {"twice", {{"entities", {body, drawn, body}}}, "INVALID_ARGUMENT", "delete.entities_names_twice",
+           {{"id", body}}, {body}},
+          {"one missing", {{"entities", {body, "bd:9"}}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:9"}},
+           {"bd:9"}, "entity.unknown_body.hint_requery"},
+          {"no id", {{"entities", {"Lid"}}}, "INVALID_ARGUMENT", "delete.entities_not_entity_id", {{"id", "Lid"}},
+           json::array()},
+          {"nothing named", {{"entities", json::array()}}, "SCHEMA_VALIDATION_FAILED"},
+      });
+
+  const json reply = ok("doc.delete", {{"entities", {body, drawn, plane}}});
+  EXPECT_EQ(reply["result"], json({{"deleted", {body, drawn, plane}}}));
+  EXPECT_EQ(event_types(reply), (std::vector<std::string>{"geometry.changed", "sketch.changed", "plane.changed"}));
+  EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({body}));
+  EXPECT_EQ(reply["events"][1]["payload"]["sketchId"], drawn);
+  EXPECT_EQ(reply["events"][2]["payload"]["planeId"], plane);
+  EXPECT_EQ(last_step_label(), "Delete 3 items");
+  EXPECT_EQ(filed_in().count(body), 0u);
+  ok("doc.undo");
+  EXPECT_EQ(filed_in().count(body), 1u);
+  EXPECT_EQ(filed_in().count(drawn), 1u);
+
+  // Once the explode state lets it go, the body can be deleted, under its own name.
+  ok("assembly.delete_display_state", {{"state", "ex:1"}});
+  const std::string name = name_of(other);
+  ASSERT_FALSE(name.empty());
+  ok("doc.delete", {{"entities", {other}}});
+  EXPECT_EQ(last_step_label(), "Delete " + name);
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -21,7 +21,8 @@
   command(doc_set_appearance)             \
   command(doc_create_folder)              \
   command(doc_move_to_folder)             \
-  command(doc_delete_folder)
+  command(doc_delete_folder)              \
+  command(doc_delete)
 
 namespace kelvo::bus {
 
