@@ -45,7 +45,9 @@ TEST_F(Organisation, FoldersAreMadeNamedAndNestedAndUndone) {
             json::parse(R"({"folder":"fd:2","name":"Fasteners","parent":"fd:1"})"));
   EXPECT_EQ(filed_in()["fd:2"], "fd:1");
 
-  ok("doc.undo");
+  const json undone = ok("doc.undo");
+  ASSERT_EQ(event_types(undone), std::vector<std::string>{"folder.changed"}) << undone;
+  EXPECT_EQ(undone["events"][0]["payload"]["folderId"], nullptr);
   EXPECT_EQ(filed_in().count("fd:2"), 0u);
   // An undone creation leaves its number taken: the next folder never repeats it.
   EXPECT_EQ(folder()["folder"], "fd:3");
@@ -197,7 +199,9 @@ TEST_F(TimelineGroups, AGroupIsARunOfAdjacentFeaturesNamedInAnyOrder) {
   expect_refusals("doc.create_timeline_group",
                   {{"already grouped", features({"ft:5", "ft:3", "ft:1"}), "INVALID_ARGUMENT",
                     "timeline_group.already_in_group", {{"feature", "ft:3"}, {"group", "tg:1"}}, {"ft:3", "tg:1"}}});
-  ok("doc.undo");
+  const json undone = ok("doc.undo");
+  ASSERT_EQ(event_types(undone), std::vector<std::string>{"timeline_group.changed"}) << undone;
+  EXPECT_EQ(undone["events"][0]["payload"]["timelineGroupId"], nullptr);
   EXPECT_EQ(groups(), std::vector<std::string>(5, ""));
   EXPECT_EQ(result_of("doc.create_timeline_group", {{"features", {"ft:5"}}, {"name", "Cosmetics"}})["timelineGroup"],
             "tg:2");
@@ -459,6 +463,13 @@ TEST_F(Organisation, DeletionIsOneStepInRequestOrderAndRefusesWhatAPictureShows)
   EXPECT_EQ(reply["events"][2]["payload"]["planeId"], plane);
   EXPECT_EQ(last_step_label(), "Delete 3 items");
   EXPECT_EQ(filed_in().count(body), 0u);
+  ok("doc.undo");
+  EXPECT_EQ(filed_in().count(body), 1u);
+  EXPECT_EQ(filed_in().count(drawn), 1u);
+
+  // Two deletions under one group token undo together.
+  ok("doc.delete", {{"entities", {body}}, {"group", "drag"}});
+  ok("doc.delete", {{"entities", {drawn}}, {"group", "drag"}});
   ok("doc.undo");
   EXPECT_EQ(filed_in().count(body), 1u);
   EXPECT_EQ(filed_in().count(drawn), 1u);
