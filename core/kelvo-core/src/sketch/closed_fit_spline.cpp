@@ -69,17 +69,21 @@ SketchError interpolate_closed_spline(const FitSplineSpec& input, BuiltShape& sh
   // diagonal; elimination without row exchanges needs it there.
   const std::size_t h = p / 2;
   const std::size_t w = 2 * h + 1;
-  std::vector<BandRow> system(n, BandRow{0, std::vector<double>(n, 0.0)});
+  std::vector<SparseRow> system(n);
   std::vector<Vec2> poles(n);
   std::vector<std::vector<double>> rows(n);
   for (std::size_t i = 0; i < n; ++i) {
     rows[i] = basis_functions(u[i], p + i, input.degree, extended);
     const std::size_t r = (i + h) % n;
-    for (std::size_t c = 0; c < w; ++c) system[r].values[(i + c) % n] = rows[i][c];
+    auto& entries = system[r].entries;
+    for (std::size_t c = 0; c < w; ++c) entries.emplace_back((i + c) % n, rows[i][c]);
+    // The rows that wrap round hold their last columns first.
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     poles[r] = input.fitPoints[i];
   }
-  // The wrap-around rows fill the matrix's corners, so every row is held whole.
-  if (!solve_without_pivoting(system, poles)) return closed_interpolation_refusal();
+  // The wrap-around rows fill the matrix's corners, and their fill-in runs along its last columns
+  // and rows only.
+  if (!solve_sparse_without_pivoting(system, poles)) return closed_interpolation_refusal();
 
   double largest = 1.0;
   for (const Vec2& q : input.fitPoints) largest = std::max({largest, std::abs(q.x), std::abs(q.y)});

@@ -155,6 +155,74 @@ bool solve_without_pivoting(std::vector<BandRow>& rows, std::vector<Vec2>& rhs) 
   return true;
 }
 
+namespace {
+
+double stored_value(const SparseRow& row, std::size_t column) {
+  const auto at = std::lower_bound(row.entries.begin(), row.entries.end(), column,
+                                   [](const auto& entry, std::size_t c) { return entry.first < c; });
+  return at != row.entries.end() && at->first == column ? at->second : 0.0;
+}
+
+}  // namespace
+
+bool solve_sparse_without_pivoting(std::vector<SparseRow>& rows, std::vector<Vec2>& rhs) {
+  const std::size_t n = rows.size();
+  // The rows below each column's diagonal that hold a value in it, joined as fill-in reaches them.
+  std::vector<std::vector<std::size_t>> below(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (const auto& [c, value] : rows[j].entries) {
+      if (j > c) below[c].push_back(j);
+    }
+  }
+  std::vector<std::pair<std::size_t, double>> merged;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const double pivot = stored_value(rows[k], k);
+    if (pivot == 0.0) return false;
+    const auto& lead = rows[k].entries;
+    const auto right_of = [k](std::vector<std::pair<std::size_t, double>>& entries) {
+      return std::upper_bound(entries.begin(), entries.end(), k,
+                              [](std::size_t c, const auto& entry) { return c < entry.first; });
+    };
+    const auto lead_from = right_of(rows[k].entries);
+    for (const std::size_t j : below[k]) {
+      SparseRow& row = rows[j];
+      const double f = stored_value(row, k) / pivot;
+      if (f == 0.0) continue;
+      merged.clear();
+      // Columns up to the pivot's are never read again: no later pivot lies there and the back
+      // substitution reads only columns right of the diagonal. Left behind, they would make a row
+      // that wraps round the corner as long as the matrix is wide.
+      auto mine = right_of(row.entries);
+      for (auto theirs = lead_from; theirs != lead.end(); ++theirs) {
+        for (; mine != row.entries.end() && mine->first < theirs->first; ++mine) merged.push_back(*mine);
+        if (mine != row.entries.end() && mine->first == theirs->first) {
+          merged.emplace_back(theirs->first, mine->second - f * theirs->second);
+          ++mine;
+        } else {
+          merged.emplace_back(theirs->first, 0.0 - f * theirs->second);
+          if (j > theirs->first) below[theirs->first].push_back(j);
+        }
+      }
+      merged.insert(merged.end(), mine, row.entries.end());
+      row.entries.swap(merged);
+      rhs[j].x -= f * rhs[k].x;
+      rhs[j].y -= f * rhs[k].y;
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    const double diagonal = stored_value(rows[c], c);
+    if (diagonal == 0.0) return false;
+    Vec2 sum = rhs[c];
+    for (const auto& [m, value] : rows[c].entries) {
+      if (m <= c) continue;
+      sum.x -= value * rhs[m].x;
+      sum.y -= value * rhs[m].y;
+    }
+    rhs[c] = {sum.x / diagonal, sum.y / diagonal};
+  }
+  return true;
+}
+
 void push_fit_spline(BuiltShape& shape, const FitSplineSpec& input, std::span<const Vec2> poles,
                      const CompressedKnots& knots, std::vector<double> fit_parameters,
                      std::vector<FitTangent> handles) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "sketch/shape.hpp"
@@ -60,6 +61,18 @@ struct BandRow {
 // which the full sweep would only subtract, so this is the full matrix's arithmetic. False at a
 // pivot or diagonal that is exactly 0.
 bool solve_without_pivoting(std::vector<BandRow>& rows, std::vector<Vec2>& rhs);
+
+// One row of a linear system that may hold values anywhere: its (column, value) pairs in rising
+// column order; every other column is an exact zero.
+struct SparseRow {
+  std::vector<std::pair<std::size_t, double>> entries;
+};
+
+// The same elimination and back substitution as `solve_without_pivoting`, operation for operation
+// on the values it stores, for rows that reach past a band: a closed spline's rows wrap into the
+// matrix's corners. Work follows the stored values and their fill-in, so a band with wrapped
+// corners solves in time linear in its rows where the full sweep is quadratic.
+bool solve_sparse_without_pivoting(std::vector<SparseRow>& rows, std::vector<Vec2>& rhs);
 
 // ---- tangent handles -----------------------------------------------------------------------
 

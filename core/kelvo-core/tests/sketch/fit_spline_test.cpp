@@ -136,6 +136,51 @@ TEST(FitSplineBasis, BandSolverWidensRowsAsTheyFillInAndStopsAtAZeroPivot) {
   EXPECT_FALSE(solve_without_pivoting(short_of_diagonal, rhs));
 }
 
+// The sparse solver does the full sweep's arithmetic on what it stores, so a closed spline's
+// poles keep their bits: cyclic bands of every width a fit degree makes, solved both ways, agree
+// exactly, not to a tolerance.
+TEST(FitSplineBasis, SparseSolverGivesTheFullSweepsBitsOnCyclicBands) {
+  struct Band {
+    std::size_t n;
+    std::size_t half_width;
+    std::uint32_t seed;
+  };
+  for (const Band band : {Band{3, 1, 1}, Band{5, 2, 2}, Band{8, 1, 3}, Band{13, 2, 4}, Band{40, 2, 5},
+                          Band{257, 1, 6}, Band{300, 2, 7}}) {
+    SCOPED_TRACE(::testing::Message() << band.n << " rows, half width " << band.half_width);
+    std::uint32_t state = band.seed;
+    const auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return double(state >> 8) / double(1u << 24);
+    };
+    std::vector<BandRow> full(band.n, BandRow{0, std::vector<double>(band.n, 0.0)});
+    std::vector<SparseRow> sparse(band.n);
+    std::vector<Vec2> rhs(band.n);
+    for (std::size_t r = 0; r < band.n; ++r) {
+      for (std::size_t d = 0; d <= 2 * band.half_width; ++d) {
+        const std::size_t c = (r + band.n - band.half_width + d) % band.n;
+        // Heavier on the diagonal, as a spline's basis at its own parameter is.
+        full[r].values[c] = d == band.half_width ? 2.0 + next() : next() * 0.5;
+      }
+      for (std::size_t c = 0; c < band.n; ++c) {
+        if (full[r].values[c] != 0.0) sparse[r].entries.emplace_back(c, full[r].values[c]);
+      }
+      rhs[r] = {next() * 100 - 50, next() * 100 - 50};
+    }
+    std::vector<Vec2> by_full = rhs;
+    std::vector<Vec2> by_sparse = rhs;
+    ASSERT_TRUE(solve_without_pivoting(full, by_full));
+    ASSERT_TRUE(solve_sparse_without_pivoting(sparse, by_sparse));
+    for (std::size_t i = 0; i < band.n; ++i) {
+      ASSERT_EQ(by_sparse[i].x, by_full[i].x) << i;
+      ASSERT_EQ(by_sparse[i].y, by_full[i].y) << i;
+    }
+  }
+  std::vector<SparseRow> singular{{{{0, 0.0}, {1, 1.0}}}, {{{0, 1.0}, {1, 0.0}}}};
+  std::vector<Vec2> rhs{{1, 1}, {2, 2}};
+  EXPECT_FALSE(solve_sparse_without_pivoting(singular, rhs));
+}
+
 // ---- open splines --------------------------------------------------------------------------
 
 TEST(FitSplines, OpenSplinesPassThroughEveryFitPointClampedAtTheEnds) {

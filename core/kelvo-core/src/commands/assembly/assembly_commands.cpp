@@ -23,7 +23,13 @@
   command(assembly_create_named_view)     \
   command(assembly_update_named_view)     \
   command(query_named_views)              \
-  command(assembly_delete_display_state)
+  command(assembly_delete_display_state) \
+  command(assembly_create_component)      \
+  command(assembly_insert_component)      \
+  command(query_links)                    \
+  command(doc_pack)                       \
+  command(assembly_relink)                \
+  command(body_derive)
 
 namespace kelvo::bus {
 

@@ -11,7 +11,15 @@
   command(drawing_add_sheet)            \
   command(drawing_remove_sheet)         \
   command(drawing_set_sheet)            \
-  command(query_drawings)
+  command(query_drawings)               \
+  command(drawing_place_view)           \
+  command(drawing_project_view)         \
+  command(drawing_section_view)         \
+  command(drawing_detail_view)          \
+  command(drawing_auxiliary_view)       \
+  command(drawing_flat_pattern_view)    \
+  command(drawing_remove_view)          \
+  command(drawing_set_view)
 
 namespace kelvo::bus {
 

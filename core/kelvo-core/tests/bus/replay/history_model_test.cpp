@@ -131,15 +131,64 @@ json organisation_state(const doc::Document& document) {
           {"members", std::move(members)}, {"sections", std::move(sections)}, {"views", std::move(views)}};
 }
 
+// Components, placements and the placement that holds each body: what making and inserting
+// components change besides geometry.
+json components_state(const doc::Document& document) {
+  json components = json::array();
+  for (const doc::Component& component : document.components()) {
+    components.push_back({{"id", component.id},
+                          {"name", component.name},
+                          {"recipe", component.source.dump()},
+                          {"metadata", component.metadata.to_json()}});
+  }
+  json placements = json::array();
+  for (const doc::Occurrence& occurrence : document.occurrences()) {
+    placements.push_back({occurrence.id, occurrence.component.value, occurrence.parent.value, occurrence.grounded});
+  }
+  json owners = json::array();
+  for (const doc::Body& body : document.bodies()) owners.push_back({body.id, body.occurrence});
+  return {{"components", std::move(components)}, {"placements", std::move(placements)}, {"owners", std::move(owners)}};
+}
+
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
 // tells every body's shape apart.
+// Each view of a sheet in order, with the recipe it is drawn from.
+json views_state(const doc::Sheet& sheet) {
+  json views = json::array();
+  for (const doc::View& view : sheet.views) {
+    json detail = view.detail ? json{view.detail->x, view.detail->y, view.detail->radius} : json();
+    json hinge = view.auxiliary ? json{view.auxiliary->face, view.auxiliary->angle} : json();
+    json broken = view.broken ? json{view.broken->axis, view.broken->from, view.broken->to, view.broken->gap} : json();
+    json breakout =
+        view.breakout ? json{view.breakout->x, view.breakout->y, view.breakout->radius, view.breakout->depth} : json();
+    views.push_back({{"id", view.id},
+                     {"name", view.name},
+                     {"parent", view.parent},
+                     {"bodies", view.bodies},
+                     {"place", {static_cast<int>(view.direction), view.x, view.y, static_cast<int>(view.side),
+                                view.offset}},
+                     {"scale", view.scale ? json(*view.scale) : json()},
+                     {"lines", {view.hiddenLines, view.tangentEdges}},
+                     {"section", view.section ? json(*view.section) : json()},
+                     {"detail", std::move(detail)},
+                     {"auxiliary", std::move(hinge)},
+                     {"broken", std::move(broken)},
+                     {"breakout", std::move(breakout)},
+                     {"flatPattern", view.flatPattern}});
+  }
+  return views;
+}
+
 // Each drawing with its sheets in order, as far as the drawing commands set them.
 json drawings_state(const doc::Document& document) {
   json drawings = json::array();
   for (const doc::Drawing& drawing : document.drawings()) {
     json sheets = json::array();
     for (const doc::Sheet& sheet : drawing.sheets) {
-      sheets.push_back({{"id", sheet.id}, {"name", sheet.name}, {"size", {sheet.width, sheet.height, sheet.scale}}});
+      sheets.push_back({{"id", sheet.id},
+                        {"name", sheet.name},
+                        {"size", {sheet.width, sheet.height, sheet.scale}},
+                        {"views", views_state(sheet)}});
     }
     drawings.push_back({{"id", drawing.id},
                         {"name", drawing.name},
@@ -278,7 +327,8 @@ json document_state(const DocumentSlot& slot) {
           {"recipe", slot.timeline.size()},
           {"drawings", drawings_state(document)},
           {"interference", interference_and_explode_state(document)},
-          {"organisation", organisation_state(document)}};
+          {"organisation", organisation_state(document)},
+          {"components", components_state(document)}};
 }
 
 // The same over the bus, for the documents the test holds no reference to.
@@ -514,6 +564,45 @@ const ImportFixtures& import_fixtures() {
     return made;
   }();
   return fixtures;
+}
+
+// Two small documents on disk that derives read, embedded or linked, and that relinks swap: one
+// box each, of different widths. Written once for the whole program.
+std::string one_box_document(double width);
+struct DeriveFixtures {
+  test::TempDir folder;
+  std::string first = (folder / "first.kelvo").string();
+  std::string second = (folder / "second.kelvo").string();
+  std::string first_content = base64url_encode(one_box_document(3));
+};
+std::string one_box_document(double width) {
+  const json file = {{"kelvo", 1},
+                     {"generator", "kelvo-core test"},
+                     {"savedAt", "2026-01-01T00:00:00.000Z"},
+                     {"operations",
+                      {{{"command", "doc.new"}, {"args", json::object()}},
+                       {{"command", "body.box"},
+                        {"args", {{"width", width}, {"depth", 2}, {"height", 2}, {"name", "Part"}}}}}}};
+  return file.dump();
+}
+const DeriveFixtures& derive_fixtures() {
+  static const DeriveFixtures fixtures;
+  static const bool written = [] {
+    test::write_text(fixtures.first, one_box_document(3));
+    test::write_text(fixtures.second, one_box_document(5));
+    return true;
+  }();
+  (void)written;
+  return fixtures;
+}
+// The stored paths of the linked derives among the live features.
+std::vector<json> linked_paths(const View& view) {
+  std::vector<json> paths;
+  for (const json& row : feature_rows(view, false)) {
+    const json& arguments = row["arguments"];
+    if (row["command"] == "body.derive" && arguments.value("link", false)) paths.push_back(arguments["path"]);
+  }
+  return paths;
 }
 
 // The commands of one step, and what made them.
@@ -1997,6 +2086,195 @@ const std::vector<Generator>& generators() {
          const std::optional<json> state = any_of(states, rng);
          if (!state) return std::vector<Sent>{};
          return std::vector<Sent>{{"assembly.delete_display_state", {{"state", *state}}}};
+       }},
+      // Views on the sheets: placed, folded off one another and removed with their families.
+      {"place a view", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> sheets;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) sheets.push_back(sheet["id"]);
+         }
+         const char* directions[] = {"front", "right", "top", "isometric"};
+         json args = {{"direction", directions[pick(rng, 4)]}};
+         const std::optional<json> sheet = any_of(sheets, rng);
+         if (!sheet) {
+           // A drawing to put it on first, so that views are met early in a session.
+           return std::vector<Sent>{
+               {"drawing.create", {{"standard", pick(rng, 2) ? "iso" : "asme"}}},
+               {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+               {"drawing.place_view", json(), [args](const Replies& r) {
+                  json sent = args;
+                  sent["sheet"] = replied(r[1], "sheet");
+                  return sent;
+                }}};
+         }
+         args["sheet"] = *sheet;
+         if (pick(rng, 3) == 0) args["scale"] = 0.5 * static_cast<double>(1 + pick(rng, 3));
+         if (pick(rng, 3) == 0) args["x"] = 20.0 * static_cast<double>(pick(rng, 5));
+         if (pick(rng, 4) == 0) args["hiddenLines"] = true;
+         if (const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+             body && pick(rng, 2) == 0) {
+           args["bodies"] = {(*body)["id"]};
+         }
+         return std::vector<Sent>{{"drawing.place_view", args}};
+       }},
+      {"fold a view off another", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed["id"]);
+           }
+         }
+         const char* sides[] = {"left", "right", "above", "below"};
+         json args = json::object();
+         std::string command;
+         switch (pick(rng, 4)) {
+           case 0: command = "drawing.project_view"; args["side"] = sides[pick(rng, 4)]; break;
+           case 1:
+             command = "drawing.section_view";
+             args["side"] = sides[pick(rng, 4)];
+             if (pick(rng, 2) == 0) args["position"] = static_cast<double>(pick(rng, 10));
+             break;
+           case 2:
+             command = "drawing.detail_view";
+             if (pick(rng, 2) == 0) args["detail"] = {{"radius", size(rng)}};
+             break;
+           default: {
+             // Any face of any body: most are refused, which must change nothing.
+             const std::optional<std::string> face = any_element(view, rng, "fc:", 6);
+             if (!face) return std::vector<Sent>{};
+             command = "drawing.auxiliary_view";
+             args["face"] = *face;
+           }
+         }
+         if (const std::optional<json> parent = any_of(views, rng)) {
+           args["view"] = *parent;
+           return std::vector<Sent>{{command, args}};
+         }
+         // A drawing with a front view to fold it off first.
+         return std::vector<Sent>{
+             {"drawing.create", {{"standard", pick(rng, 2) ? "iso" : "asme"}}},
+             {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+             {"drawing.place_view", json(), [](const Replies& r) { return json{{"sheet", replied(r[1], "sheet")}}; }},
+             {command, json(), [args](const Replies& r) {
+                json sent = args;
+                sent["view"] = replied(r[2], "view");
+                return sent;
+              }}};
+       }},
+      {"lay out a flat pattern", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> sheets;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) sheets.push_back(sheet["id"]);
+         }
+         const std::optional<json> sheet = any_of(sheets, rng);
+         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
+         if (!sheet || !body) return std::vector<Sent>{};
+         return std::vector<Sent>{{"drawing.flat_pattern_view", {{"sheet", *sheet}, {"body", (*body)["id"]}}}};
+       }},
+      {"remove a view", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed["id"]);
+           }
+         }
+         const std::optional<json> gone = any_of(views, rng);
+         if (!gone) return std::vector<Sent>{};
+         return std::vector<Sent>{{"drawing.remove_view", {{"view", *gone}}}};
+       }},
+      // A view's settings changed: a break or a break-out put on or taken off, a cut moved, the
+      // view moved or its lines switched. Without a view a drawing with a front view and a top
+      // view above it comes first, so that a band reaches a view that does not own it.
+      {"change a view", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed);
+           }
+         }
+         const std::optional<json> placed = any_of(views, rng);
+         const auto band = [&rng] {
+           const double from = static_cast<double>(pick(rng, 20));
+           return json{{"axis", pick(rng, 2) == 0 ? "x" : "y"}, {"from", from}, {"to", from + 5}};
+         };
+         if (!placed) {
+           json broken = band();
+           return std::vector<Sent>{
+               {"drawing.create", {{"standard", pick(rng, 2) == 0 ? "iso" : "asme"}}},
+               {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+               {"drawing.place_view", json(), [](const Replies& r) { return json{{"sheet", replied(r[1], "sheet")}}; }},
+               {"drawing.project_view", json(),
+                [](const Replies& r) { return json{{"view", replied(r[2], "view")}, {"side", "above"}}; }},
+               {"drawing.set_view", json(), [broken](const Replies& r) {
+                  return json{{"view", replied(r[2], "view")}, {"broken", broken}};
+                }}};
+         }
+         json args = {{"view", (*placed)["id"]}};
+         switch (pick(rng, 8)) {
+           case 0: args["broken"] = band(); break;
+           case 1: args["broken"] = nullptr; break;
+           case 2: args["breakout"] = {{"x", static_cast<double>(pick(rng, 10))}, {"y", 1}}; break;
+           case 3: args["breakout"] = nullptr; break;
+           case 4: args["section"] = pick(rng, 2) == 0 ? json(2.5) : json(); break;
+           case 5: args["offset"] = size(rng); break;
+           case 6: args["x"] = 50 + size(rng); args["y"] = 60; break;
+           default: args["hiddenLines"] = pick(rng, 2) == 0; args["scale"] = pick(rng, 2) == 0 ? json(2) : json(); break;
+         }
+         return std::vector<Sent>{{"drawing.set_view", args}};
+       }},
+      // Components: two new boxes made into one where they lie, or a part inserted from a file's
+      // bytes, sometimes a part that is itself a component, so it arrives with a nested placement.
+      {"make a component", 2,
+       [](View& view, Rng& rng) {
+         json at = origin(rng);
+         json beside = at;
+         beside["x"] = at["x"].get<double>() + 3;
+         const bool named = pick(rng, 2) == 0;
+         const std::string name = "Part " + std::to_string(++view.names);
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 1}, {"depth", 2}, {"height", 2}, {"origin", beside}}}};
+         sent.push_back({"assembly.create_component", json(), [named, name](const Replies& r) {
+                           json args = {{"bodies", {replied(r[0], "bodyId"), replied(r[1], "bodyId")}}};
+                           if (named) args["name"] = name;
+                           return args;
+                         }});
+         return sent;
+       }},
+      {"insert a component", 2,
+       [](View& view, Rng& rng) {
+         json operations = json::array({{{"command", "body.box"}, {"args", box_args(rng)}}});
+         if (pick(rng, 2) == 0) {
+           operations.push_back({{"command", "assembly.create_component"}, {"args", {{"bodies", {"bd:1"}}}}});
+         }
+         const json file = {{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}};
+         json args = {{"content", base64url_encode(file.dump())}};
+         if (pick(rng, 2) == 0) args["name"] = "Insert " + std::to_string(++view.names);
+         return std::vector<Sent>{{"assembly.insert_component", args}};
+       }},
+      // Bodies derived from other documents, embedded or linked, and the links pointed elsewhere.
+      {"derive an embedded part", 1,
+       [](View&, Rng& rng) {
+         json args = {{"content", derive_fixtures().first_content}};
+         if (pick(rng, 2) == 0) args["name"] = "Bought";
+         return std::vector<Sent>{{"body.derive", args}};
+       }},
+      {"derive a linked part", 1,
+       [](View&, Rng& rng) {
+         const DeriveFixtures& files = derive_fixtures();
+         return std::vector<Sent>{{"body.derive", {{"path", pick(rng, 2) == 0 ? files.first : files.second}, {"link", true}}}};
+       }},
+      {"relink a part", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> from = any_of(linked_paths(view), rng);
+         if (!from) return std::vector<Sent>{};
+         const DeriveFixtures& files = derive_fixtures();
+         const std::string to = pick(rng, 3) == 0 ? from->get<std::string>() : *from == files.first ? files.second : files.first;
+         return std::vector<Sent>{{"assembly.relink", {{"from", *from}, {"to", to}}}};
        }},
   };
   return table;

@@ -1,0 +1,72 @@
+// drawing.place_view: a base view of the model on a sheet.
+#include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "drawing_replies.hpp"
+#include "view_replies.hpp"
+
+namespace kelvo::bus {
+namespace drawing_place_view_detail {
+
+struct DrawingPlaceViewArguments {
+  SheetPlaceFields place = sheet_place_fields();
+  TextField direction{
+      "direction",
+      "Which way the view looks. front looks along +Y with +X to the right and +Z up; the other five "
+      "are the remaining orthographic directions, and isometric is the three-quarter picture with +Z "
+      "drawn up the page. Left out, front.",
+      {.fallback = "front", .choices = {"front", "back", "left", "right", "top", "bottom", "isometric"}}};
+  TextListField bodies{"bodies",
+                       "The bodies to draw, e.g. [\"bd:1\"]. Left out or empty, every SOLID body in the document - "
+                       "which keeps being true as the part grows. Every body named must be a solid: hidden-line "
+                       "removal needs an inside and an outside."};
+  BoolField hidden_lines{"hiddenLines",
+                         "Whether the edges the solid hides are drawn dashed. Left out, false. query.view_geometry "
+                         "answers both sets of curves either way - this says which the drawing draws.",
+                         false};
+  BoolField tangent_edges{
+      "tangentEdges",
+      "Whether the smooth join where a fillet runs out into the face it blends into is drawn, as a thin continuous "
+      "line. Left out, false - ISO 128 and ASME Y14.2 both suppress it, because it puts a line on the print where a "
+      "machinist's hand finds no corner. Some shops want them; that is what this is for. query.view_geometry answers "
+      "the tangent curves either way.",
+      false};
+  SchemaField group = drawing_group_field();
+};
+
+Outcome place(Context& context) {
+  doc::Document& document = *context.document_slot().document;
+  return view_outcome(drawing::place_view(document, context.args, context.step<doc::StepOptions>()));
+}
+
+}  // namespace drawing_place_view_detail
+
+CommandDef drawing_place_view() {
+  using namespace drawing_place_view_detail;
+  const DrawingPlaceViewArguments& fields = argument_fields<DrawingPlaceViewArguments>();
+  return {
+      .name = "drawing.place_view",
+      .summary =
+          "Put a view of the model on a drawing sheet - the picture a shop reads the part from. Say which sheet, which "
+          "direction to look from (front, back, left, right, top, bottom or isometric; left out, front), and which "
+          "bodies to draw - leave bodies out for every solid body in the document, which is what a view of the whole "
+          "part wants and which keeps including bodies you add later. x and y put it on the page in millimetres from "
+          "the sheet's lower-left corner; left out, the middle of the sheet. scale is the drawn length over the model "
+          "length and defaults to the SHEET's, so changing the sheet's scale still moves every view that did not "
+          "choose its own. hiddenLines says whether the edges the solid hides are drawn dashed; left out, they are "
+          "not. tangentEdges says whether the smooth join where a fillet runs out into the face it blends into is "
+          "drawn thin; left out, it is not, which is what ISO 128 and ASME Y14.2 ask for. THE PICTURE IS NOT STORED: "
+          "the view records what to draw and query.view_geometry works out the curves each time it is asked, so "
+          "editing the model updates the drawing with nothing to regenerate. Undoable, and it is not a modelling "
+          "step: it adds nothing to the timeline and changes no geometry, no mass and no export.",
+      .schema =
+          object_schema({fields.place.sheet, fields.place.name, fields.direction, fields.bodies, fields.place.x,
+                         fields.place.y, fields.place.scale, fields.hidden_lines, fields.tangent_edges, fields.group}),
+      .handler = place,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      // Every drawing command is: a record about a model may outlive what it names.
+      .replay_references = ReplayReferences::lenient,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,655 @@
+#include "drawing/view_edits.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "argument_members.hpp"
+#include "document/drawing_steps.hpp"
+#include "drawing/drawing_arguments.hpp"
+#include "drawing/drawing_json.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/vocabulary.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kernel/flat_pattern.hpp"
+#include "view_readers.hpp"
+
+namespace kelvo::drawing {
+namespace view_edits_detail {
+
+using Template = MessageTemplate;
+
+constexpr Template bad_direction{"drawing_view.view_direction", "\"{text}\" is not a view direction."};
+constexpr Template bad_direction_hint{
+    "drawing_view.view_direction.hint",
+    "Send front, back, left, right, top, bottom or isometric. Left out, front - which is the view a print is "
+    "arranged around."};
+constexpr Template body_missing{"drawing_view.body_required_name_sheet",
+                                "`body` is required - name the sheet-metal part to lay out flat."};
+constexpr Template body_missing_hint{
+    "drawing_view.body_required_name_sheet.hint",
+    "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists every one this document holds, and query.flat_pattern "
+    "says whether one has a flat pattern."};
+constexpr Template no_rule{
+    "flat_pattern.body_carries_sheet_metal",
+    "Body {id} carries no sheet-metal rule, so there is no K-factor to develop its bends with and no flat pattern to "
+    "draw."};
+constexpr Template no_rule_hint{
+    "flat_pattern.body_carries_sheet_metal.hint",
+    "Give it one with doc.set_sheet_metal_rule, or build it with feature.base_flange, which sets one. query.bends "
+    "answers without a rule: it measures, where this develops."};
+constexpr Template sheet_left{"named_here_left.sheet", "The sheet named here left the document."};
+constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
+constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
+
+constexpr Template side_missing{"drawing_view.side_required_say_side",
+                                "`side` is required - say which side of {name} the view sits on."};
+constexpr Template side_missing_hint{
+    "drawing_view.side_required_say_side.hint",
+    "Send left, right, above or below. Which way the new view LOOKS follows from the drawing's projection angle, so "
+    "the side is the only thing to choose."};
+constexpr Template bad_side{"drawing_view.side", "\"{side}\" is not a side."};
+constexpr Template bad_side_hint{
+    "drawing_view.side.hint",
+    "Send left, right, above or below - where on the page the new view sits, relative to the one it is projected "
+    "from."};
+
+constexpr Template off_detail{"drawing_view.detail_view_nothing_projects",
+                              "{name} ({id}) is a detail view, so nothing projects off it."};
+constexpr Template off_detail_hint{
+    "drawing_view.detail_view_nothing_projects.hint",
+    "A detail is an enlargement of {parent}, not a view to arrange others around. Project off {parent} instead."};
+constexpr Template off_detail_fold_hint{
+    "drawing_view.detail_view_nothing_projects.hint_drawing_view",
+    "A detail is an enlargement of {parent}, not a view to arrange others around. Fold the auxiliary off {parent} "
+    "instead."};
+constexpr Template off_auxiliary{"drawing_view.auxiliary_view_nothing_projects",
+                                 "{name} ({id}) is an auxiliary view, so nothing projects off it."};
+constexpr Template off_auxiliary_hint{
+    "drawing_view.auxiliary_view_nothing_projects.hint",
+    "A secondary auxiliary view is not built yet. Project off {from, select, view {{parent}} other {a base view}} "
+    "instead, or make a second auxiliary of another face off that view."};
+constexpr Template off_auxiliary_fold_hint{
+    "drawing_view.auxiliary_view_nothing_projects.hint_fold",
+    "A secondary auxiliary view is not built yet. Fold this one off {from, select, view {{parent}} other {a base "
+    "view}} instead."};
+constexpr Template off_isometric{"drawing_view.isometric_view_nothing_projects",
+                                 "{name} ({id}) is an isometric view, so nothing projects off it."};
+constexpr Template off_isometric_hint{
+    "drawing_view.isometric_view_nothing_projects.hint",
+    "Project off an orthographic view - front, back, left, right, top or bottom. drawing.place_view puts one on the "
+    "sheet, and drawing.set_view can turn this one."};
+constexpr Template off_isometric_fold_hint{
+    "drawing_view.isometric_view_nothing_projects.hint_drawing_view",
+    "Fold the auxiliary off an orthographic view that sees the face on edge - front, back, left, right, top or "
+    "bottom. drawing.place_view puts one on the sheet."};
+constexpr Template off_section{"drawing_view.section_view_auxiliary_cut",
+                               "{name} ({id}) is a section view, and an auxiliary of a cut is not built yet."};
+constexpr Template off_section_hint{"drawing_view.section_view_auxiliary_cut.hint",
+                                    "Fold the auxiliary off {parent}, the view the section is cut from."};
+// A detail or an auxiliary view looks at the folded part, which is not what a blank shows.
+constexpr Template off_flat{
+    "drawing_flat_view.carries_no_view",
+    "{name} ({id}) is a flat-pattern view, so no {what, select, detail {detail view} other {auxiliary view}} is "
+    "made off it."};
+constexpr Template off_flat_hint{
+    "drawing_flat_view.carries_no_view.hint",
+    "{what, select, detail {A detail enlarges} other {An auxiliary view folds}} the picture of the folded part, and a "
+    "flat pattern is the blank it is cut from, so the two would show different things. Make it off an ordinary view "
+    "of the part (drawing.place_view)."};
+constexpr Template bad_position{"drawing_view.position_number", "`position` is not a number."};
+constexpr Template bad_position_hint{
+    "drawing_view.position_number.hint",
+    "It is where the cut crosses {name}, in that view's own millimetres - the same coordinates query.view_geometry "
+    "answers its curves in, so a number read off the picture is the number to send. Left out, the cut passes "
+    "through the middle of the part."};
+
+constexpr Template already_detail{"drawing_view.already_detail_view", "{name} ({id}) is already a detail view."};
+constexpr Template already_detail_hint{
+    "drawing_view.already_detail_view.hint",
+    "Enlarge or move its window instead - drawing.set_view takes detail {example} and scale on it - or make the "
+    "detail off {parent}, the view it enlarges."};
+constexpr Template detail_not_object{"drawing_view.detail_object", "`detail` is not an object."};
+constexpr Template detail_not_object_hint{
+    "drawing_view.detail_object.hint",
+    "Send {example}: the centre and the radius of the circle to enlarge, on {parent_name}'s own picture in that "
+    "view's millimetres."};
+constexpr Template detail_not_number{"drawing_view.detail_number", "`detail.{key}` is not a number."};
+constexpr Template detail_not_number_hint{
+    "drawing_view.detail_number.hint",
+    "The centre and the radius are in {parent_name}''s own millimetres - the coordinates query.view_geometry answers "
+    "its curves in, so a number read off the picture is the number to send."};
+constexpr Template detail_radius{"drawing_view.detail_radius_greater_zero",
+                                 "`detail.radius` is not greater than zero."};
+constexpr Template detail_radius_hint{
+    "drawing_view.detail_radius_greater_zero.hint",
+    "A detail window is a circle with some size; send its radius in {parent_name}'s own millimetres."};
+constexpr const char* window_example = "{x, y, radius}";
+
+constexpr Template face_missing{"drawing_view.face_required_name_face",
+                                "`face` is required - name the face the auxiliary view looks square at."};
+constexpr Template face_missing_hint{
+    "drawing_view.face_required_name_face.hint",
+    "A face is \"fc:<body>.<face>\", e.g. \"fc:1.6\" - a planar face {name} sees on edge, such as the flat a chamfer "
+    "or a draft leaves. query.measure says what each face is and which way it faces."};
+constexpr Template not_planar{"drawing_view.auxiliary_needs_planar_face", "Face {face} is {surface}."};
+constexpr Template not_planar_hint{
+    "drawing_view.auxiliary_needs_planar_face.hint",
+    "An auxiliary view looks square at a PLANAR face - the inclined flat a chamfer, a draft or an angled cut leaves. "
+    "Name one of those; query.measure says what a face is."};
+constexpr Template face_not_drawn{"drawing_view.face_draw",
+                                  "Face {face} is on {body}, which {name} ({id}) does not draw."};
+constexpr Template face_not_drawn_hint{
+    "drawing_view.face_draw.hint",
+    "Pick a face of a body that view draws, or send bodies on drawing.set_view naming {body} so the view draws it "
+    "first."};
+constexpr Template face_square{"drawing_view.face_already_seen_square",
+                               "Face {face} is already seen square on in {name} ({id})."};
+constexpr Template face_square_hint{
+    "drawing_view.face_already_seen_square.hint",
+    "An auxiliary view shows a face the parent sees on EDGE. This face is true-shape in that view already; fold the "
+    "auxiliary off a view that sees it as a line - one looking along the face rather than at it."};
+constexpr Template face_leans{
+    "drawing_view.face_not_seen_on_edge",
+    "Face {face} is not seen on edge in {name} ({id}): its normal leans {degrees} degrees out of that view's paper."};
+constexpr Template face_leans_hint{
+    "drawing_view.face_not_seen_on_edge.hint",
+    "A primary auxiliary view is folded off a view that sees the face as a LINE. Turn the parent or project a view "
+    "that looks along the face, then fold the auxiliary off that one; a secondary auxiliary view (off a face seen "
+    "obliquely) is not built yet."};
+
+// The clearance left between two pictures whose spacing is worked out, paper millimetres.
+constexpr double picture_gap = 10.0;
+// The radius of a detail window over a parent that draws nothing.
+constexpr double empty_window_radius = 5.0;
+// Within these, a face is seen square on, or on edge (the cosine between the face's normal and
+// the parent's line of sight).
+constexpr double square_on_cosine = 0.9999;
+constexpr double on_edge_cosine = 0.0001;
+
+DrawingRefusal make_refusal(const Template& message, const Template& hint, json args = json::object(),
+                            std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
+  return {code, message, hint, std::move(args), std::move(entities)};
+}
+
+ViewAnswer refused(DrawingRefusal refusal) {
+  ViewAnswer answer;
+  answer.answer.refusal = std::move(refusal);
+  return answer;
+}
+
+// The view named by `view`, on the sheet and in the drawing that hold it.
+struct ParentView {
+  const doc::View* view = nullptr;
+  const doc::Sheet* sheet = nullptr;
+  doc::ProjectionAngle projection = doc::ProjectionAngle::first;
+  std::optional<DrawingRefusal> refusal;
+};
+
+ParentView resolve_parent(const doc::Document& document, const json& args) {
+  ParentView parent;
+  ResolvedEntity resolved = resolve_view_argument(document, args);
+  if (resolved.refusal) {
+    parent.refusal = std::move(resolved.refusal);
+    return parent;
+  }
+  parent.view = doc::find_drawing_view(document, resolved.id);
+  parent.sheet = doc::find_sheet_of_view(document, resolved.id);
+  if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id)) {
+    parent.projection = drawing->projection;
+  }
+  return parent;
+}
+
+json name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", view.id}}; }
+
+bool is_isometric_base(const doc::View& view) {
+  return view.parent.empty() && !view.flatPattern && view.direction == doc::ViewDirection::isometric;
+}
+
+// Why nothing can be projected or folded off `parent`: a detail, an auxiliary view or a view
+// below one, an isometric base view. `folding` words it for an auxiliary view.
+std::optional<DrawingRefusal> refuse_as_projection_parent(const doc::Sheet& sheet, const doc::View& parent,
+                                                          bool folding) {
+  if (parent.detail) {
+    json args = name_and_id(parent);
+    args["parent"] = parent.parent;
+    return make_refusal(off_detail, folding ? off_detail_fold_hint : off_detail_hint, std::move(args), {parent.id});
+  }
+  if (has_auxiliary_lineage(sheet, parent)) {
+    json args = name_and_id(parent);
+    args["from"] = parent.auxiliary ? "view" : "base";
+    args["parent"] = parent.parent;
+    return make_refusal(off_auxiliary, folding ? off_auxiliary_fold_hint : off_auxiliary_hint, std::move(args),
+                        {parent.id});
+  }
+  if (is_isometric_base(parent)) {
+    return make_refusal(off_isometric, folding ? off_isometric_fold_hint : off_isometric_hint, name_and_id(parent));
+  }
+  return std::nullopt;
+}
+
+std::optional<DrawingRefusal> refuse_flat_parent(const doc::View& parent, const char* what) {
+  if (!parent.flatPattern) return std::nullopt;
+  json args = name_and_id(parent);
+  args["what"] = what;
+  return make_refusal(off_flat, off_flat_hint, std::move(args), {parent.id});
+}
+
+// The bodies a child view draws: those sent, even none, else the parent's.
+std::vector<std::string> child_bodies(ViewBodies read, const doc::View& parent) {
+  return read.given ? std::move(read.ids) : parent.bodies;
+}
+
+// The shapes a view with this body list would draw.
+std::vector<const kernel::Solid*> shapes_of(const doc::Document& document, const std::vector<std::string>& bodies) {
+  doc::View probe;
+  probe.bodies = bodies;
+  return view_source_shapes(document, probe);
+}
+
+double positive_or_gap(double offset) { return offset > 0.0 && std::isfinite(offset) ? offset : picture_gap; }
+
+bool horizontal(doc::ProjectionSide side) {
+  return side == doc::ProjectionSide::left || side == doc::ProjectionSide::right;
+}
+
+// Spaces a projected view so that its picture's box clears the parent's by the gap.
+double default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
+                                const ViewBasis& parent_basis, const ViewBasis& basis,
+                                const std::vector<std::string>& bodies, doc::ProjectionSide side,
+                                std::optional<double> scale) {
+  const double ps = view_effective_scale(sheet, parent);
+  const double ns = scale.value_or(ps);
+  const bool across = horizontal(side);
+  const auto [pmin, pmax] = view_paper_extent(
+      sheet, parent,
+      shapes_extent_along(view_source_shapes(document, parent), across ? parent_basis.right : parent_basis.up),
+      across ? 0 : 1);
+  const auto [nmin, nmax] = shapes_extent_along(shapes_of(document, bodies), across ? basis.right : basis.up);
+  const bool forward = side == doc::ProjectionSide::right || side == doc::ProjectionSide::above;
+  return positive_or_gap(forward ? ps * pmax - ns * nmin + picture_gap : ns * nmax - ps * pmin + picture_gap);
+}
+
+// What the child views share before their own arguments: the bodies, the scale and the line
+// flags, preset from the parent.
+struct ChildArguments {
+  std::vector<std::string> bodies;
+  std::optional<double> scale;
+  bool hidden_lines = false;
+  bool tangent_edges = false;
+};
+
+std::optional<DrawingRefusal> read_child_arguments(const doc::Document& document, const json& args,
+                                                   const doc::View& parent, std::string_view from,
+                                                   ChildArguments& child) {
+  ViewBodies bodies = read_view_bodies(document, args);
+  if (bodies.refusal) return std::move(bodies.refusal);
+  child.bodies = child_bodies(std::move(bodies), parent);
+  if (auto refusal = read_view_scale(args, from, child.scale)) return refusal;
+  child.hidden_lines = parent.hiddenLines;
+  child.tangent_edges = parent.tangentEdges;
+  return read_view_line_flags(args, from, child.hidden_lines, child.tangent_edges);
+}
+
+ViewAnswer add_projected(doc::Document& document, const json& args, doc::StepOptions options, bool section) {
+  ParentView parent = resolve_parent(document, args);
+  if (parent.refusal) return refused(std::move(*parent.refusal));
+  const doc::View& from = *parent.view;
+  const doc::Sheet& sheet = *parent.sheet;
+
+  const json* side_value = argument_member(args, "side");
+  if (side_value == nullptr) return refused(make_refusal(side_missing, side_missing_hint, {{"name", from.name}}));
+  const std::string side_text = text_of(*side_value);
+  const std::optional<doc::ProjectionSide> side = parse_projection_side(side_text);
+  if (!side) return refused(make_refusal(bad_side, bad_side_hint, {{"side", side_text}}));
+  if (auto refusal = refuse_as_projection_parent(sheet, from, false)) return refused(std::move(*refusal));
+
+  ChildArguments child;
+  if (auto refusal = read_child_arguments(document, args, from, "projected", child)) {
+    return refused(std::move(*refusal));
+  }
+  const ViewBasis parent_basis = view_basis_of(sheet, from, parent.projection);
+  const ViewBasis basis = projected_view_basis(parent_basis, *side, parent.projection);
+
+  double offset = 0.0;
+  if (const json* sent = argument_member(args, "offset")) {
+    if (auto refusal = read_view_offset(*sent, false, offset)) return refused(std::move(*refusal));
+  } else {
+    offset = default_projected_offset(document, sheet, from, parent_basis, basis, child.bodies, *side, child.scale);
+  }
+
+  const std::string name = text_member(args, "name");
+  const doc::View* made = nullptr;
+  if (section) {
+    double position = 0.0;
+    if (const json* sent = argument_member(args, "position")) {
+      if (!finite_number(*sent)) return refused(make_refusal(bad_position, bad_position_hint, {{"name", from.name}}));
+      position = sent->get<double>();
+    } else {
+      const bool across = horizontal(*side);
+      const auto [low, high] = view_paper_extent(
+          sheet, from,
+          shapes_extent_along(view_source_shapes(document, from), across ? parent_basis.right : parent_basis.up),
+          across ? 0 : 1);
+      position = (low + high) / 2.0;
+    }
+    made = doc::section_view(document, from.number, name, std::move(child.bodies), *side, offset, position, child.scale,
+                             child.hidden_lines, child.tangent_edges, std::move(options));
+  } else {
+    made = doc::project_view(document, from.number, name, std::move(child.bodies), *side, offset, child.scale,
+                             child.hidden_lines, child.tangent_edges, std::move(options));
+  }
+  if (made == nullptr)
+    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  return view_created(document, *made);
+}
+
+// Every view made from the view with `id` on the sheet, at any depth, breadth first: the direct
+// children in sheet order, then the first child's, and so on. Each view is taken once, so a
+// parent chain that loops back ends the walk.
+std::vector<std::string> dependants_of(const doc::Sheet& sheet, const std::string& id) {
+  std::vector<std::string> found;
+  std::vector<bool> taken(sheet.views.size(), false);
+  std::vector<std::string> work{id};
+  for (std::size_t next = 0; next < work.size(); ++next) {
+    const std::string parent = work[next];
+    for (std::size_t i = 0; i < sheet.views.size(); ++i) {
+      const doc::View& view = sheet.views[i];
+      if (taken[i] || view.parent != parent || view.id == id) continue;
+      taken[i] = true;
+      work.push_back(view.id);
+      found.push_back(view.id);
+    }
+  }
+  return found;
+}
+
+}  // namespace view_edits_detail
+
+using namespace view_edits_detail;
+
+// The new view as query.drawings lists it, with `view`, `sheet` and `drawing`, and the event
+// naming the drawing.
+ViewAnswer view_created(const doc::Document& document, const doc::View& view) {
+  const doc::Sheet* sheet = doc::find_sheet_of_view(document, view.id);
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, view.id);
+  ViewAnswer made;
+  json& result = made.answer.result;
+  if (sheet != nullptr) {
+    result = view_to_json(*sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
+  }
+  result["view"] = view.id;
+  result["sheet"] = sheet ? json(sheet->id) : json(nullptr);
+  result["drawing"] = drawing ? json(drawing->id) : json(nullptr);
+  made.answer.drawing_id = drawing ? json(drawing->id) : json(nullptr);
+  return made;
+}
+
+ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string& body_id) {
+  const doc::Body& body = *document.find_body(body_id);
+  if (!body.sheet_metal_rule) return refused(make_refusal(no_rule, no_rule_hint, {{"id", body_id}}, {body_id}));
+  // Only whether the blank can be developed matters here; the picture is worked out on each read.
+  kernel::KernelError error;
+  kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);
+  ViewAnswer answer;
+  if (error.reports_failure()) answer.kernel_failure = std::move(error);
+  return answer;
+}
+
+ViewAnswer place_view(doc::Document& document, const json& args, doc::StepOptions options) {
+  SheetRead sheet = resolve_view_sheet_argument(document, args);
+  if (sheet.refusal) return refused(std::move(*sheet.refusal));
+  doc::ViewDirection direction = doc::ViewDirection::front;
+  if (const json* sent = argument_member(args, "direction")) {
+    const std::string text = text_of(*sent);
+    const std::optional<doc::ViewDirection> parsed = parse_view_direction(text);
+    if (!parsed) return refused(make_refusal(bad_direction, bad_direction_hint, {{"text", text}}));
+    direction = *parsed;
+  }
+  ViewBodies bodies = read_view_bodies(document, args);
+  if (bodies.refusal) return refused(std::move(*bodies.refusal));
+  double x = sheet.sheet->width * 0.5;
+  double y = sheet.sheet->height * 0.5;
+  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return refused(std::move(*refusal));
+  std::optional<double> scale;
+  if (auto refusal = read_view_scale(args, "base", scale)) return refused(std::move(*refusal));
+  bool hidden_lines = false;
+  bool tangent_edges = false;
+  if (auto refusal = read_view_line_flags(args, "base", hidden_lines, tangent_edges)) {
+    return refused(std::move(*refusal));
+  }
+  const doc::View* made =
+      doc::place_view(document, sheet.sheet->number, text_member(args, "name"), std::move(bodies.ids), direction, x, y,
+                      scale, hidden_lines, tangent_edges, std::move(options));
+  if (made == nullptr)
+    return refused(make_refusal(sheet_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  return view_created(document, *made);
+}
+
+ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::StepOptions options) {
+  SheetRead sheet = resolve_view_sheet_argument(document, args);
+  if (sheet.refusal) return refused(std::move(*sheet.refusal));
+  const json* body_value = argument_member(args, "body");
+  if (body_value == nullptr) return refused(make_refusal(body_missing, body_missing_hint));
+  ViewBodies bodies = read_view_body_list(document, json::array({*body_value}));
+  if (bodies.refusal) return refused(std::move(*bodies.refusal));
+  const std::string body_id = bodies.ids.front();
+  if (ViewAnswer undevelopable = refuse_undevelopable(document, body_id); undevelopable.refused()) return undevelopable;
+  double x = sheet.sheet->width * 0.5;
+  double y = sheet.sheet->height * 0.5;
+  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return refused(std::move(*refusal));
+  std::optional<double> scale;
+  if (auto refusal = read_view_scale(args, "base", scale)) return refused(std::move(*refusal));
+  const doc::View* made = doc::flat_pattern_view(document, sheet.sheet->number, text_member(args, "name"), body_id, x,
+                                                 y, scale, std::move(options));
+  if (made == nullptr)
+    return refused(make_refusal(sheet_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  return view_created(document, *made);
+}
+
+ViewAnswer project_view(doc::Document& document, const json& args, doc::StepOptions options) {
+  return add_projected(document, args, std::move(options), false);
+}
+
+ViewAnswer section_view(doc::Document& document, const json& args, doc::StepOptions options) {
+  return add_projected(document, args, std::move(options), true);
+}
+
+std::optional<DrawingRefusal> read_detail_window(const json& value, std::string_view parent_name,
+                                                 doc::DetailWindow& window) {
+  const std::string name(parent_name);
+  if (!value.is_object()) {
+    return make_refusal(detail_not_object, detail_not_object_hint,
+                        {{"parent_name", name}, {"example", window_example}});
+  }
+  doc::DetailWindow read = window;
+  std::optional<double> radius;
+  for (const char* key : {"x", "y", "radius"}) {
+    const auto found = value.find(key);
+    if (found == value.end()) continue;
+    if (!finite_number(*found)) {
+      return make_refusal(detail_not_number, detail_not_number_hint, {{"key", key}, {"parent_name", name}});
+    }
+    const double number = found->get<double>();
+    if (key[0] == 'x')
+      read.x = number;
+    else if (key[0] == 'y')
+      read.y = number;
+    else
+      radius = number;
+  }
+  if (radius) {
+    if (!(*radius > 0.0)) return make_refusal(detail_radius, detail_radius_hint, {{"parent_name", name}});
+    read.radius = *radius;
+  }
+  window = read;
+  return std::nullopt;
+}
+
+ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptions options) {
+  ParentView parent = resolve_parent(document, args);
+  if (parent.refusal) return refused(std::move(*parent.refusal));
+  const doc::View& from = *parent.view;
+  const doc::Sheet& sheet = *parent.sheet;
+  if (from.detail) {
+    json message_args = name_and_id(from);
+    message_args["parent"] = from.parent;
+    message_args["example"] = window_example;
+    return refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {from.id}));
+  }
+  if (auto refusal = refuse_flat_parent(from, "detail")) return refused(std::move(*refusal));
+
+  ChildArguments child;
+  if (auto refusal = read_child_arguments(document, args, from, "detail", child)) return refused(std::move(*refusal));
+
+  const ViewBasis basis = view_basis_of(sheet, from, parent.projection);
+  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, from);
+  const auto [hmin, hmax] = view_paper_extent(sheet, from, shapes_extent_along(shapes, basis.right), 0);
+  const auto [vmin, vmax] = view_paper_extent(sheet, from, shapes_extent_along(shapes, basis.up), 1);
+  doc::DetailWindow window{(hmin + hmax) / 2.0, (vmin + vmax) / 2.0, 0.25 * std::min(hmax - hmin, vmax - vmin)};
+  if (!(window.radius > 0.0) || !std::isfinite(window.radius)) window.radius = empty_window_radius;
+  if (const json* sent = argument_member(args, "detail")) {
+    if (auto refusal = read_detail_window(*sent, from.name, window)) return refused(std::move(*refusal));
+  }
+
+  // The circle starts the gap right of the parent's drawn extent, level with its circle there.
+  const double ps = view_effective_scale(sheet, from);
+  const double ds = child.scale.value_or(detail_scale_factor * ps);
+  const Vec2 origin = view_page_position(sheet, from, parent.projection);
+  double x = origin.x + ps * hmax + picture_gap + ds * window.radius - ds * window.x;
+  double y = origin.y + ps * window.y - ds * window.y;
+  if (auto refusal = read_view_position(args, PositionHint::detail, x, y)) return refused(std::move(*refusal));
+
+  const doc::View* made =
+      doc::detail_view(document, from.number, text_member(args, "name"), std::move(child.bodies), window, x, y,
+                       child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
+  if (made == nullptr)
+    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  return view_created(document, *made);
+}
+
+HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_value, const doc::View& parent,
+                                const ViewBasis& basis, const FaceReader& faces) {
+  HingeCheck check;
+  const std::string text = text_of(face_value);
+  kernel::Face face;
+  if (!faces.read(text, face)) {
+    check.face_refused = true;
+    return check;
+  }
+  if (face.surface != "plane" || !face.has_normal) {
+    check.refusal =
+        make_refusal(not_planar, not_planar_hint, {{"face", text}, {"surface", faces.surface_words(face)}}, {text});
+    return check;
+  }
+  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+  const std::string body_id =
+      parsed && parsed->owner ? doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *parsed->owner)) : "";
+  bool drawn = false;
+  for (const doc::Body* body : view_source_bodies(document, parent)) drawn = drawn || body->id == body_id;
+  json message_args = name_and_id(parent);
+  message_args["face"] = text;
+  if (!drawn) {
+    message_args["body"] = body_id;
+    check.refusal =
+        make_refusal(face_not_drawn, face_not_drawn_hint, std::move(message_args), {text, body_id, parent.id});
+    return check;
+  }
+  const Vec3 n = face.normal;
+  const double c = std::abs(dot3(n, basis.normal));
+  if (c > square_on_cosine) {
+    check.refusal = make_refusal(face_square, face_square_hint, std::move(message_args), {text, parent.id});
+    return check;
+  }
+  if (c > on_edge_cosine) {
+    message_args["degrees"] = static_cast<int>(std::lround(std::asin(std::min(c, 1.0)) * 180.0 / std::numbers::pi));
+    check.refusal = make_refusal(face_leans, face_leans_hint, std::move(message_args), {text, parent.id});
+    return check;
+  }
+  double angle = std::atan2(dot3(n, basis.up), dot3(n, basis.right)) * 180.0 / std::numbers::pi;
+  angle = std::round(angle * 1e9) / 1e9;
+  if (angle < 0.0) angle += 360.0;
+  if (angle >= 360.0) angle -= 360.0;
+  if (angle == 0.0) angle = 0.0;  // no negative zero
+  check.hinge = {text, angle};
+  return check;
+}
+
+ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOptions options,
+                          const FaceReader& faces) {
+  ParentView parent = resolve_parent(document, args);
+  if (parent.refusal) return refused(std::move(*parent.refusal));
+  const doc::View& from = *parent.view;
+  const doc::Sheet& sheet = *parent.sheet;
+  const json* face_value = argument_member(args, "face");
+  if (face_value == nullptr) return refused(make_refusal(face_missing, face_missing_hint, {{"name", from.name}}));
+  if (auto refusal = refuse_as_projection_parent(sheet, from, true)) return refused(std::move(*refusal));
+  if (from.section) {
+    json message_args = name_and_id(from);
+    message_args["parent"] = from.parent;
+    return refused(make_refusal(off_section, off_section_hint, std::move(message_args), {from.id}));
+  }
+  if (auto refusal = refuse_flat_parent(from, "auxiliary")) return refused(std::move(*refusal));
+
+  ChildArguments child;
+  if (auto refusal = read_child_arguments(document, args, from, "auxiliary", child)) {
+    return refused(std::move(*refusal));
+  }
+  const ViewBasis parent_basis = view_basis_of(sheet, from, parent.projection);
+  HingeCheck hinge = check_auxiliary_face(document, *face_value, from, parent_basis, faces);
+  if (hinge.face_refused) {
+    ViewAnswer failed;
+    failed.face_refused = true;
+    return failed;
+  }
+  if (hinge.refusal) return refused(std::move(*hinge.refusal));
+
+  double offset = 0.0;
+  if (const json* sent = argument_member(args, "offset")) {
+    if (auto refusal = read_view_offset(*sent, true, offset)) return refused(std::move(*refusal));
+  } else {
+    const ViewBasis basis = auxiliary_view_basis(parent_basis, hinge.hinge.angle);
+    const Vec2 along = hinge_direction(hinge.hinge.angle, parent.projection);
+    const Vec3 seen_in_parent = add3(scale3(parent_basis.right, along.x), scale3(parent_basis.up, along.y));
+    const Vec3 seen_in_view = add3(scale3(basis.right, along.x), scale3(basis.up, along.y));
+    const double ps = view_effective_scale(sheet, from);
+    const double ns = child.scale.value_or(ps);
+    const double pmax = shapes_extent_along(view_source_shapes(document, from), seen_in_parent).second;
+    const double nmin = shapes_extent_along(shapes_of(document, child.bodies), seen_in_view).first;
+    offset = positive_or_gap(ps * pmax - ns * nmin + picture_gap);
+  }
+
+  const doc::View* made = doc::auxiliary_view(document, from.number, text_member(args, "name"), std::move(child.bodies),
+                                              std::move(hinge.hinge), offset, child.scale, child.hidden_lines,
+                                              child.tangent_edges, std::move(options));
+  if (made == nullptr)
+    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  return view_created(document, *made);
+}
+
+ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptions options) {
+  ResolvedEntity resolved = resolve_view_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  const std::string name = doc::find_drawing_view(document, resolved.id)->name;
+  const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id);
+  const std::string sheet_id = sheet ? sheet->id : "";
+  const std::string drawing_id = drawing ? drawing->id : "";
+  json projected = json::array();
+  if (sheet != nullptr) {
+    for (std::string& id : dependants_of(*sheet, resolved.id)) projected.push_back(std::move(id));
+  }
+  if (!doc::remove_view(document, resolved.number, std::move(options))) {
+    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+  }
+  ViewAnswer removed;
+  removed.answer.result = {{"view", resolved.id},
+                           {"name", name},
+                           {"sheet", sheet_id},
+                           {"drawing", drawing_id},
+                           {"projected", std::move(projected)}};
+  removed.answer.drawing_id = drawing_id;
+  return removed;
+}
+
+}  // namespace kelvo::drawing
