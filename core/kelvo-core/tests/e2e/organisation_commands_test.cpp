@@ -119,6 +119,13 @@ TEST_F(Organisation, FilingMovesRowsOnlyOnceAndRefusesWhatCannotBeFiled) {
       });
   EXPECT_EQ(filed_in()[other], "");
   EXPECT_EQ(filed_in()[drawn], "fd:1");
+
+  // A component placement is filed like a body.
+  const std::string placed =
+      result_of("assembly.test_placement", {{"bodies", {other}}, {"occurrences", json::array()}, {"name", "Part"}})
+          ["occurrenceId"];
+  EXPECT_EQ(result_of("doc.move_to_folder", {{"entities", {placed}}, {"folder", "fd:3"}})["changed"], 1);
+  EXPECT_EQ(filed_in()[placed], "fd:3");
 }
 
 TEST_F(Organisation, DeletingAFolderReleasesWhatItHeldAndOneUndoRefilesIt) {
