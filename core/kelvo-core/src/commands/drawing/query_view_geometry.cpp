@@ -1,4 +1,6 @@
 // query.view_geometry: the picture one drawing view draws, worked out now from the model.
+#include <chrono>
+
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/registry.hpp"
@@ -33,6 +35,8 @@ drawing::DevelopedBlank develop_blank(Context& context, const std::string& body)
   return {true, std::move(developed.result), {}};
 }
 
+constexpr std::chrono::milliseconds kSlowProjection{1000};
+
 Outcome view_geometry(Context& context) {
   const doc::Document& document = *context.document_slot().document;
   const drawing::ResolvedEntity named = drawing::resolve_view_argument(document, context.args);
@@ -48,9 +52,17 @@ Outcome view_geometry(Context& context) {
                   return read_face_argument(document, text, face, face_refusal);
                 },
                 .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); }}};
+  const auto started = std::chrono::steady_clock::now();
   drawing::ViewGeometryAnswer answer = drawing::compute_view_geometry(document, view, services);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
-  return Outcome::success(std::move(answer.reply));
+  Outcome outcome = Outcome::success(std::move(answer.reply));
+  // A picture that takes seconds is worth an operator's look: a body far finer than its drawing.
+  if (took > kSlowProjection) {
+    outcome.logWarnings.push_back("query.view_geometry of " + named.id + " took " + std::to_string(took.count()) +
+                                  " ms to project");
+  }
+  return outcome;
 }
 
 }  // namespace query_view_geometry_detail
