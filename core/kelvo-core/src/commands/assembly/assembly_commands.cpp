@@ -27,7 +27,14 @@
   command(query_motion_study)             \
   command(assembly_create_explode_state)  \
   command(assembly_set_explode_offset)    \
-  command(query_explode_states)
+  command(query_explode_states)           \
+  command(assembly_create_section_state)  \
+  command(assembly_set_section_plane)     \
+  command(query_section_states)           \
+  command(assembly_create_named_view)     \
+  command(assembly_update_named_view)     \
+  command(query_named_views)              \
+  command(assembly_delete_display_state)
 
 namespace kelvo::bus {
 
