@@ -19,7 +19,8 @@
   command(drawing_auxiliary_view)       \
   command(drawing_flat_pattern_view)    \
   command(drawing_remove_view)          \
-  command(drawing_set_view)
+  command(drawing_set_view)             \
+  command(query_view_geometry)
 
 namespace kelvo::bus {
 
