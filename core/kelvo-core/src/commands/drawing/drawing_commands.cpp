@@ -19,7 +19,13 @@
   command(drawing_auxiliary_view)       \
   command(drawing_flat_pattern_view)    \
   command(drawing_remove_view)          \
-  command(drawing_set_view)
+  command(drawing_set_view)             \
+  command(drawing_insert_bom)           \
+  command(drawing_set_bom)              \
+  command(drawing_remove_bom)           \
+  command(drawing_insert_revision_table) \
+  command(drawing_set_revision_table)   \
+  command(drawing_remove_revision_table)
 
 namespace kelvo::bus {
 
