@@ -279,9 +279,6 @@ constexpr std::string_view bom_hint_text =
 constexpr std::string_view revision_hint_text =
     "A revision table is \"rt:<n>\", e.g. \"rt:1\". query.drawings lists every one this document holds, on the "
     "sheet it is placed on.";
-constexpr std::string_view title_block_hint_text =
-    "A title block is \"tb:<n>\", e.g. \"tb:1\". query.drawings lists each sheet's title block, as its "
-    "titleBlock.";
 constexpr std::string_view bend_hint_text =
     "A bend table is \"bn:<n>\", e.g. \"bn:1\". query.drawings lists every one this document holds, on the view "
     "it lists.";
@@ -311,6 +308,22 @@ const EntityReader revision_reader{
      "query.drawings lists every revision table this document holds, on the sheet it is placed on; "
      "drawing.insert_revision_table makes one."}};
 
+constexpr std::string_view title_block_hint_text =
+    "A title block is \"tb:<n>\", e.g. \"tb:1\". query.drawings lists every one this document holds, on the sheet "
+    "it is placed on.";
+const EntityReader title_block_reader{
+    "block",
+    doc::EntityKind::title_block,
+    {"drawing_title_block.block_required_name_title", "`block` is required - name the title block to act on."},
+    {"drawing_title_block.block_required_name_title.hint", title_block_hint_text},
+    {"drawing_title_block.not_block_id", "\"{id}\" is not a title block ID."},
+    {"drawing_title_block.not_block_id.hint", title_block_hint_text},
+    "id",
+    {"entity.unknown_title_block", "No title block {id} exists in this document."},
+    {"entity.unknown_title_block.hint",
+     "query.drawings lists every title block this document holds, on the sheet it is placed on; "
+     "drawing.insert_title_block makes one."}};
+
 }  // namespace table_arguments_detail
 
 using namespace table_arguments_detail;
@@ -322,6 +335,11 @@ ResolvedEntity resolve_bom_table_argument(const doc::Document& document, const j
 ResolvedEntity resolve_revision_table_argument(const doc::Document& document, const json& args) {
   return resolve_entity(revision_reader, args,
                         [&](std::string_view id) { return doc::find_revision_table(document, id); });
+}
+
+ResolvedEntity resolve_title_block_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(title_block_reader, args,
+                        [&](std::string_view id) { return doc::find_title_block(document, id); });
 }
 
 }  // namespace kelvo::drawing

@@ -29,6 +29,21 @@ constexpr Template revision_nothing_hint{
     "Send at least one of x, y, direction or rows. Absent fields are left exactly as they are, so a retry is always "
     "safe; rows replaces the whole list when sent, and an empty list clears the block."};
 
+constexpr Template block_left{"named_here_left.title_block", "The title block named here left the document."};
+constexpr Template already_present{"title_block.already_present", "{sheet} already has a title block, {id}."};
+constexpr Template already_present_hint{
+    "title_block.already_present.hint",
+    "A sheet carries exactly one. Change it with drawing.set_title_block, or take it off with "
+    "drawing.remove_title_block first."};
+constexpr Template block_nothing{"drawing_title_block.nothing_to_set",
+                                 "drawing.set_title_block was sent with nothing to set."};
+constexpr Template block_nothing_hint{
+    "drawing_title_block.nothing_to_set.hint",
+    "Send at least one of x, y or a word in fields. Absent fields are left exactly as they are, so a retry is always "
+    "safe; a word sent as the empty string is cleared. fields is '{company?, drawn?, checked?, approved?, date?}' - "
+    "each a string, the empty string clearing it, date a calendar date as YYYY-MM-DD. Every other cell of the block "
+    "is derived from the document and cannot be sent."};
+
 // The margin a sheet table keeps from the sheet's edges, millimetres.
 constexpr double margin = 10.0;
 
@@ -82,6 +97,19 @@ DrawingAnswer removed_reply(const doc::Document& document, const char* id_key, c
   DrawingAnswer answer;
   answer.result = {{id_key, id}, {"sheet", sheet ? sheet->id : ""}, {"drawing", drawing ? drawing->id : ""}};
   answer.drawing_id = drawing ? drawing->id : "";
+  return answer;
+}
+
+// The block's JSON with the ids of the block, its sheet and that sheet's drawing.
+DrawingAnswer title_block_reply(const doc::Document& document, const doc::TitleBlock& block) {
+  const doc::Sheet* sheet = doc::find_sheet_of_title_block(document, block.id);
+  const doc::Drawing* drawing = sheet ? doc::find_drawing_of_sheet(document, sheet->id) : nullptr;
+  DrawingAnswer answer;
+  answer.result = sheet && drawing ? title_block_json(document, *drawing, *sheet, block) : json::object();
+  answer.result["block"] = block.id;
+  answer.result["sheet"] = id_or_null(sheet);
+  answer.result["drawing"] = id_or_null(drawing);
+  answer.drawing_id = id_or_null(drawing);
   return answer;
 }
 
@@ -188,6 +216,55 @@ DrawingAnswer remove_revision_table(doc::Document& document, const json& args, d
   if (!doc::remove_revision_table(document, resolved.number, std::move(options))) {
     return left(revision_left, {resolved.id});
   }
+  return answer;
+}
+
+DrawingAnswer insert_title_block(doc::Document& document, const json& args, doc::StepOptions options) {
+  ResolvedEntity resolved = resolve_sheet_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  const doc::Sheet& sheet = *doc::find_sheet(document, resolved.id);
+  if (sheet.titleBlock) {
+    return refused(DrawingRefusal{ErrorCode::invalid_argument,
+                                  already_present,
+                                  already_present_hint,
+                                  {{"sheet", sheet.name}, {"id", sheet.titleBlock->id}},
+                                  {sheet.titleBlock->id}});
+  }
+  TitleBlockFieldsArgument fields = read_title_block_fields(args);
+  if (fields.refusal) return refused(std::move(*fields.refusal));
+  const TablePosition position = read_title_block_position(args);
+  if (position.refusal) return refused(std::move(*position.refusal));
+  const double x = position.x.value_or(sheet.width - margin - title_block_width());
+  const double y = position.y.value_or(margin);
+  const doc::TitleBlock* block = doc::insert_title_block(
+      document, resolved.number, x, y, fields.company.value_or(""), fields.drawn.value_or(""),
+      fields.checked.value_or(""), fields.approved.value_or(""), fields.date.value_or(""), std::move(options));
+  if (block == nullptr) return left(sheet_left, {});
+  return title_block_reply(document, *block);
+}
+
+DrawingAnswer set_title_block(doc::Document& document, const json& args, doc::StepOptions options) {
+  ResolvedEntity resolved = resolve_title_block_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  TitleBlockFieldsArgument fields = read_title_block_fields(args);
+  if (fields.refusal) return refused(std::move(*fields.refusal));
+  const TablePosition position = read_title_block_position(args);
+  if (position.refusal) return refused(std::move(*position.refusal));
+  if (!position.x && !position.y && !fields.any()) return refused(block_nothing, block_nothing_hint);
+  if (!doc::set_title_block(document, resolved.number, position.x, position.y, std::move(fields.company),
+                            std::move(fields.drawn), std::move(fields.checked), std::move(fields.approved),
+                            std::move(fields.date), std::move(options))) {
+    return left(block_left, {resolved.id});
+  }
+  return title_block_reply(document, *doc::find_title_block(document, resolved.id));
+}
+
+DrawingAnswer remove_title_block(doc::Document& document, const json& args, doc::StepOptions options) {
+  ResolvedEntity resolved = resolve_title_block_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  DrawingAnswer answer =
+      removed_reply(document, "block", resolved.id, doc::find_sheet_of_title_block(document, resolved.id));
+  if (!doc::remove_title_block(document, resolved.number, std::move(options))) return left(block_left, {resolved.id});
   return answer;
 }
 

@@ -7,6 +7,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/vocabulary.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::drawing {
 namespace table_readers_detail {
@@ -85,6 +86,38 @@ constexpr Template too_many_rows_hint{"drawing_revision_table.rows_too_many.hint
                                       "A revision table takes at most {limit} rows. " KELVO_ROW_TEXT};
 #undef KELVO_ROW_TEXT
 
+constexpr Template block_position_not_number{"drawing_title_block.position_not_number", "`{key}` is not a number."};
+constexpr Template block_position_not_number_hint{
+    "drawing_title_block.position_not_number.hint",
+    "It is a length in millimetres from the sheet's lower-left corner, x to the right and y up - where the block's "
+    "lower-left corner sits."};
+#define KELVO_FIELDS_TEXT                                                                                         \
+  "fields is '{company?, drawn?, checked?, approved?, date?}' - each a string, the empty string clearing it, date " \
+  "a calendar date as YYYY-MM-DD. Every other cell of the block is derived from the document and cannot be sent."
+constexpr Template fields_not_object{"drawing_title_block.fields_not_object", "`fields` is not an object."};
+constexpr Template fields_shape_hint{"drawing_title_block.fields_shape.hint", KELVO_FIELDS_TEXT};
+constexpr Template fields_unknown_key{"drawing_title_block.fields_unknown_key", "fields has an unknown key \"{key}\"."};
+constexpr Template fields_derived_hint{
+    "drawing_title_block.fields_derived.hint",
+    "That cell is DERIVED: set it where it lives - doc.set_metadata for the title, drawing number, material and "
+    "revision, drawing.set_sheet for the scale and size, drawing.insert_revision_table for the latest rev. "
+    KELVO_FIELDS_TEXT};
+constexpr Template field_not_string{"drawing_title_block.field_not_string", "fields.{key} is not a string."};
+constexpr Template field_too_long{"drawing_title_block.field_too_long",
+                                  "fields.{key} is longer than {limit} characters."};
+constexpr Template field_too_long_hint{"drawing_title_block.field_too_long.hint",
+                                       "Shorten it; a title block's cells are read on paper. " KELVO_FIELDS_TEXT};
+constexpr Template block_date{"drawing_title_block.date_not_calendar",
+                              "fields.date \"{date}\" is not a calendar date."};
+constexpr Template block_date_hint{
+    "drawing_title_block.date_not_calendar.hint",
+    "Send it as YYYY-MM-DD, e.g. \"2026-09-05\", or the empty string for a block not yet dated; the print shows it "
+    "as sent."};
+#undef KELVO_FIELDS_TEXT
+
+constexpr std::array<std::string_view, 8> derived_cells{"title", "partNumber", "material", "rev",
+                                                        "sheet", "scale",      "size",     "projection"};
+
 constexpr std::array<std::string_view, 5> row_keys{"zone", "rev", "description", "date", "approved"};
 
 DrawingRefusal invalid(const Template& message, const Template& hint, json args = json::object()) {
@@ -143,22 +176,30 @@ std::optional<DrawingRefusal> read_revision_row(const json& element, std::size_t
   return read_row_text(element, where, "approved", 64, false, row.approved);
 }
 
-}  // namespace table_readers_detail
-
-using namespace table_readers_detail;
-
-TablePosition read_table_position(const json& args) {
+TablePosition read_position(const json& args, const Template& message, const Template& hint) {
   TablePosition position;
   for (const char* key : {"x", "y"}) {
     const json* member = argument_member(args, key);
     if (member == nullptr) continue;
     if (!member->is_number() || !std::isfinite(member->get<double>())) {
-      position.refusal = invalid(position_not_number, position_not_number_hint, {{"key", key}});
+      position.refusal = invalid(message, hint, {{"key", key}});
       return position;
     }
     (key[0] == 'x' ? position.x : position.y) = member->get<double>();
   }
   return position;
+}
+
+}  // namespace table_readers_detail
+
+using namespace table_readers_detail;
+
+TablePosition read_table_position(const json& args) {
+  return read_position(args, position_not_number, position_not_number_hint);
+}
+
+TablePosition read_title_block_position(const json& args) {
+  return read_position(args, block_position_not_number, block_position_not_number_hint);
 }
 
 json drawing_changed_for_view(const doc::Document& document, std::string_view view) {
@@ -255,6 +296,54 @@ SentValue<std::vector<doc::RevisionRow>> read_revision_rows(const json& args) {
     rows.push_back(std::move(row));
   }
   return {std::move(rows), std::nullopt};
+}
+
+TitleBlockFieldsArgument read_title_block_fields(const json& args) {
+  TitleBlockFieldsArgument read;
+  const json* member = argument_member(args, "fields");
+  if (member == nullptr) return read;
+  read.present = true;
+  if (!member->is_object()) {
+    read.refusal = invalid(fields_not_object, fields_shape_hint);
+    return read;
+  }
+  for (const auto& [key, value] : member->items()) {
+    bool stored = false;
+    for (std::string_view word : {"company", "drawn", "checked", "approved", "date"}) stored = stored || key == word;
+    if (stored) continue;
+    bool derived = false;
+    for (std::string_view cell : derived_cells) derived = derived || key == cell;
+    read.refusal = invalid(fields_unknown_key, derived ? fields_derived_hint : fields_shape_hint, {{"key", key}});
+    return read;
+  }
+  const std::pair<const char*, std::optional<std::string>*> words[] = {
+      {"company", &read.company}, {"drawn", &read.drawn}, {"checked", &read.checked},
+      {"approved", &read.approved}, {"date", &read.date}};
+  for (const auto& [key, word] : words) {
+    const auto found = member->find(key);
+    if (found == member->end()) continue;
+    if (!found->is_string()) {
+      read.refusal = invalid(field_not_string, fields_shape_hint, {{"key", key}});
+      return read;
+    }
+    const std::size_t limit = std::string_view(key) == "company" ? 120 : 64;
+    std::string text = found->get<std::string>();
+    if (code_point_count(text) > limit) {
+      read.refusal = invalid(field_too_long, field_too_long_hint, {{"key", key}, {"limit", limit}});
+      return read;
+    }
+    *word = std::move(text);
+  }
+  if (read.date && !read.date->empty() && !is_calendar_date(*read.date)) {
+    read.refusal = invalid(block_date, block_date_hint, {{"date", *read.date}});
+  }
+  return read;
+}
+
+bool is_edge_id_value(const json& value) {
+  if (!value.is_string()) return false;
+  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(value.get_ref<const std::string&>());
+  return parsed && parsed->kind == doc::EntityKind::edge;
 }
 
 }  // namespace kelvo::drawing

@@ -110,5 +110,62 @@ TEST(BomColumns, KeysAreExactAndEachAppearsOnce) {
   EXPECT_EQ(read_bom_direction({{"direction", "Up"}}).refusal->message.id, "drawing_bom.bom_direction");
 }
 
+TEST(EdgeIds, OnlyAWholeEdgeIdTextIsAnEdge) {
+  const std::pair<json, bool> cases[] = {
+      {"eg:1.3", true},  {"eg:12.0", true}, {"fc:1.4", false},         {"eg:1", false},   {" eg:1.3", false},
+      {"eg:1.3 ", false}, {"EG:1.3", false}, {3, false},               {nullptr, false}, {true, false},
+      {json::object(), false}, {json::array({"eg:1.3"}), false},
+  };
+  for (const auto& [value, edge] : cases) EXPECT_EQ(is_edge_id_value(value), edge) << value;
+}
+
+TEST(TitleBlockFields, FiveWordsAreReadInTheirOrderAndDerivedCellsAreTurnedAway) {
+  std::string accents;  // 64 characters, 128 bytes
+  for (int i = 0; i < 64; ++i) accents += "\u00e9";
+  const TitleBlockFieldsArgument read = read_title_block_fields(
+      {{"fields", {{"company", std::string(120, 'c')}, {"drawn", accents}, {"date", ""}}}});
+  ASSERT_FALSE(read.refusal) << read.refusal->message.id;
+  EXPECT_TRUE(read.present);
+  EXPECT_EQ(read.date, "") << "an empty date clears it unchecked";
+  EXPECT_FALSE(read.checked);
+  EXPECT_FALSE(read_title_block_fields({{"fields", json::object()}}).any());
+
+  struct Case {
+    const char* what;
+    json fields;
+    const char* message;
+    const char* hint;
+    json args;
+  };
+  const char* shape = "drawing_title_block.fields_shape.hint";
+  const Case cases[] = {
+      {"not an object", nullptr, "drawing_title_block.fields_not_object", shape, json::object()},
+      {"a derived cell", {{"title", "x"}}, "drawing_title_block.fields_unknown_key",
+       "drawing_title_block.fields_derived.hint", {{"key", "title"}}},
+      {"a stranger, first in byte order", {{"zone", 1}, {"Zone", 1}, {"rev", 1}}, "drawing_title_block.fields_unknown_key",
+       shape, {{"key", "Zone"}}},
+      {"a company that is a number", {{"company", 7}}, "drawing_title_block.field_not_string", shape,
+       {{"key", "company"}}},
+      {"a company of 121", {{"company", std::string(121, 'c')}}, "drawing_title_block.field_too_long",
+       "drawing_title_block.field_too_long.hint", {{"key", "company"}, {"limit", 120}}},
+      {"a drawn of 65", {{"drawn", std::string(65, 'd')}}, "drawing_title_block.field_too_long",
+       "drawing_title_block.field_too_long.hint", {{"key", "drawn"}, {"limit", 64}}},
+      {"a date that is no day", {{"date", "2026-9-5"}}, "drawing_title_block.date_not_calendar",
+       "drawing_title_block.date_not_calendar.hint", {{"date", "2026-9-5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TitleBlockFieldsArgument refused = read_title_block_fields({{"fields", c.fields}});
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(refused.refusal->message.id, c.message);
+    EXPECT_EQ(refused.refusal->hint.id, c.hint);
+    EXPECT_EQ(refused.refusal->args, c.args);
+  }
+  const TablePosition position = read_title_block_position({{"x", nullptr}, {"y", "1"}});
+  ASSERT_TRUE(position.refusal);
+  EXPECT_EQ(position.refusal->message.id, "drawing_title_block.position_not_number");
+  EXPECT_EQ(position.refusal->args, (json{{"key", "x"}}));
+}
+
 }  // namespace
 }  // namespace kelvo::drawing

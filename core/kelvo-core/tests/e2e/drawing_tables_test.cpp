@@ -1,7 +1,9 @@
-// The tables of a sheet driven over the real kelvo-core's WebSocket: parts lists and revision
+// The tables and title blocks of a sheet driven over the real kelvo-core's WebSocket: parts lists,
 // tables placed by their defaults, changed and removed, each one undo step with its
 // drawing.changed event, and refused in their own words with nothing changed.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "core_runner.hpp"
 
@@ -207,6 +209,104 @@ TEST_F(DrawingTables, RevisionRowsAreRefusedAtTheFirstBadRowWithNothingChanged) 
                   {{"a rev twice on insert", {{"sheet", "sh:1"}, {"rows", {row(), row()}}}, invalid,
                     "drawing_revision_table.rows_rev_twice", {{"rev", "A"}}}});
   EXPECT_EQ(sheet_listing()["revisionTables"][0]["rows"], json::array());
+}
+
+// The title block's cells by key: their values as read now.
+std::map<std::string, std::string> cell_values(const json& block) {
+  std::map<std::string, std::string> values;
+  for (const json& cell : block["cells"]) values[cell["key"]] = cell["value"];
+  return values;
+}
+
+TEST_F(DrawingTables, ATitleBlockStoresFiveWordsAndDerivesEveryOtherCellOnEachRead) {
+  add_sheet(420, 297);
+  add_sheet(297, 420);
+  add_sheet(100, 50.25);
+  const json placed = changed("drawing.insert_title_block", {{"sheet", "sh:1"}});
+  EXPECT_EQ(placed["block"], "tb:1");
+  EXPECT_EQ(placed["id"], "tb:1");
+  EXPECT_EQ(placed["sheet"], "sh:1");
+  EXPECT_EQ(placed["drawing"], "dw:1");
+  EXPECT_EQ(placed["x"], 230.0);
+  EXPECT_EQ(placed["y"], 10.0);
+  EXPECT_EQ(placed["cells"].size(), 13u);
+  EXPECT_EQ(placed["fields"], (json{{"company", ""}, {"drawn", ""}, {"checked", ""}, {"approved", ""}, {"date", ""}}));
+  EXPECT_EQ(last_step_label(), "Insert title block on Sheet1");
+  std::map<std::string, std::string> cells = cell_values(placed);
+  EXPECT_EQ(cells["size"], "A3");
+  EXPECT_EQ(cells["sheet"], "1 OF 3");
+  EXPECT_EQ(cells["scale"], "1:1");
+  EXPECT_EQ(cell_values(changed("drawing.insert_title_block", {{"sheet", "sh:2"}}))["size"], "A3");
+  const json odd = changed("drawing.insert_title_block", {{"sheet", "sh:3"}});
+  EXPECT_EQ(odd["x"], -90.0) << "a narrow sheet puts the block partly off it";
+  EXPECT_EQ(cell_values(odd)["size"], "100 x 50.25");
+  EXPECT_EQ(cell_values(odd)["sheet"], "3 OF 3");
+
+  expect_refusals("drawing.insert_title_block",
+                  {{"a second block, before its words", {{"sheet", "sh:1"}, {"fields", {{"company", std::string(121, 'c')}}}},
+                    "INVALID_ARGUMENT",
+                    "title_block.already_present", {{"sheet", "Sheet1"}, {"id", "tb:1"}}, {"tb:1"}}});
+
+  // Each derived cell follows where it lives.
+  const std::pair<double, const char*> scales[] = {{0.5, "1:2"}, {2.5, "2.5:1"}, {1.0 / 3, "1:3"}};
+  for (const auto& [scale, text] : scales) {
+    ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"scale", scale}});
+    EXPECT_EQ(cell_values(sheet_listing()["titleBlock"])["scale"], text) << scale;
+  }
+  ok("doc.set_metadata", {{"fields", {{"description", "Mounting bracket"}, {"revision", "Z"}}}});
+  cells = cell_values(sheet_listing()["titleBlock"]);
+  EXPECT_EQ(cells["title"], "Mounting bracket");
+  EXPECT_EQ(cells["rev"], "Z");
+  changed("drawing.insert_revision_table", {{"sheet", "sh:1"}});
+  changed("drawing.insert_revision_table",
+          {{"sheet", "sh:1"}, {"rows", {{{"rev", "A"}, {"description", "x"}}, {{"rev", "B"}, {"description", "y"}}}}});
+  EXPECT_EQ(cell_values(sheet_listing()["titleBlock"])["rev"], "B") << "the first table with rows, its last row";
+
+  const json set = changed("drawing.set_title_block",
+                           {{"block", "tb:1"}, {"fields", {{"company", "Acme"}, {"date", "2024-02-29"}}}, {"y", 12}});
+  EXPECT_EQ(set["fields"]["company"], "Acme");
+  EXPECT_EQ(set["x"], 230.0);
+  EXPECT_EQ(set["y"], 12.0);
+  EXPECT_EQ(last_step_label(), "Set title block on Sheet1");
+  EXPECT_EQ(changed("drawing.set_title_block", {{"block", "tb:1"}, {"fields", {{"date", ""}}}})["fields"]["date"], "");
+
+  EXPECT_EQ(changed("drawing.remove_title_block", {{"block", "tb:1"}}),
+            (json{{"block", "tb:1"}, {"sheet", "sh:1"}, {"drawing", "dw:1"}}));
+  EXPECT_EQ(last_step_label(), "Remove title block from Sheet1");
+  EXPECT_TRUE(sheet_listing()["titleBlock"].is_null());
+  ok("doc.undo");
+  const json back = sheet_listing()["titleBlock"];
+  EXPECT_EQ(back["id"], "tb:1");
+  EXPECT_EQ(back["fields"]["company"], "Acme");
+  EXPECT_EQ(back["y"], 12.0);
+  ok("doc.redo");
+  EXPECT_EQ(changed("drawing.insert_title_block", {{"sheet", "sh:1"}})["block"], "tb:4") << "numbers only grow";
+}
+
+TEST_F(DrawingTables, TitleBlockArgumentsAreRefusedInOrderWithNothingChanged) {
+  add_sheet(420, 297);
+  changed("drawing.insert_title_block", {{"sheet", "sh:1"}, {"fields", {{"drawn", "AB"}}}});
+  const char* invalid = "INVALID_ARGUMENT";
+  expect_refusals("drawing.set_title_block",
+                  {{"nothing but the block", {{"block", "tb:1"}}, invalid, "drawing_title_block.nothing_to_set"},
+                   {"an empty fields object", {{"block", "tb:1"}, {"fields", json::object()}}, invalid,
+                    "drawing_title_block.nothing_to_set"},
+                   {"a day February lacks", {{"block", "tb:1"}, {"fields", {{"date", "2026-02-29"}}}}, invalid,
+                    "drawing_title_block.date_not_calendar", {{"date", "2026-02-29"}}},
+                   {"a company of 121", {{"block", "tb:1"}, {"fields", {{"company", std::string(121, 'c')}}}},
+                    invalid, "drawing_title_block.field_too_long", {{"key", "company"}, {"limit", 120}}},
+                   {"a sheet for a block", {{"block", "sh:1"}, {"x", 1}}, invalid, "drawing_title_block.not_block_id",
+                    {{"id", "sh:1"}}, {"sh:1"}},
+                   {"no id at all", {{"block", "abc"}, {"x", 1}}, invalid, "drawing_title_block.not_block_id",
+                    {{"id", "abc"}}, json::array()},
+                   {"a block that is not there", {{"block", "tb:7"}, {"x", 1}}, "UNKNOWN_ENTITY",
+                    "entity.unknown_title_block", {{"id", "tb:7"}}, {"tb:7"}},
+                   // The schema lists the five words; a derived cell is turned away before the handler.
+                   {"a derived cell", {{"block", "tb:1"}, {"fields", {{"title", "x"}}}}, "SCHEMA_VALIDATION_FAILED"},
+                   {"x as text", {{"block", "tb:1"}, {"x", "1"}}, "SCHEMA_VALIDATION_FAILED"}});
+  expect_refusals("drawing.remove_title_block", {{"a block that is not there", {{"block", "tb:7"}}, "UNKNOWN_ENTITY",
+                                                  "entity.unknown_title_block", {{"id", "tb:7"}}, {"tb:7"}}});
+  EXPECT_EQ(sheet_listing()["titleBlock"]["fields"]["drawn"], "AB");
 }
 
 }  // namespace

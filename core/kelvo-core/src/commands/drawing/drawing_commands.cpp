@@ -25,7 +25,10 @@
   command(drawing_remove_bom)           \
   command(drawing_insert_revision_table) \
   command(drawing_set_revision_table)   \
-  command(drawing_remove_revision_table)
+  command(drawing_remove_revision_table) \
+  command(drawing_insert_title_block)   \
+  command(drawing_remove_title_block)   \
+  command(drawing_set_title_block)
 
 namespace kelvo::bus {
 

@@ -23,4 +23,11 @@ DrawingAnswer insert_revision_table(doc::Document& document, const json& args, d
 DrawingAnswer set_revision_table(doc::Document& document, const json& args, doc::StepOptions options);
 DrawingAnswer remove_revision_table(doc::Document& document, const json& args, doc::StepOptions options);
 
+// `sheet`, `fields`, `x`, `y`; a sheet carries one block at most. Left out, the block sits in the
+// lower-right corner 10 mm in from both edges with every word empty.
+DrawingAnswer insert_title_block(doc::Document& document, const json& args, doc::StepOptions options);
+// `block` and any of `fields` (word by word), `x`, `y`.
+DrawingAnswer set_title_block(doc::Document& document, const json& args, doc::StepOptions options);
+DrawingAnswer remove_title_block(doc::Document& document, const json& args, doc::StepOptions options);
+
 }  // namespace kelvo::drawing

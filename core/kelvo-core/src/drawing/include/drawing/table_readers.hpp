@@ -21,6 +21,8 @@ struct TablePosition {
   std::optional<DrawingRefusal> refusal;
 };
 TablePosition read_table_position(const json& args);
+// The same for a title block, in its own words.
+TablePosition read_title_block_position(const json& args);
 
 // The drawingId of the one drawing.changed event a table change reports: the id of the drawing
 // that holds the view or sheet named, or null when none does.
@@ -50,5 +52,23 @@ SentValue<std::vector<doc::RevisionRow>> read_revision_rows(const json& args);
 // The most rows one revision table takes: far past any print's block, short of a frame that
 // would hold the command thread.
 inline constexpr std::size_t max_revision_rows = 10000;
+
+// The five words a title block stores, as `fields` sent them: each absent when not sent, the
+// empty text clearing its word.
+struct TitleBlockFieldsArgument {
+  bool present = false;
+  std::optional<std::string> company;
+  std::optional<std::string> drawn;
+  std::optional<std::string> checked;
+  std::optional<std::string> approved;
+  std::optional<std::string> date;
+  std::optional<DrawingRefusal> refusal;
+
+  bool any() const { return company || drawn || checked || approved || date; }
+};
+TitleBlockFieldsArgument read_title_block_fields(const json& args);
+
+// Whether one value is a JSON string that is, whole, the id of an edge ("eg:<body>.<n>").
+bool is_edge_id_value(const json& value);
 
 }  // namespace kelvo::drawing
