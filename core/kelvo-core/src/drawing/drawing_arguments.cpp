@@ -281,7 +281,7 @@ constexpr std::string_view revision_hint_text =
     "sheet it is placed on.";
 constexpr std::string_view bend_hint_text =
     "A bend table is \"bn:<n>\", e.g. \"bn:1\". query.drawings lists every one this document holds, on the view "
-    "it lists.";
+    "it is drawn for.";
 
 const EntityReader bom_reader{
     "bom",
@@ -324,6 +324,19 @@ const EntityReader title_block_reader{
      "query.drawings lists every title block this document holds, on the sheet it is placed on; "
      "drawing.insert_title_block makes one."}};
 
+const EntityReader bend_reader{
+    "bendTable",
+    doc::EntityKind::bend_table,
+    {"drawing_bend_table.bendtable_required_name_bend", "`bendTable` is required - name the bend table to act on."},
+    {"drawing_bend_table.bendtable_required_name_bend.hint", bend_hint_text},
+    {"drawing_bend_table.bend_table_id", "\"{id}\" is not a bend table ID."},
+    {"drawing_bend_table.bend_table_id.hint", bend_hint_text},
+    "id",
+    {"entity.unknown_bend_table", "No bend table {id} exists in this document."},
+    {"entity.unknown_bend_table.hint",
+     "query.drawings lists every bend table this document holds, on the view it is drawn for; "
+     "drawing.insert_bend_table makes one."}};
+
 }  // namespace table_arguments_detail
 
 using namespace table_arguments_detail;
@@ -340,6 +353,10 @@ ResolvedEntity resolve_revision_table_argument(const doc::Document& document, co
 ResolvedEntity resolve_title_block_argument(const doc::Document& document, const json& args) {
   return resolve_entity(title_block_reader, args,
                         [&](std::string_view id) { return doc::find_title_block(document, id); });
+}
+
+ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(bend_reader, args, [&](std::string_view id) { return doc::find_bend_table(document, id); });
 }
 
 }  // namespace kelvo::drawing

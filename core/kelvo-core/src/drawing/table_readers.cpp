@@ -48,6 +48,11 @@ constexpr Template revision_direction_hint{
     "drawing_revision_table.revision_table_direction.hint",
     "Send \"down\" for rows reading downward from the header - the REV block in the sheet's upper-right corner, the "
     "default - or \"up\" for rows stacking upward from it, the block over the title block."};
+constexpr Template bend_direction{"drawing_bend_table.table_direction", "\"{text}\" is not a table direction."};
+constexpr Template bend_direction_hint{
+    "drawing_bend_table.table_direction.hint",
+    "Send \"down\" for rows reading downward from the header - a bend chart in the sheet's upper corner, the default "
+    "- or \"up\" for rows stacking upward from it."};
 #define KELVO_ROW_TEXT                                                                                           \
   "A row is '{rev, description}' with optional zone, date and approved - rev and description non-empty, date a " \
   "calendar date as YYYY-MM-DD, rev unique within the table. Rows print in the order sent, from the header."
@@ -275,6 +280,10 @@ const std::vector<std::string>& default_bom_columns() {
 
 SentValue<doc::TableGrowth> read_revision_direction(const json& args) {
   return read_direction(args, revision_direction, revision_direction_hint);
+}
+
+SentValue<doc::TableGrowth> read_bend_table_direction(const json& args) {
+  return read_direction(args, bend_direction, bend_direction_hint);
 }
 
 SentValue<std::vector<doc::RevisionRow>> read_revision_rows(const json& args) {

@@ -309,5 +309,68 @@ TEST_F(DrawingTables, TitleBlockArgumentsAreRefusedInOrderWithNothingChanged) {
   EXPECT_EQ(sheet_listing()["titleBlock"]["fields"]["drawn"], "AB");
 }
 
+TEST_F(DrawingTables, BendChartsGoOnFlatPatternViewsOnlyAndKeepWhereTheyWereSet) {
+  add_sheet(297, 210);
+  result_of("body.box", {{"width", 40}, {"depth", 40}, {"height", 10}});
+  ok("drawing.place_view", {{"sheet", "sh:1"}});
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", sketch},
+                     {"curves", {{{"type", "rectangle"}, {"start", {{"x", 0}, {"y", 200}}}, {"end", {{"x", 60}, {"y", 230}}}}}}});
+  const json rule = {{"thickness", 2}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+  const std::string plate =
+      result_of("feature.base_flange", {{"profile", "pr:" + sketch.substr(3) + ".0"}, {"rule", rule}})["bodyId"];
+  ok("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", plate}, {"x", 150}});
+
+  const json placed = changed("drawing.insert_bend_table", {{"view", "vw:2"}});
+  EXPECT_EQ(placed, (json{{"bendTable", "bn:1"},
+                          {"id", "bn:1"},
+                          {"view", "vw:2"},
+                          {"sheet", "sh:1"},
+                          {"drawing", "dw:1"},
+                          {"x", 10.0},
+                          {"y", 192.0},
+                          {"direction", "down"},
+                          {"layout", placed["layout"]}}))
+      << "the reply never carries rows";
+  EXPECT_EQ(labels_of(placed), (json{"BEND", "DIR", "ANGLE", "RADIUS", "ALLOWANCE"}));
+  EXPECT_EQ(last_step_label(), "Insert bend table");
+  const json up = changed("drawing.insert_bend_table", {{"view", "vw:2"}, {"direction", "up"}});
+  EXPECT_EQ(up["y"], 10.0);
+  EXPECT_EQ(changed("drawing.insert_bend_table", {{"view", "vw:2"}, {"x", 40}})["y"], 192.0);
+
+  const json set = changed("drawing.set_bend_table", {{"bendTable", "bn:1"}, {"direction", "up"}});
+  EXPECT_EQ(set["x"], 10.0);
+  EXPECT_EQ(set["y"], 192.0) << "a new direction does not move the header";
+  EXPECT_EQ(last_step_label(), "Set bend table");
+  EXPECT_EQ(changed("drawing.remove_bend_table", {{"bendTable", "bn:3"}}),
+            (json{{"bendTable", "bn:3"}, {"view", "vw:2"}}));
+  EXPECT_EQ(last_step_label(), "Remove bend table");
+  EXPECT_EQ(changed("drawing.insert_bend_table", {{"view", "vw:2"}})["bendTable"], "bn:4");
+  ok("doc.undo");
+  ok("doc.undo");
+  const json listed = sheet_listing()["views"][1]["bendTables"];
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[2]["id"], "bn:3") << "back in its place";
+
+  const char* invalid = "INVALID_ARGUMENT";
+  expect_refusals("drawing.insert_bend_table",
+                  {{"a view of the model", {{"view", "vw:1"}, {"y", 5}}, invalid,
+                    "drawing_bend_table.view_flat_pattern_view", {{"id", "vw:1"}}, {"vw:1"}},
+                   {"a view that is not there", {{"view", "vw:9"}}, "UNKNOWN_ENTITY", "entity.unknown_view",
+                    {{"id", "vw:9"}}, {"vw:9"}}});
+  expect_refusals("drawing.set_bend_table",
+                  {{"only a group", {{"bendTable", "bn:1"}, {"group", "g"}}, invalid,
+                    "drawing_bend_table.nothing_change_send_least"},
+                   {"a hole table's id", {{"bendTable", "ht:1"}, {"x", 1}}, invalid, "drawing_bend_table.bend_table_id",
+                    {{"id", "ht:1"}}, {"ht:1"}},
+                   {"no id at all", {{"bendTable", "table"}, {"x", 1}}, invalid, "drawing_bend_table.bend_table_id",
+                    {{"id", "table"}}, json::array()},
+                   {"a table that is not there", {{"bendTable", "bn:99"}, {"x", 1}}, "UNKNOWN_ENTITY",
+                    "entity.unknown_bend_table", {{"id", "bn:99"}}, {"bn:99"}}});
+  expect_refusals("drawing.remove_bend_table", {{"a table that is not there", {{"bendTable", "bn:99"}}, "UNKNOWN_ENTITY",
+                                                 "entity.unknown_bend_table", {{"id", "bn:99"}}, {"bn:99"}}});
+  EXPECT_EQ(sheet_listing()["views"][1]["bendTables"].size(), 3u);
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -28,7 +28,10 @@
   command(drawing_remove_revision_table) \
   command(drawing_insert_title_block)   \
   command(drawing_remove_title_block)   \
-  command(drawing_set_title_block)
+  command(drawing_set_title_block)      \
+  command(drawing_insert_bend_table)    \
+  command(drawing_remove_bend_table)    \
+  command(drawing_set_bend_table)
 
 namespace kelvo::bus {
 

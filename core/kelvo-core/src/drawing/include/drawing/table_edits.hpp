@@ -1,5 +1,5 @@
 #pragma once
-// Placing, changing and removing the tables of a sheet from a command's arguments: each reads and
+// Placing, changing and removing the tables of a sheet or a view and a sheet's title block from a command's arguments: each reads and
 // checks every argument first, in its family's fixed order, then changes the document through
 // one drawing step (one undo step, one revision), or refuses with the document untouched.
 #include "document/document.hpp"
@@ -29,5 +29,12 @@ DrawingAnswer insert_title_block(doc::Document& document, const json& args, doc:
 // `block` and any of `fields` (word by word), `x`, `y`.
 DrawingAnswer set_title_block(doc::Document& document, const json& args, doc::StepOptions options);
 DrawingAnswer remove_title_block(doc::Document& document, const json& args, doc::StepOptions options);
+
+// `view` (a flat-pattern view, checked before anything else), `direction`, `x`, `y`. Left out,
+// the chart reads down from the sheet's upper-left corner, 10 mm in.
+DrawingAnswer insert_bend_table(doc::Document& document, const json& args, doc::StepOptions options);
+// `bendTable` and any of `direction`, `x`, `y`.
+DrawingAnswer set_bend_table(doc::Document& document, const json& args, doc::StepOptions options);
+DrawingAnswer remove_bend_table(doc::Document& document, const json& args, doc::StepOptions options);
 
 }  // namespace kelvo::drawing

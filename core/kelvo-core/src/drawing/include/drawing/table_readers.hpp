@@ -48,6 +48,7 @@ SentValue<std::vector<std::string>> read_bom_columns(const json& args);
 const std::vector<std::string>& default_bom_columns();
 
 SentValue<doc::TableGrowth> read_revision_direction(const json& args);
+SentValue<doc::TableGrowth> read_bend_table_direction(const json& args);
 SentValue<std::vector<doc::RevisionRow>> read_revision_rows(const json& args);
 // The most rows one revision table takes: far past any print's block, short of a frame that
 // would hold the command thread.
