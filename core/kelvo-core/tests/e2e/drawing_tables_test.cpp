@@ -247,6 +247,20 @@ TEST_F(DrawingTables, ATitleBlockStoresFiveWordsAndDerivesEveryOtherCellOnEachRe
                     "INVALID_ARGUMENT",
                     "title_block.already_present", {{"sheet", "Sheet1"}, {"id", "tb:1"}}, {"tb:1"}}});
 
+  // An ASME drawing words its labels by its own standard and draws third angle.
+  ok("drawing.create", {{"standard", "asme"}});
+  ok("drawing.add_sheet", {{"drawing", "dw:2"}});
+  json labels = json::object();
+  const json asme = ok("drawing.insert_title_block", {{"sheet", "sh:4"}})["result"];
+  for (const json& cell : asme["cells"]) labels[cell["key"].get<std::string>()] = cell["label"];
+  EXPECT_EQ(labels["company"], "COMPANY");
+  EXPECT_EQ(labels["drawn"], "DRAWN");
+  EXPECT_EQ(labels["partNumber"], "DWG NO");
+  EXPECT_EQ(labels["date"], "DATE");
+  EXPECT_EQ(cell_values(asme)["projection"], "THIRD ANGLE");
+  EXPECT_EQ(placed["cells"][0]["label"], "LEGAL OWNER");
+  EXPECT_EQ(cell_values(placed)["projection"], "FIRST ANGLE");
+
   // Each derived cell follows where it lives.
   const std::pair<double, const char*> scales[] = {{0.5, "1:2"}, {2.5, "2.5:1"}, {1.0 / 3, "1:3"}};
   for (const auto& [scale, text] : scales) {
@@ -280,7 +294,7 @@ TEST_F(DrawingTables, ATitleBlockStoresFiveWordsAndDerivesEveryOtherCellOnEachRe
   EXPECT_EQ(back["fields"]["company"], "Acme");
   EXPECT_EQ(back["y"], 12.0);
   ok("doc.redo");
-  EXPECT_EQ(changed("drawing.insert_title_block", {{"sheet", "sh:1"}})["block"], "tb:4") << "numbers only grow";
+  EXPECT_EQ(changed("drawing.insert_title_block", {{"sheet", "sh:1"}})["block"], "tb:5") << "numbers only grow";
 }
 
 TEST_F(DrawingTables, TitleBlockArgumentsAreRefusedInOrderWithNothingChanged) {
