@@ -44,7 +44,8 @@
   code(unknown_entity, "UNKNOWN_ENTITY")                           \
   code(unknown_render_request, "UNKNOWN_RENDER_REQUEST")          \
   code(no_printer_store, "NO_PRINTER_STORE")                       \
-  code(printer_certificate, "PRINTER_CERTIFICATE")
+  code(printer_certificate, "PRINTER_CERTIFICATE")                 \
+  code(confirmation_required, "CONFIRMATION_REQUIRED")
 
 namespace kelvo {
 

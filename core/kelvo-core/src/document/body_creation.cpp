@@ -153,7 +153,13 @@ const Body& Document::create_body(BodyDraft draft) {
 std::string Document::add_body_from_shape(ResultBody result, PlacementNumber occurrence, std::uint64_t at_revision,
                                           std::vector<UndoRecord>& records) {
   Body body = numbered_body(*this, std::move(result.shape_text), std::move(result.name), std::move(result.face_names));
-  body.set_brep(std::move(result.shape));
+  // A placed copy of a mesh part stays a mesh, as every new body of an edit step does.
+  if (result.mesh) {
+    body.face_names.clear();
+    body.set_mesh(std::move(*result.mesh), result.mesh_self_intersection);
+  } else {
+    body.set_brep(std::move(result.shape));
+  }
   body.segments = result.segments;
   body.feature_number = result.feature_number;
   body.changed_at_revision = at_revision;

@@ -186,14 +186,13 @@ TEST(MeshSelfIntersection, ComesWithItsMeshAndAFindingIsKeptWithoutAStep) {
   EXPECT_EQ(d.bodies().back().mesh_self_intersection, unknown);
 }
 
-TEST(AddBodyFromShape, AddsAnExactBodyInsideTheCallersStep) {
+TEST(AddBodyFromShape, AddsAnExactOrAMeshBodyInsideTheCallersStep) {
   Document d = make_model();
   d.bodies().edit(1, [](Body& body) { body.occurrence = 3; });
   const std::uint64_t revision = d.revision();
   ResultBody result;
   result.shape_text = "wheel";
   result.face_names = {"rim"};
-  result.mesh = mesh::Triangles{{0, 0, 0}, {}};
   result.source_body = 1;
   result.occurrence = 3;
   result.feature_number = 7;
@@ -213,6 +212,19 @@ TEST(AddBodyFromShape, AddsAnExactBodyInsideTheCallersStep) {
   ASSERT_EQ(records.size(), 2u);
   ASSERT_EQ(records[1].kind(), undo_kind<undo::AddBody>);
   EXPECT_EQ(records[1].as<undo::AddBody>()->body.get(), &added) << "the record shares the body it added";
+
+  // A placed copy of a mesh part stays a mesh.
+  ResultBody triangles;
+  triangles.shape_text = "tread";
+  triangles.face_names = {"rim"};
+  triangles.mesh = mesh::Triangles{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}};
+  triangles.mesh_self_intersection = mesh::SelfIntersection::clean;
+  d.add_body_from_shape(std::move(triangles), PlacementNumber{5}, 42, records);
+  const Body& meshed = d.bodies().back();
+  EXPECT_EQ(meshed.representation, "mesh");
+  EXPECT_TRUE(meshed.face_names.empty());
+  EXPECT_EQ(meshed.mesh.triangles, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(meshed.mesh_self_intersection, mesh::SelfIntersection::clean);
 }
 
 }  // namespace

@@ -53,24 +53,32 @@ TEST(DeepCopyShape, KeepsEveryElementInPlaceAndSharesNothing) {
   const Solid holed =
       combine_without_history(wrapped(box_shape(20, 20, 10)), wrapped(cylinder_shape(4, 10)), combine_cut, cut);
   ASSERT_FALSE(holed.empty()) << cut.message;
-  const Shape copy = deep_copy_shape(holed.shape);
-  ASSERT_TRUE(copy);
-  const Shape::Impl& source = *holed.shape.impl();
-  const Shape::Impl& made = *copy.impl();
-  ASSERT_EQ(made.faces.size(), source.faces.size());
-  ASSERT_EQ(made.edges.size(), source.edges.size());
-  ASSERT_EQ(made.vertices.size(), source.vertices.size());
-  for (std::size_t i = 0; i < source.faces.size(); ++i) {
-    EXPECT_FALSE(made.faces[i].IsSame(source.faces[i]));
-    EXPECT_EQ(made.faces[i].Orientation(), source.faces[i].Orientation());
-    EXPECT_NEAR(face_area(made.faces[i]), face_area(source.faces[i]), 1e-9);
+  const std::pair<const char*, Shape (*)(const Shape&)> copies[] = {{"binary round trip", deep_copy_shape},
+                                                                    {"copy builder", independent_copy}};
+  for (const auto& [how, copied] : copies) {
+    SCOPED_TRACE(how);
+    const Shape copy = copied(holed.shape);
+    ASSERT_TRUE(copy);
+    const Shape::Impl& source = *holed.shape.impl();
+    const Shape::Impl& made = *copy.impl();
+    ASSERT_EQ(made.faces.size(), source.faces.size());
+    ASSERT_EQ(made.edges.size(), source.edges.size());
+    ASSERT_EQ(made.vertices.size(), source.vertices.size());
+    for (std::size_t i = 0; i < source.faces.size(); ++i) {
+      EXPECT_FALSE(made.faces[i].IsSame(source.faces[i]));
+      EXPECT_NE(BRep_Tool::Surface(made.faces[i]), BRep_Tool::Surface(source.faces[i]));
+      EXPECT_EQ(made.faces[i].Orientation(), source.faces[i].Orientation());
+      EXPECT_NEAR(face_area(made.faces[i]), face_area(source.faces[i]), 1e-9);
+    }
+    for (std::size_t i = 0; i < source.edges.size(); ++i) EXPECT_FALSE(made.edges[i].IsSame(source.edges[i]));
+    for (std::size_t i = 0; i < source.vertices.size(); ++i) {
+      EXPECT_TRUE(BRep_Tool::Pnt(made.vertices[i]).IsEqual(BRep_Tool::Pnt(source.vertices[i]), 0.0));
+    }
+    EXPECT_EQ(made.face_labels, source.face_labels);
+    EXPECT_EQ(made.meshed_level, 0);
   }
-  for (std::size_t i = 0; i < source.vertices.size(); ++i) {
-    EXPECT_TRUE(BRep_Tool::Pnt(made.vertices[i]).IsEqual(BRep_Tool::Pnt(source.vertices[i]), 0.0));
-  }
-  EXPECT_EQ(made.face_labels, source.face_labels);
-  EXPECT_EQ(made.meshed_level, 0);
   EXPECT_FALSE(deep_copy_shape(Shape{}));
+  EXPECT_FALSE(independent_copy(Shape{}));
 }
 
 TEST(LendMesh, LendsOnlyRigidMotionsOfExactBodiesWithOriginsInRange) {

@@ -10,7 +10,13 @@
   command(assembly_create_joint)          \
   command(assembly_create_rigid_group)    \
   command(assembly_create_interference_body) \
-  command(feature_align)
+  command(feature_align)                  \
+  command(assembly_create_component)      \
+  command(assembly_insert_component)      \
+  command(query_links)                    \
+  command(doc_pack)                       \
+  command(assembly_relink)                \
+  command(body_derive)
 
 namespace kelvo::bus {
 

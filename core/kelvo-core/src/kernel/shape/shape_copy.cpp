@@ -103,11 +103,16 @@ Shape deep_copy_shape(const Shape& shape) {
   return Shape(std::move(impl));
 }
 
-Shape unshared_copy(const Shape& shape) {
+namespace {
+
+// A copy of the topology, and with `geometry` of the surfaces and curves too, each element of the
+// source's lists mapped to its image so that the lists keep their order.
+Shape builder_copy(const Shape& shape, bool geometry) {
   if (!shape || shape.impl()->shape.IsNull()) return shape;
   const Shape::Impl& source = *shape.impl();
   // A shape made of triangles has no other geometry, so its triangles travel with it.
-  BRepBuilderAPI_Copy copier(source.shape, Standard_False, source.triangles ? Standard_True : Standard_False);
+  BRepBuilderAPI_Copy copier(source.shape, geometry ? Standard_True : Standard_False,
+                             source.triangles ? Standard_True : Standard_False);
   const auto image_of = [&copier]<typename Element>(const std::vector<Element>& list) {
     std::vector<Element> images;
     images.reserve(list.size());
@@ -127,6 +132,25 @@ Shape unshared_copy(const Shape& shape) {
   impl->triangles = source.triangles;
   impl->closed_triangles = source.closed_triangles;
   return Shape(std::move(impl));
+}
+
+}  // namespace
+
+Shape unshared_copy(const Shape& shape) { return builder_copy(shape, false); }
+
+Shape independent_copy(const Shape& shape) {
+  Shape copy = builder_copy(shape, true);
+  if (!copy || copy.impl() == shape.impl()) return copy;
+  // The same geometry measures the same: what the source knows of itself the copy need not work
+  // out again, and the source keeps its box for every later copy.
+  const Shape::Impl& source = *shape.impl();
+  Shape::Impl& made = *copy.impl();
+  const Box box = bounding_box_or_zero(shape);
+  std::call_once(made.bounds_once, [&] { made.bounds = box; });
+  made.measures = source.measures;
+  made.measures_off = source.measures_off;
+  made.validity = source.validity.load();
+  return copy;
 }
 
 std::shared_ptr<MeshLoan> lend_mesh(const Shape& source, const gp_Trsf& transform,

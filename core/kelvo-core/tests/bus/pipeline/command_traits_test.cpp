@@ -23,7 +23,8 @@ constexpr std::array<std::string_view, 10> model_changing_namespaces = {
 const Names unrecorded_model_commands = {
     "doc.save",       "doc.open",           "doc.recover",          "doc.close",        "feature.edit",
     "construct.edit", "feature.suppress",   "feature.reorder",      "assembly.relink",  "feature.set_rollback",
-    "doc.branch",     "doc.switch_branch",  "doc.delete_branch"};
+    "doc.branch",     "doc.switch_branch",  "doc.delete_branch",
+    "doc.pack"};
 
 const Names neutral_commands = {"doc.rename",         "doc.delete",       "doc.set_visible",    "doc.set_opacity",
                                 "doc.move_to_folder", "doc.set_material", "doc.set_appearance", "select.set",

@@ -35,6 +35,7 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/command_families.hpp"
+#include "document/assembly.hpp"
 #include "document/drawing_records.hpp"
 #include "geometry_test_commands.hpp"
 #include "kernel/exact_exchange.hpp"
@@ -101,6 +102,25 @@ json part_facts_state(const doc::Document& document) {
     colours.push_back({body.appearance ? doc::colour_to_json(*body.appearance) : json(), std::move(faces)});
   }
   return {{"metadata", document.metadata().to_json()}, {"notes", std::move(notes)}, {"colours", std::move(colours)}};
+}
+
+// Components, placements and the placement that holds each body: what making and inserting
+// components change besides geometry.
+json components_state(const doc::Document& document) {
+  json components = json::array();
+  for (const doc::Component& component : document.components()) {
+    components.push_back({{"id", component.id},
+                          {"name", component.name},
+                          {"recipe", component.source.dump()},
+                          {"metadata", component.metadata.to_json()}});
+  }
+  json placements = json::array();
+  for (const doc::Occurrence& occurrence : document.occurrences()) {
+    placements.push_back({occurrence.id, occurrence.component.value, occurrence.parent.value, occurrence.grounded});
+  }
+  json owners = json::array();
+  for (const doc::Body& body : document.bodies()) owners.push_back({body.id, body.occurrence});
+  return {{"components", std::move(components)}, {"placements", std::move(placements)}, {"owners", std::move(owners)}};
 }
 
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
@@ -294,7 +314,8 @@ json document_state(const DocumentSlot& slot) {
           {"undoPosition", document.undo_position()},
           {"revision", document.revision()},
           {"recipe", slot.timeline.size()},
-          {"drawings", drawings_state(document)}};
+          {"drawings", drawings_state(document)},
+          {"components", components_state(document)}};
 }
 
 // The same over the bus, for the documents the test holds no reference to.
@@ -530,6 +551,45 @@ const ImportFixtures& import_fixtures() {
     return made;
   }();
   return fixtures;
+}
+
+// Two small documents on disk that derives read, embedded or linked, and that relinks swap: one
+// box each, of different widths. Written once for the whole program.
+std::string one_box_document(double width);
+struct DeriveFixtures {
+  test::TempDir folder;
+  std::string first = (folder / "first.kelvo").string();
+  std::string second = (folder / "second.kelvo").string();
+  std::string first_content = base64url_encode(one_box_document(3));
+};
+std::string one_box_document(double width) {
+  const json file = {{"kelvo", 1},
+                     {"generator", "kelvo-core test"},
+                     {"savedAt", "2026-01-01T00:00:00.000Z"},
+                     {"operations",
+                      {{{"command", "doc.new"}, {"args", json::object()}},
+                       {{"command", "body.box"},
+                        {"args", {{"width", width}, {"depth", 2}, {"height", 2}, {"name", "Part"}}}}}}};
+  return file.dump();
+}
+const DeriveFixtures& derive_fixtures() {
+  static const DeriveFixtures fixtures;
+  static const bool written = [] {
+    test::write_text(fixtures.first, one_box_document(3));
+    test::write_text(fixtures.second, one_box_document(5));
+    return true;
+  }();
+  (void)written;
+  return fixtures;
+}
+// The stored paths of the linked derives among the live features.
+std::vector<json> linked_paths(const View& view) {
+  std::vector<json> paths;
+  for (const json& row : feature_rows(view, false)) {
+    const json& arguments = row["arguments"];
+    if (row["command"] == "body.derive" && arguments.value("link", false)) paths.push_back(arguments["path"]);
+  }
+  return paths;
 }
 
 // The commands of one step, and what made them.
@@ -2009,6 +2069,55 @@ const std::vector<Generator>& generators() {
            default: args["hiddenLines"] = pick(rng, 2) == 0; args["scale"] = pick(rng, 2) == 0 ? json(2) : json(); break;
          }
          return std::vector<Sent>{{"drawing.set_view", args}};
+       }},
+      // Components: two new boxes made into one where they lie, or a part inserted from a file's
+      // bytes, sometimes a part that is itself a component, so it arrives with a nested placement.
+      {"make a component", 2,
+       [](View& view, Rng& rng) {
+         json at = origin(rng);
+         json beside = at;
+         beside["x"] = at["x"].get<double>() + 3;
+         const bool named = pick(rng, 2) == 0;
+         const std::string name = "Part " + std::to_string(++view.names);
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 1}, {"depth", 2}, {"height", 2}, {"origin", beside}}}};
+         sent.push_back({"assembly.create_component", json(), [named, name](const Replies& r) {
+                           json args = {{"bodies", {replied(r[0], "bodyId"), replied(r[1], "bodyId")}}};
+                           if (named) args["name"] = name;
+                           return args;
+                         }});
+         return sent;
+       }},
+      {"insert a component", 2,
+       [](View& view, Rng& rng) {
+         json operations = json::array({{{"command", "body.box"}, {"args", box_args(rng)}}});
+         if (pick(rng, 2) == 0) {
+           operations.push_back({{"command", "assembly.create_component"}, {"args", {{"bodies", {"bd:1"}}}}});
+         }
+         const json file = {{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}};
+         json args = {{"content", base64url_encode(file.dump())}};
+         if (pick(rng, 2) == 0) args["name"] = "Insert " + std::to_string(++view.names);
+         return std::vector<Sent>{{"assembly.insert_component", args}};
+       }},
+      // Bodies derived from other documents, embedded or linked, and the links pointed elsewhere.
+      {"derive an embedded part", 1,
+       [](View&, Rng& rng) {
+         json args = {{"content", derive_fixtures().first_content}};
+         if (pick(rng, 2) == 0) args["name"] = "Bought";
+         return std::vector<Sent>{{"body.derive", args}};
+       }},
+      {"derive a linked part", 1,
+       [](View&, Rng& rng) {
+         const DeriveFixtures& files = derive_fixtures();
+         return std::vector<Sent>{{"body.derive", {{"path", pick(rng, 2) == 0 ? files.first : files.second}, {"link", true}}}};
+       }},
+      {"relink a part", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> from = any_of(linked_paths(view), rng);
+         if (!from) return std::vector<Sent>{};
+         const DeriveFixtures& files = derive_fixtures();
+         const std::string to = pick(rng, 3) == 0 ? from->get<std::string>() : *from == files.first ? files.second : files.first;
+         return std::vector<Sent>{{"assembly.relink", {{"from", *from}, {"to", to}}}};
        }},
       // The tables and title blocks of the sheets: placed, changed and removed, each one step.
       {"place a sheet table", 2,

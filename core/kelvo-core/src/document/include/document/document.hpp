@@ -321,7 +321,8 @@ public:
   // Every body is born here: the next body number, the name, the representation, what it takes
   // over from its source body and fresh element names. `create_body` is one "Create <name>" step;
   // the returned body is valid until the body list next changes. `add_body_from_shape` adds an
-  // exact body inside a step its caller records, at the caller's revision.
+  // exact body, or a mesh body when the result carries triangles, inside a step its caller records,
+  // at the caller's revision.
   const Body& create_body(BodyDraft draft);
   std::string add_body_from_shape(ResultBody result, PlacementNumber occurrence, std::uint64_t at_revision,
                                   std::vector<UndoRecord>& records);

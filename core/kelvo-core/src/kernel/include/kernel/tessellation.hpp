@@ -90,6 +90,10 @@ const std::string& instance_token();
 // A copy of the shape sharing no topology with it, element i of each list being element i of the
 // source's; empty when it cannot be made. Open CASCADE failures reach the caller.
 Shape deep_copy_shape(const Shape& shape);
+// The same through Open CASCADE's copy builder, surfaces and curves copied too: several times
+// faster than the round trip through the binary format, for copies made often (components handed
+// out of the build cache). Open CASCADE failures reach the caller.
+Shape independent_copy(const Shape& shape);
 
 // An independent copy of the body at the same place, drawn from the source's mesh. An empty
 // source comes back as it is, with no failure.

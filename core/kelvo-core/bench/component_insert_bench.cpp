@@ -1,0 +1,114 @@
+// assembly.insert_component of a document file of 50 boxes, in process. A second insert is served
+// from the build cache: a deep copy of the 50 solids, beside a bare BRepBuilderAPI_Copy of the same
+// solids. A first insert replays the file's recipe in a scratch session, beside doc.open of the same
+// file, which replays the same recipe into a document of its own. Each command runs on a fresh
+// document (made off the clock) every 16 calls.
+#include <benchmark/benchmark.h>
+
+#include <BRepBuilderAPI_Copy.hxx>
+
+#include <filesystem>
+#include <fstream>
+
+#include "assembly/component_build.hpp"
+#include "base/base64.hpp"
+#include "command_path.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelvo::json;
+using kelvo::bench::CommandPath;
+
+constexpr int part_bodies = 50;
+
+// The file's text, as a save writes it: the new document, then 50 boxes of 5 mm in a row, 8 mm apart.
+const std::string& fifty_boxes() {
+  static const std::string text = [] {
+    json operations = json::array({{{"command", "doc.new"}, {"args", json::object()}}});
+    for (int i = 0; i < part_bodies; ++i) {
+      operations.push_back({{"command", "body.box"},
+                            {"args", {{"width", 5}, {"depth", 5}, {"height", 5},
+                                      {"origin", {{"x", 8.0 * i}, {"y", 0}, {"z", 0}}}}}});
+    }
+    return json{{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}}.dump();
+  }();
+  return text;
+}
+
+const fs::path& file_path() {
+  static const fs::path path = [] {
+    const fs::path written = fs::temp_directory_path() / "kelvo-bench-fifty-boxes.kelvo";
+    std::ofstream(written, std::ios::binary | std::ios::trunc) << fifty_boxes();
+    return written;
+  }();
+  return path;
+}
+
+json insert_args() { return {{"content", kelvo::base64url_encode(fifty_boxes())}}; }
+
+void run_insert(benchmark::State& state, bool cached) {
+  CommandPath path;
+  const json args = insert_args();
+  if (cached && !path.run("assembly.insert_component", args).ok) state.SkipWithError("the warming insert failed");
+  int made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (++made % 16 == 0) path.fresh_document();
+    if (!cached) kelvo::assembly::component_build_cache().clear();
+    json sent = args;
+    state.ResumeTiming();
+    const kelvo::bus::Outcome outcome = path.run("assembly.insert_component", std::move(sent));
+    if (!outcome.ok) {
+      state.SkipWithError(outcome.error.message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(outcome);
+  }
+  kelvo::assembly::component_build_cache().clear();
+}
+
+void BM_InsertComponentFromCache(benchmark::State& state) { run_insert(state, true); }
+BENCHMARK(BM_InsertComponentFromCache)->Unit(benchmark::kMillisecond);
+
+// The same 50 solids, as the cache holds them, copied by Open CASCADE alone.
+void BM_BareCopyOfTheSolids(benchmark::State& state) {
+  CommandPath path;
+  if (!path.run("assembly.insert_component", insert_args()).ok) state.SkipWithError("the insert failed");
+  std::vector<TopoDS_Shape> shapes;
+  for (const kelvo::doc::Body& body : path.session.documents[0].document->bodies()) {
+    shapes.push_back(kelvo::kernel::occt_shape(body.brep_solid().shape));
+  }
+  for (auto _ : state) {
+    for (const TopoDS_Shape& shape : shapes) {
+      BRepBuilderAPI_Copy copy(shape, Standard_True, Standard_False);
+      benchmark::DoNotOptimize(copy.Shape());
+    }
+  }
+  kelvo::assembly::component_build_cache().clear();
+}
+BENCHMARK(BM_BareCopyOfTheSolids)->Unit(benchmark::kMillisecond);
+
+void BM_InsertComponentFirstTime(benchmark::State& state) { run_insert(state, false); }
+BENCHMARK(BM_InsertComponentFirstTime)->Unit(benchmark::kMillisecond);
+
+void BM_OpenTheSameFile(benchmark::State& state) {
+  CommandPath path;
+  const json args = {{"path", file_path().string()}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    path.session = kelvo::bus::Session();
+    path.fresh_document();
+    state.ResumeTiming();
+    const kelvo::bus::Outcome outcome = path.run("doc.open", args);
+    if (!outcome.ok) {
+      state.SkipWithError(outcome.error.message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_OpenTheSameFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,113 @@
+#pragma once
+// Linked files: the records of a recipe that name another document by path, where such a path
+// points from the document, what is wrong with it, and the plan of a pack that copies a document
+// with every file it links, to any depth, into one folder with each copied recipe pointed at the
+// copies. Nothing here is stored: every answer is computed from the recipe and the file system.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::assembly {
+
+// null when the resolved path names a regular file (links followed); {"code": "UNRESOLVED_PATH"}
+// when it is empty; {"code": "INVALID_PATH"} for anything else, a status that fails included.
+json link_issue(const std::filesystem::path& resolved);
+// The record's "name" when it is a non-empty text, else the stem of the stored path text (split
+// at "/" and "\", a leading dot alone being no extension).
+std::string link_name(const journal::Record& record, std::string_view stored);
+
+// One row of the document's own links, in recipe order: path, resolvedPath, name, command,
+// featureId and issue.
+json link_rows(const std::vector<journal::Record>& records, const std::filesystem::path& document_file);
+// The records whose stored link path is exactly `stored`, byte for byte.
+std::size_t count_links_to(const std::vector<journal::Record>& records, std::string_view stored);
+
+// A regular file, links followed; a status that fails counts as no file.
+bool names_regular_file(const std::filesystem::path& path);
+// What two paths to one file share: the canonical path, else the lexically normalised one. A path
+// that does not exist yet keeps its existing part canonical, so a pack folder reached through a
+// link is still known for the folder it is.
+std::string file_identity(const std::filesystem::path& path);
+
+// An unavailable link as a pack meets it.
+struct LinkIssue {
+  std::string path;      // stored text
+  std::string resolved;  // UTF-8, empty when it resolved to nothing
+  std::string code;      // "UNRESOLVED_PATH" or "INVALID_PATH"
+};
+
+// The copy's file name: the source's own, or its stem with "-2", "-3", ... before the extension
+// while the name is taken; names are compared lower-cased in ASCII, and the chosen one is taken.
+std::string unique_pack_name(const std::filesystem::path& source, std::set<std::string>& used);
+
+struct PackFile {
+  std::filesystem::path target;
+  std::string bytes;
+};
+
+// A linked part as the document file reader gives it: its records, or the message object of why
+// it is no document.
+struct ReadPart {
+  std::vector<journal::Record> records;
+  std::string generator;
+  std::string digest;
+  json failure;  // null when the bytes are a document
+};
+
+// What a plan needs of the document file format, which lives above this library.
+struct PackCodec {
+  std::function<ReadPart(std::string_view bytes)> parse;
+  // The file text of `records` saved now by `generator`, with `digest` and no branches.
+  std::function<std::string(const std::vector<journal::Record>& records, const std::string& generator,
+                            const std::string& digest)>
+      serialise;
+};
+
+// Every distinct file a pack reads is at most this many, so a crafted chain of links cannot hold
+// the command thread or memory without end.
+inline constexpr std::size_t max_pack_parts = 10'000;
+// A linked part is read whole; one larger than this is no document anyway.
+inline constexpr std::size_t max_pack_part_bytes = std::size_t(256) << 20;
+
+struct PackPlan {
+  std::vector<PackFile> files;  // the packed document first, then the parts as first reached
+  std::vector<LinkIssue> issues;
+  std::string failed_part_path;  // UTF-8 of a linked file that is no document
+  json failure = json::object();
+  json parts = json::array();  // {"from", "copiedAs"} per distinct file copied
+  // The identities of every file the plan read, the document's own file among them: a pack writes
+  // over none of them.
+  std::set<std::string> sources;
+  bool too_many_parts = false;
+};
+
+// The document's side of a plan: its active records, its file (empty when never saved), and the
+// generator and digest its packed copy records.
+struct PackDocument {
+  std::vector<journal::Record> records;
+  std::filesystem::path file;
+  std::string generator;
+  std::string digest;
+};
+
+// Reads everything a pack would write and writes nothing: it stops at the first recipe with an
+// unavailable link (all of that recipe's being listed), the first linked file that cannot be
+// opened, and the first that is no document.
+PackPlan plan_pack(const PackDocument& document, const std::filesystem::path& target, const PackCodec& codec);
+
+// The first planned destination that is a file the plan read, or the document's own file; empty
+// when none is.
+std::filesystem::path destination_over_source(const PackPlan& plan);
+
+// All of a file's bytes; false when it cannot be opened or is larger than `cap`.
+bool read_whole_file(const std::filesystem::path& path, std::string& bytes, std::size_t cap = max_pack_part_bytes);
+
+}  // namespace kelvo::assembly

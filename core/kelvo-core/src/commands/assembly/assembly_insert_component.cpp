@@ -1,0 +1,212 @@
+// assembly.insert_component: another document file comes into this one as a component with one
+// placement. The file is not merged: its recorded operations are replayed in a scratch document,
+// the bodies that replay builds arrive inside the new placement, and the operations become the
+// component's recipe. Embedded by default, so the timeline keeps the file's bytes, not its path.
+#include <algorithm>
+
+#include "assembly/component_build.hpp"
+#include "assembly_shared.hpp"
+#include "base/base64.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "component_frame/component_build.hpp"
+#include "component_frame/component_file.hpp"
+#include "document/component_steps.hpp"
+#include "document/document.hpp"
+#include "document_frame/document_file.hpp"
+#include "document_frame/file_arguments.hpp"
+#include "modelling/body_edit_support.hpp"
+#include "modelling/new_body_reply.hpp"
+
+namespace kelvo::bus {
+namespace assembly_insert_component_detail {
+
+constexpr std::string_view format = "Kelvo document";
+
+constexpr Refusal link_without_path{
+    ErrorCode::invalid_argument, "assembly_edit.link_true_but_call", "link is true but this call sent no path.",
+    "A linked component is re-read from its file every time this document opens, so it needs a path. Send path with "
+    "link, or send content and let Kelvo embed the part."};
+constexpr MessageTemplate replay_failed{
+    "assembly.insert_component.replay_failed",
+    "That document could not be replayed, so there is no part to insert: {failure}."};
+constexpr MessageTemplate replay_failed_hint{
+    "assembly.insert_component.replay_failed.hint",
+    "Open the file on its own with doc.open to see which operation fails, and save it again from this build before "
+    "inserting it."};
+constexpr MessageTemplate no_geometry{
+    "component_result.insert_no_geometry",
+    "That document replayed cleanly but produced no geometry, so there is nothing to insert."};
+constexpr MessageTemplate no_geometry_hint{
+    "component_result.insert_no_geometry.hint",
+    "Insert a .kelvo that builds at least one body. A document holding only sketches is not yet a part."};
+constexpr MessageTemplate not_inserted{"component_result.insert_not_filed",
+                                       "The part's placements could not be filed in this document."};
+constexpr MessageTemplate not_inserted_hint{"component_result.insert_not_filed.hint",
+                                            "Open the file on its own with doc.open and save it again before inserting it."};
+
+json source_properties() {
+  return import_source_schema("Kelvo", "`.kelvo`",
+                              "What to call the component. Omit it and a path insert uses the file's own name, while a "
+                              "content insert lets the document number it Component1, Component2. This is the label "
+                              "every placement of it reads - an occurrence has no name of its own.",
+                              "document", "document");
+}
+
+struct InsertComponentArguments {
+  SchemaField path{"path", source_properties()["path"]};
+  SchemaField content{"content", source_properties()["content"]};
+  SchemaField name{"name", source_properties()["name"]};
+  BoolField link{"link",
+                 "Keep a link to the file instead of embedding a copy of the part. A linked component re-reads the "
+                 "file every time this document opens, so changes to the part follow through - and the document will "
+                 "not open the part at all on a machine where that path does not exist. Requires path; a content "
+                 "insert has no file to link to and is refused.",
+                 false};
+};
+
+// The union of the boxes of the bodies that have geometry; all zero when none has.
+Box new_bodies_box(const doc::Document& document, const std::vector<std::string>& ids) {
+  std::optional<Box> box;
+  for (const std::string& id : ids) {
+    const doc::Body* body = document.find_body(id);
+    if (!body) continue;
+    std::optional<Box> own;
+    if (const kernel::Solid* solid = body->find_brep_solid(); solid && !solid->empty()) {
+      own = solid->bounds();
+    } else if (const mesh::Triangles* triangles = body->mesh_triangles(); triangles && !triangles->positions.empty()) {
+      std::vector<Vec3> points;
+      for (std::size_t i = 0; i + 2 < triangles->positions.size(); i += 3) {
+        points.push_back({triangles->positions[i], triangles->positions[i + 1], triangles->positions[i + 2]});
+      }
+      own = points_bounds(points);
+    }
+    if (!own) continue;
+    if (!box) {
+      box = own;
+      continue;
+    }
+    box->min = {std::min(box->min.x, own->min.x), std::min(box->min.y, own->min.y), std::min(box->min.z, own->min.z)};
+    box->max = {std::max(box->max.x, own->max.x), std::max(box->max.y, own->max.y), std::max(box->max.z, own->max.z)};
+  }
+  return box.value_or(Box{});
+}
+
+Outcome insert_component(Context& context) {
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document_short();
+  const InsertComponentArguments& fields = argument_fields<InsertComponentArguments>();
+  const bool link = fields.link.read(context.args);
+  const bool by_path = fields.path.present(context.args);
+  if (link && !by_path) return Outcome::failure(link_without_path);
+  // What the timeline feature shows and what an embedded insert records, taken before a content
+  // is decoded where it lies.
+  const json sent_path = by_path ? *fields.path.find(context.args) : json();
+  json recorded = json::object();
+  if (by_path && !link) {
+    for (auto member = context.args.begin(); member != context.args.end(); ++member) {
+      if (member.key() != "path") recorded[member.key()] = *member;
+    }
+  }
+
+  ImportSource source;
+  if (std::optional<Outcome> refused =
+          read_import_source(context.args, "kelvo", {"kelvo"}, format, source, kMaxDocumentFileBytes)) {
+    return std::move(*refused);
+  }
+  if (by_path) assembly::note_file_read_by_path();
+  json recipe;
+  if (std::optional<Outcome> refused = read_component_document(source.fileBytes, recipe)) return std::move(*refused);
+
+  // A linked part's file may have changed since the same recipe was last built, so it is built anew.
+  const Registry& registry = *context.registry;
+  assembly::ComponentBuild build = link ? replay_component_recipe(recipe, source.sourceName, context, registry)
+                                        : cached_component_build(recipe, source.sourceName, context, registry);
+  if (build.failed()) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, replay_failed, replay_failed_hint,
+                                                     {{"failure", build.failure_details}}, {}));
+  }
+  if (build.bodies.empty()) {
+    return Outcome::failure(
+        make_error_with_entities(ErrorCode::result_invalid, no_geometry, no_geometry_hint, json::object(), {}));
+  }
+
+  doc::Document& document = *slot.document;
+  const std::uint64_t feature = document.next_entity_number();
+  doc::ComponentDraft draft;
+  draft.name = source.sourceName;
+  draft.source = std::move(recipe);
+  draft.feature = feature;
+  draft.arguments = {{"bytes", source.fileBytes.size()}};
+  if (!source.sourceName.empty()) draft.arguments["name"] = source.sourceName;
+  if (by_path) draft.arguments["path"] = sent_path;
+  if (link) draft.arguments["link"] = true;
+  draft.options = context.step<doc::StepOptions>();
+  draft.options.group.clear();
+  draft.metadata = std::move(build.metadata);
+  for (doc::ResultBody& body : build.bodies) body.feature_number = feature;
+  const doc::InsertedComponent inserted =
+      doc::insert_component(document, std::move(draft), std::move(build.bodies), std::move(build.import));
+  if (inserted.component == 0) {
+    return Outcome::failure(
+        make_error_with_entities(ErrorCode::result_invalid, not_inserted, not_inserted_hint, json::object(), {}));
+  }
+
+  json face_ids = json::object();
+  for (const std::string& id : inserted.body_ids) {
+    json faces = json::array();
+    if (const doc::Body* body = document.find_body(id)) {
+      for (std::size_t i = 0; i < body->brep_solid().shape.face_count(); ++i) faces.push_back(body->face_id(i));
+    }
+    face_ids[id] = std::move(faces);
+  }
+  const std::string component_id = entity_text(doc::EntityKind::component, inserted.component);
+  const std::string occurrence_id = entity_text(doc::EntityKind::occurrence, inserted.occurrence);
+  Outcome outcome = Outcome::success(
+      {{"componentId", component_id},
+       {"occurrenceId", occurrence_id},
+       {"featureId", entity_text(doc::EntityKind::feature, feature)},
+       {"bodyIds", inserted.body_ids},
+       {"faceIds", std::move(face_ids)},
+       {"boundingBox", bounding_box_json(new_bodies_box(document, inserted.body_ids))}},
+      {Event{"component.changed", {{"componentId", component_id}, {"occurrenceId", occurrence_id}}},
+       Event{"geometry.changed", {{"bodyIds", inserted.body_ids}}}});
+  // The file's bytes travel in place of its path, so that the step replays without the file.
+  if (by_path && !link) {
+    recorded["content"] = base64url_encode(source.fileBytes);
+    if (!recorded.contains("name") && !source.sourceName.empty()) recorded["name"] = source.sourceName;
+    outcome.recordedArgs = std::move(recorded);
+  }
+  return outcome;
+}
+
+}  // namespace assembly_insert_component_detail
+
+CommandDef assembly_insert_component() {
+  using namespace assembly_insert_component_detail;
+  const InsertComponentArguments& fields = argument_fields<InsertComponentArguments>();
+  return {
+      .name = "assembly.insert_component",
+      .summary =
+          "Insert another Kelvo document into this one as a component - the usual way to build an assembly out of "
+          "parts that were modelled separately. The file's own recipe is replayed here, so its bodies arrive as they "
+          "were built and the part keeps an identity of its own, which assembly.place_component can put down again. "
+          "It arrives at the coordinates the source document built it at, so move it where you want with feature.move "
+          "on the occurrence this reply names, which slides the whole placement and everything nested under it. By "
+          "default the part is EMBEDDED - this document keeps its own copy, so it still opens on a machine that has "
+          "never seen the file. Send link if you would rather this document re-read the file every time it opens. If "
+          "the file is itself an assembly, its inner structure arrives with it: every part inside it becomes a "
+          "component of this document too, placed inside the one this call creates. The part-metadata travels too: "
+          "the file's own record - part number, description, material and the rest - becomes the new component's, "
+          "and a nested member arrives with its record, so query.bom's columns are filled the moment the part lands. "
+          "Send path or content, exactly one.",
+      .schema = object_schema({fields.path, fields.content, fields.name, fields.link}),
+      .handler = insert_component,
+      .command_class = CommandClass::recorded,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,72 @@
+#include <memory>
+
+#include "bus/command/connection.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/preference_registry.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "component_frame/component_build.hpp"
+#include "document/document.hpp"
+#include "replay/journal_replay.hpp"
+
+namespace kelvo::bus {
+namespace component_recipe_build_detail {
+
+// The units a part is built in: the calling document's, else the core's default.
+std::string caller_units(const Context& context) {
+  const DocumentSlot& slot = context.document_slot();
+  return slot.document ? slot.document->units() : std::string("mm");
+}
+
+}  // namespace component_recipe_build_detail
+
+std::string component_build_key(const json& recipe, std::string_view name, const Context& context,
+                                const Registry& registry) {
+  using namespace component_recipe_build_detail;
+  assembly::BuildCaller caller;
+  caller.units = caller_units(context);
+  caller.connection_id = context.caller_id();
+  caller.preferences = preference_values_json(context.session->preferences.values)
+                           .dump(-1, ' ', false, json::error_handler_t::replace);
+  caller.registry = reinterpret_cast<std::uintptr_t>(&registry);
+  return assembly::component_build_key(recipe, name, caller);
+}
+
+assembly::ComponentBuild replay_component_recipe(const json& recipe, const std::string& name, const Context& context,
+                                                 const Registry& registry) {
+  using namespace component_recipe_build_detail;
+  assembly::ComponentBuild build;
+  const std::vector<journal::Record> records = assembly::recipe_records(recipe, context.caller_id());
+  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
+  DocumentSlot& slot = scratch->documents.front();
+  slot.document.emplace(name, caller_units(context));
+  const journal::ReplayResult replayed = journal::replay(records, registry, *scratch);
+  if (!replayed.firstFailure.empty()) {
+    build.failure = replayed.firstFailure;
+    build.failure_details = replayed.firstFailurePayload;
+    return build;
+  }
+  const DocumentSlot& built = scratch->documents.front();
+  if (!built.document) {
+    build.failure = "the recipe left no document behind";
+    build.failure_details = json{{"message", build.failure}};
+    return build;
+  }
+  assembly::collect_component_build(*built.document, build);
+  return build;
+}
+
+assembly::ComponentBuild cached_component_build(const json& recipe, const std::string& name, const Context& context,
+                                                const Registry& registry) {
+  return assembly::cached_component_build(component_build_key(recipe, name, context, registry),
+                                          [&] { return replay_component_recipe(recipe, name, context, registry); });
+}
+
+assembly::ComponentBuild build_component_from_recipe(const json& recipe, const std::string& name,
+                                                     const Context& context, const Registry& registry) {
+  assembly::ComponentBuild owned = cached_component_build(recipe, name, context, registry);
+  return owned;
+}
+
+}  // namespace kelvo::bus
