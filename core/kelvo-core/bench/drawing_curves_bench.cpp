@@ -34,17 +34,25 @@
 
 #include "curves/curve_chain.hpp"
 #include "curves/curves.hpp"
+#include "document/body_creation.hpp"
+#include "document/document.hpp"
+#include "document/drawing_steps.hpp"
+#include "drawing/view_geometry.hpp"
 #include "drilled_plate.hpp"
 #include "curves/offset_wire.hpp"
 #include "kernel/composite_curve.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kernel/kerf.hpp"
 #include "kernel/projection.hpp"
+#include "modelling/curve_vocabulary.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace {
 
 namespace kernel = kelvo::kernel;
+namespace doc = kelvo::doc;
+namespace drawing = kelvo::drawing;
+namespace bus = kelvo::bus;
 
 const kelvo::PlaneFrame kTop{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
@@ -332,5 +340,62 @@ void BM_HiddenLinesKernel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HiddenLinesKernel)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The 256-hole plate on a drawing sheet in a front, a top and an isometric view.
+const doc::Document& plate_drawing() {
+  static const doc::Document made = [] {
+    const doc::StepOptions step{"bench", "", "cl:1", ""};
+    doc::Document document("Plate", "mm");
+    doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, step);
+    doc::add_sheet(document, 1, "", 420, 297, 1, step);
+    doc::BodyDraft draft;
+    draft.shape_text = "plate";
+    draft.shape = std::make_shared<const kernel::Solid>(drilled_plate(16).body);
+    draft.face_names.assign(draft.shape->shape.face_count(), "");
+    document.create_body(std::move(draft));
+    for (const doc::ViewDirection direction :
+         {doc::ViewDirection::front, doc::ViewDirection::top, doc::ViewDirection::isometric}) {
+      doc::place_view(document, 1, "", {}, direction, 100, 100, std::nullopt, false, false, step);
+    }
+    return document;
+  }();
+  return made;
+}
+
+// The three pictures as query.view_geometry answers them: hidden-line removal, curve cleaning, the
+// snap lists and the reply's JSON.
+void BM_ViewGeometryPlate(benchmark::State& state) {
+  const doc::Document& document = plate_drawing();
+  const drawing::ViewGeometryServices services{
+      [](const kernel::Curve2d& curve) { return bus::curve2d_to_json(curve, false); }, nullptr, {}};
+  for (auto _ : state) {
+    for (const char* view : {"vw:1", "vw:2", "vw:3"}) {
+      benchmark::DoNotOptimize(
+          drawing::compute_view_geometry(document, *doc::find_drawing_view(document, view), services));
+    }
+  }
+}
+BENCHMARK(BM_ViewGeometryPlate)->Unit(benchmark::kMillisecond);
+
+// The bare hidden-line removal of the same three directions, stopping at the 3-D edge compounds.
+void BM_ViewGeometryPlateBare(benchmark::State& state) {
+  const TopoDS_Shape& shape = kernel::occt_shape(drilled_plate(16).body.shape);
+  for (auto _ : state) {
+    for (const gp_Dir normal : {gp_Dir(0, -1, 0), gp_Dir(0, 0, 1), gp_Dir(1, -1, 1)}) {
+      Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
+      algorithm->Add(shape, 0);
+      algorithm->Projector(HLRAlgo_Projector(gp_Ax2(gp_Pnt(), normal)));
+      algorithm->Update();
+      algorithm->Hide();
+      HLRBRep_HLRToShape extractor(algorithm);
+      for (const bool visible : {true, false}) {
+        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Sharp, visible, Standard_True));
+        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_OutLine, visible, Standard_True));
+      }
+      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
+    }
+  }
+}
+BENCHMARK(BM_ViewGeometryPlateBare)->Unit(benchmark::kMillisecond);
 
 }  // namespace

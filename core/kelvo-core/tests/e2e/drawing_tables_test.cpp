@@ -366,6 +366,13 @@ TEST_F(DrawingTables, BendChartsGoOnFlatPatternViewsOnlyAndKeepWhereTheyWereSet)
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[2]["id"], "bn:3") << "back in its place";
 
+  // The view's geometry answers every chart of the developed blank with the same rows: a flat
+  // plate has no bends.
+  const json charts = result_of("query.view_geometry", {{"view", "vw:2"}})["bendTables"];
+  EXPECT_EQ(charts, (json::array({{{"id", "bn:1"}, {"dangling", false}, {"rows", json::array()}},
+                                  {{"id", "bn:2"}, {"dangling", false}, {"rows", json::array()}},
+                                  {{"id", "bn:3"}, {"dangling", false}, {"rows", json::array()}}})));
+
   const char* invalid = "INVALID_ARGUMENT";
   expect_refusals("drawing.insert_bend_table",
                   {{"a view of the model", {{"view", "vw:1"}, {"y", 5}}, invalid,

@@ -17,6 +17,7 @@
 #include "document/assembly_steps.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/drawing_steps.hpp"
 #include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/fillet.hpp"
@@ -274,6 +275,29 @@ Outcome test_placement(Context& context) {
   return Outcome::success({{"occurrenceId", id}}, {bus::Event{"component.changed", {{"occurrenceId", id}}}});
 }
 
+
+// Stores a view's break or break-out exactly as sent, past every check drawing.set_view makes: the
+// way a test hands the projections a cut they must refuse.
+Outcome store_view_cut(Context& context) {
+  doc::Document& document = *context.document_slot().document;
+  const std::uint64_t view = context.args.value("view", std::uint64_t{0});
+  std::optional<std::optional<doc::ViewBreak>> broken;
+  std::optional<std::optional<doc::ViewBreakout>> breakout;
+  if (const auto cut = context.args.find("broken"); cut != context.args.end()) {
+    broken.emplace(doc::ViewBreak{cut->value("axis", std::string()) == "y", cut->value("from", 0.0),
+                                  cut->value("to", 0.0), cut->value("gap", 0.0)});
+  }
+  if (const auto pocket = context.args.find("breakout"); pocket != context.args.end()) {
+    breakout.emplace(doc::ViewBreakout{pocket->value("x", 0.0), pocket->value("y", 0.0),
+                                       pocket->value("radius", 0.0), pocket->value("depth", 0.0)});
+  }
+  if (!doc::set_view(document, view, {}, {}, {}, {}, {}, {}, {}, {}, context.step<doc::StepOptions>(), {}, {},
+                     broken, breakout, {})) {
+    return bus::refusal_with_entities(ErrorCode::unknown_entity, "No such view.", "Test only.", {});
+  }
+  return Outcome::success({{"view", view}});
+}
+
 }  // namespace
 
 void register_geometry_test_commands(bus::Registry& registry) {
@@ -348,6 +372,13 @@ void register_geometry_test_commands(bus::Registry& registry) {
                                     {"components"}),
                 .handler = add_test_components,
                 .command_class = bus::CommandClass::journaled});
+  const json free_object = {{"type", "object"}};
+  registry.add({.name = "drawing.test_view_cut",
+                .summary = "Test only.",
+                .schema = object_of({{"view", index}, {"broken", free_object}, {"breakout", free_object}}, {"view"}),
+                .handler = store_view_cut,
+                .command_class = bus::CommandClass::journaled,
+                .needs_document = true});
 }
 
 }  // namespace kelvo::test

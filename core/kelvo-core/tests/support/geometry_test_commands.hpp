@@ -21,6 +21,8 @@
 //   sketch.test_curves {sketchId, curves: [{kind, params, construction?, centerline?}]}
 //                      appends points, lines, circles and arcs (params as the sketch's adders take
 //                      them, angles in radians) to a sketch as one edit
+//   drawing.test_view_cut {view: n, broken?: {axis, from, to, gap}, breakout?: {x, y, radius, depth}}
+//                      stores a view's break or break-out exactly as sent, unchecked
 namespace kelvo::bus {
 class Registry;
 }

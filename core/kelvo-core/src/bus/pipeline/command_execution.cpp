@@ -303,6 +303,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
+  for (std::string& warning : outcome.logWarnings) log.after_reply(log::warning, request_id, std::move(warning));
   // Once the reply is on its way: what the command built and let go goes back to the system.
   platform::hand_back_free_memory();
   if (const std::optional<doc::Document>& document = session.documents[session.slot_index_for(client_id)].document) {

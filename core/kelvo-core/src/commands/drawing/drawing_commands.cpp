@@ -20,6 +20,7 @@
   command(drawing_flat_pattern_view)    \
   command(drawing_remove_view)          \
   command(drawing_set_view)             \
+  command(query_view_geometry)          \
   command(drawing_insert_bom)           \
   command(drawing_set_bom)              \
   command(drawing_remove_bom)           \

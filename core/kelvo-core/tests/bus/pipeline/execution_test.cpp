@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "bus/command/connection.hpp"
@@ -63,6 +64,11 @@ void add_test_commands(Registry& registry) {
   registry.add(test::reading_command("query.test_throw", [](Context&) -> Outcome { throw std::runtime_error("boom"); }));
   registry.add(
       test::reading_command("query.test_echo", [](Context& context) { return Outcome::success({{"args", context.args}}); }));
+  registry.add(test::reading_command("core.test_slow", [](Context&) {
+    Outcome outcome = Outcome::success({{"answered", true}});
+    outcome.logWarnings = {"core.test_slow took 1200 ms to draw"};
+    return outcome;
+  }));
   registry.add(test::reading_command("core.test_self", [](Context& context) {
     return Outcome::success({{"runsAs", context.command->name}, {"echoFound", context.registry->find("query.test_echo") != nullptr}});
   }));
@@ -284,6 +290,27 @@ TEST_F(Execution, LongArgumentsAreCutInTheDebugLog) {
     EXPECT_TRUE(line.ends_with("...(truncated)"));
   }
   EXPECT_TRUE(found);
+}
+
+TEST_F(Execution, AHandlersWarningsFollowItsLineInTheLog) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  EXPECT_EQ(call(*client, "slow", "core.test_slow")["result"], json({{"answered", true}}));
+  ASSERT_TRUE(bus.wait_for_log("took 1200 ms to draw"));
+  bus.stop();
+  const std::vector<log::Record> records = bus.log_records();
+  const auto at = [&](std::string_view part) {
+    return std::find_if(records.begin(), records.end(),
+                        [&](const log::Record& record) { return record.message.find(part) != std::string::npos; });
+  };
+  const auto ok = at("core.test_slow ok in");
+  const auto warned = at("took 1200 ms to draw");
+  ASSERT_NE(ok, records.end());
+  ASSERT_NE(warned, records.end());
+  EXPECT_LT(ok, warned);
+  EXPECT_EQ(ok->level, log::info);
+  EXPECT_EQ(warned->level, log::warning);
+  EXPECT_EQ(warned->source, "slow");
 }
 
 TEST_F(Execution, AThrowingHandlerIsAnsweredAndNothingIsRecorded) {

@@ -10,6 +10,7 @@
 #include "commands/command_families.hpp"
 #include "document/drawing_records.hpp"
 #include "document/drawing_steps.hpp"
+#include "kernel/primitives.hpp"
 #include "part_document.hpp"
 
 namespace kelvo::bus {
@@ -153,6 +154,72 @@ TEST_F(DrawingFamily, ArgumentsNoSchemaCheckedAreRefusedCleanlyOrTakenWhole) {
     }
     if (document().drawings().empty()) ok("drawing.create");
   }
+}
+
+
+TEST_F(DrawingFamily, ViewGeometryNamesItsViewAndDevelopsABlankThroughTheFlatPatternRead) {
+  ok("drawing.create");
+  ok("drawing.add_sheet", {{"drawing", "dw:1"}});
+  kernel::KernelError error;
+  const std::string body = part.add("", kernel::make_box({0, 0, 0}, 100, 40, 10, error));
+  doc::place_view(document(), 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
+  doc::flat_pattern_view(document(), 1, "", body, 200, 150, std::nullopt, placed());
+  const std::uint64_t revision = document().revision();
+
+  const Outcome drawn = run("query.view_geometry", {{"view", "vw:1"}});
+  ASSERT_TRUE(drawn.ok) << drawn.error.to_json();
+  EXPECT_TRUE(drawn.events.empty());
+  EXPECT_EQ(drawn.result.size(), 37u);
+  EXPECT_EQ(drawn.result["visible"][0].value("type", ""), "line");
+  EXPECT_FALSE(drawn.result["visible"][0].contains("reversed"));
+
+  // The body carries no sheet-metal rule: the read's own sentence, and no refusal.
+  const Outcome blank = run("query.view_geometry", {{"view", "vw:2"}});
+  ASSERT_TRUE(blank.ok) << blank.error.to_json();
+  EXPECT_EQ(blank.result["blank"]["dangling"], true);
+  EXPECT_EQ(blank.result["blank"]["reason"],
+            "Body " + body + " carries no sheet-metal rule, so there is no K-factor to develop its bends with and no "
+            "flat pattern to draw.");
+  EXPECT_EQ(blank.result["visible"], json::array());
+
+  struct Case {
+    const char* what;
+    json args;
+    const char* message_id;
+    json entities;
+  };
+  for (const Case& c : {Case{"no view", json::object(), "drawing_refusal.view_required_name_view", json::array()},
+                        Case{"a sheet id", {{"view", "sh:1"}}, "drawing_refusal.view_id", {"sh:1"}},
+                        Case{"not an id", {{"view", "front"}}, "drawing_refusal.view_id", json::array()},
+                        Case{"a view never made", {{"view", "vw:9"}}, "entity.unknown_view", {"vw:9"}}}) {
+    const json refused = run("query.view_geometry", c.args).error.to_json();
+    EXPECT_EQ(refused["messageId"], c.message_id) << c.what;
+    EXPECT_EQ(refused.value("entities", json::array()), c.entities) << c.what;
+  }
+  EXPECT_EQ(document().revision(), revision);
+
+  // As a replay or a client past the schema may send them: refused cleanly or answered whole.
+  std::mt19937_64 rng(163);
+  const json values[] = {"vw:1", "vw:2", "vw:0", "vw:01", "vw:1 ", "VW:1", "vw:", "vw:-1", "fc:1.1", "",
+                         1, -1, 2.5, nullptr, true, json::array({"vw:1"}), json::object(),
+                         std::numeric_limits<std::uint64_t>::max()};
+  for (int round = 0; round < 200; ++round) {
+    json args = json::object();
+    if (rng() % 4 != 0) args["view"] = values[rng() % std::size(values)];
+    if (rng() % 4 == 0) args["extra"] = values[rng() % std::size(values)];
+    const Outcome outcome = run("query.view_geometry", args);
+    SCOPED_TRACE(args.dump());
+    if (outcome.ok) {
+      EXPECT_EQ(outcome.result.size(), 37u);
+    } else {
+      EXPECT_FALSE(outcome.error.message.empty());
+    }
+    EXPECT_TRUE(outcome.events.empty());
+    EXPECT_EQ(document().revision(), revision);
+  }
+
+  part.session.documents[0].document.reset();
+  EXPECT_EQ(run("query.view_geometry", {{"view", "vw:1"}}).error.to_json()["code"], "NO_DOCUMENT");
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ struct Outcome {
   // what a command that brings a document back from elsewhere replayed to build it, so that the
   // journal alone rebuilds that document after another crash.
   std::vector<json> journaledInstead;
+  // Lines for the core's log at warning, written once the reply is on its way: what a handler saw
+  // that an operator should hear of though the command succeeded (a projection that ran long).
+  std::vector<std::string> logWarnings;
 
   static Outcome success(json result, std::vector<Event> events = {});
   static Outcome failure(Error error);

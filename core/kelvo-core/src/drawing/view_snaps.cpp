@@ -1,0 +1,116 @@
+#include "drawing/view_snaps.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo::drawing {
+namespace {
+
+ViewPoint land(const ViewBasis& basis, const Vec3& p) { return project_to_view(basis, p.x, p.y, p.z); }
+
+}  // namespace
+
+std::vector<BodyMeasures> measure_view_bodies(const std::vector<const doc::Body*>& bodies) {
+  std::vector<BodyMeasures> measured;
+  measured.reserve(bodies.size());
+  for (const doc::Body* body : bodies) {
+    BodyMeasures& entry = measured.emplace_back();
+    entry.body = body;
+    const kernel::Solid* solid = body ? body->find_brep_solid() : nullptr;
+    if (!solid || !solid->shape) continue;
+    const kernel::Shape& shape = solid->shape;
+    kernel::KernelError vertex_error;
+    entry.vertices = kernel::vertices(shape, vertex_error);
+    if (vertex_error.reports_failure()) entry.vertices.clear();
+    const std::size_t edge_count = shape.edge_count();
+    entry.edges.resize(edge_count);
+    entry.edge_measured.assign(edge_count, false);
+    entry.line_ends.resize(edge_count);
+    for (std::uint64_t n = 0; n < edge_count; ++n) {
+      kernel::KernelError error;
+      entry.edges[n] = kernel::measure_edge(shape, n, error);
+      entry.edge_measured[n] = !error.reports_failure();
+      if (!entry.edge_measured[n] || entry.edges[n].curve != "line") continue;
+      kernel::KernelError ends_error;
+      const kernel::EdgeEnds ends = kernel::edge_end_vertices(shape, n, ends_error);
+      if (!ends_error.reports_failure()) entry.line_ends[n] = ends;
+    }
+  }
+  return measured;
+}
+
+json view_vertices(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis) {
+  json rows = json::array();
+  for (const BodyMeasures& entry : bodies) {
+    for (std::uint64_t n = 0; n < entry.vertices.size(); ++n) {
+      const ViewPoint at = land(basis, entry.vertices[n].position);
+      rows.push_back({{"id", entry.body->vertex_id(n)},
+                      {"body", entry.body->id},
+                      {"x", at.u},
+                      {"y", at.v},
+                      {"depth", at.depth}});
+    }
+  }
+  return rows;
+}
+
+ProjectedCircle project_circle(const ViewBasis& basis, Vec3 centre, Vec3 axis) {
+  ProjectedCircle drawn;
+  drawn.centre = land(basis, centre);
+  const double length = std::sqrt(dot3(axis, axis));
+  if (!(length > 1e-9)) return drawn;
+  const Vec3 k = scale3(axis, 1.0 / length);
+  const Vec3 widest = cross3(k, basis.normal);
+  const double width = std::sqrt(dot3(widest, widest));
+  if (!(width > 1e-9)) return drawn;
+  const Vec3 w = scale3(widest, 1.0 / width);
+  drawn.major_x = dot3(w, basis.right);
+  drawn.major_y = dot3(w, basis.up);
+  drawn.ratio = std::min(std::abs(dot3(k, basis.normal)), 1.0);
+  return drawn;
+}
+
+json view_circles(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis) {
+  json rows = json::array();
+  for (const BodyMeasures& entry : bodies) {
+    for (std::uint64_t n = 0; n < entry.edges.size(); ++n) {
+      const kernel::EdgeMeasure& edge = entry.edges[n];
+      if (!entry.edge_measured[n] || edge.curve != "circle" || !edge.has_centre) continue;
+      if (!(edge.radius > 0.0) || !std::isfinite(edge.radius)) continue;
+      const ProjectedCircle drawn = project_circle(basis, edge.centre, edge.axis);
+      rows.push_back({{"id", entry.body->edge_id(n)},
+                      {"body", entry.body->id},
+                      {"x", drawn.centre.u},
+                      {"y", drawn.centre.v},
+                      {"radius", edge.radius},
+                      {"majorX", drawn.major_x},
+                      {"majorY", drawn.major_y},
+                      {"ratio", drawn.ratio},
+                      {"depth", drawn.centre.depth}});
+    }
+  }
+  return rows;
+}
+
+json view_edges(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis) {
+  json rows = json::array();
+  for (const BodyMeasures& entry : bodies) {
+    for (std::uint64_t n = 0; n < entry.edges.size(); ++n) {
+      if (!entry.edge_measured[n] || entry.edges[n].curve != "line") continue;
+      const kernel::EdgeEnds& ends = entry.line_ends[n];
+      if (!ends.found || ends.first >= entry.vertices.size() || ends.last >= entry.vertices.size()) continue;
+      const ViewPoint a = land(basis, entry.vertices[ends.first].position);
+      const ViewPoint b = land(basis, entry.vertices[ends.last].position);
+      rows.push_back({{"id", entry.body->edge_id(n)},
+                      {"body", entry.body->id},
+                      {"x1", a.u},
+                      {"y1", a.v},
+                      {"x2", b.u},
+                      {"y2", b.v},
+                      {"depth", (a.depth + b.depth) / 2.0}});
+    }
+  }
+  return rows;
+}
+
+}  // namespace kelvo::drawing
