@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assembly/assembly_graph.hpp"
+#include "assembly/interference_report.hpp"
 #include "assembly/joint_freedoms.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -65,10 +66,6 @@ constexpr MessageTemplate gap_unknown_hint{
 
 constexpr double kTouchingGap = 1e-6;
 
-json point_json(const Vec3& p) { return {{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
-
-json box_json(const Box& box) { return {{"min", point_json(box.min)}, {"max", point_json(box.max)}}; }
-
 AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& message, const MessageTemplate& hint,
                               json args) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint.id}};
@@ -77,17 +74,6 @@ AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& me
 }  // namespace interference_checks_detail
 
 using namespace interference_checks_detail;
-
-std::string pose_value_text(doc::JointKind kind, const std::array<double, 3>& values) {
-  std::string text;
-  const auto freedoms = joint_freedoms(kind);
-  for (std::size_t i = 0; i < freedoms.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += format_number(values[i]);
-    text += joint_freedom_is_turn(freedoms[i]) ? "\u00b0" : " mm";
-  }
-  return text;
-}
 
 std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view key, const doc::Joint& joint,
                                               std::array<double, 3>& values) {
@@ -170,42 +156,27 @@ void keep_exact_bodies(std::vector<const doc::Body*>& bodies, json& skipped) {
 }
 
 std::optional<AssemblyRefusal> check_pose_pair(PoseCheck& pose, const doc::Body& left, const kernel::Solid& left_shape,
-                                               const doc::Body& right, const kernel::Solid& right_shape,
-                                               const Box& right_box) {
-  // A pair asked about contact is screened at the contact distance: at the overlap test's 1e-7 mm
-  // alone, bodies between 1e-7 and 1e-6 mm apart would never be measured, though they touch.
-  const bool near = pose.touching ? boxes_within(left_shape.bounds(), right_box, kTouchingGap)
-                                  : boxes_overlap(left_shape.bounds(), right_box);
-  if (!near || pose.document.interference_pair_ignored(left.number, right.number)) {
-    return std::nullopt;
-  }
-  const auto refusal = [&](const MessageTemplate& message, const MessageTemplate& hint,
-                           const kernel::KernelError& error) {
-    return AssemblyRefusal{ErrorCode::kernel_op_failed, message, hint,
-                           {{"index", pose.step},
-                            {"value", pose_value_text(pose.kind, pose.values)},
-                            {"left", left.id},
-                            {"right", right.id},
-                            {"reason", kernel::kernel_error_message(error)}},
-                           {left.id, right.id}};
-  };
-  const json bodies = json::array({body_reference_json(left), body_reference_json(right)});
-  kernel::KernelError error;
-  const kernel::Solid shared = kernel::common(left_shape.shape, right_shape.shape, error);
-  if (error.reports_failure()) return refusal(overlap_unknown, overlap_unknown_hint, error);
-  if (!shared.empty()) {
-    const kernel::MassProperties measured = kernel::mass_properties(shared.shape, error);
-    if (error.reports_failure()) return refusal(overlap_unmeasured, overlap_unmeasured_hint, error);
-    pose.collisions.push_back({{"bodies", bodies}, {"volume", measured.volume}, {"boundingBox", box_json(shared.bounds())}});
-    return std::nullopt;
-  }
-  if (!pose.touching) return std::nullopt;
-  const kernel::DistanceResult gap = kernel::minimum_distance(left_shape, {}, right_shape, {}, error);
-  if (error.reports_failure()) return refusal(gap_unknown, gap_unknown_hint, error);
-  if (gap.distance <= kTouchingGap) {
-    pose.collisions.push_back({{"bodies", bodies}, {"volume", 0.0}, {"boundingBox", nullptr}});
-  }
-  return std::nullopt;
+                                               const Box& left_box, const doc::Body& right,
+                                               const kernel::Solid& right_shape, const Box& right_box) {
+  PairFinding finding = check_body_pair(pose.document, {left, left_shape, left_box}, {right, right_shape, right_box},
+                                        pose.touching);
+  if (finding.entry) pose.collisions.push_back(std::move(*finding.entry));
+  if (finding.failed == PairStep::none) return std::nullopt;
+  const MessageTemplate& message = finding.failed == PairStep::overlap   ? overlap_unknown
+                                   : finding.failed == PairStep::measure ? overlap_unmeasured
+                                                                         : gap_unknown;
+  const MessageTemplate& hint = finding.failed == PairStep::overlap   ? overlap_unknown_hint
+                                : finding.failed == PairStep::measure ? overlap_unmeasured_hint
+                                                                      : gap_unknown_hint;
+  return AssemblyRefusal{ErrorCode::kernel_op_failed,
+                         message,
+                         hint,
+                         {{"index", pose.step},
+                          {"value", joint_values_text(pose.kind, pose.values)},
+                          {"left", left.id},
+                          {"right", right.id},
+                          {"reason", kernel::kernel_error_message(finding.error)}},
+                         {left.id, right.id}};
 }
 
 SharedMaterial shared_material(const kernel::Solid& first, const kernel::Solid& second) {

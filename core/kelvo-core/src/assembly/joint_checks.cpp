@@ -146,6 +146,20 @@ AssemblyRefusal invalid(const Template& message, const Template& hint, json args
   return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
 
+// The placement that would move is held by `holder`; the holder joins the entities when it is
+// another placement.
+AssemblyRefusal grounded_child(const std::string& child_text, std::uint64_t child, const doc::Occurrence& holder,
+                               std::vector<std::string> entities) {
+  const bool itself = holder.number == child;
+  if (!itself) entities.push_back(holder.id);
+  return invalid(child_grounded, child_grounded_hint,
+                 {{"child", child_text},
+                  {"how", itself ? "itself" : "inside"},
+                  {"holder", holder.id},
+                  {"example", unground_example(holder.id)}},
+                 std::move(entities));
+}
+
 // The id of the placement's rigid group record, or "none".
 std::string group_word(const doc::Document& document, std::uint64_t occurrence) {
   const doc::RigidGroup* group = doc::find_rigid_group_of_occurrence(document, occurrence);
@@ -199,15 +213,7 @@ std::optional<AssemblyRefusal> check_joint_placements(const doc::Document& docum
     }
   }
   if (const doc::Occurrence* holder = document.grounded_ancestor(child)) {
-    const bool itself = holder->number == child;
-    std::vector<std::string> entities{child_text};
-    if (!itself) entities.push_back(holder->id);
-    return invalid(child_grounded, child_grounded_hint,
-                   {{"child", child_text},
-                    {"how", itself ? "itself" : "inside"},
-                    {"holder", holder->id},
-                    {"example", unground_example(holder->id)}},
-                   std::move(entities));
+    return grounded_child(child_text, child, *holder, {child_text});
   }
   for (std::uint64_t member : group) {
     const doc::Joint* joint = doc::find_joint_of_occurrence(document, member);
@@ -343,6 +349,19 @@ std::optional<AssemblyRefusal> align_body_bodies(const doc::Document& document, 
                    {moving, holder->id});
   }
   bodies = {body};
+  return std::nullopt;
+}
+
+std::optional<AssemblyRefusal> check_drive_free(const doc::Document& document, const std::string& joint_text,
+                                                std::uint64_t child) {
+  for (std::uint64_t carried : document.carried_occurrences(child)) {
+    for (std::uint64_t placement : document.occurrence_subtree(carried)) {
+      if (const doc::Occurrence* holder = document.grounded_ancestor(placement)) {
+        const std::string text = placement_id_text(placement);
+        return grounded_child(text, placement, *holder, {joint_text, text});
+      }
+    }
+  }
   return std::nullopt;
 }
 

@@ -106,4 +106,18 @@ json joint_freedoms_message(doc::JointKind kind) {
   return identified(text, kFreedomTemplates[code]);
 }
 
+std::string joint_value_text(double value, JointFreedom freedom) {
+  return format_number(value) + (joint_freedom_is_turn(freedom) ? "\u00b0" : " mm");
+}
+
+std::string joint_values_text(doc::JointKind kind, const std::array<double, 3>& values) {
+  std::string text;
+  const std::span<const JointFreedom> freedoms = joint_freedoms(kind);
+  for (std::size_t i = 0; i < freedoms.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += joint_value_text(values[i], freedoms[i]);
+  }
+  return text;
+}
+
 }  // namespace kelvo::assembly

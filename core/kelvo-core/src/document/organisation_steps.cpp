@@ -16,7 +16,8 @@ namespace kelvo::doc {
 namespace {
 
 Vec3 normalised(Vec3 v) {
-  const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  // hypot: a squared component as small as 1e-200 underflows to zero, and the normal with it.
+  const double length = std::hypot(v.x, v.y, v.z);
   if (length > 0.0) v = Vec3{v.x / length, v.y / length, v.z / length};
   return v;
 }

@@ -62,7 +62,7 @@ TEST(ReadSweepEnd, OneNumberPerFreedomAndFinitenessLast) {
   EXPECT_EQ(counted.args["count"], 2);
   EXPECT_EQ(counted.args["arrived"], 3);
   EXPECT_EQ(counted.args["key"], "to");
-  EXPECT_EQ(pose_value_text(JointKind::cylindrical, {30, 2.5, 0}), "30\u00b0, 2.5 mm");
+  EXPECT_EQ(joint_values_text(JointKind::cylindrical, {30, 2.5, 0}), "30\u00b0, 2.5 mm");
 }
 
 // Two cubes of 10 mm in a document, the second `gap` beyond the first along X.
@@ -89,7 +89,7 @@ struct PosedPair {
   std::optional<AssemblyRefusal> check(bool touching, json& collisions, const kernel::Solid* right_shape = nullptr) {
     PoseCheck pose{document, 3, JointKind::revolute, {15, 0, 0}, touching, collisions};
     const kernel::Solid& right_solid = right_shape ? *right_shape : right->brep_solid();
-    return check_pose_pair(pose, *left, left->brep_solid(), *right, right_solid, right->brep_solid().bounds());
+    return check_pose_pair(pose, *left, left->brep_solid(), left->brep_solid().bounds(), *right, right_solid, right->brep_solid().bounds());
   }
 };
 

@@ -226,8 +226,10 @@ Outcome add_test_components(Context& context) {
   doc::Document& document = *context.document_slot().document;
   std::vector<std::uint64_t> components;
   json component_ids = json::array();
+  const json recipes = context.args.value("recipes", json::array());
   for (const json& name : context.args.value("components", json::array())) {
     doc::Component component;
+    if (components.size() < recipes.size()) component.source = recipes[components.size()];
     component.number = document.components().take_number();
     component.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, component.number));
     component.name = name.get<std::string>();
@@ -366,6 +368,7 @@ void register_geometry_test_commands(bus::Registry& registry) {
   registry.add({.name = "assembly.test_components",
                 .summary = "Test only.",
                 .schema = object_of({{"components", {{"type", "array"}, {"items", {{"type", "string"}}}}},
+                                     {"recipes", {{"type", "array"}}},
                                      {"placements",
                                       {{"type", "array"},
                                        {"items", object_of({{"component", index}, {"parent", index}}, {"component"})}}}},

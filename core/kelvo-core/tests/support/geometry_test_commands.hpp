@@ -12,9 +12,10 @@
 //                      a subdivision body whose cage is stored as given, checked only when drawn
 //   body.test_field    {nodes: [{type, numbers?, inputs?}]}
 //                      a field body whose node list is stored as given
-//   assembly.test_components {components: [name], placements?: [{component, parent?}]}
-//                      component definitions, then placements of them by index, each inside the
-//                      1-based placement `parent` made before it (0 or absent: at the top)
+//   assembly.test_components {components: [name], recipes?: [recipe], placements?: [{component, parent?}]}
+//                      component definitions (the i-th storing the i-th recipe as given), then
+//                      placements of them by index, each inside the 1-based placement `parent`
+//                      made before it (0 or absent: at the top)
 //   assembly.test_placement {bodies?, occurrences?, name?, grounded?}
 //                      a component of those bodies and placements, placed once, and
 //                      grounded as a step of its own when asked

@@ -16,7 +16,25 @@
   command(query_links)                    \
   command(doc_pack)                       \
   command(assembly_relink)                \
-  command(body_derive)
+  command(body_derive)                    \
+  command(assembly_place_component)       \
+  command(assembly_set_grounded)          \
+  command(assembly_set_joint_value)       \
+  command(query_joints)                   \
+  command(query_rigid_groups)             \
+  command(query_interference)             \
+  command(assembly_set_interference_ignored) \
+  command(query_motion_study)             \
+  command(assembly_create_explode_state)  \
+  command(assembly_set_explode_offset)    \
+  command(query_explode_states)           \
+  command(assembly_create_section_state)  \
+  command(assembly_set_section_plane)     \
+  command(query_section_states)           \
+  command(assembly_create_named_view)     \
+  command(assembly_update_named_view)     \
+  command(query_named_views)              \
+  command(assembly_delete_display_state)
 
 namespace kelvo::bus {
 

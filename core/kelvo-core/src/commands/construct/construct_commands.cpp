@@ -18,7 +18,11 @@
   command(doc_set_visible)                \
   command(doc_set_opacity)                \
   command(doc_rename)                     \
-  command(doc_set_appearance)
+  command(doc_set_appearance)             \
+  command(doc_create_folder)              \
+  command(doc_move_to_folder)             \
+  command(doc_delete_folder)              \
+  command(doc_delete)
 
 namespace kelvo::bus {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "assembly/organisation_rules.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
@@ -64,19 +65,12 @@ struct BrokenRun {
 
 std::optional<BrokenRun> first_broken_group_run(const doc::Document& document, const std::vector<std::uint64_t>& order,
                                                 std::uint64_t moved) {
-  std::vector<std::uint64_t> groups;  // of the features in `order`
-  groups.reserve(order.size());
-  for (std::uint64_t number : order) groups.push_back(document.find_feature(number)->group_index);
-  std::vector<std::uint64_t> seen;
-  for (std::uint64_t group : groups) {
-    if (group == 0 || std::find(seen.begin(), seen.end(), group) != seen.end()) continue;
-    seen.push_back(group);
-    const auto first = std::find(groups.begin(), groups.end(), group);
-    const auto last = std::find(groups.rbegin(), groups.rend(), group).base();
-    if (std::all_of(first, last, [group](std::uint64_t g) { return g == group; })) continue;
-    return BrokenRun{group, document.find_feature(moved)->group_index == group};
-  }
-  return std::nullopt;
+  assembly::TimelineLayout layout;
+  layout.reserve(order.size());
+  for (std::uint64_t number : order) layout.push_back({number, document.find_feature(number)->group_index});
+  const std::optional<assembly::RunBreak> broken = assembly::find_broken_run(layout);
+  if (!broken) return std::nullopt;
+  return BrokenRun{broken->group, document.find_feature(moved)->group_index == broken->group};
 }
 
 Outcome reorder_feature(Context& context) {

@@ -14,7 +14,10 @@
   command(feature_reorder)               \
   command(feature_set_rollback)          \
   command(feature_move)                 \
-  command(feature_set_intent)
+  command(feature_set_intent)            \
+  command(doc_create_timeline_group)     \
+  command(doc_move_to_timeline_group)    \
+  command(doc_delete_timeline_group)
 
 namespace kelvo::bus {
 

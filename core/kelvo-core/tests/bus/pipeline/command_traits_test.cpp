@@ -31,7 +31,8 @@ const Names neutral_commands = {"doc.rename",         "doc.delete",       "doc.s
                                 "query.tessellate",   "export.viewer",    "sketch.project",     "sketch.section",
                                 "doc.set_sheet_metal_rule", "query.bends",
                                 "doc.set_metadata",   "query.metadata",   "query.bom",          "feature.set_intent",
-                                "param.set_intent"};
+                                "param.set_intent",
+                                "assembly.create_explode_state", "assembly.set_explode_offset", "query.explode_states"};
 
 const Names mesh_commands = {
     "export.stl",          "export.obj",            "export.3mf",              "export.gltf",

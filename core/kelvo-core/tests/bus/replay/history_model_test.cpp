@@ -37,6 +37,7 @@
 #include "commands/command_families.hpp"
 #include "document/assembly.hpp"
 #include "document/drawing_records.hpp"
+#include "document/organisation.hpp"
 #include "geometry_test_commands.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/geometry_digest.hpp"
@@ -102,6 +103,32 @@ json part_facts_state(const doc::Document& document) {
     colours.push_back({body.appearance ? doc::colour_to_json(*body.appearance) : json(), std::move(faces)});
   }
   return {{"metadata", document.metadata().to_json()}, {"notes", std::move(notes)}, {"colours", std::move(colours)}};
+}
+
+// Folders and what is filed in them, timeline groups and their members, and the saved pictures.
+json organisation_state(const doc::Document& document) {
+  json folders = json::array();
+  for (const doc::Folder& folder : document.folders()) folders.push_back({folder.id, folder.name, folder.parent.value});
+  json filed = json::array();
+  for (const doc::Body& body : document.bodies()) filed.push_back({body.id, body.folder});
+  for (const sketch::Sketch& sketch : document.sketches()) filed.push_back({sketch::sketch_id_text(sketch), sketch.folder});
+  json groups = json::array();
+  for (const doc::TimelineGroup& group : document.timeline_groups()) groups.push_back({{"id", group.id}, {"name", group.name}});
+  json members = json::array();
+  for (const doc::Feature& feature : document.features()) members.push_back({feature.number, feature.group_index});
+  json sections = json::array();
+  for (const doc::SectionState& state : document.section_states()) {
+    sections.push_back({{"id", state.id}, {"name", state.name},
+                        {"plane", {state.origin.x, state.origin.y, state.origin.z, state.normal.x, state.normal.y,
+                                   state.normal.z}}});
+  }
+  json views = json::array();
+  for (const doc::NamedView& view : document.named_views()) {
+    views.push_back({{"id", view.id}, {"name", view.name}, {"azimuth", view.camera.azimuth},
+                     {"section", view.section}, {"explode", view.explode}, {"hidden", view.hidden_ids}});
+  }
+  return {{"folders", std::move(folders)}, {"filed", std::move(filed)}, {"groups", std::move(groups)},
+          {"members", std::move(members)}, {"sections", std::move(sections)}, {"views", std::move(views)}};
 }
 
 // Components, placements and the placement that holds each body: what making and inserting
@@ -199,6 +226,19 @@ json drawings_state(const doc::Document& document) {
                         {"sheets", std::move(sheets)}});
   }
   return drawings;
+}
+
+// The pairs left out of interference reports and each explode state's rows, in their stored order.
+json interference_and_explode_state(const doc::Document& document) {
+  json explode = json::array();
+  for (const doc::ExplodeState& state : document.explode_states()) {
+    json rows = json::array();
+    for (const doc::ExplodeOffset& row : state.offsets) {
+      rows.push_back({row.body.value, row.offset.x, row.offset.y, row.offset.z});
+    }
+    explode.push_back({{"id", state.id}, {"name", state.name}, {"rows", std::move(rows)}});
+  }
+  return {{"ignored", document.ignored_interference_pairs()}, {"explode", std::move(explode)}};
 }
 
 json document_state(const DocumentSlot& slot) {
@@ -315,6 +355,8 @@ json document_state(const DocumentSlot& slot) {
           {"revision", document.revision()},
           {"recipe", slot.timeline.size()},
           {"drawings", drawings_state(document)},
+          {"interference", interference_and_explode_state(document)},
+          {"organisation", organisation_state(document)},
           {"components", components_state(document)}};
 }
 
@@ -1930,6 +1972,117 @@ const std::vector<Generator>& generators() {
          if (!drawing) return std::vector<Sent>{};
          return std::vector<Sent>{{"drawing.delete", {{"drawing", (*drawing)["id"]}}}};
        }},
+      // Browser folders and timeline groups are undo steps; section states and named views are
+      // none but are kept in the recipe. Moves that would loop a folder, break a group's run or
+      // empty a group are refused and must leave everything as it was.
+      {"make a folder", 1,
+       [](View& view, Rng& rng) {
+         json args = json::object();
+         const std::optional<json> parent = any_of(view.model["organisation"]["folders"].get<std::vector<json>>(), rng);
+         if (parent && pick(rng, 2) == 0) args["parent"] = (*parent)[0];
+         if (pick(rng, 2) == 0) args["name"] = "Folder " + std::to_string(++view.names);
+         return std::vector<Sent>{{"doc.create_folder", args}};
+       }},
+      {"file into a folder", 2,
+       [](View& view, Rng& rng) {
+         const json& organisation = view.model["organisation"];
+         std::vector<json> fileable;
+         for (const json& row : organisation["filed"]) fileable.push_back(row[0]);
+         for (const json& row : organisation["folders"]) fileable.push_back(row[0]);
+         const std::optional<json> first = any_of(fileable, rng);
+         if (!first) return std::vector<Sent>{};
+         const std::optional<json> folder = any_of(organisation["folders"].get<std::vector<json>>(), rng);
+         json entities = {*first};
+         if (pick(rng, 2) == 0) entities.push_back(*any_of(fileable, rng));
+         return std::vector<Sent>{
+             {"doc.move_to_folder", {{"entities", entities}, {"folder", folder && pick(rng, 4) ? (*folder)[0] : json()}}}};
+       }},
+      {"delete a folder", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> folder = any_of(view.model["organisation"]["folders"].get<std::vector<json>>(), rng);
+         if (!folder) return std::vector<Sent>{};
+         return std::vector<Sent>{{"doc.delete_folder", {{"folder", (*folder)[0]}}}};
+       }},
+      {"group a run of features", 1,
+       [](View& view, Rng& rng) {
+         const std::vector<json> rows = feature_rows(view, true);
+         if (rows.empty()) return std::vector<Sent>{};
+         const std::uint64_t start = pick(rng, rows.size());
+         const std::uint64_t count = std::min<std::uint64_t>(1 + pick(rng, 3), rows.size() - start);
+         json features = json::array();
+         for (std::uint64_t i = count; i-- > 0;) features.push_back(rows[start + i]["featureId"]);
+         json args = {{"features", features}};
+         if (pick(rng, 2) == 0) args["name"] = "Stage " + std::to_string(++view.names);
+         return std::vector<Sent>{{"doc.create_timeline_group", args}};
+       }},
+      {"file features into a group", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> feature = any_of(feature_rows(view, true), rng);
+         const std::optional<json> group = any_of(view.model["organisation"]["groups"].get<std::vector<json>>(), rng);
+         if (!feature) return std::vector<Sent>{};
+         return std::vector<Sent>{{"doc.move_to_timeline_group",
+                                   {{"features", {(*feature)["featureId"]}},
+                                    {"timelineGroup", group && pick(rng, 3) ? (*group)["id"] : json()}}}};
+       }},
+      {"delete a timeline group", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> group = any_of(view.model["organisation"]["groups"].get<std::vector<json>>(), rng);
+         if (!group) return std::vector<Sent>{};
+         return std::vector<Sent>{{"doc.delete_timeline_group", {{"timelineGroup", (*group)["id"]}}}};
+       }},
+      {"delete entities", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> deletable;
+         for (const char* list : {"bodies", "sketches", "planes"}) {
+           for (const json& row : view.model[list]) deletable.push_back(row["id"]);
+         }
+         const std::optional<json> first = any_of(deletable, rng);
+         if (!first) return std::vector<Sent>{};
+         json entities = {*first};
+         const json second = *any_of(deletable, rng);
+         if (second != *first && pick(rng, 2) == 0) entities.push_back(second);
+         return std::vector<Sent>{{"doc.delete", {{"entities", entities}}}};
+       }},
+      {"make or move a section state", 1,
+       [](View& view, Rng& rng) {
+         const json origin_at = {{"x", 0}, {"y", 0}, {"z", size(rng)}};
+         const json normal = {{"x", pick(rng, 2)}, {"y", 0}, {"z", size(rng)}};
+         const std::optional<json> state = any_of(view.model["organisation"]["sections"].get<std::vector<json>>(), rng);
+         if (state && pick(rng, 2) == 0) {
+           return std::vector<Sent>{
+               {"assembly.set_section_plane", {{"sectionState", (*state)["id"]}, {"origin", origin_at}, {"normal", normal}}}};
+         }
+         return std::vector<Sent>{{"assembly.create_section_state", {{"origin", origin_at}, {"normal", normal}}}};
+       }},
+      {"save or update a named view", 1,
+       [](View& view, Rng& rng) {
+         const json camera = {{"target", {{"x", 0}, {"y", 0}, {"z", 0}}}, {"distance", 100 * size(rng)},
+                              {"azimuth", 90.0 * static_cast<double>(pick(rng, 8))}, {"elevation", 30},
+                              {"projection", "orthographic"}};
+         const json& organisation = view.model["organisation"];
+         const std::optional<json> section = any_of(organisation["sections"].get<std::vector<json>>(), rng);
+         const std::optional<json> saved = any_of(organisation["views"].get<std::vector<json>>(), rng);
+         json args = {{"camera", camera}};
+         if (section && pick(rng, 2) == 0) args["section"] = (*section)["id"];
+         if (saved && pick(rng, 2) == 0) {
+           args["namedView"] = (*saved)["id"];
+           if (pick(rng, 2) == 0) args["section"] = nullptr;
+           return std::vector<Sent>{{"assembly.update_named_view", args}};
+         }
+         return std::vector<Sent>{{"assembly.create_named_view", args}};
+       }},
+      {"delete a display state", 1,
+       [](View& view, Rng& rng) {
+         const json& organisation = view.model["organisation"];
+         std::vector<json> states;
+         for (const char* list : {"sections", "views"}) {
+           for (const json& row : organisation[list]) states.push_back(row["id"]);
+         }
+         for (const json& row : view.model["interference"]["explode"]) states.push_back(row["id"]);
+         const std::optional<json> state = any_of(states, rng);
+         if (!state) return std::vector<Sent>{};
+         return std::vector<Sent>{{"assembly.delete_display_state", {{"state", *state}}}};
+       }},
       // Views on the sheets: placed, folded off one another and removed with their families.
       {"place a view", 3,
        [](View& view, Rng& rng) {
@@ -2118,6 +2271,117 @@ const std::vector<Generator>& generators() {
          const DeriveFixtures& files = derive_fixtures();
          const std::string to = pick(rng, 3) == 0 ? from->get<std::string>() : *from == files.first ? files.second : files.first;
          return std::vector<Sent>{{"assembly.relink", {{"from", *from}, {"to", to}}}};
+       }},
+      // Two placed boxes jointed, then driven once or twice (under one group token or not), now and
+      // then past a limit or with the child or the parent grounded first.
+      {"drive a joint", 2,
+       [](View&, Rng& rng) {
+         json at = origin(rng);
+         json beside = at;
+         beside["x"] = at["x"].get<double>() + 3;
+         const char* types[] = {"revolute", "slider", "cylindrical"};
+         const std::size_t type = pick(rng, 3);
+         const auto placed = [](std::size_t box) {
+           return [box](const Replies& r) { return json{{"bodies", {replied(r[box], "bodyId")}}}; };
+         };
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", beside}}},
+                                {"assembly.test_placement", json(), placed(0)},
+                                {"assembly.test_placement", json(), placed(1)}};
+         const bool limited = pick(rng, 2) == 0;
+         sent.push_back({"assembly.create_joint", json(), [type, types, limited](const Replies& r) {
+                           json args = {{"parent", replied(r[2], "occurrenceId")},
+                                        {"child", replied(r[3], "occurrenceId")},
+                                        {"type", types[type]},
+                                        {"parentOrigin", "fc:" + replied(r[0], "bodyId").substr(3) + ".5"},
+                                        {"childOrigin", "fc:" + replied(r[1], "bodyId").substr(3) + ".4"}};
+                           const json bound = {{"minimum", -45}, {"maximum", 45}};
+                           if (limited) args["limits"] = type == 2 ? json::array({bound, bound}) : bound;
+                           return args;
+                         }});
+         const std::uint64_t grounding = pick(rng, 6);
+         if (grounding < 2) {
+           sent.push_back({"assembly.set_grounded", json(), [grounding](const Replies& r) {
+                             return json{{"occurrences", {replied(r[2 + grounding], "occurrenceId")}}, {"grounded", true}};
+                           }});
+         }
+         const bool grouped = pick(rng, 2) == 0;
+         const std::uint64_t drives = 1 + pick(rng, 2);
+         for (std::uint64_t i = 0; i < drives; ++i) {
+           const double value = 15.0 * static_cast<double>(pick(rng, 5)) - 15.0;
+           const double travel = static_cast<double>(pick(rng, 3));
+           sent.push_back({"assembly.set_joint_value", json(), [type, value, travel, grouped](const Replies& r) {
+                             json args = {{"joint", replied(r[4], "jointId")}};
+                             if (type == 2) args["values"] = {value, travel};
+                             else args["value"] = value;
+                             if (grouped) args["group"] = "drag";
+                             return args;
+                           }});
+         }
+         return sent;
+       }},
+      // A placement grounded and freed again, some calls asking for the state it is already in.
+      {"ground placements", 1,
+       [](View&, Rng& rng) {
+         json at = origin(rng);
+         std::vector<Sent> sent{{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", at}}},
+                                {"assembly.test_placement", json(), [](const Replies& r) {
+                                   return json{{"bodies", {replied(r[0], "bodyId")}}};
+                                 }}};
+         for (std::uint64_t i = 0, n = 1 + pick(rng, 3); i < n; ++i) {
+           const bool flag = pick(rng, 2) == 0;
+           sent.push_back({"assembly.set_grounded", json(), [flag](const Replies& r) {
+                             return json{{"occurrences", {replied(r[1], "occurrenceId")}}, {"grounded", flag}};
+                           }});
+         }
+         return sent;
+       }},
+      // A box made into a component and placed again once or twice, its copies built from the recipe.
+      {"place a component again", 1,
+       [](View&, Rng& rng) {
+         std::vector<Sent> sent{{"body.box", box_args(rng)},
+                                {"assembly.create_component", json(), [](const Replies& r) {
+                                   return json{{"bodies", {replied(r[0], "bodyId")}}};
+                                 }}};
+         for (std::uint64_t i = 0, n = 1 + pick(rng, 2); i < n; ++i) {
+           sent.push_back({"assembly.place_component", json(), [](const Replies& r) {
+                             return json{{"component", replied(r[1], "componentId")}};
+                           }});
+         }
+         return sent;
+       }},
+      // Pairs left out of interference reports, and explode states: an ignore is an undo step, an
+      // explode edit is none but is kept in the recipe, so both must come back from a rebuild.
+      {"ignore or report an interference pair", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         if (bodies.size() < 2) return std::vector<Sent>{};
+         const std::uint64_t first = pick(rng, bodies.size());
+         const std::uint64_t second = (first + 1 + pick(rng, bodies.size() - 1)) % bodies.size();
+         return std::vector<Sent>{{"assembly.set_interference_ignored",
+                                   {{"bodies", {bodies[first]["id"], bodies[second]["id"]}}, {"ignored", pick(rng, 3) != 0}}}};
+       }},
+      {"make an explode state", 1,
+       [](View& view, Rng& rng) {
+         json args = json::object();
+         if (pick(rng, 2) == 0) args["name"] = "Apart " + std::to_string(++view.names);
+         if (const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng)) {
+           if (pick(rng, 2) == 0) {
+             args["bodies"] = {(*body)["id"]};
+             args["offset"] = {{"x", 0}, {"y", 0}, {"z", size(rng) * 10}};
+           }
+         }
+         return std::vector<Sent>{{"assembly.create_explode_state", args}};
+       }},
+      {"set or clear an explode offset", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> state =
+             any_of(view.model["interference"]["explode"].get<std::vector<json>>(), rng);
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!state || !body) return std::vector<Sent>{};
+         const json offset = pick(rng, 3) == 0 ? json(nullptr) : json{{"x", size(rng)}, {"z", size(rng)}};
+         return std::vector<Sent>{
+             {"assembly.set_explode_offset", {{"explodeState", (*state)["id"]}, {"bodies", {(*body)["id"]}}, {"offset", offset}}}};
        }},
       // The tables and title blocks of the sheets: placed, changed and removed, each one step.
       {"place a sheet table", 2,

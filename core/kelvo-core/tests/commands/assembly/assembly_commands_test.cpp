@@ -59,6 +59,17 @@ TEST_F(AssemblyHandlers, RefuseWhatTheSchemaWouldHaveStopped) {
        {{"text", "hello"}}},
       {"feature.align", {{"moving", "hello"}, {"movingFace", "fc:1.4"}, {"targetFace", "fc:1.5"}}, "INVALID_ARGUMENT",
        "assembly_edit.component_placement_body_id", {{"moving", "hello"}}},
+      {"assembly.set_interference_ignored", {{"bodies", {"bd:1", "bd:1"}}}, "INVALID_ARGUMENT",
+       "assembly_edit.bodies_ignored_both_required",
+       {{"example", "{\"bodies\": [\"bd:1\", \"bd:2\"], \"ignored\": true}"}}},
+      {"assembly.set_interference_ignored", {{"bodies", {"bd:1"}}, {"ignored", true}}, "INVALID_ARGUMENT",
+       "assembly_edit.bodies_must_name_exactly", {{"example", "{\"bodies\": [\"bd:1\", \"bd:2\"]}"}}},
+      {"query.interference", {{"bodies", json::array()}}, "INVALID_ARGUMENT", "assembly_edit.nothing_you_named_holds",
+       json::object()},
+      {"assembly.set_explode_offset", {{"bodies", {"bd:1"}}, {"offset", nullptr}}, "INVALID_ARGUMENT",
+       "explode.explodestate_required_name_state", json::object()},
+      {"assembly.create_explode_state", {{"bodies", json::array()}, {"offset", {{"z", 5}}}}, "INVALID_ARGUMENT",
+       "explode.nothing_you_named_holds", json::object()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message_id);
@@ -69,6 +80,35 @@ TEST_F(AssemblyHandlers, RefuseWhatTheSchemaWouldHaveStopped) {
   }
   // An id that did not parse is named nowhere.
   EXPECT_FALSE(refusal("assembly.create_rigid_group", {{"occurrences", {"hello"}}}).contains("entities"));
+}
+
+TEST_F(AssemblyHandlers, PlacingGroundingAndDrivingRefuseWhatTheSchemaWouldHaveStopped) {
+  struct Case {
+    const char* command;
+    json args;
+    const char* message_id;
+    json message_args;
+  };
+  const char* drive_example = "{\"joint\": \"jt:1\", \"value\": 30}";
+  const std::vector<Case> cases = {
+      {"assembly.place_component", json::object(), "assembly_edit.component_required", json::object()},
+      {"assembly.set_grounded", {{"occurrences", {"oc:1"}}}, "assembly_edit.occurrences_grounded_both_required",
+       {{"example", "{\"occurrences\": [\"oc:1\"], \"grounded\": true}"}}},
+      {"assembly.set_grounded", {{"occurrences", json::array()}, {"grounded", false}}, "assembly_edit.occurrences_empty",
+       json::object()},
+      {"assembly.set_grounded", {{"occurrences", {7}}, {"grounded", false}}, "assembly_edit.placement_id",
+       {{"text", ""}}},
+      {"assembly.set_joint_value", json::object(), "joint_drive.missing", {{"missing", "both"}, {"example", drive_example}}},
+      {"assembly.set_joint_value", {{"value", 3}}, "joint_drive.missing", {{"missing", "joint"}, {"example", drive_example}}},
+      {"assembly.set_joint_value", {{"joint", 3}, {"value", 3}}, "assembly_edit.joint_id", {{"joint", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const json error = refusal(c.command, c.args);
+    EXPECT_EQ(error["code"], "INVALID_ARGUMENT") << error;
+    EXPECT_EQ(error["messageId"], c.message_id) << error;
+    EXPECT_EQ(error.value("messageArgs", json::object()), c.message_args) << error;
+  }
 }
 
 }  // namespace

@@ -23,9 +23,6 @@ class Document;
 
 namespace kelvo::assembly {
 
-// Each freedom's value followed by "°" or " mm", joined by ", ".
-std::string pose_value_text(doc::JointKind kind, const std::array<double, 3>& values);
-
 // The argument `key` ("from" or "to"), which is present, read into one slot per freedom of the
 // joint's kind; a refusal naming the joint when it does not fit.
 std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view key, const doc::Joint& joint,
@@ -61,10 +58,10 @@ struct PoseCheck {
   json& collisions;
 };
 // Checks one moving body against another at the pose: appends at most one collision record and
-// refuses only when the kernel fails. `right_box` is the box of the right shape where it stands.
+// refuses only when the kernel fails. Each box is that of its shape where it stands.
 std::optional<AssemblyRefusal> check_pose_pair(PoseCheck& pose, const doc::Body& left, const kernel::Solid& left_shape,
-                                               const doc::Body& right, const kernel::Solid& right_shape,
-                                               const Box& right_box);
+                                               const Box& left_box, const doc::Body& right,
+                                               const kernel::Solid& right_shape, const Box& right_box);
 
 // The material two exact bodies share. With no volume, whether they touch (at most 1e-6 mm apart;
 // a distance that cannot be measured counts as apart). `error` holds the boolean's failure.

@@ -46,4 +46,9 @@ std::optional<AssemblyRefusal> align_body_bodies(const doc::Document& document, 
                                                  std::uint64_t body, std::uint64_t owner,
                                                  std::vector<std::uint64_t>& bodies);
 
+// A drive of the joint whose child is `child` would move a placement that is grounded or held by
+// a grounded ancestor: everything carried with the child, and all nested in it, must be free.
+std::optional<AssemblyRefusal> check_drive_free(const doc::Document& document, const std::string& joint_text,
+                                                std::uint64_t child);
+
 }  // namespace kelvo::assembly

@@ -1,5 +1,6 @@
 #pragma once
 // The freedoms each joint kind leaves its child and the words and units messages use for them.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,5 +40,10 @@ json joint_motion_message(JointFreedom freedom);
 std::string joint_freedoms_text(doc::JointKind kind);
 // The same as a message object; rigid gives an empty message without an id.
 json joint_freedoms_message(doc::JointKind kind);
+
+// The value as format_number writes it, then "°" for a turn or " mm" for a travel: "30°", "-4 mm".
+std::string joint_value_text(double value, JointFreedom freedom);
+// Each freedom's value text in the kind's order, joined by ", "; empty for rigid.
+std::string joint_values_text(doc::JointKind kind, const std::array<double, 3>& values);
 
 }  // namespace kelvo::assembly

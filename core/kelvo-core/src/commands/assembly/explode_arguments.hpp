@@ -1,0 +1,22 @@
+#pragma once
+// What the explode commands share: the way each names its bodies, and the offset that would draw
+// them nowhere else.
+#include <optional>
+#include <vector>
+
+#include "bus/command/outcome.hpp"
+#include "document/body.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::doc {
+class Document;
+}
+
+namespace kelvo::bus {
+
+// The bodies named through `bodies` and `occurrences`, each once; a refusal when a name is wrong
+// or the names hold no body.
+std::optional<Outcome> explode_bodies(const doc::Document& document, const json& args,
+                                      std::vector<std::uint64_t>& numbers);
+
+}  // namespace kelvo::bus
