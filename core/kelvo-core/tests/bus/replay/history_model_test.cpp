@@ -2547,12 +2547,12 @@ protected:
     on.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
     std::optional<json> reply = on.reply_to(id, std::chrono::seconds(60));
     on.drain();
-    return reply ? *reply : json{{"ok", false}, {"missing", id}};
+    return reply ? std::move(*reply) : json{{"ok", false}, {"missing", id}};
   }
   json result(kelvo::test::WsClient& on, const std::string& command, json args = json::object()) {
     json reply = ask(on, command, std::move(args));
     EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply["result"];
+    return std::move(reply["result"]);
   }
 
   View look() {
@@ -2632,7 +2632,7 @@ protected:
     for (std::uint64_t step = 0; step < steps; ++step) {
       const auto [made_by, commands, must_be_accepted] = next(view);
       if (commands.empty()) continue;
-      const json before = view.model;
+      const json& before = view.model;
       bool refused = false;
       Replies replies;
       for (const Sent& one : commands) {
@@ -2649,7 +2649,7 @@ protected:
       }
       SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << made_by << "); sent:\n"
                                         << sent_log.str());
-      const View now = look();
+      View now = look();
       if (refused && commands.size() == 1) {
         // Nothing of a refused command stays: not the model, not the history, not the revision.
         ASSERT_EQ(now.model, before);
@@ -2690,10 +2690,10 @@ protected:
       ASSERT_EQ(result(*twin, "query.test_document_state"), now.model);
       ASSERT_EQ(comparable(result(*twin, "query.features")), comparable(now.features));
       if (HasFailure()) return;
-      view.features = now.features;
-      view.parameters = now.parameters;
-      view.model = now.model;
-      view.bends = now.bends;
+      view.features = std::move(now.features);
+      view.parameters = std::move(now.parameters);
+      view.model = std::move(now.model);
+      view.bends = std::move(now.bends);
     }
   }
 
