@@ -6,6 +6,7 @@
 
 #include "command_path.hpp"
 #include "document/document.hpp"
+#include "drawing/bend_tables.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "kernel/solid.hpp"
@@ -51,7 +52,9 @@ void bent_plate(CommandPath& path) {
   path.run("feature.base_flange",
            {{"profile", "pr:1.0"},
             {"rule", {{"thickness", 1.5}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}}}});
-  for (const json& edge : path.run("query.edges", {{"bodyId", "bd:1"}}).result["edges"]) {
+  // Held by name: a loop over a member of the temporary answer would read it after it is gone.
+  const kelvo::bus::Outcome edges = path.run("query.edges", {{"bodyId", "bd:1"}});
+  for (const json& edge : edges.result["edges"]) {
     const std::vector<double> p = edge["points"];
     if (edge["curve"] == "line" && p.size() == 6 && p[1] == 50 && p[4] == 50 && p[2] == 1.5 && p[5] == 1.5) {
       path.run("feature.edge_flange", {{"edges", {edge["id"]}}, {"height", 20}});
@@ -107,5 +110,22 @@ void BM_ExportSlicesBareSections(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExportSlicesBareSections)->Unit(benchmark::kMillisecond);
+
+// A bend chart's rows are worked out from the blank on every read: the development and then the
+// rows from its bend lines, beside BM_FlatPatternCommand alone.
+void BM_FlatPatternThenBendRows(benchmark::State& state) {
+  CommandPath path;
+  bent_plate(path);
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const kelvo::bus::Outcome outcome = path.run("query.flat_pattern", {{"bodyId", "bd:1"}});
+    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+    json table = kelvo::drawing::bend_table_rows(outcome.result["bendLines"]);
+    rows = table.size();
+    benchmark::DoNotOptimize(table);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_FlatPatternThenBendRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -130,8 +130,8 @@ JointDrive drive_joint_bodies(const doc::Document& document, const doc::Joint& j
   JointDrive drive;
   drive.bodies = bodies_moved_with(document, joint.child.value);
   if (drive.bodies.empty()) return drive;
-  const JointFrame from = moved_joint_frame(parent, joint.offset, joint.angle, joint.kind, joint.values);
-  const JointFrame to = moved_joint_frame(parent, joint.offset, joint.angle, joint.kind, values);
+  const JointFrame from = joint_frame_at(parent, joint.offset, joint.angle, joint.kind, joint.values);
+  const JointFrame to = joint_frame_at(parent, joint.offset, joint.angle, joint.kind, values);
   drive.carried = carry_bodies(document, drive.bodies, from, to);
   return drive;
 }

@@ -19,9 +19,9 @@ json bound_json(double value, bool present) { return present ? json(value) : jso
 void apply_freedom(JointFrame& frame, JointFreedom freedom, double value) {
   if (value == 0.0) return;
   switch (freedom) {
-    case JointFreedom::turn_z: rotate_axis_pair(frame.x_axis, frame.y_axis, value); break;
-    case JointFreedom::turn_y: rotate_axis_pair(frame.normal, frame.x_axis, value); break;
-    case JointFreedom::turn_x: rotate_axis_pair(frame.y_axis, frame.normal, value); break;
+    case JointFreedom::turn_z: turn_vector_pair(frame.x_axis, frame.y_axis, value); break;
+    case JointFreedom::turn_y: turn_vector_pair(frame.normal, frame.x_axis, value); break;
+    case JointFreedom::turn_x: turn_vector_pair(frame.y_axis, frame.normal, value); break;
     case JointFreedom::travel_x: frame.origin = add3(frame.origin, scale3(frame.x_axis, value)); break;
     case JointFreedom::travel_y: frame.origin = add3(frame.origin, scale3(frame.y_axis, value)); break;
     case JointFreedom::travel_z: frame.origin = add3(frame.origin, scale3(frame.normal, value)); break;
@@ -32,7 +32,9 @@ void apply_freedom(JointFrame& frame, JointFreedom freedom, double value) {
 
 using namespace joint_frames_detail;
 
-void rotate_axis_pair(Vec3& a, Vec3& b, double degrees) {
+double cross_product_length(const Vec3& a, const Vec3& b) { return length(cross3(a, b)); }
+
+void turn_vector_pair(Vec3& a, Vec3& b, double degrees) {
   if (degrees == 0.0) return;
   const double radians = degrees * kPi / 180.0;
   const double c = std::cos(radians);
@@ -47,12 +49,12 @@ JointFrame joint_rest_frame(const JointFrame& parent, const Vec3& offset, double
   JointFrame frame = parent;
   frame.origin = add3(add3(add3(parent.origin, scale3(parent.x_axis, offset.x)), scale3(parent.y_axis, offset.y)),
                       scale3(parent.normal, offset.z));
-  rotate_axis_pair(frame.x_axis, frame.y_axis, angle);
+  turn_vector_pair(frame.x_axis, frame.y_axis, angle);
   return frame;
 }
 
-JointFrame moved_joint_frame(const JointFrame& parent, const Vec3& offset, double angle, doc::JointKind kind,
-                             const std::array<double, 3>& values) {
+JointFrame joint_frame_at(const JointFrame& parent, const Vec3& offset, double angle, doc::JointKind kind,
+                          const std::array<double, 3>& values) {
   JointFrame frame = joint_rest_frame(parent, offset, angle);
   const auto freedoms = joint_freedoms(kind);
   if (kind == doc::JointKind::pin_slot) {
@@ -103,7 +105,7 @@ std::optional<JointFrame> joint_origin_of_face(const kernel::Face& face) {
 }
 
 std::optional<AsBuilt> capture_as_built(const JointFrame& parent, const JointFrame& child) {
-  if (length(cross3(parent.normal, child.normal)) > 1e-12) return std::nullopt;
+  if (cross_product_length(parent.normal, child.normal) > 1e-12) return std::nullopt;
   AsBuilt captured;
   captured.flip = dot3(parent.normal, child.normal) < 0.0;
   const Vec3 x = captured.flip ? negated(child.x_axis) : child.x_axis;
@@ -115,8 +117,8 @@ std::optional<AsBuilt> capture_as_built(const JointFrame& parent, const JointFra
 }
 
 bool frames_coincide(const JointFrame& goal, const JointFrame& moving) {
-  return length(sub3(goal.origin, moving.origin)) <= 1e-7 && length(cross3(goal.normal, moving.normal)) <= 1e-12 &&
-         dot3(goal.normal, moving.normal) > 0.0 && length(cross3(goal.x_axis, moving.x_axis)) <= 1e-12 &&
+  return length(sub3(goal.origin, moving.origin)) <= 1e-7 && cross_product_length(goal.normal, moving.normal) <= 1e-12 &&
+         dot3(goal.normal, moving.normal) > 0.0 && cross_product_length(goal.x_axis, moving.x_axis) <= 1e-12 &&
          dot3(goal.x_axis, moving.x_axis) > 0.0;
 }
 

@@ -315,7 +315,7 @@ std::optional<AssemblyRefusal> read_links(const json& links, Study& study, const
       origin_refused = true;
       return std::nullopt;
     }
-    motion.current = moved_joint_frame(motion.parent, linked->offset, linked->angle, linked->kind, linked->values);
+    motion.current = joint_frame_at(motion.parent, linked->offset, linked->angle, linked->kind, linked->values);
     motion.moved = bodies_moved_with(study.document, linked->child.value);
     study.motions.push_back(std::move(motion));
   }
@@ -490,7 +490,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
       }
       pose.motion_values.push_back(values);
       pose.frames.push_back(
-          moved_joint_frame(motion.parent, motion.joint->offset, motion.joint->angle, motion.joint->kind, values));
+          joint_frame_at(motion.parent, motion.joint->offset, motion.joint->angle, motion.joint->kind, values));
     }
     std::vector<json> motions;
     for (std::size_t m = 0; m < study.motions.size(); ++m) {
@@ -646,7 +646,7 @@ StudyAnswer run_study(const doc::Document& document, const json& args, const Ori
     answer.origin_refused = true;
     return answer;
   }
-  studied.current = moved_joint_frame(studied.parent, joint->offset, joint->angle, joint->kind, joint->values);
+  studied.current = joint_frame_at(studied.parent, joint->offset, joint->angle, joint->kind, joint->values);
   studied.moved = bodies_moved_with(document, joint->child.value);
   if (studied.moved.empty()) {
     return refuse(AssemblyRefusal{ErrorCode::result_invalid, nothing_moves, nothing_moves_hint, {{"name", joint->name}},

@@ -265,3 +265,98 @@ double default_sheet_width() { return catalog::sheet_sizes().front().longEdge; }
 double default_sheet_height() { return catalog::sheet_sizes().front().shortEdge; }
 
 }  // namespace kelvo::drawing
+
+namespace kelvo::drawing {
+namespace table_arguments_detail {
+
+using drawing_arguments_detail::EntityReader;
+using drawing_arguments_detail::resolve_entity;
+using Template = MessageTemplate;
+
+constexpr std::string_view bom_hint_text =
+    "A BOM table is \"bt:<n>\", e.g. \"bt:1\". query.drawings lists every one this document holds, on the sheet it "
+    "is placed on.";
+constexpr std::string_view revision_hint_text =
+    "A revision table is \"rt:<n>\", e.g. \"rt:1\". query.drawings lists every one this document holds, on the "
+    "sheet it is placed on.";
+constexpr std::string_view bend_hint_text =
+    "A bend table is \"bn:<n>\", e.g. \"bn:1\". query.drawings lists every one this document holds, on the view "
+    "it is drawn for.";
+
+const EntityReader bom_reader{
+    "bom",
+    doc::EntityKind::bom_table,
+    {"drawing_bom.bom_required_name_bom", "`bom` is required - name the BOM table to act on."},
+    {"drawing_bom.bom_required_name_bom.hint", bom_hint_text},
+    {"drawing_bom.not_table_id", "\"{id}\" is not a BOM table ID."},
+    {"drawing_bom.not_table_id.hint", bom_hint_text},
+    "id",
+    {"entity.unknown_bom_table", "No BOM table {id} exists in this document."},
+    {"entity.unknown_bom_table.hint",
+     "query.drawings lists every BOM table this document holds, on the sheet it is placed on; drawing.insert_bom "
+     "makes one."}};
+const EntityReader revision_reader{
+    "table",
+    doc::EntityKind::revision_table,
+    {"drawing_revision_table.table_required_name_revision", "`table` is required - name the revision table to act on."},
+    {"drawing_revision_table.table_required_name_revision.hint", revision_hint_text},
+    {"drawing_revision_table.not_table_id", "\"{id}\" is not a revision table ID."},
+    {"drawing_revision_table.not_table_id.hint", revision_hint_text},
+    "id",
+    {"entity.unknown_revision_table", "No revision table {id} exists in this document."},
+    {"entity.unknown_revision_table.hint",
+     "query.drawings lists every revision table this document holds, on the sheet it is placed on; "
+     "drawing.insert_revision_table makes one."}};
+
+constexpr std::string_view title_block_hint_text =
+    "A title block is \"tb:<n>\", e.g. \"tb:1\". query.drawings lists every one this document holds, on the sheet "
+    "it is placed on.";
+const EntityReader title_block_reader{
+    "block",
+    doc::EntityKind::title_block,
+    {"drawing_title_block.block_required_name_title", "`block` is required - name the title block to act on."},
+    {"drawing_title_block.block_required_name_title.hint", title_block_hint_text},
+    {"drawing_title_block.not_block_id", "\"{id}\" is not a title block ID."},
+    {"drawing_title_block.not_block_id.hint", title_block_hint_text},
+    "id",
+    {"entity.unknown_title_block", "No title block {id} exists in this document."},
+    {"entity.unknown_title_block.hint",
+     "query.drawings lists every title block this document holds, on the sheet it is placed on; "
+     "drawing.insert_title_block makes one."}};
+
+const EntityReader bend_reader{
+    "bendTable",
+    doc::EntityKind::bend_table,
+    {"drawing_bend_table.bendtable_required_name_bend", "`bendTable` is required - name the bend table to act on."},
+    {"drawing_bend_table.bendtable_required_name_bend.hint", bend_hint_text},
+    {"drawing_bend_table.bend_table_id", "\"{id}\" is not a bend table ID."},
+    {"drawing_bend_table.bend_table_id.hint", bend_hint_text},
+    "id",
+    {"entity.unknown_bend_table", "No bend table {id} exists in this document."},
+    {"entity.unknown_bend_table.hint",
+     "query.drawings lists every bend table this document holds, on the view it is drawn for; "
+     "drawing.insert_bend_table makes one."}};
+
+}  // namespace table_arguments_detail
+
+using namespace table_arguments_detail;
+
+ResolvedEntity resolve_bom_table_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(bom_reader, args, [&](std::string_view id) { return doc::find_bom_table(document, id); });
+}
+
+ResolvedEntity resolve_revision_table_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(revision_reader, args,
+                        [&](std::string_view id) { return doc::find_revision_table(document, id); });
+}
+
+ResolvedEntity resolve_title_block_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(title_block_reader, args,
+                        [&](std::string_view id) { return doc::find_title_block(document, id); });
+}
+
+ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(bend_reader, args, [&](std::string_view id) { return doc::find_bend_table(document, id); });
+}
+
+}  // namespace kelvo::drawing

@@ -155,25 +155,35 @@ std::string sheet_size_text(double width, double height) {
   return format_fixed3(width) + " x " + format_fixed3(height);
 }
 
+std::string title_block_cell_value(const TitleBlockCellSources& sources, std::string_view key) {
+  const doc::TitleBlock& block = sources.block;
+  if (key == "company") return block.company;
+  if (key == "title") return std::string(sources.title);
+  if (key == "drawn") return block.drawn;
+  if (key == "checked") return block.checked;
+  if (key == "approved") return block.approved;
+  if (key == "partNumber") return sources.metadata.partNumber;
+  if (key == "rev") return std::string(sources.latest_revision);
+  if (key == "date") return block.date;
+  if (key == "material") return sources.metadata.material;
+  if (key == "size") return sheet_size_text(sources.sheet.width, sources.sheet.height);
+  if (key == "scale") return scale_text(sources.sheet.scale);
+  if (key == "projection") return std::string(sources.projection);
+  if (key == "sheet") return std::string(sources.sheet_number);
+  return {};
+}
+
 json title_block_json(const doc::Document& document, const doc::Drawing& drawing, const doc::Sheet& sheet,
                       const doc::TitleBlock& block) {
   const doc::PartMetadata& metadata = document.metadata();
   const bool asme = drawing.standard == doc::DraftingStandard::asme;
-  const auto value_of = [&](std::string_view key) -> std::string {
-    if (key == "company") return block.company;
-    if (key == "drawn") return block.drawn;
-    if (key == "checked") return block.checked;
-    if (key == "approved") return block.approved;
-    if (key == "date") return block.date;
-    if (key == "title") return metadata.description.empty() ? document.name() : metadata.description;
-    if (key == "partNumber") return metadata.partNumber;
-    if (key == "rev") return latest_revision(document, sheet);
-    if (key == "material") return metadata.material;
-    if (key == "size") return sheet_size_text(sheet.width, sheet.height);
-    if (key == "scale") return scale_text(sheet.scale);
-    if (key == "projection") return drawing.projection == doc::ProjectionAngle::third ? "THIRD ANGLE" : "FIRST ANGLE";
-    return sheet_number_text(drawing, sheet);
-  };
+  const std::string title = metadata.description.empty() ? document.name() : metadata.description;
+  const std::string revision = latest_revision(document, sheet);
+  const std::string number = sheet_number_text(drawing, sheet);
+  const TitleBlockCellSources sources{
+      block, title, metadata, revision, sheet,
+      drawing.projection == doc::ProjectionAngle::third ? "THIRD ANGLE" : "FIRST ANGLE", number};
+  const auto value_of = [&](std::string_view key) { return title_block_cell_value(sources, key); };
   json cells = json::array();
   for (const TitleCell& cell : title_cells) {
     cells.push_back({{"key", cell.key},

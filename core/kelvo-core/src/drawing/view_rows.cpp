@@ -14,8 +14,4 @@ json view_hole_snaps(const doc::Document&, const doc::View&, const ViewBasis&) {
 
 json view_hole_tables_json(const doc::Document&, const doc::View&, const ViewBasis&) { return json::array(); }
 
-json bend_table_rows(const json&) { return json::array(); }
-
-json view_bend_tables_json(const doc::View&, const json&, bool) { return json::array(); }
-
 }  // namespace kelvo::drawing

@@ -28,7 +28,21 @@ void expect_frame(const JointFrame& got, const JointFrame& want) {
   expect_vec(got.normal, want.normal, "Z");
 }
 
-TEST(MovedJointFrame, FreedomsApplyInTheirOrderOnTheAxesTheEarlierOnesLeft) {
+TEST(JointArithmetic, TurnsAreExactAtZeroAndCrossLengthsTellParallelDirections) {
+  Vec3 x{1, 0, 0}, y{0, 1, 0};
+  turn_vector_pair(x, y, 0.0);
+  EXPECT_EQ(x.x, 1.0);
+  EXPECT_EQ(y.y, 1.0);
+  EXPECT_EQ(x.y, 0.0);
+  turn_vector_pair(x, y, 90.0);
+  expect_vec(x, {0, 1, 0}, "X turned a quarter");
+  expect_vec(y, {-1, 0, 0}, "Y turned a quarter");
+  EXPECT_EQ(cross_product_length({1, 0, 0}, {2, 0, 0}), 0.0);
+  EXPECT_EQ(cross_product_length({1, 0, 0}, {0, 1, 0}), 1.0);
+  EXPECT_EQ(cross_product_length({0, 0, 0}, {0, 1, 0}), 0.0);
+}
+
+TEST(JointFrameAt, FreedomsApplyInTheirOrderOnTheAxesTheEarlierOnesLeft) {
   struct Case {
     const char* what;
     JointKind kind;
@@ -46,7 +60,7 @@ TEST(MovedJointFrame, FreedomsApplyInTheirOrderOnTheAxesTheEarlierOnesLeft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expect_frame(moved_joint_frame(world, {}, 0, c.kind, c.values), c.expected);
+    expect_frame(joint_frame_at(world, {}, 0, c.kind, c.values), c.expected);
   }
   // The offset is in the parent's own axes and the angle turns about its Z before any freedom.
   const JointFrame side{{5, 5, 5}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
@@ -54,7 +68,7 @@ TEST(MovedJointFrame, FreedomsApplyInTheirOrderOnTheAxesTheEarlierOnesLeft) {
   // An angle of exactly zero leaves the axes bit for bit.
   const JointFrame odd{{1, 2, 3}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, {0, 0, 1}};
   EXPECT_EQ(joint_rest_frame(odd, {}, 0.0), odd);
-  EXPECT_EQ(moved_joint_frame(odd, {}, 0.0, JointKind::ball, {0, 0, 0}), odd);
+  EXPECT_EQ(joint_frame_at(odd, {}, 0.0, JointKind::ball, {0, 0, 0}), odd);
 }
 
 TEST(JointValuesAndLimits, OneEntryPerFreedomAndNullForAnAbsentBound) {

@@ -91,5 +91,24 @@ TEST(SheetTables, TitleBlockCellsAreDerivedOnEveryRead) {
   EXPECT_EQ(read["rev"]["value"], "Z");
 }
 
+TEST(SheetTables, EachCellKeyReadsItsOwnSourceAndNoOtherKeyReadsAnything) {
+  const doc::TitleBlock block{"tb:1", 1, 0, 0, "Acme", "AB", "CD", "EF", "2026-09-05"};
+  doc::PartMetadata metadata;
+  metadata.partNumber = "BR-1";
+  metadata.material = "6061-T6";
+  doc::Sheet sheet;
+  sheet.width = 100;
+  sheet.height = 50.25;
+  sheet.scale = 1.0 / 3;
+  const TitleBlockCellSources sources{block, "Bracket", metadata, "C", sheet, "THIRD ANGLE", "2 OF 3"};
+  const std::pair<const char*, const char*> cells[] = {
+      {"company", "Acme"},     {"title", "Bracket"},   {"drawn", "AB"},           {"checked", "CD"},
+      {"approved", "EF"},      {"partNumber", "BR-1"}, {"rev", "C"},              {"date", "2026-09-05"},
+      {"material", "6061-T6"}, {"size", "100 x 50.25"}, {"scale", "1:3"},         {"projection", "THIRD ANGLE"},
+      {"sheet", "2 OF 3"},     {"Title", ""},          {"title ", ""},            {"", ""},
+  };
+  for (const auto& [key, value] : cells) EXPECT_EQ(title_block_cell_value(sources, key), value) << key;
+}
+
 }  // namespace
 }  // namespace kelvo::drawing

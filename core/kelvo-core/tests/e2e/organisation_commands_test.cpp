@@ -430,6 +430,11 @@ TEST_F(Organisation, DeletionIsOneStepInRequestOrderAndRefusesWhatAPictureShows)
   const std::string plane = result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 25}})["planeId"];
   ok("assembly.create_explode_state", {{"bodies", {other}}, {"offset", xyz(0, 0, 40)}});  // ex:1 offsets bd:2
   ok("assembly.create_section_state", {{"origin", xyz(0, 0, 0)}, {"normal", xyz(0, 0, 1)}});
+  // vw:1 draws whatever the model holds, so it holds no body; vw:2 is drawn of bd:2 alone.
+  const std::string drawing = result_of("drawing.create", {{"standard", "iso"}})["drawing"];
+  const std::string sheet = result_of("drawing.add_sheet", {{"drawing", drawing}})["sheet"];
+  ok("drawing.place_view", {{"sheet", sheet}, {"name", "Side"}});
+  ok("drawing.place_view", {{"sheet", sheet}, {"name", "Front"}, {"bodies", {other}}, {"x", 60}});
   folder();
 
   const auto none_called = [](const char* id, const char* hint) {
@@ -440,7 +445,7 @@ TEST_F(Organisation, DeletionIsOneStepInRequestOrderAndRefusesWhatAPictureShows)
       "doc.delete",
       {
           {"held by an explode state", {{"entities", {body, other}}}, "INVALID_ARGUMENT", "delete.held_by_picture",
-           {{"id", other}, {"holders", "ex:1 (Explode1)"}}, {other}},
+           {{"id", other}, {"holders", "ex:1 (Explode1), vw:2 (Front)"}}, {other}},
           {"a base plane", {{"entities", {"dp:1"}}}, "INVALID_ARGUMENT", "delete.base_plane", {{"id", "dp:1"}}, {"dp:1"}},
           none_called("dp:4", "delete.base_plane.hint"),
           {"a section state", {{"entities", {"sx:1"}}}, "INVALID_ARGUMENT", "delete.saved_picture", {{"id", "sx:1"}},
@@ -481,8 +486,11 @@ TEST_F(Organisation, DeletionIsOneStepInRequestOrderAndRefusesWhatAPictureShows)
   EXPECT_EQ(filed_in().count(body), 1u);
   EXPECT_EQ(filed_in().count(drawn), 1u);
 
-  // Once the explode state lets it go, the body can be deleted, under its own name.
+  // Once the explode state and the view let it go, the body can be deleted, under its own name.
   ok("assembly.delete_display_state", {{"state", "ex:1"}});
+  const json still_drawn = refused_unchanged("doc.delete", {{"entities", {other}}});
+  EXPECT_EQ(still_drawn["messageArgs"]["holders"], "vw:2 (Front)");
+  ok("drawing.remove_view", {{"view", "vw:2"}});
   const std::string name = name_of(other);
   ASSERT_FALSE(name.empty());
   ok("doc.delete", {{"entities", {other}}});

@@ -181,7 +181,7 @@ Outcome create_joint(Context& context) {
       if (args.contains(key)) return Outcome::failure(key_with_as_built, {{"key", key}});
     }
   }
-  Vec3 offset = point_argument(args, "offset");
+  Vec3 offset = optional_point_argument(args, "offset");
   double angle = fields.angle.find(args).value_or(0.0);
   bool flip = fields.flip.read(args);
   const std::string parent_origin = fields.parent_origin.find(args).value_or(std::string());

@@ -32,7 +32,7 @@ json offset_schema(std::string description) {
           {"additionalProperties", false}};
 }
 
-Vec3 point_argument(const json& args, std::string_view key) {
+Vec3 optional_point_argument(const json& args, std::string_view key) {
   const auto found = args.find(key);
   if (found == args.end() || !found->is_object()) return {};
   const auto member = [&](const char* name) {

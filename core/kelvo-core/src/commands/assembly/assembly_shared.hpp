@@ -24,7 +24,7 @@ Outcome assembly_refusal(assembly::AssemblyRefusal refusal);
 // {x, y, z} numbers in millimetres, no other members, none required.
 json offset_schema(std::string description);
 // The object argument's x, y and z; absent, or a member missing: 0.
-Vec3 point_argument(const json& args, std::string_view key);
+Vec3 optional_point_argument(const json& args, std::string_view key);
 
 // The joint origin of the face an argument names; `whose` ("parent", "child", "moving", "target")
 // says in the refusal which part it was to be on. The face's body number goes to `body`.

@@ -122,7 +122,7 @@ Outcome align(Context& context) {
     return Outcome::failure(target_moves, {{"target_face", target_face}, {"moving", moving}}, {target_face, moving});
   }
 
-  const Vec3 offset = point_argument(args, "offset");
+  const Vec3 offset = optional_point_argument(args, "offset");
   const double angle = fields.angle.find(args).value_or(0.0);
   const assembly::JointFrame from = fields.flip.read(args) ? assembly::flipped_frame(moving_frame) : moving_frame;
   const assembly::JointFrame goal = assembly::joint_rest_frame(target_frame, offset, angle);

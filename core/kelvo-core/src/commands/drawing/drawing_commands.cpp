@@ -20,7 +20,19 @@
   command(drawing_flat_pattern_view)    \
   command(drawing_remove_view)          \
   command(drawing_set_view)             \
-  command(query_view_geometry)
+  command(query_view_geometry)          \
+  command(drawing_insert_bom)           \
+  command(drawing_set_bom)              \
+  command(drawing_remove_bom)           \
+  command(drawing_insert_revision_table) \
+  command(drawing_set_revision_table)   \
+  command(drawing_remove_revision_table) \
+  command(drawing_insert_title_block)   \
+  command(drawing_remove_title_block)   \
+  command(drawing_set_title_block)      \
+  command(drawing_insert_bend_table)    \
+  command(drawing_remove_bend_table)    \
+  command(drawing_set_bend_table)
 
 namespace kelvo::bus {
 

@@ -179,6 +179,34 @@ json views_state(const doc::Sheet& sheet) {
   return views;
 }
 
+// What is placed on a sheet beside its views: its parts lists, revision tables with their rows,
+// its title block's place and words, and the bend charts of its views.
+json sheet_tables_state(const doc::Sheet& sheet) {
+  json boms = json::array();
+  for (const doc::BomTable& table : sheet.boms) {
+    boms.push_back({table.id, table.x, table.y, static_cast<int>(table.mode), static_cast<int>(table.direction),
+                    table.columns});
+  }
+  json revisions = json::array();
+  for (const doc::RevisionTable& table : sheet.revisionTables) {
+    json rows = json::array();
+    for (const doc::RevisionRow& row : table.rows) rows.push_back({row.zone, row.rev, row.description, row.date, row.approved});
+    revisions.push_back({table.id, table.x, table.y, static_cast<int>(table.direction), std::move(rows)});
+  }
+  json block;
+  if (const std::optional<doc::TitleBlock>& held = sheet.titleBlock) {
+    block = {held->id, held->x, held->y, held->company, held->drawn, held->checked, held->approved, held->date};
+  }
+  json bends = json::array();
+  for (const doc::View& view : sheet.views) {
+    for (const doc::BendTable& table : view.bendTables) {
+      bends.push_back({view.id, table.id, table.x, table.y, static_cast<int>(table.direction)});
+    }
+  }
+  return {{"boms", std::move(boms)}, {"revisionTables", std::move(revisions)}, {"titleBlock", std::move(block)},
+          {"bendTables", std::move(bends)}};
+}
+
 // Each drawing with its sheets in order, as far as the drawing commands set them.
 json drawings_state(const doc::Document& document) {
   json drawings = json::array();
@@ -188,7 +216,8 @@ json drawings_state(const doc::Document& document) {
       sheets.push_back({{"id", sheet.id},
                         {"name", sheet.name},
                         {"size", {sheet.width, sheet.height, sheet.scale}},
-                        {"views", views_state(sheet)}});
+                        {"views", views_state(sheet)},
+                        {"tables", sheet_tables_state(sheet)}});
     }
     drawings.push_back({{"id", drawing.id},
                         {"name", drawing.name},
@@ -2353,6 +2382,77 @@ const std::vector<Generator>& generators() {
          const json offset = pick(rng, 3) == 0 ? json(nullptr) : json{{"x", size(rng)}, {"z", size(rng)}};
          return std::vector<Sent>{
              {"assembly.set_explode_offset", {{"explodeState", (*state)["id"]}, {"bodies", {(*body)["id"]}}, {"offset", offset}}}};
+       }},
+      // The tables and title blocks of the sheets: placed, changed and removed, each one step.
+      {"place a sheet table", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> sheets;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) sheets.push_back(sheet["id"]);
+         }
+         const std::optional<json> sheet = any_of(sheets, rng);
+         if (!sheet) return std::vector<Sent>{};
+         json args = {{"sheet", *sheet}};
+         if (pick(rng, 3) == 0) args["x"] = static_cast<double>(pick(rng, 200));
+         if (pick(rng, 3) == 0) args["direction"] = pick(rng, 2) == 0 ? "up" : "down";
+         switch (pick(rng, 3)) {
+           case 0:
+             if (pick(rng, 2) == 0) args["columns"] = {"item", "custom.finish", "material"};
+             if (pick(rng, 2) == 0) args["mode"] = "structured";
+             return std::vector<Sent>{{"drawing.insert_bom", args}};
+           case 1:
+             if (pick(rng, 2) == 0) args["rows"] = {{{"rev", "A"}, {"description", "First issue"}, {"date", "2026-09-05"}}};
+             return std::vector<Sent>{{"drawing.insert_revision_table", args}};
+           default:
+             args.erase("direction");
+             // A second block on a sheet is refused, which must leave nothing behind either.
+             args["fields"] = {{"drawn", "AB"}, {"date", pick(rng, 2) == 0 ? "2024-02-29" : ""}};
+             return std::vector<Sent>{{"drawing.insert_title_block", args}};
+         }
+       }},
+      {"change or remove a sheet table", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> placed;  // {command family, argument, id}
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& table : sheet["tables"]["boms"]) placed.push_back({"bom", "bom", table[0]});
+             for (const json& table : sheet["tables"]["revisionTables"]) {
+               placed.push_back({"revision_table", "table", table[0]});
+             }
+             if (!sheet["tables"]["titleBlock"].is_null()) {
+               placed.push_back({"title_block", "block", sheet["tables"]["titleBlock"][0]});
+             }
+             for (const json& table : sheet["tables"]["bendTables"]) placed.push_back({"bend_table", "bendTable", table[1]});
+           }
+         }
+         const std::optional<json> table = any_of(placed, rng);
+         if (!table) return std::vector<Sent>{};
+         const std::string family = (*table)[0];
+         json args = {{(*table)[1].get<std::string>(), (*table)[2]}};
+         if (pick(rng, 3) == 0) return std::vector<Sent>{{"drawing.remove_" + family, args}};
+         args["y"] = static_cast<double>(pick(rng, 100));
+         if (family == "revision_table" && pick(rng, 2) == 0) {
+           args["rows"] = {{{"rev", "B"}, {"description", "Hole moved"}}, {{"rev", "A"}, {"description", "x"}}};
+         }
+         if (family == "title_block") args["fields"] = {{"company", pick(rng, 2) == 0 ? "Acme" : ""}};
+         if (family == "bom" && pick(rng, 2) == 0) args["columns"] = {"name"};
+         return std::vector<Sent>{{"drawing.set_" + family, args}};
+       }},
+      {"chart the bends of a blank", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> blanks;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) {
+               if (placed["flatPattern"].get<bool>()) blanks.push_back(placed["id"]);
+             }
+           }
+         }
+         const std::optional<json> blank = any_of(blanks, rng);
+         if (!blank) return std::vector<Sent>{};
+         json args = {{"view", *blank}};
+         if (pick(rng, 2) == 0) args["direction"] = "up";
+         return std::vector<Sent>{{"drawing.insert_bend_table", args}};
        }},
       // Replacing: any placement shows any component, or a part from a file's bytes, at the pose
       // measured on it; a placement whose part cannot be measured refuses and changes nothing.

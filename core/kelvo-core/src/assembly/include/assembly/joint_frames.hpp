@@ -15,15 +15,17 @@ namespace kelvo::assembly {
 using JointFrame = PlaneFrame;
 
 // Turns A towards B by `degrees`, both from their old values; exactly 0 leaves them bit for bit.
-void rotate_axis_pair(Vec3& a, Vec3& b, double degrees);
+void turn_vector_pair(Vec3& a, Vec3& b, double degrees);
+// The length of a × b: zero for parallel or zero vectors, the test of two directions lining up.
+double cross_product_length(const Vec3& a, const Vec3& b);
 
 // The parent frame moved by `offset` (in its own axes) and turned about its Z by `angle`, with no
 // freedom applied.
 JointFrame joint_rest_frame(const JointFrame& parent, const Vec3& offset, double angle);
 // The rest frame with the kind's freedoms applied in order, each about or along the axes the ones
 // before it left; a pin slot travels before it turns, so its slot runs along the unturned X.
-JointFrame moved_joint_frame(const JointFrame& parent, const Vec3& offset, double angle, doc::JointKind kind,
-                             const std::array<double, 3>& values);
+JointFrame joint_frame_at(const JointFrame& parent, const Vec3& offset, double angle, doc::JointKind kind,
+                          const std::array<double, 3>& values);
 // The frame turned half a turn about its own Y: X and Z reversed, never a reflection.
 JointFrame flipped_frame(JointFrame frame);
 

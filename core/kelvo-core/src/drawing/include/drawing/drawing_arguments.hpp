@@ -51,3 +51,14 @@ double default_sheet_width();
 double default_sheet_height();
 
 }  // namespace kelvo::drawing
+
+namespace kelvo::drawing {
+
+// The tables and the title block named by their own argument (`bom`, `table`, `block`,
+// `bendTable`), each with its family's sentences for a missing, malformed or unknown id.
+ResolvedEntity resolve_bom_table_argument(const doc::Document& document, const json& args);
+ResolvedEntity resolve_revision_table_argument(const doc::Document& document, const json& args);
+ResolvedEntity resolve_title_block_argument(const doc::Document& document, const json& args);
+ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const json& args);
+
+}  // namespace kelvo::drawing

@@ -33,6 +33,19 @@ std::string format_fixed3(double value);
 // The size table's label when the two lengths are one of its rows either way round, else
 // "<width> x <height>".
 std::string sheet_size_text(double width, double height);
+// What one title block's cells are read from, lent for one build.
+struct TitleBlockCellSources {
+  const doc::TitleBlock& block;
+  std::string_view title;  // the metadata's description, else the document's name
+  const doc::PartMetadata& metadata;
+  std::string_view latest_revision;
+  const doc::Sheet& sheet;
+  std::string_view projection;    // "THIRD ANGLE" or "FIRST ANGLE"
+  std::string_view sheet_number;  // "2 OF 3"
+};
+// The text of the cell by its exact key; the empty text for any other key.
+std::string title_block_cell_value(const TitleBlockCellSources& sources, std::string_view key);
+
 // `drawing` owns `sheet`, which carries `block`.
 json title_block_json(const doc::Document& document, const doc::Drawing& drawing, const doc::Sheet& sheet,
                       const doc::TitleBlock& block);

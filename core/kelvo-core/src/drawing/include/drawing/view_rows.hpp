@@ -2,10 +2,12 @@
 // The rows a view's picture carries beside its curves and snap lists: its dimensions, annotations
 // and GD&T symbols measured now, its hole snap points, and its hole and bend tables with their
 // derived rows, all in the view's whole, unbroken picture (the view geometry fits them to what is
-// drawn). Until the measuring of drawing annotations and tables is built, each answers an empty
-// list, so every reader already sees the reply's final shape.
+// drawn). The bend tables' rows are worked out from the blank (bend_tables.hpp); until the
+// measuring of the other annotations and tables is built, each answers an empty list, so every
+// reader already sees the reply's final shape.
 #include "document/document.hpp"
 #include "document/drawing.hpp"
+#include "drawing/bend_tables.hpp"
 #include "drawing/view_frames.hpp"
 #include "kelvo/json.hpp"
 
@@ -18,9 +20,5 @@ json view_annotation_rows(const doc::Document& document, const doc::View& view, 
 json view_gdt_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis);
 json view_hole_snaps(const doc::Document& document, const doc::View& view, const ViewBasis& basis);
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis);
-// The bend rows of a flat pattern's bend lines.
-json bend_table_rows(const json& bend_lines);
-// `dangling`: the view shows no developed blank.
-json view_bend_tables_json(const doc::View& view, const json& bend_rows, bool dangling);
 
 }  // namespace kelvo::drawing

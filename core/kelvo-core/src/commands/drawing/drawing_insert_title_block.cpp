@@ -1,0 +1,48 @@
+// drawing.insert_title_block: the one block that names a sheet's print.
+#include "bus/command/command_def.hpp"
+#include "drawing/table_edits.hpp"
+#include "drawing_replies.hpp"
+#include "title_block_fields.hpp"
+
+namespace kelvo::bus {
+namespace drawing_insert_title_block_detail {
+
+struct DrawingInsertTitleBlockArguments {
+  TextField sheet{"sheet",
+                  "The sheet to place the block on, e.g. \"sh:1\". A sheet ID is unique in the document, so there is "
+                  "no drawing to name beside it.",
+                  {.required = true}};
+  TitleBlockFields block;
+  SchemaField group = drawing_group_field();
+};
+
+Outcome insert(Context& context) { return run_drawing_edit(context, drawing::insert_title_block); }
+
+}  // namespace drawing_insert_title_block_detail
+
+CommandDef drawing_insert_title_block() {
+  using namespace drawing_insert_title_block_detail;
+  const DrawingInsertTitleBlockArguments& fields = argument_fields<DrawingInsertTitleBlockArguments>();
+  return {
+      .name = "drawing.insert_title_block",
+      .summary =
+          "Place the title block on a sheet. Only five cells are stored - company, drawn, checked, approved and the "
+          "date of issue; every other cell is derived on every read, so it can never disagree with the document: the "
+          "title is the document's description, or its name; the drawing number, material and revision come from the "
+          "document's metadata record, the latest rev from the sheet's revision table when one has rows; SHEET n OF m "
+          "from the sheet's place in its drawing; the scale, the size by name and the projection angle. A sheet "
+          "carries exactly one; left out, it sits in the lower-right corner 10 mm in from both edges with every word "
+          "empty. The reply's cells give each cell's label (ISO 7200's wording on an ISO drawing, ASME Y14.100's on "
+          "an ASME one), value, place and size, which is what a client draws from. Undoable, and it is not a "
+          "modelling step: it adds nothing to the timeline and changes no geometry.",
+      .schema =
+          object_schema({fields.sheet, fields.block.x, fields.block.y, fields.block.fields, fields.group}),
+      .handler = insert,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      // Every drawing command is: a record about a model may outlive what it names.
+      .replay_references = ReplayReferences::lenient,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,38 @@
+// drawing.remove_title_block: a sheet's title block off it.
+#include "bus/command/command_def.hpp"
+#include "drawing/table_edits.hpp"
+#include "drawing_replies.hpp"
+
+namespace kelvo::bus {
+namespace drawing_remove_title_block_detail {
+
+struct DrawingRemoveTitleBlockArguments {
+  TextField block{"block",
+                  "The title block to remove, e.g. \"tb:1\". A block ID is unique in the document, so there is no sheet "
+                  "to name beside it. query.drawings lists every one, on the sheet it is placed on.",
+                  {.required = true}};
+  SchemaField group = drawing_group_field();
+};
+
+Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_title_block); }
+
+}  // namespace drawing_remove_title_block_detail
+
+CommandDef drawing_remove_title_block() {
+  using namespace drawing_remove_title_block_detail;
+  const DrawingRemoveTitleBlockArguments& fields = argument_fields<DrawingRemoveTitleBlockArguments>();
+  return {
+      .name = "drawing.remove_title_block",
+      .summary = "Take the title block off its sheet. The five stored words go with it; the derived cells were never "
+                 "stored, so nothing about the document changes. Undoable, and one Ctrl+Z puts the block back with "
+                 "every word exactly as it was.",
+      .schema = object_schema({fields.block, fields.group}),
+      .handler = remove,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      // Every drawing command is: a record about a model may outlive what it names.
+      .replay_references = ReplayReferences::lenient,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,44 @@
+// drawing.set_bend_table: where a bend chart sits or which way it reads.
+#include "bend_table_fields.hpp"
+#include "bus/command/command_def.hpp"
+#include "drawing/table_edits.hpp"
+#include "drawing_replies.hpp"
+
+namespace kelvo::bus {
+namespace drawing_set_bend_table_detail {
+
+struct DrawingSetBendTableArguments {
+  TextField bend_table{"bendTable",
+                       "The bend table to change, e.g. \"bn:1\". A table ID is unique in the document, so there is no "
+                       "view to name beside it.",
+                       {.required = true}};
+  BendTableFields table;
+  SchemaField group = drawing_group_field();
+};
+
+Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_bend_table); }
+
+}  // namespace drawing_set_bend_table_detail
+
+CommandDef drawing_set_bend_table() {
+  using namespace drawing_set_bend_table_detail;
+  const DrawingSetBendTableArguments& fields = argument_fields<DrawingSetBendTableArguments>();
+  return {
+      .name = "drawing.set_bend_table",
+      .summary =
+          "Change where a bend chart sits on the sheet or which way its rows read - absolute values only, and any "
+          "subset. Absent fields are left exactly as they are, so a retry is always safe and nothing here is ever a "
+          "nudge; send at least one. There is no origin to set: a bend's angle, radius and allowance are measured "
+          "from nothing, so a bend chart has no datum corner and nothing about it can come adrift. Undoable, and it "
+          "changes no geometry - a chart is a reading of the part, not a shape.",
+      .schema =
+          object_schema({fields.bend_table, fields.table.x, fields.table.y, fields.table.direction, fields.group}),
+      .handler = set,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      // Every drawing command is: a record about a model may outlive what it names.
+      .replay_references = ReplayReferences::lenient,
+  };
+}
+
+}  // namespace kelvo::bus

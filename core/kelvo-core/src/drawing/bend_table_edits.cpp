@@ -1,0 +1,111 @@
+#include "document/drawing_steps.hpp"
+#include "drawing/drawing_arguments.hpp"
+#include "drawing/drawing_json.hpp"
+#include "drawing/table_edits.hpp"
+#include "drawing/table_readers.hpp"
+#include "drawing/vocabulary.hpp"
+
+namespace kelvo::drawing {
+namespace bend_table_edits_detail {
+
+using Template = MessageTemplate;
+
+constexpr Template not_flat{"drawing_bend_table.view_flat_pattern_view",
+                            "View {id} is not a flat-pattern view, so it has no bends to chart."};
+constexpr Template not_flat_hint{
+    "drawing_bend_table.view_flat_pattern_view.hint",
+    "A bend table lists the bends of the blank a sheet-metal part is cut from. Place a flat pattern with "
+    "drawing.flat_pattern_view and insert the table on that."};
+constexpr Template nothing{"drawing_bend_table.nothing_change_send_least",
+                           "Nothing to change - send at least one of x, y or direction."};
+constexpr Template nothing_hint{"drawing_bend_table.nothing_change_send_least.hint",
+                                "Absent fields are left exactly as they are, so a retry is always safe."};
+constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
+constexpr Template table_left{"named_here_left.bend_table", "The bend table named here left the document."};
+constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
+
+// The margin a view table keeps from the sheet's edges, millimetres.
+constexpr double margin = 10.0;
+
+DrawingAnswer refused(DrawingRefusal refusal) {
+  DrawingAnswer answer;
+  answer.refusal = std::move(refusal);
+  return answer;
+}
+
+DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
+  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
+}
+
+json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
+
+DrawingAnswer bend_table_reply(const doc::Document& document, const doc::BendTable& table) {
+  const doc::View* view = doc::find_view_of_bend_table(document, table.id);
+  DrawingAnswer answer;
+  answer.result = bend_table_to_json(table);
+  answer.result["bendTable"] = table.id;
+  answer.result["view"] = id_or_null(view);
+  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
+  answer.result["drawing"] = view ? drawing_changed_for_view(document, view->id) : json(nullptr);
+  answer.drawing_id = answer.result["drawing"];
+  return answer;
+}
+
+}  // namespace bend_table_edits_detail
+
+DrawingAnswer insert_bend_table(doc::Document& document, const json& args, doc::StepOptions options) {
+  using namespace bend_table_edits_detail;
+  ResolvedEntity resolved = resolve_view_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  const doc::View* view = doc::find_drawing_view(document, resolved.id);
+  if (view != nullptr && !view->flatPattern) {
+    return refused(
+        DrawingRefusal{ErrorCode::invalid_argument, not_flat, not_flat_hint, {{"id", resolved.id}}, {resolved.id}});
+  }
+  const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
+  const double sheet_height = sheet ? sheet->height : 0.0;
+  const auto direction = read_bend_table_direction(args);
+  if (direction.refusal) return refused(*direction.refusal);
+  const TablePosition position = read_table_position(args);
+  if (position.refusal) return refused(*position.refusal);
+  const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::down);
+  const double x = position.x.value_or(margin);
+  const double y =
+      position.y.value_or(growth == doc::TableGrowth::down ? sheet_height - margin - table_row_height() : margin);
+  const doc::BendTable* table = doc::insert_bend_table(document, resolved.number, x, y, growth, std::move(options));
+  if (table == nullptr) return left(view_left, {});
+  return bend_table_reply(document, *table);
+}
+
+DrawingAnswer set_bend_table(doc::Document& document, const json& args, doc::StepOptions options) {
+  using namespace bend_table_edits_detail;
+  ResolvedEntity resolved = resolve_bend_table_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  const auto direction = read_bend_table_direction(args);
+  if (direction.refusal) return refused(*direction.refusal);
+  const TablePosition position = read_table_position(args);
+  if (position.refusal) return refused(*position.refusal);
+  if (!position.x && !position.y && !direction.value) {
+    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
+  }
+  if (!doc::set_bend_table(document, resolved.number, position.x, position.y, direction.value, std::move(options))) {
+    return left(table_left, {resolved.id});
+  }
+  return bend_table_reply(document, *doc::find_bend_table(document, resolved.id));
+}
+
+DrawingAnswer remove_bend_table(doc::Document& document, const json& args, doc::StepOptions options) {
+  using namespace bend_table_edits_detail;
+  ResolvedEntity resolved = resolve_bend_table_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  const doc::View* view = doc::find_view_of_bend_table(document, resolved.id);
+  const std::string view_id = view ? view->id : "";
+  const json drawing_id = drawing_changed_for_view(document, view_id);
+  if (!doc::remove_bend_table(document, resolved.number, std::move(options))) return left(table_left, {resolved.id});
+  DrawingAnswer answer;
+  answer.result = {{"bendTable", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
+  answer.drawing_id = drawing_id;
+  return answer;
+}
+
+}  // namespace kelvo::drawing

@@ -1,0 +1,80 @@
+#include "drawing/bend_tables.hpp"
+
+#include <cmath>
+
+#include "kelvo/messages.hpp"
+
+namespace kelvo::drawing {
+namespace bend_tables_detail {
+
+const json& member_or_null(const json& object, const char* key) {
+  static const json null_value;
+  if (!object.is_object()) return null_value;
+  const auto found = object.find(key);
+  return found == object.end() ? null_value : *found;
+}
+
+double number_or_zero(const json& object, const char* key) {
+  const json& value = member_or_null(object, key);
+  return value.is_number() ? value.get<double>() : 0.0;
+}
+
+bool folds_up(const json& object) {
+  const json& direction = member_or_null(object, "direction");
+  return direction.is_string() && direction.get_ref<const std::string&>() == "up";
+}
+
+}  // namespace bend_tables_detail
+
+std::string format_thousandths(double x) {
+  const double scaled = x * 1000.0;
+  // Beyond 2^53 every double is whole; an overflowing scale would turn a large number infinite.
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) return format_number(x);
+  const double rounded = std::round(scaled) / 1000.0;
+  return format_number(rounded == 0.0 ? 0.0 : rounded);
+}
+
+json bend_table_rows(const json& bend_lines) {
+  using namespace bend_tables_detail;
+  json rows = json::array();
+  if (!bend_lines.is_array()) return rows;
+  for (std::size_t i = 0; i < bend_lines.size(); ++i) {
+    const json& line = bend_lines[i];
+    const std::string tag = std::to_string(i + 1);
+    const double angle = number_or_zero(line, "angle");
+    const double radius = number_or_zero(line, "radius");
+    const double allowance = number_or_zero(line, "allowance");
+    const json& start = member_or_null(line, "start");
+    const json& end = member_or_null(line, "end");
+    rows.push_back({{"tag", tag},
+                    {"innerFace", member_or_null(line, "innerFace")},
+                    {"outerFace", member_or_null(line, "outerFace")},
+                    {"direction", member_or_null(line, "direction")},
+                    {"angle", angle},
+                    {"radius", radius},
+                    {"allowance", allowance},
+                    {"landing",
+                     {{"x", (number_or_zero(end, "x") + number_or_zero(start, "x")) * 0.5},
+                      {"y", (number_or_zero(end, "y") + number_or_zero(start, "y")) * 0.5}}},
+                    {"cells",
+                     {tag, folds_up(line) ? "UP" : "DOWN", format_thousandths(angle) + "\u00b0",
+                      format_thousandths(radius), format_thousandths(allowance)}}});
+  }
+  return rows;
+}
+
+json view_bend_tables_json(const doc::View& view, const json& rows, bool dangling) {
+  json tables = json::array();
+  for (const doc::BendTable& table : view.bendTables) {
+    tables.push_back({{"id", table.id}, {"dangling", dangling}, {"rows", rows}});
+  }
+  return tables;
+}
+
+std::string bend_callout_text(const json& row) {
+  using namespace bend_tables_detail;
+  return std::string(folds_up(row) ? "UP" : "DOWN") + " " + format_thousandths(number_or_zero(row, "angle")) +
+         "\u00b0 R" + format_thousandths(number_or_zero(row, "radius"));
+}
+
+}  // namespace kelvo::drawing
