@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
@@ -24,9 +25,6 @@ constexpr Refusal not_state_id{ErrorCode::invalid_argument, "explode.not_state_i
                                "\"{id}\" is not an explode state ID.",
                                "An explode state is \"ex:<n>\", e.g. \"ex:1\". query.explode_states lists every one "
                                "this document holds."};
-constexpr Refusal unknown_state{
-    ErrorCode::unknown_entity, "entity.unknown_explode_state", "No explode state {id} exists in this document.",
-    "query.explode_states lists every one this document holds, each naming the bodies it offsets."};
 constexpr Refusal nothing_named{
     ErrorCode::invalid_argument, "explode.you_named_bodies_set", "You named no bodies to set an offset on.",
     "Name the bodies or the component placements, e.g. {example} or {example2}. Naming nothing does not clear the "
@@ -100,7 +98,7 @@ Outcome set_explode_offset(Context& context) {
     return Outcome::failure(not_state_id, {{"id", text}}, entities_if_id(text, parsed));
   }
   const doc::ExplodeState* state = document.find_explode_state(text);
-  if (!state) return Outcome::failure(unknown_state, {{"id", text}}, {text});
+  if (!state) return unknown_record_refusal(doc::EntityKind::explode_state, text);
   if (!fields.bodies.present(args) && !fields.occurrences.present(args)) {
     return Outcome::failure(nothing_named, {{"example", "{\"bodies\": [\"bd:2\"]}"},
                                             {"example2", "{\"occurrences\": [\"oc:1\"]}"},
