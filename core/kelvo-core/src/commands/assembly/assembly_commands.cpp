@@ -18,6 +18,7 @@
   command(assembly_relink)                \
   command(body_derive)                    \
   command(assembly_place_component)       \
+  command(assembly_mirror_component)      \
   command(assembly_set_grounded)          \
   command(assembly_set_joint_value)       \
   command(query_joints)                   \
@@ -35,7 +36,8 @@
   command(assembly_update_named_view)     \
   command(query_named_views)              \
   command(assembly_delete_display_state)  \
-  command(assembly_replace_component)
+  command(assembly_replace_component)     \
+  command(assembly_insert_standard_part)
 
 namespace kelvo::bus {
 

@@ -11,8 +11,10 @@
 // a part) stop at the replay's nesting limit, so a document that reaches itself is refused.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assembly/component_build.hpp"
+#include "assembly/standard_parts.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
@@ -36,5 +38,12 @@ assembly::ComponentBuild replay_component_recipe(const json& recipe, const std::
 // What the cache keys the build by.
 std::string component_build_key(const json& recipe, std::string_view name, const Context& context,
                                  const Registry& registry);
+
+// The faces a standard part's cosmetic thread goes on: the recipe replayed in a scratch document of
+// its own, and the cylindrical faces of its first body whose radius is `thread_radius`, as ids in
+// face order. The recipe is deterministic, so the ids name the same faces when the component build
+// replays it with the thread step appended. On failure `failure` says why and no id is returned.
+std::vector<std::string> find_thread_faces(const json& steps, double thread_radius, const Context& context,
+                                           const Registry& registry, assembly::RecipeFailure& failure);
 
 }  // namespace kelvo::bus

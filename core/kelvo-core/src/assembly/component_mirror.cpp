@@ -1,0 +1,201 @@
+#include "assembly/component_mirror.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "base/base64.hpp"
+#include "document/document.hpp"
+#include "kernel/exact_exchange.hpp"
+#include "kernel/kernel_error_json.hpp"
+#include "kernel/motion.hpp"
+
+namespace kelvo::assembly {
+namespace component_mirror_detail {
+
+constexpr MessageTemplate mirror_no_geometry{"component_result.mirror_no_geometry",
+                                      "{id} holds no geometry, so there is nothing to mirror."};
+constexpr MessageTemplate mirror_no_geometry_hint{"component_result.mirror_no_geometry.hint",
+                                           "Mirror a placement that has bodies in it - query.tree shows what each one holds."};
+constexpr MessageTemplate mirror_not_reflected{"assembly.mirror_failed", "That placement could not be mirrored: {reason}."};
+constexpr MessageTemplate mirror_unwritable_text{"assembly.mirror_unwritable",
+                                     "The mirrored part could not be written to a component: {reason}."};
+constexpr MessageTemplate mirror_bodies_valid_hint{
+    "assembly.bodies_valid.hint", "Check the bodies are valid solids; query.measure reports a volume only for one that is."};
+
+struct MirroredBody {
+  std::uint64_t occurrence = 0;  // the placement owning the source body
+  const doc::Body* source = nullptr;
+  kernel::Solid solid;
+};
+
+// One placement of the subtree: its record, its parent's position (0 for the mirrored one itself,
+// whose own entry has none) and its children's positions.
+struct SubtreeEntry {
+  const doc::Occurrence* occurrence = nullptr;
+  std::size_t parent = 0;
+  std::vector<std::size_t> children;
+};
+
+// The placement first, then every nested one, a parent always before its children and siblings in
+// document order. The document's own order does not promise that: a sub-assembly made from
+// placements already there is filed after them.
+std::vector<SubtreeEntry> subtree_entries(const doc::Document& document, std::uint64_t top) {
+  std::map<std::uint64_t, std::vector<const doc::Occurrence*>> children;
+  for (std::uint64_t number : document.occurrence_subtree(top)) {
+    const doc::Occurrence* occurrence = document.occurrences().find(number);
+    if (occurrence && number != top) children[occurrence->parent.value].push_back(occurrence);
+  }
+  std::vector<SubtreeEntry> entries;
+  // A walk in pre-order: each placement taken with its parent's position, children pushed last
+  // first so that they are taken in document order.
+  std::vector<std::pair<const doc::Occurrence*, std::size_t>> pending{{document.occurrences().find(top), 0}};
+  while (!pending.empty()) {
+    const auto [occurrence, parent] = pending.back();
+    pending.pop_back();
+    const std::size_t at = entries.size();
+    entries.push_back({occurrence, parent, {}});
+    if (at != 0) entries[parent].children.push_back(at);
+    const auto found = children.find(occurrence->number);
+    if (found == children.end()) continue;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) pending.push_back({*it, at});
+  }
+  return entries;
+}
+
+const doc::Component* mirror_component_of(const doc::Document& document, const doc::Occurrence& occurrence) {
+  return document.components().find(occurrence.component.value);
+}
+
+std::string nested_component_id(std::uint64_t number) { return "cp:" + std::to_string(number); }
+
+AssemblyRefusal mirror_kernel_refusal(const MessageTemplate& message, const kernel::KernelError& error,
+                               const std::string& source) {
+  return {ErrorCode::kernel_op_failed, message, mirror_bodies_valid_hint, {{"reason", kernel::kernel_error_message(error)}},
+          {source}};
+}
+
+}  // namespace component_mirror_detail
+
+using namespace component_mirror_detail;
+
+std::string mirrored_name(std::string_view name) { return name.empty() ? std::string() : std::string(name) + " Mirror"; }
+
+doc::PartMetadata copy_mirror_metadata(const doc::PartMetadata& metadata) {
+  doc::PartMetadata kept;
+  kept.description = metadata.description;
+  kept.material = metadata.material;
+  kept.custom = metadata.custom;
+  return kept;
+}
+
+std::optional<AssemblyRefusal> mirror_component_placement(const doc::Document& document, std::uint64_t occurrence,
+                                                          const std::string& source, const Vec3& point,
+                                                          const Vec3& normal, const PartDocumentWriter& write,
+                                                          ComponentMirror& mirror) {
+  if (!document.occurrences().find(occurrence)) {
+    return AssemblyRefusal{ErrorCode::result_invalid, mirror_no_geometry, mirror_no_geometry_hint, {{"id", source}}, {source}};
+  }
+  const std::vector<SubtreeEntry> entries = subtree_entries(document, occurrence);
+  const std::vector<std::uint64_t> owned = document.occurrence_subtree_bodies(occurrence);
+  if (owned.empty()) {
+    return AssemblyRefusal{ErrorCode::result_invalid, mirror_no_geometry, mirror_no_geometry_hint, {{"id", source}}, {source}};
+  }
+
+  // Each body is reflected once: the image serves the new body and the clipboard text alike.
+  std::vector<MirroredBody> mirrored;
+  for (std::uint64_t number : owned) {
+    const doc::Body* body = document.bodies().find(number);
+    if (!body) continue;
+    kernel::KernelError error;
+    kernel::Solid image = kernel::mirror_body(body->brep_solid(), point, normal, error);
+    if (error.reports_failure() || image.empty()) return mirror_kernel_refusal(mirror_not_reflected, error, source);
+    mirrored.push_back({body->occurrence, body, std::move(image)});
+  }
+
+  std::map<std::uint64_t, std::size_t> position_of;
+  for (std::size_t i = 0; i < entries.size(); ++i) position_of[entries[i].occurrence->number] = i;
+
+  // Written last to first, so a nested recipe exists before its parent's embeds it. `created` is how
+  // many components replaying an entry's recipe in a fresh document makes there.
+  std::vector<json> recipes(entries.size());
+  std::vector<std::uint64_t> created(entries.size(), 0);
+  for (std::size_t at = entries.size(); at-- > 0;) {
+    const SubtreeEntry& entry = entries[at];
+    json steps = json::array();
+    std::vector<kernel::Shape> shapes;
+    json names = json::array();
+    for (const MirroredBody& body : mirrored) {
+      if (body.occurrence != entry.occurrence->number) continue;
+      shapes.push_back(body.solid.shape);
+      names.push_back(body.source->name);
+    }
+    if (!shapes.empty()) {
+      kernel::KernelError error;
+      const std::string bytes = kernel::copy_bodies(shapes, error);
+      if (error.reports_failure()) return mirror_kernel_refusal(mirror_unwritable_text, error, source);
+      steps.push_back({{"command", "feature.paste"}, {"args", {{"content", base64url_encode(bytes)}, {"names", names}}}});
+    }
+    // The replaying document numbers its components in the order the steps create them: an insert
+    // makes the child's component and then every component nested in it, and placing a part again
+    // makes its nested components anew.
+    struct Met {
+      std::uint64_t component;
+      std::uint64_t number;  // its id in the replaying document
+      std::size_t first;     // the position of its first placement here
+    };
+    std::vector<Met> met;
+    std::uint64_t made = 0;
+    for (std::size_t child : entry.children) {
+      const doc::Occurrence& placement = *entries[child].occurrence;
+      const auto seen = std::find_if(met.begin(), met.end(),
+                                     [&](const Met& m) { return m.component == placement.component.value; });
+      if (seen != met.end()) {
+        steps.push_back({{"command", "assembly.place_component"}, {"args", {{"component", nested_component_id(seen->number)}}}});
+        made += created[seen->first];
+        continue;
+      }
+      met.push_back({placement.component.value, made + 1, child});
+      const doc::Component* component = mirror_component_of(document, placement);
+      const doc::PartMetadata metadata = component ? copy_mirror_metadata(component->metadata) : doc::PartMetadata{};
+      steps.push_back({{"command", "assembly.insert_component"},
+                       {"args", {{"content", base64url_encode(write(recipes[child], metadata))},
+                                 {"name", component ? mirrored_name(component->name) : std::string()}}}});
+      made += 1 + created[child];
+    }
+    created[at] = made;
+    if (!steps.empty()) recipes[at] = std::move(steps);
+  }
+
+  // Nested placements: one definition per distinct component, in order of first appearance, holding
+  // the recipe of its first placement.
+  mirror.import = {};
+  std::vector<std::uint64_t> defined;
+  for (std::size_t at = 1; at < entries.size(); ++at) {
+    const doc::Occurrence& placement = *entries[at].occurrence;
+    auto found = std::find(defined.begin(), defined.end(), placement.component.value);
+    if (found == defined.end()) {
+      const doc::Component* component = mirror_component_of(document, placement);
+      mirror.import.definitions.push_back(
+          {component ? mirrored_name(component->name) : std::string(), recipes[at],
+           component ? copy_mirror_metadata(component->metadata) : doc::PartMetadata{}});
+      defined.push_back(placement.component.value);
+      found = defined.end() - 1;
+    }
+    mirror.import.occurrences.push_back(
+        {std::uint64_t(found - defined.begin()), entries[at].parent, placement.grounded});
+  }
+  mirror.bodies.clear();
+  for (MirroredBody& body : mirrored) {
+    doc::ResultBody& result = mirror.bodies.emplace_back();
+    result.shape_text = body.source->shape_text;
+    result.face_names = body.source->face_names;
+    result.name = body.source->name;
+    result.segments = body.source->segments;
+    result.shape = std::make_shared<const kernel::Solid>(std::move(body.solid));
+    mirror.import.body_occurrences.push_back(position_of[body.occurrence]);
+  }
+  mirror.recipe = std::move(recipes[0]);
+  return std::nullopt;
+}
+
+}  // namespace kelvo::assembly

@@ -1,0 +1,87 @@
+#pragma once
+// Bought standard parts as recipes: the bus commands that model a socket head cap screw, a hex nut,
+// a plain washer, a heat-set insert or a deep-groove ball bearing from one row of the shipped hole
+// table, the designation the part is known by, and the radius and pitch of its cosmetic thread.
+//
+// Every number comes from the shipped table only, never from a user's overlay, so a document
+// rebuilds the same part on every machine. A recipe runs in a fresh scratch document, so the ids it
+// names (bd:1, bd:2, sk:1, pr:1.0) are fixed. Every part stands on +Z through the origin: a screw's
+// head above z = 0 and its shank below, an insert below z = 0 with its top flush, the rest above.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembly/assembly_refusal.hpp"
+#include "kelvo/hole.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::doc {
+struct Body;
+}  // namespace kelvo::doc
+
+namespace kelvo::assembly {
+
+struct StandardPartPlan {
+  std::string name;  // the designation: the component's name and the key a later insert finds it by
+  json steps = json::array();
+  double threadRadius = 0.0;  // of the cylindrical faces that carry the thread; 0: no thread
+  double pitch = 0.0;         // 0: no thread
+
+  bool threaded() const { return threadRadius > 0.0 && pitch > 0.0; }
+};
+
+enum class StandardPart { socketHeadCapScrew, hexNut, washer, insert, bearing };
+
+// The part named by the command's `part` text; none for any other text.
+std::optional<StandardPart> standard_part_named(std::string_view part);
+
+// {"command": command, "args": args}.
+json recipe_step(std::string command, json args);
+json recipe_point(double x, double y, double z);
+// A body.cylinder on +Z from z = base_z; the name only when one is given.
+json cylinder_step(double radius, double height, double base_z, const std::string& name);
+// A hexagonal prism from `start` to `end` along +Z, two flats across X: a new body named `name`, or,
+// with an empty name, cut out of bd:1. At most once in a recipe, as its sketch and profile ids are
+// fixed.
+void hex_prism_steps(json& steps, double across_flats, double start, double end, const std::string& name);
+
+// "socket head cap screw", "hex nut", "heat-set insert", "bearing", and "washer" for anything else.
+std::string_view standard_part_kind_word(std::string_view part);
+// The leading words of a hardware reference that begin with a capital or a digit, up to a colon
+// ("ISO 4762"); the part's kind word when there are none.
+std::string designation_prefix(std::string_view standard_ref, std::string_view part);
+// The reference cut before its first '(', ':', ';' or ',', trailing blanks dropped, when 1 to 32
+// characters remain; else "Heat-set insert " and the label.
+std::string insert_designation(std::string_view standard_ref, std::string_view label);
+
+// A screw, nut or washer of the size row `size` of a fastener standard; `args` gives the screw's
+// `length`. Refuses a size the standard lacks, a part the row does not publish, and a screw length
+// that is missing or not sold.
+std::optional<AssemblyRefusal> fastener_part_recipe(const catalog::HoleStandard& standard, std::string_view size,
+                                                    StandardPart part, const json& args, StandardPartPlan& plan);
+// An insert or a bearing of the row `size` of an insert or bearing standard. `plan` is to be
+// discarded after a refusal.
+std::optional<AssemblyRefusal> bearing_or_insert_plan(const catalog::HoleStandard& standard, std::string_view size,
+                                                      StandardPart part, StandardPartPlan& plan);
+
+// Everything the insertion checks before it builds anything, in its order: the part's name, the
+// standard (shipped ones only), the standard's kind against the part's, a length sent with a part
+// other than a screw, then the part's own recipe. `args` are the command's.
+std::optional<AssemblyRefusal> standard_part_plan(const json& args, StandardPartPlan& plan);
+
+// Why a recipe did not give the faces or the build it was to give: the sentence (its first letter
+// lowered, as it sits inside another) and its message payload.
+struct RecipeFailure {
+  std::string text;
+  json message;
+
+  // A failure of a fixed sentence that takes no arguments.
+  void set_message(std::string_view message_id, std::string_view message_template);
+};
+
+// The ids of a body's cylindrical faces of radius `radius` (within 1e-6 mm), in face order. A face
+// the kernel cannot read is passed over.
+std::vector<std::string> thread_face_ids(const doc::Body& body, double radius);
+
+}  // namespace kelvo::assembly

@@ -1,0 +1,164 @@
+// assembly.mirror_component: one placement reflected in a plane into a new component of the
+// opposite hand, with its own placement where the reflection lands and its nested parts mirrored
+// too. The placement reflected is only read.
+#include "assembly/component_build.hpp"
+#include "assembly/component_mirror.hpp"
+#include "assembly_shared.hpp"
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "document/component_steps.hpp"
+#include "document/document.hpp"
+#include "document_frame/document_file.hpp"
+#include "modelling/new_body_reply.hpp"
+#include "modelling/planar_support.hpp"
+
+namespace kelvo::bus {
+namespace assembly_mirror_component_detail {
+
+constexpr Refusal occurrence_required{
+    ErrorCode::invalid_argument, "assembly_edit.occurrence_required", "occurrence is required.",
+    "Name the placement to mirror, e.g. \"oc:1\". query.tree lists one per row in the Placements folder."};
+constexpr Refusal not_a_placement{
+    ErrorCode::invalid_argument, "assembly_edit.placement_id_2", "\"{source}\" is not a placement ID.",
+    "A placement is \"oc:<n>\", e.g. \"oc:1\" - one copy of a part, listed in the Placements folder by query.tree. A "
+    "cp: is refused here: it names the component itself, and a definition has no position for a plane to reflect it "
+    "in."};
+constexpr Refusal no_such_placement{
+    ErrorCode::unknown_entity, "assembly_edit.placement_document_2", "There is no placement {source} in this document.",
+    "query.tree lists every placement in the Placements folder, each naming the cp: it is a copy of."};
+constexpr MessageTemplate curved_face_hint{
+    "support_curved_face.mirror_occurrence",
+    "A mirror needs a flat plane to reflect in - pick a planar face, a base plane (XY, XZ or YZ) or a construction "
+    "plane."};
+
+struct MirrorComponentArguments {
+  TextField occurrence{"occurrence",
+                       "The placement to mirror, e.g. \"oc:1\". A cp: is refused here: it names the component itself, "
+                       "and a definition has no position for a plane to reflect it in.",
+                       {.required = true}};
+  SupportFields support{"mirror in"};
+  TextField name{"name",
+                 "What to call the new component: omitted, it is the mirrored component's name followed with  Mirror "
+                 "(Bracket becomes Bracket Mirror). This names the OUTER component only; parts inside a mirrored "
+                 "sub-assembly always take the suffix, because each of them is an opposite hand version too."};
+};
+
+// The document file an "assembly.insert_component" step of a mirrored recipe embeds.
+std::string part_document(const json& recipe, const doc::PartMetadata& metadata) {
+  std::vector<journal::Record> records = assembly::recipe_records(recipe, "");
+  if (metadata != doc::PartMetadata{}) {
+    journal::Record& record = records.emplace_back();
+    record.seq = records.size();
+    record.command = "doc.set_metadata";
+    record.args = {{"fields", metadata.to_json()}};
+  }
+  return serialise_document_file(records, "", "", "", nullptr);
+}
+
+// The union of the new bodies' boxes, a body without an exact solid counting as the zero box.
+Box new_bodies_box(const doc::Document& document, const std::vector<std::string>& ids) {
+  std::optional<Box> box;
+  for (const std::string& id : ids) {
+    const doc::Body* body = document.find_body(id);
+    if (!body) continue;
+    const kernel::Solid* solid = body->find_brep_solid();
+    const Box own = solid && !solid->empty() ? solid->bounds() : Box{};
+    if (!box) {
+      box = own;
+      continue;
+    }
+    box->min = {std::min(box->min.x, own.min.x), std::min(box->min.y, own.min.y), std::min(box->min.z, own.min.z)};
+    box->max = {std::max(box->max.x, own.max.x), std::max(box->max.y, own.max.y), std::max(box->max.z, own.max.z)};
+  }
+  return box.value_or(Box{});
+}
+
+Outcome mirror_component(Context& context) {
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document_short();
+  doc::Document& document = *slot.document;
+  const json& args = context.args;
+  const MirrorComponentArguments& fields = argument_fields<MirrorComponentArguments>();
+  if (!fields.occurrence.present(args)) return Outcome::failure(occurrence_required);
+
+  const std::string source = fields.occurrence.read(args);
+  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(source);
+  if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
+    return Outcome::failure(not_a_placement, {{"source", source}}, entities_if_id(source, parsed));
+  }
+  const doc::Occurrence* placement = document.find_occurrence(source);
+  if (!placement) return Outcome::failure(no_such_placement, {{"source", source}}, {source});
+  const std::uint64_t occurrence = placement->number;
+  const doc::Component* component = document.components().find(placement->component.value);
+
+  sketch::Support support;
+  Outcome refusal;
+  if (!resolve_support(document, args, "A mirror plane", curved_face_hint, support, refusal)) return refusal;
+
+  assembly::ComponentMirror mirror;
+  if (std::optional<assembly::AssemblyRefusal> refused = assembly::mirror_component_placement(
+          document, occurrence, source, support.frame.origin, support.frame.normal, part_document, mirror)) {
+    return assembly_refusal(std::move(*refused));
+  }
+
+  const std::uint64_t feature = document.next_entity_number();
+  doc::ComponentDraft draft;
+  draft.name = fields.name.find(args).value_or(component ? assembly::mirrored_name(component->name) : std::string());
+  draft.source = std::move(mirror.recipe);
+  draft.feature = feature;
+  draft.arguments = args;
+  draft.options = context.step<doc::StepOptions>(component ? "Mirror " + component->name : "Mirror Component");
+  draft.options.group.clear();  // a mirror never joins another step
+  draft.metadata = component ? assembly::copy_mirror_metadata(component->metadata) : doc::PartMetadata{};
+  for (doc::ResultBody& body : mirror.bodies) body.feature_number = feature;
+  const doc::InsertedComponent inserted =
+      doc::insert_component(document, std::move(draft), std::move(mirror.bodies), std::move(mirror.import));
+
+  json face_ids = json::object();
+  for (const std::string& id : inserted.body_ids) {
+    json faces = json::array();
+    if (const doc::Body* body = document.find_body(id)) {
+      for (std::uint64_t i = 0; i < body->brep_solid().shape.face_count(); ++i) faces.push_back(body->face_id(i));
+    }
+    face_ids[id] = std::move(faces);
+  }
+  const std::string component_id = entity_text(doc::EntityKind::component, inserted.component);
+  const std::string occurrence_id = entity_text(doc::EntityKind::occurrence, inserted.occurrence);
+  return Outcome::success({{"componentId", component_id},
+                           {"occurrenceId", occurrence_id},
+                           {"featureId", entity_text(doc::EntityKind::feature, feature)},
+                           {"bodyIds", inserted.body_ids},
+                           {"faceIds", std::move(face_ids)},
+                           {"boundingBox", bounding_box_json(new_bodies_box(document, inserted.body_ids))}},
+                          {Event{"component.changed", {{"componentId", component_id}, {"occurrenceId", occurrence_id}}},
+                           Event{"geometry.changed", {{"bodyIds", inserted.body_ids}}}});
+}
+
+}  // namespace assembly_mirror_component_detail
+
+CommandDef assembly_mirror_component() {
+  using namespace assembly_mirror_component_detail;
+  const MirrorComponentArguments& fields = argument_fields<MirrorComponentArguments>();
+  return {
+      .name = "assembly.mirror_component",
+      .summary =
+          "Mirror a placed component in a plane and get the OPPOSITE HAND version of it - a new component in its own "
+          "right, placed where the reflection lands. The plane is a base plane, a planar face or a construction "
+          "plane - the same three things a sketch can be drawn on - and the placement being mirrored is never "
+          "touched. If it is a sub-assembly, its structure comes with it: every part inside becomes a mirrored "
+          "component of its own, nested under the new placement exactly as it was under the old one. There is no "
+          "geometric refusal: a reflection is an isometry, so a plane straight through the part is fine and so is "
+          "the part's own plane of symmetry. Of the part-metadata, description, material and custom fields copy "
+          "across; partNumber, revision and excludeFromBom deliberately do not - an opposite hand part is a "
+          "different part, so give it its own part number with doc.set_metadata.",
+      .schema = object_schema({fields.occurrence, fields.support.plane, fields.support.face,
+                               fields.support.construction_plane, fields.name}),
+      .handler = mirror_component,
+      .command_class = CommandClass::recorded,
+  };
+}
+
+}  // namespace kelvo::bus

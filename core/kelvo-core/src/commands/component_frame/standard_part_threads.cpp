@@ -1,0 +1,40 @@
+#include <memory>
+
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "component_frame/component_build.hpp"
+#include "document/document.hpp"
+#include "kelvo/messages.hpp"
+#include "replay/journal_replay.hpp"
+
+namespace kelvo::bus {
+
+std::vector<std::string> find_thread_faces(const json& steps, double thread_radius, const Context& context,
+                                           const Registry& registry, assembly::RecipeFailure& failure) {
+  // The failure sits inside the insertion's own sentence, so it starts in lower case.
+  const auto fail = [&](std::string_view id, std::string_view text) {
+    failure.set_message(id, lower_first_letter(std::string(text)));
+    return std::vector<std::string>{};
+  };
+  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
+  DocumentSlot& slot = scratch->documents.front();
+  const DocumentSlot& calling = context.document_slot();
+  slot.document.emplace("standard part", calling.document ? calling.document->units() : std::string("mm"));
+  const journal::ReplayResult replayed =
+      journal::replay(assembly::recipe_records(steps, context.caller_id()), registry, *scratch);
+  if (!replayed.firstFailure.empty()) {
+    failure.text = replayed.firstFailure;
+    failure.message = replayed.firstFailurePayload;
+    return {};
+  }
+  const DocumentSlot& built = scratch->documents.front();
+  const doc::Body* body = built.document ? built.document->find_body("bd:1") : nullptr;
+  if (!body) return fail("assembly.standard_part.no_body", "The part's recipe built no body");
+  std::vector<std::string> ids = assembly::thread_face_ids(*body, thread_radius);
+  if (ids.empty()) return fail("assembly.standard_part.no_thread_face", "The part's thread face could not be found");
+  return ids;
+}
+
+}  // namespace kelvo::bus
