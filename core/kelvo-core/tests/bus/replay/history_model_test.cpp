@@ -2472,6 +2472,41 @@ const std::vector<Generator>& generators() {
          }
          return std::vector<Sent>{{"assembly.replace_component", args}};
        }},
+      // Standard parts from the shipped table, some placed again by designation, some moved to an
+      // origin or joined into one undo step, and now and then one the table refuses.
+      {"insert a standard part", 2,
+       [](View&, Rng& rng) {
+         static const json parts[] = {
+             {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "washer"}},
+             {{"standard", "iso_metric"}, {"size", "M4"}, {"part", "hexNut"}},
+             {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "socketHeadCapScrew"}, {"length", 8}},
+             {{"standard", "heat_set_metric"}, {"size", "M2"}, {"part", "insert"}},
+             {{"standard", "bearing_deep_groove"}, {"size", "623"}, {"part", "bearing"}},
+             {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "socketHeadCapScrew"}, {"length", 9}},
+             {{"standard", "iso_metric"}, {"size", "623"}, {"part", "bearing"}},
+         };
+         json args = parts[pick(rng, std::size(parts))];
+         if (pick(rng, 2) == 0) args["origin"] = origin(rng);
+         if (pick(rng, 4) == 0) args["group"] = "hardware";
+         return std::vector<Sent>{{"assembly.insert_standard_part", args}};
+       }},
+      // Any placement reflected in a base plane into an opposite-hand component, and now and then
+      // that component placed again from the recipe the mirror wrote.
+      {"mirror a placement", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> placement = any_of(view.model["components"]["placements"].get<std::vector<json>>(), rng);
+         if (!placement) return std::vector<Sent>{};
+         const char* planes[] = {"XY", "XZ", "YZ"};
+         json args = {{"occurrence", (*placement)[0]}, {"plane", planes[pick(rng, 3)]}};
+         if (pick(rng, 3) == 0) args["name"] = "Opposite " + std::to_string(++view.names);
+         std::vector<Sent> sent{{"assembly.mirror_component", args}};
+         if (pick(rng, 2) == 0) {
+           sent.push_back({"assembly.place_component", json(), [](const Replies& r) {
+                             return json{{"component", replied(r[0], "componentId")}};
+                           }});
+         }
+         return sent;
+       }},
   };
   return table;
 }
