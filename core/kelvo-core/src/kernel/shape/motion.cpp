@@ -150,7 +150,15 @@ Solid apply_motion(const Solid& body, const gp_Trsf& transformation, std::string
         }
         Solid result = wrap_shape(moved);
         store_measure(result.shape, kind, after);
-        if (history == nullptr && !rigid) return result;
+        // An isometry moves every point alike and keeps every tolerance, so the source's verdict of
+        // the whole-shape check holds for the copy: a mirrored or moved part is not checked again.
+        if (keeps_size) {
+          result.shape.impl()->validity.store(body.shape.impl()->validity.load(std::memory_order_acquire),
+                                              std::memory_order_release);
+        }
+        // Only a rigid copy that keeps its handedness borrows the source's mesh; a reflection never
+        // does, so without a history it needs no tables.
+        if (history == nullptr && (!rigid || transformation.IsNegative())) return result;
         std::vector<std::uint64_t> faces = motion_table(faces_of(body.shape), faces_of(result.shape), builder);
         std::vector<std::uint64_t> edges = motion_table(edges_of(body.shape), edges_of(result.shape), builder);
         if (history != nullptr) {

@@ -1,0 +1,93 @@
+// assembly.mirror_component of a placement of 24 bodies, in process, beside a bare
+// BRepBuilderAPI_Transform with the same mirror gp_Trsf over the same solids; and
+// assembly.insert_standard_part of an M3 x 10 cap screw the first time (cache emptied, new
+// component, thread faces found in a scratch replay) beside the same designation placed again.
+#include <benchmark/benchmark.h>
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
+
+#include "assembly/component_build.hpp"
+#include "command_path.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace {
+
+using kelvo::json;
+using kelvo::bench::CommandPath;
+
+constexpr int bracket_bodies = 24;
+
+// A placement of 24 bodies: boxes and cylinders side by side, made one component.
+void draw_bracket(CommandPath& path) {
+  json bodies = json::array();
+  for (int i = 0; i < bracket_bodies; ++i) {
+    const json origin = {{"x", 12.0 * i}, {"y", 0}, {"z", 2}};
+    const kelvo::bus::Outcome made =
+        i % 2 == 0 ? path.run("body.box", {{"width", 8}, {"depth", 6}, {"height", 4}, {"origin", origin}})
+                   : path.run("body.cylinder", {{"radius", 3}, {"height", 9}, {"origin", origin}});
+    bodies.push_back(made.result["bodyId"]);
+  }
+  path.run("assembly.create_component", {{"bodies", bodies}, {"name", "Bracket"}});
+}
+
+void BM_MirrorComponent(benchmark::State& state) {
+  CommandPath path;
+  path.run_on_fresh_documents(state, "assembly.mirror_component", {{"occurrence", "oc:1"}, {"plane", "XY"}},
+                              draw_bracket, 16);
+}
+BENCHMARK(BM_MirrorComponent)->Unit(benchmark::kMillisecond);
+
+// The same solids reflected by Open CASCADE alone, copying the geometry as the command does.
+void BM_BareMirrorTransform(benchmark::State& state) {
+  CommandPath path;
+  draw_bracket(path);
+  std::vector<TopoDS_Shape> shapes;
+  for (const kelvo::doc::Body& body : path.session.documents[0].document->bodies()) {
+    shapes.push_back(kelvo::kernel::occt_shape(body.brep_solid().shape));
+  }
+  gp_Trsf reflection;
+  reflection.SetMirror(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)));
+  for (auto _ : state) {
+    for (const TopoDS_Shape& shape : shapes) {
+      BRepBuilderAPI_Transform transform(shape, reflection, Standard_True);
+      benchmark::DoNotOptimize(transform.Shape());
+    }
+  }
+}
+BENCHMARK(BM_BareMirrorTransform)->Unit(benchmark::kMillisecond);
+
+const json& screw() {
+  static const json args = {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "socketHeadCapScrew"}, {"length", 10}};
+  return args;
+}
+
+void BM_StandardPartFirstInsert(benchmark::State& state) {
+  CommandPath path;
+  for (auto _ : state) {
+    state.PauseTiming();
+    path.fresh_document();
+    kelvo::assembly::component_build_cache().clear();
+    state.ResumeTiming();
+    const kelvo::bus::Outcome outcome = path.run("assembly.insert_standard_part", screw());
+    if (!outcome.ok) {
+      state.SkipWithError(outcome.error.message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(outcome);
+  }
+  kelvo::assembly::component_build_cache().clear();
+}
+BENCHMARK(BM_StandardPartFirstInsert)->Unit(benchmark::kMillisecond);
+
+void BM_StandardPartReused(benchmark::State& state) {
+  CommandPath path;
+  path.run_on_fresh_documents(
+      state, "assembly.insert_standard_part", screw(),
+      [](CommandPath& drawn) { drawn.run("assembly.insert_standard_part", screw()); }, 64);
+  kelvo::assembly::component_build_cache().clear();
+}
+BENCHMARK(BM_StandardPartReused)->Unit(benchmark::kMillisecond);
+
+}  // namespace
