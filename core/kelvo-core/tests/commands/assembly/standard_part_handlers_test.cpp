@@ -133,6 +133,28 @@ TEST_F(StandardPartHandlers, RefusalsTheSchemaKeepsFromTheBus) {
   EXPECT_EQ(part.document().revision(), revision);
 }
 
+TEST_F(StandardPartHandlers, TwoPlacementsOfOnePartShareOneMirroredDefinition) {
+  add_box(2, 0);
+  result("assembly.create_component", {{"bodies", {"bd:1"}}, {"name", "Pin"}});  // cp:1, oc:1
+  result("assembly.place_component", {{"component", "cp:1"}});                     // oc:2
+  result("assembly.create_component", {{"occurrences", {"oc:1", "oc:2"}}, {"name", "Pair"}});  // cp:2, oc:3
+  const json mirrored = result("assembly.mirror_component", {{"occurrence", "oc:3"}, {"plane", "XZ"}});
+  const json& recipe = component(mirrored["componentId"]).source;
+  ASSERT_EQ(recipe.size(), 2u) << recipe;
+  EXPECT_EQ(recipe[0]["command"], "assembly.insert_component");
+  EXPECT_EQ(recipe[0]["args"]["name"], "Pin Mirror");
+  EXPECT_EQ(recipe[1], json({{"command", "assembly.place_component"}, {"args", {{"component", "cp:1"}}}}));
+  std::vector<std::uint64_t> nested;
+  for (const doc::Occurrence& placement : part.document().occurrences()) {
+    if (placement.parent.value == doc::parse_entity_id(mirrored["occurrenceId"].get<std::string>())->index) {
+      nested.push_back(placement.component.value);
+    }
+  }
+  ASSERT_EQ(nested.size(), 2u);
+  EXPECT_EQ(nested[0], nested[1]);
+  EXPECT_EQ(component("cp:" + std::to_string(nested[0])).name, "Pin Mirror");
+}
+
 TEST_F(StandardPartHandlers, AMirroredSubAssemblyNamesEachNestedPartByItsNumberOnReplay) {
   add_box(2, 0, 1);
   add_box(1, 5, 1);
