@@ -78,19 +78,10 @@ AssemblyRefusal part_refusal(const MessageTemplate& message, const MessageTempla
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 
-std::string joined_texts(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) {
-    if (!out.empty()) out += ", ";
-    out += text;
-  }
-  return out;
-}
-
 std::string joined_numbers(const std::vector<double>& numbers) {
   std::vector<std::string> texts;
   for (double number : numbers) texts.push_back(format_number(number));
-  return joined_texts(texts);
+  return join_options(texts);
 }
 
 catalog::HoleStandardKind kind_needed(StandardPart part) {
@@ -103,6 +94,15 @@ catalog::HoleStandardKind kind_needed(StandardPart part) {
 
 json combine_step(const char* operation) {
   return recipe_step("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", operation}});
+}
+
+// The `part` argument that names a fastener.
+std::string_view fastener_name(StandardPart part) {
+  switch (part) {
+    case StandardPart::socketHeadCapScrew: return "socketHeadCapScrew";
+    case StandardPart::hexNut: return "hexNut";
+    default: return "washer";
+  }
 }
 
 bool publishes(const catalog::FastenerSizeRow& row, StandardPart part) {
@@ -229,22 +229,16 @@ std::optional<AssemblyRefusal> fastener_part_recipe(const catalog::HoleStandard&
   }
   if (!row) {
     return part_refusal(no_size, no_size_sizes_hint,
-                   {{"standard", standard.id}, {"size", std::string(size)}, {"listed", joined_texts(with_parts)}});
+                   {{"standard", standard.id}, {"size", std::string(size)}, {"listed", join_options(with_parts)}});
   }
-  const std::string part_text = part == StandardPart::socketHeadCapScrew ? "socketHeadCapScrew"
-                                : part == StandardPart::hexNut            ? "hexNut"
-                                                                          : "washer";
+  const std::string part_text(fastener_name(part));
   if (!publishes(*row, part)) {
     std::vector<std::string> has;
     for (StandardPart published : {StandardPart::socketHeadCapScrew, StandardPart::hexNut, StandardPart::washer}) {
-      if (publishes(*row, published)) {
-        has.push_back(published == StandardPart::socketHeadCapScrew ? "socketHeadCapScrew"
-                      : published == StandardPart::hexNut           ? "hexNut"
-                                                                    : "washer");
-      }
+      if (publishes(*row, published)) has.emplace_back(fastener_name(published));
     }
     return part_refusal(not_published, has.empty() ? not_published_hint : not_published_has_hint,
-                   {{"label", row->label}, {"part", part_text}, {"has", joined_texts(has)}});
+                   {{"label", row->label}, {"part", part_text}, {"has", join_options(has)}});
   }
   const catalog::ThreadRow* thread = row->threads.empty() ? nullptr : &row->threads.front();
   plan.steps = json::array();
@@ -291,7 +285,7 @@ std::optional<AssemblyRefusal> bearing_or_insert_plan(const catalog::HoleStandar
     }
     if (!row) {
       return part_refusal(no_size, no_size_bearings_hint,
-                     {{"standard", standard.id}, {"size", std::string(size)}, {"listed", joined_texts(listed)}});
+                     {{"standard", standard.id}, {"size", std::string(size)}, {"listed", join_options(listed)}});
     }
     plan.name = row->id + " bearing";
     plan.steps.push_back(cylinder_step(row->outerDiameter / 2, row->width, 0, plan.name));
@@ -308,7 +302,7 @@ std::optional<AssemblyRefusal> bearing_or_insert_plan(const catalog::HoleStandar
   }
   if (!row) {
     return part_refusal(no_size, no_size_inserts_hint,
-                   {{"standard", standard.id}, {"size", std::string(size)}, {"listed", joined_texts(listed)}});
+                   {{"standard", standard.id}, {"size", std::string(size)}, {"listed", join_options(listed)}});
   }
   if (!row->outerDiameter) return part_refusal(no_outside_diameter, no_outside_diameter_hint, {{"label", row->label}});
   const catalog::ThreadRow* thread = nullptr;
@@ -359,7 +353,7 @@ std::optional<AssemblyRefusal> standard_part_plan(const json& args, StandardPart
                     {"part", part_text},
                     {"needed", catalog::standard_kind_name(needed)},
                     {"count", static_cast<std::uint64_t>(ids.size() + (last.empty() ? 0 : 1))},
-                    {"rest", joined_texts(ids)},
+                    {"rest", join_options(ids)},
                     {"last", last}});
   }
   if (*part != StandardPart::socketHeadCapScrew && args.contains("length")) {

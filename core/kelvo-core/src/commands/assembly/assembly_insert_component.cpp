@@ -68,33 +68,6 @@ struct InsertComponentArguments {
                  false};
 };
 
-// The union of the boxes of the bodies that have geometry; all zero when none has.
-Box new_bodies_box(const doc::Document& document, const std::vector<std::string>& ids) {
-  std::optional<Box> box;
-  for (const std::string& id : ids) {
-    const doc::Body* body = document.find_body(id);
-    if (!body) continue;
-    std::optional<Box> own;
-    if (const kernel::Solid* solid = body->find_brep_solid(); solid && !solid->empty()) {
-      own = solid->bounds();
-    } else if (const mesh::Triangles* triangles = body->mesh_triangles(); triangles && !triangles->positions.empty()) {
-      std::vector<Vec3> points;
-      for (std::size_t i = 0; i + 2 < triangles->positions.size(); i += 3) {
-        points.push_back({triangles->positions[i], triangles->positions[i + 1], triangles->positions[i + 2]});
-      }
-      own = points_bounds(points);
-    }
-    if (!own) continue;
-    if (!box) {
-      box = own;
-      continue;
-    }
-    box->min = {std::min(box->min.x, own->min.x), std::min(box->min.y, own->min.y), std::min(box->min.z, own->min.z)};
-    box->max = {std::max(box->max.x, own->max.x), std::max(box->max.y, own->max.y), std::max(box->max.z, own->max.z)};
-  }
-  return box.value_or(Box{});
-}
-
 Outcome insert_component(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();

@@ -79,7 +79,7 @@ const doc::Component* same_part(const doc::Document& document, const std::string
   return nullptr;
 }
 
-Outcome insert_standard_part(Context& context) {
+Outcome insert_standard_part_handler(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
   doc::Document& document = *slot.document;
@@ -182,7 +182,7 @@ CommandDef assembly_insert_standard_part() {
           "hole-standards.json of your own, so a document rebuilds the same part on every machine. One undo takes "
           "it back.",
       .schema = object_schema({fields.standard, fields.size, fields.part, fields.length, fields.origin, fields.group}),
-      .handler = insert_standard_part,
+      .handler = insert_standard_part_handler,
       .command_class = CommandClass::recorded,
   };
 }

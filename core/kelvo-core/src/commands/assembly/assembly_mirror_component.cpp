@@ -58,25 +58,7 @@ std::string part_document(const json& recipe, const doc::PartMetadata& metadata)
   return serialise_document_file(records, "", "", "", nullptr);
 }
 
-// The union of the new bodies' boxes, a body without an exact solid counting as the zero box.
-Box new_bodies_box(const doc::Document& document, const std::vector<std::string>& ids) {
-  std::optional<Box> box;
-  for (const std::string& id : ids) {
-    const doc::Body* body = document.find_body(id);
-    if (!body) continue;
-    const kernel::Solid* solid = body->find_brep_solid();
-    const Box own = solid && !solid->empty() ? solid->bounds() : Box{};
-    if (!box) {
-      box = own;
-      continue;
-    }
-    box->min = {std::min(box->min.x, own.min.x), std::min(box->min.y, own.min.y), std::min(box->min.z, own.min.z)};
-    box->max = {std::max(box->max.x, own.max.x), std::max(box->max.y, own.max.y), std::max(box->max.z, own.max.z)};
-  }
-  return box.value_or(Box{});
-}
-
-Outcome mirror_component(Context& context) {
+Outcome mirror_component_handler(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
   doc::Document& document = *slot.document;
@@ -117,21 +99,13 @@ Outcome mirror_component(Context& context) {
   const doc::InsertedComponent inserted =
       doc::insert_component(document, std::move(draft), std::move(mirror.bodies), std::move(mirror.import));
 
-  json face_ids = json::object();
-  for (const std::string& id : inserted.body_ids) {
-    json faces = json::array();
-    if (const doc::Body* body = document.find_body(id)) {
-      for (std::uint64_t i = 0; i < body->brep_solid().shape.face_count(); ++i) faces.push_back(body->face_id(i));
-    }
-    face_ids[id] = std::move(faces);
-  }
   const std::string component_id = entity_text(doc::EntityKind::component, inserted.component);
   const std::string occurrence_id = entity_text(doc::EntityKind::occurrence, inserted.occurrence);
   return Outcome::success({{"componentId", component_id},
                            {"occurrenceId", occurrence_id},
                            {"featureId", entity_text(doc::EntityKind::feature, feature)},
                            {"bodyIds", inserted.body_ids},
-                           {"faceIds", std::move(face_ids)},
+                           {"faceIds", face_ids_of(document, inserted.body_ids)},
                            {"boundingBox", bounding_box_json(new_bodies_box(document, inserted.body_ids))}},
                           {Event{"component.changed", {{"componentId", component_id}, {"occurrenceId", occurrence_id}}},
                            Event{"geometry.changed", {{"bodyIds", inserted.body_ids}}}});
@@ -156,7 +130,7 @@ CommandDef assembly_mirror_component() {
           "different part, so give it its own part number with doc.set_metadata.",
       .schema = object_schema({fields.occurrence, fields.support.plane, fields.support.face,
                                fields.support.construction_plane, fields.name}),
-      .handler = mirror_component,
+      .handler = mirror_component_handler,
       .command_class = CommandClass::recorded,
   };
 }

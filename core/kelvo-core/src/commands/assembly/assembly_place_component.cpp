@@ -43,18 +43,6 @@ Outcome result_invalid(const MessageTemplate& message, const std::string& id) {
       make_error_with_entities(ErrorCode::result_invalid, message, recreate_hint, {{"id", id}}, {id}));
 }
 
-json face_ids_of(const doc::Document& document, const std::vector<std::string>& body_ids) {
-  json faces = json::object();
-  for (const std::string& id : body_ids) {
-    json list = json::array();
-    if (const doc::Body* body = document.find_body(id)) {
-      for (std::size_t i = 0; i < body->face_names.size(); ++i) list.push_back(body->face_id(i));
-    }
-    faces[id] = std::move(list);
-  }
-  return faces;
-}
-
 Outcome place_component(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();

@@ -1,7 +1,11 @@
 #include "assembly_shared.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "document/document.hpp"
 #include "kernel/solid.hpp"
+#include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
@@ -68,6 +72,45 @@ std::vector<std::string> entities_if_id(const std::string& text, const std::opti
 
 std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
   return doc::format_entity_id(doc::make_entity_id(kind, number));
+}
+
+// The union of the boxes of the bodies that have geometry; all zero when none has.
+Box new_bodies_box(const doc::Document& document, const std::vector<std::string>& ids) {
+  std::optional<Box> box;
+  for (const std::string& id : ids) {
+    const doc::Body* body = document.find_body(id);
+    if (!body) continue;
+    std::optional<Box> own;
+    if (const kernel::Solid* solid = body->find_brep_solid(); solid && !solid->empty()) {
+      own = solid->bounds();
+    } else if (const mesh::Triangles* triangles = body->mesh_triangles(); triangles && !triangles->positions.empty()) {
+      std::vector<Vec3> points;
+      for (std::size_t i = 0; i + 2 < triangles->positions.size(); i += 3) {
+        points.push_back({triangles->positions[i], triangles->positions[i + 1], triangles->positions[i + 2]});
+      }
+      own = points_bounds(points);
+    }
+    if (!own) continue;
+    if (!box) {
+      box = own;
+      continue;
+    }
+    box->min = {std::min(box->min.x, own->min.x), std::min(box->min.y, own->min.y), std::min(box->min.z, own->min.z)};
+    box->max = {std::max(box->max.x, own->max.x), std::max(box->max.y, own->max.y), std::max(box->max.z, own->max.z)};
+  }
+  return box.value_or(Box{});
+}
+
+json face_ids_of(const doc::Document& document, const std::vector<std::string>& body_ids) {
+  json faces = json::object();
+  for (const std::string& id : body_ids) {
+    json list = json::array();
+    if (const doc::Body* body = document.find_body(id)) {
+      for (std::size_t i = 0; i < body->face_names.size(); ++i) list.push_back(body->face_id(i));
+    }
+    faces[id] = std::move(list);
+  }
+  return faces;
 }
 
 }  // namespace kelvo::bus

@@ -37,4 +37,9 @@ std::string entry_text(const json& entry);
 std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed);
 std::string entity_text(doc::EntityKind kind, std::uint64_t number);
 
+// What a command that brings new bodies in answers about them: the union of their boxes (all zero
+// when none has geometry), and each body's face ids, an empty list for a body that is gone.
+Box new_bodies_box(const doc::Document& document, const std::vector<std::string>& ids);
+json face_ids_of(const doc::Document& document, const std::vector<std::string>& body_ids);
+
 }  // namespace kelvo::bus
