@@ -16,6 +16,13 @@ constexpr MessageTemplate mirror_no_geometry{"component_result.mirror_no_geometr
                                       "{id} holds no geometry, so there is nothing to mirror."};
 constexpr MessageTemplate mirror_no_geometry_hint{"component_result.mirror_no_geometry.hint",
                                            "Mirror a placement that has bodies in it - query.tree shows what each one holds."};
+constexpr MessageTemplate mirror_too_deep{
+    "assembly.mirror_too_deep",
+    "{id} nests placements {depth} levels deep, and a mirrored part can hold at most {limit}."};
+constexpr MessageTemplate mirror_too_deep_hint{
+    "assembly.mirror_too_deep.hint",
+    "Mirror a placement nested less deeply - each level is replayed inside the one above it when the mirrored part "
+    "is placed again."};
 constexpr MessageTemplate mirror_not_reflected{"assembly.mirror_failed", "That placement could not be mirrored: {reason}."};
 constexpr MessageTemplate mirror_unwritable_text{"assembly.mirror_unwritable",
                                      "The mirrored part could not be written to a component: {reason}."};
@@ -34,6 +41,7 @@ struct SubtreeEntry {
   const doc::Occurrence* occurrence = nullptr;
   std::size_t parent = 0;
   std::vector<std::size_t> children;
+  std::size_t depth = 0;  // 0 for the mirrored placement
 };
 
 // The placement first, then every nested one, a parent always before its children and siblings in
@@ -53,7 +61,7 @@ std::vector<SubtreeEntry> subtree_entries(const doc::Document& document, std::ui
     const auto [occurrence, parent] = pending.back();
     pending.pop_back();
     const std::size_t at = entries.size();
-    entries.push_back({occurrence, parent, {}});
+    entries.push_back({occurrence, parent, {}, at == 0 ? 0 : entries[parent].depth + 1});
     if (at != 0) entries[parent].children.push_back(at);
     const auto found = children.find(occurrence->number);
     if (found == children.end()) continue;
@@ -96,6 +104,12 @@ std::optional<AssemblyRefusal> mirror_component_placement(const doc::Document& d
     return AssemblyRefusal{ErrorCode::result_invalid, mirror_no_geometry, mirror_no_geometry_hint, {{"id", source}}, {source}};
   }
   const std::vector<SubtreeEntry> entries = subtree_entries(document, occurrence);
+  std::size_t depth = 0;
+  for (const SubtreeEntry& entry : entries) depth = std::max(depth, entry.depth);
+  if (depth > mirror_depth_limit) {
+    return AssemblyRefusal{ErrorCode::invalid_argument, mirror_too_deep, mirror_too_deep_hint,
+                           {{"id", source}, {"depth", depth}, {"limit", mirror_depth_limit}}, {source}};
+  }
   const std::vector<std::uint64_t> owned = document.occurrence_subtree_bodies(occurrence);
   if (owned.empty()) {
     return AssemblyRefusal{ErrorCode::result_invalid, mirror_no_geometry, mirror_no_geometry_hint, {{"id", source}}, {source}};

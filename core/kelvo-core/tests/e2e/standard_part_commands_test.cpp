@@ -308,5 +308,25 @@ TEST_F(MirrorCommands, ASubAssemblyWhoseFirstChildIsAnAssemblyPlacesAgain) {
   EXPECT_NEAR(placed_volume, 8 + 3 + 3, 1e-9);
 }
 
+// Each level of a mirrored part is replayed inside the one above it when it is placed again: the
+// deepest nesting the replay allows is mirrored and placed again, one level more is refused.
+TEST_F(MirrorCommands, NestingIsMirroredAsDeepAsItCanBePlacedAgain) {
+  ok("assembly.create_component", {{"bodies", {box(1, 1, 1, xyz(0, 0, 1))}}, {"name", "Core"}});  // oc:1
+  for (int level = 1; level <= 15; ++level) {
+    ok("assembly.create_component",
+       {{"occurrences", {"oc:" + std::to_string(level)}}, {"name", "Level " + std::to_string(level)}});
+  }
+  const json deepest = result_of("assembly.mirror_component", {{"occurrence", "oc:16"}, {"plane", "XY"}});
+  const json placed = result_of("assembly.place_component", {{"component", deepest["componentId"]}});
+  ASSERT_EQ(placed["bodyIds"].size(), 1u);
+  EXPECT_NEAR(centroid_z(placed["bodyIds"][0]), -1.5, 1e-9);
+
+  const std::string top =
+      result_of("assembly.create_component", {{"occurrences", {"oc:16"}}, {"name", "Level 16"}})["occurrenceId"];
+  expect_refusals("assembly.mirror_component",
+                  {{"sixteen levels", {{"occurrence", top}, {"plane", "XY"}}, "INVALID_ARGUMENT",
+                    "assembly.mirror_too_deep", {{"id", top}, {"depth", 16}, {"limit", 15}}, {top}}});
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -14,9 +14,13 @@
 #include "document_frame/document_file.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/planar_support.hpp"
+#include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
 namespace assembly_mirror_component_detail {
+
+// Placing the mirror again replays the outer recipe and one more per level below it.
+static_assert(assembly::mirror_depth_limit + 1 == journal::max_replay_nesting);
 
 constexpr Refusal occurrence_required{
     ErrorCode::invalid_argument, "assembly_edit.occurrence_required", "occurrence is required.",

@@ -36,6 +36,11 @@ struct ComponentMirror {
   doc::ComponentImport import;          // the nested components and placements
 };
 
+// How deep placements may nest under the one mirrored. Placing the mirror again replays one recipe
+// inside another per level, and each level embeds the one below as base64 text; past the replay's
+// own nesting limit the recipe could never be placed, and its text would grow by a third per level.
+inline constexpr std::size_t mirror_depth_limit = 15;
+
 // " Mirror" after a name; the empty text stays empty.
 std::string mirrored_name(std::string_view name);
 // What an opposite hand keeps of a part's metadata: description, material and custom fields. Part
