@@ -3,6 +3,8 @@
 // what the dimension already stores.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,61 @@ TEST_F(DimensionEdits, RemoveAnswersTheViewThatHeldIt) {
             "entity.unknown_dimension");
   EXPECT_EQ(std::string(remove_dimension(document, json::object(), options()).refusal->message.id),
             "drawing_dimension.dimension_required_name_dimension");
+}
+
+}  // namespace
+}  // namespace kelvo::drawing
+
+namespace kelvo::drawing {
+namespace {
+
+// Random JSON of a few levels, biased toward the shapes the dimension arguments take.
+json random_value(std::mt19937_64& rng, int depth, const std::vector<std::string>& words) {
+  switch (rng() % (depth > 0 ? 9 : 6)) {
+    case 0: return nullptr;
+    case 1: return (rng() % 2) == 0;
+    case 2: return static_cast<std::int64_t>(rng() % 21) - 10;
+    case 3: {
+      const double values[] = {0.0, -0.0, 2.0, 1e300, -1e-300, 1000000.5, std::nan(""), HUGE_VAL};
+      return values[rng() % 8];
+    }
+    case 4:
+    case 5: return words[rng() % words.size()];
+    case 6:
+    case 7: {
+      json list = json::array();
+      for (std::uint64_t n = rng() % 5; n > 0; --n) list.push_back(random_value(rng, depth - 1, words));
+      return list;
+    }
+    default: {
+      json object = json::object();
+      for (std::uint64_t n = rng() % 4; n > 0; --n) {
+        object[words[rng() % words.size()]] = random_value(rng, depth - 1, words);
+      }
+      return object;
+    }
+  }
+}
+
+TEST_F(DimensionEdits, RandomArgumentsAreRefusedCleanlyOrAcceptedNeverACrash) {
+  const std::vector<std::string> words{"view", "dimension", "entities", "kind", "x", "y", "tolerance", "precision",
+                                       "dualUnits", "type", "value", "upper", "lower", "designation", "vw:1", "vw:2",
+                                       "dm:1", "dm:1.2", a, b, rim, "eg:1.0", "vx:1.99", "aligned", "angular",
+                                       "diameter", "ordinate_x", "fit", "symmetric", "limits", "H7", "\xff\xfe", ""};
+  std::mt19937_64 rng(20261229);
+  for (int round = 0; round < 600; ++round) {
+    json args = random_value(rng, 3, words);
+    if (args.is_object() && rng() % 2 == 0) args["view"] = "vw:1";
+    if (args.is_object() && rng() % 3 == 0) args["dimension"] = "dm:1";
+    const std::uint64_t revision = document.revision();
+    const DrawingAnswer added = add(args);
+    if (added.refusal) EXPECT_EQ(document.revision(), revision) << args;
+    const std::uint64_t before_set = document.revision();
+    const DrawingAnswer changed = set(args);
+    if (changed.refusal) EXPECT_EQ(document.revision(), before_set) << args;
+    const DrawingAnswer gone = remove_dimension(document, args, options());
+    EXPECT_TRUE(gone.refusal || gone.result.contains("dimension")) << args;
+  }
 }
 
 }  // namespace
