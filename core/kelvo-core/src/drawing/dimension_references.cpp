@@ -130,12 +130,7 @@ void ReferenceResolver::adopt(const std::vector<BodyMeasures>& measured) {
     if (!id) continue;
     BodyEntry& entry = bodies_[id->index];
     entry.body = given.body;
-    entry.vertices_read = true;
-    entry.vertices = given.vertices;
-    for (std::uint64_t n = 0; n < given.edges.size(); ++n) {
-      entry.edges[n] = given.edge_measured[n] ? std::optional<kernel::EdgeMeasure>(given.edges[n]) : std::nullopt;
-      if (given.line_ends[n].found) entry.ends[n] = given.line_ends[n];
-    }
+    entry.measured = &given;
   }
 }
 
@@ -150,6 +145,7 @@ ReferenceResolver::BodyEntry* ReferenceResolver::body_entry(std::uint64_t owner)
 }
 
 const std::vector<kernel::VertexInfo>& ReferenceResolver::vertices_of(BodyEntry& entry) {
+  if (entry.measured) return entry.measured->vertices;
   if (!entry.vertices_read) {
     entry.vertices_read = true;
     const kernel::Solid* solid = entry.body->find_brep_solid();
@@ -175,6 +171,10 @@ std::optional<ReferenceResolver::Located> ReferenceResolver::locate(std::string_
 }
 
 const kernel::EdgeMeasure* ReferenceResolver::edge_of(const Located& at) {
+  if (const BodyMeasures* measured = at.entry->measured) {
+    if (at.index >= measured->edges.size() || !measured->edge_measured[at.index]) return nullptr;
+    return &measured->edges[at.index];
+  }
   auto found = at.entry->edges.find(at.index);
   if (found == at.entry->edges.end()) {
     std::optional<kernel::EdgeMeasure> measured;
@@ -216,6 +216,11 @@ std::optional<std::array<std::string, 2>> ReferenceResolver::straight_edge_corne
   if (!at) return std::nullopt;
   const kernel::EdgeMeasure* edge = edge_of(*at);
   if (!edge || edge->curve != "line") return std::nullopt;
+  if (const BodyMeasures* measured = at->entry->measured; measured && measured->line_ends[at->index].found) {
+    const kernel::EdgeEnds& ends = measured->line_ends[at->index];
+    const doc::Body& body = *at->entry->body;
+    return std::array<std::string, 2>{body.vertex_id(ends.first), body.vertex_id(ends.last)};
+  }
   auto found = at->entry->ends.find(at->index);
   if (found == at->entry->ends.end()) {
     std::optional<kernel::EdgeEnds> ends;

@@ -251,8 +251,9 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   json holes = json::array();
   // The dimensions read the corners and edges the snap lists measured, so none is asked twice.
   ReferenceResolver references(document);
+  std::vector<BodyMeasures> measures;
   if (!view.flatPattern) {
-    const std::vector<BodyMeasures> measures = measure_view_bodies(bodies);
+    measures = measure_view_bodies(bodies);
     references.adopt(measures);
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
     circles = fit_snap_rows(fit, view_circles(measures, basis));

@@ -40,7 +40,8 @@ class ReferenceResolver {
 public:
   explicit ReferenceResolver(const doc::Document& document) : document_(document) {}
 
-  // Takes what a view's snap lists already measured, so the same call asks nothing twice.
+  // Reads what a view's snap lists already measured, so the same call asks nothing twice. The
+  // list is not copied: it must outlive the resolver's questions.
   void adopt(const std::vector<BodyMeasures>& measured);
 
   std::optional<Vec3> corner(std::string_view text);
@@ -56,6 +57,7 @@ public:
 private:
   struct BodyEntry {
     const doc::Body* body = nullptr;
+    const BodyMeasures* measured = nullptr;  // what the view already asked the kernel, when it did
     bool vertices_read = false;
     std::vector<kernel::VertexInfo> vertices;  // empty when the kernel could not list them
     std::map<std::uint64_t, std::optional<kernel::EdgeMeasure>> edges;
