@@ -40,6 +40,7 @@ KELVO_DRAWING_COMMANDS(KELVO_DECLARE_COMMAND)
 
 void register_drawing_commands(Registry& registry) {
   for (CommandDef (*define)() : {KELVO_DRAWING_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+  register_drawing_dimension_commands(registry);
 }
 
 }  // namespace kelvo::bus

@@ -7,5 +7,8 @@ namespace kelvo::bus {
 class Registry;
 
 void register_drawing_commands(Registry& registry);
+// drawing.add_dimension, drawing.remove_dimension and drawing.set_dimension, in that order; called by
+// register_drawing_commands.
+void register_drawing_dimension_commands(Registry& registry);
 
 }  // namespace kelvo::bus

@@ -153,6 +153,18 @@ json components_state(const doc::Document& document) {
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
 // tells every body's shape apart.
 // Each view of a sheet in order, with the recipe it is drawn from.
+// A view's dimensions in list order, every stored member.
+json dimensions_state(const doc::View& view) {
+  json dimensions = json::array();
+  for (const doc::DrawingDimension& d : view.dimensions) {
+    dimensions.push_back({d.id, static_cast<int>(d.kind), d.entities, d.x, d.y,
+                          {static_cast<int>(d.tolerance.kind), d.tolerance.upper, d.tolerance.lower,
+                           d.tolerance.designation},
+                          d.precision ? json(*d.precision) : json(), d.dualUnits, d.unresolved});
+  }
+  return dimensions;
+}
+
 json views_state(const doc::Sheet& sheet) {
   json views = json::array();
   for (const doc::View& view : sheet.views) {
@@ -174,7 +186,8 @@ json views_state(const doc::Sheet& sheet) {
                      {"auxiliary", std::move(hinge)},
                      {"broken", std::move(broken)},
                      {"breakout", std::move(breakout)},
-                     {"flatPattern", view.flatPattern}});
+                     {"flatPattern", view.flatPattern},
+                     {"dimensions", dimensions_state(view)}});
   }
   return views;
 }
@@ -2437,6 +2450,60 @@ const std::vector<Generator>& generators() {
          if (family == "title_block") args["fields"] = {{"company", pick(rng, 2) == 0 ? "Acme" : ""}};
          if (family == "bom" && pick(rng, 2) == 0) args["columns"] = {"name"};
          return std::vector<Sent>{{"drawing.set_" + family, args}};
+       }},
+      // Dimensions on the views of the model: corners named by number, some of them not there (a
+      // refusal that must leave nothing behind), changed field by field and removed.
+      {"dimension a view", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed["id"]);
+           }
+         }
+         const std::optional<json> on = any_of(views, rng);
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!on || !body) return std::vector<Sent>{};
+         const std::string owner = (*body)["id"].get<std::string>().substr(3);
+         const auto corner = [&] { return "vx:" + owner + "." + std::to_string(pick(rng, 10)); };
+         json args = {{"view", *on}};
+         switch (pick(rng, 3)) {
+           case 0: args["entities"] = {corner(), corner()}; break;
+           case 1:
+             args["kind"] = pick(rng, 2) == 0 ? "horizontal" : "ordinate_y";
+             args["entities"] = {corner(), corner()};
+             break;
+           default:
+             args["kind"] = "angular";
+             args["entities"] = {corner(), corner(), corner()};
+             break;
+         }
+         if (pick(rng, 3) == 0) args["x"] = static_cast<double>(pick(rng, 100));
+         if (pick(rng, 3) == 0) args["tolerance"] = {{"type", "symmetric"}, {"value", 0.1}};
+         if (pick(rng, 4) == 0) args["precision"] = static_cast<int>(pick(rng, 4));
+         return std::vector<Sent>{{"drawing.add_dimension", args}};
+       }},
+      {"change or remove a dimension", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> dimensions;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) {
+               for (const json& dimension : placed["dimensions"]) dimensions.push_back(dimension[0]);
+             }
+           }
+         }
+         const std::optional<json> dimension = any_of(dimensions, rng);
+         if (!dimension) return std::vector<Sent>{};
+         if (pick(rng, 3) == 0) return std::vector<Sent>{{"drawing.remove_dimension", {{"dimension", *dimension}}}};
+         json args = {{"dimension", *dimension}};
+         switch (pick(rng, 4)) {
+           case 0: args["y"] = static_cast<double>(pick(rng, 50)); break;
+           case 1: args["precision"] = pick(rng, 2) == 0 ? json(nullptr) : json(2); break;
+           case 2: args["tolerance"] = {{"type", "deviation"}, {"upper", 0.1}, {"lower", -0.05}}; break;
+           default: args["dualUnits"] = pick(rng, 2) == 0; break;
+         }
+         return std::vector<Sent>{{"drawing.set_dimension", args}};
        }},
       {"chart the bends of a blank", 1,
        [](View& view, Rng& rng) {

@@ -1,0 +1,18 @@
+// The dimension commands of the drawing family, in their registration order.
+#include "bus/command/command_def.hpp"
+#include "bus/command/registry.hpp"
+#include "drawing_commands.hpp"
+
+namespace kelvo::bus {
+
+CommandDef drawing_add_dimension();
+CommandDef drawing_remove_dimension();
+CommandDef drawing_set_dimension();
+
+void register_drawing_dimension_commands(Registry& registry) {
+  registry.add(drawing_add_dimension());
+  registry.add(drawing_remove_dimension());
+  registry.add(drawing_set_dimension());
+}
+
+}  // namespace kelvo::bus
