@@ -202,8 +202,13 @@ bool auxiliary_dangling(const doc::Document& document, const doc::Sheet& sheet, 
   return difference > 1e-6;
 }
 
-ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const doc::View& view,
-                                         const ViewGeometryServices& services) {
+namespace {
+
+// The whole reply, or, when `typed` is given, the reply without its curve and snap lists and the
+// curves handed over as records instead: a sheet's composer draws the curves and never points
+// back into the model, and the snap lists cost more than the projection on a part of many holes.
+ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc::View& view,
+                                       const ViewGeometryServices& services, ViewPicture* typed) {
   static const doc::Sheet no_sheet;
   const doc::Sheet* found_sheet = doc::find_sheet_of_view(document, view.id);
   const doc::Sheet& sheet = found_sheet ? *found_sheet : no_sheet;
@@ -251,7 +256,7 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   json holes = json::array();
   // The dimensions read the corners and edges the snap lists measured, so none is asked twice.
   ReferenceResolver references(document);
-  if (!view.flatPattern) {
+  if (!view.flatPattern && typed == nullptr) {
     const std::vector<BodyMeasures> measures = measure_view_bodies(bodies);
     references.adopt(measures);
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
@@ -267,6 +272,28 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
     auxiliary["dangling"] = auxiliary_dangling(document, sheet, view, projection, services.faces);
   }
   const doc::View& root = breakout_root(sheet, view);
+
+  if (typed != nullptr) {
+    json reply = {
+        {"bendLines", std::move(bend_lines)},
+        {"broken", recipe["broken"]},
+        {"breakLines", break_lines_json(picture.break_lines)},
+        {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis))},
+        {"annotations", shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows))},
+        {"gdt", shorten_row_points(fit, view_gdt_rows(document, view, basis))},
+        {"holeTables", shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis))},
+        {"bendTables", bend_tables}};
+    if (view.flatPattern) {
+      if (services.read_curves) typed->visible = services.read_curves(blank_outline(blank));
+    } else {
+      typed->visible = std::move(picture.visible);
+    }
+    typed->hidden = std::move(picture.hidden);
+    typed->tangent = std::move(picture.tangent);
+    typed->cut = std::move(picture.cut);
+    typed->breakout_boundary = std::move(picture.breakout_boundary);
+    return {std::move(reply), std::nullopt};
+  }
 
   json reply = {
       {"view", view.id},
@@ -307,6 +334,22 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
       {"circles", std::move(circles)},
       {"edges", std::move(edges)}};
   return {std::move(reply), std::nullopt};
+}
+
+}  // namespace
+
+ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const doc::View& view,
+                                         const ViewGeometryServices& services) {
+  return build_view_geometry(document, view, services, nullptr);
+}
+
+ViewPicture compute_view_picture(const doc::Document& document, const doc::View& view,
+                                 const ViewGeometryServices& services) {
+  ViewPicture picture;
+  ViewGeometryAnswer answer = build_view_geometry(document, view, services, &picture);
+  if (answer.refusal) return ViewPicture{.refusal = std::move(answer.refusal)};
+  picture.reply = std::move(answer.reply);
+  return picture;
 }
 
 }  // namespace kelvo::drawing
