@@ -32,7 +32,8 @@
   command(drawing_set_title_block)      \
   command(drawing_insert_bend_table)    \
   command(drawing_remove_bend_table)    \
-  command(drawing_set_bend_table)
+  command(drawing_set_bend_table)       \
+  command(drawing_export_sheet)
 
 namespace kelvo::bus {
 
