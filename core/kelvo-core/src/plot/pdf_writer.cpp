@@ -16,10 +16,29 @@ constexpr double kKappa = 0.5522847498307935;
 constexpr double kSplineTolerance = 0.02;
 constexpr std::string_view kAmber = "0.698 0.4157 0";
 
+// pdf_number's text appended where it goes: a page is mostly numbers.
+void append_pdf_number(std::string& out, double value) {
+  if (!std::isfinite(value) || std::fabs(value) < 0.00005) {
+    out += '0';
+    return;
+  }
+  std::array<char, 72> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + 65, value, std::chars_format::fixed, 4);
+  if (error != std::errc{}) {  // longer than 64 characters
+    out += '0';
+    return;
+  }
+  const char* last = end;
+  while (last[-1] == '0') --last;
+  if (last[-1] == '.') --last;
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(last - buffer.data()));
+  out += text == "-0" ? std::string_view("0") : text;
+}
+
 // Operands, each followed by one space, then the operator and a line feed.
 void op(std::string& out, std::initializer_list<double> operands, std::string_view name) {
   for (const double value : operands) {
-    out += pdf_number(value);
+    append_pdf_number(out, value);
     out += ' ';
   }
   out += name;
@@ -82,6 +101,8 @@ Mapped map_character(std::uint32_t c) {
     case 0x2300: return {TextRunKind::text, static_cast<char>(216)};
     case 0x21a7: return {TextRunKind::depth, 0};
     case 0x2334: return {TextRunKind::counterbore, 0};
+    // No standard font has it, and hole callouts print it: a countersunk SIZE cell would read "?".
+    case 0x2335: return {TextRunKind::countersink, 0};
     default: return {};
   }
 }
@@ -105,15 +126,9 @@ double run_width(const TextRun& run, double size) {
 }  // namespace
 
 std::string pdf_number(double value) {
-  if (!std::isfinite(value) || std::fabs(value) < 0.00005) return "0";
-  std::array<char, 72> buffer{};
-  const auto [end, error] =
-      std::to_chars(buffer.data(), buffer.data() + 65, value, std::chars_format::fixed, 4);
-  if (error != std::errc{}) return "0";  // longer than 64 characters
-  std::string text(buffer.data(), end);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text == "-0" ? "0" : text;
+  std::string text;
+  append_pdf_number(text, value);
+  return text;
 }
 
 std::string pdf_string_literal(std::string_view bytes) {
@@ -321,6 +336,11 @@ void pdf_symbol(std::string& out, TextRunKind kind, double x, double y, double s
     line_to(out, {x + f, y});
     line_to(out, {x + f, y + h});
     out += "S\n";
+  } else if (kind == TextRunKind::countersink) {
+    move_to(out, {x, y + h});
+    line_to(out, {x + f / 2.0, y});
+    line_to(out, {x + f, y + h});
+    out += "S\n";
   }
 }
 
@@ -357,7 +377,10 @@ void pdf_text(std::string& out, const PlotText& text) {
 }
 
 std::string page_content(const SheetPlot& sheet, const SplineFlattening& splines) {
-  std::string out = "q\n";
+  std::string out;
+  // A line is about 40 bytes of operators, a text about 80.
+  out.reserve(64 + 48 * sheet.curves.size() + 96 * sheet.texts.size());
+  out += "q\n";
   op(out, {kPointsPerMm, 0.0, 0.0, kPointsPerMm, 0.0, 0.0}, "cm");
   out += "1 J 1 j\n";
   PdfPenState pen;

@@ -196,10 +196,10 @@ TEST(PdfWriter, MapsTextToWinAnsiRunsAndSymbols) {
   using K = TextRunKind;
   const std::vector<std::pair<std::string, std::vector<TextRun>>> cases = {
       {"M6 \u21A7 10", {{K::text, "M6 "}, {K::depth, ""}, {K::text, " 10"}}},
-      {"\u2334\u21A7", {{K::counterbore, ""}, {K::depth, ""}}},
+      {"\u2334\u21A7\u2335", {{K::counterbore, ""}, {K::depth, ""}, {K::countersink, ""}}},
       {"a\tb", {{K::text, "a?b"}}},
       {"\u00e9\u2300\u2205\u20ac\u2014\u201c\u2122", {{K::text, "\xe9\xd8\xd8\x80\x97\x93\x99"}}},
-      {"\u2335\u0416\x7f\u0085", {{K::text, "????"}}},
+      {"\u2336\u0416\x7f\u0085", {{K::text, "????"}}},
       {"\x80z", {{K::text, "?z"}}},           // a byte that cannot begin a character
       {"a\xe2\x86", {{K::text, "a?"}}},       // cut off by the end
       {"\xe2" "ab" "c", {{K::text, "?c"}}},   // not continued: the whole announced length goes
@@ -243,6 +243,9 @@ TEST(PdfWriter, PlacesTextByHelveticaWidthsWithSymbolsAsStrokes) {
   std::string lit;
   pdf_text(lit, amber);
   EXPECT_EQ(lit.rfind("0.698 0.4157 0 rg\n0.698 0.4157 0 RG\nBT\n/F2 3.2 Tf\n", 0), 0u);
+  std::string sink;
+  pdf_symbol(sink, TextRunKind::countersink, 0.0, 0.0, 10.0);
+  EXPECT_EQ(sink, "0.7 w\n[] 0 d\n0 7 m\n3.4 0 l\n6.8 7 l\nS\n");
   std::string none;
   pdf_text(none, PlotText{TextStyle::cell, 0, 0.0, 0.0, 0, 0, ""});
   EXPECT_EQ(none, "");

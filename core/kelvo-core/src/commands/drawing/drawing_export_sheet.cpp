@@ -288,7 +288,6 @@ CommandDef drawing_export_sheet() {
       .handler = export_sheet,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .replayable = false,
   };
 }
 

@@ -47,15 +47,15 @@ std::string pdf_number(double value);
 // Parentheses and backslash escaped, bytes outside 32..126 as three octal digits.
 std::string pdf_string_literal(std::string_view bytes);
 
-enum class TextRunKind : std::uint8_t { text = 0, depth = 1, counterbore = 2 };
+enum class TextRunKind : std::uint8_t { text = 0, depth = 1, counterbore = 2, countersink = 3 };
 struct TextRun {
   TextRunKind kind = TextRunKind::text;
   std::string bytes;  // WinAnsi; empty for a symbol
 
   bool operator==(const TextRun&) const = default;
 };
-// UTF-8 in WinAnsi runs: a character the encoding lacks is "?", the depth and counterbore signs
-// are runs of their own, drawn as strokes.
+// UTF-8 in WinAnsi runs: a character the encoding lacks is "?", the depth, counterbore and
+// countersink signs are runs of their own, drawn as strokes.
 std::vector<TextRun> pdf_text_runs(std::string_view utf8);
 // The advance of one WinAnsi byte in thousandths of the font size, regular Helvetica.
 int helvetica_advance(unsigned char byte);
