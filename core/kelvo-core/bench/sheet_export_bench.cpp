@@ -120,19 +120,35 @@ void BM_ExportPlateSheetBare(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportPlateSheetBare)->Unit(benchmark::kMillisecond);
 
+// The plotters alone, on the scene the composer made.
+void BM_PlotPlateSheet(benchmark::State& state) {
+  const doc::Document& document = exported_plate_sheet();
+  const drawing::SheetComposition composed = drawing::compose_sheet(
+      document, *doc::find_sheet(document, "sh:1"), doc::find_drawing(document, "dw:1"), {}, {}, kServices);
+  for (auto _ : state) benchmark::DoNotOptimize(drawing::plot_sheet(composed.scene));
+}
+BENCHMARK(BM_PlotPlateSheet)->Unit(benchmark::kMillisecond);
+
+// With the sketch's spline flattening, and (argument 0) with splines left out, which sets the
+// writer's own work apart from the flattening.
 void BM_SheetPdfWriter(benchmark::State& state) {
   const plot::SheetPlot page = plotted_plate_sheet();
+  const plot::SplineFlattening splines = state.range(0) != 0 ? plot::SplineFlattening(drawing::sheet_spline_polyline)
+                                                             : plot::SplineFlattening();
   std::size_t bytes = 0;
+  std::size_t spline_count = 0;
+  for (const plot::PlotCurve& curve : page.curves) spline_count += curve.curve.kind == kelvo::CurveGeometryKind::spline;
+  state.counters["splines"] = static_cast<double>(spline_count);
   for (auto _ : state) {
     kelvo::Reason reason;
-    const std::string written = plot::drawing_sheet_pdf(page, reason, drawing::sheet_spline_polyline);
+    const std::string written = plot::drawing_sheet_pdf(page, reason, splines);
     bytes += written.size();
     benchmark::DoNotOptimize(written.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["strokes"] = static_cast<double>(page.curves.size());
 }
-BENCHMARK(BM_SheetPdfWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetPdfWriter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_SheetDxfWriter(benchmark::State& state) {
   const plot::SheetPlot page = plotted_plate_sheet();

@@ -19,7 +19,7 @@ protected:
   // A 100 x 40 x 10 block, its front view vw:1 at (148.5, 105) at 1:1 on a 297 x 210 sheet sh:1,
   // and an empty second sheet sh:2. The geometry core carries the test command that spoils a cut.
   void SetUp() override {
-    start(geometry_core_binary());
+    start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
     result_of("doc.new");
     ASSERT_EQ(result_of("body.box", {{"width", 100}, {"depth", 40}, {"height", 10}, {"origin", xyz(0, 0, 0)}})["bodyId"],
               "bd:1");
@@ -249,6 +249,21 @@ TEST_F(DrawingExport, CaptionsAndHeadingsPrintThePersonsWords) {
   const json found = read_back(out / "vue.pdf");
   EXPECT_NE(found.value("text", std::string()).find("Vue de face 1:1"), std::string::npos) << found["text"];
   EXPECT_EQ(found.value("text", std::string()).find("Front"), std::string::npos) << found["text"];
+}
+
+TEST_F(DrawingExport, ASheetHoldingOnlyAPartsListIsExportedAndOpenIsReported) {
+  ok("drawing.insert_bom", {{"sheet", "sh:2"}, {"x", 20}, {"y", 180}});
+  const json listed = exported({{"sheet", "sh:2"}, {"format", "dxf"}, {"preview", true}});
+  EXPECT_EQ(listed["views"], 0);
+  EXPECT_EQ(listed["tables"], 1);
+  const json opened = exported({{"sheet", "sh:1"}, {"format", "pdf"}, {"path", target("open.pdf")}, {"open", true}});
+  EXPECT_EQ(opened["opened"], false);
+  EXPECT_NE(opened.value("openError", std::string()).find("KELVO_OPEN_EXTERNAL=off"), std::string::npos) << opened;
+  EXPECT_TRUE(fs::exists(out / "open.pdf"));
+  const json unopenable =
+      error_of("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", target("open.txt")}, {"open", true}});
+  EXPECT_EQ(unopenable["messageId"], "path_argument.open_unopenable") << unopenable;
+  EXPECT_FALSE(fs::exists(out / "open.txt"));
 }
 
 TEST_F(DrawingExport, AViewThatCannotBeDrawnRefusesTheWholeExport) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,46 @@ TEST(PdfWriter, PlacesTextByHelveticaWidthsWithSymbolsAsStrokes) {
   std::string none;
   pdf_text(none, PlotText{TextStyle::cell, 0, 0.0, 0.0, 0, 0, ""});
   EXPECT_EQ(none, "");
+}
+
+TEST(PdfWriter, AnyBytesAsTextBecomeRunsOfPrintableBytesAndSymbols) {
+  // Texts come from clients: random and mutated bytes from a fixed seed, never a crash, and every
+  // byte written is one WinAnsi prints.
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  const auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  const std::string base = "M6 \u21A7 10 \u2300 caf\u00e9 \u2014 \u2334";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = base;
+    for (int edit = 0; edit < 1 + round % 8; ++edit) {
+      const std::size_t at = next() % (text.size() + 1);
+      if (next() % 2 == 0 && at < text.size()) {
+        text[at] = static_cast<char>(next() & 0xFF);
+      } else {
+        text.insert(at, 1, static_cast<char>(next() & 0xFF));
+      }
+    }
+    for (const TextRun& run : pdf_text_runs(text)) {
+      for (const char c : run.bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) && !(byte >= 0x81 && byte <= 0x84)) << int(byte);
+      }
+    }
+    std::string out;
+    pdf_text(out, PlotText{TextStyle::annotation, 0, 0.0, 0.0, 1, 1, text});
+    // Whatever the words, the stream stays lines of operands and one operator each.
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string op = line.substr(line.find_last_of(' ') + 1);
+      EXPECT_TRUE(op == "rg" || op == "RG" || op == "BT" || op == "Tf" || op == "Td" || op == "Tj" || op == "ET" ||
+                  op == "w" || op == "d" || op == "m" || op == "l" || op == "S")
+          << line;
+    }
+  }
 }
 
 TEST(PdfWriter, ADocumentOfSeveralPagesPassesQpdf) {
