@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <span>
 
 namespace kelvo::plot {
 namespace {
@@ -396,7 +397,7 @@ std::string page_content(const SheetPlot& sheet, const SplineFlattening& splines
 namespace {
 
 // The first page that cannot be printed decides; pages are numbered from 1.
-bool refuse_pages(const std::vector<SheetPlot>& sheets, Reason& reason) {
+bool refuse_pages(std::span<const SheetPlot> sheets, Reason& reason) {
   if (sheets.empty()) {
     reason.set("pdf.no_pages", "There are no pages to print", json::object());
     return true;
@@ -432,10 +433,7 @@ bool refuse_pages(const std::vector<SheetPlot>& sheets, Reason& reason) {
   return false;
 }
 
-}  // namespace
-
-std::string drawing_sheets_pdf(const std::vector<SheetPlot>& sheets, Reason& reason,
-                               const SplineFlattening& splines) {
+std::string write_pages(std::span<const SheetPlot> sheets, Reason& reason, const SplineFlattening& splines) {
   if (refuse_pages(sheets, reason)) return {};
   const std::size_t n = sheets.size();
   const std::string regular = std::to_string(2 * n + 3);
@@ -471,8 +469,17 @@ std::string drawing_sheets_pdf(const std::vector<SheetPlot>& sheets, Reason& rea
   return std::move(pdf.text);
 }
 
+}  // namespace
+
+std::string drawing_sheets_pdf(const std::vector<SheetPlot>& sheets, Reason& reason,
+                               const SplineFlattening& splines) {
+  return write_pages(sheets, reason, splines);
+}
+
+// One page through the same path as many, so a refused sheet gets the single-sheet words; the
+// sheet is not copied to make the list.
 std::string drawing_sheet_pdf(const SheetPlot& sheet, Reason& reason, const SplineFlattening& splines) {
-  return drawing_sheets_pdf(std::vector<SheetPlot>{sheet}, reason, splines);
+  return write_pages(std::span<const SheetPlot>(&sheet, 1), reason, splines);
 }
 
 }  // namespace kelvo::plot
