@@ -427,6 +427,9 @@ TEST(SheetDxf, SpellsASplinesKnotsOutByTheirMultiplicities) {
   spline.poles = {0, 0, 1, 2, 3, 2, 4, 0};
   spline.knots = {0, 1};
   spline.multiplicities = {4, 4};
+  Curve2d unknown;
+  unknown.kind = static_cast<CurveGeometryKind>(7);
+  EXPECT_FALSE(sheet_dxf_curve(unknown));
   const std::optional<Curve> curve = sheet_dxf_curve(spline);
   ASSERT_TRUE(curve && curve->spline);
   EXPECT_EQ(curve->spline->knots, (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));

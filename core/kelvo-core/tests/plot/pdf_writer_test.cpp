@@ -163,6 +163,9 @@ TEST(PdfWriter, DrawsArcsInQuarterTurnPiecesAndSkipsWhatHasNoRadius) {
   EXPECT_EQ(curve_ops(ellipse).rfind("0 4 m\n-1.1046 4 -2 2.2091 -2 0 c\n", 0), 0u) << curve_ops(ellipse);
   ellipse.minor_radius = 0.0;
   EXPECT_EQ(curve_ops(ellipse), "");
+  Curve2d unknown;
+  unknown.kind = static_cast<CurveGeometryKind>(7);
+  EXPECT_EQ(curve_ops(unknown), "");
 }
 
 TEST(PdfWriter, DrawsASplineAsTheFlatteningsPolylineOrNotAtAll) {
