@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/dimension_rows.hpp"
 #include "drawing/drawing_json.hpp"
 #include "drawing/picture_fitting.hpp"
 #include "drawing/view_chains.hpp"
@@ -253,8 +254,11 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   json circles = json::array();
   json edges = json::array();
   json holes = json::array();
+  // The dimensions read the corners and edges the snap lists measured, so none is asked twice.
+  ReferenceResolver references(document);
   if (!view.flatPattern && typed == nullptr) {
     const std::vector<BodyMeasures> measures = measure_view_bodies(bodies);
+    references.adopt(measures);
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
     circles = fit_snap_rows(fit, view_circles(measures, basis));
     edges = fit_snap_rows(fit, view_edges(measures, basis));
@@ -269,16 +273,21 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   }
   const doc::View& root = breakout_root(sheet, view);
 
+  // The rows both forms of the answer carry.
+  json dimensions = shorten_row_points(fit, view_dimension_rows(document, view, basis, references));
+  json annotations = shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows));
+  json gdt = shorten_row_points(fit, view_gdt_rows(document, view, basis));
+  json hole_tables = shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis));
+
   if (typed != nullptr) {
-    json reply = {
-        {"bendLines", std::move(bend_lines)},
-        {"broken", recipe["broken"]},
-        {"breakLines", break_lines_json(picture.break_lines)},
-        {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis))},
-        {"annotations", shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows))},
-        {"gdt", shorten_row_points(fit, view_gdt_rows(document, view, basis))},
-        {"holeTables", shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis))},
-        {"bendTables", bend_tables}};
+    json reply = {{"bendLines", std::move(bend_lines)},
+                  {"broken", recipe["broken"]},
+                  {"breakLines", break_lines_json(picture.break_lines)},
+                  {"dimensions", std::move(dimensions)},
+                  {"annotations", std::move(annotations)},
+                  {"gdt", std::move(gdt)},
+                  {"holeTables", std::move(hole_tables)},
+                  {"bendTables", bend_tables}};
     if (view.flatPattern) {
       if (services.read_curves) typed->visible = services.read_curves(blank_outline(blank));
     } else {
@@ -320,11 +329,11 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
       {"hidden", curves_json(picture.hidden, services)},
       {"tangent", curves_json(picture.tangent, services)},
       {"cut", curves_json(picture.cut, services)},
-      {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis))},
-      {"annotations", shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows))},
-      {"gdt", shorten_row_points(fit, view_gdt_rows(document, view, basis))},
+      {"dimensions", std::move(dimensions)},
+      {"annotations", std::move(annotations)},
+      {"gdt", std::move(gdt)},
       {"holes", std::move(holes)},
-      {"holeTables", shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis))},
+      {"holeTables", std::move(hole_tables)},
       {"bendTables", bend_tables},
       {"vertices", std::move(vertices)},
       {"circles", std::move(circles)},
