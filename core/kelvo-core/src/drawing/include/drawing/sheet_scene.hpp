@@ -10,28 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "drawing/dimension_label.hpp"
+#include "drawing/gdt_cells.hpp"
 #include "kelvo/geometry.hpp"
 #include "kernel/types.hpp"
 
 namespace kelvo::drawing {
 
-struct SceneDimension {
-  std::string kind;  // as the view geometry names it
-  double x = 0.0;    // where its label sits
-  double y = 0.0;
-  std::vector<Vec2> points;  // where its extension lines run from, the apex first on an angular one
-  std::optional<double> value;  // none when it states no number
-  bool dangling = false;        // its references left the model: drawn in amber with "?"
-  std::string tolerance_type = "none";
-  double upper = 0.0;  // a symmetric tolerance holds +value and -value
-  double lower = 0.0;
-  std::string designation;  // an ISO 286 class, empty when none
-  std::optional<std::int32_t> precision;
-  std::string units = "mm";  // the document's: the unit the number is written in
-  bool dual_units = false;
-
-  bool operator==(const SceneDimension&) const = default;
-};
+// A dimension as the label writer reads it: the one record, so the drawn label and the answered one agree.
+using SceneDimension = DimensionLabel;
 
 struct SceneAnnotation {
   std::string kind;
@@ -42,30 +29,6 @@ struct SceneAnnotation {
   bool dangling = false;
 
   bool operator==(const SceneAnnotation&) const = default;
-};
-
-struct SceneDatumRef {
-  std::string label;
-  std::string modifier = "none";
-  bool missing = false;  // no datum symbol of the drawing carries the letter
-
-  bool operator==(const SceneDatumRef&) const = default;
-};
-
-struct SceneGdt {
-  std::string kind = "frame";  // or "datum"
-  std::string label;           // a datum symbol's letter
-  std::string characteristic = "flatness";
-  double tolerance = 0.0;
-  bool diameter = false;
-  std::string modifier = "none";
-  std::vector<SceneDatumRef> datums;
-  double x = 0.0;
-  double y = 0.0;
-  std::vector<Vec2> points;  // where its leader lands
-  bool dangling = false;
-
-  bool operator==(const SceneGdt&) const = default;
 };
 
 // A section view's cutting line on its parent.
