@@ -359,6 +359,22 @@ const EntityReader bend_reader{
      "query.drawings lists every bend table this document holds, on the view it is drawn for; "
      "drawing.insert_bend_table makes one."}};
 
+constexpr std::string_view gdt_hint_text =
+    "A GD&T symbol is \"gt:<n>\", e.g. \"gt:1\". query.drawings lists every one this document holds, on the view "
+    "it is drawn on.";
+const EntityReader gdt_reader{
+    "gdt",
+    doc::EntityKind::gdt,
+    {"drawing_gdt.gdt_required_name_datum", "`gdt` is required - name the datum or feature control frame to act on."},
+    {"drawing_gdt.gdt_required_name_datum.hint", gdt_hint_text},
+    {"drawing_gdt.gd_t_symbol_id", "\"{id}\" is not a GD&T symbol ID."},
+    {"drawing_gdt.gd_t_symbol_id.hint", gdt_hint_text},
+    "id",
+    {"entity.unknown_gdt", "No GD&T symbol {id} exists in this document."},
+    {"entity.unknown_gdt.hint",
+     "query.drawings lists every datum and feature control frame this document holds, on the view it is drawn on; "
+     "drawing.add_gdt makes one."}};
+
 }  // namespace table_arguments_detail
 
 using namespace table_arguments_detail;
@@ -379,6 +395,10 @@ ResolvedEntity resolve_title_block_argument(const doc::Document& document, const
 
 ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const json& args) {
   return resolve_entity(bend_reader, args, [&](std::string_view id) { return doc::find_bend_table(document, id); });
+}
+
+ResolvedEntity resolve_gdt_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(gdt_reader, args, [&](std::string_view id) { return doc::find_gdt_frame(document, id); });
 }
 
 }  // namespace kelvo::drawing

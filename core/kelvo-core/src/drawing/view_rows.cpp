@@ -6,8 +6,6 @@ json view_annotation_rows(const doc::Document&, const doc::View&, const ViewBasi
   return json::array();
 }
 
-json view_gdt_rows(const doc::Document&, const doc::View&, const ViewBasis&) { return json::array(); }
-
 json view_hole_snaps(const doc::Document&, const doc::View&, const ViewBasis&) { return json::array(); }
 
 json view_hole_tables_json(const doc::Document&, const doc::View&, const ViewBasis&) { return json::array(); }

@@ -32,7 +32,10 @@
   command(drawing_set_title_block)      \
   command(drawing_insert_bend_table)    \
   command(drawing_remove_bend_table)    \
-  command(drawing_set_bend_table)
+  command(drawing_set_bend_table)      \
+  command(drawing_add_gdt)             \
+  command(drawing_remove_gdt)          \
+  command(drawing_set_gdt)
 
 namespace kelvo::bus {
 
