@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/annotations.hpp"
+#include "drawing/callouts.hpp"
 #include "drawing/drawing_json.hpp"
+#include "drawing/hole_tables.hpp"
 #include "drawing/picture_fitting.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_rows.hpp"
@@ -248,13 +251,18 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   json circles = json::array();
   json edges = json::array();
   json holes = json::array();
+  std::vector<BodyMeasures> measures;
   if (!view.flatPattern) {
-    const std::vector<BodyMeasures> measures = measure_view_bodies(bodies);
+    measures = measure_view_bodies(bodies);
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
     circles = fit_snap_rows(fit, view_circles(measures, basis));
     edges = fit_snap_rows(fit, view_edges(measures, basis));
-    holes = fit_snap_rows(fit, view_hole_snaps(document, view, basis));
+    holes = fit_snap_rows(fit, view_holes_json(document, view, basis, services.faces));
   }
+
+  // Every row that names a corner reads it from what the snap lists already measured.
+  ReferenceResolver references(document);
+  references.adopt(measures);
 
   // The recipe's own answers, worked out down the parent chain exactly as the listing does.
   const json recipe = view_to_json(sheet, view, projection);
@@ -294,10 +302,10 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
       {"tangent", curves_json(picture.tangent, services)},
       {"cut", curves_json(picture.cut, services)},
       {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis))},
-      {"annotations", shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows))},
+      {"annotations", shorten_row_points(fit, annotation_view_rows(document, view, basis, bend_rows, services.faces, references))},
       {"gdt", shorten_row_points(fit, view_gdt_rows(document, view, basis))},
       {"holes", std::move(holes)},
-      {"holeTables", shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis))},
+      {"holeTables", shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, services.faces, references))},
       {"bendTables", bend_tables},
       {"vertices", std::move(vertices)},
       {"circles", std::move(circles)},

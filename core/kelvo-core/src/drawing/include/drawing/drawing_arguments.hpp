@@ -63,5 +63,8 @@ ResolvedEntity resolve_bom_table_argument(const doc::Document& document, const j
 ResolvedEntity resolve_revision_table_argument(const doc::Document& document, const json& args);
 ResolvedEntity resolve_title_block_argument(const doc::Document& document, const json& args);
 ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const json& args);
+// `holeTable` and `annotation`, named alone: their ids are unique in the document.
+ResolvedEntity resolve_hole_table_argument(const doc::Document& document, const json& args);
+ResolvedEntity resolve_annotation_argument(const doc::Document& document, const json& args);
 
 }  // namespace kelvo::drawing
