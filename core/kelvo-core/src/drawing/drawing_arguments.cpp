@@ -374,6 +374,38 @@ const EntityReader gdt_reader{
     {"entity.unknown_gdt.hint",
      "query.drawings lists every datum and feature control frame this document holds, on the view it is drawn on; "
      "drawing.add_gdt makes one."}};
+constexpr std::string_view hole_hint_text =
+    "A hole table is \"ht:<n>\", e.g. \"ht:1\". query.drawings lists every one this document holds, on the view "
+    "it is drawn for.";
+const EntityReader hole_reader{
+    "holeTable",
+    doc::EntityKind::hole_table,
+    {"drawing_hole_table.holetable_required_name_hole", "`holeTable` is required - name the hole table to act on."},
+    {"drawing_hole_table.holetable_required_name_hole.hint", hole_hint_text},
+    {"drawing_hole_table.hole_table_id", "\"{id}\" is not a hole table ID."},
+    {"drawing_hole_table.hole_table_id.hint", hole_hint_text},
+    "id",
+    {"entity.unknown_hole_table", "No hole table {id} exists in this document."},
+    {"entity.unknown_hole_table.hint",
+     "query.drawings lists every hole table this document holds, on the view it is drawn for; "
+     "drawing.insert_hole_table makes one."}};
+
+constexpr std::string_view annotation_hint_text =
+    "An annotation is \"nt:<n>\", e.g. \"nt:1\". query.drawings lists every annotation this document holds, on "
+    "the view it is drawn on.";
+const EntityReader annotation_reader{
+    "annotation",
+    doc::EntityKind::annotation,
+    {"drawing_annotation.annotation_required_name_annotation",
+     "`annotation` is required - name the annotation to act on."},
+    {"drawing_annotation.annotation_required_name_annotation.hint", annotation_hint_text},
+    {"drawing_annotation.annotation_id", "\"{id}\" is not an annotation ID."},
+    {"drawing_annotation.annotation_id.hint", annotation_hint_text},
+    "id",
+    {"entity.unknown_annotation", "No annotation {id} exists in this document."},
+    {"entity.unknown_annotation.hint",
+     "query.drawings lists every annotation this document holds, on the view it is drawn on; "
+     "drawing.add_annotation makes one."}};
 
 }  // namespace table_arguments_detail
 
@@ -399,6 +431,15 @@ ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const 
 
 ResolvedEntity resolve_gdt_argument(const doc::Document& document, const json& args) {
   return resolve_entity(gdt_reader, args, [&](std::string_view id) { return doc::find_gdt_frame(document, id); });
+}
+
+ResolvedEntity resolve_hole_table_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(hole_reader, args, [&](std::string_view id) { return doc::find_hole_table(document, id); });
+}
+
+ResolvedEntity resolve_annotation_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(annotation_reader, args,
+                        [&](std::string_view id) { return doc::find_drawing_annotation(document, id); });
 }
 
 }  // namespace kelvo::drawing

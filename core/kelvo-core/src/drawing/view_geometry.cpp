@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/annotations.hpp"
+#include "drawing/callouts.hpp"
 #include "drawing/dimension_rows.hpp"
+#include "drawing/gdt_symbols.hpp"
 #include "drawing/drawing_json.hpp"
+#include "drawing/hole_tables.hpp"
 #include "drawing/picture_fitting.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_rows.hpp"
@@ -254,16 +258,19 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   json circles = json::array();
   json edges = json::array();
   json holes = json::array();
-  // The dimensions read the corners and edges the snap lists measured, so none is asked twice.
-  ReferenceResolver references(document);
+  std::vector<BodyMeasures> measures;
   if (!view.flatPattern && typed == nullptr) {
-    const std::vector<BodyMeasures> measures = measure_view_bodies(bodies);
-    references.adopt(measures);
+    measures = measure_view_bodies(bodies);
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
     circles = fit_snap_rows(fit, view_circles(measures, basis));
     edges = fit_snap_rows(fit, view_edges(measures, basis));
-    holes = fit_snap_rows(fit, view_hole_snaps(document, view, basis));
+    holes = fit_snap_rows(fit, view_holes_json(document, view, basis, services.faces));
   }
+
+  // Every row that names a corner reads it from what the snap lists already measured (a composed
+  // picture has none: each body is then read once, when a row first names it).
+  ReferenceResolver references(document);
+  references.adopt(measures);
 
   // The recipe's own answers, worked out down the parent chain exactly as the listing does.
   const json recipe = view_to_json(sheet, view, projection);
@@ -275,9 +282,11 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
 
   // The rows both forms of the answer carry.
   json dimensions = shorten_row_points(fit, view_dimension_rows(document, view, basis, references));
-  json annotations = shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows));
-  json gdt = shorten_row_points(fit, view_gdt_rows(document, view, basis));
-  json hole_tables = shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis));
+  json annotations = shorten_row_points(
+      fit, annotation_view_rows(document, view, basis, bend_rows, services.faces, references));
+  json gdt = shorten_row_points(fit, view_gdt_rows(references, document, view, basis));
+  json hole_tables =
+      shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, services.faces, references));
 
   if (typed != nullptr) {
     json reply = {{"bendLines", std::move(bend_lines)},

@@ -65,5 +65,8 @@ ResolvedEntity resolve_title_block_argument(const doc::Document& document, const
 ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const json& args);
 // `gdt`: a datum symbol or a feature control frame, by its document-wide id.
 ResolvedEntity resolve_gdt_argument(const doc::Document& document, const json& args);
+// `holeTable` and `annotation`, named alone: their ids are unique in the document.
+ResolvedEntity resolve_hole_table_argument(const doc::Document& document, const json& args);
+ResolvedEntity resolve_annotation_argument(const doc::Document& document, const json& args);
 
 }  // namespace kelvo::drawing
