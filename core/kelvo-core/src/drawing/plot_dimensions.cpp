@@ -15,12 +15,6 @@ using namespace ink;
 constexpr double kDimensionArrowLength = 2.5;
 constexpr double kDimensionArrowHalfAngle = std::numbers::pi / 12.0;
 
-// The scene's dimension as the label rules read it: the same fields.
-DimensionLabel label_record(const SceneDimension& d) {
-  return DimensionLabel{d.kind,  d.x,     d.y,     d.points,    d.value, d.dangling, d.tolerance_type,
-                        d.upper, d.lower, d.designation, d.precision, d.units, d.dual_units};
-}
-
 bool is_ordinate_kind(const std::string& kind) { return kind == "ordinate_x" || kind == "ordinate_y"; }
 
 void dimension_arrow(plot::SheetPlot& plot, Vec2 tip, Vec2 from) {
@@ -35,7 +29,7 @@ void plot_label(plot::SheetPlot& plot, const Placement& place, const SceneDimens
   const bool highlight = dimension.dangling || !dimension.value.has_value();
   Vec2 at = place.at(placement_point);
   at.y += 0.8;
-  const DimensionText label = dimension_label_text(label_record(dimension));
+  const DimensionText label = dimension_label_text(dimension);
   if (!label.stacked) {
     text(plot, plot::TextStyle::dimension, highlight, at, 1, false, label.text);
     return;

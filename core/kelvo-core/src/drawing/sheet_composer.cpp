@@ -18,16 +18,6 @@ using namespace scene_json;
 
 constexpr double kPi = 3.141592653589793;
 
-std::string section_side_text(doc::ProjectionSide side) {
-  switch (side) {
-    case doc::ProjectionSide::left: return "left";
-    case doc::ProjectionSide::above: return "above";
-    case doc::ProjectionSide::below: return "below";
-    case doc::ProjectionSide::right: break;
-  }
-  return "right";
-}
-
 // The parent's name when the sheet holds it, else the stored id text.
 std::string parent_label(const doc::Sheet& sheet, const doc::View& view) {
   const doc::View* parent = sheet.find_view(view.parent);
@@ -42,7 +32,7 @@ void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, const std
     const doc::View& child = sheet.views[i];
     if (child.parent != parent.id || !child.section) continue;
     scene_view.section_marks.push_back(
-        {section_side_text(child.side), *child.section, text(listings[i], "sectionArrow")});
+        {std::string(projection_side_name(child.side)), *child.section, text(listings[i], "sectionArrow")});
   }
   for (const doc::View& child : sheet.views) {
     if (child.parent != parent.id || !child.detail) continue;

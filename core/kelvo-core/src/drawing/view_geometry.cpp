@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/annotations.hpp"
+#include "drawing/callouts.hpp"
 #include "drawing/dimension_rows.hpp"
 #include "drawing/drawing_json.hpp"
+#include "drawing/gdt_symbols.hpp"
+#include "drawing/hole_tables.hpp"
 #include "drawing/picture_fitting.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_rows.hpp"
@@ -254,16 +258,19 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   json circles = json::array();
   json edges = json::array();
   json holes = json::array();
-  // The dimensions read the corners and edges the snap lists measured, so none is asked twice.
-  ReferenceResolver references(document);
+  std::vector<BodyMeasures> measures;
   if (!view.flatPattern && typed == nullptr) {
-    const std::vector<BodyMeasures> measures = measure_view_bodies(bodies);
-    references.adopt(measures);
+    measures = measure_view_bodies(bodies);
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
     circles = fit_snap_rows(fit, view_circles(measures, basis));
     edges = fit_snap_rows(fit, view_edges(measures, basis));
-    holes = fit_snap_rows(fit, view_hole_snaps(document, view, basis));
+    holes = fit_snap_rows(fit, view_holes_json(document, view, basis, services.faces));
   }
+
+  // Every row that names a corner reads it from what the snap lists already measured (a composed
+  // picture has none: each body is then read once, when a row first names it).
+  ReferenceResolver references(document);
+  references.adopt(measures);
 
   // The recipe's own answers, worked out down the parent chain exactly as the listing does.
   const json recipe = view_to_json(sheet, view, projection);
@@ -273,16 +280,23 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   }
   const doc::View& root = breakout_root(sheet, view);
 
+  // The rows both forms of the answer carry.
+  json dimensions = shorten_row_points(fit, view_dimension_rows(document, view, basis, references));
+  json annotations = shorten_row_points(
+      fit, annotation_view_rows(document, view, basis, bend_rows, services.faces, references));
+  json gdt = shorten_row_points(fit, view_gdt_rows(references, document, view, basis));
+  json hole_tables =
+      shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, services.faces, references));
+
   if (typed != nullptr) {
-    json reply = {
-        {"bendLines", std::move(bend_lines)},
-        {"broken", recipe["broken"]},
-        {"breakLines", break_lines_json(picture.break_lines)},
-        {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis))},
-        {"annotations", shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows))},
-        {"gdt", shorten_row_points(fit, view_gdt_rows(document, view, basis))},
-        {"holeTables", shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis))},
-        {"bendTables", bend_tables}};
+    json reply = {{"bendLines", std::move(bend_lines)},
+                  {"broken", recipe["broken"]},
+                  {"breakLines", break_lines_json(picture.break_lines)},
+                  {"dimensions", std::move(dimensions)},
+                  {"annotations", std::move(annotations)},
+                  {"gdt", std::move(gdt)},
+                  {"holeTables", std::move(hole_tables)},
+                  {"bendTables", bend_tables}};
     if (view.flatPattern) {
       if (services.read_curves) typed->visible = services.read_curves(blank_outline(blank));
     } else {
@@ -324,11 +338,11 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
       {"hidden", curves_json(picture.hidden, services)},
       {"tangent", curves_json(picture.tangent, services)},
       {"cut", curves_json(picture.cut, services)},
-      {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis, references))},
-      {"annotations", shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows))},
-      {"gdt", shorten_row_points(fit, view_gdt_rows(document, view, basis))},
+      {"dimensions", std::move(dimensions)},
+      {"annotations", std::move(annotations)},
+      {"gdt", std::move(gdt)},
       {"holes", std::move(holes)},
-      {"holeTables", shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis))},
+      {"holeTables", std::move(hole_tables)},
       {"bendTables", bend_tables},
       {"vertices", std::move(vertices)},
       {"circles", std::move(circles)},

@@ -12,6 +12,7 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
+#include "dimension_fixture.hpp"
 #include "drawing/scene_records.hpp"
 #include "drawing/scene_tables.hpp"
 #include "drawing/sheet_composer.hpp"
@@ -189,6 +190,51 @@ TEST_F(SheetComposer, ABrokenViewGivesItsBreakLinesAlongTheBrokenAxis) {
   const SceneView view = compose().scene.views.at(0);
   EXPECT_EQ(view.break_lines, (std::vector<SceneBreakLine>{{false, 40, 0, 10}, {false, 45, 0, 10}}));
   EXPECT_EQ(view.caption, "View1 \u2014 Front 1:2");
+
+  ASSERT_TRUE(doc::set_view(document, 1, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {},
+                            std::optional<doc::ViewBreak>(doc::ViewBreak{true, 3, 7, 1}), {}, {}));
+  const SceneView across = compose().scene.views.at(0);
+  ASSERT_EQ(across.break_lines.size(), 2u);
+  EXPECT_TRUE(across.break_lines[0].along_y);
+  EXPECT_EQ(across.break_lines[0].at, 3);
+}
+
+TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendChart) {
+  doc::flat_pattern_view(document, 1, "", "bd:1", 200, 150, std::nullopt, options());
+  doc::insert_bend_table(document, 1, 20, 250, doc::TableGrowth::down, options());
+  const json line = {{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 80}, {"y", 0}}}};
+  ViewGeometryServices with = services();
+  with.develop_blank = [&](const std::string& body) {
+    EXPECT_EQ(body, "bd:1");
+    return DevelopedBlank{true,
+                          {{"outline", {{"boundary", {line, line}}, {"holes", {{line}}}}},
+                           {"bendLines",
+                            {{{"start", {{"x", 30}, {"y", 0}}},
+                              {"end", {{"x", 30}, {"y", 40}}},
+                              {"direction", "up"},
+                              {"angle", 90},
+                              {"radius", 1.5}}}}},
+                          {}};
+  };
+  with.read_curves = [](const json& curves) {
+    std::vector<kernel::Curve2d> read;
+    for (const json& curve : curves) {
+      read.push_back(line_geometry({curve["start"]["x"].get<double>(), curve["start"]["y"].get<double>()},
+                                   {curve["end"]["x"].get<double>(), curve["end"]["y"].get<double>()}));
+    }
+    return read;
+  };
+  const SheetComposition composed = compose_sheet(document, sheet(), drawing(), {}, {}, with);
+  ASSERT_FALSE(composed.refusal);
+  const SceneView& flat = composed.scene.views.at(0);
+  EXPECT_EQ(flat.caption, "View1 \u2014 Flat pattern 1:2");
+  EXPECT_EQ(flat.visible.size(), 3u);  // the outline's two curves, then its hole's one
+  EXPECT_EQ(flat.bend_lines, std::vector<kernel::Curve2d>{line_geometry({30, 0}, {30, 40})});
+  ASSERT_EQ(composed.scene.tables.size(), 1u);
+  EXPECT_EQ(composed.scene.tables[0].rows.size(), 1u);
+  ASSERT_EQ(flat.tags.size(), 1u);
+  EXPECT_EQ(flat.tags[0].x, 30);
+  EXPECT_EQ(flat.tags[0].y, 20);
 }
 
 TEST_F(SheetComposer, SheetTablesAndTitleBlockWithAPersonsHeadings) {
@@ -253,6 +299,56 @@ TEST_F(SheetComposer, SheetTablesAndTitleBlockWithAPersonsHeadings) {
   EXPECT_TRUE(orphan.scene.title_blocks.empty());
   EXPECT_EQ(orphan.scene.tables.size(), 3u);
   EXPECT_EQ(orphan.scene.standard, "iso");
+}
+
+// The records a view's measured rows give, through the composer: what the plotter prints is what
+// the view's geometry answered.
+class ComposedRecords : public testing::DimensionDrawing {};
+
+TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder) {
+  add_body(testing::dimension_block(false));
+  place();
+  ASSERT_TRUE(doc::add_dimension(document, 1, doc::DimensionKind::aligned, {corner({0, 0, 0}), corner({100, 0, 0})},
+                                 50, -10, options(), {}, 1, false, {}));
+  ASSERT_TRUE(doc::add_dimension(document, 1, doc::DimensionKind::vertical, {corner({0, 0, 0}), "vx:1.999"}, -10,
+                                 10, options(), {}, std::nullopt, false, {}));
+  ASSERT_TRUE(doc::add_annotation(document, 1, doc::AnnotationKind::note, "BREAK EDGES", {}, 20, 30, options(), {}));
+  doc::GdtSymbol frame;
+  frame.kind = doc::GdtKind::frame;
+  frame.characteristic = doc::GdtCharacteristic::flatness;
+  frame.tolerance = 0.05;
+  frame.x = 60;
+  frame.y = 25;
+  frame.datums = {{"A", doc::MaterialModifier::none}};
+  ASSERT_TRUE(doc::add_gdt_symbol(document, 1, frame, options()));
+  document.set_units("inch");
+
+  const ViewGeometryServices services{.write_curve = [](const kernel::Curve2d&) { return json(); },
+                                      .develop_blank = nullptr,
+                                      .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
+                                                .surface_words = [](const kernel::Face&) { return json(); }},
+                                      .read_curves = nullptr};
+  const SheetComposition composed = compose_sheet(document, *doc::find_sheet(document, "sh:1"),
+                                                  doc::find_drawing(document, "dw:1"), {}, {}, services);
+  ASSERT_FALSE(composed.refusal);
+  const SceneView& view = composed.scene.views.at(0);
+  const json reply = compute_view_geometry(document, *doc::find_drawing_view(document, "vw:1"), services).reply;
+  ASSERT_EQ(view.dimensions.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(view.dimensions[i], scene_dimension(reply["dimensions"][i], "inch"));
+  EXPECT_NEAR(*view.dimensions[0].value, 100, 1e-9);
+  EXPECT_EQ(view.dimensions[0].precision, 1);
+  EXPECT_EQ(view.dimensions[0].units, "inch");
+  EXPECT_EQ(view.dimensions[0].points.size(), 2u);
+  EXPECT_TRUE(view.dimensions[1].dangling);
+  EXPECT_FALSE(view.dimensions[1].value);
+  ASSERT_EQ(view.annotations.size(), 1u);
+  EXPECT_EQ(view.annotations[0].text, "BREAK EDGES");
+  EXPECT_EQ(view.annotations[0].kind, "note");
+  ASSERT_EQ(view.gdt.size(), 1u);
+  EXPECT_EQ(view.gdt[0], scene_gdt(reply["gdt"][0]));
+  EXPECT_EQ(view.gdt[0].tolerance, 0.05);
+  ASSERT_EQ(view.gdt[0].datums.size(), 1u);
+  EXPECT_TRUE(view.gdt[0].datums[0].missing) << "no datum symbol A on the drawing";
 }
 
 TEST(DefaultViewCaption, NameMiddlePartScaleAndTurn) {

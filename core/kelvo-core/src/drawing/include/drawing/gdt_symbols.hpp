@@ -13,9 +13,12 @@
 #include "document/drawing.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/gdt_cells.hpp"
+#include "drawing/view_frames.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
+
+class ReferenceResolver;
 
 enum class DatumRule : std::uint8_t { none, optional, required };
 
@@ -49,5 +52,12 @@ SceneGdt gdt_display_item(const doc::GdtSymbol& symbol, const doc::Drawing* draw
 // The stored form (`gdt_frame_to_json`) plus the ids of the view, sheet and drawing holding it,
 // each null when not found.
 json gdt_symbol_reply(const doc::Document& document, const doc::GdtSymbol& symbol);
+
+// `view_gdt_rows` (view_rows.hpp) with the corners asked of a resolver the caller shares across
+// the rows of one reply: one row per symbol in list order, the stored form plus "points" (each
+// corner projected into the view, none when one of them is gone), "dangling", "cells",
+// "missingDatums" and, on a frame, each datum reference's "missing".
+json view_gdt_rows(ReferenceResolver& resolver, const doc::Document& document, const doc::View& view,
+                   const ViewBasis& basis);
 
 }  // namespace kelvo::drawing

@@ -10,29 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "drawing/dimension_label.hpp"
 #include "drawing/gdt_cells.hpp"
 #include "kelvo/geometry.hpp"
 #include "kernel/types.hpp"
 
 namespace kelvo::drawing {
 
-struct SceneDimension {
-  std::string kind;  // as the view geometry names it
-  double x = 0.0;    // where its label sits
-  double y = 0.0;
-  std::vector<Vec2> points;  // where its extension lines run from, the apex first on an angular one
-  std::optional<double> value;  // none when it states no number
-  bool dangling = false;        // its references left the model: drawn in amber with "?"
-  std::string tolerance_type = "none";
-  double upper = 0.0;  // a symmetric tolerance holds +value and -value
-  double lower = 0.0;
-  std::string designation;  // an ISO 286 class, empty when none
-  std::optional<std::int32_t> precision;
-  std::string units = "mm";  // the document's: the unit the number is written in
-  bool dual_units = false;
-
-  bool operator==(const SceneDimension&) const = default;
-};
+// A dimension as the label writer reads it: the one record, so the drawn label and the answered one agree.
+using SceneDimension = DimensionLabel;
 
 struct SceneAnnotation {
   std::string kind;
