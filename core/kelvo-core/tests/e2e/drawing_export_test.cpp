@@ -141,9 +141,16 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   EXPECT_NEAR(y0, 105, 1e-6);
   EXPECT_NEAR(y1, 115, 1e-6);
 
-  // Hidden edges reach the HIDDEN layer only when the view draws them.
+  // Hidden edges reach the HIDDEN layer only when the view draws them: a small block behind the
+  // first is hidden whole in the front view.
+  result_of("body.box", {{"width", 20}, {"depth", 10}, {"height", 5}, {"origin", xyz(40, 50, 2)}});
+  ok("drawing.set_view", {{"view", "vw:1"}, {"bodies", {"bd:1", "bd:2"}}});
+  const json unshown = exported({{"sheet", "sh:1"}, {"format", "dxf"}, {"path", target("unshown.dxf")}});
+  EXPECT_EQ(unshown["curves"], 4);
+  EXPECT_EQ(read_back(out / "unshown.dxf")["entities"].value("HIDDEN:LINE", 0), 0);
   ok("drawing.set_view", {{"view", "vw:1"}, {"hiddenLines", true}});
   const std::size_t hidden = result_of("query.view_geometry", {{"view", "vw:1"}})["hidden"].size();
+  EXPECT_GT(hidden, 0u) << "the back edges lie behind the front face";
   const json counted = exported({{"sheet", "sh:1"}, {"format", "dxf"}, {"path", target("hidden.dxf")}});
   EXPECT_EQ(counted["curves"], 4 + hidden);
   EXPECT_EQ(read_back(out / "hidden.dxf")["entities"].value("HIDDEN:LINE", 0), hidden);
