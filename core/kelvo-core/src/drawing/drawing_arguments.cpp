@@ -359,6 +359,54 @@ const EntityReader bend_reader{
      "query.drawings lists every bend table this document holds, on the view it is drawn for; "
      "drawing.insert_bend_table makes one."}};
 
+constexpr std::string_view gdt_hint_text =
+    "A GD&T symbol is \"gt:<n>\", e.g. \"gt:1\". query.drawings lists every one this document holds, on the view "
+    "it is drawn on.";
+const EntityReader gdt_reader{
+    "gdt",
+    doc::EntityKind::gdt,
+    {"drawing_gdt.gdt_required_name_datum", "`gdt` is required - name the datum or feature control frame to act on."},
+    {"drawing_gdt.gdt_required_name_datum.hint", gdt_hint_text},
+    {"drawing_gdt.gd_t_symbol_id", "\"{id}\" is not a GD&T symbol ID."},
+    {"drawing_gdt.gd_t_symbol_id.hint", gdt_hint_text},
+    "id",
+    {"entity.unknown_gdt", "No GD&T symbol {id} exists in this document."},
+    {"entity.unknown_gdt.hint",
+     "query.drawings lists every datum and feature control frame this document holds, on the view it is drawn on; "
+     "drawing.add_gdt makes one."}};
+constexpr std::string_view hole_hint_text =
+    "A hole table is \"ht:<n>\", e.g. \"ht:1\". query.drawings lists every one this document holds, on the view "
+    "it is drawn for.";
+const EntityReader hole_reader{
+    "holeTable",
+    doc::EntityKind::hole_table,
+    {"drawing_hole_table.holetable_required_name_hole", "`holeTable` is required - name the hole table to act on."},
+    {"drawing_hole_table.holetable_required_name_hole.hint", hole_hint_text},
+    {"drawing_hole_table.hole_table_id", "\"{id}\" is not a hole table ID."},
+    {"drawing_hole_table.hole_table_id.hint", hole_hint_text},
+    "id",
+    {"entity.unknown_hole_table", "No hole table {id} exists in this document."},
+    {"entity.unknown_hole_table.hint",
+     "query.drawings lists every hole table this document holds, on the view it is drawn for; "
+     "drawing.insert_hole_table makes one."}};
+
+constexpr std::string_view annotation_hint_text =
+    "An annotation is \"nt:<n>\", e.g. \"nt:1\". query.drawings lists every annotation this document holds, on "
+    "the view it is drawn on.";
+const EntityReader annotation_reader{
+    "annotation",
+    doc::EntityKind::annotation,
+    {"drawing_annotation.annotation_required_name_annotation",
+     "`annotation` is required - name the annotation to act on."},
+    {"drawing_annotation.annotation_required_name_annotation.hint", annotation_hint_text},
+    {"drawing_annotation.annotation_id", "\"{id}\" is not an annotation ID."},
+    {"drawing_annotation.annotation_id.hint", annotation_hint_text},
+    "id",
+    {"entity.unknown_annotation", "No annotation {id} exists in this document."},
+    {"entity.unknown_annotation.hint",
+     "query.drawings lists every annotation this document holds, on the view it is drawn on; "
+     "drawing.add_annotation makes one."}};
+
 }  // namespace table_arguments_detail
 
 using namespace table_arguments_detail;
@@ -379,6 +427,19 @@ ResolvedEntity resolve_title_block_argument(const doc::Document& document, const
 
 ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const json& args) {
   return resolve_entity(bend_reader, args, [&](std::string_view id) { return doc::find_bend_table(document, id); });
+}
+
+ResolvedEntity resolve_gdt_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(gdt_reader, args, [&](std::string_view id) { return doc::find_gdt_frame(document, id); });
+}
+
+ResolvedEntity resolve_hole_table_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(hole_reader, args, [&](std::string_view id) { return doc::find_hole_table(document, id); });
+}
+
+ResolvedEntity resolve_annotation_argument(const doc::Document& document, const json& args) {
+  return resolve_entity(annotation_reader, args,
+                        [&](std::string_view id) { return doc::find_drawing_annotation(document, id); });
 }
 
 }  // namespace kelvo::drawing

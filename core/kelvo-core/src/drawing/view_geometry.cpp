@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/annotations.hpp"
+#include "drawing/callouts.hpp"
 #include "drawing/dimension_rows.hpp"
 #include "drawing/drawing_json.hpp"
+#include "drawing/gdt_symbols.hpp"
+#include "drawing/hole_tables.hpp"
 #include "drawing/picture_fitting.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_rows.hpp"
@@ -202,8 +206,13 @@ bool auxiliary_dangling(const doc::Document& document, const doc::Sheet& sheet, 
   return difference > 1e-6;
 }
 
-ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const doc::View& view,
-                                         const ViewGeometryServices& services) {
+namespace {
+
+// The whole reply, or, when `typed` is given, the reply without its curve and snap lists and the
+// curves handed over as records instead: a sheet's composer draws the curves and never points
+// back into the model, and the snap lists cost more than the projection on a part of many holes.
+ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc::View& view,
+                                       const ViewGeometryServices& services, ViewPicture* typed) {
   static const doc::Sheet no_sheet;
   const doc::Sheet* found_sheet = doc::find_sheet_of_view(document, view.id);
   const doc::Sheet& sheet = found_sheet ? *found_sheet : no_sheet;
@@ -249,17 +258,19 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   json circles = json::array();
   json edges = json::array();
   json holes = json::array();
-  // The dimensions read the corners and edges the snap lists measured, so none is asked twice.
-  ReferenceResolver references(document);
   std::vector<BodyMeasures> measures;
-  if (!view.flatPattern) {
+  if (!view.flatPattern && typed == nullptr) {
     measures = measure_view_bodies(bodies);
-    references.adopt(measures);
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
     circles = fit_snap_rows(fit, view_circles(measures, basis));
     edges = fit_snap_rows(fit, view_edges(measures, basis));
-    holes = fit_snap_rows(fit, view_hole_snaps(document, view, basis));
+    holes = fit_snap_rows(fit, view_holes_json(document, view, basis, services.faces));
   }
+
+  // Every row that names a corner reads it from what the snap lists already measured (a composed
+  // picture has none: each body is then read once, when a row first names it).
+  ReferenceResolver references(document);
+  references.adopt(measures);
 
   // The recipe's own answers, worked out down the parent chain exactly as the listing does.
   const json recipe = view_to_json(sheet, view, projection);
@@ -268,6 +279,35 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
     auxiliary["dangling"] = auxiliary_dangling(document, sheet, view, projection, services.faces);
   }
   const doc::View& root = breakout_root(sheet, view);
+
+  // The rows both forms of the answer carry.
+  json dimensions = shorten_row_points(fit, view_dimension_rows(document, view, basis, references));
+  json annotations = shorten_row_points(
+      fit, annotation_view_rows(document, view, basis, bend_rows, services.faces, references));
+  json gdt = shorten_row_points(fit, view_gdt_rows(references, document, view, basis));
+  json hole_tables =
+      shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, services.faces, references));
+
+  if (typed != nullptr) {
+    json reply = {{"bendLines", std::move(bend_lines)},
+                  {"broken", recipe["broken"]},
+                  {"breakLines", break_lines_json(picture.break_lines)},
+                  {"dimensions", std::move(dimensions)},
+                  {"annotations", std::move(annotations)},
+                  {"gdt", std::move(gdt)},
+                  {"holeTables", std::move(hole_tables)},
+                  {"bendTables", bend_tables}};
+    if (view.flatPattern) {
+      if (services.read_curves) typed->visible = services.read_curves(blank_outline(blank));
+    } else {
+      typed->visible = std::move(picture.visible);
+    }
+    typed->hidden = std::move(picture.hidden);
+    typed->tangent = std::move(picture.tangent);
+    typed->cut = std::move(picture.cut);
+    typed->breakout_boundary = std::move(picture.breakout_boundary);
+    return {std::move(reply), std::nullopt};
+  }
 
   json reply = {
       {"view", view.id},
@@ -298,16 +338,32 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
       {"hidden", curves_json(picture.hidden, services)},
       {"tangent", curves_json(picture.tangent, services)},
       {"cut", curves_json(picture.cut, services)},
-      {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis, references))},
-      {"annotations", shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows))},
-      {"gdt", shorten_row_points(fit, view_gdt_rows(document, view, basis))},
+      {"dimensions", std::move(dimensions)},
+      {"annotations", std::move(annotations)},
+      {"gdt", std::move(gdt)},
       {"holes", std::move(holes)},
-      {"holeTables", shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis))},
+      {"holeTables", std::move(hole_tables)},
       {"bendTables", bend_tables},
       {"vertices", std::move(vertices)},
       {"circles", std::move(circles)},
       {"edges", std::move(edges)}};
   return {std::move(reply), std::nullopt};
+}
+
+}  // namespace
+
+ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const doc::View& view,
+                                         const ViewGeometryServices& services) {
+  return build_view_geometry(document, view, services, nullptr);
+}
+
+ViewPicture compute_view_picture(const doc::Document& document, const doc::View& view,
+                                 const ViewGeometryServices& services) {
+  ViewPicture picture;
+  ViewGeometryAnswer answer = build_view_geometry(document, view, services, &picture);
+  if (answer.refusal) return ViewPicture{.refusal = std::move(answer.refusal)};
+  picture.reply = std::move(answer.reply);
+  return picture;
 }
 
 }  // namespace kelvo::drawing

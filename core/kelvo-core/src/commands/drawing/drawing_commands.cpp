@@ -32,7 +32,18 @@
   command(drawing_set_title_block)      \
   command(drawing_insert_bend_table)    \
   command(drawing_remove_bend_table)    \
-  command(drawing_set_bend_table)
+  command(drawing_set_bend_table)       \
+  command(drawing_add_gdt)              \
+  command(drawing_remove_gdt)           \
+  command(drawing_set_gdt)              \
+  command(drawing_add_annotation)       \
+  command(drawing_remove_annotation)    \
+  command(drawing_set_annotation)       \
+  command(drawing_add_balloons)         \
+  command(drawing_insert_hole_table)    \
+  command(drawing_remove_hole_table)    \
+  command(drawing_set_hole_table)        \
+  command(drawing_export_sheet)
 
 namespace kelvo::bus {
 

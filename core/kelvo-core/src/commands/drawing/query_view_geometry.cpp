@@ -3,14 +3,11 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/schema.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/drawing_arguments.hpp"
 #include "drawing/view_geometry.hpp"
 #include "drawing_replies.hpp"
-#include "modelling/curve_vocabulary.hpp"
-#include "modelling/entity_lookups.hpp"
+#include "view_services.hpp"
 
 namespace kelvo::bus {
 namespace query_view_geometry_detail {
@@ -22,19 +19,6 @@ struct QueryViewGeometryArguments {
                  {.required = true}};
 };
 
-// The blank is developed by the flat-pattern read itself, so the view, that read and its export
-// always describe the same part.
-drawing::DevelopedBlank develop_blank(Context& context, const std::string& body) {
-  const CommandDef* flat_pattern = context.registry ? context.registry->find("query.flat_pattern") : nullptr;
-  if (flat_pattern == nullptr) return {false, nullptr, "No flat pattern can be developed in this build."};
-  Context run = context;
-  run.args = schema::with_defaults({{"bodyId", body}}, flat_pattern->schema);
-  run.command = flat_pattern;
-  Outcome developed = flat_pattern->handler(run);
-  if (!developed.ok) return {false, nullptr, developed.error.message};
-  return {true, std::move(developed.result), {}};
-}
-
 constexpr std::chrono::milliseconds kSlowProjection{1000};
 
 Outcome view_geometry(Context& context) {
@@ -45,13 +29,7 @@ Outcome view_geometry(Context& context) {
   const doc::View& view = *doc::find_drawing_view(document, named.id);
   // A face that no longer reads only makes a fold dangle; its refusal is not the answer.
   Outcome face_refusal;
-  drawing::ViewGeometryServices services{
-      .write_curve = [](const kernel::Curve2d& curve) { return curve2d_to_json(curve, false); },
-      .develop_blank = [&context](const std::string& body) { return develop_blank(context, body); },
-      .faces = {.read = [&](std::string_view text, kernel::Face& face) {
-                  return read_face_argument(document, text, face, face_refusal);
-                },
-                .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); }}};
+  const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
   const auto started = std::chrono::steady_clock::now();
   drawing::ViewGeometryAnswer answer = drawing::compute_view_geometry(document, view, services);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

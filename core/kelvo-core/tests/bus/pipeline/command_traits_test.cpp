@@ -52,6 +52,9 @@ const Names subdiv_commands = {"body.from_subdiv",       "query.cage",          
 
 const Names field_commands = {"body.from_field"};
 
+// Read-only though their namespace changes models: never journaled, recorded or replayed.
+const Names read_only_model_namespace_commands = {"drawing.export"};
+
 // Journaled, but no model operation a replay runs again.
 const Names file_writers_and_recovery = {"doc.save", "doc.pack", "doc.recover"};
 const Names derived_curve_commands = {"sketch.pattern", "sketch.offset", "sketch.mirror", "sketch.fillet",
@@ -61,7 +64,7 @@ const Names history_moves = {"doc.undo", "doc.redo", "doc.set_step"};
 CommandClass published_class(std::string_view name) {
   const bool model_changing = std::any_of(model_changing_namespaces.begin(), model_changing_namespaces.end(),
                                           [name](std::string_view prefix) { return name.starts_with(prefix); });
-  if (!model_changing) return CommandClass::other;
+  if (!model_changing || read_only_model_namespace_commands.contains(name)) return CommandClass::other;
   return unrecorded_model_commands.contains(name) ? CommandClass::journaled : CommandClass::recorded;
 }
 
@@ -79,6 +82,7 @@ ReplayReferences published_references(std::string_view name) {
   // A rebuilt model may no longer make what a requirement names; the requirement is recorded all the
   // same, and its next check says so.
   if (name == "feature.require") return ReplayReferences::lenient;
+  if (read_only_model_namespace_commands.contains(name)) return ReplayReferences::strict;
   return name.starts_with("drawing.") ? ReplayReferences::lenient : ReplayReferences::strict;
 }
 

@@ -222,5 +222,39 @@ TEST_F(DrawingFamily, ViewGeometryNamesItsViewAndDevelopsABlankThroughTheFlatPat
   EXPECT_EQ(run("query.view_geometry", {{"view", "vw:1"}}).error.to_json()["code"], "NO_DOCUMENT");
 }
 
+// What the schema keeps off the bus, the handler still refuses in its own words: a format outside
+// the two, and captions or headings that are no object.
+TEST_F(DrawingFamily, ExportRefusesWhatTheSchemaWouldHaveStopped) {
+  ok("drawing.create");
+  ok("drawing.add_sheet", {{"drawing", "dw:1"}});
+  struct Case {
+    json args;
+    std::string id;
+    json message_args;
+  };
+  const std::vector<Case> cases = {
+      {{{"sheet", "sh:1"}, {"format", "svg"}, {"preview", true}}, "drawing_export.format_must_pdf_dxf", json::object()},
+      {{{"sheet", "sh:1"}, {"preview", true}}, "drawing_export.format_must_pdf_dxf", json::object()},
+      {{{"sheet", "sh:1"}, {"format", "pdf"}, {"preview", true}, {"captions", json::array({"x"})}},
+       "drawing_export.captions_must_object_from",
+       {{"example", "{\"vw:1\": \"View1 - Front 1:1\"}"}}},
+      {{{"sheet", "sh:1"}, {"format", "pdf"}, {"preview", true}, {"headings", "TITLE"}},
+       "drawing.export.headings_not_object", json::object()},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run("drawing.export", c.args);
+    ASSERT_FALSE(outcome.ok) << c.args;
+    EXPECT_EQ(outcome.error.code, ErrorCode::invalid_argument);
+    const json error = outcome.error.to_json();
+    EXPECT_EQ(error.value("messageId", std::string()), c.id) << error;
+    EXPECT_EQ(error.value("messageArgs", json::object()), c.message_args) << error;
+    EXPECT_EQ(error.value("hintId", std::string()), c.id + ".hint") << error;
+  }
+  // Null is the same as leaving them out.
+  const Outcome empty = run("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"preview", true},
+                                               {"captions", nullptr}, {"headings", nullptr}});
+  EXPECT_EQ(empty.error.to_json().value("messageId", std::string()), "drawing.export.unwritten");
+}
+
 }  // namespace
 }  // namespace kelvo::bus

@@ -30,6 +30,8 @@ struct DimensionLabel {
   std::optional<std::int32_t> precision;
   std::string units = "mm";  // the document's length unit; "cm", "m", "in" and "ft" are told apart
   bool dual_units = false;
+
+  bool operator==(const DimensionLabel&) const = default;
 };
 
 struct DimensionText {

@@ -63,5 +63,10 @@ ResolvedEntity resolve_bom_table_argument(const doc::Document& document, const j
 ResolvedEntity resolve_revision_table_argument(const doc::Document& document, const json& args);
 ResolvedEntity resolve_title_block_argument(const doc::Document& document, const json& args);
 ResolvedEntity resolve_bend_table_argument(const doc::Document& document, const json& args);
+// `gdt`: a datum symbol or a feature control frame, by its document-wide id.
+ResolvedEntity resolve_gdt_argument(const doc::Document& document, const json& args);
+// `holeTable` and `annotation`, named alone: their ids are unique in the document.
+ResolvedEntity resolve_hole_table_argument(const doc::Document& document, const json& args);
+ResolvedEntity resolve_annotation_argument(const doc::Document& document, const json& args);
 
 }  // namespace kelvo::drawing

@@ -51,6 +51,9 @@ struct ViewGeometryServices {
   std::function<json(const kernel::Curve2d&)> write_curve;
   std::function<DevelopedBlank(const std::string& body)> develop_blank;
   FaceReader faces;
+  // The reader of that curve JSON, for what arrives written (a flat-pattern blank's outline) when
+  // the curves are asked for as records; without it a blank's outline draws nothing.
+  std::function<std::vector<kernel::Curve2d>(const json&)> read_curves;
 };
 
 struct ViewGeometryAnswer {
@@ -63,5 +66,20 @@ struct ViewGeometryAnswer {
 // failure: it answers a dangling blank.
 ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const doc::View& view,
                                          const ViewGeometryServices& services);
+
+// The same picture as a sheet composes it: the five curve lists as records, and a reply holding
+// only "bendLines", "broken", "breakLines", "dimensions", "annotations", "gdt", "holeTables" and
+// "bendTables", as compute_view_geometry answers them. The snap lists are not worked out.
+struct ViewPicture {
+  std::vector<kernel::Curve2d> visible;
+  std::vector<kernel::Curve2d> hidden;
+  std::vector<kernel::Curve2d> tangent;
+  std::vector<kernel::Curve2d> cut;
+  std::vector<kernel::Curve2d> breakout_boundary;
+  json reply = json::object();
+  std::optional<DrawingRefusal> refusal;
+};
+ViewPicture compute_view_picture(const doc::Document& document, const doc::View& view,
+                                 const ViewGeometryServices& services);
 
 }  // namespace kelvo::drawing

@@ -14,11 +14,6 @@
 namespace kelvo::drawing {
 
 json view_dimension_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis);
-// `bend_rows` feed the bend callouts.
-json view_annotation_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                          const json& bend_rows);
 json view_gdt_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis);
-json view_hole_snaps(const doc::Document& document, const doc::View& view, const ViewBasis& basis);
-json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis);
 
 }  // namespace kelvo::drawing

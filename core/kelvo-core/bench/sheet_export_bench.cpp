@@ -1,0 +1,166 @@
+// A four-view sheet of the 256-hole plate exported as a PDF and as a DXF (composed, plotted and
+// written, as drawing.export does) beside the four bare hidden-line runs of Open CASCADE its views
+// are made of, in the same run; and the two sheet writers alone, in bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <HLRAlgo_Projector.hxx>
+#include <HLRBRep_Algo.hxx>
+#include <HLRBRep_HLRToShape.hxx>
+#include <gp_Ax2.hxx>
+
+#include <vector>
+
+#include "document/body_creation.hpp"
+#include "document/document.hpp"
+#include "document/drawing_steps.hpp"
+#include "drawing/sheet_composer.hpp"
+#include "drawing/sheet_plotting.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/view_frames.hpp"
+#include "drilled_plate.hpp"
+#include "plot/dxf_writer.hpp"
+#include "plot/pdf_writer.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace {
+
+namespace kernel = kelvo::kernel;
+namespace doc = kelvo::doc;
+namespace drawing = kelvo::drawing;
+namespace plot = kelvo::plot;
+
+// 16 x 16 holes through a plate.
+const kernel::Solid& exported_plate() {
+  static const kernel::Solid made = kernel::wrap_shape(kelvo::bench::drilled_plate_shape(16, 16));
+  return made;
+}
+
+// The plate in a front view, the top and right views projected off it, and an isometric, on A1.
+const doc::Document& exported_plate_sheet() {
+  static const doc::Document made = [] {
+    const doc::StepOptions step{"bench", "", "cl:1", ""};
+    doc::Document document("Plate", "mm");
+    doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::third, step);
+    doc::add_sheet(document, 1, "", 841, 594, 1, step);
+    doc::BodyDraft draft;
+    draft.shape_text = "plate";
+    draft.shape = std::make_shared<const kernel::Solid>(exported_plate());
+    draft.face_names.assign(draft.shape->shape.face_count(), "");
+    document.create_body(std::move(draft));
+    doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 100, std::nullopt, true, false, step);
+    doc::project_view(document, 1, "", {}, doc::ProjectionSide::above, 60, std::nullopt, true, false, step);
+    doc::project_view(document, 1, "", {}, doc::ProjectionSide::right, 60, std::nullopt, true, false, step);
+    doc::place_view(document, 1, "", {}, doc::ViewDirection::isometric, 600, 400, std::nullopt, true, false, step);
+    return document;
+  }();
+  return made;
+}
+
+const drawing::ViewGeometryServices kServices{
+    .write_curve = nullptr,
+    .develop_blank = nullptr,
+    .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
+              .surface_words = [](const kernel::Face&) { return kelvo::json(); }},
+    .read_curves = nullptr};
+
+plot::SheetPlot plotted_plate_sheet() {
+  const doc::Document& document = exported_plate_sheet();
+  const drawing::SheetComposition composed = drawing::compose_sheet(
+      document, *doc::find_sheet(document, "sh:1"), doc::find_drawing(document, "dw:1"), {}, {}, kServices);
+  return drawing::plot_sheet(composed.scene);
+}
+
+void export_plate_sheet(benchmark::State& state, bool pdf) {
+  const doc::Document& document = exported_plate_sheet();
+  const doc::Sheet& sheet = *doc::find_sheet(document, "sh:1");
+  const doc::Drawing* drawing = doc::find_drawing(document, "dw:1");
+  for (auto _ : state) {
+    const drawing::SheetComposition composed = drawing::compose_sheet(document, sheet, drawing, {}, {}, kServices);
+    if (composed.refusal) state.SkipWithError("a view was refused");
+    const plot::SheetPlot page = drawing::plot_sheet(composed.scene);
+    kelvo::Reason reason;
+    benchmark::DoNotOptimize(pdf ? plot::drawing_sheet_pdf(page, reason, drawing::sheet_spline_polyline)
+                                 : plot::write_sheet_dxf(page, reason));
+  }
+}
+
+void BM_ExportPlateSheetPdf(benchmark::State& state) { export_plate_sheet(state, true); }
+BENCHMARK(BM_ExportPlateSheetPdf)->Unit(benchmark::kMillisecond);
+
+void BM_ExportPlateSheetDxf(benchmark::State& state) { export_plate_sheet(state, false); }
+BENCHMARK(BM_ExportPlateSheetDxf)->Unit(benchmark::kMillisecond);
+
+// Open CASCADE's hidden-line removal along the four views' directions, with the edges a drawing
+// view extracts, and nothing of ours.
+void BM_ExportPlateSheetBare(benchmark::State& state) {
+  const doc::Document& document = exported_plate_sheet();
+  const doc::Sheet& sheet = *doc::find_sheet(document, "sh:1");
+  std::vector<gp_Ax2> frames;
+  for (const doc::View& view : sheet.views) {
+    const drawing::ViewBasis basis = drawing::view_basis_of(sheet, view, doc::ProjectionAngle::third);
+    frames.emplace_back(gp_Pnt(), gp_Dir(basis.normal.x, basis.normal.y, basis.normal.z),
+                        gp_Dir(basis.right.x, basis.right.y, basis.right.z));
+  }
+  const TopoDS_Shape& plate = kernel::occt_shape(exported_plate().shape);
+  for (auto _ : state) {
+    for (const gp_Ax2& frame : frames) {
+      Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
+      algorithm->Add(plate, 0);
+      algorithm->Projector(HLRAlgo_Projector(frame));
+      algorithm->Update();
+      algorithm->Hide();
+      HLRBRep_HLRToShape extractor(algorithm);
+      for (const bool visible : {true, false}) {
+        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Sharp, visible, Standard_True));
+        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_OutLine, visible, Standard_True));
+      }
+      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
+    }
+  }
+}
+BENCHMARK(BM_ExportPlateSheetBare)->Unit(benchmark::kMillisecond);
+
+// The plotters alone, on the scene the composer made.
+void BM_PlotPlateSheet(benchmark::State& state) {
+  const doc::Document& document = exported_plate_sheet();
+  const drawing::SheetComposition composed = drawing::compose_sheet(
+      document, *doc::find_sheet(document, "sh:1"), doc::find_drawing(document, "dw:1"), {}, {}, kServices);
+  for (auto _ : state) benchmark::DoNotOptimize(drawing::plot_sheet(composed.scene));
+}
+BENCHMARK(BM_PlotPlateSheet)->Unit(benchmark::kMillisecond);
+
+// With the sketch's spline flattening, and (argument 0) with splines left out, which sets the
+// writer's own work apart from the flattening.
+void BM_SheetPdfWriter(benchmark::State& state) {
+  const plot::SheetPlot page = plotted_plate_sheet();
+  const plot::SplineFlattening splines = state.range(0) != 0 ? plot::SplineFlattening(drawing::sheet_spline_polyline)
+                                                             : plot::SplineFlattening();
+  std::size_t bytes = 0;
+  std::size_t spline_count = 0;
+  for (const plot::PlotCurve& curve : page.curves) spline_count += curve.curve.kind == kelvo::CurveGeometryKind::spline;
+  state.counters["splines"] = static_cast<double>(spline_count);
+  for (auto _ : state) {
+    kelvo::Reason reason;
+    const std::string written = plot::drawing_sheet_pdf(page, reason, splines);
+    bytes += written.size();
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["strokes"] = static_cast<double>(page.curves.size());
+}
+BENCHMARK(BM_SheetPdfWriter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_SheetDxfWriter(benchmark::State& state) {
+  const plot::SheetPlot page = plotted_plate_sheet();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    kelvo::Reason reason;
+    const std::string written = plot::write_sheet_dxf(page, reason);
+    bytes += written.size();
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_SheetDxfWriter)->Unit(benchmark::kMillisecond);
+
+}  // namespace

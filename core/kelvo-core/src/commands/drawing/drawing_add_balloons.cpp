@@ -1,0 +1,60 @@
+// drawing.add_balloons: the auto-balloon of an assembly drawing view.
+#include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "drawing/annotations.hpp"
+#include "drawing_replies.hpp"
+
+namespace kelvo::bus {
+namespace drawing_add_balloons_detail {
+
+struct DrawingAddBalloonsArguments {
+  TextField view{"view",
+                 "The view to balloon, e.g. \"vw:1\". query.drawings lists every view this document holds, on the "
+                 "sheet it is placed on.",
+                 {.required = true}};
+  SchemaField standoff{"standoff",
+                       {{"type", "number"},
+                        {"exclusiveMinimum", 0},
+                        {"description",
+                         "How far each balloon sits from the corner it points at, in millimetres on the SHEET - 10 "
+                         "when left out. Converted by the view's effective scale into the model millimetres the "
+                         "balloon's x and y are stored in."}}};
+  SchemaField group = drawing_group_field();
+};
+
+Outcome add(Context& context) {
+  doc::Document& document = *context.document_slot().document;
+  drawing::BalloonsAnswer balloons = drawing::add_balloons(document, context.args, context.step<doc::StepOptions>());
+  // Nothing to balloon changed nothing, so nothing is announced.
+  if (!balloons.answer.refusal && !balloons.changed) return Outcome::success(std::move(balloons.answer.result));
+  return drawing_outcome(std::move(balloons.answer));
+}
+
+}  // namespace drawing_add_balloons_detail
+
+CommandDef drawing_add_balloons() {
+  using namespace drawing_add_balloons_detail;
+  const DrawingAddBalloonsArguments& fields = argument_fields<DrawingAddBalloonsArguments>();
+  return {
+      .name = "drawing.add_balloons",
+      .summary =
+          "Balloon a whole drawing view at once: one balloon for each placement the view draws that is on the parts "
+          "list and has no balloon on this view yet, pointing at the placement's topmost corner in the picture and "
+          "standing off it up and to the right by `standoff` millimetres on the sheet (10 by default, converted by "
+          "the view's scale, since a standoff is a drafting distance and not a model one). Two placements of one "
+          "part get two balloons with one number, which is how an assembly print reads. A placement already "
+          "ballooned on this view is left alone, so sending this twice fills in what a person did by hand and moves "
+          "nothing. A part excluded from the BOM gets none, and loose bodies, which are not placements, get none. "
+          "Each balloon is an ordinary annotation afterwards - drawing.set_annotation moves it, "
+          "drawing.remove_annotation takes it off - and the whole set is one undo step. A view with nothing to "
+          "balloon answers an empty list and is not an error.",
+      .schema = object_schema({fields.view, fields.standoff, fields.group}),
+      .handler = add,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      // Every drawing command is: a record about a model may outlive what it names.
+      .replay_references = ReplayReferences::lenient,
+  };
+}
+
+}  // namespace kelvo::bus

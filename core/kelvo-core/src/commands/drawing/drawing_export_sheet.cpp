@@ -1,0 +1,294 @@
+// drawing.export: one drawing sheet composed afresh, plotted, and written as a one-page PDF for
+// print or a DXF for another program. Nothing in the document changes.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/files.hpp"
+#include "base/platform.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/schema.hpp"
+#include "document/drawing_steps.hpp"
+#include "document_frame/file_arguments.hpp"
+#include "document_frame/file_refusals.hpp"
+#include "document_frame/path_arguments.hpp"
+#include "drawing/drawing_arguments.hpp"
+#include "drawing/sheet_composer.hpp"
+#include "drawing/sheet_plotting.hpp"
+#include "drawing_replies.hpp"
+#include "kelvo/text_length.hpp"
+#include "plot/dxf_writer.hpp"
+#include "plot/pdf_writer.hpp"
+#include "view_services.hpp"
+
+namespace kelvo::bus {
+namespace drawing_export_sheet_detail {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kCaptionLimit = 200;
+constexpr std::size_t kHeadingLimit = 80;
+
+constexpr Refusal format_must_pdf_dxf{
+    ErrorCode::invalid_argument, "drawing_export.format_must_pdf_dxf", "`format` must be \"pdf\" or \"dxf\".",
+    "Send format: \"pdf\" for a print, or \"dxf\" for a drawing another CAD or a plotter reads."};
+constexpr Refusal path_ends_but_format{ErrorCode::invalid_argument, "drawing_export.path_ends_but_format",
+                                       "path ends in .{extension} but format is \"{format}\".",
+                                       "Give a path ending in .{format}, or send format: \"{extension}\"."};
+constexpr Refusal unwritten{ErrorCode::invalid_argument, "drawing.export.unwritten", "Cannot export {sheet}: {reason}.",
+                            "Place a view on the sheet with drawing.place_view, or a parts list with "
+                            "drawing.insert_bom, and export again."};
+constexpr Refusal captions_must_object_from{
+    ErrorCode::invalid_argument, "drawing_export.captions_must_object_from",
+    "`captions` must be an object from a view id to its caption.",
+    "Send captions as {example}, or leave it out and each view prints its English caption."};
+constexpr Refusal captions_names_view{
+    ErrorCode::invalid_argument, "drawing_export.captions_names_view", "captions names {id}, which is not a view on {id2}.",
+    "Send a caption only for a view query.drawings lists on {id2}; a view left out prints its English caption."};
+constexpr Refusal captions_must_string{ErrorCode::invalid_argument, "drawing_export.captions_must_string",
+                                       "captions.{id} must be a string.", "Send the words to print under {id} as text."};
+constexpr Refusal captions_empty{
+    ErrorCode::invalid_argument, "drawing_export.captions_empty", "captions.{id} is empty.",
+    "Send the words to print under {id}, or leave {id} out of captions and its English caption prints."};
+constexpr Refusal captions_too_long{ErrorCode::invalid_argument, "drawing_export.captions_characters_long_caption",
+                                    "captions.{id} is {length} characters long; a caption holds at most {limit}.",
+                                    "Shorten the caption for {id}."};
+constexpr Refusal captions_control{ErrorCode::invalid_argument, "drawing_export.captions_holds_control_character",
+                                   "captions.{id} holds a control character, such as a line break or a tab.",
+                                   "Send the caption for {id} as one line of text."};
+constexpr Refusal headings_not_object{
+    ErrorCode::invalid_argument, "drawing.export.headings_not_object",
+    "headings must be an object from an English heading to the words to print in its place.",
+    "Send headings as an object such as TITLE mapped to TITRE, or leave it out and every heading prints in English."};
+constexpr Refusal heading_not_string{ErrorCode::invalid_argument, "drawing.export.heading_not_string",
+                                     "The text for {word} in headings must be a string.",
+                                     "Send the words to print in place of {word} as text."};
+constexpr Refusal heading_empty{
+    ErrorCode::invalid_argument, "drawing.export.heading_empty",
+    "{side, select, word {A heading in headings is empty.} other {The text for {word} in headings is empty.}}",
+    "Send each heading as the English word the sheet prints, mapped to the words to print in its place, or leave it "
+    "out and it prints in English."};
+constexpr Refusal heading_too_long{
+    ErrorCode::invalid_argument, "drawing.export.heading_too_long",
+    "{side, select, word {A heading in headings} other {The text for {word}}} is {length} characters long; a heading "
+    "holds at most {limit}.",
+    "Shorten it to the words that fit a table cell."};
+constexpr Refusal heading_control{
+    ErrorCode::invalid_argument, "drawing.export.heading_control",
+    "{side, select, word {A heading in headings} other {The text for {word}}} holds a control character, such as a "
+    "line break or a tab.",
+    "Send every heading as one line of text."};
+
+struct DrawingExportArguments {
+  TextField sheet{"sheet",
+                  "The sheet to export, e.g. \"sh:1\". query.drawings lists every one this document holds, with its "
+                  "views and parts lists.",
+                  {.required = true}};
+  TextField format{"format",
+                   "pdf for a print: one page, the sheet's own size in millimetres, Helvetica for the words, nothing "
+                   "to install. dxf for a drawing another program reads: R2000, millimetres declared, one layer per "
+                   "pen.",
+                   {.choices = {"pdf", "dxf"}, .required = true}};
+  TextField path{"path",
+                 "Absolute path of the file to write, ending .pdf or .dxf as the format says (another ending is "
+                 "written as asked). Required unless preview is true. The folder must exist. If the file is locked "
+                 "the bytes land in a stamped file beside it and the reply's path says so."};
+  FlagField preview{"preview",
+                    "Tell me, do not do it. The sheet is drawn exactly as a real call draws it and the bytes are "
+                    "thrown away instead of written: the reply carries bytes and the counts of what was drawn, and no "
+                    "path because nothing landed. Send it without path; a preview neither checks nor uses one."};
+  SchemaField open{"open", open_schema()};
+  SchemaField captions{
+      "captions",
+      {{"type", "object"},
+       {"description",
+        "The caption to print under each view, as an object from a view id (vw:) to its text, e.g. {\"vw:1\": \"Vue "
+        "de face 1:1\"} - one line of 1 to 200 characters. A view left out prints its English caption (name, "
+        "direction, scale, and the turn), which is what every view prints when captions is not sent."}}};
+  SchemaField headings{
+      "headings",
+      {{"type", "object"},
+       {"description",
+        "The words to print for the sheet's fixed headings, as an object from the English heading Kelvo prints to "
+        "the words to print in its place, e.g. {\"TITLE\": \"TITRE\", \"SHEET\": \"FEUILLE\", \"1 OF 2\": \"1 SUR "
+        "2\"}, each one line of 1 to 80 characters. It covers every title-block cell's label, every table's column "
+        "header (parts lists, revision tables, hole and bend charts), and the two title-block values Kelvo derives "
+        "- the projection (FIRST ANGLE, THIRD ANGLE) and the sheet's place (1 OF 2) - and never a value a person "
+        "typed. A heading left out, or every heading when this is not sent, prints in English as the record holds "
+        "it; a word this sheet does not print is accepted and unused."}}};
+};
+
+// A line break, a tab, or any C0 or C1 control character (U+0080 to U+009F, C2 80 to C2 9F).
+bool holds_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 32) return true;
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Outcome> read_captions(const json* given, const doc::Sheet& sheet, drawing::SceneTexts& captions) {
+  if (given == nullptr || given->is_null()) return std::nullopt;
+  if (!given->is_object()) {
+    return Outcome::failure(captions_must_object_from, {{"example", "{\"vw:1\": \"View1 - Front 1:1\"}"}});
+  }
+  for (const auto& [id, value] : given->items()) {
+    if (sheet.find_view(id) == nullptr) {
+      return Outcome::failure(captions_names_view, {{"id", id}, {"id2", sheet.id}}, {sheet.id});
+    }
+    if (!value.is_string()) return Outcome::failure(captions_must_string, {{"id", id}}, {id});
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.empty()) return Outcome::failure(captions_empty, {{"id", id}}, {id});
+    const std::size_t length = character_count(text);
+    if (length > kCaptionLimit) {
+      return Outcome::failure(captions_too_long, {{"id", id}, {"length", length}, {"limit", kCaptionLimit}}, {id});
+    }
+    if (holds_control_character(text)) return Outcome::failure(captions_control, {{"id", id}}, {id});
+    captions.emplace(id, text);
+  }
+  return std::nullopt;
+}
+
+std::optional<Outcome> check_heading_side(std::string_view side, const std::string& word, const std::string& text) {
+  if (text.empty()) return Outcome::failure(heading_empty, {{"side", side}, {"word", word}});
+  const std::size_t length = character_count(text);
+  if (length > kHeadingLimit) {
+    return Outcome::failure(heading_too_long,
+                            {{"side", side}, {"word", word}, {"length", length}, {"limit", kHeadingLimit}});
+  }
+  if (holds_control_character(text)) return Outcome::failure(heading_control, {{"side", side}, {"word", word}});
+  return std::nullopt;
+}
+
+std::optional<Outcome> read_headings(const json* given, drawing::SceneTexts& headings) {
+  if (given == nullptr || given->is_null()) return std::nullopt;
+  if (!given->is_object()) return Outcome::failure(headings_not_object);
+  for (const auto& [word, value] : given->items()) {
+    if (std::optional<Outcome> refused = check_heading_side("word", word, word)) return refused;
+    if (!value.is_string()) return Outcome::failure(heading_not_string, {{"word", word}});
+    const std::string& text = value.get_ref<const std::string&>();
+    if (std::optional<Outcome> refused = check_heading_side("text", word, text)) return refused;
+    headings.emplace(word, text);
+  }
+  return std::nullopt;
+}
+
+// The text after the last dot that follows the last "/" or "\", ASCII capitals lowered.
+std::string path_extension(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.find_last_of("/\\");
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  std::string extension(path.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension;
+}
+
+std::optional<Outcome> check_target(const std::string& path, const std::string& format, bool open) {
+  if (std::optional<Outcome> refused = refuse_bad_path(path, format)) return refused;
+  const std::string extension = path_extension(path);
+  if ((extension == "pdf" || extension == "dxf") && extension != format) {
+    return Outcome::failure(path_ends_but_format, {{"extension", extension}, {"format", format}});
+  }
+  if (open) {
+    if (std::optional<Outcome> refused = check_openable_path(path, {format})) return refused;
+  }
+  return refuse_missing_output_folder(path, "export");
+}
+
+Outcome export_sheet(Context& context) {
+  const DrawingExportArguments& fields = argument_fields<DrawingExportArguments>();
+  const json& args = context.args;
+  const doc::Document& document = *context.document_slot().document;
+  const drawing::ResolvedEntity named = drawing::resolve_sheet_argument(document, args);
+  if (named.refusal) return drawing_refusal_outcome(*named.refusal);
+  // The reader found the sheet by this id.
+  const doc::Sheet& sheet = *doc::find_sheet(document, named.id);
+  const doc::Drawing* drawing = doc::find_drawing_of_sheet(document, named.id);
+  const std::optional<std::string> format = fields.format.find(args);
+  if (!format || (*format != "pdf" && *format != "dxf")) return Outcome::failure(format_must_pdf_dxf);
+  drawing::SceneTexts captions, headings;
+  if (std::optional<Outcome> refused = read_captions(fields.captions.find(args), sheet, captions)) return *refused;
+  if (std::optional<Outcome> refused = read_headings(fields.headings.find(args), headings)) return *refused;
+  const bool preview = fields.preview.read(args);
+  const json* open_given = fields.open.find(args);
+  const bool open = open_given != nullptr && open_given->is_boolean() && open_given->get<bool>();
+  if (std::optional<Outcome> refused = check_path_or_preview(args, preview, *format)) return *refused;
+  if (std::optional<Outcome> refused = refuse_open_with_preview(open, preview)) return *refused;
+  const std::string path = fields.path.find(args).value_or(std::string());
+  if (!preview) {
+    if (std::optional<Outcome> refused = check_target(path, *format, open)) return *refused;
+  }
+
+  Outcome face_refusal;
+  const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
+  const drawing::SheetComposition composed =
+      drawing::compose_sheet(document, sheet, drawing, captions, headings, services);
+  if (composed.refusal) return drawing_refusal_outcome(*composed.refusal);
+  const plot::SheetPlot page = drawing::plot_sheet(composed.scene);
+  Reason reason;
+  const std::string bytes = *format == "pdf" ? plot::drawing_sheet_pdf(page, reason, drawing::sheet_spline_polyline)
+                                             : plot::write_sheet_dxf(page, reason);
+  if (!reason.empty()) {
+    return Outcome::failure(unwritten, {{"sheet", sheet.id}, {"reason", reason.to_message()}}, {sheet.id});
+  }
+  const plot::PlotCounters& counts = page.counters;
+  json result = {{"sheet", sheet.id},
+                 {"format", *format},
+                 {"bytes", bytes.size()},
+                 {"views", counts.views},
+                 {"curves", counts.curves},
+                 {"dimensions", counts.dimensions},
+                 {"annotations", counts.annotations},
+                 {"gdt", counts.gdt},
+                 {"tables", counts.tables},
+                 {"titleBlocks", counts.title_blocks},
+                 {"unhatched", counts.unhatched}};
+  if (preview) return Outcome::success(std::move(result));
+  files::AtomicWriteOptions options;
+  options.attempts = 6;
+  options.first_retry_delay_ms = 20;
+  options.rescue = true;
+  const files::AtomicWriteResult written = files::atomic_write(fs::path(path), bytes, options);
+  if (written.status == files::AtomicWriteResult::failed) return write_failure_refusal(written, "sync", "export");
+  result["path"] = path_to_utf8(written.path);
+  if (!written.message.empty()) result["message"] = written.message;
+  report_open_result(result, open, written.path);
+  return Outcome::success(std::move(result));
+}
+
+}  // namespace drawing_export_sheet_detail
+
+CommandDef drawing_export_sheet() {
+  using namespace drawing_export_sheet_detail;
+  const DrawingExportArguments& fields = argument_fields<DrawingExportArguments>();
+  return {
+      .name = "drawing.export",
+      .summary =
+          "Write one drawing sheet to a file - the PDF a shop prints or the DXF another CAD or a plotter reads. The "
+          "PDF page is the sheet's own size in millimetres, so a 1:2 view prints at 1:2 with a rule laid on the "
+          "paper - print to scale needs no dialog. The DXF puts the ink on named layers (VISIBLE, HIDDEN, CUT, "
+          "HATCH, CENTER, SECTION, DIMENSIONS, ANNOTATIONS, TABLE, the sheet's edge on 0), in paper millimetres "
+          "with the sheet's lower-left at the origin; dimensions are lines and text rather than DIMENSION entities, "
+          "so a receiving CAD cannot re-measure the paper and print the wrong number. A dangling dimension prints ? "
+          "and a dangling annotation prints its words, both in amber, so a print with a lost reference says so. "
+          "Every view is worked out afresh from the model, as query.view_geometry works it out. Exporting changes "
+          "nothing and cannot be undone; the file is written atomically and the reply says where the bytes landed "
+          "and what was drawn (unhatched counts the cut curves that closed no region, so their section went "
+          "without hatch). Set preview true to be told how big the file would be and what it would hold without "
+          "writing anything.",
+      .schema = object_schema({fields.sheet, fields.format, fields.path, fields.preview, fields.open, fields.captions,
+                               fields.headings}),
+      .readOnly = true,
+      .handler = export_sheet,
+      .command_class = CommandClass::other,
+      .needs_document = true,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,51 @@
+// drawing.set_gdt: what a datum symbol or a feature control frame says, changed.
+#include "bus/command/command_def.hpp"
+#include "drawing/gdt_edits.hpp"
+#include "drawing_replies.hpp"
+#include "gdt_fields.hpp"
+
+namespace kelvo::bus {
+namespace drawing_set_gdt_detail {
+
+struct DrawingSetGdtArguments {
+  TextField gdt{"gdt",
+                "The symbol to change, e.g. \"gt:1\". A GD&T id is unique in the document, so there is no view to "
+                "name beside it.",
+                {.required = true}};
+  GdtFields symbol;
+  NumberField x{"x",
+                "Millimetres from the view's own origin, to the right - where the box's lower-left corner sits."};
+  NumberField y{"y", "Millimetres from the view's own origin, upward."};
+  SchemaField group = drawing_group_field();
+};
+
+Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_gdt); }
+
+}  // namespace drawing_set_gdt_detail
+
+CommandDef drawing_set_gdt() {
+  using namespace drawing_set_gdt_detail;
+  const DrawingSetGdtArguments& fields = argument_fields<DrawingSetGdtArguments>();
+  const GdtFields& symbol = fields.symbol;
+  return {
+      .name = "drawing.set_gdt",
+      .summary =
+          "Change what a datum symbol or a feature control frame says, or where it sits - absolute values only, and "
+          "any subset; absent fields are left exactly as they are, so a retry is always safe. The call is judged as "
+          "the record it PRODUCES: a characteristic that forbids the datums the frame already stores is refused "
+          "naming them, and the fix is to send both in one call. Sending entities is how a dangling symbol is "
+          "reattached; sending an empty list on a frame takes its leaders off. Turning a datum into a frame needs a "
+          "characteristic and a tolerance in the same call. Re-lettering a datum other frames reference is allowed "
+          "- those frames report the old letter missing. Undoable, and a call that changes nothing records no step.",
+      .schema = object_schema({fields.gdt, symbol.kind, symbol.label, symbol.characteristic, symbol.tolerance,
+                               symbol.diameter, symbol.modifier, symbol.datums, symbol.entities, fields.x, fields.y,
+                               fields.group}),
+      .handler = set,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+      // Every drawing command is: a record about a model may outlive what it names.
+      .replay_references = ReplayReferences::lenient,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,237 @@
+#include "drawing/hole_tables.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "argument_members.hpp"
+#include "document/drawing_steps.hpp"
+#include "drawing/bend_tables.hpp"
+#include "drawing/callouts.hpp"
+#include "drawing/dimension_references.hpp"
+#include "drawing/drawing_arguments.hpp"
+#include "drawing/drawing_json.hpp"
+#include "drawing/flat_view.hpp"
+#include "drawing/vocabulary.hpp"
+#include "kelvo/entity_id.hpp"
+
+namespace kelvo::drawing {
+namespace hole_tables_detail {
+
+using Template = MessageTemplate;
+
+constexpr Template origin_missing{"drawing_hole_table.origin_required_name_corner",
+                                  "`origin` is required - name the corner every hole is measured from."};
+constexpr Template origin_missing_hint{
+    "drawing_hole_table.origin_required_name_corner.hint",
+    "e.g. \"vx:1.0\". query.view_geometry's vertices list names every corner the view draws; a fixture plate's "
+    "chart is usually measured from its lower-left corner."};
+constexpr Template not_corner{"drawing_annotation.corner_id", "\"{id}\" is not a corner ID."};
+constexpr Template not_corner_hint{
+    "drawing_annotation.corner_id.hint_drawing_hole_table",
+    "A hole table measures every hole from one corner of the part - \"vx:<body>.<n>\", e.g. \"vx:1.0\". "
+    "query.view_geometry's vertices list names every corner a view draws, with where each lands."};
+constexpr Template unknown_corner{"entity.unknown_corner", "No corner {id} exists in this document."};
+constexpr Template unknown_corner_hint{
+    "entity.unknown_corner.hint_4",
+    "Name a corner of a body this document holds. A hole table whose origin corner is removed LATER is kept and "
+    "marked dangling; one that never existed is a typo."};
+constexpr Template bad_direction{"drawing_bend_table.table_direction", "\"{text}\" is not a table direction."};
+constexpr Template bad_direction_hint{
+    "drawing_bend_table.table_direction.hint_drawing_hole_table",
+    "Send \"down\" for rows reading downward from the header - a hole chart in the sheet's upper corner, the "
+    "default - or \"up\" for rows stacking upward from it."};
+constexpr Template nothing{"drawing_hole_table.nothing_change_send_least",
+                           "Nothing to change - send at least one of origin, x, y or direction."};
+constexpr Template nothing_hint{"drawing_hole_table.nothing_change_send_least.hint",
+                                "Absent fields are left exactly as they are, so a retry is always safe."};
+constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
+constexpr Template table_left{"named_here_left.hole_table", "The hole table named here left the document."};
+constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
+
+// The margin a view table keeps from the sheet's edges, millimetres.
+constexpr double margin = 10.0;
+
+DrawingAnswer refused(DrawingRefusal refusal) {
+  DrawingAnswer answer;
+  answer.refusal = std::move(refusal);
+  return answer;
+}
+
+DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
+  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
+}
+
+json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
+
+DrawingAnswer hole_table_reply(const doc::Document& document, const doc::HoleTable& table) {
+  const doc::View* view = doc::find_view_of_hole_table(document, table.id);
+  DrawingAnswer answer;
+  answer.result = hole_table_to_json(table);
+  answer.result["holeTable"] = table.id;
+  answer.result["view"] = id_or_null(view);
+  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
+  answer.result["drawing"] = view ? drawing_changed_for_view(document, view->id) : json(nullptr);
+  answer.drawing_id = answer.result["drawing"];
+  return answer;
+}
+
+json landing_json(double x, double y, double depth) { return {{"x", x}, {"y", y}, {"depth", depth}}; }
+
+json text_or_null(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
+}  // namespace hole_tables_detail
+
+using namespace hole_tables_detail;
+
+std::string hole_tag_letters(std::uint64_t k) {
+  std::string letters;
+  // k + 1 cannot overflow a count of sizes held in memory.
+  for (std::uint64_t n = k + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), char('A' + (n - 1) % 26));
+  return letters;
+}
+
+SentValue<std::string> read_hole_table_origin(const doc::Document& document, const json& args) {
+  const json* member = argument_member(args, "origin");
+  if (member == nullptr) return {};
+  const std::string text = text_of(*member);
+  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+  if (!parsed || parsed->kind != doc::EntityKind::vertex) {
+    std::vector<std::string> entities;
+    if (parsed) entities.push_back(text);
+    return {std::nullopt,
+            DrawingRefusal{ErrorCode::invalid_argument, not_corner, not_corner_hint, {{"id", text}}, entities}};
+  }
+  if (!resolve_corner(document, text)) {
+    return {std::nullopt,
+            DrawingRefusal{ErrorCode::unknown_entity, unknown_corner, unknown_corner_hint, {{"id", text}}, {text}}};
+  }
+  return {text, std::nullopt};
+}
+
+SentValue<doc::TableGrowth> read_hole_table_direction(const json& args) {
+  const json* member = argument_member(args, "direction");
+  if (member == nullptr) return {};
+  const std::string text = text_of(*member);
+  const std::optional<doc::TableGrowth> parsed = parse_up_down(text);
+  if (!parsed) {
+    return {std::nullopt,
+            DrawingRefusal{ErrorCode::invalid_argument, bad_direction, bad_direction_hint, {{"text", text}}, {}}};
+  }
+  return {parsed, std::nullopt};
+}
+
+json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                           const FaceReader& faces, ReferenceResolver& references) {
+  json tables = json::array();
+  if (view.holeTables.empty()) return tables;
+  const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, faces);
+
+  // Tagged once for the whole view, so every chart on it names a hole alike.
+  std::vector<std::pair<std::string, std::uint64_t>> sizes;
+  std::vector<std::string> tags;
+  tags.reserve(holes.size());
+  for (const ViewHole& hole : holes) {
+    auto size = std::find_if(sizes.begin(), sizes.end(), [&](const auto& met) { return met.first == hole.single_text; });
+    if (size == sizes.end()) size = sizes.insert(sizes.end(), {hole.single_text, 0});
+    ++size->second;
+    tags.push_back(hole_tag_letters(static_cast<std::uint64_t>(size - sizes.begin())) + std::to_string(size->second));
+  }
+
+  const std::vector<std::string>& columns = hole_table_column_keys();
+  for (const doc::HoleTable& table : view.holeTables) {
+    const std::optional<Vec3> corner = references.corner(table.origin);
+    const std::optional<ViewPoint> origin =
+        corner ? std::optional<ViewPoint>(project_to_view(basis, corner->x, corner->y, corner->z)) : std::nullopt;
+    json rows = json::array();
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+      const ViewHole& hole = holes[i];
+      const double x = origin ? hole.x - origin->u : 0.0;
+      const double y = origin ? hole.y - origin->v : 0.0;
+      json cells = json::array();
+      for (const std::string& key : columns) {
+        if (key == "hole") cells.push_back(tags[i]);
+        else if (key == "x") cells.push_back(origin ? format_thousandths(x) : "?");
+        else if (key == "y") cells.push_back(origin ? format_thousandths(y) : "?");
+        else cells.push_back(hole.single_text);
+      }
+      rows.push_back({{"tag", tags[i]},
+                      {"feature", text_or_null(hole.feature)},
+                      {"face", text_or_null(hole.face)},
+                      {"subject", hole.subject},
+                      {"size", hole.single_text},
+                      {"x", origin ? json(x) : json(nullptr)},
+                      {"y", origin ? json(y) : json(nullptr)},
+                      {"landing", landing_json(hole.x, hole.y, hole.depth)},
+                      {"cells", std::move(cells)}});
+    }
+    tables.push_back({{"id", table.id},
+                      {"origin", table.origin},
+                      {"dangling", !origin},
+                      {"originPoint", origin ? landing_json(origin->u, origin->v, origin->depth) : json(nullptr)},
+                      {"rows", std::move(rows)}});
+  }
+  return tables;
+}
+
+DrawingAnswer insert_hole_table(doc::Document& document, const json& args, doc::StepOptions options) {
+  ResolvedEntity resolved = resolve_view_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  const doc::View* view = doc::find_drawing_view(document, resolved.id);
+  if (view != nullptr) {
+    if (std::optional<DrawingRefusal> flat = refuse_on_flat_view(*view, "hole table")) return refused(*flat);
+  }
+  const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
+  const double sheet_height = sheet ? sheet->height : 0.0;
+  SentValue<std::string> origin = read_hole_table_origin(document, args);
+  if (origin.refusal) return refused(std::move(*origin.refusal));
+  if (!origin.value) {
+    return refused(DrawingRefusal{ErrorCode::invalid_argument, origin_missing, origin_missing_hint, json::object(), {}});
+  }
+  const auto direction = read_hole_table_direction(args);
+  if (direction.refusal) return refused(*direction.refusal);
+  const TablePosition position = read_table_position(args);
+  if (position.refusal) return refused(*position.refusal);
+  const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::down);
+  const double x = position.x.value_or(margin);
+  const double y =
+      position.y.value_or(growth == doc::TableGrowth::down ? sheet_height - margin - table_row_height() : margin);
+  const doc::HoleTable* table =
+      doc::insert_hole_table(document, resolved.number, std::move(*origin.value), x, y, growth, std::move(options));
+  if (table == nullptr) return left(view_left, {});
+  return hole_table_reply(document, *table);
+}
+
+DrawingAnswer set_hole_table(doc::Document& document, const json& args, doc::StepOptions options) {
+  ResolvedEntity resolved = resolve_hole_table_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  SentValue<std::string> origin = read_hole_table_origin(document, args);
+  if (origin.refusal) return refused(std::move(*origin.refusal));
+  const auto direction = read_hole_table_direction(args);
+  if (direction.refusal) return refused(*direction.refusal);
+  const TablePosition position = read_table_position(args);
+  if (position.refusal) return refused(*position.refusal);
+  if (!origin.value && !position.x && !position.y && !direction.value) {
+    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
+  }
+  if (!doc::set_hole_table(document, resolved.number, std::move(origin.value), position.x, position.y,
+                           direction.value, std::move(options))) {
+    return left(table_left, {resolved.id});
+  }
+  return hole_table_reply(document, *doc::find_hole_table(document, resolved.id));
+}
+
+DrawingAnswer remove_hole_table(doc::Document& document, const json& args, doc::StepOptions options) {
+  ResolvedEntity resolved = resolve_hole_table_argument(document, args);
+  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  const doc::View* view = doc::find_view_of_hole_table(document, resolved.id);
+  const std::string view_id = view ? view->id : "";
+  const json drawing_id = drawing_changed_for_view(document, view_id);
+  if (!doc::remove_hole_table(document, resolved.number, std::move(options))) return left(table_left, {resolved.id});
+  DrawingAnswer answer;
+  answer.result = {{"holeTable", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
+  answer.drawing_id = drawing_id;
+  return answer;
+}
+
+}  // namespace kelvo::drawing

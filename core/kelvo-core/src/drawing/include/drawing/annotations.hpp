@@ -1,0 +1,112 @@
+#pragma once
+// Annotations on drawing views: notes, centre marks and centrelines, surface finishes, welds,
+// hole and thread callouts, balloons and bend callouts. An annotation names the model, never the
+// picture, so what it prints and where its leaders land are worked out on every read; a reference
+// removed later leaves it in place, dangling, still saying what it said. Here are the readers of
+// the arguments the annotation commands share, the rules of each kind, the rows a view's picture
+// answers, and the edits themselves: each reads and checks everything first, then changes the
+// document through one drawing step, or refuses with the document untouched.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document.hpp"
+#include "document/drawing.hpp"
+#include "document/undo_step.hpp"
+#include "drawing/dimension_references.hpp"
+#include "drawing/drawing_edits.hpp"
+#include "drawing/drawing_refusal.hpp"
+#include "drawing/table_readers.hpp"
+#include "drawing/view_edits.hpp"
+#include "drawing/view_frames.hpp"
+#include "kelvo/geometry.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::drawing {
+
+// The longest `text` one annotation holds, in code points.
+inline constexpr std::size_t max_annotation_text = 10000;
+
+SentValue<doc::AnnotationKind> read_annotation_kind(const json& args);
+// Stored exactly as sent: no trimming, no normalising; the empty text is a value.
+SentValue<std::string> read_annotation_text(const json& args);
+
+json annotation_kind_schema();
+json annotation_text_schema();
+json annotation_entities_schema();
+
+// An annotation as the commands answer it: the stored record with the view, sheet and drawing
+// that hold it (null where none does).
+json annotation_json(const doc::Document& document, const doc::Annotation& annotation);
+
+// What the replay of a recorded command knows: whether one runs, and the ids it names that no
+// longer resolve. A client's own command has neither.
+struct AnnotationReplay {
+  bool replaying = false;
+  std::vector<std::string> unresolved;
+};
+
+// How many things a kind points at.
+std::optional<DrawingRefusal> check_points_at_count(doc::AnnotationKind kind, std::size_t count);
+
+struct AnnotationEntities {
+  bool given = false;
+  std::vector<std::string> ids;  // as sent
+  std::optional<DrawingRefusal> refusal;
+  std::vector<std::string> unresolved;  // the accepted ids a replay could not resolve, in order
+};
+// `entities` for an annotation of `kind`: the list, the count, and each id's kind and existence.
+AnnotationEntities parse_annotation_entities(const doc::Document& document, const json& args,
+                                             doc::AnnotationKind kind, const AnnotationReplay& replay,
+                                             const FaceReader& faces);
+
+// What a balloon's corner stands for now.
+struct BalloonResolution {
+  std::string text;  // the item number, or empty
+  std::optional<Vec3> corner;
+  bool dangling = true;
+  std::optional<std::uint64_t> item;
+  std::string placement;  // "oc:<n>", empty for a loose body
+  std::string component;  // "cp:<n>"
+};
+BalloonResolution resolve_balloon_corner(const doc::Document& document, std::string_view corner);
+BalloonResolution resolve_balloon_corner(ReferenceResolver& references, const doc::Document& document,
+                                         std::string_view corner);
+// The same for every corner of one body at once, without resolving any: its placement, component
+// and item number (corner empty, not dangling).
+BalloonResolution resolve_balloon_owner(const doc::Document& document, const doc::Body& body);
+
+// One row per annotation of the view, in its order: {id, kind, text printed, entities, x, y,
+// points where the leaders land, dangling}. `bend_rows` are the view's bend-table rows (empty
+// unless it shows a developed flat pattern): a bend callout reads its words and landing there.
+// Corners are resolved through `references`, which the caller shares with the rest of the picture.
+json annotation_view_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                          const json& bend_rows, const FaceReader& faces, ReferenceResolver& references);
+
+// The per-kind rules of the commands.
+std::optional<DrawingRefusal> check_annotation_words(doc::AnnotationKind kind, std::string_view text, bool replaying);
+std::optional<DrawingRefusal> check_annotation_view(const doc::View& view, doc::AnnotationKind kind,
+                                                    const std::vector<std::string>& sent);
+std::optional<DrawingRefusal> check_annotation_operands(doc::AnnotationKind kind,
+                                                        const std::vector<std::string>& entities);
+
+// `view`, `kind` (note when left out), `entities`, `text`, `x`, `y`.
+DrawingAnswer add_annotation(doc::Document& document, const json& args, doc::StepOptions options,
+                             const AnnotationReplay& replay, const FaceReader& faces);
+// `annotation` and any of `kind`, `text`, `entities`, `x`, `y`, checked as the annotation will be.
+DrawingAnswer set_annotation(doc::Document& document, const json& args, doc::StepOptions options,
+                             const AnnotationReplay& replay, const FaceReader& faces);
+DrawingAnswer remove_annotation(doc::Document& document, const json& args, doc::StepOptions options);
+
+// `view`, `standoff` (sheet millimetres, 10 when left out): one balloon for each placement the
+// view draws that is on the parts list and has none there yet, all in one step. Nothing to
+// balloon answers an empty list and no drawing (`drawing_id` stays null and `changed` false).
+struct BalloonsAnswer {
+  DrawingAnswer answer;
+  bool changed = false;
+};
+BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::StepOptions options);
+
+}  // namespace kelvo::drawing

@@ -1,0 +1,69 @@
+#pragma once
+// The words of a hole or thread callout, read off the recorded arguments of the feature that made
+// the hole on every read (so editing the feature edits the print), the places its holes sit, and
+// the holes a drawing view draws: those of the hole and thread features, and the plain bores its
+// solids show end-on that no feature drilled. Nothing here changes or keeps anything.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document.hpp"
+#include "document/drawing.hpp"
+#include "drawing/view_edits.hpp"
+#include "drawing/view_frames.hpp"
+#include "kelvo/geometry.hpp"
+#include "kelvo/json.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::drawing {
+
+// What a callout's feature gives. Dangling keeps whatever words were made: a suppressed hole still
+// says what it is, a removed one says nothing.
+struct CalloutReading {
+  std::string text;         // with the count: "4X ⌀6.6 ↧12"
+  std::string single_text;  // without it
+  std::vector<Vec3> points;  // one per hole or threaded face, model millimetres
+  bool dangling = true;
+  std::string subject;  // "hole", "thread", or empty when no such feature was found
+};
+
+// One hole as a view draws it.
+struct ViewHole {
+  std::string feature;  // "ft:<n>"; empty for a bore
+  std::string subject;  // "hole", "thread" or "bore"
+  std::string text;
+  std::string single_text;
+  double x = 0.0;  // view millimetres
+  double y = 0.0;
+  double depth = 0.0;
+  std::string face;  // a bore's cylindrical face; empty for a feature's hole
+
+  bool operator==(const ViewHole&) const = default;
+};
+
+bool is_hole_or_thread_feature(const doc::Feature& feature);
+// The face measured now, or nothing when the id names no face that reads.
+std::optional<kernel::Face> find_face_surface(const FaceReader& faces, std::string_view id);
+
+// "" below 2, else "4X ".
+std::string count_prefix(std::uint64_t count);
+std::string callout_hole_words(const json& arguments, bool with_count);
+std::string callout_thread_words(const json& arguments, double diameter, bool with_count);
+// A sketch point "cu:<sketch>.<curve>" placed in the model through its sketch's plane.
+std::optional<Vec3> sketch_point_position(const doc::Document& document, std::string_view id);
+CalloutReading derive_callout(const doc::Document& document, const FaceReader& faces, std::string_view id);
+
+// The holes of the hole and thread features the view draws, in timeline order.
+std::vector<ViewHole> view_feature_holes(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                                         const FaceReader& faces);
+// {feature, subject, text, x, y, depth} of each: query.view_geometry's `holes`.
+json view_holes_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                     const FaceReader& faces);
+// The feature holes, then the bores of the view's exact solids seen end-on that no feature hole
+// covers: what a hole chart lists.
+std::vector<ViewHole> view_holes_with_bores(const doc::Document& document, const doc::View& view,
+                                            const ViewBasis& basis, const FaceReader& faces);
+
+}  // namespace kelvo::drawing

@@ -1,0 +1,43 @@
+#pragma once
+// One drawing sheet turned into the scene an output plots (sheet_scene.hpp): every view's picture
+// worked out afresh through the same code that answers a view's geometry, the marks its child
+// views put on it, its dimension, annotation and GD&T records and its hole and bend tables, then
+// the sheet's parts lists, revision tables and title block. Nothing is stored and nothing in the
+// document changes.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "document/document.hpp"
+#include "document/drawing.hpp"
+#include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_scene.hpp"
+#include "drawing/view_geometry.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::drawing {
+
+// View id to caption, or English heading to the words printed in its place; checked by the caller.
+using SceneTexts = std::map<std::string, std::string, std::less<>>;
+
+// When the refusal is set the scene is incomplete and must not be drawn: it is the refusal of the
+// first view whose geometry could not be worked out, unchanged.
+struct SheetComposition {
+  SheetScene scene;
+  std::optional<DrawingRefusal> refusal;
+};
+
+// `drawing` holds the sheet, or is null (first angle, ISO, no title block). `services` are those a
+// view's geometry is worked out with, its curve reader included.
+SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
+                               const SceneTexts& captions, const SceneTexts& headings,
+                               const ViewGeometryServices& services);
+
+// "View1 — Front 1:2" from the view's JSON as the drawing listing writes it: the name (the id when
+// it is empty), the middle part (flat pattern, detail or auxiliary of the parent label, else the
+// direction), the effective scale, and " · rotated 90°" for a turned view.
+std::string default_view_caption(const json& view, std::string_view parent_label);
+
+}  // namespace kelvo::drawing

@@ -1,0 +1,140 @@
+#include "drawing/sheet_composer.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "drawing/drawing_json.hpp"
+#include "drawing/scene_records.hpp"
+#include "drawing/scene_tables.hpp"
+#include "drawing/sheet_tables.hpp"
+#include "drawing/vocabulary.hpp"
+#include "scene_json.hpp"
+
+namespace kelvo::drawing {
+namespace sheet_composer_detail {
+
+using namespace scene_json;
+
+constexpr double kPi = 3.141592653589793;
+
+// The parent's name when the sheet holds it, else the stored id text.
+std::string parent_label(const doc::Sheet& sheet, const doc::View& view) {
+  const doc::View* parent = sheet.find_view(view.parent);
+  return parent != nullptr ? parent->name : view.parent;
+}
+
+// The marks that the sheet's section, detail and auxiliary views put on their parent, in three
+// passes over the sheet's order.
+void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, const std::vector<json>& listings,
+                     SceneView& scene_view) {
+  for (std::size_t i = 0; i < sheet.views.size(); ++i) {
+    const doc::View& child = sheet.views[i];
+    if (child.parent != parent.id || !child.section) continue;
+    scene_view.section_marks.push_back(
+        {std::string(projection_side_name(child.side)), *child.section, text(listings[i], "sectionArrow")});
+  }
+  for (const doc::View& child : sheet.views) {
+    if (child.parent != parent.id || !child.detail) continue;
+    scene_view.detail_circles.push_back({child.detail->x, child.detail->y, child.detail->radius, child.name});
+  }
+  for (const doc::View& child : sheet.views) {
+    if (child.parent != parent.id || !child.auxiliary) continue;
+    const double angle = child.auxiliary->angle * kPi / 180.0;
+    scene_view.auxiliary_arrows.push_back({std::cos(angle), std::sin(angle), child.name});
+  }
+}
+
+void add_bend_lines(const json& reply, SceneView& scene_view) {
+  for (const json& line : list(reply, "bendLines")) {
+    const json& start = value_of(line, "start");
+    const json& end = value_of(line, "end");
+    scene_view.bend_lines.push_back(
+        line_geometry({number(start, "x"), number(start, "y")}, {number(end, "x"), number(end, "y")}));
+  }
+}
+
+void add_break_lines(const json& reply, SceneView& scene_view) {
+  const json& broken = value_of(reply, "broken");
+  const bool along_y = broken.is_object() && text(broken, "axis", "x") == "y";
+  for (const json& line : list(reply, "breakLines")) {
+    scene_view.break_lines.push_back({along_y, number(line, "at"), number(line, "lo"), number(line, "hi")});
+  }
+}
+
+}  // namespace sheet_composer_detail
+
+using namespace sheet_composer_detail;
+
+std::string default_view_caption(const json& view, std::string_view parent_label) {
+  std::string name = text(view, "name");
+  if (name.empty()) name = text(view, "id");
+  const json& direction_value = value_of(view, "direction");
+  std::string direction = text(view, "direction");
+  if (!direction.empty()) direction[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(direction[0])));
+  std::string middle;
+  if (flag(view, "flatPattern")) {
+    middle = "Flat pattern";
+  } else if (value_of(view, "detail").is_object()) {
+    middle = "Detail of " + std::string(parent_label);
+  } else if (value_of(view, "auxiliary").is_object() && !direction_value.is_string()) {
+    middle = "Auxiliary of " + std::string(parent_label);
+  } else {
+    middle = direction;
+  }
+  std::string caption = name + " \u2014 " + middle + " " + scale_text(number(view, "effectiveScale", 1.0));
+  if (const double rotation = number(view, "rotation"); rotation != 0.0) {
+    caption += " \u00b7 rotated " + std::to_string(std::llround(rotation)) + "\u00b0";
+  }
+  return caption;
+}
+
+SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
+                               const SceneTexts& captions, const SceneTexts& headings,
+                               const ViewGeometryServices& services) {
+  SheetComposition composed;
+  SheetScene& scene = composed.scene;
+  scene.width = sheet.width;
+  scene.height = sheet.height;
+  scene.standard = drawing != nullptr && drawing->standard == doc::DraftingStandard::asme ? "asme" : "iso";
+  const doc::ProjectionAngle projection = drawing != nullptr ? drawing->projection : doc::ProjectionAngle::first;
+
+  // Each view's listing, once: a child's section arrow is read from its own.
+  std::vector<json> listings;
+  listings.reserve(sheet.views.size());
+  for (const doc::View& view : sheet.views) listings.push_back(view_to_json(sheet, view, projection));
+
+  for (std::size_t i = 0; i < sheet.views.size(); ++i) {
+    const doc::View& view = sheet.views[i];
+    const json& listing = listings[i];
+    ViewPicture picture = compute_view_picture(document, view, services);
+    if (picture.refusal) {
+      composed.refusal = std::move(picture.refusal);
+      return composed;
+    }
+    SceneView scene_view;
+    const auto caption = captions.find(view.id);
+    scene_view.caption =
+        caption != captions.end() ? caption->second : default_view_caption(listing, parent_label(sheet, view));
+    scene_view.x = number(listing, "x");
+    scene_view.y = number(listing, "y");
+    scene_view.scale = number(listing, "effectiveScale", 1.0);
+    scene_view.hidden_lines = flag(listing, "hiddenLines");
+    scene_view.tangent_edges = flag(listing, "tangentEdges");
+    scene_view.visible = std::move(picture.visible);
+    scene_view.hidden = std::move(picture.hidden);
+    scene_view.cut = std::move(picture.cut);
+    scene_view.tangent = std::move(picture.tangent);
+    scene_view.breakout_boundary = std::move(picture.breakout_boundary);
+    add_bend_lines(picture.reply, scene_view);
+    add_scene_records(picture.reply, document.units(), scene_view);
+    add_child_marks(sheet, view, listings, scene_view);
+    add_break_lines(picture.reply, scene_view);
+    add_view_tables(view, picture.reply, scene_view, scene.tables);
+    scene.views.push_back(std::move(scene_view));
+  }
+  add_sheet_tables(document, sheet, drawing, headings, scene);
+  return composed;
+}
+
+}  // namespace kelvo::drawing
