@@ -18,7 +18,8 @@ using namespace e2e;
 class DrawingAnnotations : public CoreSession {
 protected:
   void SetUp() override {
-    start();
+    // With the test commands that make components from recipes, so a part can be placed twice.
+    start(geometry_core_binary());
     result_of("doc.new");
     ok("drawing.create");
     ok("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 297}, {"height", 210}});
@@ -354,13 +355,16 @@ TEST_F(DrawingAnnotations, HoleChartsTagEveryHoleBySizeAndMeasureItFromTheOrigin
 
 TEST_F(DrawingAnnotations, BalloonsNumberEachPlacementOnceAndComeOffInOneUndo) {
   // Part P placed twice, and a part excluded from the parts list.
-  box(0, 0, 0, 10, 10, 10);
-  box(30, 0, 0, 10, 10, 10);
-  box(60, 0, 0, 10, 10, 10);
-  ok("assembly.create_component", {{"bodies", {"bd:1"}}, {"name", "P"}});
-  ok("assembly.create_component", {{"bodies", {"bd:2"}}, {"name", "Q"}});
-  ok("assembly.create_component", {{"bodies", {"bd:3"}}, {"name", "Spare"}});
-  ok("doc.set_metadata", {{"entity", "cp:3"}, {"fields", {{"excludeFromBom", true}}}});
+  const auto box_step = [](double x) {
+    return json{{"command", "body.box"},
+                {"args", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(x, 0, 0)}}}};
+  };
+  ok("assembly.test_components",
+     {{"components", {"P", "Spare"}}, {"recipes", json::array({json::array({box_step(0)}), json::array({box_step(60)})})}});
+  ok("assembly.place_component", {{"component", "cp:1"}});
+  ok("assembly.place_component", {{"component", "cp:1"}});
+  ok("assembly.place_component", {{"component", "cp:2"}});
+  ok("doc.set_metadata", {{"entity", "cp:2"}, {"fields", {{"excludeFromBom", true}}}});
   ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"scale", 0.5}});
   const std::string front = view("front");
   const std::size_t steps = history_steps();
@@ -376,7 +380,7 @@ TEST_F(DrawingAnnotations, BalloonsNumberEachPlacementOnceAndComeOffInOneUndo) {
   const json rows = geometry(front)["annotations"];
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["text"], "1");
-  EXPECT_EQ(rows[1]["text"], "2");
+  EXPECT_EQ(rows[1]["text"], "1") << "two placements of one part print one number";
   // Each stands 10 mm off on the sheet: 20 in the half-scale view, from the topmost, rightmost corner.
   ASSERT_EQ(rows[0]["points"].size(), 1u);
   EXPECT_NEAR(rows[0]["x"].get<double>() - rows[0]["points"][0]["x"].get<double>(), 20, 1e-9);
