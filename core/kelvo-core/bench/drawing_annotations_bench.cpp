@@ -66,20 +66,37 @@ void BM_BareVerticesOfFiftyBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_BareVerticesOfFiftyBodies)->Unit(benchmark::kMicrosecond);
 
+// Fifty placements of one box each and a view of them all, in the path's fresh document.
+void draw_placements(CommandPath& path) {
+  for (const kernel::Solid& part : parts()) path.add_body(part);
+  doc::Document& document = *path.session.documents[0].document;
+  for (std::uint64_t body = 1; body <= kPlacements; ++body) {
+    doc::ComponentDraft draft;
+    draft.bodies = {body};
+    doc::create_component(document, std::move(draft));
+  }
+  add_view(document);
+}
+
+// The same bare reads, of the bodies of a document made afresh off the clock before each, as the
+// command meets them.
+void BM_BareVerticesOfFiftyFreshBodies(benchmark::State& state) {
+  CommandPath path;
+  for (auto _ : state) {
+    state.PauseTiming();
+    path.fresh_document();
+    draw_placements(path);
+    state.ResumeTiming();
+    for (const doc::Body& body : path.session.documents[0].document->bodies()) {
+      kernel::KernelError error;
+      benchmark::DoNotOptimize(kernel::vertices(body.brep_solid().shape, error));
+    }
+  }
+}
+BENCHMARK(BM_BareVerticesOfFiftyFreshBodies)->Unit(benchmark::kMicrosecond);
+
 void BM_AddBalloonsCommandOnFiftyPlacements(benchmark::State& state) {
-  CommandPath().run_on_fresh_documents(
-      state, "drawing.add_balloons", {{"view", "vw:1"}},
-      [](CommandPath& path) {
-        for (const kernel::Solid& part : parts()) path.add_body(part);
-        doc::Document& document = *path.session.documents[0].document;
-        for (std::uint64_t body = 1; body <= kPlacements; ++body) {
-          doc::ComponentDraft draft;
-          draft.bodies = {body};
-          doc::create_component(document, std::move(draft));
-        }
-        add_view(document);
-      },
-      1);
+  CommandPath().run_on_fresh_documents(state, "drawing.add_balloons", {{"view", "vw:1"}}, draw_placements, 1);
 }
 BENCHMARK(BM_AddBalloonsCommandOnFiftyPlacements)->Unit(benchmark::kMicrosecond);
 
