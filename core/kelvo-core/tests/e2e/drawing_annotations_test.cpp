@@ -429,6 +429,34 @@ TEST_F(DrawingAnnotations, AFlatPatternTakesAGeneralNoteAndABendCalloutButNoLead
                   {{"a chart on a flat pattern", {{"view", flat}, {"origin", a}}, "INVALID_ARGUMENT",
                     "drawing_flat_view.carries_no", nullptr, {flat}}});
   EXPECT_EQ(changed("drawing.add_annotation", {{"view", flat}, {"text", "MATERIAL 2 MM"}})["id"], "nt:1");
+
+  // A channel folded twice: each bend is called out beside its fold line with the chart's words.
+  const std::string runs = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  const auto line = [](double x1, double y1, double x2, double y2) {
+    return json{{"type", "line"}, {"start", xy(x1, y1)}, {"end", xy(x2, y2)}};
+  };
+  ok("sketch.draw", {{"sketchId", runs}, {"curves", {line(100, 30, 100, 0), line(100, 0, 140, 0), line(140, 0, 140, 30)}}});
+  const std::string number = runs.substr(3);
+  const std::string channel =
+      result_of("feature.contour_flange", {{"spine", {"cu:" + number + ".0", "cu:" + number + ".1", "cu:" + number + ".2"}},
+                                           {"rule", rule},
+                                           {"length", 50}})["bodyId"];
+  const std::string blank = result_of("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", channel}})["view"];
+  const json lines = geometry(blank)["bendLines"];
+  ASSERT_EQ(lines.size(), 2u) << lines;
+  const std::string inner = lines[0]["innerFace"];
+  changed("drawing.add_annotation", {{"view", blank}, {"kind", "bend_callout"}, {"entities", {inner}}});
+  const json called = row(blank, 0);
+  EXPECT_EQ(called["dangling"], false);
+  const std::string words = called["text"];
+  EXPECT_TRUE(words == "UP 90\u00b0 R1.5" || words == "DOWN 90\u00b0 R1.5") << words;
+  const json chart_row = geometry(blank)["bendLines"][0];
+  ASSERT_EQ(called["points"].size(), 1u);
+  const double mid_x = (chart_row["start"]["x"].get<double>() + chart_row["end"]["x"].get<double>()) / 2;
+  EXPECT_NEAR(called["points"][0]["x"].get<double>(), mid_x, 1e-9) << "it lands mid-fold";
+  expect_refusals("drawing.add_annotation",
+                  {{"bend callout words", {{"view", blank}, {"kind", "bend_callout"}, {"entities", {inner}}, {"text", "UP"}},
+                    "INVALID_ARGUMENT", "drawing_annotation.bend_callout_reads_words", json::object()}});
 }
 
 }  // namespace
