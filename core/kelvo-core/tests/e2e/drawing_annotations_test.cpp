@@ -461,3 +461,46 @@ TEST_F(DrawingAnnotations, AFlatPatternTakesAGeneralNoteAndABendCalloutButNoLead
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+class RecordedAnnotations : public CoreSession {
+protected:
+  void SetUp() override { start(); }
+  TempDir files;
+};
+
+// A recorded command replays as it was accepted: words a client could not send today still come
+// back from the file, where a person once wrote them.
+TEST_F(RecordedAnnotations, ARecordedNoteReplaysAsItWasAccepted) {
+  result_of("doc.new");
+  result_of("body.box", {{"width", 40}, {"depth", 20}, {"height", 10}});
+  ok("drawing.create");
+  ok("drawing.add_sheet", {{"drawing", "dw:1"}});
+  ok("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
+  ok("drawing.add_annotation", {{"view", "vw:1"}, {"text", "DEBURR"}, {"x", 3}});
+  const std::filesystem::path path = files / "noted.kelvo";
+  ok("doc.save", {{"path", path.string()}});
+
+  json file = json::parse(test::read_text(path));
+  json& note = file["operations"].back();
+  ASSERT_EQ(note["command"], "drawing.add_annotation") << file;
+  note["args"]["text"] = " \t ";
+  test::write_text(path, file.dump());
+  result_of("doc.new", {{"name", "Other"}});
+  const json opened = result_of("doc.open", {{"path", path.string()}});
+  EXPECT_EQ(opened["replayed"], opened["operations"]) << opened;
+  const json listed = result_of("query.drawings")["drawings"][0]["sheets"][0]["views"][0]["annotations"];
+  ASSERT_EQ(listed.size(), 1u) << listed;
+  EXPECT_EQ(listed[0]["text"], " \t ");
+  EXPECT_EQ(listed[0]["x"], 3.0);
+  // The same words sent live are refused.
+  const json live = error_of("drawing.add_annotation", {{"view", "vw:1"}, {"text", " \t "}});
+  EXPECT_EQ(live["messageId"], "drawing_annotation.kind_needs_words");
+}
+
+}  // namespace
+}  // namespace kelvo
