@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dimension_fixture.hpp"
+#include "document/component_steps.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/vocabulary.hpp"
@@ -167,6 +168,29 @@ TEST_F(AnnotationRows, ABalloonOnALooseBodyPrintsNoNumberButStillPoints) {
   EXPECT_EQ(none.answer.result, (json{{"view", "vw:1"}, {"balloons", json::array()}, {"alreadyBallooned", 0}}));
   EXPECT_EQ(message_of(add_balloons(document, {{"view", "vw:1"}, {"standoff", -1}}, options()).answer.refusal),
             "drawing_annotation.standoff_positive_number");
+}
+
+TEST_F(AnnotationRows, APlacementWhoseBalloonLostItsCornerIsBalloonedAgain) {
+  add_body(testing::dimension_block(false));
+  doc::ComponentDraft draft;
+  draft.bodies = {1};
+  doc::create_component(document, std::move(draft));
+  const std::uint64_t top = place(doc::ViewDirection::top).number;
+  doc::add_annotation(document, top, AnnotationKind::balloon, "", {"vx:1.99"}, 0, 0, options(), {});
+
+  const BalloonsAnswer again = add_balloons(document, {{"view", "vw:1"}, {"standoff", 5}}, options());
+  ASSERT_TRUE(again.changed);
+  EXPECT_EQ(again.answer.result["alreadyBallooned"], 0) << "a balloon on a corner that is gone numbers nothing";
+  ASSERT_EQ(again.answer.result["balloons"].size(), 1u);
+  const json rows = rows_of(top);
+  ASSERT_EQ(rows.size(), 2u) << "the old balloon stays";
+  EXPECT_EQ(rows[0]["dangling"], true);
+  EXPECT_EQ(rows[1]["text"], "1");
+  // The highest corner, then the furthest right, then the nearest: (100, 50) on the top face.
+  EXPECT_EQ(rows[1]["points"], (json::array({{{"x", 100.0}, {"y", 50.0}}})));
+  EXPECT_EQ(rows[1]["entities"], json{this->corner({100, 50, 20})});
+  EXPECT_EQ(rows[1]["x"], 105.0);
+  EXPECT_EQ(rows[1]["y"], 55.0);
 }
 
 }  // namespace
