@@ -259,10 +259,18 @@ BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::Step
     out.answer = left(view_left, {resolved.id});
     return out;
   }
+  // The balloons are the last ones on the view, so where they stand is looked up once for all.
   json made = json::array();
-  for (const std::string& id : ids) {
-    if (const doc::Annotation* balloon = doc::find_drawing_annotation(document, id)) {
-      made.push_back(annotation_json(document, *balloon));
+  if (const doc::View* holder = doc::find_drawing_view(document, resolved.id)) {
+    const doc::Sheet* on = doc::find_sheet_of_view(document, resolved.id);
+    const doc::Drawing* owner = doc::find_drawing_of_view(document, resolved.id);
+    const std::size_t first = holder->annotations.size() - std::min(ids.size(), holder->annotations.size());
+    for (std::size_t i = first; i < holder->annotations.size(); ++i) {
+      json balloon = annotation_record_json(holder->annotations[i]);
+      balloon["view"] = holder->id;
+      balloon["sheet"] = on ? json(on->id) : json(nullptr);
+      balloon["drawing"] = owner ? json(owner->id) : json(nullptr);
+      made.push_back(std::move(balloon));
     }
   }
   out.answer.result = {{"view", resolved.id}, {"balloons", std::move(made)}, {"alreadyBallooned", count}};

@@ -312,19 +312,26 @@ json annotation_entities_schema() {
            "refused."}};
 }
 
-json annotation_json(const doc::Document& document, const doc::Annotation& annotation) {
-  const doc::View* view = doc::find_view_of_annotation(document, annotation.id);
-  const doc::Sheet* sheet = view ? doc::find_sheet_of_view(document, view->id) : nullptr;
-  const doc::Drawing* drawing = view ? doc::find_drawing_of_view(document, view->id) : nullptr;
+json annotation_record_json(const doc::Annotation& annotation) {
   return {{"id", annotation.id},
           {"kind", annotation_kind_name(annotation.kind)},
           {"text", annotation.text},
           {"entities", annotation.entities},
           {"x", annotation.x},
           {"y", annotation.y},
-          {"view", view ? json(view->id) : json(nullptr)},
-          {"sheet", sheet ? json(sheet->id) : json(nullptr)},
-          {"drawing", drawing ? json(drawing->id) : json(nullptr)}};
+          {"view", nullptr},
+          {"sheet", nullptr},
+          {"drawing", nullptr}};
+}
+
+json annotation_json(const doc::Document& document, const doc::Annotation& annotation) {
+  json record = annotation_record_json(annotation);
+  if (const doc::View* view = doc::find_view_of_annotation(document, annotation.id)) {
+    record["view"] = view->id;
+    if (const doc::Sheet* sheet = doc::find_sheet_of_view(document, view->id)) record["sheet"] = sheet->id;
+    if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, view->id)) record["drawing"] = drawing->id;
+  }
+  return record;
 }
 
 std::optional<DrawingRefusal> check_points_at_count(doc::AnnotationKind kind, std::size_t count) {

@@ -76,7 +76,14 @@ DrawingAnswer hole_table_reply(const doc::Document& document, const doc::HoleTab
   return answer;
 }
 
-json landing_json(double x, double y, double depth) { return {{"x", x}, {"y", y}, {"depth", depth}}; }
+json landing_json(double x, double y, double depth) {
+  json point(json::value_t::object);
+  json::object_t& members = point.get_ref<json::object_t&>();
+  members.emplace("x", x);
+  members.emplace("y", y);
+  members.emplace("depth", depth);
+  return point;
+}
 
 json text_or_null(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
@@ -143,27 +150,35 @@ json view_hole_tables_json(const doc::Document& document, const doc::View& view,
     const std::optional<Vec3> corner = references.corner(table.origin);
     const std::optional<ViewPoint> origin =
         corner ? std::optional<ViewPoint>(project_to_view(basis, corner->x, corner->y, corner->z)) : std::nullopt;
-    json rows = json::array();
+    // A large plate lists hundreds of rows on every read, so each is built in place.
+    json rows(json::value_t::array);
+    json::array_t& list = rows.get_ref<json::array_t&>();
+    list.reserve(holes.size());
     for (std::size_t i = 0; i < holes.size(); ++i) {
       const ViewHole& hole = holes[i];
       const double x = origin ? hole.x - origin->u : 0.0;
       const double y = origin ? hole.y - origin->v : 0.0;
-      json cells = json::array();
+      json cells(json::value_t::array);
+      json::array_t& texts = cells.get_ref<json::array_t&>();
+      texts.reserve(columns.size());
       for (const std::string& key : columns) {
-        if (key == "hole") cells.push_back(tags[i]);
-        else if (key == "x") cells.push_back(origin ? format_thousandths(x) : "?");
-        else if (key == "y") cells.push_back(origin ? format_thousandths(y) : "?");
-        else cells.push_back(hole.single_text);
+        if (key == "hole") texts.emplace_back(tags[i]);
+        else if (key == "x") texts.emplace_back(origin ? format_thousandths(x) : "?");
+        else if (key == "y") texts.emplace_back(origin ? format_thousandths(y) : "?");
+        else texts.emplace_back(hole.single_text);
       }
-      rows.push_back({{"tag", tags[i]},
-                      {"feature", text_or_null(hole.feature)},
-                      {"face", text_or_null(hole.face)},
-                      {"subject", hole.subject},
-                      {"size", hole.single_text},
-                      {"x", origin ? json(x) : json(nullptr)},
-                      {"y", origin ? json(y) : json(nullptr)},
-                      {"landing", landing_json(hole.x, hole.y, hole.depth)},
-                      {"cells", std::move(cells)}});
+      json row(json::value_t::object);
+      json::object_t& fields = row.get_ref<json::object_t&>();
+      fields.emplace("tag", tags[i]);
+      fields.emplace("feature", text_or_null(hole.feature));
+      fields.emplace("face", text_or_null(hole.face));
+      fields.emplace("subject", hole.subject);
+      fields.emplace("size", hole.single_text);
+      fields.emplace("x", origin ? json(x) : json(nullptr));
+      fields.emplace("y", origin ? json(y) : json(nullptr));
+      fields.emplace("landing", landing_json(hole.x, hole.y, hole.depth));
+      fields.emplace("cells", std::move(cells));
+      list.push_back(std::move(row));
     }
     tables.push_back({{"id", table.id},
                       {"origin", table.origin},

@@ -152,7 +152,6 @@ json components_state(const doc::Document& document) {
 
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
 // tells every body's shape apart.
-// Each view of a sheet in order, with the recipe it is drawn from.
 // A view's dimensions in list order, every stored member.
 json dimensions_state(const doc::View& view) {
   json dimensions = json::array();
@@ -165,6 +164,24 @@ json dimensions_state(const doc::View& view) {
   return dimensions;
 }
 
+// The notes, marks and balloons of a view and its hole charts, as their commands set them.
+json annotations_state(const doc::View& view) {
+  json notes = json::array();
+  for (const doc::Annotation& note : view.annotations) {
+    notes.push_back({note.id, static_cast<int>(note.kind), note.text, note.entities, note.x, note.y, note.unresolved});
+  }
+  return notes;
+}
+
+json hole_tables_state(const doc::View& view) {
+  json tables = json::array();
+  for (const doc::HoleTable& table : view.holeTables) {
+    tables.push_back({table.id, table.origin, table.x, table.y, static_cast<int>(table.direction)});
+  }
+  return tables;
+}
+
+// Each view of a sheet in order, with the recipe it is drawn from.
 json views_state(const doc::Sheet& sheet) {
   json views = json::array();
   for (const doc::View& view : sheet.views) {
@@ -187,7 +204,9 @@ json views_state(const doc::Sheet& sheet) {
                      {"broken", std::move(broken)},
                      {"breakout", std::move(breakout)},
                      {"flatPattern", view.flatPattern},
-                     {"dimensions", dimensions_state(view)}});
+                     {"dimensions", dimensions_state(view)},
+                     {"annotations", annotations_state(view)},
+                     {"holeTables", hole_tables_state(view)}});
   }
   return views;
 }
@@ -660,6 +679,19 @@ struct Generator {
   std::uint64_t weight;
   std::function<std::vector<Sent>(View&, Rng&)> make;
 };
+
+// The views of every sheet that draw the model rather than a blank, as the model lists them.
+std::vector<json> drawn_views(const json& model) {
+  std::vector<json> views;
+  for (const json& drawing : model["drawings"]) {
+    for (const json& sheet : drawing["sheets"]) {
+      for (const json& placed : sheet["views"]) {
+        if (!placed["flatPattern"].get<bool>()) views.push_back(placed);
+      }
+    }
+  }
+  return views;
+}
 
 const std::vector<Generator>& generators() {
   static const std::vector<Generator> table = {
@@ -2520,6 +2552,72 @@ const std::vector<Generator>& generators() {
          json args = {{"view", *blank}};
          if (pick(rng, 2) == 0) args["direction"] = "up";
          return std::vector<Sent>{{"drawing.insert_bend_table", args}};
+       }},
+      // Notes, marks and balloons on a view and hole charts measured from a corner: added, changed
+      // and removed, each one step; a corner the model no longer has is refused and leaves nothing.
+      {"annotate a view", 3,
+       [](View& view, Rng& rng) {
+         const std::optional<json> placed = any_of(drawn_views(view.model), rng);
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!placed) {
+           // A view to write on first, so that notes are met early in a session.
+           return std::vector<Sent>{
+               {"drawing.create", json::object()},
+               {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+               {"drawing.place_view", json(), [](const Replies& r) { return json{{"sheet", replied(r[1], "sheet")}}; }},
+               {"drawing.add_annotation", json(), [](const Replies& r) {
+                  return json{{"view", replied(r[2], "view")}, {"text", "ALL DIMENSIONS IN MM"}};
+                }}};
+         }
+         const std::string corner =
+             body ? "vx:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 8)) : "vx:1.0";
+         json args = {{"view", (*placed)["id"]}, {"x", static_cast<double>(pick(rng, 50))}};
+         switch (pick(rng, 4)) {
+           case 0: args["text"] = "BREAK ALL SHARP EDGES"; break;
+           case 1: args.update({{"text", "DEBURR"}, {"entities", {corner}}}); break;
+           case 2: args.update({{"kind", "centre_mark"}, {"entities", {corner}}}); break;
+           default: return std::vector<Sent>{{"drawing.add_balloons", {{"view", (*placed)["id"]}}}};
+         }
+         return std::vector<Sent>{{"drawing.add_annotation", args}};
+       }},
+      {"change or remove an annotation", 4,
+       [](View& view, Rng& rng) {
+         std::vector<json> notes;
+         for (const json& placed : drawn_views(view.model)) {
+           for (const json& note : placed["annotations"]) notes.push_back(note);
+         }
+         const std::optional<json> note = any_of(notes, rng);
+         if (!note) return std::vector<Sent>{};
+         json args = {{"annotation", (*note)[0]}};
+         switch (pick(rng, 4)) {
+           case 0: return std::vector<Sent>{{"drawing.remove_annotation", args}};
+           case 1: args["entities"] = json::array(); break;
+           case 2: args["text"] = (*note)[1] == 0 ? "MACHINED" : ""; break;
+           default: args["y"] = static_cast<double>(pick(rng, 50)); break;
+         }
+         return std::vector<Sent>{{"drawing.set_annotation", args}};
+       }},
+      {"chart the holes of a view", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> charts;
+         for (const json& placed : drawn_views(view.model)) {
+           for (const json& table : placed["holeTables"]) charts.push_back(table[0]);
+         }
+         const std::optional<json> chart = any_of(charts, rng);
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         const std::string corner =
+             body ? "vx:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 8)) : "vx:1.0";
+         if (chart && pick(rng, 2) == 0) {
+           if (pick(rng, 3) == 0) return std::vector<Sent>{{"drawing.remove_hole_table", {{"holeTable", *chart}}}};
+           json args = {{"holeTable", *chart}, {"y", static_cast<double>(pick(rng, 100))}};
+           if (pick(rng, 2) == 0) args["origin"] = corner;
+           return std::vector<Sent>{{"drawing.set_hole_table", args}};
+         }
+         const std::optional<json> placed = any_of(drawn_views(view.model), rng);
+         if (!placed) return std::vector<Sent>{};
+         json args = {{"view", (*placed)["id"]}, {"origin", corner}};
+         if (pick(rng, 2) == 0) args["direction"] = "up";
+         return std::vector<Sent>{{"drawing.insert_hole_table", args}};
        }},
       // Replacing: any placement shows any component, or a part from a file's bytes, at the pose
       // measured on it; a placement whose part cannot be measured refuses and changes nothing.

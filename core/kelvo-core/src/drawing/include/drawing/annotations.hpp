@@ -40,6 +40,8 @@ json annotation_entities_schema();
 // An annotation as the commands answer it: the stored record with the view, sheet and drawing
 // that hold it (null where none does).
 json annotation_json(const doc::Document& document, const doc::Annotation& annotation);
+// The same with `view`, `sheet` and `drawing` null, for a caller that knows where it stands.
+json annotation_record_json(const doc::Annotation& annotation);
 
 // What the replay of a recorded command knows: whether one runs, and the ids it names that no
 // longer resolve. A client's own command has neither.

@@ -1,0 +1,197 @@
+// The readers and per-kind rules of annotations, what a replay may carry past them, and the rows a
+// view answers for its annotations, on a real block.
+#include <gtest/gtest.h>
+
+#include "dimension_fixture.hpp"
+#include "document/component_steps.hpp"
+#include "drawing/annotations.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/vocabulary.hpp"
+
+namespace kelvo::drawing {
+namespace {
+
+using doc::AnnotationKind;
+using testing::options;
+
+std::string message_of(const std::optional<DrawingRefusal>& refusal) {
+  return refusal ? std::string(refusal->message.id) : std::string();
+}
+
+TEST(AnnotationReaders, KindAndTextAreReadExactlyOrRefused) {
+  EXPECT_FALSE(read_annotation_kind(json::object()).value);
+  EXPECT_FALSE(read_annotation_kind(json::object()).refusal);
+  EXPECT_EQ(read_annotation_kind({{"kind", "bend_callout"}}).value, AnnotationKind::bend_callout);
+  for (const json& wrong : {json("Note"), json("bend-callout"), json(3), json(nullptr)}) {
+    EXPECT_EQ(message_of(read_annotation_kind({{"kind", wrong}}).refusal),
+              "drawing_annotation.kind_note_centre_mark_centreline")
+        << wrong;
+  }
+  EXPECT_EQ(annotation_kind_name(static_cast<AnnotationKind>(42)), "note");
+
+  std::string limit;
+  for (int i = 0; i < 10000; ++i) limit += "\u00e9";
+  EXPECT_EQ(read_annotation_text({{"text", limit}}).value, limit) << "the limit counts characters, not bytes";
+  EXPECT_EQ(read_annotation_text({{"text", std::string(10000, 'a')}}).value->size(), 10000u);
+  const auto over = read_annotation_text({{"text", std::string(10001, 'a')}});
+  EXPECT_EQ(message_of(over.refusal), "drawing_annotation.text_characters_over_limit");
+  EXPECT_EQ(over.refusal->args, (json{{"count", 10001}, {"limit", 10000}}));
+  for (const json& wrong : {json(nullptr), json(7)}) {
+    EXPECT_EQ(message_of(read_annotation_text({{"text", wrong}}).refusal), "drawing_annotation.text_string");
+  }
+  EXPECT_EQ(read_annotation_text({{"text", ""}}).value, "") << "the empty text is a value";
+  EXPECT_EQ(read_annotation_text({{"text", "  a  "}}).value, "  a  ") << "never trimmed";
+}
+
+TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
+  struct Count {
+    AnnotationKind kind;
+    std::size_t count;
+    json args;  // null: accepted
+  };
+  const std::vector<Count> counts = {
+      {AnnotationKind::note, 0, nullptr},
+      {AnnotationKind::note, 7, nullptr},
+      {AnnotationKind::centreline, 1,
+       {{"kind", "centreline"}, {"range", "exactly"}, {"minimum", 2}, {"maximum", 2}, {"count", 1}}},
+      {AnnotationKind::surface_finish, 0, nullptr},
+      {AnnotationKind::surface_finish, 2,
+       {{"kind", "surface_finish"}, {"range", "most"}, {"minimum", 0}, {"maximum", 1}, {"count", 2}}},
+      {AnnotationKind::balloon, 0,
+       {{"kind", "balloon"}, {"range", "exactly"}, {"minimum", 1}, {"maximum", 1}, {"count", 0}}},
+      {static_cast<AnnotationKind>(42), 3, nullptr},
+  };
+  for (const Count& c : counts) {
+    const std::optional<DrawingRefusal> refusal = check_points_at_count(c.kind, c.count);
+    if (c.args.is_null()) {
+      EXPECT_FALSE(refusal) << c.args;
+    } else {
+      ASSERT_TRUE(refusal) << c.args;
+      EXPECT_EQ(refusal->args, c.args);
+    }
+  }
+
+  struct Words {
+    AnnotationKind kind;
+    const char* text;
+    bool replaying;
+    const char* refused;  // empty: accepted
+  };
+  const std::vector<Words> words = {
+      {AnnotationKind::note, " \t\r\n", false, "drawing_annotation.kind_needs_words"},
+      {AnnotationKind::note, " \t\r\n", true, ""},
+      {AnnotationKind::weld, "", false, "drawing_annotation.kind_needs_words"},
+      {AnnotationKind::surface_finish, "Ra 3.2", false, ""},
+      {AnnotationKind::centre_mark, "", false, ""},
+      {AnnotationKind::centreline, "X", true, "drawing_annotation.kind_has_no_words"},
+      {AnnotationKind::callout, "M6", false, "drawing_annotation.kind_reads_words_off_feature"},
+      {AnnotationKind::balloon, "7", false, "drawing_annotation.balloon_prints_item_number"},
+      {AnnotationKind::bend_callout, "UP", false, "drawing_annotation.bend_callout_reads_words"},
+  };
+  for (const Words& w : words) {
+    EXPECT_EQ(message_of(check_annotation_words(w.kind, w.text, w.replaying)), w.refused)
+        << annotation_kind_name(w.kind) << " \"" << w.text << "\"";
+  }
+
+  const auto wrong = check_annotation_operands(AnnotationKind::callout, {"ft:2", "vx:1.0"});
+  EXPECT_EQ(message_of(wrong), "drawing_annotation.kind_points_at_operand");
+  EXPECT_EQ(wrong->args, (json{{"kind", "callout"}, {"operand", "feature"}, {"id", "vx:1.0"}}));
+  EXPECT_EQ(wrong->hint.id, "drawing_annotation.kind_points_at_operand.hint");
+  EXPECT_EQ(check_annotation_operands(AnnotationKind::bend_callout, {"vx:1.0"})->hint.id,
+            "drawing_annotation.kind_points_at_operand.hint_2");
+  EXPECT_EQ(check_annotation_operands(AnnotationKind::note, {"ft:1"})->hint.id,
+            "drawing_annotation.kind_points_at_operand.hint_3");
+  EXPECT_FALSE(check_annotation_operands(AnnotationKind::centre_mark, {}));
+}
+
+class AnnotationRows : public testing::DimensionDrawing {
+protected:
+  FaceReader faces{.read = [](std::string_view, kernel::Face&) { return false; }, .surface_words = nullptr};
+
+  json rows_of(std::uint64_t number) {
+    const doc::View& shown = view(number);
+    ReferenceResolver references(document);
+    const ViewBasis basis = view_basis_of(*doc::find_sheet_of_view(document, shown.id), shown,
+                                          doc::ProjectionAngle::first);
+    return annotation_view_rows(document, shown, basis, json::array(), faces, references);
+  }
+};
+
+TEST_F(AnnotationRows, AReplayCarriesACornerThatIsGoneAndTheNoteDangles) {
+  add_body(testing::dimension_block(false));
+  const std::uint64_t top = place(doc::ViewDirection::top).number;
+  const std::string corner = this->corner({100, 50, 20});
+  const json args = {{"view", "vw:1"}, {"text", "  "}, {"entities", {corner, "vx:1.99"}}};
+
+  const DrawingAnswer live = add_annotation(document, args, options(), {}, faces);
+  ASSERT_TRUE(live.refusal);
+  EXPECT_EQ(live.refusal->message.id, "entity.unknown_corner");
+  EXPECT_EQ(live.refusal->entities, std::vector<std::string>{"vx:1.99"});
+
+  const DrawingAnswer replayed = add_annotation(document, args, options(), {true, {"vx:1.99"}}, faces);
+  ASSERT_FALSE(replayed.refusal) << replayed.refusal->message.id;
+  const doc::Annotation& stored = view(top).annotations.at(0);
+  EXPECT_EQ(stored.text, "  ") << "a replay stores the words as they were accepted";
+  EXPECT_EQ(stored.unresolved, std::vector<std::string>{"vx:1.99"});
+  json rows = rows_of(top);
+  EXPECT_EQ(rows[0]["dangling"], true);
+  EXPECT_EQ(rows[0]["points"], json::array());
+
+  // Outside a replay the blank words are refused even when only the corners change: every rule
+  // reads the annotation as it will be.
+  const json reattach = {{"annotation", "nt:1"}, {"entities", {corner}}};
+  EXPECT_EQ(message_of(set_annotation(document, reattach, options(), {}, faces).refusal),
+            "drawing_annotation.kind_needs_words");
+  // Sending the entities again replaces both lists and reattaches it.
+  json worded = reattach;
+  worded["text"] = "DEBURR";
+  ASSERT_FALSE(set_annotation(document, worded, options(), {}, faces).refusal);
+  EXPECT_TRUE(view(top).annotations.at(0).unresolved.empty());
+  rows = rows_of(top);
+  EXPECT_EQ(rows[0]["dangling"], false);
+  EXPECT_EQ(rows[0]["points"], (json::array({{{"x", 100.0}, {"y", 50.0}}})));
+}
+
+TEST_F(AnnotationRows, ABalloonOnALooseBodyPrintsNoNumberButStillPoints) {
+  add_body(testing::dimension_block(false));
+  const std::uint64_t top = place(doc::ViewDirection::top).number;
+  const std::string corner = this->corner({0, 0, 20});
+  ASSERT_FALSE(add_annotation(document, {{"view", "vw:1"}, {"kind", "balloon"}, {"entities", {corner}}}, options(), {},
+                              faces)
+                   .refusal);
+  const json row = rows_of(top)[0];
+  EXPECT_EQ(row["text"], "");
+  EXPECT_EQ(row["dangling"], false);
+  EXPECT_EQ(row["points"].size(), 1u);
+  const BalloonsAnswer none = add_balloons(document, {{"view", "vw:1"}}, options());
+  EXPECT_FALSE(none.changed) << "a loose body is no placement";
+  EXPECT_EQ(none.answer.result, (json{{"view", "vw:1"}, {"balloons", json::array()}, {"alreadyBallooned", 0}}));
+  EXPECT_EQ(message_of(add_balloons(document, {{"view", "vw:1"}, {"standoff", -1}}, options()).answer.refusal),
+            "drawing_annotation.standoff_positive_number");
+}
+
+TEST_F(AnnotationRows, APlacementWhoseBalloonLostItsCornerIsBalloonedAgain) {
+  add_body(testing::dimension_block(false));
+  doc::ComponentDraft draft;
+  draft.bodies = {1};
+  doc::create_component(document, std::move(draft));
+  const std::uint64_t top = place(doc::ViewDirection::top).number;
+  doc::add_annotation(document, top, AnnotationKind::balloon, "", {"vx:1.99"}, 0, 0, options(), {});
+
+  const BalloonsAnswer again = add_balloons(document, {{"view", "vw:1"}, {"standoff", 5}}, options());
+  ASSERT_TRUE(again.changed);
+  EXPECT_EQ(again.answer.result["alreadyBallooned"], 0) << "a balloon on a corner that is gone numbers nothing";
+  ASSERT_EQ(again.answer.result["balloons"].size(), 1u);
+  const json rows = rows_of(top);
+  ASSERT_EQ(rows.size(), 2u) << "the old balloon stays";
+  EXPECT_EQ(rows[0]["dangling"], true);
+  EXPECT_EQ(rows[1]["text"], "1");
+  // The highest corner, then the furthest right, then the nearest: (100, 50) on the top face.
+  EXPECT_EQ(rows[1]["points"], (json::array({{{"x", 100.0}, {"y", 50.0}}})));
+  EXPECT_EQ(rows[1]["entities"], json{this->corner({100, 50, 20})});
+  EXPECT_EQ(rows[1]["x"], 105.0);
+  EXPECT_EQ(rows[1]["y"], 55.0);
+}
+
+}  // namespace
+}  // namespace kelvo::drawing
