@@ -1,9 +1,12 @@
 // The GD&T edits fed what only a replay sends past the schema, on a drawing of a real block: each
-// refusal is the first in the fixed order and leaves the document's revision where it was, and a
-// view's rows ask the kernel for each body's corners once, however many leaders end on it.
+// refusal is the first in the fixed order and leaves the document's revision where it was, random
+// and mutated arguments never crash them, and a view's rows ask the kernel for each body's corners
+// once, however many leaders end on it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
 
 #include "dimension_fixture.hpp"
 #include "drawing/dimension_references.hpp"
@@ -130,6 +133,45 @@ TEST_F(GdtEdits, RowsLandEachLeaderOnItsCornerAndAskForEachBodysCornersOnce) {
   EXPECT_EQ(rows[0]["cells"], (json{"\u2313", "0.5"}));
   EXPECT_EQ(rows[0]["missingDatums"], json::array());
   EXPECT_EQ(view_gdt_rows(document, front, basis), rows) << "the one-off form answers the same";
+}
+
+// A well-formed call with one to three of its members replaced by anything JSON can hold.
+TEST_F(GdtEdits, MutatedArgumentsAreRefusedCleanlyOrAcceptedNeverACrash) {
+  const std::string corner = this->corner({0, 0, 0});
+  const json values[] = {nullptr, true, 0, -1, 2.5, 1e300, std::nan(""), HUGE_VAL, "", "A", "I", "AA", "datum",
+                         "frame", "position", "flatness", "mmc", "lmc", "\xff\xfe", corner, "vx:1.99", "eg:1.0",
+                         "gt:1", "gt:1.2", "vw:1", json::array(), json::array({corner, corner}),
+                         json::array({{{"label", "A"}}, {{"label", "B"}, {"modifier", "mmc"}}}),
+                         json::array({{{"label", 1}}}), json::array({"A"}), json::object(), {{"label", "A"}}};
+  const char* keys[] = {"view", "gdt", "kind", "label", "characteristic", "tolerance", "diameter", "modifier",
+                        "datums", "entities", "x", "y"};
+  std::mt19937_64 rng(20261229);
+  for (int round = 0; round < 800; ++round) {
+    json args = {{"view", "vw:1"}, {"gdt", "gt:1"}, {"characteristic", "position"}, {"tolerance", 0.1},
+                 {"datums", {{{"label", "A"}}}}, {"entities", {corner}}};
+    for (std::uint64_t n = 1 + rng() % 3; n > 0; --n) {
+      const char* key = keys[rng() % std::size(keys)];
+      if (rng() % 4 == 0) {
+        args.erase(key);
+      } else {
+        args[key] = values[rng() % std::size(values)];
+      }
+    }
+    if (rng() % 50 == 0) args = values[rng() % std::size(values)];
+    for (auto edit : {add_gdt, set_gdt, remove_gdt}) {
+      const std::uint64_t revision = document.revision();
+      const DrawingAnswer answer = edit(document, args, options());
+      if (answer.refusal) {
+        EXPECT_EQ(document.revision(), revision) << args;
+      } else {
+        EXPECT_TRUE(answer.result.contains("gdt") || answer.result.contains("id")) << args;
+      }
+    }
+  }
+  // Whatever was stored keeps the grammar.
+  for (const doc::GdtSymbol& symbol : view(1).gdt) {
+    EXPECT_FALSE(check_gdt_symbol(symbol, doc::find_drawing(document, "dw:1"))) << symbol.id;
+  }
 }
 
 }  // namespace
