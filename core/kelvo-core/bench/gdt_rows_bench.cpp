@@ -14,6 +14,7 @@
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
+#include "drawing/vocabulary.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/solid.hpp"
@@ -75,6 +76,15 @@ void BM_GdtRows(benchmark::State& state) {
   state.counters["vertexReads"] = static_cast<double>(reads);
 }
 BENCHMARK(BM_GdtRows)->Arg(1)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The stored form alone, of every symbol of the view: the part of each row that is pure JSON.
+void BM_GdtStoredForms(benchmark::State& state) {
+  const doc::View& view = *doc::find_drawing_view(plate(200), "vw:1");
+  for (auto _ : state) {
+    for (const doc::GdtSymbol& symbol : view.gdt) benchmark::DoNotOptimize(drawing::gdt_frame_to_json(symbol));
+  }
+}
+BENCHMARK(BM_GdtStoredForms)->Unit(benchmark::kMicrosecond);
 
 // What the rows cannot do without: the plate's vertices, listed once.
 void BM_GdtRowsBare(benchmark::State& state) {
