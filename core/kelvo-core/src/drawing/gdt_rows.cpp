@@ -28,16 +28,18 @@ json view_gdt_rows(ReferenceResolver& resolver, const doc::Document& document, c
     const SceneGdt item = gdt_display_item(symbol, drawing);
     json missing = json::array();
     if (symbol.kind != doc::GdtKind::datum) {
-      json datums = json::array();
-      for (const SceneDatumRef& datum : item.datums) {
-        datums.push_back({{"label", datum.label}, {"modifier", datum.modifier}, {"missing", datum.missing}});
-        if (datum.missing) missing.push_back(datum.label);
+      // The stored form lists the references in the same order; each gains its "missing".
+      json& datums = row["datums"];
+      for (std::size_t i = 0; i < item.datums.size(); ++i) {
+        datums[i]["missing"] = item.datums[i].missing;
+        if (item.datums[i].missing) missing.push_back(item.datums[i].label);
       }
-      row["datums"] = std::move(datums);
     }
+    json cells = json::array();
+    for (std::string& cell : gdt_cells(item)) cells.push_back(std::move(cell));
     row["points"] = std::move(points);
     row["dangling"] = dangling;
-    row["cells"] = gdt_cells(item);
+    row["cells"] = std::move(cells);
     row["missingDatums"] = std::move(missing);
     rows.push_back(std::move(row));
   }

@@ -166,12 +166,21 @@ json tolerance_to_json(const doc::DimensionTolerance& tolerance) {
 }
 
 json gdt_frame_to_json(const doc::GdtSymbol& symbol) {
-  json out{{"id", symbol.id}, {"kind", gdt_kind_name(symbol.kind)}, {"entities", symbol.entities},
-           {"x", symbol.x},   {"y", symbol.y}};
+  // Member by member: every view geometry read writes one per symbol, and a braced list would copy
+  // each value once more.
+  json out = json::object();
+  out["id"] = symbol.id;
+  out["kind"] = gdt_kind_name(symbol.kind);
+  out["entities"] = symbol.entities;
+  out["x"] = symbol.x;
+  out["y"] = symbol.y;
   if (symbol.kind == doc::GdtKind::frame) {
     json datums = json::array();
     for (const doc::DatumReference& datum : symbol.datums) {
-      datums.push_back({{"label", datum.label}, {"modifier", material_modifier_name(datum.modifier)}});
+      json reference = json::object();
+      reference["label"] = datum.label;
+      reference["modifier"] = material_modifier_name(datum.modifier);
+      datums.push_back(std::move(reference));
     }
     out["label"] = nullptr;
     out["characteristic"] = gdt_characteristic_name(symbol.characteristic);

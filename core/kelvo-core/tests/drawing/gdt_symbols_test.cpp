@@ -46,6 +46,8 @@ TEST(GdtCells, PrintTheSymbolZoneAndReferencesOfAFrameAndTheLetterOfADatum) {
       {"position at mmc on A and B at mmc",
        frame_item("position", 0.1, true, "mmc", {{"A", "none"}, {"B", "mmc"}}),
        {"\u2316", "\u23000.1\u24C2", "A", "B\u24C2"}},
+      {"the sheet's own example", frame_item("position", 0.05, true, "mmc", {{"A", "none"}, {"B", "mmc"}}),
+       {"\u2316", "\u23000.05\u24C2", "A", "B\u24C2"}},
       {"least material on the zone and a reference",
        frame_item("perpendicularity", 0.25, false, "lmc", {{"C", "lmc"}}),
        {"\u27C2", "0.25\u24C1", "C\u24C1"}},

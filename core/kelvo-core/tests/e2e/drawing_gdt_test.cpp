@@ -2,7 +2,12 @@
 // store, what the view geometry works out for them on every read (cells, leader ends, dangling,
 // missing datums), the characteristics' grammar and the datum letters refused in their own words
 // with nothing changed, one undo step per change and none for a set that changes nothing.
+#include <signal.h>
+
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
 
 #include "core_runner.hpp"
 
@@ -316,6 +321,46 @@ TEST_F(DrawingGdt, AFlatPatternViewCarriesNoSymbolOfEitherKind) {
                                          {{"name", "View2"}, {"id", "vw:2"}, {"what", "feature_control_frame"}},
                                          {"vw:2"}}});
   }
+}
+
+// A replayed symbol whose corner the model no longer makes is refused, as a live call would be, and
+// the recovery goes on past it.
+TEST_F(DrawingGdt, ARecoveryRefusesASymbolWhoseCornerIsGoneAndReplaysTheRest) {
+  TempDir files;
+  const fs::path journal = files / "journal";
+  fs::path recording;
+  {
+    Core lost;
+    lost.start();
+    ASSERT_NE(lost.listening(), 0) << lost.err();
+    auto on_lost = lost.connect();
+    ok(*on_lost, "doc.new");
+    ok(*on_lost, "drawing.create");
+    ok(*on_lost, "drawing.add_sheet", {{"drawing", "dw:1"}});
+    ok(*on_lost, "body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
+    ok(*on_lost, "drawing.place_view", {{"sheet", "sh:1"}});
+    ok(*on_lost, "drawing.add_gdt", {{"view", "vw:1"}, {"kind", "datum"}, {"label", "A"}, {"entities", {"vx:1.0"}}});
+    ok(*on_lost, "drawing.add_gdt",
+       {{"view", "vw:1"}, {"characteristic", "parallelism"}, {"tolerance", 0.1}, {"datums", {{{"label", "A"}}}}});
+    ASSERT_EQ(lost.journals().size(), 1u);
+    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
+    lost.finish();
+    fs::create_directories(journal);
+    recording = journal / lost.journals()[0].filename();
+    // The box is left out of the recording, so the replayed datum names a corner of no body.
+    std::string kept;
+    std::istringstream lines(test::read_text(lost.journals()[0]));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\"body.box\"") == std::string::npos) kept += line + "\n";
+    }
+    test::write_text(recording, kept);
+  }
+  start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}});
+  ok("doc.recover", {{"path", recording.string()}});
+  const json recovered = result_of("query.drawings")["drawings"][0]["sheets"][0]["views"][0]["gdt"];
+  ASSERT_EQ(recovered.size(), 1u) << recovered;
+  EXPECT_EQ(recovered[0]["characteristic"], "parallelism");
+  EXPECT_EQ(row(recovered[0]["id"])["missingDatums"], json{"A"});
 }
 
 }  // namespace

@@ -181,6 +181,19 @@ json hole_tables_state(const doc::View& view) {
   return tables;
 }
 
+// A view's GD&T symbols in list order, every stored field (a datum's unseen frame fields too).
+json gdt_state(const doc::View& view) {
+  json symbols = json::array();
+  for (const doc::GdtSymbol& symbol : view.gdt) {
+    json datums = json::array();
+    for (const doc::DatumReference& datum : symbol.datums) datums.push_back({datum.label, static_cast<int>(datum.modifier)});
+    symbols.push_back({symbol.id, static_cast<int>(symbol.kind), symbol.entities, symbol.x, symbol.y, symbol.label,
+                       static_cast<int>(symbol.characteristic), symbol.tolerance, symbol.diameter,
+                       static_cast<int>(symbol.modifier), std::move(datums)});
+  }
+  return symbols;
+}
+
 // Each view of a sheet in order, with the recipe it is drawn from.
 json views_state(const doc::Sheet& sheet) {
   json views = json::array();
@@ -206,7 +219,8 @@ json views_state(const doc::Sheet& sheet) {
                      {"flatPattern", view.flatPattern},
                      {"dimensions", dimensions_state(view)},
                      {"annotations", annotations_state(view)},
-                     {"holeTables", hole_tables_state(view)}});
+                     {"holeTables", hole_tables_state(view)},
+                     {"gdt", gdt_state(view)}});
   }
   return views;
 }
@@ -2536,6 +2550,117 @@ const std::vector<Generator>& generators() {
            default: args["dualUnits"] = pick(rng, 2) == 0; break;
          }
          return std::vector<Sent>{{"drawing.set_dimension", args}};
+       }},
+      // GD&T symbols on any view, flat patterns included (refused there): datums lettered from a short
+      // list, so that a second A on a drawing is met, and frames whose grammar is sometimes wrong.
+      {"put a GD&T symbol on a view", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> views;
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) views.push_back(placed["id"]);
+           }
+         }
+         const std::optional<json> on = any_of(views, rng);
+         const char* letters[] = {"A", "B", "AA"};
+         json args = {{"x", static_cast<double>(pick(rng, 50))}};
+         if (on) args["view"] = *on;
+         json corners = json::array();
+         for (std::size_t n = pick(rng, 3); n > 0; --n) {
+           if (const std::optional<std::string> corner = any_element(view, rng, "vx:", 9)) corners.push_back(*corner);
+         }
+         // Without a view a drawing with a front view comes first, so that symbols are met early.
+         const auto sent = [&on](json args) {
+           if (on) return std::vector<Sent>{{"drawing.add_gdt", std::move(args)}};
+           return std::vector<Sent>{
+               {"drawing.create", json::object()},
+               {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+               {"drawing.place_view", json(), [](const Replies& r) { return json{{"sheet", replied(r[1], "sheet")}}; }},
+               {"drawing.add_gdt", json(), [args](const Replies& r) {
+                  json placed = args;
+                  placed["view"] = replied(r[2], "view");
+                  return placed;
+                }}};
+         };
+         if (pick(rng, 3) == 0) {
+           args["kind"] = "datum";
+           args["label"] = letters[pick(rng, 3)];
+           // Now and then no corner, which a datum refuses.
+           args["entities"] = pick(rng, 4) == 0 || corners.empty() ? json::array() : json{corners[0]};
+           return sent(args);
+         }
+         const char* characteristics[] = {"flatness", "position", "perpendicularity", "profile_surface"};
+         args["characteristic"] = characteristics[pick(rng, 4)];
+         args["tolerance"] = 0.05 * static_cast<double>(1 + pick(rng, 4));
+         if (pick(rng, 2) == 0) args["diameter"] = true;
+         if (pick(rng, 3) == 0) args["modifier"] = "mmc";
+         json datums = json::array();
+         for (std::size_t n = pick(rng, 3); n > 0; --n) datums.push_back({{"label", letters[pick(rng, 3)]}});
+         args["datums"] = datums;
+         if (!corners.empty()) args["entities"] = corners;
+         return sent(args);
+       }},
+      // Without a symbol a drawing with a front view and a frame on it comes first.
+      {"change or remove a GD&T symbol", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> symbols;  // {id, kind}
+         for (const json& drawing : view.model["drawings"]) {
+           for (const json& sheet : drawing["sheets"]) {
+             for (const json& placed : sheet["views"]) {
+               for (const json& symbol : placed["gdt"]) symbols.push_back({symbol[0], symbol[1]});
+             }
+           }
+         }
+         const std::optional<json> symbol = any_of(symbols, rng);
+         const bool datum = symbol && (*symbol)[1] == 0;
+         json args = json::object();
+         std::string command = "drawing.set_gdt";
+         switch (pick(rng, 5)) {
+           case 0: command = "drawing.remove_gdt"; break;
+           case 1: args["y"] = static_cast<double>(pick(rng, 30)); break;
+           case 2:
+             // The same value again now and then: answered without a step.
+             if (datum) args["label"] = pick(rng, 2) == 0 ? "A" : "C";
+             else args["tolerance"] = pick(rng, 2) == 0 ? 0.1 : 0.3;
+             break;
+           case 3:
+             if (const std::optional<std::string> corner = any_element(view, rng, "vx:", 9)) {
+               args["entities"] = {*corner};
+             } else {
+               args["entities"] = json::array();
+             }
+             break;
+           default:
+             if (datum) {
+               args["kind"] = "frame";
+               args["characteristic"] = "position";
+               if (pick(rng, 2) == 0) args["tolerance"] = 0.1;
+             } else {
+               args["kind"] = "datum";
+               args["label"] = "B";
+               if (const std::optional<std::string> corner = any_element(view, rng, "vx:", 9)) {
+                 args["entities"] = {*corner};
+               }
+             }
+             break;
+         }
+         if (symbol) {
+           args["gdt"] = (*symbol)[0];
+           return std::vector<Sent>{{command, args}};
+         }
+         return std::vector<Sent>{
+             {"drawing.create", json::object()},
+             {"drawing.add_sheet", json(), [](const Replies& r) { return json{{"drawing", replied(r[0], "drawing")}}; }},
+             {"drawing.place_view", json(), [](const Replies& r) { return json{{"sheet", replied(r[1], "sheet")}}; }},
+             {"drawing.add_gdt", json(),
+              [](const Replies& r) {
+                return json{{"view", replied(r[2], "view")}, {"characteristic", "position"}, {"tolerance", 0.1}};
+              }},
+             {command, json(), [args](const Replies& r) {
+                json changed = args;
+                changed["gdt"] = replied(r[3], "id");
+                return changed;
+              }}};
        }},
       {"chart the bends of a blank", 1,
        [](View& view, Rng& rng) {
