@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 namespace kelvo::bus {
 
@@ -16,6 +17,10 @@ constexpr MessageTemplate not_above{"schema_violation.not_above", "{path} must b
 constexpr MessageTemplate not_below{"schema_violation.not_below", "{path} must be < {bound}"};
 constexpr MessageTemplate too_few_items{"schema_violation.too_few_items", "{path} needs at least {count} item(s)"};
 constexpr MessageTemplate too_many_items{"schema_violation.too_many_items", "{path} allows at most {count} item(s)"};
+constexpr MessageTemplate unmatched_pattern{"schema_violation.pattern", "{path} must match {pattern}"};
+// libstdc++'s matcher recurses once per character, so a long text could exhaust the stack; a text
+// past this length is taken as not matching, which no pattern of a command argument needs.
+constexpr std::size_t pattern_text_cap = 4096;
 constexpr MessageTemplate required_member{"schema_violation.required", "{path} is required"};
 constexpr MessageTemplate unknown_argument{"schema_violation.unknown_argument",
                                            "{path} is not a known argument of this command"};
@@ -74,6 +79,7 @@ private:
     if (!check_type(value, schema)) return;
     check_enum(value, schema);
     if (value.is_number()) check_bounds(value.get<double>(), schema);
+    if (value.is_string()) check_pattern(value.get_ref<const std::string&>(), schema);
     if (value.is_array()) check_array(value, schema);
     if (value.is_object()) check_object(value, schema);
   }
@@ -143,6 +149,21 @@ private:
       if (it == schema.end() || !it->is_number()) continue;
       if (bound.fails(x, it->get<double>())) add(shown(), *bound.message, {{"bound", schema_value_text(*it)}});
     }
+  }
+
+  void check_pattern(const std::string& text, const json& schema) {
+    auto pattern = schema.find("pattern");
+    if (pattern == schema.end() || !pattern->is_string()) return;
+    const std::string& source = pattern->get_ref<const std::string&>();
+    bool matched = false;
+    if (text.size() <= pattern_text_cap) {
+      try {
+        matched = std::regex_search(text, std::regex(source, std::regex::ECMAScript));
+      } catch (const std::regex_error&) {
+        matched = false;
+      }
+    }
+    if (!matched) add(shown(), unmatched_pattern, {{"pattern", source}});
   }
 
   void check_array(const json& value, const json& schema) {

@@ -16,7 +16,9 @@
   command(core_set_printer)           \
   command(core_delete_printer)        \
   command(query_printer_reachable)    \
-  command(query_printer_status)
+  command(query_printer_status)       \
+  command(export_viewer)              \
+  command(query_open_with)
 
 namespace kelvo::bus {
 
