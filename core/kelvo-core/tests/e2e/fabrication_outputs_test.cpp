@@ -300,7 +300,9 @@ TEST_F(FabricationOutputs, TheDesktopsProgramsForAKindOfFile) {
   EXPECT_FALSE(fs::exists(desktop.path() / "viewer.args"));
   for (const char* malformed : {"..stl", "st-l", "abcdefghijk", ""}) {
     SCOPED_TRACE(malformed);
-    EXPECT_EQ(error_of("query.open_with", {{"extension", malformed}})["code"], "SCHEMA_VALIDATION_FAILED");
+    const json error = error_of("query.open_with", {{"extension", malformed}});
+    EXPECT_EQ(error["code"], "SCHEMA_VALIDATION_FAILED");
+    EXPECT_EQ(error["message"], "query.open_with: extension must match ^\\.?[A-Za-z0-9]{1,10}$.");
   }
   EXPECT_EQ(error_of("query.open_with", json::object())["code"], "SCHEMA_VALIDATION_FAILED");
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 
 namespace kelvo::bus {
 
@@ -18,9 +17,6 @@ constexpr MessageTemplate not_below{"schema_violation.not_below", "{path} must b
 constexpr MessageTemplate too_few_items{"schema_violation.too_few_items", "{path} needs at least {count} item(s)"};
 constexpr MessageTemplate too_many_items{"schema_violation.too_many_items", "{path} allows at most {count} item(s)"};
 constexpr MessageTemplate unmatched_pattern{"schema_violation.pattern", "{path} must match {pattern}"};
-// libstdc++'s matcher recurses once per character, so a long text could exhaust the stack; a text
-// past this length is taken as not matching, which no pattern of a command argument needs.
-constexpr std::size_t pattern_text_cap = 4096;
 constexpr MessageTemplate required_member{"schema_violation.required", "{path} is required"};
 constexpr MessageTemplate unknown_argument{"schema_violation.unknown_argument",
                                            "{path} is not a known argument of this command"};
@@ -79,7 +75,6 @@ private:
     if (!check_type(value, schema)) return;
     check_enum(value, schema);
     if (value.is_number()) check_bounds(value.get<double>(), schema);
-    if (value.is_string()) check_pattern(value.get_ref<const std::string&>(), schema);
     if (value.is_array()) check_array(value, schema);
     if (value.is_object()) check_object(value, schema);
   }
@@ -151,21 +146,6 @@ private:
     }
   }
 
-  void check_pattern(const std::string& text, const json& schema) {
-    auto pattern = schema.find("pattern");
-    if (pattern == schema.end() || !pattern->is_string()) return;
-    const std::string& source = pattern->get_ref<const std::string&>();
-    bool matched = false;
-    if (text.size() <= pattern_text_cap) {
-      try {
-        matched = std::regex_search(text, std::regex(source, std::regex::ECMAScript));
-      } catch (const std::regex_error&) {
-        matched = false;
-      }
-    }
-    if (!matched) add(shown(), unmatched_pattern, {{"pattern", source}});
-  }
-
   void check_array(const json& value, const json& schema) {
     auto min_items = schema.find("minItems");
     if (min_items != schema.end() && min_items->is_number() && value.size() < min_items->get<double>()) {
@@ -225,6 +205,14 @@ json omitted_message(std::uint64_t omitted) {
 }  // namespace schema_detail
 
 namespace schema {
+
+SchemaViolation pattern_violation(const std::string& path, const std::string& pattern) {
+  using namespace schema_detail;
+  json args = {{"path", path}, {"pattern", pattern}};
+  const std::string rendered = render_message(unmatched_pattern.text, args);
+  return SchemaViolation{path, rendered.substr(path.size() + 1), std::string(unmatched_pattern.id),
+                         std::string(unmatched_pattern.text), std::move(args)};
+}
 
 json with_defaults(json args, const json& schema) {
   json copy = std::move(args);

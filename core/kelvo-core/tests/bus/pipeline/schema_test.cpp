@@ -14,8 +14,7 @@ const json distance_schema = {{"type", "object"},
                                 {"values", {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 1}}},
                                 {"extent", {{"type", "object"}, {"properties", {{"end", {{"type", "object"}}}}},
                                             {"additionalProperties", false}}},
-                                {"group", {{"type", "string"}, {"default", ""}}},
-                                {"ending", {{"type", "string"}, {"pattern", "^\\.?[A-Za-z0-9]{1,10}$"}}}}},
+                                {"group", {{"type", "string"}, {"default", ""}}}}},
                               {"required", {"distance"}},
                               {"additionalProperties", false}};
 
@@ -37,12 +36,6 @@ TEST(SchemaValidation, ViolationsInOrderWithTheirTexts) {
       {{{"distance", 1}, {"extent", {{"foo", 1}}}},
        {"extent.foo|schema_violation.unknown_argument|is not a known argument of this command"}},
       {json::array(), {"(root)|schema_violation.wrong_type|expected object, got array"}},
-      {{{"distance", 1}, {"ending", ".STL"}}, {}},
-      {{{"distance", 1}, {"ending", "..stl"}}, {R"(ending|schema_violation.pattern|must match ^\.?[A-Za-z0-9]{1,10}$)"}},
-      {{{"distance", 1}, {"ending", "abcdefghijk"}}, {R"(ending|schema_violation.pattern|must match ^\.?[A-Za-z0-9]{1,10}$)"}},
-      // Too long for the matcher to be trusted with: refused, not matched.
-      {{{"distance", 1}, {"ending", std::string(5000, 'a')}},
-       {R"(ending|schema_violation.pattern|must match ^\.?[A-Za-z0-9]{1,10}$)"}},
   };
   for (const Case& c : cases) {
     ViolationList found = schema::validate(c.args, distance_schema);
@@ -82,7 +75,7 @@ TEST(SchemaRefusal, MessageHintAndDetails) {
             "feature.extrude: distance must be > 0; extra is not a known argument of this command.");
   EXPECT_EQ(error.hintMark->id, "schema_refusal.takes.hint");
   EXPECT_EQ(error.hint,
-            "feature.extrude takes count, distance, ending, extent, flag, group, mode, values. Check the offending fields "
+            "feature.extrude takes count, distance, extent, flag, group, mode, values. Check the offending fields "
             "against the schema from query.commands (filter: \"feature.extrude\").");
   EXPECT_EQ(error.details, json({{"violations", {{{"message", "must be > 0"}, {"path", "distance"}},
                                                  {{"message", "is not a known argument of this command"}, {"path", "extra"}}}}}));
