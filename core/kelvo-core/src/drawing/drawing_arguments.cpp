@@ -60,6 +60,21 @@ constexpr Template unknown_view_hint{
     "query.drawings lists every view this document holds, on the sheet it is placed on; drawing.place_view makes "
     "one."};
 
+constexpr std::string_view dimension_hint_text =
+    "A dimension is \"dm:<n>\", e.g. \"dm:1\". query.drawings lists every dimension this document holds, on the "
+    "view it is drawn on.";
+constexpr Template dimension_missing{"drawing_dimension.dimension_required_name_dimension",
+                                     "`dimension` is required - name the dimension to act on."};
+constexpr Template dimension_missing_hint{"drawing_dimension.dimension_required_name_dimension.hint",
+                                          dimension_hint_text};
+constexpr Template not_dimension_id{"drawing_dimension.dimension_id", "\"{id}\" is not a dimension ID."};
+constexpr Template not_dimension_id_hint{"drawing_dimension.dimension_id.hint", dimension_hint_text};
+constexpr Template unknown_dimension{"entity.unknown_dimension", "No dimension {id} exists in this document."};
+constexpr Template unknown_dimension_hint{
+    "entity.unknown_dimension.hint",
+    "query.drawings lists every dimension this document holds, on the view it is drawn on; drawing.add_dimension "
+    "makes one."};
+
 constexpr Template scale_not_number{"drawing_refusal.scale_number", "`scale` is not a number."};
 constexpr Template scale_not_number_hint{
     "drawing_refusal.scale_number.hint",
@@ -187,6 +202,13 @@ ResolvedEntity resolve_view_argument(const doc::Document& document, const json& 
                                    not_view_id,   not_view_id_hint,              "view",       unknown_view,
                                    unknown_view_hint};
   return resolve_entity(reader, args, [&](std::string_view id) { return doc::find_drawing_view(document, id); });
+}
+
+ResolvedEntity resolve_dimension_argument(const doc::Document& document, const json& args) {
+  static const EntityReader reader{"dimension",       doc::EntityKind::dimension, dimension_missing,
+                                   dimension_missing_hint, not_dimension_id,   not_dimension_id_hint,
+                                   "id",              unknown_dimension,          unknown_dimension_hint};
+  return resolve_entity(reader, args, [&](std::string_view id) { return doc::find_drawing_dimension(document, id); });
 }
 
 NumberArgument read_scale_argument(const json& args) {

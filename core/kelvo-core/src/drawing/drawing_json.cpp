@@ -10,17 +10,6 @@ namespace drawing_json_detail {
 
 json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
 
-json dimension_to_json(const doc::DrawingDimension& dimension) {
-  return {{"id", dimension.id},
-          {"kind", dimension_kind_name(dimension.kind)},
-          {"entities", dimension.entities},
-          {"x", dimension.x},
-          {"y", dimension.y},
-          {"tolerance", tolerance_to_json(dimension.tolerance)},
-          {"precision", optional_int_json(dimension.precision)},
-          {"dualUnits", dimension.dualUnits}};
-}
-
 json annotation_to_json(const doc::Annotation& annotation) {
   return {{"id", annotation.id},
           {"kind", annotation_kind_name(annotation.kind)},
@@ -42,6 +31,17 @@ json chart_layout(std::span<const TableColumn> columns) {
 }
 
 }  // namespace drawing_json_detail
+
+json dimension_to_json(const doc::DrawingDimension& dimension) {
+  return {{"id", dimension.id},
+          {"kind", dimension_kind_name(dimension.kind)},
+          {"entities", dimension.entities},
+          {"x", dimension.x},
+          {"y", dimension.y},
+          {"tolerance", tolerance_to_json(dimension.tolerance)},
+          {"precision", optional_int_json(dimension.precision)},
+          {"dualUnits", dimension.dualUnits}};
+}
 
 using namespace drawing_json_detail;
 

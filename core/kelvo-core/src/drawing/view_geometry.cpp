@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/dimension_rows.hpp"
 #include "drawing/drawing_json.hpp"
 #include "drawing/picture_fitting.hpp"
 #include "drawing/view_chains.hpp"
@@ -248,8 +249,11 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
   json circles = json::array();
   json edges = json::array();
   json holes = json::array();
+  // The dimensions read the corners and edges the snap lists measured, so none is asked twice.
+  ReferenceResolver references(document);
   if (!view.flatPattern) {
     const std::vector<BodyMeasures> measures = measure_view_bodies(bodies);
+    references.adopt(measures);
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
     circles = fit_snap_rows(fit, view_circles(measures, basis));
     edges = fit_snap_rows(fit, view_edges(measures, basis));
@@ -293,7 +297,7 @@ ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const do
       {"hidden", curves_json(picture.hidden, services)},
       {"tangent", curves_json(picture.tangent, services)},
       {"cut", curves_json(picture.cut, services)},
-      {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis))},
+      {"dimensions", shorten_row_points(fit, view_dimension_rows(document, view, basis, references))},
       {"annotations", shorten_row_points(fit, view_annotation_rows(document, view, basis, bend_rows))},
       {"gdt", shorten_row_points(fit, view_gdt_rows(document, view, basis))},
       {"holes", std::move(holes)},

@@ -2,8 +2,6 @@
 
 namespace kelvo::drawing {
 
-json view_dimension_rows(const doc::Document&, const doc::View&, const ViewBasis&) { return json::array(); }
-
 json view_annotation_rows(const doc::Document&, const doc::View&, const ViewBasis&, const json&) {
   return json::array();
 }

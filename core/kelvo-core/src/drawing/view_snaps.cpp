@@ -66,6 +66,7 @@ ProjectedCircle project_circle(const ViewBasis& basis, Vec3 centre, Vec3 axis) {
   const Vec3 w = scale3(widest, 1.0 / width);
   drawn.major_x = dot3(w, basis.right);
   drawn.major_y = dot3(w, basis.up);
+  drawn.major_known = true;
   drawn.ratio = std::min(std::abs(dot3(k, basis.normal)), 1.0);
   return drawn;
 }

@@ -383,17 +383,17 @@ bool dxf_writes_entity(const Curve& curve) {
   return false;
 }
 
-void DxfWriter::write_curve(const Curve& curve, std::string_view layer) {
+void DxfWriter::write_curve(const Curve& curve, std::string_view layer, DxfInk ink) {
   if (!dxf_writes_entity(curve)) return;
   switch (curve.kind) {
     case CurveKind::point:
-      entity_head("POINT", layer, "AcDbPoint", 0, -1);
+      entity_head("POINT", layer, "AcDbPoint", ink.colour, ink.lineweight);
       real(10, curve.start.x);
       real(20, curve.start.y);
       real(30, 0.0);
       return;
     case CurveKind::line:
-      entity_head("LINE", layer, "AcDbLine", 0, -1);
+      entity_head("LINE", layer, "AcDbLine", ink.colour, ink.lineweight);
       real(10, curve.start.x);
       real(20, curve.start.y);
       real(30, 0.0);
@@ -402,20 +402,20 @@ void DxfWriter::write_curve(const Curve& curve, std::string_view layer) {
       real(31, 0.0);
       return;
     case CurveKind::circle:
-      entity_head("CIRCLE", layer, "AcDbCircle", 0, -1);
+      entity_head("CIRCLE", layer, "AcDbCircle", ink.colour, ink.lineweight);
       real(10, curve.center.x);
       real(20, curve.center.y);
       real(30, 0.0);
       real(40, curve.radius);
       return;
-    case CurveKind::arc: write_arc(curve, layer); return;
-    case CurveKind::ellipse: write_ellipse(curve, layer); return;
-    case CurveKind::spline: write_spline(curve, layer); return;
+    case CurveKind::arc: write_arc(curve, layer, ink); return;
+    case CurveKind::ellipse: write_ellipse(curve, layer, ink); return;
+    case CurveKind::spline: write_spline(curve, layer, ink); return;
   }
 }
 
-void DxfWriter::write_arc(const Curve& curve, std::string_view layer) {
-  entity_head("ARC", layer, "AcDbCircle", 0, -1);
+void DxfWriter::write_arc(const Curve& curve, std::string_view layer, DxfInk ink) {
+  entity_head("ARC", layer, "AcDbCircle", ink.colour, ink.lineweight);
   real(10, curve.center.x);
   real(20, curve.center.y);
   real(30, 0.0);
@@ -425,11 +425,11 @@ void DxfWriter::write_arc(const Curve& curve, std::string_view layer) {
   real(51, curve.end_angle * kDegreesPerRadian);
 }
 
-void DxfWriter::write_ellipse(const Curve& curve, std::string_view layer) {
+void DxfWriter::write_ellipse(const Curve& curve, std::string_view layer, DxfInk ink) {
   const double dx = curve.major_axis.x, dy = curve.major_axis.y, b = curve.minor_radius;
   const double d = std::hypot(dx, dy);
   const double a = curve.radius;
-  entity_head("ELLIPSE", layer, "AcDbEllipse", 0, -1);
+  entity_head("ELLIPSE", layer, "AcDbEllipse", ink.colour, ink.lineweight);
   real(10, curve.center.x);
   real(20, curve.center.y);
   real(30, 0.0);
@@ -444,12 +444,12 @@ void DxfWriter::write_ellipse(const Curve& curve, std::string_view layer) {
   real(42, kFullTurn);
 }
 
-void DxfWriter::write_spline(const Curve& curve, std::string_view layer) {
+void DxfWriter::write_spline(const Curve& curve, std::string_view layer, DxfInk ink) {
   const Spline& spline = *curve.spline;
   const SplineNet net = spline_net(spline);
   const bool rational =
       std::any_of(spline.weights.begin(), spline.weights.end(), [](double w) { return w != 1.0; });
-  entity_head("SPLINE", layer, "AcDbSpline", 0, -1);
+  entity_head("SPLINE", layer, "AcDbSpline", ink.colour, ink.lineweight);
   real(210, 0.0);
   real(220, 0.0);
   real(230, 1.0);

@@ -328,5 +328,128 @@ TEST(DxfWriter, TextsBecomeAscii) {
   for (const auto& [in, out] : cases) EXPECT_EQ(dxf_text(in), out) << in;
 }
 
+
+SheetPlot sheet_of(std::vector<PlotCurve> curves, std::vector<PlotText> texts) {
+  SheetPlot sheet;
+  sheet.width = 297.0;
+  sheet.height = 210.0;
+  sheet.counters.views = 1;
+  sheet.curves = std::move(curves);
+  sheet.texts = std::move(texts);
+  return sheet;
+}
+
+std::string sheet_file(const SheetPlot& sheet) {
+  Reason reason;
+  std::string text = write_sheet_dxf(sheet, reason);
+  EXPECT_TRUE(reason.empty()) << reason.text;
+  return text;
+}
+
+TEST(SheetDxf, DeclaresTheSheetLayersWithThePensLineTypesAndWeights) {
+  const std::vector<Pair> pairs = pairs_of(sheet_file(sheet_of({}, {})));
+  std::vector<std::string> layers;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i] != Pair{0, "LAYER"}) continue;
+    std::string name, type, weight;
+    for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j) {
+      if (pairs[j].first == 2) name = pairs[j].second;
+      if (pairs[j].first == 6) type = pairs[j].second;
+      if (pairs[j].first == 370) weight = pairs[j].second;
+    }
+    layers.push_back(name + " " + type + " " + weight);
+  }
+  EXPECT_EQ(layers, (std::vector<std::string>{"0 CONTINUOUS 35", "VISIBLE CONTINUOUS 50", "HIDDEN HIDDEN 25",
+                                              "TANGENT CONTINUOUS 0", "CUT CONTINUOUS 70", "HATCH CONTINUOUS 18",
+                                              "CENTER CENTER 25", "SECTION CENTER 50", "DIMENSIONS CONTINUOUS 25",
+                                              "ANNOTATIONS CONTINUOUS 25", "TABLE CONTINUOUS 25"}));
+  std::vector<std::string> linetypes;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i] != Pair{0, "LTYPE"}) continue;
+    std::string name, total;
+    for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j) {
+      if (pairs[j].first == 2) name = pairs[j].second;
+      if (pairs[j].first == 40) total = pairs[j].second;
+    }
+    linetypes.push_back(name + " " + total);
+  }
+  EXPECT_EQ(linetypes, (std::vector<std::string>{"ByBlock 0.0", "ByLayer 0.0", "CONTINUOUS 0.0", "HIDDEN 5.5",
+                                                 "CENTER 12.5", "DASHED2 3.5"}));
+}
+
+TEST(SheetDxf, PutsEachCurveOnItsPensLayerAndEachTextOnItsStylesLayer) {
+  Curve2d full_arc = arc_geometry({5, 5}, 2.0, 1.0, 1.0 + 2 * kPi, true);
+  Curve2d ellipse;
+  ellipse.kind = CurveGeometryKind::ellipse;
+  ellipse.radius = 3.0;
+  ellipse.minor_radius = 5.0;  // held to the major radius: a circle along x
+  Curve2d empty_spline;
+  empty_spline.kind = CurveGeometryKind::spline;
+  const SheetPlot sheet = sheet_of(
+      {PlotCurve{1, 0, line_geometry({148.5, 105}, {248.5, 105})}, PlotCurve{2, 1, full_arc},
+       PlotCurve{3, 0, ellipse}, PlotCurve{4, 0, empty_spline}, PlotCurve{200, 0, line_geometry({0, 0}, {1, 1})}},
+      {PlotText{TextStyle::caption, 0, 10, 20, 1, 0, "View1 \u2014 \u2300 10 \u00b1"},
+       PlotText{TextStyle::small, 1, 1, 2, 0, 1, "a"}, PlotText{TextStyle::annotation, 0, 1, 2, 0, 0, "b"},
+       PlotText{TextStyle::heading, 0, 1, 2, 2, 0, "a\n0\nLINE"}});
+  const std::vector<std::vector<Pair>> entities = entities_of(sheet_file(sheet));
+  ASSERT_EQ(entities.size(), 8u);  // the spline without poles or knots is left out
+  EXPECT_EQ(entities[0], (std::vector<Pair>{{0, "LINE"}, {5, "100"}, {330, "1F"}, {100, "AcDbEntity"},
+                                            {8, "VISIBLE"}, {370, "50"}, {100, "AcDbLine"}, {10, "148.5"},
+                                            {20, "105.0"}, {30, "0.0"}, {11, "248.5"}, {21, "105.0"}, {31, "0.0"}}));
+  EXPECT_EQ(values(entities[1], 8), std::vector<std::string>{"HIDDEN"});
+  EXPECT_EQ(values(entities[1], 62), std::vector<std::string>{"30"});
+  EXPECT_EQ(values(entities[1], 50), std::vector<std::string>{dxf_real(1.0 * 57.29577951308232)});
+  EXPECT_EQ(values(entities[1], 51), std::vector<std::string>{dxf_real((1.0 + 2 * kPi) * 57.29577951308232)});
+  EXPECT_EQ(values(entities[2], 8), std::vector<std::string>{"TANGENT"});
+  EXPECT_EQ(values(entities[2], 11), std::vector<std::string>{"3.0"});
+  EXPECT_EQ(values(entities[2], 40), std::vector<std::string>{"1.0"});
+  EXPECT_EQ(values(entities[3], 8), std::vector<std::string>{"0"});
+  EXPECT_EQ(values(entities[3], 370), std::vector<std::string>{"25"});
+  EXPECT_EQ(entities[4], (std::vector<Pair>{{0, "TEXT"}, {5, "104"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
+                                            {100, "AcDbText"}, {10, "10.0"}, {20, "20.0"}, {30, "0.0"},
+                                            {40, "3.0"}, {1, "View1 \\U+2014 %%c 10 %%p"}, {50, "0.0"}, {72, "1"},
+                                            {11, "10.0"}, {21, "20.0"}, {31, "0.0"}, {100, "AcDbText"}, {73, "0"}}));
+  EXPECT_EQ(values(entities[5], 8), std::vector<std::string>{"DIMENSIONS"});
+  EXPECT_EQ(values(entities[5], 62), std::vector<std::string>{"30"});
+  EXPECT_EQ(values(entities[5], 73), std::vector<std::string>{"2"});
+  EXPECT_EQ(values(entities[5], 11).size(), 1u);  // vertically centred: the second point too
+  EXPECT_EQ(values(entities[6], 8), std::vector<std::string>{"ANNOTATIONS"});
+  EXPECT_TRUE(values(entities[6], 11).empty());
+  // Words cannot open an entity of their own: a line end inside them is a space.
+  EXPECT_EQ(values(entities[7], 8), std::vector<std::string>{"TABLE"});
+  EXPECT_EQ(values(entities[7], 1), std::vector<std::string>{"a 0 LINE"});
+}
+
+TEST(SheetDxf, SpellsASplinesKnotsOutByTheirMultiplicities) {
+  Curve2d spline;
+  spline.kind = CurveGeometryKind::spline;
+  spline.degree = 3;
+  spline.poles = {0, 0, 1, 2, 3, 2, 4, 0};
+  spline.knots = {0, 1};
+  spline.multiplicities = {4, 4};
+  const std::optional<Curve> curve = sheet_dxf_curve(spline);
+  ASSERT_TRUE(curve && curve->spline);
+  EXPECT_EQ(curve->spline->knots, (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(curve->spline->weights, (std::vector<double>{1, 1, 1, 1}));
+  const std::vector<std::vector<Pair>> entities = entities_of(sheet_file(sheet_of({PlotCurve{1, 0, spline}}, {})));
+  ASSERT_EQ(entities.size(), 1u);
+  EXPECT_EQ(values(entities[0], 72), std::vector<std::string>{"8"});
+  EXPECT_EQ(values(entities[0], 73), std::vector<std::string>{"4"});
+}
+
+TEST(SheetDxf, ASheetWithNoViewAndNoTableHasNothingToExport) {
+  SheetPlot sheet = sheet_of({PlotCurve{0, 0, line_geometry({0, 0}, {1, 0})}}, {});
+  sheet.counters.views = 0;
+  Reason reason;
+  EXPECT_EQ(write_sheet_dxf(sheet, reason), "");
+  EXPECT_EQ(reason.key, "dxf.sheet_has_nothing");
+  EXPECT_EQ(reason.text,
+            "that sheet has nothing on it - no view and no parts list - so there is nothing to export; place a view "
+            "first");
+  sheet.counters.tables = 1;
+  Reason none;
+  EXPECT_FALSE(write_sheet_dxf(sheet, none).empty());
+}
+
 }  // namespace
 }  // namespace kelvo::plot

@@ -26,6 +26,9 @@ ResolvedEntity resolve_drawing_argument(const doc::Document& document, const jso
 ResolvedEntity resolve_drawing_to_delete(const doc::Document& document, const json& args);
 ResolvedEntity resolve_sheet_argument(const doc::Document& document, const json& args);
 ResolvedEntity resolve_view_argument(const doc::Document& document, const json& args);
+// `dimension` of drawing.set_dimension and drawing.remove_dimension: a dimension is named by its id
+// alone, never with its view.
+ResolvedEntity resolve_dimension_argument(const doc::Document& document, const json& args);
 
 struct NumberArgument {
   bool given = false;

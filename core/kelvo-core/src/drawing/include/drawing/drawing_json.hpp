@@ -20,6 +20,8 @@ json sheet_to_json(const doc::Document& document, const doc::Sheet& sheet);
 // Exactly 27 keys.
 json view_to_json(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection);
 json hole_table_to_json(const doc::HoleTable& table);
+// The stored form of a dimension: the eight keys drawing.set_dimension takes back unchanged.
+json dimension_to_json(const doc::DrawingDimension& dimension);
 json bend_table_to_json(const doc::BendTable& table);
 // The kind-specific pieces of a view, null when the view has none.
 json detail_to_json(const doc::View& view);

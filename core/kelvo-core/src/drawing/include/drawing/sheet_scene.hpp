@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/gdt_cells.hpp"
 #include "kelvo/geometry.hpp"
 #include "kernel/types.hpp"
 
@@ -42,30 +43,6 @@ struct SceneAnnotation {
   bool dangling = false;
 
   bool operator==(const SceneAnnotation&) const = default;
-};
-
-struct SceneDatumRef {
-  std::string label;
-  std::string modifier = "none";
-  bool missing = false;  // no datum symbol of the drawing carries the letter
-
-  bool operator==(const SceneDatumRef&) const = default;
-};
-
-struct SceneGdt {
-  std::string kind = "frame";  // or "datum"
-  std::string label;           // a datum symbol's letter
-  std::string characteristic = "flatness";
-  double tolerance = 0.0;
-  bool diameter = false;
-  std::string modifier = "none";
-  std::vector<SceneDatumRef> datums;
-  double x = 0.0;
-  double y = 0.0;
-  std::vector<Vec2> points;  // where its leader lands
-  bool dangling = false;
-
-  bool operator==(const SceneGdt&) const = default;
 };
 
 // A section view's cutting line on its parent.

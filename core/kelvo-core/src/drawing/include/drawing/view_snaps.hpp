@@ -48,6 +48,9 @@ struct ProjectedCircle {
   ViewPoint centre;
   double major_x = 1.0;
   double major_y = 0.0;
+  // Unset when the axis has no length or runs along the line of sight: the major axis is then
+  // (1, 0) by convention and says nothing.
+  bool major_known = false;
   double ratio = 1.0;
 
   bool operator==(const ProjectedCircle&) const = default;

@@ -4,14 +4,23 @@
 // the caller's business. Every entry point writes the same skeleton (header, tables, blocks,
 // entities, objects) and differs only in its layers and entities.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kelvo/reason.hpp"
 #include "plot/curves.hpp"
+#include "plot/sheet_plot.hpp"
 
 namespace kelvo::plot {
+
+// An entity's own colour (an AutoCAD colour index, 0 for the layer's) and line weight (hundredths
+// of a millimetre, negative for the layer's).
+struct DxfInk {
+  int colour = 0;
+  int lineweight = -1;
+};
 
 // One record of the layer table.
 struct DxfLayer {
@@ -55,10 +64,12 @@ public:
   // One curve as its entity; a kind without one, a spline without knots or with a weight list of
   // another length than its poles', or a number that is not finite, writes nothing and takes no
   // handle.
-  void write_curve(const Curve& curve, std::string_view layer);
-  void write_arc(const Curve& curve, std::string_view layer);
-  void write_ellipse(const Curve& curve, std::string_view layer);
-  void write_spline(const Curve& curve, std::string_view layer);
+  void write_curve(const Curve& curve, std::string_view layer, DxfInk ink = {});
+  void write_arc(const Curve& curve, std::string_view layer, DxfInk ink = {});
+  void write_ellipse(const Curve& curve, std::string_view layer, DxfInk ink = {});
+  void write_spline(const Curve& curve, std::string_view layer, DxfInk ink = {});
+  // One plotted text as a TEXT entity in the style Standard.
+  void write_text(const PlotText& text, std::string_view layer, DxfInk ink = {});
 
 private:
   std::uint64_t next_entity_ = 0x100;
@@ -78,6 +89,14 @@ bool dxf_writes_entity(const Curve& curve);
 std::string write_curves_dxf(const std::vector<Curve>& curves, Reason& reason);
 // Layer "0", then each named layer that has a curve, once, in input order.
 std::string write_layers_dxf(const std::vector<CurveLayer>& layers, Reason& reason);
+// A plotted sheet in paper millimetres, the sheet's lower-left at the origin: every pen on its
+// layer with its line type and weight, highlighted ink in amber, then every text. Dimensions are
+// lines and text, never DIMENSION entities, so a receiving program cannot re-measure the paper.
+std::string write_sheet_dxf(const SheetPlot& sheet, Reason& reason);
+// A plotted curve as the writer's record: a full turn of an arc ends a whole turn after its start,
+// an ellipse's minor radius is held to its major one, a spline's knots are spelled out by their
+// multiplicities. None for a spline too short to be one.
+std::optional<Curve> sheet_dxf_curve(const CurveGeometry& curve);
 
 // The shortest text that reads back as the same double, plain or with an exponent, whichever is
 // shorter; a whole number ends ".0"; either zero is "0.0".

@@ -1,0 +1,52 @@
+#include "drawing/dimension_kinds.hpp"
+
+#include "document/drawing_steps.hpp"
+#include "drawing/drawing_json.hpp"
+#include "drawing/vocabulary.hpp"
+
+namespace kelvo::drawing {
+
+DimensionFamily dimension_family(doc::DimensionKind kind) {
+  switch (dimension_measure_class(kind)) {
+    case 1: return DimensionFamily::circular;
+    case 2: return DimensionFamily::angular;
+    default: return DimensionFamily::linear;
+  }
+}
+
+std::size_t dimension_entity_count(doc::DimensionKind kind) {
+  switch (dimension_family(kind)) {
+    case DimensionFamily::circular: return 1;
+    case DimensionFamily::angular: return 3;
+    default: return 2;
+  }
+}
+
+std::string_view dimension_family_name(doc::DimensionKind kind) {
+  switch (dimension_family(kind)) {
+    case DimensionFamily::circular: return "circular";
+    case DimensionFamily::angular: return "angular";
+    default: return "linear";
+  }
+}
+
+std::string_view dimension_entities_example(doc::DimensionKind kind) {
+  switch (dimension_family(kind)) {
+    case DimensionFamily::circular: return R"(["eg:1.3"])";
+    case DimensionFamily::angular: return R"(["vx:1.0", "vx:1.1", "vx:1.4"])";
+    default: return R"(["vx:1.0", "vx:1.4"])";
+  }
+}
+
+json dimension_json(const doc::Document& document, const doc::DrawingDimension& dimension) {
+  json out = dimension_to_json(dimension);
+  const doc::View* view = doc::find_view_of_dimension(document, dimension.id);
+  const doc::Sheet* sheet = view ? doc::find_sheet_of_view(document, view->id) : nullptr;
+  const doc::Drawing* drawing = view ? doc::find_drawing_of_view(document, view->id) : nullptr;
+  out["view"] = view ? json(view->id) : json(nullptr);
+  out["sheet"] = sheet ? json(sheet->id) : json(nullptr);
+  out["drawing"] = drawing ? json(drawing->id) : json(nullptr);
+  return out;
+}
+
+}  // namespace kelvo::drawing

@@ -1,0 +1,181 @@
+// Notes, callouts, balloons, surface-finish and weld symbols, centre marks and centrelines of a
+// view in the ISO or the ASME manner, and the ruled grids of tables and title blocks.
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "drawing/sheet_plotting.hpp"
+#include "plot_ink.hpp"
+
+namespace kelvo::drawing {
+namespace {
+
+using namespace ink;
+
+constexpr double kNoteArrowLength = 2.0;
+constexpr double kNoteArrowHalfAngle = std::numbers::pi / 6.0;
+
+void centre_cross(plot::SheetPlot& plot, const Placement& place, Vec2 c, bool highlight) {
+  const double t = place.mm(2.2);
+  view_line(plot, place, plot::pens::centre, {c.x - t, c.y}, {c.x + t, c.y}, highlight);
+  view_line(plot, place, plot::pens::centre, {c.x, c.y - t}, {c.x, c.y + t}, highlight);
+}
+
+void plot_centre_marking(plot::SheetPlot& plot, const Placement& place, const SceneAnnotation& note, Vec2 anchor) {
+  if (!note.dangling && note.kind == "centre_mark" && !note.points.empty()) {
+    if (finite(note.points[0])) centre_cross(plot, place, note.points[0], false);
+    return;
+  }
+  if (!note.dangling && note.kind == "centreline" && note.points.size() >= 2) {
+    const Vec2 p1 = note.points[0], p2 = note.points[1];
+    if (!finite(p1) || !finite(p2) || p1 == p2) return;
+    const Vec2 u = mul(sub(p2, p1), 1.0 / length(sub(p2, p1)));
+    const double overshoot = place.mm(3.0);
+    view_line(plot, place, plot::pens::centre, sub(p1, mul(u, overshoot)), add(p2, mul(u, overshoot)), false);
+    return;
+  }
+  // Lost its reference, or has nothing to mark: an amber cross where it was put says so.
+  centre_cross(plot, place, anchor, true);
+}
+
+// A leader from the rim of a circle of `gap` mm round the anchor to p, when p lies beyond it.
+void note_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec2 p, double gap) {
+  if (!finite(p)) return;
+  const double distance = length(sub(p, anchor));
+  if (!(distance > place.mm(gap))) return;
+  const Vec2 u = mul(sub(p, anchor), 1.0 / distance);
+  view_line(plot, place, plot::pens::leader, add(anchor, mul(u, place.mm(gap))), p, false);
+}
+
+}  // namespace
+
+std::string annotation_label(const SceneAnnotation& annotation) {
+  if (annotation.text.empty()) {
+    return annotation.kind == "callout" || annotation.kind == "balloon" ? "?" : "(no words)";
+  }
+  return annotation.text;
+}
+
+void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme) {
+  const Placement place = placement(view);
+  const double t = std::tan(std::numbers::pi / 6.0);
+  for (const SceneAnnotation& note : view.annotations) {
+    ++plot.counters.annotations;
+    const Vec2 a{note.x, note.y};
+    if (!finite(a)) continue;
+    const bool h = note.dangling || (note.kind == "balloon" && note.text.empty());
+    const auto mm = [&](double x, double y) { return Vec2{place.mm(x), place.mm(y)}; };
+    Vec2 offset{};
+    std::uint8_t align = 0;
+    bool middle = false;
+    if (note.kind == "centre_mark" || note.kind == "centreline") {
+      plot_centre_marking(plot, place, note, a);
+      continue;
+    }
+    if (note.kind == "surface_finish") {
+      view_line(plot, place, plot::pens::annotation, a, add(a, mm(-2.5 * t, 2.5)), h);
+      const Vec2 top = add(a, mm(5.0 * t, 5.0));
+      view_line(plot, place, plot::pens::annotation, a, top, h);
+      if (!asme) view_line(plot, place, plot::pens::annotation, top, add(top, mm(5.0, 0.0)), h);
+      offset = asme ? Vec2{-2.5 * t - 0.8, 2.5} : Vec2{5.0 * t + 0.8, 5.0 + 0.8};
+      align = asme ? 2 : 0;
+    } else if (note.kind == "weld") {
+      const Vec2 w = add(a, mm(10.0, 0.0));
+      view_line(plot, place, plot::pens::annotation, a, w, h);
+      if (!asme) view_line(plot, place, plot::pens::annotation_dashed, sub(a, mm(0.0, 1.5)), sub(w, mm(0.0, 1.5)), h);
+      if (!note.points.empty() && finite(note.points[0])) {
+        const Vec2 p = note.points[0];
+        const Vec2 start = p.x > a.x + place.mm(5.0) ? w : a;
+        const double d = length(sub(p, start));
+        if (d > 0.0) {
+          view_line(plot, place, plot::pens::annotation, start, p, h);
+          arrowhead(plot, plot::pens::annotation, place.at(p), mul(sub(p, start), 1.0 / d), kNoteArrowLength, kNoteArrowHalfAngle, h);
+        }
+      }
+      offset = asme ? Vec2{0.8, -0.8 - 3.2} : Vec2{0.8, 0.8};
+    } else if (note.kind == "balloon") {
+      circle(plot, plot::pens::annotation, place.at(a), 3.2, h);
+      if (!note.points.empty()) note_leader(plot, place, a, note.points[0], 3.2);
+      align = 1;
+      middle = true;
+    } else if (note.kind == "note") {
+      for (const Vec2 p : note.points) note_leader(plot, place, a, p, 3.0);
+    } else if (note.kind == "callout") {
+      // A callout names one feature: its leader goes to the nearest of its points only.
+      const Vec2* nearest = nullptr;
+      double best = std::numeric_limits<double>::infinity();
+      for (const Vec2& p : note.points) {
+        if (!finite(p)) continue;
+        const double d = length(sub(p, a));
+        if (nearest == nullptr || d < best) {
+          nearest = &p;
+          best = d;
+        }
+      }
+      if (nearest != nullptr) note_leader(plot, place, a, *nearest, 3.0);
+    } else {
+      continue;  // bend callouts and kinds this plot does not know draw nothing
+    }
+    text(plot, plot::TextStyle::annotation, h, place.at(add(a, mm(offset.x, offset.y))), align, middle, annotation_label(note));
+  }
+}
+
+void plot_table(plot::SheetPlot& plot, const SceneTable& table) {
+  ++plot.counters.tables;
+  const bool h = table.dangling;
+  const double r = table.row_height > 0.0 ? table.row_height : 8.0;
+  const std::size_t n = table.rows.size();
+  double width = 0.0;
+  for (const SceneTableColumn& column : table.columns) width += column.width;
+  const double height = static_cast<double>(n + 1) * r;
+  const double x = table.x, y = table.y;
+  const bool up = table.grows_up;
+  const double y0 = up ? y : y + r - height;
+  const double y1 = y0 + height;
+  line(plot, plot::pens::thick_table, {x, y0}, {x + width, y0}, h);
+  line(plot, plot::pens::thick_table, {x + width, y0}, {x + width, y1}, h);
+  line(plot, plot::pens::thick_table, {x + width, y1}, {x, y1}, h);
+  line(plot, plot::pens::thick_table, {x, y1}, {x, y0}, h);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = up ? y + static_cast<double>(i + 1) * r : y - static_cast<double>(i) * r;
+    line(plot, i == 0 ? plot::pens::thick_table : plot::pens::thin_table, {x, v}, {x + width, v}, h);
+  }
+  double left = x;
+  for (std::size_t j = 0; j < table.columns.size(); ++j) {
+    if (j > 0) line(plot, plot::pens::thin_table, {left, y0}, {left, y1}, h);
+    left += table.columns[j].width;
+  }
+  left = x;
+  for (std::size_t j = 0; j < table.columns.size(); ++j) {
+    const SceneTableColumn& column = table.columns[j];
+    text(plot, plot::TextStyle::heading, h, {left + 1.5, y + 0.35 * r}, 0, false, column.label);
+    for (std::size_t k = 1; k <= n; ++k) {
+      const SceneTableRow& row = table.rows[k - 1];
+      if (j >= row.cells.size() || row.cells[j].empty()) continue;
+      const double indent = column.key == "name" ? 3.0 * static_cast<double>(row.level) : 0.0;
+      const double row_y = up ? y + static_cast<double>(k) * r : y - static_cast<double>(k) * r;
+      text(plot, plot::TextStyle::cell, h, {left + 1.5 + indent, row_y + 0.35 * r}, 0, false, row.cells[j]);
+    }
+    left += column.width;
+  }
+}
+
+void plot_title_block(plot::SheetPlot& plot, const SceneTitleBlock& block) {
+  ++plot.counters.title_blocks;
+  const double x = block.x, y = block.y, w = block.width, h = block.height;
+  line(plot, plot::pens::thick_table, {x, y}, {x + w, y}, false);
+  line(plot, plot::pens::thick_table, {x + w, y}, {x + w, y + h}, false);
+  line(plot, plot::pens::thick_table, {x + w, y + h}, {x, y + h}, false);
+  line(plot, plot::pens::thick_table, {x, y + h}, {x, y}, false);
+  for (const SceneTitleCell& cell : block.cells) {
+    const double cx = x + cell.x, cy = y + cell.y, cw = cell.width, ch = cell.height;
+    line(plot, plot::pens::thin_table, {cx, cy}, {cx + cw, cy}, false);
+    line(plot, plot::pens::thin_table, {cx + cw, cy}, {cx + cw, cy + ch}, false);
+    line(plot, plot::pens::thin_table, {cx + cw, cy + ch}, {cx, cy + ch}, false);
+    line(plot, plot::pens::thin_table, {cx, cy + ch}, {cx, cy}, false);
+    text(plot, plot::TextStyle::heading, false, {cx + 1.5, cy + ch - 2.8 - 0.8}, 0, false, cell.label);
+    if (!cell.value.empty()) text(plot, plot::TextStyle::cell, false, {cx + 1.5, cy + 0.2 * ch}, 0, false, cell.value);
+  }
+}
+
+}  // namespace kelvo::drawing

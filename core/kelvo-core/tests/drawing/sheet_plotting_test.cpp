@@ -1,0 +1,519 @@
+// A composed sheet turned into ink: the border and counters, view edges and their hatching, the
+// marks of child views, break lines, captions, dimensions, annotations in both standards, tables,
+// title blocks and tolerance frames, each held to the positions its drawing rules give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "drawing/section_hatching.hpp"
+#include "drawing/sheet_plotting.hpp"
+
+namespace kelvo::drawing {
+namespace sheet_plotting_test {
+
+constexpr double kPi = std::numbers::pi;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using plot::Curve2d;
+using plot::PlotCurve;
+using plot::PlotText;
+using plot::SheetPlot;
+
+struct Segment {
+  Vec2 a;
+  Vec2 b;
+};
+
+Segment ends_of(const PlotCurve& curve) { return {curve.curve.start, curve.curve.end}; }
+
+void expect_segment(const PlotCurve& curve, Vec2 a, Vec2 b, const char* what = "") {
+  EXPECT_EQ(curve.curve.kind, CurveGeometryKind::line) << what;
+  EXPECT_NEAR(curve.curve.start.x, a.x, 1e-9) << what;
+  EXPECT_NEAR(curve.curve.start.y, a.y, 1e-9) << what;
+  EXPECT_NEAR(curve.curve.end.x, b.x, 1e-9) << what;
+  EXPECT_NEAR(curve.curve.end.y, b.y, 1e-9) << what;
+}
+
+std::vector<PlotCurve> with_pen(const SheetPlot& plot, std::uint8_t pen) {
+  std::vector<PlotCurve> out;
+  for (const PlotCurve& curve : plot.curves) {
+    if (curve.pen == pen) out.push_back(curve);
+  }
+  return out;
+}
+
+// The plot's curves after the four border lines of a sheet plot, or all of a plotter's.
+SheetPlot blank() { return SheetPlot{}; }
+
+SceneView view_at(double x, double y, double scale = 1.0) {
+  SceneView view;
+  view.x = x;
+  view.y = y;
+  view.scale = scale;
+  return view;
+}
+
+std::vector<Curve2d> square(double x0, double y0, double x1, double y1) {
+  return {line_geometry({x0, y0}, {x1, y0}), line_geometry({x1, y0}, {x1, y1}), line_geometry({x1, y1}, {x0, y1}),
+          line_geometry({x0, y1}, {x0, y0})};
+}
+
+TEST(SheetPlotting, AnEmptySheetIsItsBorderAndCountsNothing) {
+  SheetScene scene;
+  scene.width = 297.0;
+  scene.height = 210.0;
+  const SheetPlot plot = plot_sheet(scene);
+  EXPECT_EQ(plot.width, 297.0);
+  EXPECT_EQ(plot.height, 210.0);
+  ASSERT_EQ(plot.curves.size(), 4u);
+  const Vec2 corners[5] = {{0, 0}, {297, 0}, {297, 210}, {0, 210}, {0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(plot.curves[i].pen, 0);
+    EXPECT_EQ(plot.curves[i].highlight, 0);
+    expect_segment(plot.curves[i], corners[i], corners[i + 1]);
+  }
+  EXPECT_TRUE(plot.texts.empty());
+  EXPECT_EQ(plot.counters, plot::PlotCounters{});
+}
+
+TEST(SheetPlotting, OnlyTheExactWordAsmePlotsTheAsmeWay) {
+  for (const auto& [standard, asme] : std::vector<std::pair<std::string, bool>>{
+           {"asme", true}, {"ASME", false}, {"asme ", false}, {"iso", false}}) {
+    SheetScene scene;
+    scene.width = 100;
+    scene.height = 100;
+    scene.standard = standard;
+    SceneView view = view_at(50, 50);
+    view.annotations.push_back(SceneAnnotation{"surface_finish", "Ra 1.6", 0, 0, {}, false});
+    scene.views.push_back(view);
+    const SheetPlot plot = plot_sheet(scene);
+    // The ISO form has the bar over the long leg: one more stroke.
+    EXPECT_EQ(with_pen(plot, plot::pens::annotation).size(), asme ? 2u : 3u) << standard;
+    ASSERT_EQ(plot.texts.size(), 1u);
+    EXPECT_EQ(plot.texts[0].align, asme ? 2 : 0) << standard;
+  }
+}
+
+TEST(SheetPlotting, ViewEdgesGoOnTheirPensAndCountOnlyWhatIsDrawn) {
+  SceneView view = view_at(100, 50, 2.0);
+  view.visible = {line_geometry({0, 0}, {10, 0})};
+  view.hidden = {line_geometry({0, 0}, {0, 40})};
+  view.tangent = {line_geometry({1, 1}, {2, 2})};
+  view.breakout_boundary = {line_geometry({0, 0}, {1, 0})};
+  view.bend_lines = {line_geometry({0, 5}, {10, 5})};
+  view.section_marks = {SceneSectionMark{"below", 5.0, "sideways"}};
+  SheetPlot plot = blank();
+  plot_view_edges(plot, view);
+  ASSERT_EQ(plot.curves.size(), 3u);
+  EXPECT_EQ(plot.curves[0].pen, plot::pens::visible);
+  expect_segment(plot.curves[0], {100, 50}, {120, 50});
+  EXPECT_EQ(plot.curves[1].pen, plot::pens::annotation);
+  EXPECT_EQ(plot.curves[2].pen, plot::pens::centre);
+  EXPECT_EQ(plot.counters.curves, 3u);
+  // The hidden edge is not drawn, but the cutting line still clears it: 40 high, so 4.8 beyond.
+  plot_section_lines(plot, view);
+  ASSERT_EQ(plot.curves.size(), 4u);  // an arrow word that is none of the four draws no arrows
+  EXPECT_EQ(plot.curves[3].pen, plot::pens::section);
+  expect_segment(plot.curves[3], {100 + 2 * -2.0, 60}, {100 + 2 * 12.0, 60});
+  view.hidden_lines = true;
+  view.tangent_edges = true;
+  SheetPlot shown = blank();
+  plot_view_edges(shown, view);
+  EXPECT_EQ(shown.counters.curves, 5u);
+  EXPECT_EQ(with_pen(shown, plot::pens::hidden).size(), 1u);
+  EXPECT_EQ(with_pen(shown, plot::pens::tangent).size(), 1u);
+}
+
+TEST(SheetPlotting, CutsAreHatchedUnderTheirOutlineAndOpenCutsAreCounted) {
+  SceneView view = view_at(0, 0);
+  view.cut = square(0, 0, 10, 10);
+  SheetPlot plot = blank();
+  plot_view_edges(plot, view);
+  ASSERT_EQ(plot.curves.size(), 9u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(plot.curves[i].pen, plot::pens::hatch) << i;
+  for (int i = 5; i < 9; ++i) EXPECT_EQ(plot.curves[i].pen, plot::pens::cut) << i;
+  expect_segment(plot.curves[2], {0, 0}, {10, 10}, "the diagonal at s = 0");
+  EXPECT_EQ(plot.counters.curves, 4u);
+  EXPECT_EQ(plot.counters.unhatched, 0u);
+
+  SceneView open = view_at(0, 0, 0.0);
+  open.cut = {line_geometry({0, 0}, {10, 0}), line_geometry({10, 0}, {10, 10}), line_geometry({0, 10}, {0, 0})};
+  Curve2d unknown;
+  unknown.kind = static_cast<CurveGeometryKind>(7);
+  open.cut.push_back(unknown);
+  SheetPlot left = blank();
+  plot_view_edges(left, open);
+  EXPECT_EQ(left.counters.unhatched, 4u);
+  EXPECT_EQ(with_pen(left, plot::pens::hatch).size(), 0u);
+  ASSERT_EQ(with_pen(left, plot::pens::cut).size(), 4u);
+  // A scale of 0 collapses the view onto its origin.
+  expect_segment(left.curves[0], {0, 0}, {0, 0});
+}
+
+TEST(SheetPlotting, JoinsCutCurvesIntoLoopsWhateverTheirOrderAndDirection) {
+  const std::vector<Curve2d> shuffled = {line_geometry({10, 10}, {10, 0}), line_geometry({0, 0}, {0, 10}),
+                                         line_geometry({0, 0}, {10, 0}), line_geometry({10, 10}, {0, 10})};
+  const LoopSet loops = chain_closed_loops(shuffled, 0.05);
+  ASSERT_EQ(loops.loops.size(), 1u);
+  EXPECT_EQ(loops.left_out, 0u);
+  EXPECT_EQ(loops.loops[0].size(), 5u);
+  EXPECT_EQ(loops.loops[0].front(), loops.loops[0].back());
+
+  Curve2d circle;
+  circle.kind = CurveGeometryKind::circle;
+  circle.radius = 3.0;
+  Curve2d bare_spline;
+  bare_spline.kind = CurveGeometryKind::spline;
+  const LoopSet mixed = chain_closed_loops({line_geometry({0, 0}, {1, 0}), circle, bare_spline}, 0.05);
+  ASSERT_EQ(mixed.loops.size(), 1u);
+  EXPECT_GT(mixed.loops[0].size(), 8u);
+  EXPECT_EQ(mixed.left_out, 2u);
+}
+
+TEST(SheetPlotting, HatchesByTheEvenOddRuleAtWholeMultiplesOfTheSpacing) {
+  const Polyline outer = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  const std::vector<HatchSegment> lines = hatch_loops({outer}, 2.4);
+  ASSERT_EQ(lines.size(), 5u);
+  const double k = std::sqrt(0.5);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const double s = k * lines[i].x1 - k * lines[i].y1;
+    EXPECT_NEAR(s, -4.8 + 2.4 * static_cast<double>(i), 1e-9);
+    EXPECT_NEAR(k * lines[i].x2 - k * lines[i].y2, s, 1e-9);
+  }
+  EXPECT_NEAR(lines[2].x1, 0.0, 1e-9);
+  EXPECT_NEAR(lines[2].y1, 0.0, 1e-9);
+  EXPECT_NEAR(lines[2].x2, 10.0, 1e-9);
+  EXPECT_NEAR(lines[2].y2, 10.0, 1e-9);
+  // A square hole in the middle splits the lines that cross it and leaves it clear.
+  const Polyline hole = {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}};
+  for (const HatchSegment& segment : hatch_loops({outer, hole}, 2.4)) {
+    const Vec2 mid{(segment.x1 + segment.x2) / 2, (segment.y1 + segment.y2) / 2};
+    EXPECT_FALSE(mid.x > 3 && mid.x < 7 && mid.y > 3 && mid.y < 7) << mid.x << "," << mid.y;
+  }
+  EXPECT_EQ(hatch_loops({outer, hole}, 2.4).size(), 8u);  // the three lines across the hole are split
+  for (const double spacing : {0.0, -2.4, kNaN, std::numeric_limits<double>::infinity()}) {
+    EXPECT_TRUE(hatch_loops({outer}, spacing).empty()) << spacing;
+  }
+  // A vertex on a hatch line lies on its side of smaller s: a boundary through it crosses once.
+  const Polyline diamond = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  const std::vector<HatchSegment> through = hatch_loops({diamond}, std::sqrt(0.5));
+  ASSERT_EQ(through.size(), 2u);
+}
+
+TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
+  SceneView view = view_at(100, 100);
+  view.visible = square(0, 0, 20, 10);
+  view.section_marks = {SceneSectionMark{"right", 5.0, "left"}, SceneSectionMark{"above", kNaN, "up"}};
+  SheetPlot plot = blank();
+  plot_section_lines(plot, view);
+  // Vertical for a side of right, 2 beyond (12% of 10 is less), then shaft and arrowhead at each end.
+  ASSERT_EQ(plot.curves.size(), 7u);
+  expect_segment(plot.curves[0], {105, 98}, {105, 112});
+  expect_segment(plot.curves[1], {105, 98}, {100, 98});
+  expect_segment(plot.curves[2], {100, 98}, {100 + std::sqrt(3.0), 99});
+  expect_segment(plot.curves[4], {105, 112}, {100, 112});
+
+  view.detail_circles = {SceneDetailCircle{10, 5, 4, "A"}, SceneDetailCircle{0, 0, 0, "B"},
+                         SceneDetailCircle{0, 0, kNaN, "C"}, SceneDetailCircle{kNaN, 0, 1, "D"}};
+  SheetPlot details = blank();
+  plot_detail_circles(details, view);
+  ASSERT_EQ(details.curves.size(), 1u);
+  EXPECT_EQ(details.curves[0].curve.kind, CurveGeometryKind::circle);
+  EXPECT_EQ(details.curves[0].curve.radius, 4.0);
+  ASSERT_EQ(details.texts.size(), 1u);
+  EXPECT_NEAR(details.texts[0].x, 110 + 4 * std::sqrt(0.5) + 2.5, 1e-9);
+  EXPECT_NEAR(details.texts[0].y, 105 + 4 * std::sqrt(0.5) + 2.5, 1e-9);
+
+  view.auxiliary_arrows = {SceneAuxiliaryArrow{0, 1, "B"}, SceneAuxiliaryArrow{-1, 0, "C"},
+                           SceneAuxiliaryArrow{kNaN, 0, "D"}};
+  SheetPlot arrows = blank();
+  plot_view_arrows(arrows, view);
+  ASSERT_EQ(arrows.curves.size(), 6u);
+  ASSERT_EQ(arrows.texts.size(), 2u);
+  // Up: the box reaches 5 above its centre, plus the 2.4 margin (12% of 20), then 5 mm of shaft.
+  expect_segment(arrows.curves[0], {110, 117.4}, {110, 112.4});
+  EXPECT_EQ(arrows.texts[0].align, 1);
+  EXPECT_NEAR(arrows.texts[0].y, 117.4 + 2.5, 1e-9);
+  EXPECT_EQ(arrows.texts[1].align, 2);
+}
+
+TEST(SheetPlotting, BreakLinesZigZagInTheMiddleWhicheverWayTheirEndsCome) {
+  SceneView view = view_at(0, 0);
+  view.break_lines = {SceneBreakLine{false, 50, 0, 20}, SceneBreakLine{false, 50, 20, 0},
+                      SceneBreakLine{true, 5, 0, 10}, SceneBreakLine{false, kNaN, 0, 1}};
+  SheetPlot plot = blank();
+  plot_break_lines(plot, view);
+  ASSERT_EQ(plot.curves.size(), 15u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(plot.curves[i].curve.start, plot.curves[i + 5].curve.start);
+    EXPECT_EQ(plot.curves[i].curve.end, plot.curves[i + 5].curve.end);
+  }
+  expect_segment(plot.curves[0], {50, -2}, {50, 8.5});
+  expect_segment(plot.curves[2], {51.5, 9.25}, {48.5, 10.75});
+  expect_segment(plot.curves[10], {-2, 5}, {3.5, 5});
+}
+
+TEST(SheetPlotting, CaptionsSitSixMillimetresBelowWhatTheViewShows) {
+  SceneView empty = view_at(40, 30);
+  empty.caption = "View1 \u2014 Front 1:1";
+  SheetPlot plot = blank();
+  plot_view_caption(plot, empty);
+  ASSERT_EQ(plot.texts.size(), 1u);
+  EXPECT_EQ(plot.texts[0], (PlotText{plot::TextStyle::caption, 0, 40, 24, 1, 0, "View1 \u2014 Front 1:1"}));
+
+  SceneView view = view_at(100, 100, 0.5);
+  view.caption = "c";
+  view.visible = square(0, 0, 40, 20);
+  view.hidden = {line_geometry({0, -100}, {0, -90})};  // not shown, so not counted
+  view.annotations = {SceneAnnotation{"note", "n", 100, -10, {}, false}};
+  SheetPlot below = blank();
+  plot_view_caption(below, view);
+  EXPECT_NEAR(below.texts[0].x, 125, 1e-9);
+  EXPECT_NEAR(below.texts[0].y, 100 - 5 - 6, 1e-9);
+  view.caption.clear();
+  SheetPlot none = blank();
+  plot_view_caption(none, view);
+  EXPECT_TRUE(none.texts.empty());
+}
+
+SceneDimension dimension(std::string kind, Vec2 at, std::vector<Vec2> points, std::optional<double> value) {
+  SceneDimension d;
+  d.kind = std::move(kind);
+  d.x = at.x;
+  d.y = at.y;
+  d.points = std::move(points);
+  d.value = value;
+  return d;
+}
+
+TEST(SheetPlotting, DimensionsDrawExtensionLinesArrowsAndACentredLabel) {
+  SceneView view = view_at(100, 50);
+  view.dimensions = {dimension("horizontal", {15, 20}, {{0, 0}, {30, 10}}, 30.0)};
+  SheetPlot plot = blank();
+  plot_dimensions(plot, view);
+  ASSERT_EQ(plot.curves.size(), 7u);
+  expect_segment(plot.curves[0], {100, 50}, {100, 70});
+  expect_segment(plot.curves[1], {130, 60}, {130, 70});
+  expect_segment(plot.curves[2], {100, 70}, {130, 70});
+  const double back = 2.5 * std::cos(kPi / 12), side = 2.5 * std::sin(kPi / 12);
+  expect_segment(plot.curves[3], {130, 70}, {130 - back, 70 - side});
+  expect_segment(plot.curves[4], {130, 70}, {130 - back, 70 + side});
+  expect_segment(plot.curves[5], {100, 70}, {100 + back, 70 + side});
+  for (const PlotCurve& curve : plot.curves) {
+    EXPECT_EQ(curve.pen, plot::pens::dimension);
+    EXPECT_EQ(curve.highlight, 0);
+  }
+  ASSERT_EQ(plot.texts.size(), 1u);
+  EXPECT_EQ(plot.texts[0], (PlotText{plot::TextStyle::dimension, 0, 115, 70.8, 1, 0, "30"}));
+  EXPECT_EQ(plot.counters.dimensions, 1u);
+
+  SceneView short_lines = view_at(0, 0);
+  short_lines.dimensions = {dimension("aligned", {2.5, 1}, {{0, 0}, {5, 0}}, 5.0),
+                            dimension("aligned", {2.5, 1}, {{0, 0}, {5.01, 0}}, 5.01),
+                            dimension("radial", {5, 0}, {{0, 0}, {2.5, 0}}, 2.5),
+                            dimension("diameter", {5, 0}, {{0, 0}, {5, 0}}, 5.0),
+                            dimension("aligned", {kNaN, 0}, {{0, 0}, {1, 0}}, 1.0)};
+  SheetPlot counted = blank();
+  plot_dimensions(counted, short_lines);
+  // 3 lines, 3 lines and 4 strokes, 2 lines, 2 lines, and nothing without a placement.
+  EXPECT_EQ(counted.curves.size(), 14u);
+  EXPECT_EQ(counted.texts.size(), 4u);
+  EXPECT_EQ(counted.counters.dimensions, 5u);
+}
+
+TEST(SheetPlotting, ADanglingDimensionSaysSoInAmber) {
+  SceneView view = view_at(0, 0);
+  SceneDimension angle = dimension("angular", {10, 10}, {{0, 0}, {20, 0}, {0, 20}}, 90.0);
+  angle.dangling = true;
+  SceneDimension radius = dimension("radial", {10, 0}, {{0, 0}, {5, 0}}, std::nullopt);
+  view.dimensions = {angle, radius};
+  SheetPlot plot = blank();
+  plot_dimensions(plot, view);
+  ASSERT_EQ(plot.texts.size(), 2u);
+  EXPECT_EQ(plot.texts[0].text, "?\u00b0");
+  EXPECT_EQ(plot.texts[0].highlight, 1);
+  EXPECT_EQ(plot.texts[1].text, "R?");
+  EXPECT_EQ(plot.texts[1].highlight, 1);
+  EXPECT_EQ(plot.curves.size(), 2u + 2u);  // the radius only: its two lines and one arrowhead
+  for (const PlotCurve& curve : plot.curves) EXPECT_EQ(curve.highlight, 0);
+
+  const AngularLayout across = angular_layout(dimension("angular", {1, 1}, {{0, 0}, {20, 0}, {0, 20}}, 90.0));
+  ASSERT_TRUE(across.valid);
+  EXPECT_NEAR(across.end_angle - across.start_angle, kPi / 2, 1e-12);
+  EXPECT_TRUE(across.extensions.empty());
+  const AngularLayout opposite = angular_layout(dimension("angular", {0, 5}, {{0, 0}, {2, 0}, {-2, 0}}, 180.0));
+  ASSERT_TRUE(opposite.valid);
+  EXPECT_NEAR(opposite.start_angle, kPi, 1e-12);  // from the second leg
+  EXPECT_NEAR(opposite.end_angle, 2 * kPi, 1e-12);
+  EXPECT_EQ(opposite.extensions.size(), 2u);
+}
+
+SceneAnnotation note(std::string kind, std::string text, Vec2 at, std::vector<Vec2> points = {}, bool dangling = false) {
+  return SceneAnnotation{std::move(kind), std::move(text), at.x, at.y, std::move(points), dangling};
+}
+
+TEST(SheetPlotting, AnnotationsDrawTheirSymbolsLeadersAndWords) {
+  SceneView view = view_at(0, 0);
+  view.annotations = {note("balloon", "", {0, 0}, {{10, 0}})};
+  SheetPlot balloon = blank();
+  plot_annotations(balloon, view, false);
+  ASSERT_EQ(balloon.curves.size(), 2u);
+  EXPECT_EQ(balloon.curves[0].curve.kind, CurveGeometryKind::circle);
+  EXPECT_EQ(balloon.curves[0].curve.radius, 3.2);
+  EXPECT_EQ(balloon.curves[0].highlight, 1);
+  expect_segment(balloon.curves[1], {3.2, 0}, {10, 0});
+  EXPECT_EQ(balloon.curves[1].highlight, 0);
+  EXPECT_EQ(balloon.texts[0], (PlotText{plot::TextStyle::annotation, 1, 0, 0, 1, 1, "?"}));
+
+  view.annotations = {note("note", "", {0, 0}, {{1, 0}, {0, 10}}),
+                      note("callout", "M6", {0, 0}, {{20, 0}, {0, -5}, {kNaN, 0}}),
+                      note("centre_mark", "", {5, 5}, {{50, 50}}, true), note("centreline", "", {0, 0}, {{1, 1}, {1, 1}}),
+                      note("centreline", "", {0, 0}, {{0, 0}, {10, 0}}), note("bend_callout", "UP 90", {0, 0}),
+                      note("note", "lost", {kNaN, 0})};
+  SheetPlot notes = blank();
+  plot_annotations(notes, view, false);
+  EXPECT_EQ(notes.counters.annotations, 7u);
+  ASSERT_EQ(notes.texts.size(), 2u);
+  EXPECT_EQ(notes.texts[0].text, "(no words)");
+  EXPECT_EQ(notes.texts[1].text, "M6");
+  ASSERT_EQ(notes.curves.size(), 5u);
+  expect_segment(notes.curves[0], {0, 3}, {0, 10}, "a note leader to its far point only");
+  expect_segment(notes.curves[1], {0, -3}, {0, -5}, "a callout leader to its nearest point only");
+  expect_segment(notes.curves[2], {2.8, 5}, {7.2, 5}, "a dangling centre mark at its anchor");
+  EXPECT_EQ(notes.curves[2].highlight, 1);
+  expect_segment(notes.curves[4], {-3, 0}, {13, 0}, "a centreline overshooting by 3 mm");
+  EXPECT_EQ(notes.curves[4].highlight, 0);
+}
+
+TEST(SheetPlotting, IsoAndAsmeDifferOnlyInFinishBarsWeldLinesAndTheirWords) {
+  SceneView view = view_at(0, 0);
+  view.annotations = {note("weld", "6", {0, 0}, {{4, -10}}), note("weld", "6", {0, 0}, {{6, -10}})};
+  SheetPlot iso = blank(), asme = blank();
+  plot_annotations(iso, view, false);
+  plot_annotations(asme, view, true);
+  ASSERT_EQ(iso.curves.size(), 2u * (1 + 1 + 1 + 2));
+  ASSERT_EQ(asme.curves.size(), 2u * (1 + 1 + 2));
+  EXPECT_EQ(iso.curves[1].pen, plot::pens::annotation_dashed);
+  expect_segment(iso.curves[2], {0, 0}, {4, -10}, "left of the middle: from the anchor");
+  expect_segment(iso.curves[7], {10, 0}, {6, -10}, "right of the middle: from the far end");
+  EXPECT_NEAR(iso.texts[0].y, 0.8, 1e-12);
+  EXPECT_NEAR(asme.texts[0].y, -4.0, 1e-12);
+}
+
+TEST(SheetPlotting, TablesAreRuledGridsWithTheirHeadingOnTopOrBelow) {
+  SceneTable table;
+  table.x = 10;
+  table.y = 100;
+  table.grows_up = false;
+  table.row_height = 0;  // 8 mm rows
+  table.columns = {SceneTableColumn{"item", "ITEM", 15}, SceneTableColumn{"name", "NAME", 40}};
+  table.rows = {SceneTableRow{{"1", "Frame"}, 0}, SceneTableRow{{"2", "Bolt"}, 2}};
+  SheetPlot plot = blank();
+  plot_table(plot, table);
+  ASSERT_EQ(plot.curves.size(), 4u + 2u + 1u);
+  expect_segment(plot.curves[0], {10, 84}, {65, 84});
+  expect_segment(plot.curves[1], {65, 84}, {65, 108});
+  EXPECT_EQ(plot.curves[4].pen, plot::pens::thick_table);
+  expect_segment(plot.curves[4], {10, 100}, {65, 100});
+  EXPECT_EQ(plot.curves[5].pen, plot::pens::thin_table);
+  expect_segment(plot.curves[5], {10, 92}, {65, 92});
+  expect_segment(plot.curves[6], {25, 84}, {25, 108});
+  ASSERT_EQ(plot.texts.size(), 6u);
+  EXPECT_EQ(plot.texts[0], (PlotText{plot::TextStyle::heading, 0, 11.5, 102.8, 0, 0, "ITEM"}));
+  EXPECT_EQ(plot.texts[5], (PlotText{plot::TextStyle::cell, 0, 25 + 1.5 + 6, 84 + 2.8, 0, 0, "Bolt"}));
+  EXPECT_EQ(plot.counters.tables, 1u);
+
+  table.grows_up = true;
+  table.dangling = true;
+  SheetPlot up = blank();
+  plot_table(up, table);
+  expect_segment(up.curves[0], {10, 100}, {65, 100});
+  expect_segment(up.curves[4], {10, 108}, {65, 108});
+  EXPECT_NEAR(up.texts[1].y, 108 + 2.8, 1e-12);
+  for (const PlotCurve& curve : up.curves) EXPECT_EQ(curve.highlight, 1);
+
+  SceneTitleBlock block;
+  block.x = 0;
+  block.y = 0;
+  block.cells = {SceneTitleCell{"TITLE", "Bracket", 0, 0, 50, 10}, SceneTitleCell{"", "", 50, 0, 50, 10}};
+  SheetPlot title = blank();
+  plot_title_block(title, block);
+  EXPECT_EQ(title.curves.size(), 4u + 8u);
+  ASSERT_EQ(title.texts.size(), 3u);
+  EXPECT_NEAR(title.texts[0].y, 6.4, 1e-12);
+  EXPECT_NEAR(title.texts[1].y, 2.0, 1e-12);
+  EXPECT_EQ(title.texts[2].text, "");
+  EXPECT_EQ(title.counters.title_blocks, 1u);
+}
+
+SceneGdt position_frame() {
+  SceneGdt frame;
+  frame.characteristic = "position";
+  frame.tolerance = 0.05;
+  frame.diameter = true;
+  frame.modifier = "mmc";
+  frame.datums = {SceneDatumRef{"A", "none", false}, SceneDatumRef{"B", "mmc", true}};
+  frame.x = 10;
+  frame.y = 20;
+  return frame;
+}
+
+TEST(SheetPlotting, ToleranceFramesAreBoxesWithDrawnSymbolsAndCircledModifiers) {
+  EXPECT_EQ(gdt_cell_widths(gdt_cells(position_frame())), (std::vector<double>{6.4, 1.984 * 6 + 2, 6.4, 6.4}));
+  SceneView view = view_at(0, 0);
+  SceneGdt frame = position_frame();
+  frame.points = {{50, 23.2}, {kNaN, 0}, {26.552, 0}};
+  SceneGdt lost = position_frame();
+  lost.x = kNaN;
+  view.gdt = {frame, lost};
+  SheetPlot plot = blank();
+  plot_gdt_symbols(plot, view);
+  EXPECT_EQ(plot.counters.gdt, 1u);
+  expect_segment(plot.curves[0], {10, 20}, {10 + 33.104, 20}, "the outline");
+  // The position sign: a circle and two lines inside the 4.48 mm square.
+  EXPECT_EQ(plot.curves[4].curve.kind, CurveGeometryKind::circle);
+  EXPECT_NEAR(plot.curves[4].curve.center.x, 10 + 0.96 + 2.24, 1e-12);
+  ASSERT_GE(plot.texts.size(), 4u);
+  EXPECT_NEAR(plot.texts[0].x, 16.4 + 0.008, 1e-9);
+  EXPECT_EQ(plot.texts[0].text, "\u23000.05");
+  EXPECT_EQ(plot.texts[1], (PlotText{plot::TextStyle::small, 0, 16.4 + 11.912, 23.2, 1, 1, "M"}));
+  EXPECT_EQ(plot.texts[2].highlight, 0);
+  EXPECT_EQ(plot.texts[3].text, "B");
+  EXPECT_EQ(plot.texts[3].highlight, 1);  // no datum symbol carries B: amber in its own box
+  // Leaders: the first from the right edge, the last (under the middle) from the right too.
+  const std::size_t n = plot.curves.size();
+  expect_segment(plot.curves[n - 6], {43.104, 23.2}, {50, 23.2});
+  expect_segment(plot.curves[n - 3], {43.104, 23.2}, {26.552, 0});
+
+  SceneGdt datum;
+  datum.kind = "datum";
+  datum.label = "A";
+  datum.x = 0;
+  datum.y = 0;
+  datum.points = {{3.2, -10}, {3.2, 0}};
+  view.gdt = {datum};
+  SheetPlot symbol = blank();
+  plot_gdt_symbols(symbol, view);
+  ASSERT_EQ(symbol.curves.size(), 4u + 4u);  // the box, then one leader and its triangle
+  expect_segment(symbol.curves[4], {3.2, 0}, {3.2, -7.3});
+  expect_segment(symbol.curves[5], {4.7, -10}, {1.7, -10});
+  EXPECT_EQ(symbol.texts[0].text, "A");
+}
+
+TEST(SheetPlotting, AnUnknownCharacteristicKeepsItsBoxEmpty) {
+  EXPECT_TRUE(draw_characteristic("wobble", {0, 0}, 4.48, false).empty());
+  const std::vector<PlotCurve> runout = draw_characteristic("total_runout", {0, 0}, 4.48, true);
+  ASSERT_EQ(runout.size(), 1u + 3u + 3u);
+  for (const PlotCurve& curve : runout) EXPECT_EQ(curve.highlight, 1);
+  const std::vector<PlotCurve> profile = draw_characteristic("profile_surface", {0, 0}, 1.0, false);
+  ASSERT_EQ(profile.size(), 2u);
+  EXPECT_EQ(profile[0].curve.kind, CurveGeometryKind::arc);
+  EXPECT_EQ(profile[0].curve.end_angle, kPi);
+}
+
+}  // namespace sheet_plotting_test
+}  // namespace kelvo::drawing
