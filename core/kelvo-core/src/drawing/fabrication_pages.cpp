@@ -4,9 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "drawing/sheet_plotting.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/view_frames.hpp"
 #include "drawing/view_geometry.hpp"
+#include "plot/pdf_writer.hpp"
 
 namespace kelvo::drawing {
 
@@ -107,6 +109,18 @@ double nice_scale(double x) {
   if (m >= 5.0) return 5.0 * p;
   if (m >= 2.0) return 2.0 * p;
   return p;
+}
+
+std::string fabrication_pdf(const std::vector<FabricationSheet>& sheets, Reason& reason) {
+  std::vector<plot::SheetPlot> plots;
+  plots.reserve(sheets.size());
+  for (const FabricationSheet& sheet : sheets) {
+    plot::SheetPlot plot = plot_sheet(sheet.scene);
+    plot.curves.insert(plot.curves.end(), sheet.strokes.begin(), sheet.strokes.end());
+    plot.texts.insert(plot.texts.end(), sheet.texts.begin(), sheet.texts.end());
+    plots.push_back(std::move(plot));
+  }
+  return plot::drawing_sheets_pdf(plots, reason, sheet_spline_polyline);
 }
 
 QuotePicture quote_picture(std::string name, std::vector<kernel::Curve2d> lines,

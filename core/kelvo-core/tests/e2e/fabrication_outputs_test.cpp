@@ -307,5 +307,103 @@ TEST_F(FabricationOutputs, TheDesktopsProgramsForAKindOfFile) {
   EXPECT_EQ(error_of("query.open_with", json::object())["code"], "SCHEMA_VALIDATION_FAILED");
 }
 
+// What a program of this computer prints for the file, or its exit code when it failed.
+std::string run_reader(const std::string& program, std::vector<std::string> arguments, const fs::path& scratch) {
+  std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + scratch.string(), "LC_ALL=C.UTF-8"};
+  std::vector<char*> env;
+  for (std::string& text : texts) env.push_back(text.data());
+  env.push_back(nullptr);
+  const fs::path out = scratch / "reader.out";
+  const pid_t pid = spawn(program, arguments, env.data(), out, scratch / "reader.err");
+  EXPECT_GT(pid, 0);
+  const std::optional<int> code = wait_exit(pid, std::chrono::minutes(2));
+  EXPECT_EQ(code, 0) << program << ": " << test::read_text(scratch / "reader.err");
+  return test::read_text(out);
+}
+
+// pdftotext's words of the file, every run of blanks and line ends one space.
+std::string pdf_words(const fs::path& pdf, const fs::path& scratch) {
+  const std::string text = run_reader("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, scratch);
+  std::string words;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+    if (blank && (words.empty() || words.back() == ' ')) continue;
+    words += blank ? ' ' : c;
+  }
+  return words;
+}
+
+TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
+  start_core();
+  ok("doc.new");
+  ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  ok("body.to_mesh", {{"body", "bd:1"}});
+
+  const json preview = unchanged_result("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"preview", true}});
+  EXPECT_EQ(preview["process"], "print");
+  EXPECT_EQ(preview["views"], json::array({"Isometric", "Front", "Top", "Right"}));
+  EXPECT_EQ(preview["estimate"], result_of("query.print_estimate", {{"bodyId", "bd:1"}}));
+  EXPECT_EQ(preview["mass"]["material"], nullptr);
+  EXPECT_NEAR(preview["mass"]["volume"].get<double>(), 1000.0, 1e-6);
+  EXPECT_EQ(preview["mass"]["mass"], nullptr);
+  EXPECT_EQ(preview["title"], name_of("bd:1"));
+  EXPECT_EQ(preview["date"].get<std::string>().size(), 10u);
+  EXPECT_GT(preview["bytes"].get<std::uint64_t>(), 0u);
+  EXPECT_FALSE(preview.contains("path"));
+  EXPECT_TRUE(fs::is_empty(files.path()));
+
+  const std::string path = out("quote.pdf");
+  const json written = unchanged_result("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", path},
+                                                         {"title", "Job 7"}});
+  EXPECT_EQ(written["path"], path);
+  const std::string bytes = test::read_text(path);
+  EXPECT_TRUE(bytes.starts_with("%PDF-1.4"));
+  EXPECT_EQ(bytes.size(), written["bytes"].get<std::size_t>());
+  run_reader("/usr/bin/qpdf", {"--check", path}, files.path());
+  const std::string words = pdf_words(path, files.path());
+  for (const char* expected : {"No rates given", "Not counted: travel, retraction, layer changes, supports, brim or skirt.",
+                               "An estimate from the model, not a shop's plan. No margin or tax is added.", "Job 7",
+                               "3D print (filament)", "Isometric 2:1", "Right 2:1", "Needs a material (doc.set_material)"}) {
+    EXPECT_NE(words.find(expected), std::string::npos) << expected << " in " << words;
+  }
+
+  // A scan has no edges to draw: no pictures, every figure still printed.
+  const json scan = ok("export.quote", {{"bodyId", "bd:2"}, {"print", json::object()}, {"path", out("scan.pdf")}})["result"];
+  EXPECT_EQ(scan["views"], json::array());
+  EXPECT_NE(pdf_words(out("scan.pdf"), files.path())
+                .find("No pictures: bd:2 is a mesh body (a scan), which has no edges to draw."),
+            std::string::npos);
+
+  const json flat_refusal = error_of("query.flat_pattern", {{"bodyId", "bd:1"}});
+  const json as_sheet = error_of("export.quote", {{"bodyId", "bd:1"}, {"sheetMetal", json::object()}, {"preview", true}});
+  EXPECT_EQ(as_sheet, flat_refusal) << "the read's refusal, unchanged";
+  expect_refusals(
+      "export.quote",
+      {{"both processes", {{"bodyId", "bd:1"}, {"print", json::object()}, {"sheetMetal", json::object()}, {"preview", true}},
+        "INVALID_ARGUMENT", "quote_refusal.print_or_sheet_metal", {{"both", "yes"}}, json::array({"bd:1"})},
+       {"neither process", {{"bodyId", "bd:1"}, {"preview", true}}, "INVALID_ARGUMENT",
+        "quote_refusal.print_or_sheet_metal", {{"both", "no"}}},
+       {"an unknown body", {{"bodyId", "bd:9"}, {"print", json::object()}, {"preview", true}}, "UNKNOWN_ENTITY",
+        "entity.unknown_body", {{"id", "bd:9"}}},
+       {"a path beside preview", {{"bodyId", "bd:1"}, {"print", json::object()}, {"preview", true}, {"path", path}},
+        "INVALID_ARGUMENT", "path_argument.path_beside_preview"},
+       {"open beside preview", {{"bodyId", "bd:1"}, {"print", json::object()}, {"preview", true}, {"open", true}},
+        "INVALID_ARGUMENT", "path_argument.open_beside_preview"},
+       {"open on a file no reader opens", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", out("q.txt")}, {"open", true}},
+        "INVALID_ARGUMENT", "path_argument.open_unopenable"}});
+  const json both = error_of("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"sheetMetal", json::object()},
+                                              {"preview", true}});
+  EXPECT_EQ(both["message"], "export.quote was given both print and sheetMetal, and a part is quoted one way.");
+  EXPECT_EQ(both["hint"], "Send print: {} (with any of query.print_estimate's settings and rates) for a 3D print, or "
+                          "sheetMetal: {} (with query.flat_pattern's rates) for a folded part - exactly one.");
+
+  // A target that cannot be replaced gets the packet beside it.
+  fs::create_directories(out("locked.pdf"));
+  const json beside = ok("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", out("locked.pdf")}})["result"];
+  EXPECT_NE(beside["path"], out("locked.pdf"));
+  EXPECT_TRUE(beside.contains("message"));
+  EXPECT_TRUE(test::read_text(beside["path"].get<std::string>()).starts_with("%PDF-1.4"));
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

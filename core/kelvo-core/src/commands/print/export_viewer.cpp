@@ -1,8 +1,6 @@
 // export.viewer: the model as one self-contained web page that turns it in any browser. Every
 // triangle and edge on the page is what query.tessellate and query.edges answer, read through the
 // registry, so the page draws each body exactly as the window does.
-#include "base/build_info.hpp"
-#include "base/files.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -11,8 +9,7 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "document_frame/file_arguments.hpp"
-#include "document_frame/file_refusals.hpp"
-#include "document_frame/path_arguments.hpp"
+#include "fabrication_output.hpp"
 #include "modelling/body_list.hpp"
 #include "plot/web_viewer_page.hpp"
 
@@ -61,19 +58,8 @@ Outcome export_viewer_handler(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   const doc::Document& document = *slot.document;
 
-  const bool preview = fields.preview.read(args);
-  if (auto refused = check_path_or_preview(args, preview, "html")) return std::move(*refused);
-  const json* open_given = fields.open.find(args);
-  const bool open = open_given && open_given->is_boolean() && open_given->get<bool>();
-  if (auto refused = refuse_open_with_preview(open, preview)) return std::move(*refused);
-  const std::string path = fields.path.find(args).value_or("");
-  if (!preview) {
-    if (auto refused = refuse_bad_path(path, "html")) return std::move(*refused);
-    if (open) {
-      if (auto refused = check_openable_path(path, {"html", "htm"})) return std::move(*refused);
-    }
-    if (auto refused = refuse_missing_output_folder(path, "export")) return std::move(*refused);
-  }
+  OutputRequest request;
+  if (auto refused = read_output_request(args, "html", {"html", "htm"}, request)) return std::move(*refused);
 
   ResolvedBodies taken = resolve_body_ids(fields.bodies.find(args), document);
   if (taken.refusal) return std::move(*taken.refusal);
@@ -128,20 +114,11 @@ Outcome export_viewer_handler(Context& context) {
                  {"triangles", triangles},
                  {"edges", segments},
                  {"bytes", page.size()}};
-  if (preview) {
+  if (request.preview) {
     result["preview"] = true;
     return Outcome::success(std::move(result));
   }
-  files::AtomicWriteOptions options;
-  options.attempts = 6;
-  options.first_retry_delay_ms = 20;
-  options.rescue = true;
-  const files::AtomicWriteResult written = files::atomic_write(path, page, options);
-  if (written.status == files::AtomicWriteResult::failed) return write_failure_refusal(written, "browser", "export");
-  result["path"] = path_to_utf8(written.path);
-  if (!written.message.empty()) result["message"] = written.message;
-  report_open_result(result, open, written.path);
-  return Outcome::success(std::move(result));
+  return write_output(request, page, std::move(result), "browser");
 }
 
 }  // namespace export_viewer_detail

@@ -24,8 +24,12 @@ namespace kelvo::bus {
 
 KELVO_PRINT_COMMANDS(KELVO_DECLARE_COMMAND)
 
+void register_quote_command(Registry& registry);
+
 void register_print_commands(Registry& registry) {
   for (CommandDef (*define)() : {KELVO_PRINT_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+  // The quote copies the schemas of the print estimate and the flat pattern, so it comes after both.
+  register_quote_command(registry);
 }
 
 }  // namespace kelvo::bus

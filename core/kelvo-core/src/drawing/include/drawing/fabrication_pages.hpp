@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drawing/sheet_scene.hpp"
+#include "kelvo/reason.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kernel/solid.hpp"
 #include "plot/sheet_plot.hpp"
@@ -25,6 +26,10 @@ struct FabricationSheet {
   std::vector<plot::PlotCurve> strokes;  // sheet millimetres, drawn after the plotted sheet's own
   std::vector<plot::PlotText> texts;
 };
+
+// The sheets plotted, with their strokes and texts over them, as one PDF, a page each in order; empty
+// bytes with `reason` set when the writer refuses a page.
+std::string fabrication_pdf(const std::vector<FabricationSheet>& sheets, Reason& reason);
 
 // ---- Quote packet ----------------------------------------------------------------------------
 
