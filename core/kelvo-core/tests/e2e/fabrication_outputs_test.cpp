@@ -405,5 +405,90 @@ TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
   EXPECT_TRUE(test::read_text(beside["path"].get<std::string>()).starts_with("%PDF-1.4"));
 }
 
+TEST_F(FabricationOutputs, ABookletRebuildsEveryStepAndTouchesNothing) {
+  start_core();
+  ok("doc.new");
+  ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  const std::size_t steps_before = history_steps();
+
+  const json one = unchanged_result("export.build_instructions", {{"preview", true}});
+  EXPECT_EQ(one["pages"], 2);
+  ASSERT_EQ(one["steps"].size(), 1u);
+  EXPECT_EQ(one["steps"][0]["step"], 1);
+  EXPECT_EQ(one["steps"][0]["madeFaces"], 6);
+  EXPECT_EQ(one["steps"][0]["bodies"], json::array({"bd:1"}));
+  EXPECT_EQ(one["steps"][0]["command"], "body.box");
+  EXPECT_EQ(one["skipped"], json::array());
+  EXPECT_EQ(one["direction"], "isometric");
+  EXPECT_EQ(one["exploded"], nullptr);
+  EXPECT_EQ(one["undrawn"], json::array());
+  EXPECT_EQ(one["parts"], json::array({{{"item", 1}, {"bodyId", "bd:1"}, {"name", name_of("bd:1")}, {"material", nullptr}}}));
+  EXPECT_FALSE(one.contains("path"));
+
+  const std::string path = out("steps.pdf");
+  const json written = unchanged_result("export.build_instructions", {{"path", path}, {"title", "Lid"}});
+  EXPECT_EQ(test::read_text(path).size(), written["bytes"].get<std::size_t>());
+  run_reader("/usr/bin/qpdf", {"--check", path}, files.path());
+  const std::string words = pdf_words(path, files.path());
+  const std::string heading = "Step 1 of 1: " + one["steps"][0]["title"].get<std::string>();
+  for (const std::string& expected : {std::string("1 step follow, one a page. What each step makes is drawn in amber."),
+                                      heading, std::string("BUILD INSTRUCTIONS"), std::string("Lid"),
+                                      std::string("Amber: what this step makes. " + one["scale"].get<std::string>())}) {
+    EXPECT_NE(words.find(expected), std::string::npos) << expected << " in " << words;
+  }
+
+  // A move makes no face of its own: listed as skipped, and no page of its own.
+  ok("feature.move", {{"bodies", {"bd:1"}}, {"type", "translate"}, {"delta", xyz(5, 0, 0)}});
+  const json moved = unchanged_result("export.build_instructions", {{"preview", true}});
+  EXPECT_EQ(moved["pages"], 2);
+  ASSERT_EQ(moved["skipped"].size(), 1u);
+  EXPECT_EQ(moved["skipped"][0]["command"], "feature.move");
+  EXPECT_EQ(moved["skipped"][0]["reason"], "It made no face of its own, so its page would show nothing new.");
+
+  // A second body, pulled apart by a state; a hidden body and a scan.
+  ok("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}});
+  ok("assembly.create_explode_state", {{"name", "Apart"}, {"bodies", {"bd:2"}}, {"offset", xyz(0, 0, 30)}});
+  ok("body.to_mesh", {{"body", "bd:2"}});
+  ok("body.box", {{"width", 3}, {"depth", 3}, {"height", 3}});
+  ok("doc.set_visible", {{"entities", {"bd:4"}}, {"visible", false}});
+  const std::size_t steps_now = history_steps();
+  const json apart = unchanged_result("export.build_instructions", {{"preview", true}, {"explode", "ex:1"}});
+  ASSERT_TRUE(apart["exploded"].is_object()) << apart;
+  EXPECT_EQ(apart["exploded"]["explodeState"], "ex:1");
+  EXPECT_EQ(apart["exploded"]["name"], "Apart");
+  EXPECT_EQ(apart["exploded"]["page"], apart["pages"]);
+  EXPECT_EQ(apart["pages"], 1 + apart["steps"].size() + 1);
+  EXPECT_EQ(apart["undrawn"], json::array({"bd:3"}));
+  json listed = json::array();
+  for (const json& part : apart["parts"]) listed.push_back(part["bodyId"]);
+  EXPECT_EQ(listed, json::array({"bd:1", "bd:2", "bd:3"}));
+  for (const json& step : apart["steps"]) EXPECT_EQ(step["step"].get<std::size_t>() <= 3, true);
+  EXPECT_EQ(history_steps(), steps_now);
+  EXPECT_GE(steps_now, steps_before);
+
+  expect_refusals("export.build_instructions",
+                  {{"an explode state id that is none", {{"preview", true}, {"explode", "x"}}, "INVALID_ARGUMENT",
+                    "render.explode_state_id", {{"state", "x"}}},
+                   {"an explode state that is not there", {{"preview", true}, {"explode", "ex:9"}}, "UNKNOWN_ENTITY"},
+                   {"a path beside preview", {{"preview", true}, {"path", path}}, "INVALID_ARGUMENT",
+                    "path_argument.path_beside_preview"},
+                   {"neither path nor preview", json::object(), "INVALID_ARGUMENT", "path_argument.path_required"},
+                   {"a direction that is none", {{"preview", true}, {"direction", "up"}}, "SCHEMA_VALIDATION_FAILED"}});
+}
+
+TEST_F(FabricationOutputs, ABookletRefusesTimelinesItCannotShow) {
+  start_core();
+  ok("doc.new");
+  ok("param.create", {{"name", "width"}, {"expression", "10"}});
+  expect_refusals("export.build_instructions",
+                  {{"nothing made a face", {{"preview", true}}, "INVALID_ARGUMENT",
+                    "build_instructions_refusal.model_step_made_face"}});
+  for (int i = 0; i < 101; ++i) ok("body.box", {{"width", 1 + i}, {"depth", 1}, {"height", 1}});
+  // Refused from the count alone: no step is rebuilt.
+  expect_refusals("export.build_instructions",
+                  {{"101 steps", {{"preview", true}}, "INVALID_ARGUMENT", "build_instructions.too_many_steps",
+                    {{"steps", 101}, {"most", 100}}}});
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -18,7 +18,8 @@
   command(query_printer_reachable)    \
   command(query_printer_status)       \
   command(export_viewer)              \
-  command(query_open_with)
+  command(query_open_with)            \
+  command(export_build_instructions)
 
 namespace kelvo::bus {
 
