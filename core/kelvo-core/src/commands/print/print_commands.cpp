@@ -16,21 +16,14 @@
   command(core_set_printer)           \
   command(core_delete_printer)        \
   command(query_printer_reachable)    \
-  command(query_printer_status)       \
-  command(export_viewer)              \
-  command(query_open_with)            \
-  command(export_build_instructions)
+  command(query_printer_status)
 
 namespace kelvo::bus {
 
 KELVO_PRINT_COMMANDS(KELVO_DECLARE_COMMAND)
 
-void register_quote_command(Registry& registry);
-
 void register_print_commands(Registry& registry) {
   for (CommandDef (*define)() : {KELVO_PRINT_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
-  // The quote copies the schemas of the print estimate and the flat pattern, so it comes after both.
-  register_quote_command(registry);
 }
 
 }  // namespace kelvo::bus

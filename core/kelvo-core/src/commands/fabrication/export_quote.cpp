@@ -17,7 +17,7 @@
 #include "fabrication_output.hpp"
 #include "modelling/curve_vocabulary.hpp"
 #include "print/fabrication_texts.hpp"
-#include "print_commands.hpp"
+#include "fabrication_commands.hpp"
 
 namespace kelvo::bus {
 namespace export_quote_detail {
