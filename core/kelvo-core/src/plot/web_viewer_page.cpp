@@ -13,22 +13,57 @@ void append_le32(std::string& bytes, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFFu));
 }
 
-// The payload as the script element may hold it. Escaping only "</" is not enough: a text holding
-// "<!--<script>" puts the HTML parser into its double-escaped state, where the element's own
-// closing tag no longer closes it. With no "<" left at all, nothing inside can be markup.
-std::string payload_text(const json& payload) {
-  const std::string compact = payload.dump(-1, ' ', true, json::error_handler_t::replace);
-  std::string out;
-  out.reserve(compact.size() + compact.size() / 64);
-  for (char c : compact) {
-    if (c == '<') {
-      out += "\\u003c";
-    } else {
-      out += c;
-    }
+bool is_base64_text(const std::string& text) {
+  for (const char c : text) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter && c != '+' && c != '/' && c != '=') return false;
   }
-  return out;
+  return true;
 }
+
+// One value's compact JSON, every character outside ASCII escaped, invalid UTF-8 replaced, and
+// every "<" written \u003c. Escaping only "</" is not enough: a text holding "<!--<script>" puts
+// the HTML parser into its double-escaped state, where the element's own closing tag no longer
+// closes it; with no "<" left at all, nothing inside can be markup. The page's arrays travel as
+// long base64 texts, which need no escaping and are copied as they are: the bytes are those of the
+// general dump, found in a fraction of its time.
+void append_payload(std::string& out, const json& value) {
+  const auto append_escaped = [&out](const json& scalar) {
+    for (const char c : scalar.dump(-1, ' ', true, json::error_handler_t::replace)) {
+      if (c == '<') {
+        out += "\\u003c";
+      } else {
+        out += c;
+      }
+    }
+  };
+  if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : value.items()) {
+      if (!first) out += ',';
+      first = false;
+      append_escaped(json(key));
+      out += ':';
+      append_payload(out, member);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out += ',';
+      append_payload(out, value[i]);
+    }
+    out += ']';
+  } else if (value.is_string() && is_base64_text(value.get_ref<const std::string&>())) {
+    out += '"';
+    out += value.get_ref<const std::string&>();
+    out += '"';
+  } else {
+    append_escaped(value);
+  }
+}
+
 
 }  // namespace
 
@@ -50,13 +85,13 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string float32_base64(const std::vector<double>& numbers) {
-  std::string bytes;
-  bytes.reserve(numbers.size() * 4);
+  std::string bytes(numbers.size() * 4, '\0');
+  char* at = bytes.data();
   for (double number : numbers) {
     const auto narrowed = static_cast<float>(number);
     std::uint32_t bits = 0;
     std::memcpy(&bits, &narrowed, sizeof bits);
-    append_le32(bytes, bits);
+    for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<char>((bits >> shift) & 0xFFu);
   }
   return base64_encode(bytes);
 }
@@ -140,12 +175,21 @@ bool replace_token_exactly(std::string& text, std::string_view token, std::strin
 std::string web_viewer_page(std::string_view title, const json& payload) {
   std::string page = web_viewer_template();
   const std::string escaped_title = html_escape(title);
-  if (!replace_token_exactly(page, web_viewer_title_token, escaped_title, 2) ||
-      !replace_token_exactly(page, web_viewer_model_token, payload_text(payload), 1)) {
+  const std::size_t model = page.find(web_viewer_model_token);
+  const bool one_model = model != std::string::npos && page.find(web_viewer_model_token, model + 1) == std::string::npos;
+  if (!one_model || !replace_token_exactly(page, web_viewer_title_token, escaped_title, 2)) {
     throw std::logic_error(
         "The web viewer template does not hold its tokens as check:web-viewer promises - regenerate it.");
   }
-  return page;
+  // The payload is written straight into its place: it is most of the page, so it is not built
+  // apart and copied in.
+  const std::size_t at = page.find(web_viewer_model_token);
+  std::string filled;
+  filled.reserve(page.size() + 64);
+  filled.append(page, 0, at);
+  append_payload(filled, payload);
+  filled.append(page, at + web_viewer_model_token.size(), std::string::npos);
+  return filled;
 }
 
 }  // namespace kelvo::plot

@@ -86,6 +86,23 @@ TEST(WebViewerPage, NonAsciiIsEscapedInThePayloadAndKeptInTheTitle) {
   EXPECT_EQ(json::parse(broken)["name"], "a\xEF\xBF\xBD");
 }
 
+TEST(WebViewerPage, ThePayloadIsTheCompactDumpWithNoAngleBracket) {
+  const json payload = {{"format", "kelvo-viewer"},
+                        {"version", 1},
+                        {"title", "<a>{b} \xC3\xBC"},
+                        {"bodies",
+                         {{{"id", "bd:1"},
+                           {"name", "x</script>\t\"q\""},
+                           {"visible", false},
+                           {"positions", float32_base64({1.0, -2.5, 1e30})},
+                           {"indices", ""},
+                           {"color", {0.66, 0.5, 1}}}}},
+                        {"none", nullptr}};
+  std::string expected;
+  for (char c : payload.dump(-1, ' ', true)) expected += c == '<' ? std::string("\\u003c") : std::string(1, c);
+  EXPECT_EQ(model_element_text(web_viewer_page("t", payload)), expected);
+}
+
 TEST(WebViewerPage, ReplacesTokensOnlyInTheCountExpected) {
   std::string text = "a{{T}}b{{T}}";
   EXPECT_FALSE(replace_token_exactly(text, "{{T}}", "x", 1));

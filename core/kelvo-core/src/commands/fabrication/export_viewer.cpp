@@ -89,13 +89,15 @@ Outcome export_viewer_handler(Context& context) {
     triangles += indices.size() / 3;
     segments += edges.size() / 6;
     body_ids.push_back(body->id);
-    json entry = {{"id", body->id},
-                  {"name", body->name.empty() ? body->id : body->name},
-                  {"visible", body->visible},
-                  {"positions", plot::float32_base64(positions)},
-                  {"normals", plot::float32_base64(normals)},
-                  {"indices", plot::uint32_base64(indices)},
-                  {"edges", plot::float32_base64(edges)}};
+    // Assigned member by member: a braced list would copy each text, and these are most of the page.
+    json entry = json::object();
+    entry["id"] = body->id;
+    entry["name"] = body->name.empty() ? body->id : body->name;
+    entry["visible"] = body->visible;
+    entry["positions"] = plot::float32_base64(positions);
+    entry["normals"] = plot::float32_base64(normals);
+    entry["indices"] = plot::uint32_base64(indices);
+    entry["edges"] = plot::float32_base64(edges);
     if (json colour = body_display_color(*body); !colour.is_null()) entry["color"] = std::move(colour);
     entries.push_back(std::move(entry));
   }
@@ -105,8 +107,8 @@ Outcome export_viewer_handler(Context& context) {
   const std::string title = given_title && given_title->is_string() ? given_title->get<std::string>()
                             : document.name().empty()               ? std::string("Untitled")
                                                                     : document.name();
-  const json payload = {{"format", "kelvo-viewer"}, {"version", 1},      {"units", "mm"},
-                        {"upAxis", "Z"},            {"title", title},    {"bodies", std::move(entries)}};
+  json payload = {{"format", "kelvo-viewer"}, {"version", 1}, {"units", "mm"}, {"upAxis", "Z"}, {"title", title}};
+  payload["bodies"] = std::move(entries);
   const std::string page = plot::web_viewer_page(title, payload);
 
   json result = {{"bodyIds", std::move(body_ids)},
