@@ -82,6 +82,25 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Debian's headless Chromium on the page, software-rendered; its log goes to `log`.
+void run_chromium(const std::string& page, std::vector<std::string> arguments, const fs::path& scratch,
+                  const fs::path& out, const fs::path& log) {
+  std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + scratch.string(), "LC_ALL=C.UTF-8"};
+  std::vector<char*> env;
+  for (std::string& text : texts) env.push_back(text.data());
+  env.push_back(nullptr);
+  std::vector<std::string> all{"--headless=new", "--no-sandbox", "--disable-gpu", "--use-angle=swiftshader",
+                               "--enable-unsafe-swiftshader", "--no-first-run",
+                               "--user-data-dir=" + (scratch / "profile").string(), "--window-size=800,600",
+                               "--force-device-scale-factor=1", "--virtual-time-budget=5000", "--enable-logging=stderr",
+                               "--v=0"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  all.push_back("file://" + page);
+  const pid_t pid = spawn("/usr/bin/chromium", all, env.data(), out, log);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(wait_exit(pid, std::chrono::minutes(3)), 0) << test::read_text(log);
+}
+
 TEST_F(FabricationOutputs, TheViewerPageCarriesWhatTheQueriesAnswer) {
   start_core();
   ok("doc.new");
@@ -167,6 +186,14 @@ TEST_F(FabricationOutputs, TheViewerTakesTheBodiesItIsGivenAndRefusesWhatItCanno
   EXPECT_EQ(payload["bodies"][0]["visible"], false);
   EXPECT_FALSE(payload["bodies"][0].contains("color"));
   EXPECT_EQ(payload["bodies"][1]["color"], json::array({1, 0.5, 0}));
+  // In a browser: two bodies, one hidden, so the Bodies button shows, and the list ticks the shown one.
+  const fs::path dom = files.path() / "two.dom";
+  run_chromium(out("two.html"), {"--dump-dom"}, files.path(), dom, files.path() / "dom.log");
+  const std::string tree = test::read_text(dom);
+  EXPECT_NE(tree.find("<button id=\"list\" type=\"button\" aria-pressed=\"false\">Bodies</button>"), std::string::npos)
+      << tree;
+  EXPECT_EQ(count_of(tree, "<input type=\"checkbox\">"), 2u) << "the checked state is a property, not markup";
+  EXPECT_NE(tree.find("<span>" + name_of("bd:2") + "</span>"), std::string::npos);
 
   const std::string missing_folder = out("none") + "/a.html";
   expect_refusals(
@@ -227,19 +254,7 @@ TEST_F(FabricationOutputs, AHeadlessBrowserDrawsTheBody) {
 
   const fs::path shot = files.path() / "shot.png";
   const fs::path log = files.path() / "chromium.log";
-  const fs::path profile = files.path() / "profile";
-  std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + files.path().string(), "LC_ALL=C.UTF-8"};
-  std::vector<char*> env;
-  for (std::string& text : texts) env.push_back(text.data());
-  env.push_back(nullptr);
-  const pid_t pid = spawn("/usr/bin/chromium",
-                          {"--headless=new", "--no-sandbox", "--disable-gpu", "--use-angle=swiftshader",
-                           "--enable-unsafe-swiftshader", "--no-first-run", "--user-data-dir=" + profile.string(),
-                           "--window-size=800,600", "--force-device-scale-factor=1", "--virtual-time-budget=5000",
-                           "--enable-logging=stderr", "--v=0", "--screenshot=" + shot.string(), "file://" + path},
-                          env.data(), files.path() / "chromium.out", log);
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(wait_exit(pid, std::chrono::minutes(3)), 0) << test::read_text(log);
+  run_chromium(path, {"--screenshot=" + shot.string()}, files.path(), files.path() / "chromium.out", log);
 
   // The page itself logs nothing: any console line it is the source of is a fault.
   std::istringstream lines(test::read_text(log));
