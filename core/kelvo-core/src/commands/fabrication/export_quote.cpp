@@ -120,7 +120,8 @@ json number_or_null(const json& value) { return value.is_number() ? value : json
 Outcome export_quote_handler(Context& context) {
   const json& args = context.args;
   const doc::Document& document = *context.document_slot().document;
-  const std::string body_id = args.value("bodyId", "");
+  const json& given_id = member(args, "bodyId");
+  const std::string body_id = given_id.is_string() ? given_id.get<std::string>() : std::string();
   const bool print = args.contains("print");
   if (print == args.contains("sheetMetal")) {
     return Outcome::failure(print_or_sheet_metal, {{"both", print ? "yes" : "no"}}, {body_id});
@@ -134,7 +135,7 @@ Outcome export_quote_handler(Context& context) {
   if (auto refused = read_output_request(args, "pdf", {"pdf"}, request)) return std::move(*refused);
 
   const RegisteredReader reader(*context.registry, context);
-  json first_arguments = args.value(print ? "print" : "sheetMetal", json::object());
+  json first_arguments = member(args, print ? "print" : "sheetMetal");
   if (!first_arguments.is_object()) first_arguments = json::object();
   first_arguments["bodyId"] = body_id;
   Outcome first = reader.read(print ? "query.print_estimate" : "query.flat_pattern", std::move(first_arguments),
