@@ -420,6 +420,29 @@ TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
   EXPECT_TRUE(test::read_text(beside["path"].get<std::string>()).starts_with("%PDF-1.4"));
 }
 
+TEST_F(FabricationOutputs, AFoldedPartIsQuotedWithItsFlatBlank) {
+  start_core();
+  ok("doc.new");
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", sketch},
+                     {"curves", {{{"type", "rectangle"}, {"start", xy(0, 0)}, {"end", xy(100, 50)}}}}});
+  const json rule = {{"thickness", 1.5}, {"bendRadius", 1.5}, {"kFactor", 0.42},
+                     {"relief", {{"type", "rectangular"}, {"width", 2}, {"depth", 4}}}};
+  const std::string body =
+      result_of("feature.base_flange", {{"profile", "pr:" + sketch.substr(3) + ".0"}, {"rule", rule}})["bodyId"];
+
+  const std::string path = out("folded.pdf");
+  const json quoted = unchanged_result("export.quote", {{"bodyId", body}, {"sheetMetal", json::object()}, {"path", path}});
+  EXPECT_EQ(quoted["process"], "sheetMetal");
+  EXPECT_EQ(quoted["views"], json::array({"Isometric", "Front", "Top", "Flat pattern"}));
+  EXPECT_EQ(quoted["estimate"], result_of("query.flat_pattern", {{"bodyId", body}}));
+  const std::string words = pdf_words(path, files.path());
+  for (const char* expected : {"Sheet metal", "Stock 1.50 mm sheet", "Blank 100.0 \u00d7 50.0 mm", "Bends 0",
+                               "Cost No rates given", "Not counted: material, finishing, hardware.", "Flat pattern 1:"}) {
+    EXPECT_NE(words.find(expected), std::string::npos) << expected << " in " << words;
+  }
+}
+
 TEST_F(FabricationOutputs, ABookletRebuildsEveryStepAndTouchesNothing) {
   start_core();
   ok("doc.new");
