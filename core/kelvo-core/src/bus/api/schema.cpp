@@ -16,6 +16,7 @@ constexpr MessageTemplate not_above{"schema_violation.not_above", "{path} must b
 constexpr MessageTemplate not_below{"schema_violation.not_below", "{path} must be < {bound}"};
 constexpr MessageTemplate too_few_items{"schema_violation.too_few_items", "{path} needs at least {count} item(s)"};
 constexpr MessageTemplate too_many_items{"schema_violation.too_many_items", "{path} allows at most {count} item(s)"};
+constexpr MessageTemplate unmatched_pattern{"schema_violation.pattern", "{path} must match {pattern}"};
 constexpr MessageTemplate required_member{"schema_violation.required", "{path} is required"};
 constexpr MessageTemplate unknown_argument{"schema_violation.unknown_argument",
                                            "{path} is not a known argument of this command"};
@@ -204,6 +205,14 @@ json omitted_message(std::uint64_t omitted) {
 }  // namespace schema_detail
 
 namespace schema {
+
+SchemaViolation pattern_violation(const std::string& path, const std::string& pattern) {
+  using namespace schema_detail;
+  json args = {{"path", path}, {"pattern", pattern}};
+  const std::string rendered = render_message(unmatched_pattern.text, args);
+  return SchemaViolation{path, rendered.substr(path.size() + 1), std::string(unmatched_pattern.id),
+                         std::string(unmatched_pattern.text), std::move(args)};
+}
 
 json with_defaults(json args, const json& schema) {
   json copy = std::move(args);

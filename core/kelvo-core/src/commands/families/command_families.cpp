@@ -37,6 +37,7 @@
   family(render)                       \
   family(analysis)                     \
   family(print)                        \
+  family(fabrication)                  \
   family(assembly)                     \
   family(drawing)                      \
   family(design_variants)

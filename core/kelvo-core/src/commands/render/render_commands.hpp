@@ -8,6 +8,7 @@
 
 #include "bus/command/outcome.hpp"
 #include "bus/command/render_router.hpp"
+#include "document_frame/view_states.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
@@ -21,10 +22,6 @@ const std::vector<std::string>& picture_view_names();
 // shaded, shaded_edges, wireframe, zebra, curvature.
 const std::vector<std::string>& display_styles();
 
-// Checks `explode` and `section` (explode first) against the slot's document and writes each named
-// state, resolved into what a provider draws it from, to its output; an absent argument leaves its
-// output alone. The refusal when an id is malformed or names no state of the document.
-std::optional<Outcome> resolve_view_states(const json& args, const DocumentSlot& slot, json& explode, json& section);
 
 // The picture the caller's document is asked for in: a named view, or else the shared camera as it
 // stands; the size; the document; the explode and section states. Writes `reply` with what the

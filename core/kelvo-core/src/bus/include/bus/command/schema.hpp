@@ -33,6 +33,9 @@ struct ViolationList {
 namespace schema {
 json with_defaults(json args, const json& schema);
 ViolationList validate(const json& value, const json& schema, const std::string& path = {});
+// The validator checks no "pattern": a command whose schema declares one and whose Part refuses
+// the text through schema validation checks it in its handler and reports it with this.
+SchemaViolation pattern_violation(const std::string& path, const std::string& pattern);
 }  // namespace schema
 
 Error schema_refusal(std::string_view command, const ViolationList& violations, const json& schema);

@@ -1,0 +1,225 @@
+// export.quote: one body's quote packet, a one-page A4 PDF. Every figure on it is the answer of a
+// read run through the registry (query.print_estimate or query.flat_pattern, and
+// query.mass_properties), so the packet never disagrees with those reads.
+#include <stdexcept>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/registered_read.hpp"
+#include "bus/command/refusals.hpp"
+#include "bus/command/registry.hpp"
+#include "document/body.hpp"
+#include "document/document.hpp"
+#include "document_frame/file_arguments.hpp"
+#include "drawing/fabrication_pages.hpp"
+#include "fabrication_output.hpp"
+#include "modelling/curve_vocabulary.hpp"
+#include "print/fabrication_texts.hpp"
+#include "fabrication_commands.hpp"
+
+namespace kelvo::bus {
+namespace export_quote_detail {
+
+constexpr Refusal print_or_sheet_metal{
+    ErrorCode::invalid_argument, "quote_refusal.print_or_sheet_metal",
+    "{both, select, yes {export.quote was given both print and sheetMetal, and a part is quoted one way.} other "
+    "{export.quote was given neither print nor sheetMetal, so it does not know how the part is made.}}",
+    "Send print: '{}' (with any of query.print_estimate''s settings and rates) for a 3D print, or sheetMetal: '{}' "
+    "(with query.flat_pattern''s rates) for a folded part - exactly one."};
+constexpr Refusal unwritten{ErrorCode::invalid_argument, "quote.unwritten", "Cannot write the quote for {body}: {reason}.",
+                            "Call query.print_estimate or query.flat_pattern on the same body to read the figures as "
+                            "numbers."};
+constexpr MessageTemplate read_not_registered_hint{"registry.read_not_registered.quote_hint",
+                                                   "This build cannot read what the packet prints."};
+
+constexpr const char* print_description =
+    "Quote it as a filament 3D print: exactly query.print_estimate's arguments without bodyId - the printer profile, "
+    "buildDirection and the rates (materialPerKg, machinePerHour, setupPerPart, currency). {} is the generic PLA "
+    "profile, unpriced. Give this or sheetMetal, not both.";
+constexpr const char* sheet_metal_description =
+    "Quote it as a folded sheet-metal part: exactly query.flat_pattern's arguments without bodyId - the rates "
+    "perBend, perCutMetre, setupPerPart and currency. {} is unpriced. The body must carry a sheet-metal rule. Give "
+    "this or print, not both.";
+
+// A read's schema as a nested argument: the body comes from the packet's own bodyId.
+json nested_read_schema(const CommandDef& read, const char* description) {
+  json schema = read.schema;
+  if (schema.contains("properties")) schema["properties"].erase("bodyId");
+  schema.erase("required");
+  schema["description"] = description;
+  return schema;
+}
+
+json quote_schema(const Registry& registry) {
+  const CommandDef* estimate = registry.find("query.print_estimate");
+  const CommandDef* flat_pattern = registry.find("query.flat_pattern");
+  if (!estimate || !flat_pattern) {
+    throw std::logic_error(
+        "export.quote copies query.print_estimate's and query.flat_pattern's schemas, so it is registered after both.");
+  }
+  json properties = {
+      {"bodyId",
+       {{"type", "string"},
+        {"description", "The body to quote, e.g. \"bd:1\". query.tree lists the bodies this document holds."}}},
+      {"title",
+       {{"type", "string"},
+        {"description", "What the packet is headed with - a job or customer name. Omitted, the body's own name."}}},
+      {"path",
+       {{"type", "string"},
+        {"description",
+         "Absolute path of the PDF to write, ending in .pdf. Required unless preview is true. The folder must exist. "
+         "If the file is locked the bytes land in a stamped file beside it and the reply's path says so."}}},
+      {"preview",
+       {{"type", "boolean"},
+        {"description",
+         "Tell me, do not do it. Every figure is read and the page drawn exactly as a real call does, and the bytes "
+         "are thrown away: the reply carries bytes and every figure, and no path because nothing landed. Send it "
+         "without path."}}},
+      {"open", open_schema()},
+      {"print", nested_read_schema(*estimate, print_description)},
+      {"sheetMetal", nested_read_schema(*flat_pattern, sheet_metal_description)}};
+  return {{"type", "object"}, {"properties", std::move(properties)}, {"required", {"bodyId"}},
+          {"additionalProperties", false}};
+}
+
+const json& member(const json& object, const char* key) {
+  static const json none;
+  return object.is_object() && object.contains(key) ? object[key] : none;
+}
+
+// The flat blank of a sheet-metal read: its outline and holes drawn, its bend lines as centre lines.
+drawing::QuotePicture flat_blank(const json& pattern) {
+  const json& outline = member(pattern, "outline");
+  std::vector<kernel::Curve2d> lines = curve2d_list_from_json(member(outline, "boundary"));
+  if (const json& holes = member(outline, "holes"); holes.is_array()) {
+    for (const json& hole : holes) {
+      std::vector<kernel::Curve2d> more = curve2d_list_from_json(hole);
+      lines.insert(lines.end(), more.begin(), more.end());
+    }
+  }
+  std::vector<kernel::Curve2d> bends;
+  if (const json& bend_lines = member(pattern, "bendLines"); bend_lines.is_array()) {
+    const auto coordinate = [](const json& point, const char* axis) {
+      const json& value = member(point, axis);
+      return value.is_number() ? value.get<double>() : 0.0;
+    };
+    for (const json& line : bend_lines) {
+      const json& start = member(line, "start");
+      const json& end = member(line, "end");
+      bends.push_back(line_geometry({coordinate(start, "x"), coordinate(start, "y")},
+                                    {coordinate(end, "x"), coordinate(end, "y")}));
+    }
+  }
+  return drawing::quote_picture("Flat pattern", std::move(lines), std::move(bends));
+}
+
+json number_or_null(const json& value) { return value.is_number() ? value : json(nullptr); }
+
+Outcome export_quote_handler(Context& context) {
+  const json& args = context.args;
+  const doc::Document& document = *context.document_slot().document;
+  const json& given_id = member(args, "bodyId");
+  const std::string body_id = given_id.is_string() ? given_id.get<std::string>() : std::string();
+  const bool print = args.contains("print");
+  if (print == args.contains("sheetMetal")) {
+    return Outcome::failure(print_or_sheet_metal, {{"both", print ? "yes" : "no"}}, {body_id});
+  }
+  const doc::Body* body = document.find_body(body_id);
+  if (!body) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint,
+                                                     {{"id", body_id}}, {body_id}));
+  }
+  OutputRequest request;
+  if (auto refused = read_output_request(args, "pdf", {"pdf"}, request)) return std::move(*refused);
+
+  const RegisteredReader reader(*context.registry, context);
+  json first_arguments = member(args, print ? "print" : "sheetMetal");
+  if (!first_arguments.is_object()) first_arguments = json::object();
+  first_arguments["bodyId"] = body_id;
+  Outcome first = reader.read(print ? "query.print_estimate" : "query.flat_pattern", std::move(first_arguments),
+                              read_not_registered_hint);
+  if (!first.ok) return first;
+  const json& estimate = first.result;
+  json mass_record = nullptr;
+  const Outcome mass = reader.read("query.mass_properties", {{"entities", {body_id}}}, read_not_registered_hint);
+  if (mass.ok && mass.result.contains("bodies") && mass.result["bodies"].is_array() && !mass.result["bodies"].empty()) {
+    mass_record = mass.result["bodies"][0];
+  }
+
+  std::vector<drawing::QuotePicture> pictures;
+  if (const kernel::Solid* solid = body->find_brep_solid()) pictures = drawing::quote_pictures(*solid, print);
+  std::optional<drawing::QuotePicture> blank;
+  if (!print && !pictures.empty()) blank = flat_blank(estimate);
+
+  print::QuoteBody quoted{body->id, body->name, std::nullopt, 0.0, std::nullopt};
+  if (body->material) {
+    quoted.material = body->material->name;
+    quoted.material_density = body->material->density;
+  }
+  if (body->sheet_metal_rule) quoted.sheet_thickness = body->sheet_metal_rule->thickness;
+  const print::QuoteFigures figures = print::quote_figures(print, estimate, mass_record, quoted);
+
+  drawing::QuotePage page;
+  page.title = args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>()
+               : body->name.empty()                                 ? body->id
+                                                                    : body->name;
+  page.print = print;
+  page.date = utc_date_today();
+  page.body_id = body->id;
+  page.mesh_body = body->representation == "mesh";
+  for (const print::QuoteRow& row : figures.rows) page.rows.push_back({{row.label, row.value}, 0});
+  page.not_counted = figures.not_counted;
+  const drawing::QuoteSheet sheet = drawing::quote_sheet(pictures, blank, page);
+
+  Reason reason;
+  const std::string bytes = drawing::fabrication_pdf({sheet.sheet}, reason);
+  if (!reason.empty()) {
+    return Outcome::failure(unwritten, {{"body", body->id}, {"reason", reason.to_message()}}, {body->id});
+  }
+  json result = {{"bodyId", body_id},
+                 {"process", print ? "print" : "sheetMetal"},
+                 {"title", page.title},
+                 {"date", page.date},
+                 {"bytes", bytes.size()},
+                 {"views", sheet.views},
+                 {"estimate", estimate},
+                 {"mass",
+                  {{"volume", number_or_null(member(mass_record, "volume"))},
+                   {"mass", number_or_null(member(mass_record, "mass"))},
+                   {"density", number_or_null(member(mass_record, "density"))},
+                   {"material", body->material ? json(body->material->name) : json(nullptr)}}}};
+  if (request.preview) return Outcome::success(std::move(result));
+  return write_output(request, bytes, std::move(result), "pdf");
+}
+
+}  // namespace export_quote_detail
+
+void register_quote_command(Registry& registry) {
+  using namespace export_quote_detail;
+  registry.add({
+      .name = "export.quote",
+      .summary =
+          "Write one body's quote packet: a one-page A4 PDF with pictures of the part (isometric, front and top at "
+          "one scale, plus right for a print or the flat blank for a sheet-metal part), what it is made of, its "
+          "volume and mass, and how long it takes and what it costs. Give print to quote a filament 3D print - its "
+          "contents are exactly query.print_estimate's arguments (printer profile, buildDirection, rates) - or "
+          "sheetMetal to quote a folded part - exactly query.flat_pattern's rates; exactly one. Every figure on the "
+          "page is that read's own answer, and the volume and mass are query.mass_properties' (the mass needs a "
+          "material set with doc.set_material), so the packet cannot disagree with the reads; the reply carries the "
+          "read's whole answer as estimate. A read's refusal is this command's, in its words. Without rates the page "
+          "says so and prices nothing. It is an ESTIMATE, and the page says what it does not count; no margin or tax "
+          "is added. A mesh body (a scan) can be quoted as a print, with no pictures - it has no edges to draw. "
+          "Exporting changes nothing and cannot be undone; the file is written atomically. Set preview true to read "
+          "every figure without writing anything, and open true to open the PDF once written.",
+      .schema = quote_schema(registry),
+      .readOnly = true,
+      .handler = export_quote_handler,
+      .command_class = CommandClass::other,
+      .needs_document = true,
+      .representations = Representations::mesh,
+  });
+}
+
+}  // namespace kelvo::bus

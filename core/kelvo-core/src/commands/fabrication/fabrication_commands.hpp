@@ -1,0 +1,13 @@
+#pragma once
+// The fabrication outputs: a body's quote packet and the model's build-instruction booklet (PDF),
+// the one-page web viewer (HTML), and the programs the desktop offers to open a kind of file.
+
+namespace kelvo::bus {
+
+class Registry;
+
+// The quote copies the schemas of query.print_estimate and query.flat_pattern, so both families
+// are registered first.
+void register_fabrication_commands(Registry& registry);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,195 @@
+#include "plot/web_viewer_page.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "base/base64.hpp"
+
+namespace kelvo::plot {
+
+namespace {
+
+void append_le32(std::string& bytes, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFFu));
+}
+
+bool is_base64_text(const std::string& text) {
+  for (const char c : text) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter && c != '+' && c != '/' && c != '=') return false;
+  }
+  return true;
+}
+
+// One value's compact JSON, every character outside ASCII escaped, invalid UTF-8 replaced, and
+// every "<" written \u003c. Escaping only "</" is not enough: a text holding "<!--<script>" puts
+// the HTML parser into its double-escaped state, where the element's own closing tag no longer
+// closes it; with no "<" left at all, nothing inside can be markup. The page's arrays travel as
+// long base64 texts, which need no escaping and are copied as they are: the bytes are those of the
+// general dump, found in a fraction of its time.
+void append_payload(std::string& out, const json& value) {
+  const auto append_escaped = [&out](const json& scalar) {
+    for (const char c : scalar.dump(-1, ' ', true, json::error_handler_t::replace)) {
+      if (c == '<') {
+        out += "\\u003c";
+      } else {
+        out += c;
+      }
+    }
+  };
+  if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : value.items()) {
+      if (!first) out += ',';
+      first = false;
+      append_escaped(json(key));
+      out += ':';
+      append_payload(out, member);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out += ',';
+      append_payload(out, value[i]);
+    }
+    out += ']';
+  } else if (value.is_string() && is_base64_text(value.get_ref<const std::string&>())) {
+    out += '"';
+    out += value.get_ref<const std::string&>();
+    out += '"';
+  } else {
+    append_escaped(value);
+  }
+}
+
+
+}  // namespace
+
+std::string html_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '{': out += "&#123;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string float32_base64(const std::vector<double>& numbers) {
+  std::string bytes(numbers.size() * 4, '\0');
+  char* at = bytes.data();
+  for (double number : numbers) {
+    const auto narrowed = static_cast<float>(number);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &narrowed, sizeof bits);
+    for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<char>((bits >> shift) & 0xFFu);
+  }
+  return base64_encode(bytes);
+}
+
+std::string uint32_base64(const std::vector<std::uint32_t>& numbers) {
+  std::string bytes;
+  bytes.reserve(numbers.size() * 4);
+  for (std::uint32_t number : numbers) append_le32(bytes, number);
+  return base64_encode(bytes);
+}
+
+std::vector<double> read_number_list(const json& reply, std::string_view key) {
+  std::vector<double> numbers;
+  if (!reply.is_object()) return numbers;
+  const auto found = reply.find(key);
+  if (found == reply.end() || !found->is_array()) return numbers;
+  numbers.reserve(found->size());
+  for (const json& value : *found) numbers.push_back(value.is_number() ? value.get<double>() : 0.0);
+  return numbers;
+}
+
+std::vector<std::uint32_t> read_index_list(const json& reply) {
+  std::vector<std::uint32_t> indices;
+  if (!reply.is_object()) return indices;
+  const auto found = reply.find("indices");
+  if (found == reply.end() || !found->is_array()) return indices;
+  indices.reserve(found->size());
+  for (const json& value : *found) {
+    std::uint32_t index = 0;
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFu) {
+      index = static_cast<std::uint32_t>(value.get<std::uint64_t>());
+    } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= 0xFFFFFFFFll) {
+      index = static_cast<std::uint32_t>(value.get<std::int64_t>());
+    }
+    indices.push_back(index);
+  }
+  return indices;
+}
+
+std::vector<double> read_edge_segments(const json& reply) {
+  std::vector<double> segments;
+  if (!reply.is_object()) return segments;
+  const auto edges = reply.find("edges");
+  if (edges == reply.end() || !edges->is_array()) return segments;
+  for (const json& edge : *edges) {
+    const std::vector<double> points = read_number_list(edge, "points");
+    const std::size_t count = points.size() / 3;
+    if (count < 2) continue;
+    const json* closed = edge.contains("closed") ? &edge["closed"] : nullptr;
+    const bool is_closed = closed && closed->is_boolean() && closed->get<bool>();
+    const std::size_t pieces = is_closed ? count : count - 1;
+    for (std::size_t i = 0; i < pieces; ++i) {
+      const std::size_t from = 3 * i;
+      const std::size_t to = 3 * ((i + 1) % count);
+      segments.insert(segments.end(), {points[from], points[from + 1], points[from + 2], points[to], points[to + 1],
+                                       points[to + 2]});
+    }
+  }
+  return segments;
+}
+
+bool replace_token_exactly(std::string& text, std::string_view token, std::string_view replacement,
+                           std::size_t expected) {
+  if (token.empty()) return false;
+  std::string out;
+  out.reserve(text.size() + expected * replacement.size());
+  std::size_t count = 0;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, from)) {
+    out.append(text, from, at - from);
+    out.append(replacement);
+    from = at + token.size();
+    ++count;
+  }
+  if (count != expected) return false;
+  out.append(text, from, std::string::npos);
+  text = std::move(out);
+  return true;
+}
+
+std::string web_viewer_page(std::string_view title, const json& payload) {
+  std::string page = web_viewer_template();
+  const std::string escaped_title = html_escape(title);
+  const std::size_t model = page.find(web_viewer_model_token);
+  const bool one_model = model != std::string::npos && page.find(web_viewer_model_token, model + 1) == std::string::npos;
+  if (!one_model || !replace_token_exactly(page, web_viewer_title_token, escaped_title, 2)) {
+    throw std::logic_error(
+        "The web viewer template does not hold its tokens as check:web-viewer promises - regenerate it.");
+  }
+  // The payload is written straight into its place: it is most of the page, so it is not built
+  // apart and copied in.
+  const std::size_t at = page.find(web_viewer_model_token);
+  std::string filled;
+  filled.reserve(page.size() + 64);
+  filled.append(page, 0, at);
+  append_payload(filled, payload);
+  filled.append(page, at + web_viewer_model_token.size(), std::string::npos);
+  return filled;
+}
+
+}  // namespace kelvo::plot

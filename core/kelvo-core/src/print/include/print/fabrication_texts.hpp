@@ -1,0 +1,60 @@
+#pragma once
+// The words and numbers a fabrication page prints: the quote packet's table of figures, read out of
+// the answers of the reads it ran, and the small formatting rules the quote and the booklet share
+// (durations, directions, money, wrapped notes). Nothing here draws.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/json.hpp"
+
+namespace kelvo::print {
+
+// printf "%.*f": fixed point, rounded.
+std::string fixed_text(double value, int decimals);
+
+// "under a minute", "about 25 min", "about 2 h", "about 2 h 5 min" (minutes rounded, halves away
+// from zero; a negative time counts as none).
+std::string duration_text(double seconds);
+
+// "(0.60, 0.00, 0.80)", or "+X" and the like for a direction along an axis.
+std::string direction_text(double x, double y, double z);
+
+// The amount with two decimals, after the currency code and a space when there is one.
+std::string money_text(double amount, const std::optional<std::string>& currency);
+
+// The string elements of a JSON array joined with ", "; anything but an array gives "".
+std::string joined_texts(const json& list);
+
+// Words joined into lines of at most 120 characters (a longer word keeps a line of its own); at
+// most `most_lines`, the last ending "..." when words were left over.
+std::vector<std::string> wrap_text(std::string_view text, std::size_t most_lines);
+
+struct QuoteRow {
+  std::string label;
+  std::string value;
+
+  bool operator==(const QuoteRow&) const = default;
+};
+
+// What the packet knows of the body besides the reads.
+struct QuoteBody {
+  std::string id;
+  std::string name;
+  std::optional<std::string> material;
+  double material_density = 0.0;  // g/cm3, when there is a material
+  std::optional<double> sheet_thickness;  // mm, when the body carries a sheet-metal rule
+};
+
+struct QuoteFigures {
+  std::vector<QuoteRow> rows;
+  std::string not_counted;  // the footer's list, without "Not counted: " and the full stop
+};
+
+// The table rows in the packet's order, from the first read's answer (query.print_estimate's for a
+// print, query.flat_pattern's otherwise) and the mass record (null when there is none).
+QuoteFigures quote_figures(bool print, const json& estimate, const json& mass, const QuoteBody& body);
+
+}  // namespace kelvo::print

@@ -1,0 +1,117 @@
+// The words a fabrication page prints: times said in minutes and
+// hours, build directions, money, notes wrapped to three lines, and the quote's table of figures as
+// it reads them from the answers of its reads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "print/fabrication_texts.hpp"
+
+namespace kelvo::print {
+namespace {
+
+TEST(FabricationTexts, DurationsInRoundedMinutes) {
+  struct Case {
+    double seconds;
+    const char* text;
+  } cases[] = {{29, "under a minute"},  {30, "about 1 min"},   {59.4, "about 1 min"},     {-20, "under a minute"},
+               {3570, "about 1 h"},    {7200, "about 2 h"},   {7500, "about 2 h 5 min"}, {1530, "about 26 min"},
+               {std::numeric_limits<double>::quiet_NaN(), "under a minute"}};
+  for (const Case& c : cases) EXPECT_EQ(duration_text(c.seconds), c.text) << c.seconds;
+}
+
+TEST(FabricationTexts, DirectionsMoneyAndLists) {
+  EXPECT_EQ(direction_text(0, 0, 1), "+Z");
+  EXPECT_EQ(direction_text(1, 0, 0), "+X");
+  EXPECT_EQ(direction_text(0, -1, 0), "-Y");
+  EXPECT_EQ(direction_text(0.6, 0, 0.8), "(0.60, 0.00, 0.80)");
+  EXPECT_EQ(money_text(12.5, std::string("EUR")), "EUR 12.50");
+  EXPECT_EQ(money_text(3.14159, std::nullopt), "3.14");
+  EXPECT_EQ(joined_texts(json::array({"a", 3, "b"})), "a, b");
+  EXPECT_EQ(joined_texts("a"), "");
+  EXPECT_EQ(fixed_text(2.675, 0), "3");
+}
+
+TEST(FabricationTexts, NotesWrapToThreeLinesOfAHundredAndTwenty) {
+  std::string note;
+  for (int i = 0; i < 80; ++i) note += "word ";  // 400 characters
+  const std::vector<std::string> lines = wrap_text(note, 3);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].size(), 119u);  // 24 words
+  EXPECT_TRUE(lines[2].ends_with("word...")) << lines[2];
+  EXPECT_EQ(wrap_text("  two   words ", 3), (std::vector<std::string>{"two words"}));
+  EXPECT_TRUE(wrap_text("", 3).empty());
+  const std::string long_word(130, 'x');
+  EXPECT_EQ(wrap_text("a " + long_word + " b", 3), (std::vector<std::string>{"a", long_word, "b"}));
+  // Exactly three full lines leave nothing over, so none ends in "...".
+  std::string full;
+  for (int i = 0; i < 72; ++i) full += "word ";
+  const std::vector<std::string> three = wrap_text(full, 3);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_FALSE(three[2].ends_with("...")) << three[2];
+}
+
+json print_estimate() {
+  return {{"buildDirection", {{"x", 0}, {"y", 0}, {"z", 1}}},
+          {"profile", {{"layerHeight", 0.2}, {"walls", 2}, {"infill", 15}}},
+          {"layers", 50},
+          {"seconds", 1530},
+          {"grams", 1.234},
+          {"filamentLength", 412.6},
+          {"notCounted", {"travel", "retraction", "layer changes", "supports", "brim or skirt"}}};
+}
+
+TEST(FabricationTexts, APrintQuotesItsEstimateRowByRow) {
+  const QuoteBody body{"bd:1", "", std::string("PLA"), 1.24, std::nullopt};
+  const json mass = {{"volume", 1000.0}, {"mass", 1.24}, {"density", 1.24}};
+  const QuoteFigures unpriced = quote_figures(true, print_estimate(), mass, body);
+  EXPECT_EQ(unpriced.rows, (std::vector<QuoteRow>{{"Body", "bd:1 (bd:1)"},
+                                                  {"Material", "PLA, 1.24 g/cm\u00b3"},
+                                                  {"Volume", "1.00 cm\u00b3"},
+                                                  {"Solid mass", "1.2 g"},
+                                                  {"Build direction", "+Z up"},
+                                                  {"Layers", "0.20 mm \u00d7 50"},
+                                                  {"Walls / infill", "2 walls \u00b7 15 % infill"},
+                                                  {"Print time", "about 26 min"},
+                                                  {"Filament", "1.2 g \u00b7 0.41 m"},
+                                                  {"Cost", "No rates given"}}));
+  EXPECT_EQ(unpriced.not_counted, "travel, retraction, layer changes, supports, brim or skirt");
+
+  json priced = print_estimate();
+  priced["cost"] = {{"currency", "EUR"}, {"material", 0.05}, {"machine", 1.5}, {"setup", 2}, {"total", 3.55}};
+  const QuoteFigures figures = quote_figures(true, priced, nullptr, QuoteBody{"bd:1", "Lid", std::nullopt, 0, {}});
+  ASSERT_EQ(figures.rows.size(), 12u);
+  EXPECT_EQ(figures.rows[0], (QuoteRow{"Body", "Lid (bd:1)"}));
+  EXPECT_EQ(figures.rows[1], (QuoteRow{"Material", "None assigned"}));
+  EXPECT_EQ(figures.rows[2], (QuoteRow{"Solid mass", "Needs a material (doc.set_material)"}));
+  EXPECT_EQ(figures.rows[8], (QuoteRow{"Filament cost", "EUR 0.05"}));
+  EXPECT_EQ(figures.rows[11], (QuoteRow{"Total", "EUR 3.55"}));
+}
+
+TEST(FabricationTexts, ASheetMetalPartQuotesItsBlank) {
+  const json pattern = {{"width", 120.04}, {"height", 80}, {"cutLength", 512.3456}, {"bendLines", json::array({1, 2})}};
+  const QuoteBody body{"bd:3", "Bracket", std::nullopt, 0, 1.5};
+  const QuoteFigures unpriced = quote_figures(false, pattern, nullptr, body);
+  EXPECT_EQ(unpriced.rows, (std::vector<QuoteRow>{{"Body", "Bracket (bd:3)"},
+                                                  {"Material", "None assigned"},
+                                                  {"Solid mass", "Needs a material (doc.set_material)"},
+                                                  {"Cost", "No rates given"},
+                                                  {"Stock", "1.50 mm sheet"},
+                                                  {"Blank", "120.0 \u00d7 80.0 mm"},
+                                                  {"Bends", "2"},
+                                                  {"Cut length", "0.512 m"}}));
+  EXPECT_EQ(unpriced.not_counted, "material, finishing, hardware");
+
+  json priced = pattern;
+  priced["cost"] = {{"bending", 1}, {"cutting", 2}, {"setup", 3}, {"total", 6}, {"currency", nullptr},
+                    {"notCounted", {"material", "finishing"}}};
+  const QuoteFigures figures = quote_figures(false, priced, nullptr, body);
+  EXPECT_EQ(figures.rows.back(), (QuoteRow{"Total", "6.00"}));
+  EXPECT_EQ(figures.rows[3], (QuoteRow{"Stock", "1.50 mm sheet"}));
+  EXPECT_EQ(figures.not_counted, "material, finishing");
+}
+
+}  // namespace
+}  // namespace kelvo::print
