@@ -138,6 +138,44 @@ TEST_F(UndoCommands, SteppingBackAndForthLeavesTheRecipeAsLongAsTheChangesInIt) 
   EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
 }
 
+// A jump names where it lands, so it stands in the recipe for the moves straight before it.
+TEST_F(UndoCommands, AJumpThereAndBackLeavesOneRecordOfTheMovesInTheRecipe) {
+  result_of("doc.new");
+  result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
+  result_of("body.cylinder", {{"radius", 2}, {"height", 5}});
+  const json steps = history()["steps"];
+  TempDir files;
+  const auto saved = [&](const std::string& name) {
+    const fs::path path = files / (name + ".kelvo");
+    result_of("doc.save", {{"path", path.string()}});
+    return json::parse(test::read_text(path))["operations"];
+  };
+  const std::size_t made = saved("made").size();
+
+  result_of("doc.set_step", {{"step", steps[0]["step"]}});
+  result_of("doc.set_step", {{"step", steps[1]["step"]}});
+  json operations = saved("there_and_back");
+  ASSERT_EQ(operations.size(), made + 1) << operations;
+  EXPECT_EQ(operations.back()["command"], "doc.set_step");
+  EXPECT_EQ(operations.back()["args"]["step"], steps[1]["step"]);
+
+  result_of("doc.undo");
+  result_of("doc.undo");
+  result_of("doc.redo");
+  result_of("doc.set_step", {{"step", steps[0]["step"]}});
+  operations = saved("moved");
+  ASSERT_EQ(operations.size(), made + 1) << operations;
+  EXPECT_EQ(operations.back()["args"]["step"], steps[0]["step"]);
+
+  // Opened again, the file holds the box, the cylinder undone and still to be redone.
+  result_of("doc.new", {{"name", "Other"}});
+  result_of("doc.open", {{"path", (files / "moved.kelvo").string()}});
+  EXPECT_EQ(error_of("query.measure", {{"entities", {"bd:2"}}})["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(history()["redoCount"], 1);
+  ASSERT_EQ(ask("doc.redo")["ok"], true);
+  EXPECT_EQ(ask("query.measure", {{"entities", {"bd:2"}}})["ok"], true);
+}
+
 TEST_F(UndoCommands, AnotherClientsStepIsUndoneOnlyWhenConfirmedButAnyoneMayRedo) {
   result_of("doc.new");
   result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
