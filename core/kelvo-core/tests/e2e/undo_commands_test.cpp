@@ -475,7 +475,7 @@ TEST_F(RolledBackHistory, AJumpCrossesAMarkerMoveTheWayUndoAndRedoDoAndBackAgain
   EXPECT_EQ(back["result"]["moved"], 3);
   EXPECT_EQ(back["result"]["direction"], "undo");
   EXPECT_EQ(back["result"]["step"], steps[0]["step"]);
-  EXPECT_EQ(back["result"]["bodyIds"], json::array({"bd:2", "bd:1"}));
+  EXPECT_EQ(back["result"]["bodyIds"], json::array({"bd:1", "bd:2"}));
   const json at_box = model();
   ASSERT_EQ(at_box["bodies"].size(), 1u) << at_box["bodies"];
   EXPECT_EQ(at_box["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
@@ -520,6 +520,32 @@ TEST_F(RolledBackHistory, AJumpAcrossAMarkerMoveStillAsksBeforeTakingBackAnother
   const json confirmed = ask("doc.set_step", {{"step", steps[0]["step"]}, {"confirm", true}});
   ASSERT_EQ(confirmed["ok"], true) << confirmed;
   EXPECT_EQ(model()["bodies"].size(), 1u);
+}
+
+// Held by the marker, another client's grow is no row of the history until the jump takes the
+// marker move back; reversing it then still needs confirm, and the refused jump changes nothing.
+TEST_F(RebuildingUndo, AJumpAsksBeforeReversingAnotherClientsStepAMarkerMoveHeld) {
+  auto other = core->connect();
+  result_of("body.test_box", {{"size", 20}});
+  const json grown = ask(*other, "feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  ASSERT_EQ(grown["ok"], true) << grown;
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  result_of("body.test_box", {{"size", 5}});
+  const json steps = result_of("query.history")["steps"];
+  ASSERT_EQ(steps.size(), 3u) << steps;
+  const json before = model();
+  const json features = result_of("query.features");
+
+  const json refused = error_of("doc.set_step", {{"step", steps[0]["step"]}});
+  EXPECT_EQ(refused["code"], "UNDO_NOT_YOURS") << refused;
+  EXPECT_EQ(refused["messageId"], "history_edit.jump_reverses_foreign");
+  EXPECT_EQ(refused["details"]["command"], "feature.test_grow");
+  EXPECT_EQ(model(), before);
+  EXPECT_EQ(result_of("query.features"), features);
+
+  const json confirmed = ask("doc.set_step", {{"step", steps[0]["step"]}, {"confirm", true}});
+  ASSERT_EQ(confirmed["ok"], true) << confirmed;
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
 }
 
 TEST_F(RebuildingUndo, ARecordedJumpIsReplayedToTheSameStepWhenTheRecipeIsRebuilt) {

@@ -212,7 +212,6 @@ std::vector<journal::Record> settled_recipe(const SlotState& slot, const doc::Do
   return settle_records(full_recipe(slot), kept, registry);
 }
 
-
 // The redo tail of the marker move an undo or a redo crosses: every step made after it, undone,
 // in the order they were made. Those the history lists stand above it; a held one made after it
 // (a timeline edit held with the records after the marker) joins them, since it stands above the

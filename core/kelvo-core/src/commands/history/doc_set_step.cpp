@@ -184,6 +184,31 @@ std::optional<std::uint64_t> target_position(const doc::Document& document, std:
   return std::nullopt;
 }
 
+// The refusal of a jump back across steps another client made, naming the nearest; none when the
+// caller made them all. `steps` oldest first.
+std::optional<Outcome> refuse_foreign_steps(const Context& context, const std::vector<const doc::UndoStep*>& steps,
+                                            std::uint64_t requested) {
+  const doc::UndoStep* nearest = nullptr;
+  std::uint64_t count = 0;
+  std::vector<std::string> entities;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    if ((*step)->client_id == context.connection->client_id()) continue;
+    if (!nearest) nearest = *step;
+    ++count;
+    append_missing(entities, step_entities(**step));
+  }
+  if (!nearest) return std::nullopt;
+  json details = step_summary(*nearest);
+  details["foreignSteps"] = count;
+  return Outcome::failure(with_details(make_error_with_entities(jump_reverses_foreign,
+                                                                {{"target", std::to_string(requested)},
+                                                                 {"count", count},
+                                                                 {"nearest", std::to_string(nearest->step)},
+                                                                 {"label", nearest->label}},
+                                                                std::move(entities)),
+                                       std::move(details)));
+}
+
 Outcome set_step(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
@@ -203,34 +228,19 @@ Outcome set_step(Context& context) {
   std::vector<const doc::UndoStep*> crossed;
   for (std::uint64_t i = std::min(target, current); i < std::max(target, current); ++i) crossed.push_back(&steps[i]);
 
-  if (direction == HistoryDirection::undo && !context.replay && !fields.confirm.read(context.args)) {
-    const doc::UndoStep* nearest = nullptr;
-    std::uint64_t count = 0;
-    std::vector<std::string> entities;
-    for (auto step = crossed.rbegin(); step != crossed.rend(); ++step) {
-      if ((*step)->client_id == context.connection->client_id()) continue;
-      if (!nearest) nearest = *step;
-      ++count;
-      append_missing(entities, step_entities(**step));
-    }
-    if (nearest) {
-      json details = step_summary(*nearest);
-      details["foreignSteps"] = count;
-      return Outcome::failure(with_details(
-          make_error_with_entities(jump_reverses_foreign, {{"target", std::to_string(requested)},
-                                    {"count", count},
-                                    {"nearest", std::to_string(nearest->step)},
-                                    {"label", nearest->label}},
-                                   std::move(entities)),
-          std::move(details)));
-    }
+  const bool asks_before_reversing =
+      direction == HistoryDirection::undo && !context.replay && !fields.confirm.read(context.args);
+  if (asks_before_reversing) {
+    if (std::optional<Outcome> refusal = refuse_foreign_steps(context, crossed, requested)) return std::move(*refusal);
   }
 
-  // The reply is made of the crossed steps as they stand before each stage: a rebuild replaces them.
-  StepIdLists ids;
+  // The reply is made of the crossed steps as they stand before each stage, a rebuild replacing
+  // them, and lists their ids oldest first.
+  std::vector<StepIdLists> stage_ids;
   bool touches_parameters = false;
   std::uint64_t moved = 0;
   const auto note_crossed = [&](std::uint64_t from, std::uint64_t to) {
+    StepIdLists& ids = stage_ids.emplace_back();
     for (std::uint64_t i = std::min(from, to); i < std::max(from, to); ++i) {
       const doc::UndoStep& step = slot.document->undo_steps()[i];
       ids.append(step);
@@ -279,6 +289,15 @@ Outcome set_step(Context& context) {
       break;
     }
     const std::uint64_t stage = !marker ? *to : direction == HistoryDirection::undo ? *marker + 1 : *marker;
+    // A marker move taken back brings back the steps it held, which were not asked about before.
+    if (asks_before_reversing && position != current) {
+      std::vector<const doc::UndoStep*> reversed;
+      for (std::uint64_t i = stage; i < position; ++i) reversed.push_back(&now[i]);
+      if (std::optional<Outcome> refusal = refuse_foreign_steps(context, reversed, requested)) {
+        if (before) static_cast<SlotState&>(slot) = std::move(*before);
+        return std::move(*refusal);
+      }
+    }
     note_crossed(position, stage);
     failure = jump_without_markers(context, registry, stage, direction, rebuilds);
     if (failure) break;
@@ -324,6 +343,9 @@ Outcome set_step(Context& context) {
                  {"clientId", last ? last->client_id : ""},
                  {"moved", moved},
                  {"direction", moved == 0 ? "none" : direction == HistoryDirection::undo ? "undo" : "redo"}};
+  StepIdLists ids;
+  if (direction == HistoryDirection::undo) std::reverse(stage_ids.begin(), stage_ids.end());
+  for (const StepIdLists& stage : stage_ids) ids.append(stage);
   ids.write(result);
   result["canUndo"] = document.undo_position() > 0;
   result["canRedo"] = document.undo_position() < document.undo_steps().size();
