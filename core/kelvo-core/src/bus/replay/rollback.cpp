@@ -202,14 +202,26 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
 // held against a model it was never made on. The recipe is settled first: the records of the steps
 // the history holds, applied or held, every one of them applied, and no moves. What the dropped
 // records made keeps its numbers: the document's marks stand above them.
-std::vector<journal::Record> settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry,
-                                           const std::set<std::uint64_t>& tail) {
+struct SettledRecipe {
+  std::vector<journal::Record> records;
+  std::size_t live = 0;  // the first `live` records are the live ones, the rest held
+};
+
+SettledRecipe settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry,
+                             const std::set<std::uint64_t>& tail) {
   std::set<std::uint64_t> kept = applied_operations(old);
   kept.insert(tail.begin(), tail.end());
   if (slot.rolled_back) {
     for (const doc::UndoStep& step : slot.rolled_back->held_steps) kept.insert(step.operation_number);
   }
-  return settle_records(full_recipe(slot), kept, registry);
+  SettledRecipe settled{settle_records(plain_records(slot.timeline), kept, registry), 0};
+  settled.live = settled.records.size();
+  if (slot.rolled_back) {
+    std::vector<journal::Record> held = settle_records(plain_records(slot.rolled_back->held_records), kept, registry);
+    settled.records.insert(settled.records.end(), held.begin(), held.end());
+  }
+  renumber_records(settled.records);
+  return settled;
 }
 
 // The redo tail of the marker move an undo or a redo crosses: every step made after it, undone,
@@ -252,7 +264,7 @@ std::vector<journal::Record> built_with_tail(std::vector<journal::Record> built,
   std::vector<std::string> authors;
   for (const journal::Record& record : tail) {
     built.push_back(record);
-    if (std::find(opened.begin(), opened.end(), record.replayNumber) == opened.end()) {
+    if (record.replayNumber != 0 && std::find(opened.begin(), opened.end(), record.replayNumber) == opened.end()) {
       opened.push_back(record.replayNumber);
       authors.push_back(record.clientId);
     }
@@ -330,11 +342,18 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   PositionRebuild rebuild;
   for (;;) {
     const std::set<std::uint64_t> tail_numbers = tail_operations(tail);
-    full = settled_recipe(slot, old, registry, tail_numbers);
+    SettledRecipe settled = settled_recipe(slot, old, registry, tail_numbers);
+    full = std::move(settled.records);
     std::vector<journal::Record> rest;
     std::vector<journal::Record> tail_records;
-    for (journal::Record& record : full) {
-      (tail_numbers.count(record.replayNumber) != 0 ? tail_records : rest).push_back(record);
+    // A live record of no step made after the tail began (one that changed nothing) may name what
+    // the tail made: it goes with the tail.
+    bool in_tail = false;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      const bool of_tail = tail_numbers.count(full[i].replayNumber) != 0;
+      in_tail = in_tail || of_tail;
+      const bool with_tail = of_tail || (in_tail && full[i].replayNumber == 0 && i < settled.live);
+      (with_tail ? tail_records : rest).push_back(full[i]);
     }
     const std::optional<std::size_t> split = split_position(rest, position);
     if (!split) {
@@ -348,9 +367,11 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
     if (rebuild.result.ok) break;
     // A tail step the other side of the marker cannot take (it stands on what the marker now
     // holds) leaves the redo tail, with every step above it, as a move through the history does.
-    const std::uint64_t failed = rebuild.result.failedSeq > *split && rebuild.result.failedSeq <= built.size()
-                                     ? built[rebuild.result.failedSeq - 1].replayNumber
-                                     : 0;
+    // A record of no step that refuses stands on the tail step recorded before it.
+    std::uint64_t failed = 0;
+    for (std::size_t i = rebuild.result.failedSeq; failed == 0 && i > *split && i <= built.size(); --i) {
+      failed = built[i - 1].replayNumber;
+    }
     const auto cut = std::find_if(tail.begin(), tail.end(), [failed](const doc::Shared<doc::UndoStep>& above) {
       return failed != 0 && above->operation_number == failed;
     });

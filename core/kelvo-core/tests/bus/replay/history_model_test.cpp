@@ -2739,8 +2739,8 @@ protected:
                     json(std::vector<json>(steps_before.begin(), steps_before.begin() + static_cast<std::ptrdiff_t>(applied))));
         }
       }
-      // Only the undo-and-redo form sends six commands.
-      if (made_by == kBuiltAtTheMarker && replies.size() == 6 && replies[1]["ok"] == true && replies[2]["ok"] == true && replies[3]["ok"] == true) {
+      if (made_by == kBuiltAtTheMarker && commands.size() == 6 && commands[4].command == "doc.redo" &&
+          replies.size() == 6 && replies[1]["ok"] == true && replies[2]["ok"] == true && replies[3]["ok"] == true) {
         ASSERT_EQ(replies[4]["ok"], true) << replies[4];
         ASSERT_EQ(replies[5]["ok"], true) << replies[5];
       }
