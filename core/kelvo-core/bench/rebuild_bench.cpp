@@ -8,6 +8,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <memory>
+#include <stdexcept>
 
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
@@ -244,6 +245,60 @@ void BM_JumpAcrossFeatureEditAfterRoundsOfUndo(benchmark::State& state) {
   run_both_ways(state, recipe, "doc.set_step", {{"step", before}}, {{"step", grown}});
 }
 BENCHMARK(BM_JumpAcrossFeatureEditAfterRoundsOfUndo)->Arg(0)->Arg(100)->Arg(550)->Unit(benchmark::kMillisecond);
+
+// The same after `rounds` jumps there and back: a jump takes the place of the moves before it in
+// the recipe, so the records, and the jump, stay as they were at no rounds.
+void BM_JumpAcrossFeatureEditAfterRoundsOfJumps(benchmark::State& state) {
+  FiftyFeatures recipe;
+  if (!recipe.run("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}}).ok) {
+    state.SkipWithError("the edit failed");
+  }
+  if (!recipe.run("feature.test_grow", {{"body", "bd:1"}, {"by", 1}}).ok) state.SkipWithError("the grow failed");
+  const auto& steps = recipe.session.documents.front().document->undo_steps();
+  const std::uint64_t before = steps[steps.size() - 3].step;
+  const std::uint64_t grown = steps[steps.size() - 1].step;
+  for (std::int64_t round = 0; round < state.range(0); ++round) {
+    if (!recipe.run("doc.set_step", {{"step", before}}).ok || !recipe.run("doc.set_step", {{"step", grown}}).ok) {
+      state.SkipWithError("a round of jumps failed");
+    }
+  }
+  state.counters["records"] = static_cast<double>(recipe.session.documents.front().timeline.size());
+  run_both_ways(state, recipe, "doc.set_step", {{"step", before}}, {{"step", grown}});
+}
+BENCHMARK(BM_JumpAcrossFeatureEditAfterRoundsOfJumps)->Arg(0)->Arg(100)->Arg(550)->Unit(benchmark::kMillisecond);
+
+// Rolled back to the middle with a box made at the marker: back across the box and the marker
+// move and forward again, by one jump each way or by two undos and two redos. Either way each
+// crossing of the marker move is one rebuild, as rolling back and forward is (above).
+struct BoxAtTheMarker : FiftyFeatures {
+  BoxAtTheMarker() {
+    if (!run("feature.set_rollback", {{"to", "ft:" + std::to_string(kBoxes)}}).ok) throw std::runtime_error("rollback");
+    if (!run("body.test_box", {{"size", 3}}).ok) throw std::runtime_error("box");
+    const auto& steps = session.documents.front().document->undo_steps();
+    before = steps[steps.size() - 3].step;
+    made = steps[steps.size() - 1].step;
+  }
+  std::uint64_t before = 0;
+  std::uint64_t made = 0;
+};
+
+void BM_JumpAcrossMarkerMoveInFiftyFeatureRecipe(benchmark::State& state) {
+  BoxAtTheMarker recipe;
+  run_both_ways(state, recipe, "doc.set_step", {{"step", recipe.before}}, {{"step", recipe.made}});
+}
+BENCHMARK(BM_JumpAcrossMarkerMoveInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+void BM_UndoAndRedoAcrossMarkerMoveInFiftyFeatureRecipe(benchmark::State& state) {
+  BoxAtTheMarker recipe;
+  for (auto _ : state) {
+    for (const char* command : {"doc.undo", "doc.undo", "doc.redo", "doc.redo"}) {
+      bus::Outcome outcome = recipe.run(command, json::object());
+      if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+      benchmark::DoNotOptimize(outcome);
+    }
+  }
+}
+BENCHMARK(BM_UndoAndRedoAcrossMarkerMoveInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 
 json grow_edit(double by) { return {{"feature", "ft:200"}, {"arguments", {{"body", "bd:100"}, {"by", by}}}}; }
 

@@ -26,6 +26,18 @@ void StepIdLists::append(const doc::UndoStep& step) {
   append_missing(coordinate_systems, step.coordinate_system_ids());
 }
 
+void StepIdLists::append(const StepIdLists& more) {
+  append_missing(bodies, more.bodies);
+  append_missing(sketches, more.sketches);
+  append_missing(planes, more.planes);
+  append_missing(axes, more.axes);
+  append_missing(points, more.points);
+  append_missing(joints, more.joints);
+  append_missing(groups, more.groups);
+  append_missing(canvases, more.canvases);
+  append_missing(coordinate_systems, more.coordinate_systems);
+}
+
 void StepIdLists::write(json& result) const {
   result["bodyIds"] = bodies;
   result["sketchIds"] = sketches;

@@ -184,11 +184,45 @@ TEST_F(LinkCommands, LinkedDeriveIsListedRepointedAndPutBackByUndo) {
   fs::remove(first);
   EXPECT_EQ(links()[0]["issue"], json({{"code", "INVALID_PATH"}}));
   EXPECT_EQ(result_of("assembly.relink", {{"from", first}, {"to", second}})["undoable"], false);
-  EXPECT_EQ(last_step_label(), "Derive plate");
+  // It records no step, so the relink undone above stays to be redone.
+  EXPECT_EQ(result_of("query.history")["redoCount"], 1);
+  EXPECT_EQ(last_step_label(), "Relink plate.kelvo");
   EXPECT_EQ(links()[0]["issue"], nullptr);
   // The same path sent twice reads the file again; it worked, so the step can be undone.
   EXPECT_EQ(result_of("assembly.relink", {{"from", second}, {"to", second}}),
             json({{"relinked", 1}, {"from", second}, {"to", second}, {"undoable", true}}));
+}
+
+TEST_F(LinkCommands, RepairingABrokenLinkKeepsTheRedoTail) {
+  const std::string first = make_source("a/plate.kelvo", {{"Base", 20}});
+  const std::string second = make_source("b/plate.kelvo", {{"Base", 30}});
+  result_of("doc.new");
+  const json made = result_of("body.derive", {{"path", first}, {"link", true}});
+  result_of("body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
+  result_of("body.cylinder", {{"radius", 1}, {"height", 2}});
+  const auto numbers = [this] {
+    const json listed = result_of("query.history");
+    std::vector<std::uint64_t> steps;
+    for (const json& step : listed["steps"]) steps.push_back(step["step"]);
+    return steps;
+  };
+  const std::vector<std::uint64_t> made_steps = numbers();
+  ok("doc.undo");
+  ok("doc.undo");
+  fs::remove(first);
+
+  EXPECT_EQ(result_of("assembly.relink", {{"from", first}, {"to", second}})["undoable"], false);
+  EXPECT_NEAR(volume(made["bodyIds"][0]), 3000.0, 1e-6);
+  const json history = result_of("query.history");
+  EXPECT_EQ(numbers(), made_steps);
+  EXPECT_EQ(history["redoCount"], 2);
+  EXPECT_EQ(history["undoCount"], 1);
+  // Redo brings both back, the part read from where the link now points.
+  EXPECT_EQ(ok("doc.redo")["result"]["command"], "body.box");
+  EXPECT_EQ(ok("doc.redo")["result"]["command"], "body.cylinder");
+  EXPECT_EQ(body_count(), 3u);
+  EXPECT_NEAR(volume(made["bodyIds"][0]), 3000.0, 1e-6);
+  EXPECT_EQ(links()[0]["path"], second);
 }
 
 TEST_F(LinkCommands, LinkedInsertsAreListedRepointedAndPackedLikeDerives) {

@@ -138,6 +138,44 @@ TEST_F(UndoCommands, SteppingBackAndForthLeavesTheRecipeAsLongAsTheChangesInIt) 
   EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
 }
 
+// A jump names where it lands, so it stands in the recipe for the moves straight before it.
+TEST_F(UndoCommands, AJumpThereAndBackLeavesOneRecordOfTheMovesInTheRecipe) {
+  result_of("doc.new");
+  result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
+  result_of("body.cylinder", {{"radius", 2}, {"height", 5}});
+  const json steps = history()["steps"];
+  TempDir files;
+  const auto saved = [&](const std::string& name) {
+    const fs::path path = files / (name + ".kelvo");
+    result_of("doc.save", {{"path", path.string()}});
+    return json::parse(test::read_text(path))["operations"];
+  };
+  const std::size_t made = saved("made").size();
+
+  result_of("doc.set_step", {{"step", steps[0]["step"]}});
+  result_of("doc.set_step", {{"step", steps[1]["step"]}});
+  json operations = saved("there_and_back");
+  ASSERT_EQ(operations.size(), made + 1) << operations;
+  EXPECT_EQ(operations.back()["command"], "doc.set_step");
+  EXPECT_EQ(operations.back()["args"]["step"], steps[1]["step"]);
+
+  result_of("doc.undo");
+  result_of("doc.undo");
+  result_of("doc.redo");
+  result_of("doc.set_step", {{"step", steps[0]["step"]}});
+  operations = saved("moved");
+  ASSERT_EQ(operations.size(), made + 1) << operations;
+  EXPECT_EQ(operations.back()["args"]["step"], steps[0]["step"]);
+
+  // Opened again, the file holds the box, the cylinder undone and still to be redone.
+  result_of("doc.new", {{"name", "Other"}});
+  result_of("doc.open", {{"path", (files / "moved.kelvo").string()}});
+  EXPECT_EQ(error_of("query.measure", {{"entities", {"bd:2"}}})["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(history()["redoCount"], 1);
+  ASSERT_EQ(ask("doc.redo")["ok"], true);
+  EXPECT_EQ(ask("query.measure", {{"entities", {"bd:2"}}})["ok"], true);
+}
+
 TEST_F(UndoCommands, AnotherClientsStepIsUndoneOnlyWhenConfirmedButAnyoneMayRedo) {
   result_of("doc.new");
   result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
@@ -352,25 +390,162 @@ TEST_F(RebuildingUndo, AJumpBackAcrossTwoEditsOfOneFeatureRebuildsOnceFromTheOld
   EXPECT_EQ(model()["bodies"][0]["max"], json::array({30.0, 30.0, 10.0}));
 }
 
-TEST_F(RebuildingUndo, AJumpNeverCrossesAMoveOfTheRollbackMarker) {
-  result_of("body.test_box", {{"size", 20}});
-  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
-  const json marker_at_end = result_of("query.features")["rollback"];
-  result_of("feature.set_rollback", {{"to", "ft:1"}});
-  ASSERT_NE(result_of("query.features")["rollback"], marker_at_end);
-  const json steps = result_of("query.history")["steps"];
-  // Rolled back, the grow's step is held with its record: the marker move is the newest step.
-  ASSERT_EQ(steps.size(), 2u) << steps;
-  const json refused = error_of("doc.set_step", {{"step", steps[0]["step"]}});
-  EXPECT_EQ(refused["code"], "INVALID_ARGUMENT");
-  EXPECT_EQ(refused["messageId"], "history_edit.jump_crosses_rollback");
-  EXPECT_EQ(refused["details"], json({{"step", steps[1]["step"]}}));
-  // Undo crosses it by rebuilding.
+// Box1, grown, rolled back to before the grow, and a second box made while rolled back: the marker
+// move sits between two steps of the caller's.
+class RolledBackHistory : public RebuildingUndo {
+protected:
+  void SetUp() override {
+    RebuildingUndo::SetUp();
+    result_of("body.test_box", {{"size", 20}});
+    result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+    marker_at_end = result_of("query.features")["rollback"];
+    result_of("feature.set_rollback", {{"to", "ft:1"}});
+    result_of("body.test_box", {{"size", 5}});
+    rolled = model();
+    steps = result_of("query.history")["steps"];
+    // The grow's step is held with its record: box, marker move, second box.
+    ASSERT_EQ(steps.size(), 3u) << steps;
+    ASSERT_EQ(steps[1]["command"], "feature.set_rollback");
+  }
+  std::vector<std::uint64_t> step_numbers() {
+    const json listed = result_of("query.history");
+    std::vector<std::uint64_t> numbers;
+    for (const json& step : listed["steps"]) numbers.push_back(step["step"]);
+    return numbers;
+  }
+  std::vector<std::uint64_t> first_numbers() {
+    std::vector<std::uint64_t> numbers;
+    for (const json& step : steps) numbers.push_back(step["step"]);
+    return numbers;
+  }
+  // The box, the grow, the marker move and the second box.
+  std::vector<std::uint64_t> unrolled_numbers() {
+    std::vector<std::uint64_t> numbers = first_numbers();
+    numbers.insert(numbers.begin() + 1, 2);
+    return numbers;
+  }
+  json grown_box() const { return json::array({22.0, 22.0, 10.0}); }
+
+  json marker_at_end;
+  json rolled;
+  json steps;
+};
+
+TEST_F(RolledBackHistory, UndoingPastAMarkerMoveKeepsTheRedoTailAndRedoBringsItBack) {
+  ASSERT_EQ(ask("doc.undo")["ok"], true);
   const json undone = ask("doc.undo");
   ASSERT_EQ(undone["ok"], true) << undone;
   EXPECT_EQ(undone["events"], rebuilt_event);
-  EXPECT_EQ(model()["bodies"][0]["max"], json::array({22.0, 22.0, 10.0}));
+  EXPECT_EQ(undone["result"]["command"], "feature.set_rollback");
+  const json at_end = model();
+  ASSERT_EQ(at_end["bodies"].size(), 1u) << at_end["bodies"];
+  EXPECT_EQ(at_end["bodies"][0]["max"], grown_box());
   EXPECT_EQ(result_of("query.features")["rollback"], marker_at_end);
+  // The grow's step comes back with its record, and the two steps above the box stay, undone,
+  // under their numbers.
+  EXPECT_EQ(step_numbers(), unrolled_numbers());
+  EXPECT_EQ(result_of("query.history")["redoCount"], 2);
+
+  const json redone = ask("doc.redo");
+  ASSERT_EQ(redone["ok"], true) << redone;
+  EXPECT_EQ(redone["result"]["command"], "feature.set_rollback");
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
+  const json again = ask("doc.redo");
+  ASSERT_EQ(again["ok"], true) << again;
+  EXPECT_EQ(again["result"]["command"], "body.test_box");
+  const json back = model();
+  EXPECT_EQ(back["bodies"], rolled["bodies"]);
+  EXPECT_EQ(step_numbers(), first_numbers());
+  EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
+
+  // A new step still discards a tail kept so.
+  ASSERT_EQ(ask("doc.undo")["ok"], true);
+  ASSERT_EQ(ask("doc.undo")["ok"], true);
+  result_of("body.test_box", {{"size", 7}});
+  EXPECT_EQ(result_of("query.history")["redoCount"], 0);
+  EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
+}
+
+TEST_F(RolledBackHistory, AJumpCrossesAMarkerMoveTheWayUndoAndRedoDoAndBackAgain) {
+  // Back to just after the box: the marker move taken back brings the grow's step back into the
+  // history, and the box as it stood before the grow is where the jump ends.
+  const json back = ask("doc.set_step", {{"step", steps[0]["step"]}});
+  ASSERT_EQ(back["ok"], true) << back;
+  EXPECT_EQ(back["events"], rebuilt_event);
+  EXPECT_EQ(back["result"]["moved"], 3);
+  EXPECT_EQ(back["result"]["direction"], "undo");
+  EXPECT_EQ(back["result"]["step"], steps[0]["step"]);
+  EXPECT_EQ(back["result"]["bodyIds"], json::array({"bd:1", "bd:2"}));
+  const json at_box = model();
+  ASSERT_EQ(at_box["bodies"].size(), 1u) << at_box["bodies"];
+  EXPECT_EQ(at_box["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
+  EXPECT_EQ(result_of("query.features")["rollback"], marker_at_end);
+  EXPECT_EQ(step_numbers(), unrolled_numbers());
+  EXPECT_EQ(result_of("query.history")["redoCount"], 3);
+
+  // Forward again across the grow and the marker move, which holds the grow once more.
+  const json forward = ask("doc.set_step", {{"step", steps[2]["step"]}});
+  ASSERT_EQ(forward["ok"], true) << forward;
+  EXPECT_EQ(forward["result"]["moved"], 3);
+  EXPECT_EQ(forward["result"]["direction"], "redo");
+  EXPECT_EQ(forward["result"]["canRedo"], false);
+  EXPECT_EQ(model()["bodies"], rolled["bodies"]);
+  EXPECT_NE(result_of("query.features")["rollback"], marker_at_end);
+  EXPECT_EQ(step_numbers(), first_numbers());
+
+  // Onto the marker move itself, to the empty document past it, and back to the newest step.
+  const json onto = ask("doc.set_step", {{"step", steps[1]["step"]}});
+  ASSERT_EQ(onto["ok"], true) << onto;
+  EXPECT_EQ(onto["result"]["moved"], 1);
+  EXPECT_EQ(model()["bodies"].size(), 1u);
+  const json empty = ask("doc.set_step", {{"step", 0}});
+  ASSERT_EQ(empty["ok"], true) << empty;
+  EXPECT_EQ(model()["bodies"].size(), 0u);
+  EXPECT_EQ(result_of("query.history")["redoCount"], 4);
+  const json from_empty = ask("doc.set_step", {{"step", steps[2]["step"]}});
+  ASSERT_EQ(from_empty["ok"], true) << from_empty;
+  EXPECT_EQ(model()["bodies"], rolled["bodies"]);
+  EXPECT_EQ(step_numbers(), first_numbers());
+}
+
+TEST_F(RolledBackHistory, AJumpAcrossAMarkerMoveStillAsksBeforeTakingBackAnotherClientsStep) {
+  auto other = core->connect();
+  const json reply = ask(*other, "body.test_box", {{"size", 3}});
+  ASSERT_EQ(reply["ok"], true) << reply;
+  const json before = model();
+  const json refused = error_of("doc.set_step", {{"step", steps[0]["step"]}});
+  EXPECT_EQ(refused["code"], "UNDO_NOT_YOURS");
+  EXPECT_EQ(refused["messageId"], "history_edit.jump_reverses_foreign");
+  EXPECT_EQ(model(), before);
+  const json confirmed = ask("doc.set_step", {{"step", steps[0]["step"]}, {"confirm", true}});
+  ASSERT_EQ(confirmed["ok"], true) << confirmed;
+  EXPECT_EQ(model()["bodies"].size(), 1u);
+}
+
+// Held by the marker, another client's grow is no row of the history until the jump takes the
+// marker move back; reversing it then still needs confirm, and the refused jump changes nothing.
+TEST_F(RebuildingUndo, AJumpAsksBeforeReversingAnotherClientsStepAMarkerMoveHeld) {
+  auto other = core->connect();
+  result_of("body.test_box", {{"size", 20}});
+  const json grown = ask(*other, "feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  ASSERT_EQ(grown["ok"], true) << grown;
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  result_of("body.test_box", {{"size", 5}});
+  const json steps = result_of("query.history")["steps"];
+  ASSERT_EQ(steps.size(), 3u) << steps;
+  const json before = model();
+  const json features = result_of("query.features");
+
+  const json refused = error_of("doc.set_step", {{"step", steps[0]["step"]}});
+  EXPECT_EQ(refused["code"], "UNDO_NOT_YOURS") << refused;
+  EXPECT_EQ(refused["messageId"], "history_edit.jump_reverses_foreign");
+  EXPECT_EQ(refused["details"]["command"], "feature.test_grow");
+  EXPECT_EQ(model(), before);
+  EXPECT_EQ(result_of("query.features"), features);
+
+  const json confirmed = ask("doc.set_step", {{"step", steps[0]["step"]}, {"confirm", true}});
+  ASSERT_EQ(confirmed["ok"], true) << confirmed;
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
 }
 
 TEST_F(RebuildingUndo, ARecordedJumpIsReplayedToTheSameStepWhenTheRecipeIsRebuilt) {

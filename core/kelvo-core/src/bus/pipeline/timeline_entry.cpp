@@ -73,6 +73,19 @@ bool cancels_last_record(const RecordList& timeline, const journal::Record& reco
   return (undo_redo || redo_undo) && last.replayNumber == record.replayNumber;
 }
 
+// A jump lands on the step it names whatever moves through the history came straight before it,
+// so it takes their place in the recipe: a jump there and back leaves one record, and a session
+// that keeps moving through the history does not grow the recipe every rebuild and save replays.
+std::size_t moves_a_jump_replaces(const RecordList& timeline, const journal::Record& record) {
+  if (record.command != "doc.set_step") return 0;
+  const auto moves = [](const std::string& command) {
+    return command == "doc.undo" || command == "doc.redo" || command == "doc.set_step";
+  };
+  std::size_t run = 0;
+  while (run < timeline.size() && moves(timeline[timeline.size() - 1 - run].command)) ++run;
+  return run;
+}
+
 }  // namespace
 
 void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::Record record,
@@ -93,6 +106,10 @@ void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::
   if (cancels_last_record(slot.timeline, record)) {
     slot.timeline.truncate(slot.timeline.size() - 1);
     return;
+  }
+  if (const std::size_t replaced = moves_a_jump_replaces(slot.timeline, record)) {
+    slot.timeline.truncate(slot.timeline.size() - replaced);
+    record.seq = slot.timeline.size() + 1;
   }
   slot.timeline.push_back(std::move(record));
 }

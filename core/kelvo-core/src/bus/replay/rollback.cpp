@@ -130,11 +130,11 @@ struct HistorySplit {
 // a feature a held record makes (the one it edits, moves or moved it behind), since undoing it
 // while rolled back would find no record to change; a marker move never is; any other (a plane
 // edit, a relink) is held once a held step came before it, since it may name what that step made.
-// The redo tail goes: its steps were made on the timeline this move leaves. The step an undo or a
-// redo crosses comes last.
+// A marker move of its own discards the redo tail, as any new step does; an undo or a redo of one
+// keeps the crossed step and the `tail` above it (see steps_above), undone, last.
 HistorySplit split_history(const doc::Document& old, const std::optional<RollbackState>& state, RollbackMove move,
-                           const doc::UndoStep* step, const std::vector<journal::Record>& held_records,
-                           const doc::Document& rebuilt) {
+                           const doc::UndoStep* step, std::vector<doc::Shared<doc::UndoStep>> tail,
+                           const std::vector<journal::Record>& held_records, const doc::Document& rebuilt) {
   std::vector<doc::Shared<doc::UndoStep>> order;
   doc::Shared<doc::UndoStep> crossed;
   for (std::size_t i = 0; i < old.undo_steps().size(); ++i) {
@@ -145,7 +145,9 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
     }
   }
   if (state) {
-    for (std::size_t i = 0; i < state->held_steps.size(); ++i) order.push_back(state->held_steps.share(i));
+    for (std::size_t i = 0; i < state->held_steps.size(); ++i) {
+      if (!crossed || state->held_steps[i].step < crossed->step) order.push_back(state->held_steps.share(i));
+    }
   }
   // A history is in the order its steps were made, which is the order of their numbers; a reorder
   // may have left held steps older than applied ones, and they go back among them, not after.
@@ -187,6 +189,7 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
   if (crossed) {
     split.carry.steps.push_back(std::move(crossed));
     if (move == RollbackMove::undo) ++split.carry.applied;
+    for (doc::Shared<doc::UndoStep>& above : tail) split.carry.steps.push_back(std::move(above));
   }
   split.carry.step_counter = old.step_counter();
   split.carry.operation_counter = old.operation_counter();
@@ -199,12 +202,82 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
 // held against a model it was never made on. The recipe is settled first: the records of the steps
 // the history holds, applied or held, every one of them applied, and no moves. What the dropped
 // records made keeps its numbers: the document's marks stand above them.
-std::vector<journal::Record> settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry) {
+struct SettledRecipe {
+  std::vector<journal::Record> records;
+  std::size_t live = 0;  // the first `live` records are the live ones, the rest held
+};
+
+SettledRecipe settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry,
+                             const std::set<std::uint64_t>& tail) {
   std::set<std::uint64_t> kept = applied_operations(old);
+  kept.insert(tail.begin(), tail.end());
   if (slot.rolled_back) {
     for (const doc::UndoStep& step : slot.rolled_back->held_steps) kept.insert(step.operation_number);
   }
-  return settle_records(full_recipe(slot), kept, registry);
+  SettledRecipe settled{settle_records(plain_records(slot.timeline), kept, registry), 0};
+  settled.live = settled.records.size();
+  if (slot.rolled_back) {
+    std::vector<journal::Record> held = settle_records(plain_records(slot.rolled_back->held_records), kept, registry);
+    settled.records.insert(settled.records.end(), held.begin(), held.end());
+  }
+  renumber_records(settled.records);
+  return settled;
+}
+
+// The redo tail of the marker move an undo or a redo crosses: every step made after it, undone,
+// in the order they were made. Those the history lists stand above it; a held one made after it
+// (a timeline edit held with the records after the marker) joins them, since it stands above the
+// crossed step in the history too. Their records were made with the marker where the move leaves
+// it or puts it back, after every record built there, so they stand last among the built records
+// whichever way it goes, and are taken back there again: a redo of the move then finds them.
+std::vector<doc::Shared<doc::UndoStep>> steps_above(const doc::Document& old, const std::optional<RollbackState>& state,
+                                                     RollbackMove move, const doc::UndoStep* step) {
+  std::vector<doc::Shared<doc::UndoStep>> above;
+  if (move == RollbackMove::set || !step) return above;
+  bool past = false;
+  for (std::size_t i = 0; i < old.undo_steps().size(); ++i) {
+    if (past) above.push_back(old.undo_steps().share(i));
+    past = past || &old.undo_steps()[i] == step;
+  }
+  if (state) {
+    for (std::size_t i = 0; i < state->held_steps.size(); ++i) {
+      if (state->held_steps[i].step > step->step) above.push_back(state->held_steps.share(i));
+    }
+  }
+  std::stable_sort(above.begin(), above.end(),
+                   [](const doc::Shared<doc::UndoStep>& a, const doc::Shared<doc::UndoStep>& b) { return a->step < b->step; });
+  return above;
+}
+
+std::set<std::uint64_t> tail_operations(const std::vector<doc::Shared<doc::UndoStep>>& tail) {
+  std::set<std::uint64_t> numbers;
+  for (const doc::Shared<doc::UndoStep>& step : tail) {
+    if (step->operation_number != 0) numbers.insert(step->operation_number);
+  }
+  return numbers;
+}
+
+// The built records, then the tail's records in recipe order and one undo for each of its steps,
+// newest first, numbered from 1.
+std::vector<journal::Record> built_with_tail(std::vector<journal::Record> built, const std::vector<journal::Record>& tail) {
+  std::vector<std::uint64_t> opened;
+  std::vector<std::string> authors;
+  for (const journal::Record& record : tail) {
+    built.push_back(record);
+    if (record.replayNumber != 0 && std::find(opened.begin(), opened.end(), record.replayNumber) == opened.end()) {
+      opened.push_back(record.replayNumber);
+      authors.push_back(record.clientId);
+    }
+  }
+  for (std::size_t i = opened.size(); i-- > 0;) {
+    journal::Record undo;
+    undo.command = "doc.undo";
+    undo.clientId = authors[i];
+    undo.replayNumber = opened[i];
+    built.push_back(std::move(undo));
+  }
+  renumber_records(built);
+  return built;
 }
 
 }  // namespace rollback_detail
@@ -263,22 +336,53 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
     return;
   }
   doc::Document& old = *slot.document;
-  const std::vector<journal::Record> full = settled_recipe(slot, old, registry);
-  const std::optional<std::size_t> split = split_position(full, position);
-  if (!split) {
-    report.set_message(no_record_made, {{"id", position}});
-    return;
-  }
-  const std::vector<journal::Record> built(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(*split));
-  std::vector<journal::Record> held(full.begin() + static_cast<std::ptrdiff_t>(*split), full.end());
-
-  PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built, held);
-  if (!rebuild.result.ok) {
-    report.take_failure(rebuild.result);
-    return;
+  std::vector<doc::Shared<doc::UndoStep>> tail = steps_above(old, slot.rolled_back, move, step);
+  std::vector<journal::Record> full;
+  std::vector<journal::Record> held;
+  PositionRebuild rebuild;
+  for (;;) {
+    const std::set<std::uint64_t> tail_numbers = tail_operations(tail);
+    SettledRecipe settled = settled_recipe(slot, old, registry, tail_numbers);
+    full = std::move(settled.records);
+    std::vector<journal::Record> rest;
+    std::vector<journal::Record> tail_records;
+    // A live record of no step made after the tail began (one that changed nothing) may name what
+    // the tail made: it goes with the tail.
+    bool in_tail = false;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      const bool of_tail = tail_numbers.count(full[i].replayNumber) != 0;
+      in_tail = in_tail || of_tail;
+      const bool with_tail = of_tail || (in_tail && full[i].replayNumber == 0 && i < settled.live);
+      (with_tail ? tail_records : rest).push_back(full[i]);
+    }
+    const std::optional<std::size_t> split = split_position(rest, position);
+    if (!split) {
+      report.set_message(no_record_made, {{"id", position}});
+      return;
+    }
+    const auto at = rest.begin() + static_cast<std::ptrdiff_t>(*split);
+    held.assign(at, rest.end());
+    const std::vector<journal::Record> built = built_with_tail({rest.begin(), at}, tail_records);
+    rebuild = rebuild_built_records(*context.session, slot, registry, built, held);
+    if (rebuild.result.ok) break;
+    // A tail step the other side of the marker cannot take (it stands on what the marker now
+    // holds) leaves the redo tail, with every step above it, as a move through the history does.
+    // A record of no step that refuses stands on the tail step recorded before it.
+    std::uint64_t failed = 0;
+    for (std::size_t i = rebuild.result.failedSeq; failed == 0 && i > *split && i <= built.size(); --i) {
+      failed = built[i - 1].replayNumber;
+    }
+    const auto cut = std::find_if(tail.begin(), tail.end(), [failed](const doc::Shared<doc::UndoStep>& above) {
+      return failed != 0 && above->operation_number == failed;
+    });
+    if (cut == tail.end()) {
+      report.take_failure(rebuild.result);
+      return;
+    }
+    tail.erase(cut, tail.end());
   }
   doc::Document rebuilt = std::move(*rebuild.scratch->documents.front().document);
-  HistorySplit history = split_history(old, slot.rolled_back, move, step, held, rebuilt);
+  HistorySplit history = split_history(old, slot.rolled_back, move, step, std::move(tail), held, rebuilt);
   if (!rebuilt.carry_history(history.carry)) {
     report.set_message(rebuild_lost_history, json::object());
     return;

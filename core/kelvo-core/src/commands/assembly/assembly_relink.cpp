@@ -89,7 +89,10 @@ Outcome relink(Context& context) {
   const bool was_working = assembly::names_regular_file(resolve_path_text(slot.file_path, from));
 
   RebuildReport report;
-  rebuild_with_link_path(report, context, *context.registry, from, to);
+  // Repairing a broken link records no step, so nothing discards the redo tail: it stays, its
+  // records pointed at the new file too.
+  rebuild_with_link_path(report, context, *context.registry, from, to,
+                         was_working ? RedoTail::discarded : RedoTail::kept);
   if (!report.ok) {
     RebuildRefusal refusal{rebuild_failed, rebuild_failed_hint, std::nullopt, false};
     refusal.args = {{"path", to}};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "bus/command/arguments.hpp"
@@ -16,6 +17,7 @@
 #include "step_descriptions.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
+#include "replay/rollback.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_step_detail {
@@ -25,11 +27,6 @@ constexpr Refusal step_not_on_timeline{
     "Step {step} is not on this document's timeline.",
     "Call query.history for the steps that are, and pass one of their step numbers — or 0 for the empty document. "
     "The newest is {highest}."};
-constexpr Refusal jump_crosses_rollback{
-    ErrorCode::invalid_argument, "history_edit.jump_crosses_rollback",
-    "Moving to step {target} would cross step {step} ({label}), which moved the timeline's rollback marker, and a "
-    "jump cannot cross one.",
-    "Step across it with doc.undo or doc.redo, or move the marker with feature.set_rollback, then jump from there."};
 constexpr Refusal jump_reverses_foreign{
     ErrorCode::undo_not_yours, "history_edit.jump_reverses_foreign",
     "Moving to step {target} would reverse {count, plural, one {# step} other {# steps}} made by another client, the "
@@ -134,70 +131,24 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
   return rebuild;
 }
 
-Outcome set_step(Context& context) {
-  const Registry& registry = *context.registry;
+bool moves_marker(const doc::UndoStep& step) {
+  const doc::undo::Rebuild* record = step.rebuild_record();
+  return record && record->moves_rollback;
+}
+
+struct JumpFailure {
+  RebuildReport report;
+  bool relinks = false;
+};
+
+// Moves the position to `to` across steps none of which moves the marker, their timeline edits
+// folded into one rebuild first; `rebuilt` is raised when it ran.
+std::optional<JumpFailure> jump_without_markers(Context& context, const Registry& registry, std::uint64_t to,
+                                                HistoryDirection direction, bool& rebuilt) {
   DocumentSlot& slot = context.document_slot();
-  const SetStepArguments& fields = argument_fields<SetStepArguments>();
-  const auto requested = static_cast<std::uint64_t>(fields.step.read(context.args));
-  const auto& steps = slot.document->undo_steps();
-  std::uint64_t target = 0;
-  if (requested != 0) {
-    // A recipe holds the jump under the replay number of its target (see the recording below).
-    const bool by_replay_number = context.replaying_recipe();
-    const auto found = std::find_if(steps.begin(), steps.end(), [requested, by_replay_number](const doc::UndoStep& step) {
-      return (by_replay_number ? step.operation_number : step.step) == requested;
-    });
-    if (found == steps.end()) {
-      const std::uint64_t highest = steps.size() == 0 ? 0 : steps[steps.size() - 1].step;
-      return Outcome::failure(step_not_on_timeline,
-                              {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}});
-    }
-    target = static_cast<std::uint64_t>(found - steps.begin()) + 1;
-  }
-  const std::uint64_t current = slot.document->undo_position();
-  const HistoryDirection direction = target < current ? HistoryDirection::undo : HistoryDirection::redo;
+  const std::uint64_t from = slot.document->undo_position();
   std::vector<const doc::UndoStep*> crossed;
-  for (std::uint64_t i = std::min(target, current); i < std::max(target, current); ++i) crossed.push_back(&steps[i]);
-
-  for (const doc::UndoStep* step : crossed) {
-    const doc::undo::Rebuild* record = step->rebuild_record();
-    if (!record || !record->moves_rollback) continue;
-    return Outcome::failure(with_details(make_error(jump_crosses_rollback, {{"target", std::to_string(requested)},
-                                                                            {"step", std::to_string(step->step)},
-                                                                            {"label", step->label}}),
-                                         {{"step", step->step}}));
-  }
-  if (direction == HistoryDirection::undo && !context.replay && !fields.confirm.read(context.args)) {
-    const doc::UndoStep* nearest = nullptr;
-    std::uint64_t count = 0;
-    std::vector<std::string> entities;
-    for (auto step = crossed.rbegin(); step != crossed.rend(); ++step) {
-      if ((*step)->client_id == context.connection->client_id()) continue;
-      if (!nearest) nearest = *step;
-      ++count;
-      append_missing(entities, step_entities(**step));
-    }
-    if (nearest) {
-      json details = step_summary(*nearest);
-      details["foreignSteps"] = count;
-      return Outcome::failure(with_details(
-          make_error_with_entities(jump_reverses_foreign, {{"target", std::to_string(requested)},
-                                    {"count", count},
-                                    {"nearest", std::to_string(nearest->step)},
-                                    {"label", nearest->label}},
-                                   std::move(entities)),
-          std::move(details)));
-    }
-  }
-
-  // The reply is made of the crossed steps as they are now: a rebuild replaces them.
-  StepIdLists ids;
-  bool touches_parameters = false;
-  for (const doc::UndoStep* step : crossed) {
-    ids.append(*step);
-    touches_parameters = touches_parameters || step->touches_parameters();
-  }
-  std::vector<Event> events;
+  for (std::uint64_t i = std::min(to, from); i < std::max(to, from); ++i) crossed.push_back(&slot.document->undo_steps()[i]);
   // A recipe's replay makes no timeline-edit steps, and restores its parameter steps from their
   // records.
   JumpRebuild rebuild =
@@ -205,29 +156,179 @@ Outcome set_step(Context& context) {
           ? JumpRebuild{}
           : fold_crossed_edits(crossed, direction,
                                [&slot](const doc::UndoStep& step) { return needs_parameter_rebuild(slot, step, false); });
-  const bool rebuilds = rebuild.needed();
-  if (rebuilds) {
+  if (rebuild.needed()) {
     RebuildReport report;
     rebuild_current_document(report, context, registry, std::move(rebuild.edits), std::move(rebuild.reorders),
                              std::move(rebuild.parameters), std::move(rebuild.link_paths), std::move(rebuild.renames),
                              RedoTail::kept);
-    if (!report.ok) {
-      RebuildRefusal refusal{jump_rebuild_failed, rebuild.relinks ? jump_relink_failed_hint : jump_rebuild_failed_hint,
-                             std::nullopt, false};
-      refusal.args = {{"step", requested}};
-      refusal.details = {{"step", requested}};
-      return refuse_failed_rebuild(slot, report, std::move(refusal));
-    }
-    events.push_back(Event{"document.changed", {{"documentId", slot.document->id()}}});
-    if (touches_parameters) events.push_back(parameters_changed_event(slot.document->parameters()));
+    if (!report.ok) return JumpFailure{std::move(report), rebuild.relinks};
+    rebuilt = true;
+  }
+  doc::Document& document = *slot.document;
+  while (document.undo_position() > to && document.undo_step()) {
+  }
+  while (document.undo_position() < to && document.redo_step()) {
+  }
+  return std::nullopt;
+}
+
+// The position just after the step of that number (or replay number), 0 for 0; none when the
+// history holds no such step.
+std::optional<std::uint64_t> target_position(const doc::Document& document, std::uint64_t number,
+                                             bool by_replay_number) {
+  if (number == 0) return 0;
+  const auto& steps = document.undo_steps();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if ((by_replay_number ? steps[i].operation_number : steps[i].step) == number) return i + 1;
+  }
+  return std::nullopt;
+}
+
+// The refusal of a jump back across steps another client made, naming the nearest; none when the
+// caller made them all. `steps` oldest first.
+std::optional<Outcome> refuse_foreign_steps(const Context& context, const std::vector<const doc::UndoStep*>& steps,
+                                            std::uint64_t requested) {
+  const doc::UndoStep* nearest = nullptr;
+  std::uint64_t count = 0;
+  std::vector<std::string> entities;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    if ((*step)->client_id == context.connection->client_id()) continue;
+    if (!nearest) nearest = *step;
+    ++count;
+    append_missing(entities, step_entities(**step));
+  }
+  if (!nearest) return std::nullopt;
+  json details = step_summary(*nearest);
+  details["foreignSteps"] = count;
+  return Outcome::failure(with_details(make_error_with_entities(jump_reverses_foreign,
+                                                                {{"target", std::to_string(requested)},
+                                                                 {"count", count},
+                                                                 {"nearest", std::to_string(nearest->step)},
+                                                                 {"label", nearest->label}},
+                                                                std::move(entities)),
+                                       std::move(details)));
+}
+
+Outcome set_step(Context& context) {
+  const Registry& registry = *context.registry;
+  DocumentSlot& slot = context.document_slot();
+  const SetStepArguments& fields = argument_fields<SetStepArguments>();
+  const auto requested = static_cast<std::uint64_t>(fields.step.read(context.args));
+  const auto& steps = slot.document->undo_steps();
+  // A recipe holds the jump under the replay number of its target (see the recording below).
+  const std::optional<std::uint64_t> found = target_position(*slot.document, requested, context.replaying_recipe());
+  if (!found) {
+    const std::uint64_t highest = steps.size() == 0 ? 0 : steps[steps.size() - 1].step;
+    return Outcome::failure(step_not_on_timeline,
+                            {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}});
+  }
+  const std::uint64_t target = *found;
+  const std::uint64_t current = slot.document->undo_position();
+  const HistoryDirection direction = target < current ? HistoryDirection::undo : HistoryDirection::redo;
+  std::vector<const doc::UndoStep*> crossed;
+  for (std::uint64_t i = std::min(target, current); i < std::max(target, current); ++i) crossed.push_back(&steps[i]);
+
+  const bool asks_before_reversing =
+      direction == HistoryDirection::undo && !context.replay && !fields.confirm.read(context.args);
+  if (asks_before_reversing) {
+    if (std::optional<Outcome> refusal = refuse_foreign_steps(context, crossed, requested)) return std::move(*refusal);
   }
 
+  // The reply is made of the crossed steps as they stand before each stage, a rebuild replacing
+  // them, and lists their ids oldest first.
+  std::vector<StepIdLists> stage_ids;
+  bool touches_parameters = false;
+  std::uint64_t moved = 0;
+  const auto note_crossed = [&](std::uint64_t from, std::uint64_t to) {
+    StepIdLists& ids = stage_ids.emplace_back();
+    for (std::uint64_t i = std::min(from, to); i < std::max(from, to); ++i) {
+      const doc::UndoStep& step = slot.document->undo_steps()[i];
+      ids.append(step);
+      touches_parameters = touches_parameters || step.touches_parameters();
+      ++moved;
+    }
+  };
+  std::vector<Event> events;
+  // Undo and redo cross a marker move by moving the marker back or forward; so does a jump, stage
+  // by stage: to the next marker move the way a jump goes, over it as undo or redo go, and on. A
+  // marker move brings held steps back into the history or holds them, so the target is found by
+  // its number again after each. A stage that fails leaves the document as the jump found it.
+  std::optional<SlotState> before;
+  if (std::any_of(crossed.begin(), crossed.end(), [](const doc::UndoStep* step) { return moves_marker(*step); })) {
+    before = slot;
+  }
+  bool rebuilds = false;
+  std::optional<JumpFailure> failure;
+  for (;;) {
+    // Held by a marker move crossed so far, the target comes back with one still to cross.
+    const std::optional<std::uint64_t> to = target_position(*slot.document, requested, context.replaying_recipe());
+    const std::uint64_t position = slot.document->undo_position();
+    if (to && position == *to) break;
+    const auto& now = slot.document->undo_steps();
+    const std::uint64_t bound = to ? *to : direction == HistoryDirection::undo ? 0 : now.size();
+    std::optional<std::uint64_t> marker;  // the index of the next marker move on the way
+    if (direction == HistoryDirection::undo) {
+      for (std::uint64_t i = position; i-- > bound;) {
+        if (moves_marker(now[i])) {
+          marker = i;
+          break;
+        }
+      }
+    } else {
+      for (std::uint64_t i = position; i < bound; ++i) {
+        if (moves_marker(now[i])) {
+          marker = i;
+          break;
+        }
+      }
+    }
+    if (!to && !marker) {
+      RebuildReport lost;
+      lost.set_message(rebuild_lost_history, json::object());
+      failure = JumpFailure{std::move(lost), false};
+      break;
+    }
+    const std::uint64_t stage = !marker ? *to : direction == HistoryDirection::undo ? *marker + 1 : *marker;
+    // A marker move taken back brings back the steps it held, which were not asked about before.
+    if (asks_before_reversing && position != current) {
+      std::vector<const doc::UndoStep*> reversed;
+      for (std::uint64_t i = stage; i < position; ++i) reversed.push_back(&now[i]);
+      if (std::optional<Outcome> refusal = refuse_foreign_steps(context, reversed, requested)) {
+        if (before) static_cast<SlotState&>(slot) = std::move(*before);
+        return std::move(*refusal);
+      }
+    }
+    note_crossed(position, stage);
+    failure = jump_without_markers(context, registry, stage, direction, rebuilds);
+    if (failure) break;
+    if (!marker || slot.document->undo_position() != stage) break;
+    const doc::UndoStep& step = slot.document->undo_steps()[*marker];
+    note_crossed(*marker, *marker + 1);
+    const doc::undo::Rebuild& record = *step.rebuild_record();
+    RebuildReport report;
+    const bool undo = direction == HistoryDirection::undo;
+    rebuild_to_position(report, context, registry, undo ? record.rollback_before : record.rollback_after,
+                        undo ? RollbackMove::undo : RollbackMove::redo, &step, "");
+    if (!report.ok) {
+      failure = JumpFailure{std::move(report), false};
+      break;
+    }
+    rebuilds = true;
+    if (!(undo ? slot.document->undo_step() : slot.document->redo_step())) break;
+  }
+  if (failure) {
+    if (before) static_cast<SlotState&>(slot) = std::move(*before);
+    RebuildRefusal refusal{jump_rebuild_failed, failure->relinks ? jump_relink_failed_hint : jump_rebuild_failed_hint,
+                           std::nullopt, false};
+    refusal.args = {{"step", requested}};
+    refusal.details = {{"step", requested}};
+    return refuse_failed_rebuild(slot, failure->report, std::move(refusal));
+  }
   doc::Document& document = *slot.document;
-  while (document.undo_position() > target && document.undo_step()) {
-  }
-  while (document.undo_position() < target && document.redo_step()) {
-  }
-  if (!rebuilds) {
+  if (rebuilds) {
+    events.push_back(Event{"document.changed", {{"documentId", document.id()}}});
+    if (touches_parameters) events.push_back(parameters_changed_event(document.parameters()));
+  } else {
     std::vector<const doc::UndoStep*> moved;
     for (std::uint64_t i = std::min(target, current); i < std::max(target, current); ++i) {
       moved.push_back(&document.undo_steps()[i]);
@@ -240,8 +341,11 @@ Outcome set_step(Context& context) {
                  {"command", last ? last->command : ""},
                  {"label", last ? last->label : ""},
                  {"clientId", last ? last->client_id : ""},
-                 {"moved", crossed.size()},
-                 {"direction", crossed.empty() ? "none" : direction == HistoryDirection::undo ? "undo" : "redo"}};
+                 {"moved", moved},
+                 {"direction", moved == 0 ? "none" : direction == HistoryDirection::undo ? "undo" : "redo"}};
+  StepIdLists ids;
+  if (direction == HistoryDirection::undo) std::reverse(stage_ids.begin(), stage_ids.end());
+  for (const StepIdLists& stage : stage_ids) ids.append(stage);
   ids.write(result);
   result["canUndo"] = document.undo_position() > 0;
   result["canRedo"] = document.undo_position() < document.undo_steps().size();

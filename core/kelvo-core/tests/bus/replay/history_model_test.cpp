@@ -687,6 +687,12 @@ struct Step {
   bool must_be_accepted = false;  // a fixed session's command no document state excuses refusing
 };
 
+// The generator of moves through the history that come back where they started.
+constexpr const char* kThereAndBack = "move through the history and back";
+// The generator of a box made at a moved marker: two undos take back the box and whatever stood
+// below it, and two redos must find both again, a box standing on nothing that could refuse it.
+constexpr const char* kBuiltAtTheMarker = "build at a moved marker and cross the move both ways";
+
 // A generator makes the commands of one step, or nothing when the document offers nothing for it.
 struct Generator {
   const char* name;
@@ -1788,6 +1794,50 @@ const std::vector<Generator>& generators() {
          const json& steps = view.model["steps"];
          const std::uint64_t at = pick(rng, steps.size() + 1);
          return std::vector<Sent>{{"doc.set_step", {{"step", at == steps.size() ? json(0) : steps[at]["step"]}}}};
+       }},
+      // A box made at a moved marker, then the history crossed back over the marker move and
+      // forward again: by undo and redo, or by jumps (see kBuiltAtTheMarker).
+      {kBuiltAtTheMarker, 3,
+       [](View& view, Rng& rng) {
+         const std::optional<json> row = any_of(feature_rows(view, true), rng);
+         const json to = !row || pick(rng, 4) == 0 ? json(pick(rng, 2) == 0 ? "start" : "end") : (*row)["featureId"];
+         std::vector<Sent> sent = {{"feature.set_rollback", {{"to", to}}}, {"body.box", box_args(rng)}};
+         const Sent undo{"doc.undo", json::object()};
+         const Sent redo{"doc.redo", json::object()};
+         switch (pick(rng, 3)) {
+           case 0: sent.insert(sent.end(), {undo, undo, redo, redo}); break;
+           case 1:
+             sent.push_back({"doc.set_step", {{"step", 0}}});
+             sent.push_back({"doc.set_step", json::object(), [](const Replies& replies) {
+                               return json{{"step", replies[0].value("result", json::object()).value("step", 0)}};
+                             }});
+             sent.push_back(redo);
+             break;
+           default:
+             sent.insert(sent.end(), {undo, undo});
+             sent.push_back({"doc.set_step", json::object(), [](const Replies& replies) {
+                               return json{{"step", replies[0].value("result", json::object()).value("step", 0)}};
+                             }});
+             sent.push_back(redo);
+             break;
+         }
+         return sent;
+       }},
+      // Moves through the history and back again, across marker moves, edits and relinks alike:
+      // what they come back to is what they left (see there_and_back).
+      {kThereAndBack, 2,
+       [](View& view, Rng& rng) {
+         const json& steps = view.model["steps"];
+         const std::uint64_t position = view.model["undoPosition"];
+         const json here = position == 0 ? json(0) : steps[position - 1]["step"];
+         const std::uint64_t at = pick(rng, steps.size() + 1);
+         switch (pick(rng, 3)) {
+           case 0: return std::vector<Sent>{{"doc.undo", json::object()}, {"doc.redo", json::object()}};
+           case 1: return std::vector<Sent>{{"doc.redo", json::object()}, {"doc.undo", json::object()}};
+           default:
+             return std::vector<Sent>{{"doc.set_step", {{"step", at == steps.size() ? json(0) : steps[at]["step"]}}},
+                                      {"doc.set_step", {{"step", here}}}};
+         }
        }},
       // Walls of one body leaned about a base plane; a face in that plane, or one named twice, is refused.
       {"draft faces", 2,
@@ -2997,6 +3047,28 @@ protected:
         // Nothing of a refused command stays: not the model, not the history, not the revision.
         ASSERT_EQ(now.model, before);
       }
+      // (f) A move through the history and back, both accepted, leaves the part and the applied
+      // steps as they were; and a step just undone or redone can always be moved over again.
+      if (made_by == kThereAndBack && replies.size() == 2 && replies[0]["ok"] == true) {
+        ASSERT_NE(replies[1].value("error", json::object()).value("code", ""), "NOTHING_TO_REDO") << replies[1];
+        ASSERT_NE(replies[1].value("error", json::object()).value("code", ""), "NOTHING_TO_UNDO") << replies[1];
+        if (replies[1]["ok"] == true) {
+          for (const char* part : {"digest", "features", "bodies", "undoPosition"}) {
+            ASSERT_EQ(now.model[part], before[part]) << part;
+          }
+          const std::size_t applied = before["undoPosition"];
+          const json& steps_now = now.model["steps"];
+          const json& steps_before = before["steps"];
+          ASSERT_GE(steps_now.size(), applied);
+          ASSERT_EQ(json(std::vector<json>(steps_now.begin(), steps_now.begin() + static_cast<std::ptrdiff_t>(applied))),
+                    json(std::vector<json>(steps_before.begin(), steps_before.begin() + static_cast<std::ptrdiff_t>(applied))));
+        }
+      }
+      if (made_by == kBuiltAtTheMarker && commands.size() == 6 && commands[4].command == "doc.redo" &&
+          replies.size() == 6 && replies[1]["ok"] == true && replies[2]["ok"] == true && replies[3]["ok"] == true) {
+        ASSERT_EQ(replies[4]["ok"], true) << replies[4];
+        ASSERT_EQ(replies[5]["ok"], true) << replies[5];
+      }
       // (b) A step number keeps the command and label it was first shown with; the history lists
       // its steps in the order they were made, which is the order of their numbers.
       std::uint64_t listed = 0;
@@ -3008,15 +3080,16 @@ protected:
         const auto [known, fresh] = meanings.emplace(number, meaning);
         ASSERT_EQ(known->second, meaning) << "step " << number << " changed meaning: " << now.model["steps"];
       }
-      // (c) A step newer than every one before discarded the redo tail.
+      // (c) A step newer than every one before discarded the redo tail (unless the step moved
+      // through the history after making it).
       std::uint64_t top = newest;
       for (const json& entry : now.model["steps"]) top = std::max<std::uint64_t>(top, entry["step"]);
-      if (top > newest) {
+      if (top > newest && made_by != kBuiltAtTheMarker) {
         const json& steps_now = now.model["steps"];
         ASSERT_EQ(now.model["undoPosition"], steps_now.size()) << "a redo tail outlived a new step: " << steps_now;
         ASSERT_EQ(ask(*person, "doc.redo")["error"]["code"], "NOTHING_TO_REDO");
-        newest = top;
       }
+      newest = top;
       // (a) The document is what its own recipe rebuilds.
       const json live = built_state(now.model, now.features);
       ASSERT_EQ(rebuilt_copy(), live);
@@ -3243,6 +3316,21 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         undo,
         {"doc.redo", json::object()},
         {"doc.set_step", {{"step", 2}}}},
+       true},
+      // A box made while rolled back to before Box2 stands above the marker move: undone past
+      // it, it stays in the redo tail, and jumps cross the marker move both ways.
+      {"a box made while rolled back, undone past the marker move, redone and jumped across it",
+       {chamfered_bar[0], other_box, {"feature.set_rollback", {{"to", "ft:1"}}},
+        {"body.box", {{"width", 1.0}, {"depth", 1.0}, {"height", 1.0}}}, undo, undo, {"doc.redo", json::object()},
+        {"doc.redo", json::object()}, {"doc.set_step", {{"step", 1}}}, {"doc.set_step", {{"step", 4}}},
+        {"doc.set_step", {{"step", 0}}}, {"doc.set_step", {{"step", 3}}}, {"doc.set_step", {{"step", 4}}}},
+       true},
+      // Rolled back to the bar and forward again, Box2 rounded: undone past the roll forward, the
+      // round cannot stand with Box2 held and leaves the redo tail; the jumps cross both moves.
+      {"a round on a box rolled forward undone past the marker move, then jumped across both moves",
+       {chamfered_bar[0], other_box, {"feature.set_rollback", {{"to", "ft:1"}}}, {"feature.set_rollback", {{"to", "end"}}},
+        {"feature.fillet", {{"edges", {{{"edge", "eg:2.2"}, {"radius", 0.25}}}}}}, undo, undo,
+        {"doc.redo", json::object()}, {"doc.set_step", {{"step", 2}}}, {"doc.set_step", {{"step", 4}}}},
        true},
       {"a meshed box hollowed inward, undone and redone, then hollowed outward around that",
        {{"body.box", {{"width", 4.0}, {"depth", 4.0}, {"height", 4.0}, {"origin", {{"x", 40.0}, {"y", 0}, {"z", 0}}}}},

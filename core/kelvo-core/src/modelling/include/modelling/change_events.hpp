@@ -34,6 +34,7 @@ struct StepIdLists {
   std::vector<std::string> bodies, sketches, planes, axes, points, joints, groups, canvases, coordinate_systems;
 
   void append(const doc::UndoStep& step);
+  void append(const StepIdLists& more);
   void write(json& result) const;
 };
 
