@@ -47,7 +47,7 @@ DrawingAnswer refused(DrawingRefusal refusal) {
 }
 
 // The fields after the entities, which add and set read alike and refuse in this order.
-struct DimensionFields {
+struct DimensionFieldReads {
   ArgumentRead<double> x;
   ArgumentRead<double> y;
   ToleranceArgument tolerance;
@@ -55,7 +55,7 @@ struct DimensionFields {
   ArgumentRead<bool> dual;
 };
 
-std::optional<DrawingRefusal> read_dimension_fields(const json& args, DimensionFields& read) {
+std::optional<DrawingRefusal> read_dimension_fields(const json& args, DimensionFieldReads& read) {
   read.x = read_view_point_coordinate(args, "x");
   if (read.x.refusal) return read.x.refusal;
   read.y = read_view_point_coordinate(args, "y");
@@ -104,7 +104,7 @@ DrawingAnswer add_dimension(doc::Document& document, const json& args, doc::Step
                                    {"example", dimension_entities_example(measured)}},
                                   {}});
   }
-  DimensionFields fields;
+  DimensionFieldReads fields;
   if (auto refusal = read_dimension_fields(args, fields)) return refused(std::move(*refusal));
   auto& [x, y, tolerance, precision, dual] = fields;
   if (auto fit = refuse_fit_not_on_size(measured, tolerance.value)) return refused(std::move(*fit));
@@ -129,7 +129,7 @@ DrawingAnswer set_dimension(doc::Document& document, const json& args, doc::Step
   const doc::DimensionKind effective = kind.given ? kind.value : stored->kind;
   DimensionEntities entities = read_dimension_entities(document, args, effective, replay_unresolved);
   if (entities.refusal) return refused(std::move(*entities.refusal));
-  DimensionFields fields;
+  DimensionFieldReads fields;
   if (auto refusal = read_dimension_fields(args, fields)) return refused(std::move(*refusal));
   auto& [x, y, tolerance, precision, dual] = fields;
   if (auto fit = refuse_fit_not_on_size(effective, tolerance.given ? tolerance.value : stored->tolerance)) {
