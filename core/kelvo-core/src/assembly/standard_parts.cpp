@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "document/body.hpp"
+#include "document/document.hpp"
 #include "kelvo/messages.hpp"
+#include "kernel/kernel_error_json.hpp"
+#include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::assembly {
@@ -70,6 +73,10 @@ constexpr MessageTemplate thread_unknown_hint{"standard_part.insert_thread_unkno
                                               "Pick another insert; query.hole_standards lists them under {standard}."};
 
 #undef KELVO_PART_NOUN
+
+constexpr MessageTemplate origin_unmoved{"assembly.recipe_origin_unmoved", "{part} could not be moved to origin: {reason}."};
+constexpr MessageTemplate origin_unmoved_hint{"assembly.recipe_origin_unmoved.hint",
+                                              "Send an origin inside the modelling space."};
 
 constexpr double sold_tolerance = 1e-9;
 constexpr double thread_radius_tolerance = 1e-6;
@@ -366,6 +373,32 @@ std::optional<AssemblyRefusal> standard_part_plan(const json& args, StandardPart
 void RecipeFailure::set_message(std::string_view message_id, std::string_view message_template) {
   text = render_message(message_template, json::object());
   message = message_payload(text, message_id, json::object());
+}
+
+const doc::Component* find_standard_part(const doc::Document& document, const std::string& designation) {
+  for (const doc::Component& component : document.components()) {
+    if (component.name == designation && component.metadata.description == designation) return &component;
+  }
+  return nullptr;
+}
+
+std::optional<AssemblyRefusal> move_to_origin(std::vector<doc::ResultBody>& bodies, const Vec3& origin,
+                                              const std::string& designation) {
+  if (origin.x == 0 && origin.y == 0 && origin.z == 0) return std::nullopt;
+  for (doc::ResultBody& body : bodies) {
+    if (!body.shape) continue;
+    kernel::KernelError error;
+    kernel::Solid moved = kernel::translate_body(*body.shape, origin, error);
+    if (error.reports_failure()) {
+      return AssemblyRefusal{ErrorCode::result_invalid,
+                             origin_unmoved,
+                             origin_unmoved_hint,
+                             {{"part", designation}, {"reason", kernel::kernel_error_message(error)}},
+                             {}};
+    }
+    body.shape = std::make_shared<const kernel::Solid>(std::move(moved));
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> thread_face_ids(const doc::Body& body, double radius) {

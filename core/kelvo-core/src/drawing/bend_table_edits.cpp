@@ -20,9 +20,6 @@ constexpr Template nothing{"drawing_bend_table.nothing_change_send_least",
                            "Nothing to change - send at least one of x, y or direction."};
 constexpr Template nothing_hint{"drawing_bend_table.nothing_change_send_least.hint",
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
-constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
-constexpr Template table_left{"named_here_left.bend_table", "The bend table named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 
 // The margin a view table keeps from the sheet's edges, millimetres.
 constexpr double margin = 10.0;
@@ -31,10 +28,6 @@ DrawingAnswer refused(DrawingRefusal refusal) {
   DrawingAnswer answer;
   answer.refusal = std::move(refusal);
   return answer;
-}
-
-DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
-  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
 }
 
 json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
@@ -73,7 +66,7 @@ DrawingAnswer insert_bend_table(doc::Document& document, const json& args, doc::
   const double y =
       position.y.value_or(growth == doc::TableGrowth::down ? sheet_height - margin - table_row_height() : margin);
   const doc::BendTable* table = doc::insert_bend_table(document, resolved.number, x, y, growth, std::move(options));
-  if (table == nullptr) return left(view_left, {});
+  if (table == nullptr) return refused(record_left(named_here_left::view));
   return bend_table_reply(document, *table);
 }
 
@@ -89,7 +82,7 @@ DrawingAnswer set_bend_table(doc::Document& document, const json& args, doc::Ste
     return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
   }
   if (!doc::set_bend_table(document, resolved.number, position.x, position.y, direction.value, std::move(options))) {
-    return left(table_left, {resolved.id});
+    return refused(record_left(named_here_left::bend_table, {resolved.id}));
   }
   return bend_table_reply(document, *doc::find_bend_table(document, resolved.id));
 }
@@ -101,7 +94,7 @@ DrawingAnswer remove_bend_table(doc::Document& document, const json& args, doc::
   const doc::View* view = doc::find_view_of_bend_table(document, resolved.id);
   const std::string view_id = view ? view->id : "";
   const json drawing_id = drawing_changed_for_view(document, view_id);
-  if (!doc::remove_bend_table(document, resolved.number, std::move(options))) return left(table_left, {resolved.id});
+  if (!doc::remove_bend_table(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::bend_table, {resolved.id}));
   DrawingAnswer answer;
   answer.result = {{"bendTable", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
   answer.drawing_id = drawing_id;

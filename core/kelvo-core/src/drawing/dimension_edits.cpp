@@ -39,9 +39,6 @@ constexpr Template family_change_hint{
     "e.g. '{'kind: \"{kind}\", entities: {example}'}'. The linear kinds (aligned, horizontal, vertical, ordinate_x, "
     "ordinate_y) convert among themselves with no entities, and so do radial and diameter; angular is a family of "
     "one."};
-constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
-constexpr Template dimension_left{"named_here_left.dimension", "The dimension named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 
 DrawingAnswer refused(DrawingRefusal refusal) {
   DrawingAnswer answer;
@@ -49,8 +46,26 @@ DrawingAnswer refused(DrawingRefusal refusal) {
   return answer;
 }
 
-DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
-  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
+// The fields after the entities, which add and set read alike and refuse in this order.
+struct DimensionFieldReads {
+  ArgumentRead<double> x;
+  ArgumentRead<double> y;
+  ToleranceArgument tolerance;
+  ArgumentRead<std::optional<std::int32_t>> precision;
+  ArgumentRead<bool> dual;
+};
+
+std::optional<DrawingRefusal> read_dimension_fields(const json& args, DimensionFieldReads& read) {
+  read.x = read_view_point_coordinate(args, "x");
+  if (read.x.refusal) return read.x.refusal;
+  read.y = read_view_point_coordinate(args, "y");
+  if (read.y.refusal) return read.y.refusal;
+  read.tolerance = parse_dimension_tolerance(args);
+  if (read.tolerance.refusal) return read.tolerance.refusal;
+  read.precision = read_precision(args);
+  if (read.precision.refusal) return read.precision.refusal;
+  read.dual = read_dual_units(args);
+  return read.dual.refusal;
 }
 
 DrawingAnswer dimension_reply(const doc::Document& document, const doc::DrawingDimension& dimension) {
@@ -89,16 +104,9 @@ DrawingAnswer add_dimension(doc::Document& document, const json& args, doc::Step
                                    {"example", dimension_entities_example(measured)}},
                                   {}});
   }
-  const auto x = read_view_point_coordinate(args, "x");
-  if (x.refusal) return refused(*x.refusal);
-  const auto y = read_view_point_coordinate(args, "y");
-  if (y.refusal) return refused(*y.refusal);
-  ToleranceArgument tolerance = parse_dimension_tolerance(args);
-  if (tolerance.refusal) return refused(std::move(*tolerance.refusal));
-  const auto precision = read_precision(args);
-  if (precision.refusal) return refused(*precision.refusal);
-  const auto dual = read_dual_units(args);
-  if (dual.refusal) return refused(*dual.refusal);
+  DimensionFieldReads fields;
+  if (auto refusal = read_dimension_fields(args, fields)) return refused(std::move(*refusal));
+  auto& [x, y, tolerance, precision, dual] = fields;
   if (auto fit = refuse_fit_not_on_size(measured, tolerance.value)) return refused(std::move(*fit));
   if (auto angle = refuse_dual_units_on_angle(measured, dual.value)) return refused(std::move(*angle));
 
@@ -106,7 +114,7 @@ DrawingAnswer add_dimension(doc::Document& document, const json& args, doc::Step
       doc::add_dimension(document, resolved.number, measured, std::move(entities.entities), x.value, y.value,
                          std::move(options), std::move(tolerance.value), precision.value, dual.value,
                          std::move(entities.unresolved));
-  if (made == nullptr) return left(view_left, {});
+  if (made == nullptr) return refused(record_left(named_here_left::view));
   return dimension_reply(document, *made);
 }
 
@@ -115,22 +123,15 @@ DrawingAnswer set_dimension(doc::Document& document, const json& args, doc::Step
   ResolvedEntity resolved = resolve_dimension_argument(document, args);
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   const doc::DrawingDimension* stored = doc::find_drawing_dimension(document, resolved.id);
-  if (stored == nullptr) return left(dimension_left, {resolved.id});
+  if (stored == nullptr) return refused(record_left(named_here_left::dimension, {resolved.id}));
   const auto kind = read_dimension_kind(args);
   if (kind.refusal) return refused(*kind.refusal);
   const doc::DimensionKind effective = kind.given ? kind.value : stored->kind;
   DimensionEntities entities = read_dimension_entities(document, args, effective, replay_unresolved);
   if (entities.refusal) return refused(std::move(*entities.refusal));
-  const auto x = read_view_point_coordinate(args, "x");
-  if (x.refusal) return refused(*x.refusal);
-  const auto y = read_view_point_coordinate(args, "y");
-  if (y.refusal) return refused(*y.refusal);
-  ToleranceArgument tolerance = parse_dimension_tolerance(args);
-  if (tolerance.refusal) return refused(std::move(*tolerance.refusal));
-  const auto precision = read_precision(args);
-  if (precision.refusal) return refused(*precision.refusal);
-  const auto dual = read_dual_units(args);
-  if (dual.refusal) return refused(*dual.refusal);
+  DimensionFieldReads fields;
+  if (auto refusal = read_dimension_fields(args, fields)) return refused(std::move(*refusal));
+  auto& [x, y, tolerance, precision, dual] = fields;
   if (auto fit = refuse_fit_not_on_size(effective, tolerance.given ? tolerance.value : stored->tolerance)) {
     return refused(std::move(*fit));
   }
@@ -162,7 +163,7 @@ DrawingAnswer set_dimension(doc::Document& document, const json& args, doc::Step
       x.given ? std::optional(x.value) : std::nullopt, y.given ? std::optional(y.value) : std::nullopt,
       std::move(options), tolerance.given ? std::optional(std::move(tolerance.value)) : std::nullopt, sent_precision,
       dual.given ? std::optional(dual.value) : std::nullopt, std::move(entities.unresolved));
-  if (!changed) return left(dimension_left, {resolved.id});
+  if (!changed) return refused(record_left(named_here_left::dimension, {resolved.id}));
   if (const doc::DrawingDimension* after = doc::find_drawing_dimension(document, resolved.id)) {
     return dimension_reply(document, *after);
   }
@@ -178,7 +179,7 @@ DrawingAnswer remove_dimension(doc::Document& document, const json& args, doc::S
   const std::string view_id = view_holding(document, resolved.id);
   const json drawing_id = drawing_changed_for_view(document, view_id);
   if (!doc::remove_dimension(document, resolved.number, std::move(options))) {
-    return left(dimension_left, {resolved.id});
+    return refused(record_left(named_here_left::dimension, {resolved.id}));
   }
   DrawingAnswer answer;
   answer.result = {{"dimension", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};

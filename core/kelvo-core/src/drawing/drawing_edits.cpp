@@ -24,9 +24,6 @@ constexpr Template not_projection_hint{
     "drawing_refusal.projection_angle.hint",
     "Send \"first\" or \"third\". Left out, it follows the standard: ISO drawings are first-angle and ASME drawings "
     "are third-angle."};
-constexpr Template drawing_left{"named_here_left.drawing", "The drawing named here left the document."};
-constexpr Template sheet_left{"named_here_left.sheet", "The sheet named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 constexpr Template bad_position{"drawing_refusal.position_place_drawing", "`position` is not a place in this drawing."};
 constexpr Template bad_position_hint{
     "drawing_refusal.position_place_drawing.hint",
@@ -88,7 +85,7 @@ DrawingAnswer delete_drawing(doc::Document& document, const json& args, doc::Ste
   if (drawing.refusal) return refused(std::move(*drawing.refusal));
   const std::string name = doc::find_drawing(document, drawing.id)->name;
   if (!doc::delete_drawing(document, drawing.number, std::move(options))) {
-    return refused(drawing_left, left_hint, json::object(), ErrorCode::unknown_entity);
+    return refused(record_left(named_here_left::drawing));
   }
   DrawingAnswer answer;
   answer.result = {{"drawing", drawing.id}, {"name", name}};
@@ -105,7 +102,7 @@ DrawingAnswer add_sheet(doc::Document& document, const json& args, doc::StepOpti
   if (scale.refusal) return refused(std::move(*scale.refusal));
   const doc::Sheet* sheet = doc::add_sheet(document, drawing.number, text_member(args, "name"), size.width,
                                            size.height, scale.value, std::move(options));
-  if (sheet == nullptr) return refused(drawing_left, left_hint, json::object(), ErrorCode::unknown_entity);
+  if (sheet == nullptr) return refused(record_left(named_here_left::drawing));
   const doc::Drawing* holder = doc::find_drawing_of_sheet(document, sheet->id);
   DrawingAnswer answer;
   answer.result = sheet_to_json(document, *sheet);
@@ -123,7 +120,7 @@ DrawingAnswer remove_sheet(doc::Document& document, const json& args, doc::StepO
   const std::string name = place.sheet->name;
   const std::string drawing_id = place.drawing->id;
   if (!doc::remove_sheet(document, sheet.number, std::move(options))) {
-    return refused(sheet_left, left_hint, json::object(), ErrorCode::unknown_entity);
+    return refused(record_left(named_here_left::sheet));
   }
   DrawingAnswer answer;
   answer.result = {{"sheet", sheet.id}, {"name", name}, {"drawing", drawing_id}};
@@ -165,7 +162,7 @@ DrawingAnswer set_sheet(doc::Document& document, const json& args, doc::StepOpti
   const std::optional<double> new_scale = scale.given ? std::optional<double>(scale.value) : std::nullopt;
   if (!doc::set_sheet(document, resolved.number, width, height, new_scale, position, std::move(moves),
                       std::move(options))) {
-    return refused(sheet_left, left_hint, json::object(), ErrorCode::unknown_entity);
+    return refused(record_left(named_here_left::sheet));
   }
   const doc::DrawingPlace<doc::Sheet> now = document.drawings().locate<doc::Sheet>(resolved.number);
   DrawingAnswer answer;

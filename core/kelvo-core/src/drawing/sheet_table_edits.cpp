@@ -11,11 +11,6 @@ namespace sheet_table_edits_detail {
 
 using Template = MessageTemplate;
 
-constexpr Template sheet_left{"named_here_left.sheet", "The sheet named here left the document."};
-constexpr Template bom_left{"named_here_left.bom_table", "The BOM table named here left the document."};
-constexpr Template revision_left{"named_here_left.revision_table",
-                                 "The revision table named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 constexpr Template bom_nothing{"drawing_bom.drawing_set_bom_sent_nothing",
                                "drawing.set_bom was sent with nothing to set."};
 constexpr Template bom_nothing_hint{
@@ -29,7 +24,6 @@ constexpr Template revision_nothing_hint{
     "Send at least one of x, y, direction or rows. Absent fields are left exactly as they are, so a retry is always "
     "safe; rows replaces the whole list when sent, and an empty list clears the block."};
 
-constexpr Template block_left{"named_here_left.title_block", "The title block named here left the document."};
 constexpr Template already_present{"title_block.already_present", "{sheet} already has a title block, {id}."};
 constexpr Template already_present_hint{
     "title_block.already_present.hint",
@@ -55,10 +49,6 @@ DrawingAnswer refused(DrawingRefusal refusal) {
 
 DrawingAnswer refused(const Template& message, const Template& hint) {
   return refused(DrawingRefusal{ErrorCode::invalid_argument, message, hint, json::object(), {}});
-}
-
-DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
-  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
 }
 
 json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
@@ -137,7 +127,7 @@ DrawingAnswer insert_bom(doc::Document& document, const json& args, doc::StepOpt
   const doc::BomTable* table = doc::insert_bom_table(document, resolved.number, x, y,
                                                      mode.value.value_or(doc::BomMode::parts_only), growth,
                                                      std::move(keys), std::move(options));
-  if (table == nullptr) return left(sheet_left, {});
+  if (table == nullptr) return refused(record_left(named_here_left::sheet));
   return sheet_table_reply(document, bom_table_to_json(*table), "bom", doc::find_sheet_of_bom_table(document, table->id));
 }
 
@@ -154,7 +144,7 @@ DrawingAnswer set_bom(doc::Document& document, const json& args, doc::StepOption
   }
   if (!doc::set_bom_table(document, resolved.number, position.x, position.y, mode.value, direction.value,
                           std::move(columns.value), std::move(options))) {
-    return left(bom_left, {resolved.id});
+    return refused(record_left(named_here_left::bom_table, {resolved.id}));
   }
   return sheet_table_reply(document, bom_table_to_json(*doc::find_bom_table(document, resolved.id)), "bom",
                            doc::find_sheet_of_bom_table(document, resolved.id));
@@ -164,7 +154,7 @@ DrawingAnswer remove_bom(doc::Document& document, const json& args, doc::StepOpt
   ResolvedEntity resolved = resolve_bom_table_argument(document, args);
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   DrawingAnswer answer = removed_reply(document, "bom", resolved.id, doc::find_sheet_of_bom_table(document, resolved.id));
-  if (!doc::remove_bom_table(document, resolved.number, std::move(options))) return left(bom_left, {resolved.id});
+  if (!doc::remove_bom_table(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::bom_table, {resolved.id}));
   return answer;
 }
 
@@ -185,7 +175,7 @@ DrawingAnswer insert_revision_table(doc::Document& document, const json& args, d
   const doc::RevisionTable* table = doc::insert_revision_table(
       document, resolved.number, x, y, growth, rows.value ? std::move(*rows.value) : std::vector<doc::RevisionRow>{},
       std::move(options));
-  if (table == nullptr) return left(sheet_left, {});
+  if (table == nullptr) return refused(record_left(named_here_left::sheet));
   return sheet_table_reply(document, revision_table_to_json(*table), "table",
                            doc::find_sheet_of_revision_table(document, table->id));
 }
@@ -202,7 +192,7 @@ DrawingAnswer set_revision_table(doc::Document& document, const json& args, doc:
   }
   if (!doc::set_revision_table(document, resolved.number, position.x, position.y, direction.value,
                                std::move(rows.value), std::move(options))) {
-    return left(revision_left, {resolved.id});
+    return refused(record_left(named_here_left::revision_table, {resolved.id}));
   }
   return sheet_table_reply(document, revision_table_to_json(*doc::find_revision_table(document, resolved.id)),
                            "table", doc::find_sheet_of_revision_table(document, resolved.id));
@@ -214,7 +204,7 @@ DrawingAnswer remove_revision_table(doc::Document& document, const json& args, d
   DrawingAnswer answer =
       removed_reply(document, "table", resolved.id, doc::find_sheet_of_revision_table(document, resolved.id));
   if (!doc::remove_revision_table(document, resolved.number, std::move(options))) {
-    return left(revision_left, {resolved.id});
+    return refused(record_left(named_here_left::revision_table, {resolved.id}));
   }
   return answer;
 }
@@ -239,7 +229,7 @@ DrawingAnswer insert_title_block(doc::Document& document, const json& args, doc:
   const doc::TitleBlock* block = doc::insert_title_block(
       document, resolved.number, x, y, fields.company.value_or(""), fields.drawn.value_or(""),
       fields.checked.value_or(""), fields.approved.value_or(""), fields.date.value_or(""), std::move(options));
-  if (block == nullptr) return left(sheet_left, {});
+  if (block == nullptr) return refused(record_left(named_here_left::sheet));
   return title_block_reply(document, *block);
 }
 
@@ -254,7 +244,7 @@ DrawingAnswer set_title_block(doc::Document& document, const json& args, doc::St
   if (!doc::set_title_block(document, resolved.number, position.x, position.y, std::move(fields.company),
                             std::move(fields.drawn), std::move(fields.checked), std::move(fields.approved),
                             std::move(fields.date), std::move(options))) {
-    return left(block_left, {resolved.id});
+    return refused(record_left(named_here_left::title_block, {resolved.id}));
   }
   return title_block_reply(document, *doc::find_title_block(document, resolved.id));
 }
@@ -264,7 +254,7 @@ DrawingAnswer remove_title_block(doc::Document& document, const json& args, doc:
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   DrawingAnswer answer =
       removed_reply(document, "block", resolved.id, doc::find_sheet_of_title_block(document, resolved.id));
-  if (!doc::remove_title_block(document, resolved.number, std::move(options))) return left(block_left, {resolved.id});
+  if (!doc::remove_title_block(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::title_block, {resolved.id}));
   return answer;
 }
 

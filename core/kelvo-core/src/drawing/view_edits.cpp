@@ -37,9 +37,6 @@ constexpr Template no_rule_hint{
     "flat_pattern.body_carries_sheet_metal.hint",
     "Give it one with doc.set_sheet_metal_rule, or build it with feature.base_flange, which sets one. query.bends "
     "answers without a rule: it measures, where this develops."};
-constexpr Template sheet_left{"named_here_left.sheet", "The sheet named here left the document."};
-constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 
 constexpr Template side_missing{"drawing_view.side_required_say_side",
                                 "`side` is required - say which side of {name} the view sits on."};
@@ -340,7 +337,7 @@ ViewAnswer add_projected(doc::Document& document, const json& args, doc::StepOpt
                              child.hidden_lines, child.tangent_edges, std::move(options));
   }
   if (made == nullptr)
-    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+    return refused(record_left(named_here_left::view));
   return view_created(document, *made);
 }
 
@@ -422,7 +419,7 @@ ViewAnswer place_view(doc::Document& document, const json& args, doc::StepOption
       doc::place_view(document, sheet.sheet->number, text_member(args, "name"), std::move(bodies.ids), direction, x, y,
                       scale, hidden_lines, tangent_edges, std::move(options));
   if (made == nullptr)
-    return refused(make_refusal(sheet_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+    return refused(record_left(named_here_left::sheet));
   return view_created(document, *made);
 }
 
@@ -443,7 +440,7 @@ ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::Ste
   const doc::View* made = doc::flat_pattern_view(document, sheet.sheet->number, text_member(args, "name"), body_id, x,
                                                  y, scale, std::move(options));
   if (made == nullptr)
-    return refused(make_refusal(sheet_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+    return refused(record_left(named_here_left::sheet));
   return view_created(document, *made);
 }
 
@@ -524,7 +521,7 @@ ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptio
       doc::detail_view(document, from.number, text_member(args, "name"), std::move(child.bodies), window, x, y,
                        child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
   if (made == nullptr)
-    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+    return refused(record_left(named_here_left::view));
   return view_created(document, *made);
 }
 
@@ -623,7 +620,7 @@ ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOp
                                               std::move(hinge.hinge), offset, child.scale, child.hidden_lines,
                                               child.tangent_edges, std::move(options));
   if (made == nullptr)
-    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+    return refused(record_left(named_here_left::view));
   return view_created(document, *made);
 }
 
@@ -640,7 +637,7 @@ ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptio
     for (std::string& id : dependants_of(*sheet, resolved.id)) projected.push_back(std::move(id));
   }
   if (!doc::remove_view(document, resolved.number, std::move(options))) {
-    return refused(make_refusal(view_left, left_hint, json::object(), {}, ErrorCode::unknown_entity));
+    return refused(record_left(named_here_left::view));
   }
   ViewAnswer removed;
   removed.answer.result = {{"view", resolved.id},

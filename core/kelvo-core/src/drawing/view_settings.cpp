@@ -76,8 +76,6 @@ constexpr Template auxiliary_not_face_hint{
     "Send {example} - the planar face this view should look square at, seen on edge in {parent}."};
 constexpr Template fold_left_sheet{"drawing_fold.view_left_sheet", "The view {id} is folded off left the sheet."};
 constexpr Template fold_left_sheet_hint{"drawing_fold.view_left_sheet.hint", "Re-read query.drawings and try again."};
-constexpr Template view_gone{"named_here_left.view", "The view named here left the document."};
-constexpr Template view_gone_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 constexpr Template no_fold{"drawing_view.auxiliary_view_face_fold",
                            "{name} ({id}) is not an auxiliary view, so it has no face to fold about."};
 constexpr Template no_fold_hint{
@@ -353,7 +351,7 @@ ViewAnswer set_view_checked(doc::Document& document, const json& args, doc::Step
   const doc::View* found = doc::find_drawing_view(document, resolved.id);
   const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
   if (found == nullptr || sheet == nullptr) {
-    return set_refused(view_gone, view_gone_hint, json::object(), {}, ErrorCode::unknown_entity);
+    return set_refused(record_left(named_here_left::view));
   }
   const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id);
   Change change{.view = *found,
@@ -387,7 +385,7 @@ ViewAnswer set_view_checked(doc::Document& document, const json& args, doc::Step
                      change.hinge, sent_nullable(Sent<doc::ViewBreak>{change.broken.given, change.broken.band}),
                      sent_nullable(Sent<doc::ViewBreakout>{change.breakout.given, change.breakout.breakout}),
                      sent_value(change.tangent_edges))) {
-    return set_refused(view_gone, view_gone_hint, json::object(), {}, ErrorCode::unknown_entity);
+    return set_refused(record_left(named_here_left::view));
   }
   return view_created(document, *doc::find_drawing_view(document, resolved.id));
 }

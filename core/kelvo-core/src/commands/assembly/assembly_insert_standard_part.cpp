@@ -11,8 +11,6 @@
 #include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
-#include "kernel/kernel_error_json.hpp"
-#include "kernel/motion.hpp"
 
 namespace kelvo::bus {
 namespace assembly_insert_standard_part_detail {
@@ -22,9 +20,6 @@ constexpr MessageTemplate not_built_hint{
     "assembly.standard_part.not_built.hint",
     "This is a fault in Kelvo's standard-part recipe rather than in your document - report it with the standard, "
     "size and part you sent."};
-constexpr MessageTemplate origin_unmoved{"assembly.recipe_origin_unmoved", "{part} could not be moved to origin: {reason}."};
-constexpr MessageTemplate origin_unmoved_hint{"assembly.recipe_origin_unmoved.hint",
-                                              "Send an origin inside the modelling space."};
 
 json coordinate_schema() {
   return {{"type", "number"}, {"default", 0}, {"minimum", -10000000.0}, {"maximum", 10000000.0}};
@@ -71,14 +66,6 @@ Outcome not_built_refusal(const std::string& designation, json failure) {
                                                    {{"designation", designation}, {"failure", std::move(failure)}}, {}));
 }
 
-// The first component of the document whose name and description are both the designation.
-const doc::Component* same_part(const doc::Document& document, const std::string& designation) {
-  for (const doc::Component& component : document.components()) {
-    if (component.name == designation && component.metadata.description == designation) return &component;
-  }
-  return nullptr;
-}
-
 Outcome insert_standard_part_handler(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
@@ -90,7 +77,7 @@ Outcome insert_standard_part_handler(Context& context) {
     return assembly_refusal(std::move(*refused));
   }
   const Vec3 origin = optional_point_argument(args, "origin");
-  const doc::Component* found = same_part(document, plan.name);
+  const doc::Component* found = assembly::find_standard_part(document, plan.name);
 
   const Registry& registry = *context.registry;
   json steps = found ? found->source : plan.steps;
@@ -108,18 +95,8 @@ Outcome insert_standard_part_handler(Context& context) {
     return not_built_refusal(plan.name, std::move(failure.message));
   }
 
-  if (origin.x != 0 || origin.y != 0 || origin.z != 0) {
-    for (doc::ResultBody& body : build.bodies) {
-      if (!body.shape) continue;
-      kernel::KernelError error;
-      kernel::Solid moved = kernel::translate_body(*body.shape, origin, error);
-      if (error.reports_failure()) {
-        return Outcome::failure(make_error_with_entities(
-            ErrorCode::result_invalid, origin_unmoved, origin_unmoved_hint,
-            {{"part", plan.name}, {"reason", kernel::kernel_error_message(error)}}, {}));
-      }
-      body.shape = std::make_shared<const kernel::Solid>(std::move(moved));
-    }
+  if (std::optional<assembly::AssemblyRefusal> refused = assembly::move_to_origin(build.bodies, origin, plan.name)) {
+    return assembly_refusal(std::move(*refused));
   }
 
   const std::uint64_t feature = document.next_entity_number();

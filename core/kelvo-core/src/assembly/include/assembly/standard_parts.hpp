@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "assembly/assembly_refusal.hpp"
+#include "kelvo/geometry.hpp"
 #include "kelvo/hole.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 struct Body;
+struct Component;
+class Document;
+struct ResultBody;
 }  // namespace kelvo::doc
 
 namespace kelvo::assembly {
@@ -79,6 +83,16 @@ struct RecipeFailure {
   // A failure of a fixed sentence that takes no arguments.
   void set_message(std::string_view message_id, std::string_view message_template);
 };
+
+// The part already in the document under a designation: the first component whose name and
+// description are both that designation. Renaming it, or changing its description, makes the next
+// insertion build a new one.
+const doc::Component* find_standard_part(const doc::Document& document, const std::string& designation);
+
+// The built bodies moved by `origin`, each in turn; nothing is moved when it is the origin itself.
+// Refuses at the first body the kernel cannot move, naming the part by `designation`.
+std::optional<AssemblyRefusal> move_to_origin(std::vector<doc::ResultBody>& bodies, const Vec3& origin,
+                                              const std::string& designation);
 
 // The ids of a body's cylindrical faces of radius `radius` (within 1e-6 mm), in face order. A face
 // the kernel cannot read is passed over.

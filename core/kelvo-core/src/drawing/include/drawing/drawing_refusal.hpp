@@ -19,4 +19,26 @@ struct DrawingRefusal {
   std::vector<std::string> entities;
 };
 
+// The record an edit resolved was gone when the edit was made, after every check passed: the
+// Document added or changed nothing. Every drawing record shares the one hint, so a client reads
+// the drawings again whichever it was.
+namespace named_here_left {
+inline constexpr MessageTemplate drawing{"named_here_left.drawing", "The drawing named here left the document."};
+inline constexpr MessageTemplate sheet{"named_here_left.sheet", "The sheet named here left the document."};
+inline constexpr MessageTemplate view{"named_here_left.view", "The view named here left the document."};
+inline constexpr MessageTemplate dimension{"named_here_left.dimension", "The dimension named here left the document."};
+inline constexpr MessageTemplate bend_table{"named_here_left.bend_table",
+                                            "The bend table named here left the document."};
+inline constexpr MessageTemplate bom_table{"named_here_left.bom_table", "The BOM table named here left the document."};
+inline constexpr MessageTemplate revision_table{"named_here_left.revision_table",
+                                                "The revision table named here left the document."};
+inline constexpr MessageTemplate title_block{"named_here_left.title_block",
+                                             "The title block named here left the document."};
+inline constexpr MessageTemplate hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
+}  // namespace named_here_left
+
+inline DrawingRefusal record_left(const MessageTemplate& record, std::vector<std::string> entities = {}) {
+  return {ErrorCode::unknown_entity, record, named_here_left::hint, json::object(), std::move(entities)};
+}
+
 }  // namespace kelvo::drawing
