@@ -111,9 +111,10 @@ function(kelvo_white_box target library)
   target_include_directories(${target} PRIVATE ${root})
 endfunction()
 
-# Test executables: one per area; CTest sees each test case on its own, so `ctest -j` spreads
-# them over the cores. An ENVIRONMENT variable (one NAME=value) reaches every test case of the
-# program.
+# Test executables: one per area; CTest sees each suite (and each case of a parameterised suite)
+# on its own, so `ctest -j` spreads them over the cores; `ctest -R Suite` picks a suite, the
+# program's --gtest_filter one case. An ENVIRONMENT variable (one NAME=value) reaches every test
+# case of the program.
 function(kelvo_test name)
   cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;WHITE_BOX" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
