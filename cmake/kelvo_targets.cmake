@@ -111,9 +111,10 @@ function(kelvo_white_box target library)
   target_include_directories(${target} PRIVATE ${root})
 endfunction()
 
-# Test executables: one per area; CTest sees each test case on its own, so `ctest -j` spreads
-# them over the cores. An ENVIRONMENT variable (one NAME=value) reaches every test case of the
-# program.
+# Test executables: one per area; CTest sees each suite (and each case of a parameterised suite)
+# on its own, so `ctest -j` spreads them over the cores; `ctest -R Suite` picks a suite, the
+# program's --gtest_filter one case. An ENVIRONMENT variable (one NAME=value) reaches every test
+# case of the program.
 function(kelvo_test name)
   cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;WHITE_BOX" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -128,7 +129,44 @@ function(kelvo_test name)
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  kelvo_discover_test_groups(${name} PROPERTIES ${properties})
+endfunction()
+
+# The CTest tests of a test program, written when CTest runs after the program changed (see
+# kelvo_test_groups.cmake for how its cases are grouped). KELVO_TEST_COSTS, set where the tests are
+# added, gives the long ones their COST.
+set(KELVO_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kelvo_test_groups.cmake)
+function(kelvo_discover_test_groups target)
+  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  set(properties "")
+  foreach(property IN LISTS ARG_PROPERTIES)
+    string(APPEND properties " [==[${property}]==]")
+  endforeach()
+  set(costs "")
+  foreach(cost IN LISTS KELVO_TEST_COSTS)
+    string(APPEND costs " [==[${cost}]==]")
+  endforeach()
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${target}>]==])
+  if(NOT EXISTS [==[${ctest_file}]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${KELVO_TEST_GROUPS_SCRIPT}]==])
+    kelvo_write_test_groups(EXECUTABLE [==[$<TARGET_FILE:${target}>]==]
+                            WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+                            CTEST_FILE [==[${ctest_file}]==]
+                            LIST_TIMEOUT 60
+                            PROPERTIES${properties}
+                            COSTS${costs})
+  endif()
+  include([==[${ctest_file}]==])
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # Benchmark programs stay out of the default build, which is what the tests need: they build

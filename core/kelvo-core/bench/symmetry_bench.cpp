@@ -98,6 +98,33 @@ void BM_BareRotationAxes(benchmark::State& state) {
   }
 }
 
+// A small box, the body the command fuzzing reads symmetry of: its pairs vote for few angles, many
+// times each, which is where the fold counts cost most beside the rest of the axis search.
+const kelvo::mesh::Triangles& small_box() {
+  static const kelvo::mesh::Triangles mesh = kelvo::analysis::test::box_mesh({0, 0, 0}, {10, 10, 10}, 4);
+  return mesh;
+}
+
+void BM_BoxRotationAxes(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kelvo::analysis::find_rotation_axes(small_box().positions, small_box().triangles, 0.0, {}));
+  }
+}
+
+void BM_BoxFoldCounts(benchmark::State& state) {
+  const kelvo::analysis::SurfaceSamples samples = kelvo::analysis::sample_surface(small_box().positions, small_box().triangles, 0.0);
+  const std::vector<kelvo::analysis::AxisPositionVote> votes =
+      kelvo::analysis::vote_axis_positions(samples.samples, {0, 0, 1}, 0.01, std::sqrt(300.0), {5, 5, 5});
+  std::size_t angles = 0;
+  for (auto _ : state) {
+    for (const kelvo::analysis::AxisPositionVote& vote : votes) {
+      benchmark::DoNotOptimize(kelvo::analysis::fold_counts_from_angles(vote.angles));
+      angles += vote.angles.size();
+    }
+  }
+  state.counters["angles"] = benchmark::Counter(static_cast<double>(angles), benchmark::Counter::kAvgIterations);
+}
+
 const bool symmetry_registered = [] {
   benchmark::RegisterBenchmark("BM_BareIncrementalMesh", BM_BareIncrementalMesh)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ExactCommand/query.mirror_planes", BM_ExactCommand, "query.mirror_planes")
@@ -110,6 +137,8 @@ const bool symmetry_registered = [] {
   benchmark::RegisterBenchmark("BM_BareRotationAxes", BM_BareRotationAxes)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_MeshCommand/query.rotation_axes", BM_MeshCommand, "query.rotation_axes")
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BoxRotationAxes", BM_BoxRotationAxes)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BoxFoldCounts", BM_BoxFoldCounts)->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -135,14 +135,32 @@ std::vector<AxisPositionVote> vote_axis_positions(const std::vector<SurfaceSampl
 
 std::vector<std::int32_t> fold_counts_from_angles(const std::vector<double>& angles) {
   if (angles.size() < 8) return {};
+  // An angle is a hit for n when it lies within the window of a positive multiple of the step. The
+  // window is at most a quarter step, so that multiple is the angle's nearest and each angle meets
+  // at most one window. A rounded difference grows with the angle, so over the sorted angles each
+  // window's hits are one run, found by bisection with the very test written out per angle:
+  // the counts are those of every angle tried against every multiple, which was the symmetry
+  // queries' main cost.
+  std::vector<double> sorted;
+  sorted.reserve(angles.size());
+  for (const double a : angles) {
+    if (std::isfinite(a)) sorted.push_back(a);
+  }
+  std::sort(sorted.begin(), sorted.end());
   std::vector<std::pair<double, std::int32_t>> scored;
   for (std::int32_t n = 2; n <= 100; ++n) {
     const double step = 360.0 / n;
     const double window = std::min(90.0 / n, 2.0);
     std::size_t hits = 0;
-    for (const double a : angles) {
-      const double k = std::round(a / step);
-      if (k * step > 0.0 && std::abs(a - k * step) <= window) ++hits;
+    if (!sorted.empty()) {
+      const double last = std::ceil(sorted.back() / step) + 1.0;
+      for (double k = 1.0; k <= last; k += 1.0) {
+        const double centre = k * step;
+        const auto from = std::partition_point(sorted.begin(), sorted.end(),
+                                               [&](double a) { return a - centre < -window; });
+        const auto to = std::partition_point(from, sorted.end(), [&](double a) { return a - centre <= window; });
+        hits += static_cast<std::size_t>(to - from);
+      }
     }
     const double chance = static_cast<double>(n / 2) * 2.0 * window / 180.0;
     scored.emplace_back(static_cast<double>(hits) / static_cast<double>(angles.size()) - chance, n);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "symmetry_meshes.hpp"
 
@@ -48,6 +51,68 @@ TEST(RotationAxes, FoldCountsComeFromEnoughAnglesOnly) {
   std::vector<double> spread;
   for (int i = 0; i < 4000; ++i) spread.push_back(180.0 * std::fmod(i * 0.6180339887498949, 1.0));
   EXPECT_TRUE(fold_counts_from_angles(spread).empty());
+}
+
+// Every angle against every multiple of every count: what the counts must stay the same as.
+std::vector<std::int32_t> fold_counts_tried_one_by_one(const std::vector<double>& angles) {
+  if (angles.size() < 8) return {};
+  std::vector<std::pair<double, std::int32_t>> scored;
+  for (std::int32_t n = 2; n <= 100; ++n) {
+    const double step = 360.0 / n;
+    const double window = std::min(90.0 / n, 2.0);
+    std::size_t hits = 0;
+    for (const double a : angles) {
+      const double k = std::round(a / step);
+      if (k * step > 0.0 && std::abs(a - k * step) <= window) ++hits;
+    }
+    const double chance = static_cast<double>(n / 2) * 2.0 * window / 180.0;
+    scored.emplace_back(static_cast<double>(hits) / static_cast<double>(angles.size()) - chance, n);
+  }
+  std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  std::vector<std::int32_t> counts;
+  for (const auto& [score, n] : scored) {
+    if (counts.size() >= 3 || !(score > 0.05)) break;
+    counts.push_back(n);
+  }
+  return counts;
+}
+
+TEST(RotationAxes, FoldCountsAreThoseOfEveryAngleTriedAgainstEveryMultiple) {
+  // Angles on and a hair either side of the windows' edges, where a shortcut would gain or lose a
+  // hit, then sets drawn at random, with angles that are no number among them.
+  std::vector<std::vector<double>> sets;
+  for (const std::int32_t n : {2, 3, 4, 6, 7, 45, 90, 100}) {
+    const double step = 360.0 / n, window = std::min(90.0 / n, 2.0);
+    std::vector<double> edges;
+    for (double k = 0.0; k * step <= 180.0 + step; k += 1.0) {
+      for (const double at : {k * step - window, k * step + window, k * step}) {
+        edges.push_back(at);
+        edges.push_back(std::nextafter(at, -1e9));
+        edges.push_back(std::nextafter(at, 1e9));
+      }
+    }
+    sets.push_back(edges);
+  }
+  std::mt19937_64 rng(20261229);
+  for (int set = 0; set < 40; ++set) {
+    std::vector<double> angles;
+    const std::int32_t fold = 2 + static_cast<std::int32_t>(rng() % 12);
+    for (int i = 0; i < 50 + set * 40; ++i) {
+      const double noise = std::uniform_real_distribution<double>(-3.0, 3.0)(rng);
+      const double along = static_cast<double>(rng() % (fold / 2 + 1)) * 360.0 / fold;
+      angles.push_back(rng() % 3 == 0 ? std::uniform_real_distribution<double>(0.0, 180.0)(rng) : along + noise);
+    }
+    if (set % 5 == 0) {
+      angles.push_back(std::nan(""));
+      angles.push_back(std::numeric_limits<double>::infinity());
+    }
+    sets.push_back(angles);
+  }
+  for (const std::vector<double>& angles : sets) {
+    EXPECT_EQ(fold_counts_from_angles(angles), fold_counts_tried_one_by_one(angles)) << angles.size() << " angles";
+  }
 }
 
 class SquareBar : public ::testing::Test {

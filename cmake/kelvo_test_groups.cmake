@@ -1,0 +1,102 @@
+# Run by CTest before the tests (never at configure time): lists a test program's cases and writes
+# the CTest tests that run them. Every program start loads Open CASCADE's eighty-odd shared
+# libraries, and their relocations cost more than most of the cases they serve; so the plain cases
+# of one suite share one start, while each case of a parameterised or typed suite stays a test of
+# its own: those are the seeded shards and per-part runs that are meant to go side by side.
+# A group's name is its suite's with ".*" after it; its output names each case that failed.
+#
+# KELVO_TEST_COSTS is a list of regex=seconds: the first that matches a test's name is its COST, so
+# that a fresh build (which has no timings from an earlier run) starts the long tests first and
+# the short ones fill the cores to the end.
+
+function(kelvo_test_cost name out)
+  set(cost "")
+  foreach(entry IN LISTS KELVO_TEST_COSTS)
+    string(FIND "${entry}" "=" at REVERSE)
+    string(SUBSTRING "${entry}" 0 ${at} pattern)
+    math(EXPR after "${at} + 1")
+    string(SUBSTRING "${entry}" ${after} -1 seconds)
+    if(name MATCHES "${pattern}")
+      set(cost ${seconds})
+      break()
+    endif()
+  endforeach()
+  set(${out} "${cost}" PARENT_SCOPE)
+endfunction()
+
+# Appends to the variable `out` the CTest test `name` running the cases `filter` names.
+function(kelvo_add_case out properties name filter extra)
+  kelvo_test_cost("${name}" cost)
+  if(NOT cost STREQUAL "")
+    string(APPEND extra " COST ${cost}")
+  endif()
+  set(executable "${ARG_EXECUTABLE}")
+  set(text "${${out}}")
+  string(APPEND text
+    "add_test([==[${name}]==] [==[${executable}]==] [==[--gtest_filter=${filter}]==] --gtest_also_run_disabled_tests)\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${ARG_WORKING_DIR}]==]${properties}${extra})\n")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(kelvo_write_test_groups)
+  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;LIST_TIMEOUT" "PROPERTIES;COSTS" ${ARGN})
+  set(KELVO_TEST_COSTS ${ARG_COSTS})
+  execute_process(COMMAND "${ARG_EXECUTABLE}" --gtest_list_tests
+                  WORKING_DIRECTORY "${ARG_WORKING_DIR}"
+                  TIMEOUT ${ARG_LIST_TIMEOUT}
+                  OUTPUT_VARIABLE listing
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "listing the cases of ${ARG_EXECUTABLE} failed (${result}):\n${listing}")
+  endif()
+
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(suite "")
+  set(suites "")
+  set(singles "")
+  foreach(line IN LISTS lines)
+    # What follows a "#" is the parameter or type gtest printed beside the name.
+    string(REGEX REPLACE " *#.*$" "" line "${line}")
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^  ")
+      string(REGEX REPLACE "\\.$" "" suite "${line}")
+      continue()
+    endif()
+    string(STRIP "${line}" case)
+    set(full "${suite}.${case}")
+    if(suite MATCHES "/" OR case MATCHES "/")
+      list(APPEND singles "${full}")
+    else()
+      string(MAKE_C_IDENTIFIER "${suite}" key)
+      if(NOT DEFINED cases_${key})
+        list(APPEND suites "${suite}")
+      endif()
+      list(APPEND cases_${key} "${full}")
+    endif()
+  endforeach()
+
+  set(properties "")
+  foreach(property IN LISTS ARG_PROPERTIES)
+    string(APPEND properties " [==[${property}]==]")
+  endforeach()
+  set(content "")
+  foreach(full IN LISTS singles)
+    # One case alone: a skip is the test's outcome. In a group a skipped case stands beside cases
+    # that ran, so only a failure decides there.
+    kelvo_add_case(content "${properties}" "${full}" "${full}" " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+  endforeach()
+  foreach(suite IN LISTS suites)
+    string(MAKE_C_IDENTIFIER "${suite}" key)
+    list(LENGTH cases_${key} count)
+    if(count EQUAL 1)
+      kelvo_add_case(content "${properties}" "${cases_${key}}" "${cases_${key}}" " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+    else()
+      list(JOIN cases_${key} ":" filter)
+      kelvo_add_case(content "${properties}" "${suite}.*" "${filter}" "")
+    endif()
+  endforeach()
+  file(WRITE "${ARG_CTEST_FILE}" "${content}")
+endfunction()
