@@ -105,8 +105,8 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
       return refuse(std::move(*refusal), std::move(log));
     }
   }
-  prepared.args = schema::with_defaults(std::move(args), command.schema);
-  ViolationList violations = schema::validate(prepared.args, command.schema);
+  prepared.args = schema::with_command_defaults(std::move(args), command);
+  ViolationList violations = schema::validate_command_arguments(prepared.args, command);
   if (!violations.empty()) {
     return refuse(schema_refusal(command.name, violations, command.schema),
                   "SCHEMA_VALIDATION_FAILED (" + violations_text(violations) + ")");
