@@ -6,6 +6,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
+#include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
 #include "catalog/hole_standard_catalog.hpp"
 #include "catalog/iso286_fits.hpp"
@@ -105,6 +106,29 @@ void BM_QueryFits(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(path.run("query.fits", args));
 }
 BENCHMARK(BM_QueryFits);
+
+// The argument check of query.fits alone: the walk of the schema's JSON, then its compiled form.
+void BM_QueryFitsArgumentsSchemaWalk(benchmark::State& state) {
+  CatalogPath path;
+  const bus::CommandDef& command = *path.registry.find("query.fits");
+  const json args = {{"designation", "g6"}, {"size", 25}};
+  for (auto _ : state) {
+    const json filled = bus::schema::with_defaults(args, command.schema);
+    benchmark::DoNotOptimize(bus::schema::validate(filled, command.schema));
+  }
+}
+BENCHMARK(BM_QueryFitsArgumentsSchemaWalk);
+
+void BM_QueryFitsArgumentsCompiled(benchmark::State& state) {
+  CatalogPath path;
+  const bus::CommandDef& command = *path.registry.find("query.fits");
+  const json args = {{"designation", "g6"}, {"size", 25}};
+  for (auto _ : state) {
+    const json filled = bus::schema::with_compiled_defaults(args, *command.compiled_schema);
+    benchmark::DoNotOptimize(bus::schema::validate_compiled(filled, *command.compiled_schema));
+  }
+}
+BENCHMARK(BM_QueryFitsArgumentsCompiled);
 
 // 500 sizes in hand, the most a chain holds, in every tolerance spelling a size may carry.
 void BM_QueryToleranceStack500(benchmark::State& state) {

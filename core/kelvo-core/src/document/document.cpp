@@ -85,9 +85,15 @@ std::uint64_t Document::next_entity_number() {
   return number;
 }
 
+const std::vector<std::uint64_t>& Document::issued_body_numbers() const {
+  static const std::vector<std::uint64_t> none;
+  return issued_body_numbers_ ? *issued_body_numbers_ : none;
+}
+
 std::uint64_t Document::next_body_number() {
-  const auto issued = [this](std::uint64_t n) {
-    return std::find(issued_body_numbers_.begin(), issued_body_numbers_.end(), n) != issued_body_numbers_.end();
+  const std::vector<std::uint64_t>& numbers = issued_body_numbers();
+  const auto issued = [&numbers](std::uint64_t n) {
+    return std::find(numbers.begin(), numbers.end(), n) != numbers.end();
   };
   std::uint64_t number = 0;
   auto reserved = reserved_body_numbers_.begin();
@@ -99,7 +105,7 @@ std::uint64_t Document::next_body_number() {
     number = bodies_.take_number();
   }
   reserved_body_numbers_.erase(reserved_body_numbers_.begin(), reserved);
-  issued_body_numbers_.push_back(number);
+  own_shared(issued_body_numbers_).push_back(number);
   return number;
 }
 

@@ -20,7 +20,7 @@ Outcome run_registered(const Registry& registry, const Context& caller, std::str
                                        {{"command", std::string(name)}}));
   }
   Context inner;
-  inner.args = schema::with_defaults(arguments.is_object() ? std::move(arguments) : json::object(), read->schema);
+  inner.args = schema::with_command_defaults(arguments.is_object() ? std::move(arguments) : json::object(), *read);
   inner.session = caller.session;
   inner.connection = caller.connection;
   inner.registry = &registry;

@@ -9,6 +9,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "bus/command/schema.hpp"
 #include "kernel/kernel.hpp"
 #include "sketch/dxf_reader.hpp"
 #include "sketch/fonts.hpp"
@@ -62,6 +63,7 @@ void Registry::add(CommandDef command) {
     throw std::logic_error("command '" + command.name + "' declares no command class");
   }
   add_expressions_property(command);
+  command.compiled_schema = schema::compile(command.schema);
   if (command.handler) {
     if (!is_representation_neutral(command)) {
       command.handler = with_untaught_body_check(command.name, command.representations, std::move(command.handler));

@@ -1,8 +1,12 @@
 #include "bus/command/schema.hpp"
 
+#include "bus/command/command_def.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace kelvo::bus {
 
@@ -34,6 +38,18 @@ bool type_matches(const json& value, std::string_view name) {
   if (name == "number") return true;
   if (name == "integer") return std::floor(x) == x;
   return false;
+}
+
+void add_violation(ViolationList& out, const std::string& shown, const MessageTemplate& message, json args) {
+  if (out.kept.size() >= ViolationList::max_kept) {
+    ++out.omitted;
+    return;
+  }
+  args["path"] = shown;
+  std::string rendered = render_message(message.text, args);
+  std::string text = rendered.size() > shown.size() + 1 ? rendered.substr(shown.size() + 1) : rendered;
+  out.kept.push_back(SchemaViolation{shown, std::move(text), std::string(message.id), std::string(message.text),
+                                     std::move(args)});
 }
 
 class Validator {
@@ -80,15 +96,7 @@ private:
   }
 
   void add(const std::string& shown, const MessageTemplate& message, json args) {
-    if (out_.kept.size() >= ViolationList::max_kept) {
-      ++out_.omitted;
-      return;
-    }
-    args["path"] = shown;
-    std::string rendered = render_message(message.text, args);
-    std::string text = rendered.size() > shown.size() + 1 ? rendered.substr(shown.size() + 1) : rendered;
-    out_.kept.push_back(SchemaViolation{shown, std::move(text), std::string(message.id),
-                                        std::string(message.text), std::move(args)});
+    add_violation(out_, shown, message, std::move(args));
   }
 
   bool check_type(const json& value, const json& schema) {
@@ -194,6 +202,283 @@ private:
   std::string path_;
 };
 
+// The JSON types a "type" keyword may name, as bits, so that a value's match against a list of
+// names is one test. A name outside these matches nothing, as in the walker above.
+enum TypeBit : std::uint8_t {
+  null_bit = 1,
+  object_bit = 2,
+  array_bit = 4,
+  string_bit = 8,
+  boolean_bit = 16,
+  number_bit = 32,
+  integer_bit = 64,
+};
+
+std::uint8_t type_bit(std::string_view name) {
+  if (name == "null") return null_bit;
+  if (name == "object") return object_bit;
+  if (name == "array") return array_bit;
+  if (name == "string") return string_bit;
+  if (name == "boolean") return boolean_bit;
+  if (name == "number") return number_bit;
+  if (name == "integer") return integer_bit;
+  return 0;
+}
+
+bool type_mask_matches(const json& value, std::uint8_t mask) {
+  switch (value.type()) {
+    case json::value_t::null: return (mask & null_bit) != 0;
+    case json::value_t::object: return (mask & object_bit) != 0;
+    case json::value_t::array: return (mask & array_bit) != 0;
+    case json::value_t::string: return (mask & string_bit) != 0;
+    case json::value_t::boolean: return (mask & boolean_bit) != 0;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: {
+      if ((mask & (number_bit | integer_bit)) == 0) return false;
+      const double x = value.get<double>();
+      if (!std::isfinite(x)) return false;
+      return (mask & number_bit) != 0 || std::floor(x) == x;
+    }
+    default: return false;
+  }
+}
+
+// A numeric keyword's value beside its text in a message.
+struct Limit {
+  double value = 0;
+  std::string text;
+};
+
+struct NumberBound {
+  const MessageTemplate* message;
+  bool (*fails)(double x, double bound);
+  Limit limit;
+};
+
+}  // namespace schema_detail
+
+namespace schema {
+
+// One schema object; a schema that is no object checks nothing (`checks` false).
+class CompiledSchema {
+public:
+  explicit CompiledSchema(const json& schema);
+
+  bool checks = false;
+  bool typed = false;
+  std::uint8_t type_mask = 0;
+  std::string expected;  // the type names, for the message
+  bool has_enum = false;
+  std::vector<json> options;
+  std::string listed;  // the options, for the message
+  std::vector<schema_detail::NumberBound> bounds;
+  std::optional<schema_detail::Limit> min_items;
+  std::optional<schema_detail::Limit> max_items;
+  std::unique_ptr<CompiledSchema> items;
+  std::vector<std::string> required;
+  bool has_properties = false;
+  // In the byte order of their names, the order of the members of the objects they check.
+  std::vector<std::pair<std::string, CompiledSchema>> properties;
+  bool closed = false;
+  std::vector<std::pair<std::string, json>> defaults;
+};
+
+CompiledSchema::CompiledSchema(const json& schema) {
+  using namespace schema_detail;
+  if (!schema.is_object()) return;
+  checks = true;
+  if (auto type = schema.find("type"); type != schema.end()) {
+    typed = true;
+    const auto consider = [this](const json& name) {
+      if (!name.is_string()) return;
+      const std::string& text = name.get_ref<const std::string&>();
+      type_mask |= type_bit(text);
+      expected += expected.empty() ? text : "," + text;
+    };
+    if (type->is_array()) {
+      for (const json& name : *type) consider(name);
+    } else {
+      consider(*type);
+    }
+  }
+  if (auto found = schema.find("enum"); found != schema.end() && found->is_array()) {
+    has_enum = true;
+    for (const json& option : *found) {
+      options.push_back(option);
+      listed += listed.empty() ? schema_value_text(option) : ", " + schema_value_text(option);
+    }
+  }
+  struct Keyword {
+    const char* name;
+    const MessageTemplate* message;
+    bool (*fails)(double x, double bound);
+  };
+  static const Keyword keywords[] = {
+      {"minimum", &below_minimum, [](double x, double b) { return x < b; }},
+      {"maximum", &above_maximum, [](double x, double b) { return x > b; }},
+      {"exclusiveMinimum", &not_above, [](double x, double b) { return x <= b; }},
+      {"exclusiveMaximum", &not_below, [](double x, double b) { return x >= b; }},
+  };
+  for (const Keyword& keyword : keywords) {
+    auto it = schema.find(keyword.name);
+    if (it == schema.end() || !it->is_number()) continue;
+    bounds.push_back({keyword.message, keyword.fails, {it->get<double>(), schema_value_text(*it)}});
+  }
+  const auto limit = [&schema](const char* name) -> std::optional<Limit> {
+    auto it = schema.find(name);
+    if (it == schema.end() || !it->is_number()) return std::nullopt;
+    return Limit{it->get<double>(), schema_value_text(*it)};
+  };
+  min_items = limit("minItems");
+  max_items = limit("maxItems");
+  if (auto found = schema.find("items"); found != schema.end() && found->is_object()) {
+    items = std::make_unique<CompiledSchema>(*found);
+  }
+  if (auto found = schema.find("required"); found != schema.end() && found->is_array()) {
+    for (const json& name : *found) {
+      if (name.is_string()) required.push_back(name.get<std::string>());
+    }
+  }
+  auto found = schema.find("properties");
+  if (found == schema.end() || !found->is_object()) return;
+  has_properties = true;
+  properties.reserve(found->size());
+  for (const auto& [name, property] : found->items()) {
+    properties.emplace_back(name, CompiledSchema(property));
+    if (!property.is_object()) continue;
+    if (auto fallback = property.find("default"); fallback != property.end()) defaults.emplace_back(name, *fallback);
+  }
+  auto additional = schema.find("additionalProperties");
+  closed = additional != schema.end() && additional->is_boolean() && !additional->get<bool>();
+}
+
+}  // namespace schema
+
+namespace schema_detail {
+
+// The walk of a compiled schema. The place of the value being checked is kept as the members and
+// elements on the way down, and spelled out only for a violation.
+class CompiledValidator {
+public:
+  CompiledValidator(ViolationList& out, const std::string& path) : out_(out), base_(path) {}
+
+  void walk(const json& value, const schema::CompiledSchema& schema) {
+    if (!schema.checks) return;
+    if (schema.typed && !type_mask_matches(value, schema.type_mask)) {
+      add(shown(), wrong_type, {{"expected", schema.expected}, {"got", json_type_name(value)}});
+      return;
+    }
+    if (schema.has_enum) check_enum(value, schema);
+    switch (value.type()) {
+      case json::value_t::number_integer:
+      case json::value_t::number_unsigned:
+      case json::value_t::number_float: check_bounds(value.get<double>(), schema); break;
+      case json::value_t::array: check_array(value, schema); break;
+      case json::value_t::object: check_object(value, schema); break;
+      default: break;
+    }
+  }
+
+private:
+  struct Segment {
+    const std::string* member;  // null for an element
+    std::size_t index;
+  };
+
+  class Step {
+  public:
+    Step(std::vector<Segment>& path, Segment segment) : path_(path) { path_.push_back(segment); }
+    ~Step() { path_.pop_back(); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+  private:
+    std::vector<Segment>& path_;
+  };
+
+  std::string spelled() const {
+    std::string path = base_;
+    for (const Segment& segment : segments_) {
+      if (segment.member) {
+        if (!path.empty()) path += '.';
+        path += *segment.member;
+      } else {
+        path += '[';
+        path += std::to_string(segment.index);
+        path += ']';
+      }
+    }
+    return path;
+  }
+
+  std::string shown() const {
+    std::string path = spelled();
+    return path.empty() ? std::string("(root)") : path;
+  }
+
+  void add(const std::string& shown, const MessageTemplate& message, json args) {
+    add_violation(out_, shown, message, std::move(args));
+  }
+
+  void check_enum(const json& value, const schema::CompiledSchema& schema) {
+    for (const json& option : schema.options) {
+      if (option == value) return;
+    }
+    add(shown(), not_an_option, {{"options", schema.listed}});
+  }
+
+  void check_bounds(double x, const schema::CompiledSchema& schema) {
+    for (const NumberBound& bound : schema.bounds) {
+      if (bound.fails(x, bound.limit.value)) add(shown(), *bound.message, {{"bound", bound.limit.text}});
+    }
+  }
+
+  void check_array(const json& value, const schema::CompiledSchema& schema) {
+    const auto size = static_cast<double>(value.size());
+    if (schema.min_items && size < schema.min_items->value) add(shown(), too_few_items, {{"count", schema.min_items->text}});
+    if (schema.max_items && size > schema.max_items->value) add(shown(), too_many_items, {{"count", schema.max_items->text}});
+    if (!schema.items) return;
+    std::size_t index = 0;
+    for (const json& element : value) {
+      const Step step(segments_, {nullptr, index++});
+      walk(element, *schema.items);
+    }
+  }
+
+  void check_object(const json& value, const schema::CompiledSchema& schema) {
+    for (const std::string& name : schema.required) {
+      if (!value.contains(name)) {
+        const Step step(segments_, {&name, 0});
+        add(spelled(), required_member, json::object());
+      }
+    }
+    if (!schema.has_properties) return;
+    // The members and the properties are both in byte order of their names: one pass pairs them.
+    const auto& members = value.get_ref<const json::object_t&>();
+    auto member = members.begin();
+    for (const auto& [name, property] : schema.properties) {
+      while (member != members.end() && member->first < name) ++member;
+      if (member == members.end()) break;
+      if (member->first != name) continue;
+      const Step step(segments_, {&name, 0});
+      walk(member->second, property);
+    }
+    if (!schema.closed) return;
+    auto property = schema.properties.begin();
+    for (const auto& [name, element] : members) {
+      while (property != schema.properties.end() && property->first < name) ++property;
+      if (property != schema.properties.end() && property->first == name) continue;
+      const Step step(segments_, {&name, 0});
+      add(spelled(), unknown_argument, json::object());
+    }
+  }
+
+  ViolationList& out_;
+  const std::string& base_;
+  std::vector<Segment> segments_;
+};
+
 std::string full_text(const SchemaViolation& violation) { return violation.path + " " + violation.text; }
 
 // The closing clause of a list that was cut short.
@@ -232,6 +517,34 @@ ViolationList validate(const json& value, const json& schema, const std::string&
   ViolationList out;
   Validator(out).validate(value, schema, path);
   return out;
+}
+
+std::shared_ptr<const CompiledSchema> compile(const json& schema) { return std::make_shared<const CompiledSchema>(schema); }
+
+json with_compiled_defaults(json args, const CompiledSchema& schema) {
+  json copy = std::move(args);
+  if (!schema.checks || !copy.is_object()) return copy;
+  for (const auto& [name, fallback] : schema.defaults) {
+    if (!copy.contains(name)) copy[name] = fallback;
+  }
+  return copy;
+}
+
+ViolationList validate_compiled(const json& value, const CompiledSchema& schema, const std::string& path) {
+  using namespace schema_detail;
+  ViolationList out;
+  CompiledValidator(out, path).walk(value, schema);
+  return out;
+}
+
+json with_command_defaults(json args, const CommandDef& command) {
+  if (command.compiled_schema) return with_compiled_defaults(std::move(args), *command.compiled_schema);
+  return with_defaults(std::move(args), command.schema);
+}
+
+ViolationList validate_command_arguments(const json& value, const CommandDef& command) {
+  if (command.compiled_schema) return validate_compiled(value, *command.compiled_schema);
+  return validate(value, command.schema);
 }
 
 }  // namespace schema

@@ -201,7 +201,7 @@ void CommandRunner::handle_frame(const ClientPtr& client, const std::string& tex
   json& args = envelope["args"];
   // What the timeline and the journal keep: the arguments as sent, with their expressions. A
   // command that goes to neither keeps nothing.
-  json recorded = keeps_arguments(*command) ? schema::with_defaults(args, command->schema) : json();
+  json recorded = keeps_arguments(*command) ? schema::with_command_defaults(args, *command) : json();
   PreparedArguments prepared =
       prepare_arguments(*command, std::move(args), session.slot_for(client->client_id()), nullptr);
   if (!prepared.ok) {

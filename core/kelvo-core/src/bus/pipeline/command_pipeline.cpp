@@ -105,8 +105,8 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
       return refuse(std::move(*refusal), std::move(log));
     }
   }
-  prepared.args = schema::with_defaults(std::move(args), command.schema);
-  ViolationList violations = schema::validate(prepared.args, command.schema);
+  prepared.args = schema::with_command_defaults(std::move(args), command);
+  ViolationList violations = schema::validate_command_arguments(prepared.args, command);
   if (!violations.empty()) {
     return refuse(schema_refusal(command.name, violations, command.schema),
                   "SCHEMA_VALIDATION_FAILED (" + violations_text(violations) + ")");
@@ -116,13 +116,13 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
 
 HandlerRun run_handler(const CommandDef& command, Context& context) {
   using namespace command_pipeline_detail;
-  HandlerRun run;
-  if (!command.handler) return run;
+  if (!command.handler) return {};
   context.command = &command;
   std::optional<SlotRollback> rollback;
   try {
     if (!command.readOnly) rollback.emplace(*context.session, context.connection->client_id());
-    run.outcome = command.handler(context);
+    // Made in place: a reply is large enough that building an empty one to move it into shows.
+    return HandlerRun{command.handler(context), std::nullopt};
   } catch (...) {
     const std::exception_ptr caught = std::current_exception();
     // Undone first: what the handler built goes, so that describing the failure has memory again
@@ -130,10 +130,9 @@ HandlerRun run_handler(const CommandDef& command, Context& context) {
     if (rollback) rollback->restore(*context.session);
     rollback.reset();
     ThrownDescription thrown = describe_thrown(caught);
-    run.outcome = Outcome::failure(thrown_refusal(command.name, thrown));
-    run.thrown = std::move(thrown.text);
+    Outcome failure = Outcome::failure(thrown_refusal(command.name, thrown));
+    return HandlerRun{std::move(failure), std::move(thrown.text)};
   }
-  return run;
 }
 
 ThrownDescription describe_thrown(const std::exception_ptr& thrown) {

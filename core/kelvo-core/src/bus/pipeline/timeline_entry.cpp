@@ -120,7 +120,7 @@ Outcome run_in_process(Session& session, const Registry& registry, Connection& c
   if (!command) throw std::logic_error("no command is registered as " + name);
   const std::string& client_id = caller.client_id();
   const bool recorded = is_recorded_command(*command) && !is_dry_run(args);
-  const json record_args = recorded ? schema::with_defaults(args, command->schema) : json();
+  const json record_args = recorded ? schema::with_command_defaults(args, *command) : json();
   PreparedArguments prepared = prepare_arguments(*command, std::move(args), session.slot_for(client_id), nullptr);
   if (!prepared.ok) return Outcome::failure(std::move(prepared.error));
   if (std::optional<Error> refusal = held_document_guard(session, client_id, *command)) {

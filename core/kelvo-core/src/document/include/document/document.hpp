@@ -410,7 +410,7 @@ public:
   std::uint64_t body_number_mark() const { return bodies_.counter(); }
   // The numbers the next bodies must take, front first, and every body number issued, in order.
   const std::vector<std::uint64_t>& reserved_body_numbers() const { return reserved_body_numbers_; }
-  const std::vector<std::uint64_t>& issued_body_numbers() const { return issued_body_numbers_; }
+  const std::vector<std::uint64_t>& issued_body_numbers() const;
   std::uint64_t feature_number_mark() const { return feature_number_mark_; }
   std::uint64_t reserved_feature_number() const { return reserved_feature_number_; }
   bool replay_unnumbered_derivation() const { return replay_unnumbered_derivation_; }
@@ -464,7 +464,9 @@ private:
   std::string units_;
   BodyTable bodies_;  // its counter is the body-number mark
   std::vector<std::uint64_t> reserved_body_numbers_;
-  std::vector<std::uint64_t> issued_body_numbers_;
+  // Shared between copies until one issues a number: the guard of every document-changing command
+  // copies the document, and the list grows with every body the document ever had.
+  std::shared_ptr<std::vector<std::uint64_t>> issued_body_numbers_;
   SketchTable sketches_;
   PlaneTable planes_;
   AxisTable axes_;

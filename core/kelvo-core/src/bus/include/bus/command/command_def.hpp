@@ -4,6 +4,7 @@
 // and the replays treat it. Nothing elsewhere keeps lists of command names.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
+
+namespace schema {
+class CompiledSchema;
+}
 
 struct Context;
 using Handler = std::function<Outcome(Context&)>;
@@ -74,6 +79,11 @@ struct CommandDef {
   // Argument members whose values are secrets, at whatever depth; they never reach a log or the
   // journal. Some member names are secret in every command (see redaction.hpp).
   std::vector<std::string> secret_members;
+
+  // The schema read once, by the registry when it adds the command: what the arguments of each
+  // call are filled in and checked with. A command made outside a registry has none, and is
+  // checked against `schema` itself.
+  std::shared_ptr<const schema::CompiledSchema> compiled_schema;
 };
 
 }  // namespace kelvo::bus

@@ -2,6 +2,7 @@
 // The subset of JSON Schema the core honours for command arguments: defaults, validation with
 // named places, and the one refusal that lists what is wrong.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
+
+struct CommandDef;
 
 struct SchemaViolation {
   std::string path;  // "(root)" for the argument object itself
@@ -36,6 +39,18 @@ ViolationList validate(const json& value, const json& schema, const std::string&
 // The validator checks no "pattern": a command whose schema declares one and whose Part refuses
 // the text through schema validation checks it in its handler and reports it with this.
 SchemaViolation pattern_violation(const std::string& path, const std::string& pattern);
+
+// A schema read once into a tree that holds each keyword's value ready to compare, so checking the
+// arguments of every frame looks no keyword up. It gives exactly the defaults and the violations,
+// in the same order and words, of the two functions above over the schema it was made from.
+class CompiledSchema;
+std::shared_ptr<const CompiledSchema> compile(const json& schema);
+json with_compiled_defaults(json args, const CompiledSchema& schema);
+ViolationList validate_compiled(const json& value, const CompiledSchema& schema, const std::string& path = {});
+
+// A command's arguments against its compiled schema, or its schema where it has none.
+json with_command_defaults(json args, const CommandDef& command);
+ViolationList validate_command_arguments(const json& value, const CommandDef& command);
 }  // namespace schema
 
 Error schema_refusal(std::string_view command, const ViolationList& violations, const json& schema);
