@@ -1,14 +1,16 @@
 // assembly.insert_component of a document file of 50 boxes, in process. A second insert is served
-// from the build cache: a deep copy of the 50 solids, beside a bare BRepBuilderAPI_Copy of the same
-// solids. A first insert replays the file's recipe in a scratch session, beside doc.open of the same
+// from the build cache: a deep copy of the 50 solids through the binary format, beside the same
+// round trip bare and a bare BRepBuilderAPI_Copy (which would share the solids' locations). A first insert replays the file's recipe in a scratch session, beside doc.open of the same
 // file, which replays the same recipe into a document of its own. Each command runs on a fresh
 // document (made off the clock) every 16 calls.
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_Copy.hxx>
+#include <BinTools.hxx>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "assembly/component_build.hpp"
 #include "base/base64.hpp"
@@ -89,6 +91,28 @@ void BM_BareCopyOfTheSolids(benchmark::State& state) {
   kelvo::assembly::component_build_cache().clear();
 }
 BENCHMARK(BM_BareCopyOfTheSolids)->Unit(benchmark::kMillisecond);
+
+// The same 50 solids written to the binary format and read back by Open CASCADE alone, as a copy
+// from the cache does.
+void BM_BareRoundTripOfTheSolids(benchmark::State& state) {
+  CommandPath path;
+  if (!path.run("assembly.insert_component", insert_args()).ok) state.SkipWithError("the insert failed");
+  std::vector<TopoDS_Shape> shapes;
+  for (const kelvo::doc::Body& body : path.session.documents[0].document->bodies()) {
+    shapes.push_back(kelvo::kernel::occt_shape(body.brep_solid().shape));
+  }
+  for (auto _ : state) {
+    for (const TopoDS_Shape& shape : shapes) {
+      std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+      BinTools::Write(shape, stream, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+      TopoDS_Shape copy;
+      BinTools::Read(copy, stream);
+      benchmark::DoNotOptimize(copy);
+    }
+  }
+  kelvo::assembly::component_build_cache().clear();
+}
+BENCHMARK(BM_BareRoundTripOfTheSolids)->Unit(benchmark::kMillisecond);
 
 void BM_InsertComponentFirstTime(benchmark::State& state) { run_insert(state, false); }
 BENCHMARK(BM_InsertComponentFirstTime)->Unit(benchmark::kMillisecond);

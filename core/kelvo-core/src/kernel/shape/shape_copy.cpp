@@ -139,8 +139,14 @@ Shape builder_copy(const Shape& shape, bool geometry) {
 Shape unshared_copy(const Shape& shape) { return builder_copy(shape, false); }
 
 Shape independent_copy(const Shape& shape) {
-  Shape copy = builder_copy(shape, true);
-  if (!copy || copy.impl() == shape.impl()) return copy;
+  if (!shape || shape.impl()->shape.IsNull()) return shape;
+  // Through the binary format rather than the copy builder: the builder copies the topology and
+  // geometry but keeps the source's location data, so two copies of one source would share them.
+  // The geometry digest writes a location shared by two bodies once, so a document holding two
+  // copies of one cached build would digest apart from the same document rebuilt from fresh
+  // replays. Read back, every location is the copy's own.
+  Shape copy = deep_copy_shape(shape);
+  if (!copy) return copy;
   // The same geometry measures the same: what the source knows of itself the copy need not work
   // out again, and the source keeps its box for every later copy.
   const Shape::Impl& source = *shape.impl();

@@ -10,6 +10,7 @@
 #include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"
 #include "document_frame/document_file.hpp"
+#include "kernel/geometry_digest.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/solid.hpp"
@@ -118,6 +119,45 @@ TEST_F(StandardPartHandlers, AReusedDesignationIsBuiltFromItsOwnRecipeNotReplaye
   changed.description = "kept";
   ASSERT_TRUE(part.document().set_metadata("cp:1", changed, {}));
   EXPECT_EQ(result("assembly.insert_standard_part", args)["reused"], false);
+}
+
+// Two placements of one part served from the build cache are what two replays would have built:
+// the copies handed out share nothing, not even the location data of the cached build, which the
+// digest writes once when two bodies share it. Here the cache is warmed by another document first,
+// as the core's one cache is by every document a session had open before.
+TEST_F(StandardPartHandlers, PartsServedFromTheCacheDigestAsTheSameDocumentRebuiltByReplays) {
+  const json at_18 = {{"standard", "iso_metric"}, {"size", "M4"}, {"part", "hexNut"}, {"origin", {{"x", 18}}}};
+  json at_30 = at_18;
+  at_30["origin"]["x"] = 30;
+  const auto digest_of = [](test::PartDocument& document) {
+    std::vector<kernel::Shape> shapes;
+    for (const doc::Body* body : document.every_body()) shapes.push_back(body->find_brep_solid()->shape);
+    kernel::KernelError error;
+    std::string digest = kernel::brep_digest(shapes, error);
+    EXPECT_FALSE(error.reports_failure()) << error.message;
+    return digest;
+  };
+  const auto insert_into = [this](test::PartDocument& document, const json& args) {
+    Context context = document.context(args);
+    context.registry = &registry;
+    const Outcome outcome = registry.find("assembly.insert_standard_part")->handler(context);
+    ASSERT_TRUE(outcome.ok) << outcome.error.to_json();
+  };
+
+  insert_into(part, at_18);
+  test::PartDocument live;
+  const std::uint64_t replays = assembly::component_build_replays();
+  insert_into(live, at_18);
+  insert_into(live, at_30);
+  ASSERT_EQ(assembly::component_build_replays(), replays) << "both served by the build cache";
+
+  test::PartDocument rebuilt;
+  for (const json& args : {at_18, at_30}) {
+    assembly::component_build_cache().clear();
+    insert_into(rebuilt, args);
+  }
+  ASSERT_EQ(rebuilt.every_body().size(), 2u);
+  EXPECT_EQ(digest_of(live), digest_of(rebuilt));
 }
 
 TEST_F(StandardPartHandlers, RefusalsTheSchemaKeepsFromTheBus) {

@@ -90,9 +90,10 @@ const std::string& instance_token();
 // A copy of the shape sharing no topology with it, element i of each list being element i of the
 // source's; empty when it cannot be made. Open CASCADE failures reach the caller.
 Shape deep_copy_shape(const Shape& shape);
-// The same through Open CASCADE's copy builder, surfaces and curves copied too: several times
-// faster than the round trip through the binary format, for copies made often (components handed
-// out of the build cache). Open CASCADE failures reach the caller.
+// The same, for copies handed out again and again from one source (components handed out of the
+// build cache): not even a location is shared with the source or another copy, and what the
+// source has already measured of itself (box, measures, shape-check verdict) comes along. A null
+// shape is returned as it is. Open CASCADE failures reach the caller.
 Shape independent_copy(const Shape& shape);
 
 // An independent copy of the body at the same place, drawn from the source's mesh. An empty
