@@ -4,7 +4,6 @@
 #include <map>
 
 #include "assembly/recipe_numbering.hpp"
-
 #include "base/base64.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
