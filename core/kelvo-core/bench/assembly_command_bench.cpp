@@ -4,7 +4,9 @@
 // and a revolute joint carrying a child whose one body has about 1,000 faces (a plate drilled with
 // 31 x 32 holes) onto its parent, beside kernel::place_with_history moving that body between the
 // same two frames, and beside feature.move sliding that body. The joint builds a fresh
-// two-placement document off the clock for every call.
+// two-placement document off the clock for every call. And a component made of 200 sub-assemblies
+// already placed, beside the bare count of the components each one's recipe creates, which the
+// command makes to number the repeated parts of its recipe.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Common.hxx>
@@ -14,6 +16,7 @@
 
 #include <memory>
 
+#include "assembly/recipe_numbering.hpp"
 #include "command_path.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
@@ -126,5 +129,54 @@ void BM_MoveCommandOfTheSameBody(benchmark::State& state) {
                              {{"bodies", {"bd:1"}}, {"type", "translate"}, {"delta", {{"x", 0}, {"y", 0}, {"z", 2}}}});
 }
 BENCHMARK(BM_MoveCommandOfTheSameBody)->Unit(benchmark::kMillisecond);
+
+// 200 sub-assemblies, each holding one placed plate, side by side at the top of the document.
+constexpr std::uint64_t sub_assemblies = 200;
+
+void draw_sub_assemblies(CommandPath& path) {
+  for (std::uint64_t i = 0; i < sub_assemblies; ++i) path.add_body(small_drilled());
+  doc::Document& document = *path.session.documents[0].document;
+  std::vector<std::uint64_t> bodies;
+  for (const doc::Body& body : document.bodies()) bodies.push_back(body.number);
+  for (std::uint64_t body : bodies) {
+    doc::ComponentDraft inner;
+    inner.bodies = {body};
+    const doc::CreatedComponent placed = doc::create_component(document, std::move(inner));
+    doc::ComponentDraft outer;
+    outer.occurrences = {placed.occurrence};
+    doc::create_component(document, std::move(outer));
+  }
+}
+
+std::vector<std::uint64_t> top_placements(const doc::Document& document) {
+  std::vector<std::uint64_t> tops;
+  for (const doc::Occurrence& occurrence : document.occurrences()) {
+    if (!occurrence.parent) tops.push_back(occurrence.number);
+  }
+  return tops;
+}
+
+void BM_BareComponentsCreatedBySubAssemblies(benchmark::State& state) {
+  CommandPath path;
+  draw_sub_assemblies(path);
+  const doc::Document& document = *path.session.documents[0].document;
+  const std::vector<std::uint64_t> tops = top_placements(document);
+  for (auto _ : state) benchmark::DoNotOptimize(kelvo::assembly::components_created(document, tops));
+}
+BENCHMARK(BM_BareComponentsCreatedBySubAssemblies)->Unit(benchmark::kMillisecond);
+
+void BM_ComponentCommandOfSubAssemblies(benchmark::State& state) {
+  CommandPath path;
+  draw_sub_assemblies(path);
+  json occurrences = json::array();
+  for (std::uint64_t number : top_placements(*path.session.documents[0].document)) {
+    occurrences.push_back("oc:" + std::to_string(number));
+  }
+  path.fresh_document();
+  path.run_on_fresh_documents(state, "assembly.create_component", {{"occurrences", occurrences}}, draw_sub_assemblies, 1);
+}
+// A fixed count: every call needs the 200 sub-assemblies drawn afresh, which takes far longer
+// off the clock than the command does on it.
+BENCHMARK(BM_ComponentCommandOfSubAssemblies)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "assembly/recipe_numbering.hpp"
 #include "base/base64.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
@@ -34,41 +35,6 @@ struct MirroredBody {
   const doc::Body* source = nullptr;
   kernel::Solid solid;
 };
-
-// One placement of the subtree: its record, its parent's position (0 for the mirrored one itself,
-// whose own entry has none) and its children's positions.
-struct SubtreeEntry {
-  const doc::Occurrence* occurrence = nullptr;
-  std::size_t parent = 0;
-  std::vector<std::size_t> children;
-  std::size_t depth = 0;  // 0 for the mirrored placement
-};
-
-// The placement first, then every nested one, a parent always before its children and siblings in
-// document order. The document's own order does not promise that: a sub-assembly made from
-// placements already there is filed after them.
-std::vector<SubtreeEntry> subtree_entries(const doc::Document& document, std::uint64_t top) {
-  std::map<std::uint64_t, std::vector<const doc::Occurrence*>> children;
-  for (std::uint64_t number : document.occurrence_subtree(top)) {
-    const doc::Occurrence* occurrence = document.occurrences().find(number);
-    if (occurrence && number != top) children[occurrence->parent.value].push_back(occurrence);
-  }
-  std::vector<SubtreeEntry> entries;
-  // A walk in pre-order: each placement taken with its parent's position, children pushed last
-  // first so that they are taken in document order.
-  std::vector<std::pair<const doc::Occurrence*, std::size_t>> pending{{document.occurrences().find(top), 0}};
-  while (!pending.empty()) {
-    const auto [occurrence, parent] = pending.back();
-    pending.pop_back();
-    const std::size_t at = entries.size();
-    entries.push_back({occurrence, parent, {}, at == 0 ? 0 : entries[parent].depth + 1});
-    if (at != 0) entries[parent].children.push_back(at);
-    const auto found = children.find(occurrence->number);
-    if (found == children.end()) continue;
-    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) pending.push_back({*it, at});
-  }
-  return entries;
-}
 
 const doc::Component* mirror_component_of(const doc::Document& document, const doc::Occurrence& occurrence) {
   return document.components().find(occurrence.component.value);
@@ -149,34 +115,21 @@ std::optional<AssemblyRefusal> mirror_component_placement(const doc::Document& d
       if (error.reports_failure()) return mirror_kernel_refusal(mirror_unwritable_text, error, source);
       steps.push_back({{"command", "feature.paste"}, {"args", {{"content", base64url_encode(bytes)}, {"names", names}}}});
     }
-    // The replaying document numbers its components in the order the steps create them: an insert
-    // makes the child's component and then every component nested in it, and placing a part again
-    // makes its nested components anew.
-    struct Met {
-      std::uint64_t component;
-      std::uint64_t number;  // its id in the replaying document
-      std::size_t first;     // the position of its first placement here
-    };
-    std::vector<Met> met;
-    std::uint64_t made = 0;
+    RecipeNumbering numbering;
     for (std::size_t child : entry.children) {
       const doc::Occurrence& placement = *entries[child].occurrence;
-      const auto seen = std::find_if(met.begin(), met.end(),
-                                     [&](const Met& m) { return m.component == placement.component.value; });
-      if (seen != met.end()) {
-        steps.push_back({{"command", "assembly.place_component"}, {"args", {{"component", nested_component_id(seen->number)}}}});
-        made += created[seen->first];
+      const RecipeNumbering::Step step = numbering.next(placement.component.value, created[child]);
+      if (!step.first) {
+        steps.push_back({{"command", "assembly.place_component"}, {"args", {{"component", nested_component_id(step.number)}}}});
         continue;
       }
-      met.push_back({placement.component.value, made + 1, child});
       const doc::Component* component = mirror_component_of(document, placement);
       const doc::PartMetadata metadata = component ? copy_mirror_metadata(component->metadata) : doc::PartMetadata{};
       steps.push_back({{"command", "assembly.insert_component"},
                        {"args", {{"content", base64url_encode(write(recipes[child], metadata))},
                                  {"name", component ? mirrored_name(component->name) : std::string()}}}});
-      made += 1 + created[child];
     }
-    created[at] = made;
+    created[at] = numbering.made();
     if (!steps.empty()) recipes[at] = std::move(steps);
   }
 

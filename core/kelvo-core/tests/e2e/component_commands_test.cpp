@@ -239,3 +239,49 @@ TEST_F(ComponentCommands, DocumentsThatLinkEachOtherAreRefusedAtTheNestingLimit)
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Sub-assemblies made of placements already here, the first child an assembly (Mid, holding
+// Inner, and filed after it): placed again, the recipe must name each repeated part by the number
+// it takes in the replaying document, where inserting Mid numbers Inner too and placing Mid again
+// numbers a new Inner. A wrong number places Inner (volume 8) where a Leaf (volume 1) belongs.
+TEST_F(ComponentCommands, ASubAssemblyOfPlacementsWhoseFirstChildIsAnAssemblyPlacesAgain) {
+  ok("assembly.create_component", {{"bodies", {make_box(2)}}, {"name", "Inner"}});  // cp:1, oc:1
+  const json mid = result_of("assembly.create_component", {{"occurrences", {"oc:1"}}, {"name", "Mid"}});
+  std::vector<std::string> mids{mid["occurrenceId"]};
+  mids.push_back(result_of("assembly.place_component", {{"component", mid["componentId"]}})["occurrenceId"]);
+  mids.push_back(result_of("assembly.place_component", {{"component", mid["componentId"]}})["occurrenceId"]);
+  const json leaf = result_of("assembly.create_component", {{"bodies", {make_box(1, 5)}}, {"name", "Leaf"}});
+  std::vector<std::string> leaves{leaf["occurrenceId"]};
+  for (int i = 0; i < 3; ++i) {
+    leaves.push_back(result_of("assembly.place_component", {{"component", leaf["componentId"]}})["occurrenceId"]);
+  }
+
+  const struct {
+    const char* name;
+    std::vector<std::string> occurrences;
+    double volume;
+    std::size_t placements;  // the new placement and all nested in it
+  } cases[] = {
+      {"a sub-assembly, then a part twice", {mids[0], leaves[0], leaves[1]}, 8 + 1 + 1, 5},
+      {"a sub-assembly twice, then a part twice", {mids[1], mids[2], leaves[2], leaves[3]}, 8 + 8 + 1 + 1, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json made = result_of("assembly.create_component", {{"occurrences", c.occurrences}});
+    const std::size_t before = nodes("occurrence").size();
+    const json placed = result_of("assembly.place_component", {{"component", made["componentId"]}});
+    ASSERT_EQ(placed["bodyIds"].size(), c.occurrences.size()) << placed;
+    double volume = 0;
+    for (const json& body : placed["bodyIds"]) {
+      volume += result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"].get<double>();
+    }
+    EXPECT_NEAR(volume, c.volume, 1e-9);
+    EXPECT_EQ(nodes("occurrence").size(), before + c.placements);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -3,6 +3,7 @@
 // component's recipe, the commands that rebuild the same part in a fresh document.
 #include <set>
 
+#include "assembly/recipe_numbering.hpp"
 #include "assembly_shared.hpp"
 #include "base/base64.hpp"
 #include "bus/command/arguments.hpp"
@@ -141,7 +142,8 @@ std::string component_document_text(const doc::Component& component) {
 }
 
 // The paste of the bodies' exact geometry, then one insert per component met and a placement of it
-// again for every later placement of the same component.
+// again for every later placement of the same component, by the number it takes in the replaying
+// document.
 std::optional<Outcome> build_recipe(const doc::Document& document, const Members& members, json& recipe) {
   recipe = json::array();
   if (!members.bodies.empty()) {
@@ -161,13 +163,17 @@ std::optional<Outcome> build_recipe(const doc::Document& document, const Members
     }
     recipe.push_back({{"command", "feature.paste"}, {"args", {{"content", base64url_encode(bytes)}, {"names", names}}}});
   }
-  std::vector<std::uint64_t> met;
-  for (const doc::Occurrence* placement : members.occurrences) {
-    const auto seen = std::find(met.begin(), met.end(), placement->component.value);
-    if (seen != met.end()) {
-      const std::uint64_t k = std::uint64_t(seen - met.begin()) + 1;
+  // What a member's own recipe creates when replayed shows in the placements nested under it.
+  std::vector<std::uint64_t> numbers;
+  for (const doc::Occurrence* placement : members.occurrences) numbers.push_back(placement->number);
+  const std::vector<std::uint64_t> created = assembly::components_created(document, numbers);
+  assembly::RecipeNumbering numbering;
+  for (std::size_t i = 0; i < members.occurrences.size(); ++i) {
+    const doc::Occurrence* placement = members.occurrences[i];
+    const assembly::RecipeNumbering::Step step = numbering.next(placement->component.value, created[i]);
+    if (!step.first) {
       recipe.push_back({{"command", "assembly.place_component"},
-                        {"args", {{"component", entity_text(doc::EntityKind::component, k)}}}});
+                        {"args", {{"component", entity_text(doc::EntityKind::component, step.number)}}}});
       continue;
     }
     const doc::Component* component =
@@ -176,7 +182,6 @@ std::optional<Outcome> build_recipe(const doc::Document& document, const Members
       return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, member_gone, member_gone_hint,
                                                        {{"id", placement->id}}, {placement->id}));
     }
-    met.push_back(placement->component.value);
     recipe.push_back({{"command", "assembly.insert_component"},
                       {"args", {{"content", base64url_encode(component_document_text(*component))},
                                 {"name", component->name}}}});

@@ -2332,8 +2332,9 @@ const std::vector<Generator>& generators() {
          }
          return std::vector<Sent>{{"drawing.set_view", args}};
        }},
-      // Components: two new boxes made into one where they lie, or a part inserted from a file's
-      // bytes, sometimes a part that is itself a component, so it arrives with a nested placement.
+      // Components: two new boxes made into one where they lie, sometimes nested in a sub-assembly
+      // placed again, or a part inserted from a file's bytes, sometimes a part that is itself a
+      // component, so it arrives with a nested placement.
       {"make a component", 2,
        [](View& view, Rng& rng) {
          json at = origin(rng);
@@ -2348,6 +2349,27 @@ const std::vector<Generator>& generators() {
                            if (named) args["name"] = name;
                            return args;
                          }});
+         if (pick(rng, 3) == 0) {
+           // Then a sub-assembly of placements already here whose first child is an assembly,
+           // placed again from its recipe: the case that numbers a repeated part past nested ones.
+           const auto placement = [](std::size_t at) { return [at](const Replies& r) { return replied(r[at], "occurrenceId"); }; };
+           sent.push_back({"assembly.create_component", json(), [placement](const Replies& r) {
+                             return json{{"occurrences", {placement(2)(r)}}};
+                           }});
+           sent.push_back({"body.box", box_args(rng)});
+           sent.push_back({"assembly.create_component", json(), [](const Replies& r) {
+                             return json{{"bodies", {replied(r[4], "bodyId")}}};
+                           }});
+           sent.push_back({"assembly.place_component", json(), [](const Replies& r) {
+                             return json{{"component", replied(r[5], "componentId")}};
+                           }});
+           sent.push_back({"assembly.create_component", json(), [placement](const Replies& r) {
+                             return json{{"occurrences", {placement(3)(r), placement(5)(r), placement(6)(r)}}};
+                           }});
+           sent.push_back({"assembly.place_component", json(), [](const Replies& r) {
+                             return json{{"component", replied(r[7], "componentId")}};
+                           }});
+         }
          return sent;
        }},
       {"insert a component", 2,
