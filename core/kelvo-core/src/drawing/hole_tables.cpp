@@ -10,6 +10,7 @@
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_references.hpp"
 #include "drawing/drawing_arguments.hpp"
+#include "drawing/drawing_refusal.hpp"
 #include "drawing/drawing_json.hpp"
 #include "drawing/flat_view.hpp"
 #include "drawing/vocabulary.hpp"
@@ -45,9 +46,6 @@ constexpr Template nothing{"drawing_hole_table.nothing_change_send_least",
                            "Nothing to change - send at least one of origin, x, y or direction."};
 constexpr Template nothing_hint{"drawing_hole_table.nothing_change_send_least.hint",
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
-constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
-constexpr Template table_left{"named_here_left.hole_table", "The hole table named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 
 // The margin a view table keeps from the sheet's edges, millimetres.
 constexpr double margin = 10.0;
@@ -56,10 +54,6 @@ DrawingAnswer refused(DrawingRefusal refusal) {
   DrawingAnswer answer;
   answer.refusal = std::move(refusal);
   return answer;
-}
-
-DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
-  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
 }
 
 json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
@@ -213,7 +207,7 @@ DrawingAnswer insert_hole_table(doc::Document& document, const json& args, doc::
       position.y.value_or(growth == doc::TableGrowth::down ? sheet_height - margin - table_row_height() : margin);
   const doc::HoleTable* table =
       doc::insert_hole_table(document, resolved.number, std::move(*origin.value), x, y, growth, std::move(options));
-  if (table == nullptr) return left(view_left, {});
+  if (table == nullptr) return refused(record_left(named_here_left::view));
   return hole_table_reply(document, *table);
 }
 
@@ -231,7 +225,7 @@ DrawingAnswer set_hole_table(doc::Document& document, const json& args, doc::Ste
   }
   if (!doc::set_hole_table(document, resolved.number, std::move(origin.value), position.x, position.y,
                            direction.value, std::move(options))) {
-    return left(table_left, {resolved.id});
+    return refused(record_left(named_here_left::hole_table, {resolved.id}));
   }
   return hole_table_reply(document, *doc::find_hole_table(document, resolved.id));
 }
@@ -242,7 +236,7 @@ DrawingAnswer remove_hole_table(doc::Document& document, const json& args, doc::
   const doc::View* view = doc::find_view_of_hole_table(document, resolved.id);
   const std::string view_id = view ? view->id : "";
   const json drawing_id = drawing_changed_for_view(document, view_id);
-  if (!doc::remove_hole_table(document, resolved.number, std::move(options))) return left(table_left, {resolved.id});
+  if (!doc::remove_hole_table(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::hole_table, {resolved.id}));
   DrawingAnswer answer;
   answer.result = {{"holeTable", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
   answer.drawing_id = drawing_id;
