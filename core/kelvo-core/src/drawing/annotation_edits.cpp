@@ -44,12 +44,6 @@ constexpr Template standoff_bad_hint{
 // A balloon's standoff when none is sent, sheet millimetres.
 constexpr double default_standoff = 10.0;
 
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
 bool worded_kind(AnnotationKind kind) {
   return kind == AnnotationKind::note || kind == AnnotationKind::surface_finish || kind == AnnotationKind::weld;
 }

@@ -234,12 +234,6 @@ const doc::Body* body_of_corner(const doc::Document& document, std::string_view 
 
 json point_json(const ViewPoint& at) { return {{"x", at.u}, {"y", at.v}}; }
 
-json member_or_null(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? json(nullptr) : *found;
-}
-
 }  // namespace annotation_rules_detail
 
 using namespace annotation_rules_detail;

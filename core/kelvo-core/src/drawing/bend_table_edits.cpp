@@ -24,14 +24,6 @@ constexpr Template nothing_hint{"drawing_bend_table.nothing_change_send_least.hi
 // The margin a view table keeps from the sheet's edges, millimetres.
 constexpr double margin = 10.0;
 
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
-json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
-
 DrawingAnswer bend_table_reply(const doc::Document& document, const doc::BendTable& table) {
   const doc::View* view = doc::find_view_of_bend_table(document, table.id);
   DrawingAnswer answer;

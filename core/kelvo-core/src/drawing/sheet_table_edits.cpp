@@ -2,6 +2,7 @@
 
 #include "document/drawing_steps.hpp"
 #include "drawing/drawing_arguments.hpp"
+#include "drawing/drawing_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
@@ -41,17 +42,9 @@ constexpr Template block_nothing_hint{
 // The margin a sheet table keeps from the sheet's edges, millimetres.
 constexpr double margin = 10.0;
 
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
 DrawingAnswer refused(const Template& message, const Template& hint) {
   return refused(DrawingRefusal{ErrorCode::invalid_argument, message, hint, json::object(), {}});
 }
-
-json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
 
 // The first refusal of any of the readers, in the order given.
 template <typename... Read>
