@@ -10,9 +10,10 @@
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_references.hpp"
 #include "drawing/drawing_arguments.hpp"
-#include "drawing/drawing_refusal.hpp"
 #include "drawing/drawing_json.hpp"
+#include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
+#include "drawing/table_readers.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
 
@@ -46,9 +47,6 @@ constexpr Template nothing{"drawing_hole_table.nothing_change_send_least",
                            "Nothing to change - send at least one of origin, x, y or direction."};
 constexpr Template nothing_hint{"drawing_hole_table.nothing_change_send_least.hint",
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
-
-// The margin a view table keeps from the sheet's edges, millimetres.
-constexpr double margin = 10.0;
 
 DrawingAnswer hole_table_reply(const doc::Document& document, const doc::HoleTable& table) {
   const doc::View* view = doc::find_view_of_hole_table(document, table.id);
@@ -194,11 +192,9 @@ DrawingAnswer insert_hole_table(doc::Document& document, const json& args, doc::
   const TablePosition position = read_table_position(args);
   if (position.refusal) return refused(*position.refusal);
   const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::down);
-  const double x = position.x.value_or(margin);
-  const double y =
-      position.y.value_or(growth == doc::TableGrowth::down ? sheet_height - margin - table_row_height() : margin);
+  const TableOrigin at = view_table_origin(position, growth, sheet_height);
   const doc::HoleTable* table =
-      doc::insert_hole_table(document, resolved.number, std::move(*origin.value), x, y, growth, std::move(options));
+      doc::insert_hole_table(document, resolved.number, std::move(*origin.value), at.x, at.y, growth, std::move(options));
   if (table == nullptr) return refused(record_left(named_here_left::view));
   return hole_table_reply(document, *table);
 }

@@ -199,6 +199,12 @@ TablePosition read_position(const json& args, const Template& message, const Tem
 
 using namespace table_readers_detail;
 
+TableOrigin view_table_origin(const TablePosition& position, doc::TableGrowth growth, double sheet_height) {
+  const double top = sheet_height - table_margin - table_row_height();
+  return {position.x.value_or(table_margin),
+          position.y.value_or(growth == doc::TableGrowth::down ? top : table_margin)};
+}
+
 TablePosition read_table_position(const json& args) {
   return read_position(args, position_not_number, position_not_number_hint);
 }

@@ -21,6 +21,15 @@ struct TablePosition {
   std::optional<DrawingRefusal> refusal;
 };
 TablePosition read_table_position(const json& args);
+// The margin a table keeps from the sheet's edges where it was not placed, millimetres.
+inline constexpr double table_margin = 10.0;
+// Where a view's table (a hole or a bend chart) stands for what was not sent: the margin in from the
+// left edge, its header a row below the top margin reading down, or on the bottom margin stacking up.
+struct TableOrigin {
+  double x = 0.0;
+  double y = 0.0;
+};
+TableOrigin view_table_origin(const TablePosition& position, doc::TableGrowth growth, double sheet_height);
 // The same for a title block, in its own words.
 TablePosition read_title_block_position(const json& args);
 
