@@ -22,15 +22,7 @@ constexpr Template nothing_hint{"drawing_bend_table.nothing_change_send_least.hi
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
 
 DrawingAnswer bend_table_reply(const doc::Document& document, const doc::BendTable& table) {
-  const doc::View* view = doc::find_view_of_bend_table(document, table.id);
-  DrawingAnswer answer;
-  answer.result = bend_table_to_json(table);
-  answer.result["bendTable"] = table.id;
-  answer.result["view"] = id_or_null(view);
-  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
-  answer.result["drawing"] = view ? drawing_changed_for_view(document, view->id) : json(nullptr);
-  answer.drawing_id = answer.result["drawing"];
-  return answer;
+  return view_table_answer(document, doc::find_view_of_bend_table(document, table.id), bend_table_to_json(table), "bendTable", table.id);
 }
 
 }  // namespace bend_table_edits_detail

@@ -49,15 +49,7 @@ constexpr Template nothing_hint{"drawing_hole_table.nothing_change_send_least.hi
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
 
 DrawingAnswer hole_table_reply(const doc::Document& document, const doc::HoleTable& table) {
-  const doc::View* view = doc::find_view_of_hole_table(document, table.id);
-  DrawingAnswer answer;
-  answer.result = hole_table_to_json(table);
-  answer.result["holeTable"] = table.id;
-  answer.result["view"] = id_or_null(view);
-  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
-  answer.result["drawing"] = view ? drawing_changed_for_view(document, view->id) : json(nullptr);
-  answer.drawing_id = answer.result["drawing"];
-  return answer;
+  return view_table_answer(document, doc::find_view_of_hole_table(document, table.id), hole_table_to_json(table), "holeTable", table.id);
 }
 
 json landing_json(double x, double y, double depth) {
