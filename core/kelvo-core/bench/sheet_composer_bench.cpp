@@ -13,6 +13,7 @@
 #include "drawing/view_edits.hpp"
 #include "drawing/view_geometry.hpp"
 #include "drilled_plate.hpp"
+#include "plate_sheet.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -22,24 +23,9 @@ namespace kernel = kelvo::kernel;
 namespace doc = kelvo::doc;
 namespace drawing = kelvo::drawing;
 
-// The 256-hole plate in a front view, the top and right views projected off it, and an isometric.
 const doc::Document& plate_sheet() {
-  static const doc::Document made = [] {
-    const doc::StepOptions step{"bench", "", "cl:1", ""};
-    doc::Document document("Plate", "mm");
-    doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::third, step);
-    doc::add_sheet(document, 1, "", 841, 594, 1, step);
-    doc::BodyDraft draft;
-    draft.shape_text = "plate";
-    draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(16, 16)));
-    draft.face_names.assign(draft.shape->shape.face_count(), "");
-    document.create_body(std::move(draft));
-    doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 100, std::nullopt, false, false, step);
-    doc::project_view(document, 1, "", {}, doc::ProjectionSide::above, 60, std::nullopt, false, false, step);
-    doc::project_view(document, 1, "", {}, doc::ProjectionSide::right, 60, std::nullopt, false, false, step);
-    doc::place_view(document, 1, "", {}, doc::ViewDirection::isometric, 600, 400, std::nullopt, false, false, step);
-    return document;
-  }();
+  static const doc::Document made = kelvo::bench::four_view_plate_sheet(
+      kernel::wrap_shape(kelvo::bench::drilled_plate_shape(16, 16)), false);
   return made;
 }
 
@@ -47,12 +33,7 @@ void BM_ComposePlateSheet(benchmark::State& state) {
   const doc::Document& document = plate_sheet();
   const doc::Sheet& sheet = *doc::find_sheet(document, "sh:1");
   const doc::Drawing* drawing = doc::find_drawing(document, "dw:1");
-  const drawing::ViewGeometryServices services{
-      .write_curve = nullptr,
-      .develop_blank = nullptr,
-      .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                .surface_words = [](const kernel::Face&) { return kelvo::json(); }},
-      .read_curves = nullptr};
+  const drawing::ViewGeometryServices services = kelvo::bench::faceless_view_services();
   for (auto _ : state) {
     benchmark::DoNotOptimize(drawing::compose_sheet(document, sheet, drawing, {}, {}, services));
   }

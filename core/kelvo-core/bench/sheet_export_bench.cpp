@@ -18,6 +18,7 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
 #include "drilled_plate.hpp"
+#include "plate_sheet.hpp"
 #include "plot/dxf_writer.hpp"
 #include "plot/pdf_writer.hpp"
 #include "shape/shape_impl.hpp"
@@ -35,33 +36,12 @@ const kernel::Solid& exported_plate() {
   return made;
 }
 
-// The plate in a front view, the top and right views projected off it, and an isometric, on A1.
 const doc::Document& exported_plate_sheet() {
-  static const doc::Document made = [] {
-    const doc::StepOptions step{"bench", "", "cl:1", ""};
-    doc::Document document("Plate", "mm");
-    doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::third, step);
-    doc::add_sheet(document, 1, "", 841, 594, 1, step);
-    doc::BodyDraft draft;
-    draft.shape_text = "plate";
-    draft.shape = std::make_shared<const kernel::Solid>(exported_plate());
-    draft.face_names.assign(draft.shape->shape.face_count(), "");
-    document.create_body(std::move(draft));
-    doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 100, std::nullopt, true, false, step);
-    doc::project_view(document, 1, "", {}, doc::ProjectionSide::above, 60, std::nullopt, true, false, step);
-    doc::project_view(document, 1, "", {}, doc::ProjectionSide::right, 60, std::nullopt, true, false, step);
-    doc::place_view(document, 1, "", {}, doc::ViewDirection::isometric, 600, 400, std::nullopt, true, false, step);
-    return document;
-  }();
+  static const doc::Document made = kelvo::bench::four_view_plate_sheet(exported_plate(), true);
   return made;
 }
 
-const drawing::ViewGeometryServices kServices{
-    .write_curve = nullptr,
-    .develop_blank = nullptr,
-    .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-              .surface_words = [](const kernel::Face&) { return kelvo::json(); }},
-    .read_curves = nullptr};
+const drawing::ViewGeometryServices kServices = kelvo::bench::faceless_view_services();
 
 plot::SheetPlot plotted_plate_sheet() {
   const doc::Document& document = exported_plate_sheet();

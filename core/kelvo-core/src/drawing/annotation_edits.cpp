@@ -6,6 +6,7 @@
 #include "drawing/annotations.hpp"
 #include "drawing/dimension_arguments.hpp"
 #include "drawing/drawing_arguments.hpp"
+#include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"
@@ -39,22 +40,9 @@ constexpr Template standoff_bad_hint{
     "drawing_annotation.standoff_positive_number.hint",
     "It is how far each balloon sits from the corner it points at, in millimetres ON THE SHEET - 10 by default. "
     "Leave it out for that."};
-constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
-constexpr Template annotation_left{"named_here_left.annotation", "The annotation named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 
 // A balloon's standoff when none is sent, sheet millimetres.
 constexpr double default_standoff = 10.0;
-
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
-DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
-  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
-}
 
 bool worded_kind(AnnotationKind kind) {
   return kind == AnnotationKind::note || kind == AnnotationKind::surface_finish || kind == AnnotationKind::weld;
@@ -118,7 +106,7 @@ DrawingAnswer add_annotation(doc::Document& document, const json& args, doc::Ste
   const doc::Annotation* made = doc::add_annotation(
       document, resolved.number, kind, std::move(text.value).value_or(""), std::move(entities.ids),
       x.given ? x.value : 0.0, y.given ? y.value : 0.0, std::move(options), std::move(entities.unresolved));
-  if (made == nullptr) return left(view_left, {});
+  if (made == nullptr) return refused(record_left(named_here_left::view));
   return annotation_reply(document, *made);
 }
 
@@ -156,7 +144,7 @@ DrawingAnswer set_annotation(doc::Document& document, const json& args, doc::Ste
                            x.given ? std::optional<double>(x.value) : std::nullopt,
                            y.given ? std::optional<double>(y.value) : std::nullopt, std::move(options),
                            std::move(entities.unresolved))) {
-    return left(annotation_left, {resolved.id});
+    return refused(record_left(named_here_left::annotation, {resolved.id}));
   }
   return annotation_reply(document, *doc::find_drawing_annotation(document, resolved.id));
 }
@@ -168,7 +156,7 @@ DrawingAnswer remove_annotation(doc::Document& document, const json& args, doc::
   const std::string view_id = view ? view->id : "";
   const json drawing_id = drawing_changed_for_view(document, view_id);
   if (!doc::remove_annotation(document, resolved.number, std::move(options))) {
-    return left(annotation_left, {resolved.id});
+    return refused(record_left(named_here_left::annotation, {resolved.id}));
   }
   DrawingAnswer answer;
   answer.result = {{"annotation", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
@@ -186,7 +174,7 @@ BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::Step
   const doc::View* view = doc::find_drawing_view(document, resolved.id);
   const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
   if (view == nullptr || sheet == nullptr) {
-    out.answer = left(view_left, {resolved.id});
+    out.answer = refused(record_left(named_here_left::view, {resolved.id}));
     return out;
   }
   if (auto refusal = refuse_on_flat_view(*view, "leader")) {
@@ -256,7 +244,7 @@ BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::Step
   }
   const std::vector<std::string> ids = doc::add_balloons(document, resolved.number, std::move(balloons), std::move(options));
   if (ids.empty()) {
-    out.answer = left(view_left, {resolved.id});
+    out.answer = refused(record_left(named_here_left::view, {resolved.id}));
     return out;
   }
   // The balloons are the last ones on the view, so where they stand is looked up once for all.

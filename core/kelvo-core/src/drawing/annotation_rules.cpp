@@ -234,12 +234,6 @@ const doc::Body* body_of_corner(const doc::Document& document, std::string_view 
 
 json point_json(const ViewPoint& at) { return {{"x", at.u}, {"y", at.v}}; }
 
-json member_or_null(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? json(nullptr) : *found;
-}
-
 }  // namespace annotation_rules_detail
 
 using namespace annotation_rules_detail;
@@ -303,7 +297,7 @@ json annotation_entities_schema() {
           {"description",
            "What the annotation points at, in order. Corners \"vx:<body>.<n>\" for every kind but two: a callout "
            "names exactly one hole or thread feature \"ft:<n>\", a bend callout exactly one bend inner face "
-           "\"fc:<body>.<n>\". A note takes any number of corners, or none for a general note. Two or more draw a "
+           "\"fc:<body>.<n>\". A note takes up to 1000 corners, or none for a general note. Two or more draw a "
            "multi-leader note: one block of words with a line running to each place it applies. A centre mark, a "
            "weld and a balloon take exactly one corner, a centreline exactly two, a surface finish one or none. "
            "These name the MODEL and not the picture, so the note follows the part through every edit that keeps "
@@ -345,6 +339,9 @@ std::optional<DrawingRefusal> check_points_at_count(doc::AnnotationKind kind, st
     case AnnotationKind::bend_callout: minimum = 1, maximum = 1; break;
     case AnnotationKind::centreline: minimum = 2, maximum = 2; break;
     case AnnotationKind::surface_finish: maximum = 1; break;
+    // Every leader is a corner resolved on each read and a line on every print, so a note's list
+    // is bounded like a GD&T symbol's rather than left to the size of the message.
+    case AnnotationKind::note: maximum = max_note_leaders; break;
     default: return std::nullopt;
   }
   if (count >= minimum && (!maximum || count <= *maximum)) return std::nullopt;

@@ -21,27 +21,8 @@ constexpr Template nothing{"drawing_bend_table.nothing_change_send_least",
 constexpr Template nothing_hint{"drawing_bend_table.nothing_change_send_least.hint",
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
 
-// The margin a view table keeps from the sheet's edges, millimetres.
-constexpr double margin = 10.0;
-
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
-json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
-
 DrawingAnswer bend_table_reply(const doc::Document& document, const doc::BendTable& table) {
-  const doc::View* view = doc::find_view_of_bend_table(document, table.id);
-  DrawingAnswer answer;
-  answer.result = bend_table_to_json(table);
-  answer.result["bendTable"] = table.id;
-  answer.result["view"] = id_or_null(view);
-  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
-  answer.result["drawing"] = view ? drawing_changed_for_view(document, view->id) : json(nullptr);
-  answer.drawing_id = answer.result["drawing"];
-  return answer;
+  return view_table_answer(document, doc::find_view_of_bend_table(document, table.id), bend_table_to_json(table), "bendTable", table.id);
 }
 
 }  // namespace bend_table_edits_detail
@@ -62,10 +43,8 @@ DrawingAnswer insert_bend_table(doc::Document& document, const json& args, doc::
   const TablePosition position = read_table_position(args);
   if (position.refusal) return refused(*position.refusal);
   const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::down);
-  const double x = position.x.value_or(margin);
-  const double y =
-      position.y.value_or(growth == doc::TableGrowth::down ? sheet_height - margin - table_row_height() : margin);
-  const doc::BendTable* table = doc::insert_bend_table(document, resolved.number, x, y, growth, std::move(options));
+  const TableOrigin at = view_table_origin(position, growth, sheet_height);
+  const doc::BendTable* table = doc::insert_bend_table(document, resolved.number, at.x, at.y, growth, std::move(options));
   if (table == nullptr) return refused(record_left(named_here_left::view));
   return bend_table_reply(document, *table);
 }

@@ -2,22 +2,11 @@
 
 #include <cmath>
 
+#include "argument_members.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace bend_tables_detail {
-
-const json& member_or_null(const json& object, const char* key) {
-  static const json null_value;
-  if (!object.is_object()) return null_value;
-  const auto found = object.find(key);
-  return found == object.end() ? null_value : *found;
-}
-
-double number_or_zero(const json& object, const char* key) {
-  const json& value = member_or_null(object, key);
-  return value.is_number() ? value.get<double>() : 0.0;
-}
 
 bool folds_up(const json& object) {
   const json& direction = member_or_null(object, "direction");

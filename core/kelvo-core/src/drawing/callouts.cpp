@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "argument_members.hpp"
 #include "drawing/bend_tables.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/cylindrical_faces.hpp"
@@ -13,18 +14,6 @@ namespace callouts_detail {
 
 // Two landings closer than this in both paper axes are one hole.
 constexpr double same_place = 0.001;
-
-const json& member_or_null(const json& object, const char* key) {
-  static const json null_value;
-  if (!object.is_object()) return null_value;
-  const auto found = object.find(key);
-  return found == object.end() ? null_value : *found;
-}
-
-double number_or_zero(const json& object, const char* key) {
-  const json& value = member_or_null(object, key);
-  return value.is_number() ? value.get<double>() : 0.0;
-}
 
 std::string text_or(const json& object, const char* key, std::string fallback) {
   const json& value = member_or_null(object, key);

@@ -40,12 +40,6 @@ constexpr Template family_change_hint{
     "ordinate_y) convert among themselves with no entities, and so do radial and diameter; angular is a family of "
     "one."};
 
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
 // The fields after the entities, which add and set read alike and refuse in this order.
 struct DimensionFieldReads {
   ArgumentRead<double> x;

@@ -36,18 +36,10 @@ constexpr Template nothing_to_set_hint{
     "Send at least one of size, width and height, orientation, scale or position. Absent fields are left exactly "
     "as they are, so a retry is always safe."};
 
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
 DrawingAnswer refused(const Template& message, const Template& hint, json args = json::object(),
                       ErrorCode code = ErrorCode::invalid_argument) {
   return refused(DrawingRefusal{code, message, hint, std::move(args), {}});
 }
-
-json id_or_null(const doc::Drawing* drawing) { return drawing ? json(drawing->id) : json(nullptr); }
 
 }  // namespace drawing_edits_detail
 

@@ -3,6 +3,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_arguments.hpp"
 #include "drawing/drawing_arguments.hpp"
+#include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/table_readers.hpp"
@@ -33,22 +34,9 @@ constexpr Template datum_to_frame{
 constexpr Template datum_to_frame_hint{
     "drawing_gdt.turning_datum_into_feature.hint",
     "A datum stores neither, and a frame printing a default would state a tolerance nobody chose."};
-constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
-constexpr Template symbol_left{"named_here_left.gd_t_symbol", "The GD&T symbol named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
-
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
 
 DrawingAnswer invalid(const Template& message, const Template& hint, json args = json::object()) {
   return refused(DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), {}});
-}
-
-DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
-  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
 }
 
 // Everything a call sends beside the symbol's id or view, read in the commands' fixed order.
@@ -144,7 +132,7 @@ DrawingAnswer add_gdt(doc::Document& document, const json& args, doc::StepOption
     return refused(std::move(*wrong));
   }
   const doc::GdtSymbol* stored = doc::add_gdt_symbol(document, view.number, std::move(record), std::move(options));
-  if (stored == nullptr) return left(view_left, {});
+  if (stored == nullptr) return refused(record_left(named_here_left::view));
   return symbol_answer(document, std::string(stored->id), view.id);
 }
 
@@ -152,7 +140,7 @@ DrawingAnswer set_gdt(doc::Document& document, const json& args, doc::StepOption
   ResolvedEntity resolved = resolve_gdt_argument(document, args);
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   const doc::GdtSymbol* stored = doc::find_gdt_frame(document, resolved.id);
-  if (stored == nullptr) return left(symbol_left, {resolved.id});
+  if (stored == nullptr) return refused(record_left(named_here_left::gd_t_symbol, {resolved.id}));
   SentFields sent = read_sent(document, args);
   if (sent.refusal) return refused(std::move(*sent.refusal));
   if (!sends_anything(sent)) return invalid(nothing, nothing_hint);
@@ -190,7 +178,7 @@ DrawingAnswer set_gdt(doc::Document& document, const json& args, doc::StepOption
     return refused(std::move(*wrong));
   }
   if (!doc::set_gdt_symbol(document, resolved.number, std::move(copy), std::move(options))) {
-    return left(symbol_left, {resolved.id});
+    return refused(record_left(named_here_left::gd_t_symbol, {resolved.id}));
   }
   return symbol_answer(document, resolved.id, view_id);
 }
@@ -201,7 +189,7 @@ DrawingAnswer remove_gdt(doc::Document& document, const json& args, doc::StepOpt
   const doc::View* view = doc::find_view_of_gdt_symbol(document, resolved.id);
   const std::string view_id = view ? view->id : std::string();
   const json drawing_id = drawing_changed_for_view(document, view_id);
-  if (!doc::remove_gdt_symbol(document, resolved.number, std::move(options))) return left(symbol_left, {resolved.id});
+  if (!doc::remove_gdt_symbol(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::gd_t_symbol, {resolved.id}));
   DrawingAnswer answer;
   answer.result = {{"gdt", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
   answer.drawing_id = drawing_id;

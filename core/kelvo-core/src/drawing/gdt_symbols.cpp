@@ -3,6 +3,7 @@
 #include <array>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/drawing_json.hpp"
 #include "drawing/vocabulary.hpp"
 #include "gdt_refusals.hpp"
 
@@ -77,8 +78,6 @@ std::optional<DrawingRefusal> check_datum(const doc::GdtSymbol& symbol, const do
   }
   return std::nullopt;
 }
-
-json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
 
 }  // namespace gdt_symbols_detail
 

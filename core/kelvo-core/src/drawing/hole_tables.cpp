@@ -11,7 +11,9 @@
 #include "drawing/dimension_references.hpp"
 #include "drawing/drawing_arguments.hpp"
 #include "drawing/drawing_json.hpp"
+#include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
+#include "drawing/table_readers.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
 
@@ -45,35 +47,9 @@ constexpr Template nothing{"drawing_hole_table.nothing_change_send_least",
                            "Nothing to change - send at least one of origin, x, y or direction."};
 constexpr Template nothing_hint{"drawing_hole_table.nothing_change_send_least.hint",
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
-constexpr Template view_left{"named_here_left.view", "The view named here left the document."};
-constexpr Template table_left{"named_here_left.hole_table", "The hole table named here left the document."};
-constexpr Template left_hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
-
-// The margin a view table keeps from the sheet's edges, millimetres.
-constexpr double margin = 10.0;
-
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
-DrawingAnswer left(const Template& message, std::vector<std::string> entities) {
-  return refused(DrawingRefusal{ErrorCode::unknown_entity, message, left_hint, json::object(), std::move(entities)});
-}
-
-json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
 
 DrawingAnswer hole_table_reply(const doc::Document& document, const doc::HoleTable& table) {
-  const doc::View* view = doc::find_view_of_hole_table(document, table.id);
-  DrawingAnswer answer;
-  answer.result = hole_table_to_json(table);
-  answer.result["holeTable"] = table.id;
-  answer.result["view"] = id_or_null(view);
-  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
-  answer.result["drawing"] = view ? drawing_changed_for_view(document, view->id) : json(nullptr);
-  answer.drawing_id = answer.result["drawing"];
-  return answer;
+  return view_table_answer(document, doc::find_view_of_hole_table(document, table.id), hole_table_to_json(table), "holeTable", table.id);
 }
 
 json landing_json(double x, double y, double depth) {
@@ -208,12 +184,10 @@ DrawingAnswer insert_hole_table(doc::Document& document, const json& args, doc::
   const TablePosition position = read_table_position(args);
   if (position.refusal) return refused(*position.refusal);
   const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::down);
-  const double x = position.x.value_or(margin);
-  const double y =
-      position.y.value_or(growth == doc::TableGrowth::down ? sheet_height - margin - table_row_height() : margin);
+  const TableOrigin at = view_table_origin(position, growth, sheet_height);
   const doc::HoleTable* table =
-      doc::insert_hole_table(document, resolved.number, std::move(*origin.value), x, y, growth, std::move(options));
-  if (table == nullptr) return left(view_left, {});
+      doc::insert_hole_table(document, resolved.number, std::move(*origin.value), at.x, at.y, growth, std::move(options));
+  if (table == nullptr) return refused(record_left(named_here_left::view));
   return hole_table_reply(document, *table);
 }
 
@@ -231,7 +205,7 @@ DrawingAnswer set_hole_table(doc::Document& document, const json& args, doc::Ste
   }
   if (!doc::set_hole_table(document, resolved.number, std::move(origin.value), position.x, position.y,
                            direction.value, std::move(options))) {
-    return left(table_left, {resolved.id});
+    return refused(record_left(named_here_left::hole_table, {resolved.id}));
   }
   return hole_table_reply(document, *doc::find_hole_table(document, resolved.id));
 }
@@ -242,7 +216,7 @@ DrawingAnswer remove_hole_table(doc::Document& document, const json& args, doc::
   const doc::View* view = doc::find_view_of_hole_table(document, resolved.id);
   const std::string view_id = view ? view->id : "";
   const json drawing_id = drawing_changed_for_view(document, view_id);
-  if (!doc::remove_hole_table(document, resolved.number, std::move(options))) return left(table_left, {resolved.id});
+  if (!doc::remove_hole_table(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::hole_table, {resolved.id}));
   DrawingAnswer answer;
   answer.result = {{"holeTable", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
   answer.drawing_id = drawing_id;

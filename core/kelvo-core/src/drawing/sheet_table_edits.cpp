@@ -2,6 +2,7 @@
 
 #include "document/drawing_steps.hpp"
 #include "drawing/drawing_arguments.hpp"
+#include "drawing/drawing_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
@@ -38,20 +39,9 @@ constexpr Template block_nothing_hint{
     "each a string, the empty string clearing it, date a calendar date as YYYY-MM-DD. Every other cell of the block "
     "is derived from the document and cannot be sent."};
 
-// The margin a sheet table keeps from the sheet's edges, millimetres.
-constexpr double margin = 10.0;
-
-DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
-
 DrawingAnswer refused(const Template& message, const Template& hint) {
   return refused(DrawingRefusal{ErrorCode::invalid_argument, message, hint, json::object(), {}});
 }
-
-json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
 
 // The first refusal of any of the readers, in the order given.
 template <typename... Read>
@@ -64,8 +54,8 @@ std::optional<DrawingRefusal> first_refusal(const Read&... read) {
 // The y a sheet table takes when none is sent: on the title block's room going up, under the
 // top margin going down.
 double default_sheet_table_y(const doc::Sheet& sheet, doc::TableGrowth direction) {
-  if (direction == doc::TableGrowth::up) return title_block_height() + margin;
-  return sheet.height - margin - table_row_height();
+  if (direction == doc::TableGrowth::up) return title_block_height() + table_margin;
+  return sheet.height - table_margin - table_row_height();
 }
 
 // The table's JSON with the ids of the table, its sheet and that sheet's drawing; the drawing
@@ -122,7 +112,7 @@ DrawingAnswer insert_bom(doc::Document& document, const json& args, doc::StepOpt
     return sum + find_bom_column(key).value_or(TableColumn{}).width;
   });
   const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::up);
-  const double x = position.x.value_or(sheet.width - margin - width);
+  const double x = position.x.value_or(sheet.width - table_margin - width);
   const double y = position.y.value_or(default_sheet_table_y(sheet, growth));
   const doc::BomTable* table = doc::insert_bom_table(document, resolved.number, x, y,
                                                      mode.value.value_or(doc::BomMode::parts_only), growth,
@@ -170,7 +160,7 @@ DrawingAnswer insert_revision_table(doc::Document& document, const json& args, d
   double width = 0.0;
   for (const TableColumn& column : revision_table_columns()) width += column.width;
   const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::down);
-  const double x = position.x.value_or(sheet.width - margin - width);
+  const double x = position.x.value_or(sheet.width - table_margin - width);
   const double y = position.y.value_or(default_sheet_table_y(sheet, growth));
   const doc::RevisionTable* table = doc::insert_revision_table(
       document, resolved.number, x, y, growth, rows.value ? std::move(*rows.value) : std::vector<doc::RevisionRow>{},
@@ -224,8 +214,8 @@ DrawingAnswer insert_title_block(doc::Document& document, const json& args, doc:
   if (fields.refusal) return refused(std::move(*fields.refusal));
   const TablePosition position = read_title_block_position(args);
   if (position.refusal) return refused(std::move(*position.refusal));
-  const double x = position.x.value_or(sheet.width - margin - title_block_width());
-  const double y = position.y.value_or(margin);
+  const double x = position.x.value_or(sheet.width - table_margin - title_block_width());
+  const double y = position.y.value_or(table_margin);
   const doc::TitleBlock* block = doc::insert_title_block(
       document, resolved.number, x, y, fields.company.value_or(""), fields.drawn.value_or(""),
       fields.checked.value_or(""), fields.approved.value_or(""), fields.date.value_or(""), std::move(options));

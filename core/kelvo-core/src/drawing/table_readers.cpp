@@ -5,6 +5,7 @@
 
 #include "argument_members.hpp"
 #include "document/drawing_steps.hpp"
+#include "drawing/drawing_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
@@ -199,6 +200,12 @@ TablePosition read_position(const json& args, const Template& message, const Tem
 
 using namespace table_readers_detail;
 
+TableOrigin view_table_origin(const TablePosition& position, doc::TableGrowth growth, double sheet_height) {
+  const double top = sheet_height - table_margin - table_row_height();
+  return {position.x.value_or(table_margin),
+          position.y.value_or(growth == doc::TableGrowth::down ? top : table_margin)};
+}
+
 TablePosition read_table_position(const json& args) {
   return read_position(args, position_not_number, position_not_number_hint);
 }
@@ -215,6 +222,18 @@ json drawing_changed_for_view(const doc::Document& document, std::string_view vi
 json drawing_changed_for_sheet(const doc::Document& document, std::string_view sheet) {
   const doc::Drawing* drawing = doc::find_drawing_of_sheet(document, sheet);
   return drawing ? json(drawing->id) : json(nullptr);
+}
+
+DrawingAnswer view_table_answer(const doc::Document& document, const doc::View* view, json record, const char* key,
+                                const std::string& id) {
+  DrawingAnswer answer;
+  answer.result = std::move(record);
+  answer.result[key] = id;
+  answer.result["view"] = id_or_null(view);
+  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
+  answer.result["drawing"] = view ? drawing_changed_for_view(document, view->id) : json(nullptr);
+  answer.drawing_id = answer.result["drawing"];
+  return answer;
 }
 
 bool is_calendar_date(std::string_view text) {

@@ -168,7 +168,7 @@ DrawingRefusal make_refusal(const Template& message, const Template& hint, json 
   return {code, message, hint, std::move(args), std::move(entities)};
 }
 
-ViewAnswer refused(DrawingRefusal refusal) {
+ViewAnswer view_refused(DrawingRefusal refusal) {
   ViewAnswer answer;
   answer.answer.refusal = std::move(refusal);
   return answer;
@@ -290,27 +290,27 @@ std::optional<DrawingRefusal> read_child_arguments(const doc::Document& document
 
 ViewAnswer add_projected(doc::Document& document, const json& args, doc::StepOptions options, bool section) {
   ParentView parent = resolve_parent(document, args);
-  if (parent.refusal) return refused(std::move(*parent.refusal));
+  if (parent.refusal) return view_refused(std::move(*parent.refusal));
   const doc::View& from = *parent.view;
   const doc::Sheet& sheet = *parent.sheet;
 
   const json* side_value = argument_member(args, "side");
-  if (side_value == nullptr) return refused(make_refusal(side_missing, side_missing_hint, {{"name", from.name}}));
+  if (side_value == nullptr) return view_refused(make_refusal(side_missing, side_missing_hint, {{"name", from.name}}));
   const std::string side_text = text_of(*side_value);
   const std::optional<doc::ProjectionSide> side = parse_projection_side(side_text);
-  if (!side) return refused(make_refusal(bad_side, bad_side_hint, {{"side", side_text}}));
-  if (auto refusal = refuse_as_projection_parent(sheet, from, false)) return refused(std::move(*refusal));
+  if (!side) return view_refused(make_refusal(bad_side, bad_side_hint, {{"side", side_text}}));
+  if (auto refusal = refuse_as_projection_parent(sheet, from, false)) return view_refused(std::move(*refusal));
 
   ChildArguments child;
   if (auto refusal = read_child_arguments(document, args, from, "projected", child)) {
-    return refused(std::move(*refusal));
+    return view_refused(std::move(*refusal));
   }
   const ViewBasis parent_basis = view_basis_of(sheet, from, parent.projection);
   const ViewBasis basis = projected_view_basis(parent_basis, *side, parent.projection);
 
   double offset = 0.0;
   if (const json* sent = argument_member(args, "offset")) {
-    if (auto refusal = read_view_offset(*sent, false, offset)) return refused(std::move(*refusal));
+    if (auto refusal = read_view_offset(*sent, false, offset)) return view_refused(std::move(*refusal));
   } else {
     offset = default_projected_offset(document, sheet, from, parent_basis, basis, child.bodies, *side, child.scale);
   }
@@ -320,7 +320,7 @@ ViewAnswer add_projected(doc::Document& document, const json& args, doc::StepOpt
   if (section) {
     double position = 0.0;
     if (const json* sent = argument_member(args, "position")) {
-      if (!finite_number(*sent)) return refused(make_refusal(bad_position, bad_position_hint, {{"name", from.name}}));
+      if (!finite_number(*sent)) return view_refused(make_refusal(bad_position, bad_position_hint, {{"name", from.name}}));
       position = sent->get<double>();
     } else {
       const bool across = horizontal(*side);
@@ -337,7 +337,7 @@ ViewAnswer add_projected(doc::Document& document, const json& args, doc::StepOpt
                              child.hidden_lines, child.tangent_edges, std::move(options));
   }
   if (made == nullptr)
-    return refused(record_left(named_here_left::view));
+    return view_refused(record_left(named_here_left::view));
   return view_created(document, *made);
 }
 
@@ -384,7 +384,7 @@ ViewAnswer view_created(const doc::Document& document, const doc::View& view) {
 
 ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string& body_id) {
   const doc::Body& body = *document.find_body(body_id);
-  if (!body.sheet_metal_rule) return refused(make_refusal(no_rule, no_rule_hint, {{"id", body_id}}, {body_id}));
+  if (!body.sheet_metal_rule) return view_refused(make_refusal(no_rule, no_rule_hint, {{"id", body_id}}, {body_id}));
   // Only whether the blank can be developed matters here; the picture is worked out on each read.
   kernel::KernelError error;
   kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);
@@ -395,52 +395,52 @@ ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string
 
 ViewAnswer place_view(doc::Document& document, const json& args, doc::StepOptions options) {
   SheetRead sheet = resolve_view_sheet_argument(document, args);
-  if (sheet.refusal) return refused(std::move(*sheet.refusal));
+  if (sheet.refusal) return view_refused(std::move(*sheet.refusal));
   doc::ViewDirection direction = doc::ViewDirection::front;
   if (const json* sent = argument_member(args, "direction")) {
     const std::string text = text_of(*sent);
     const std::optional<doc::ViewDirection> parsed = parse_view_direction(text);
-    if (!parsed) return refused(make_refusal(bad_direction, bad_direction_hint, {{"text", text}}));
+    if (!parsed) return view_refused(make_refusal(bad_direction, bad_direction_hint, {{"text", text}}));
     direction = *parsed;
   }
   ViewBodies bodies = read_view_bodies(document, args);
-  if (bodies.refusal) return refused(std::move(*bodies.refusal));
+  if (bodies.refusal) return view_refused(std::move(*bodies.refusal));
   double x = sheet.sheet->width * 0.5;
   double y = sheet.sheet->height * 0.5;
-  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return refused(std::move(*refusal));
+  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return view_refused(std::move(*refusal));
   std::optional<double> scale;
-  if (auto refusal = read_view_scale(args, "base", scale)) return refused(std::move(*refusal));
+  if (auto refusal = read_view_scale(args, "base", scale)) return view_refused(std::move(*refusal));
   bool hidden_lines = false;
   bool tangent_edges = false;
   if (auto refusal = read_view_line_flags(args, "base", hidden_lines, tangent_edges)) {
-    return refused(std::move(*refusal));
+    return view_refused(std::move(*refusal));
   }
   const doc::View* made =
       doc::place_view(document, sheet.sheet->number, text_member(args, "name"), std::move(bodies.ids), direction, x, y,
                       scale, hidden_lines, tangent_edges, std::move(options));
   if (made == nullptr)
-    return refused(record_left(named_here_left::sheet));
+    return view_refused(record_left(named_here_left::sheet));
   return view_created(document, *made);
 }
 
 ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::StepOptions options) {
   SheetRead sheet = resolve_view_sheet_argument(document, args);
-  if (sheet.refusal) return refused(std::move(*sheet.refusal));
+  if (sheet.refusal) return view_refused(std::move(*sheet.refusal));
   const json* body_value = argument_member(args, "body");
-  if (body_value == nullptr) return refused(make_refusal(body_missing, body_missing_hint));
+  if (body_value == nullptr) return view_refused(make_refusal(body_missing, body_missing_hint));
   ViewBodies bodies = read_view_body_list(document, json::array({*body_value}));
-  if (bodies.refusal) return refused(std::move(*bodies.refusal));
+  if (bodies.refusal) return view_refused(std::move(*bodies.refusal));
   const std::string body_id = bodies.ids.front();
   if (ViewAnswer undevelopable = refuse_undevelopable(document, body_id); undevelopable.refused()) return undevelopable;
   double x = sheet.sheet->width * 0.5;
   double y = sheet.sheet->height * 0.5;
-  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return refused(std::move(*refusal));
+  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return view_refused(std::move(*refusal));
   std::optional<double> scale;
-  if (auto refusal = read_view_scale(args, "base", scale)) return refused(std::move(*refusal));
+  if (auto refusal = read_view_scale(args, "base", scale)) return view_refused(std::move(*refusal));
   const doc::View* made = doc::flat_pattern_view(document, sheet.sheet->number, text_member(args, "name"), body_id, x,
                                                  y, scale, std::move(options));
   if (made == nullptr)
-    return refused(record_left(named_here_left::sheet));
+    return view_refused(record_left(named_here_left::sheet));
   return view_created(document, *made);
 }
 
@@ -485,19 +485,19 @@ std::optional<DrawingRefusal> read_detail_window(const json& value, std::string_
 
 ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptions options) {
   ParentView parent = resolve_parent(document, args);
-  if (parent.refusal) return refused(std::move(*parent.refusal));
+  if (parent.refusal) return view_refused(std::move(*parent.refusal));
   const doc::View& from = *parent.view;
   const doc::Sheet& sheet = *parent.sheet;
   if (from.detail) {
     json message_args = name_and_id(from);
     message_args["parent"] = from.parent;
     message_args["example"] = window_example;
-    return refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {from.id}));
+    return view_refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {from.id}));
   }
-  if (auto refusal = refuse_flat_parent(from, "detail")) return refused(std::move(*refusal));
+  if (auto refusal = refuse_flat_parent(from, "detail")) return view_refused(std::move(*refusal));
 
   ChildArguments child;
-  if (auto refusal = read_child_arguments(document, args, from, "detail", child)) return refused(std::move(*refusal));
+  if (auto refusal = read_child_arguments(document, args, from, "detail", child)) return view_refused(std::move(*refusal));
 
   const ViewBasis basis = view_basis_of(sheet, from, parent.projection);
   const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, from);
@@ -506,7 +506,7 @@ ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptio
   doc::DetailWindow window{(hmin + hmax) / 2.0, (vmin + vmax) / 2.0, 0.25 * std::min(hmax - hmin, vmax - vmin)};
   if (!(window.radius > 0.0) || !std::isfinite(window.radius)) window.radius = empty_window_radius;
   if (const json* sent = argument_member(args, "detail")) {
-    if (auto refusal = read_detail_window(*sent, from.name, window)) return refused(std::move(*refusal));
+    if (auto refusal = read_detail_window(*sent, from.name, window)) return view_refused(std::move(*refusal));
   }
 
   // The circle starts the gap right of the parent's drawn extent, level with its circle there.
@@ -515,13 +515,13 @@ ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptio
   const Vec2 origin = view_page_position(sheet, from, parent.projection);
   double x = origin.x + ps * hmax + picture_gap + ds * window.radius - ds * window.x;
   double y = origin.y + ps * window.y - ds * window.y;
-  if (auto refusal = read_view_position(args, PositionHint::detail, x, y)) return refused(std::move(*refusal));
+  if (auto refusal = read_view_position(args, PositionHint::detail, x, y)) return view_refused(std::move(*refusal));
 
   const doc::View* made =
       doc::detail_view(document, from.number, text_member(args, "name"), std::move(child.bodies), window, x, y,
                        child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
   if (made == nullptr)
-    return refused(record_left(named_here_left::view));
+    return view_refused(record_left(named_here_left::view));
   return view_created(document, *made);
 }
 
@@ -575,22 +575,22 @@ HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_
 ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOptions options,
                           const FaceReader& faces) {
   ParentView parent = resolve_parent(document, args);
-  if (parent.refusal) return refused(std::move(*parent.refusal));
+  if (parent.refusal) return view_refused(std::move(*parent.refusal));
   const doc::View& from = *parent.view;
   const doc::Sheet& sheet = *parent.sheet;
   const json* face_value = argument_member(args, "face");
-  if (face_value == nullptr) return refused(make_refusal(face_missing, face_missing_hint, {{"name", from.name}}));
-  if (auto refusal = refuse_as_projection_parent(sheet, from, true)) return refused(std::move(*refusal));
+  if (face_value == nullptr) return view_refused(make_refusal(face_missing, face_missing_hint, {{"name", from.name}}));
+  if (auto refusal = refuse_as_projection_parent(sheet, from, true)) return view_refused(std::move(*refusal));
   if (from.section) {
     json message_args = name_and_id(from);
     message_args["parent"] = from.parent;
-    return refused(make_refusal(off_section, off_section_hint, std::move(message_args), {from.id}));
+    return view_refused(make_refusal(off_section, off_section_hint, std::move(message_args), {from.id}));
   }
-  if (auto refusal = refuse_flat_parent(from, "auxiliary")) return refused(std::move(*refusal));
+  if (auto refusal = refuse_flat_parent(from, "auxiliary")) return view_refused(std::move(*refusal));
 
   ChildArguments child;
   if (auto refusal = read_child_arguments(document, args, from, "auxiliary", child)) {
-    return refused(std::move(*refusal));
+    return view_refused(std::move(*refusal));
   }
   const ViewBasis parent_basis = view_basis_of(sheet, from, parent.projection);
   HingeCheck hinge = check_auxiliary_face(document, *face_value, from, parent_basis, faces);
@@ -599,11 +599,11 @@ ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOp
     failed.face_refused = true;
     return failed;
   }
-  if (hinge.refusal) return refused(std::move(*hinge.refusal));
+  if (hinge.refusal) return view_refused(std::move(*hinge.refusal));
 
   double offset = 0.0;
   if (const json* sent = argument_member(args, "offset")) {
-    if (auto refusal = read_view_offset(*sent, true, offset)) return refused(std::move(*refusal));
+    if (auto refusal = read_view_offset(*sent, true, offset)) return view_refused(std::move(*refusal));
   } else {
     const ViewBasis basis = auxiliary_view_basis(parent_basis, hinge.hinge.angle);
     const Vec2 along = hinge_direction(hinge.hinge.angle, parent.projection);
@@ -620,13 +620,13 @@ ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOp
                                               std::move(hinge.hinge), offset, child.scale, child.hidden_lines,
                                               child.tangent_edges, std::move(options));
   if (made == nullptr)
-    return refused(record_left(named_here_left::view));
+    return view_refused(record_left(named_here_left::view));
   return view_created(document, *made);
 }
 
 ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptions options) {
   ResolvedEntity resolved = resolve_view_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
+  if (resolved.refusal) return view_refused(std::move(*resolved.refusal));
   const std::string name = doc::find_drawing_view(document, resolved.id)->name;
   const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
   const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id);
@@ -637,7 +637,7 @@ ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptio
     for (std::string& id : dependants_of(*sheet, resolved.id)) projected.push_back(std::move(id));
   }
   if (!doc::remove_view(document, resolved.number, std::move(options))) {
-    return refused(record_left(named_here_left::view));
+    return view_refused(record_left(named_here_left::view));
   }
   ViewAnswer removed;
   removed.answer.result = {{"view", resolved.id},

@@ -52,6 +52,9 @@ TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
   const std::vector<Count> counts = {
       {AnnotationKind::note, 0, nullptr},
       {AnnotationKind::note, 7, nullptr},
+      {AnnotationKind::note, 1000, nullptr},
+      {AnnotationKind::note, 1001,
+       {{"kind", "note"}, {"range", "most"}, {"minimum", 0}, {"maximum", 1000}, {"count", 1001}}},
       {AnnotationKind::centreline, 1,
        {{"kind", "centreline"}, {"range", "exactly"}, {"minimum", 2}, {"maximum", 2}, {"count", 1}}},
       {AnnotationKind::surface_finish, 0, nullptr},

@@ -136,6 +136,7 @@ TEST_F(DrawingAnnotations, EachKindIsRefusedInItsOwnWordsWithNothingChanged) {
   const std::string a = corner_at(front, "bd:1", 0, 0, 0);
   const std::string b = corner_at(front, "bd:1", 40, 0, 0);
   std::string too_long(10001, 'x');
+  const std::vector<std::string> leaders(1001, a);
   const char* invalid = "INVALID_ARGUMENT";
   const char* unknown = "UNKNOWN_ENTITY";
   expect_refusals(
@@ -161,6 +162,9 @@ TEST_F(DrawingAnnotations, EachKindIsRefusedInItsOwnWordsWithNothingChanged) {
         {{"view", front}, {"kind", "surface_finish"}, {"entities", {a, b}}, {"text", "3.2"}}, invalid,
         "drawing_annotation.points_at_count",
         {{"kind", "surface_finish"}, {"range", "most"}, {"minimum", 0}, {"maximum", 1}, {"count", 2}}},
+       {"a note with more leaders than a print can carry", {{"view", front}, {"text", "A"}, {"entities", leaders}},
+        invalid, "drawing_annotation.points_at_count",
+        {{"kind", "note"}, {"range", "most"}, {"minimum", 0}, {"maximum", 1000}, {"count", 1001}}},
        {"a callout on a corner", {{"view", front}, {"kind", "callout"}, {"entities", {a}}}, invalid,
         "drawing_annotation.feature_id", {{"id", a}}, {a}},
        {"a callout on no id", {{"view", front}, {"kind", "callout"}, {"entities", {"hole"}}}, invalid,

@@ -171,6 +171,8 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
 TEST_F(DrawingExport, RefusalsNameTheirCauseAndWriteNoFile) {
   const char* invalid = "INVALID_ARGUMENT";
   const std::string long_key(81, 'K');
+  json many_headings = json::object();
+  for (int i = 0; i < 1001; ++i) many_headings["W" + std::to_string(i)] = "X";
   expect_refusals(
       "drawing.export",
       {{"a path beside preview", {{"sheet", "sh:1"}, {"format", "pdf"}, {"preview", true}, {"path", target("x.pdf")}},
@@ -224,7 +226,10 @@ TEST_F(DrawingExport, RefusalsNameTheirCauseAndWriteNoFile) {
         "drawing.export.heading_control", {{"side", "word"}, {"word", "TI\nTLE"}}},
        {"a heading's words that are not text",
         {{"sheet", "sh:1"}, {"format", "pdf"}, {"preview", true}, {"headings", {{"TITLE", true}}}}, invalid,
-        "drawing.export.heading_not_string", {{"word", "TITLE"}}}});
+        "drawing.export.heading_not_string", {{"word", "TITLE"}}},
+       {"more headings than one call reads",
+        {{"sheet", "sh:1"}, {"format", "pdf"}, {"preview", true}, {"headings", many_headings}}, invalid,
+        "drawing.export.headings_too_many", {{"count", 1001}, {"limit", 1000}}}});
   EXPECT_EQ(files_written(), 0u);
 
   for (const char* format : {"pdf", "dxf"}) {

@@ -23,6 +23,12 @@ protected:
     start(core_binary(), std::move(env));
   }
   std::string out(const std::string& name) { return (files.path() / name).string(); }
+  // A title of `characters` two-byte characters: the limit counts characters, not bytes.
+  static std::string accented(std::size_t characters) {
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i) text += "\u00e9";
+    return text;
+  }
   // A program of the test's desktop that writes how it was started to `<name>.args`.
   fs::path recorder(const std::string& name) {
     const fs::path program = desktop.path() / "bin" / name;
@@ -211,7 +217,10 @@ TEST_F(FabricationOutputs, TheViewerTakesTheBodiesItIsGivenAndRefusesWhatItCanno
         "path_argument.open_unopenable"},
        {"a relative path", {{"path", "a.html"}}, "INVALID_ARGUMENT", "path_argument.relative"},
        {"a folder that is not there", {{"path", missing_folder}}, "INVALID_ARGUMENT", "path_argument.no_folder",
-        {{"folder", out("none")}, {"verb", "export"}}}});
+        {{"folder", out("none")}, {"verb", "export"}}},
+       {"a title over the limit", {{"path", out("a.html")}, {"title", accented(201)}}, "INVALID_ARGUMENT",
+        "fabrication_output.title_too_long", {{"length", 201}, {"limit", 200}}}});
+  EXPECT_EQ(unchanged_result("export.viewer", {{"preview", true}, {"title", accented(200)}})["title"], accented(200));
   EXPECT_FALSE(fs::exists(out("a.html")) || fs::exists(out("a.txt")));
 
   // A target the page cannot replace (a folder) gets it beside, stamped, and the reply says where.
@@ -405,7 +414,9 @@ TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
        {"open beside preview", {{"bodyId", "bd:1"}, {"print", json::object()}, {"preview", true}, {"open", true}},
         "INVALID_ARGUMENT", "path_argument.open_beside_preview"},
        {"open on a file no reader opens", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", out("q.txt")}, {"open", true}},
-        "INVALID_ARGUMENT", "path_argument.open_unopenable"}});
+        "INVALID_ARGUMENT", "path_argument.open_unopenable"},
+       {"a title over the limit", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", path}, {"title", accented(201)}},
+        "INVALID_ARGUMENT", "fabrication_output.title_too_long", {{"length", 201}, {"limit", 200}}}});
   const json both = error_of("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"sheetMetal", json::object()},
                                               {"preview", true}});
   EXPECT_EQ(both["message"], "export.quote was given both print and sheetMetal, and a part is quoted one way.");
@@ -511,7 +522,9 @@ TEST_F(FabricationOutputs, ABookletRebuildsEveryStepAndTouchesNothing) {
                    {"a path beside preview", {{"preview", true}, {"path", path}}, "INVALID_ARGUMENT",
                     "path_argument.path_beside_preview"},
                    {"neither path nor preview", json::object(), "INVALID_ARGUMENT", "path_argument.path_required"},
-                   {"a direction that is none", {{"preview", true}, {"direction", "up"}}, "SCHEMA_VALIDATION_FAILED"}});
+                   {"a direction that is none", {{"preview", true}, {"direction", "up"}}, "SCHEMA_VALIDATION_FAILED"},
+                   {"a title over the limit", {{"path", path}, {"title", accented(201)}}, "INVALID_ARGUMENT",
+                    "fabrication_output.title_too_long", {{"length", 201}, {"limit", 200}}}});
 }
 
 TEST_F(FabricationOutputs, ABookletRefusesTimelinesItCannotShow) {

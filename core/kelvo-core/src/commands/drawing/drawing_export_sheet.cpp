@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kCaptionLimit = 200;
 constexpr std::size_t kHeadingLimit = 80;
+// A window sends every heading it translates, used here or not, so the count is generous; it only
+// keeps one call from carrying a dictionary without end.
+constexpr std::size_t kHeadingCountLimit = 1000;
 
 constexpr Refusal format_must_pdf_dxf{
     ErrorCode::invalid_argument, "drawing_export.format_must_pdf_dxf", "`format` must be \"pdf\" or \"dxf\".",
@@ -62,6 +65,11 @@ constexpr Refusal headings_not_object{
     ErrorCode::invalid_argument, "drawing.export.headings_not_object",
     "headings must be an object from an English heading to the words to print in its place.",
     "Send headings as an object such as TITLE mapped to TITRE, or leave it out and every heading prints in English."};
+constexpr Refusal headings_too_many{
+    ErrorCode::invalid_argument, "drawing.export.headings_too_many",
+    "headings holds {count} headings; at most {limit} are read in one call.",
+    "Send the headings this sheet prints - its title-block labels, table column headers, projection and sheet "
+    "place - and leave the rest out."};
 constexpr Refusal heading_not_string{ErrorCode::invalid_argument, "drawing.export.heading_not_string",
                                      "The text for {word} in headings must be a string.",
                                      "Send the words to print in place of {word} as text."};
@@ -117,7 +125,7 @@ struct DrawingExportArguments {
         "header (parts lists, revision tables, hole and bend charts), and the two title-block values Kelvo derives "
         "- the projection (FIRST ANGLE, THIRD ANGLE) and the sheet's place (1 OF 2) - and never a value a person "
         "typed. A heading left out, or every heading when this is not sent, prints in English as the record holds "
-        "it; a word this sheet does not print is accepted and unused."}}};
+        "it; a word this sheet does not print is accepted and unused. At most 1000 headings in one call."}}};
 };
 
 // A line break, a tab, or any C0 or C1 control character (U+0080 to U+009F, C2 80 to C2 9F).
@@ -169,6 +177,9 @@ std::optional<Outcome> check_heading_side(std::string_view side, const std::stri
 std::optional<Outcome> read_headings(const json* given, drawing::SceneTexts& headings) {
   if (given == nullptr || given->is_null()) return std::nullopt;
   if (!given->is_object()) return Outcome::failure(headings_not_object);
+  if (given->size() > kHeadingCountLimit) {
+    return Outcome::failure(headings_too_many, {{"count", given->size()}, {"limit", kHeadingCountLimit}});
+  }
   for (const auto& [word, value] : given->items()) {
     if (std::optional<Outcome> refused = check_heading_side("word", word, word)) return refused;
     if (!value.is_string()) return Outcome::failure(heading_not_string, {{"word", word}});

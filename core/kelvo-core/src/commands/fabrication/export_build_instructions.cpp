@@ -58,7 +58,7 @@ constexpr Refusal unwritten{ErrorCode::invalid_argument, "build_instructions.unw
 constexpr const char* skipped_reason = "It made no face of its own, so its page would show nothing new.";
 
 struct BookletArguments {
-  TextField title{"title", "What the booklet is headed with. Omitted, the document's own name."};
+  SchemaField title{"title", title_schema("What the booklet is headed with. Omitted, the document's own name.")};
   ChoiceField<doc::ViewDirection> direction{
       "direction",
       "Which way every picture looks at the part. Isometric unless a face would be hidden that way.",
@@ -121,6 +121,7 @@ Outcome build_instructions(Context& context) {
 
   OutputRequest request;
   if (auto refused = read_output_request(args, "pdf", {"pdf"}, request)) return std::move(*refused);
+  if (auto refused = refuse_long_title(args)) return std::move(*refused);
   const kernel::PlaneFrame frame =
       drawing::view_frame_at_origin(drawing::standard_view_basis(fields.direction.read(args)));
   json explode = nullptr;
@@ -214,7 +215,7 @@ Outcome build_instructions(Context& context) {
   }
   if (found.pages.empty()) return Outcome::failure(no_step_made_face);
 
-  const json* given_title = fields.title.present(args) ? &args["title"] : nullptr;
+  const json* given_title = fields.title.find(args);
   const std::string title = given_title && given_title->is_string() ? given_title->get<std::string>()
                             : document.name().empty()               ? std::string("Untitled")
                                                                     : document.name();

@@ -63,9 +63,7 @@ json quote_schema(const Registry& registry) {
       {"bodyId",
        {{"type", "string"},
         {"description", "The body to quote, e.g. \"bd:1\". query.tree lists the bodies this document holds."}}},
-      {"title",
-       {{"type", "string"},
-        {"description", "What the packet is headed with - a job or customer name. Omitted, the body's own name."}}},
+      {"title", title_schema("What the packet is headed with - a job or customer name. Omitted, the body's own name.")},
       {"path",
        {{"type", "string"},
         {"description",
@@ -133,6 +131,7 @@ Outcome export_quote_handler(Context& context) {
   }
   OutputRequest request;
   if (auto refused = read_output_request(args, "pdf", {"pdf"}, request)) return std::move(*refused);
+  if (auto refused = refuse_long_title(args)) return std::move(*refused);
 
   const RegisteredReader reader(*context.registry, context);
   json first_arguments = member(args, print ? "print" : "sheetMetal");

@@ -31,11 +31,9 @@ struct ViewerArguments {
                  "Absolute path of the page to write, ending in .html. Required unless preview is true. The folder "
                  "must exist. If the file is locked the bytes land in a stamped file beside it and the reply's path "
                  "says so."};
-  SchemaField title{"title",
-                    {{"type", "string"},
-                     {"maxLength", 200},
-                     {"description",
-                      "What the page is headed with and its browser tab is called. Omitted, the document's name."}}};
+  SchemaField title{
+      "title",
+      title_schema("What the page is headed with and its browser tab is called. Omitted, the document's name.")};
   FlagField preview{"preview",
                     "Tell me, do not do it. The page is built exactly as a real call builds it and the bytes are "
                     "thrown away: the reply carries bytes, triangles and edges, and no path because nothing landed. "
@@ -60,6 +58,7 @@ Outcome export_viewer_handler(Context& context) {
 
   OutputRequest request;
   if (auto refused = read_output_request(args, "html", {"html", "htm"}, request)) return std::move(*refused);
+  if (auto refused = refuse_long_title(args)) return std::move(*refused);
 
   ResolvedBodies taken = resolve_body_ids(fields.bodies.find(args), document);
   if (taken.refusal) return std::move(*taken.refusal);

@@ -50,6 +50,9 @@ struct AnnotationReplay {
   std::vector<std::string> unresolved;
 };
 
+// The most leaders one note draws.
+inline constexpr std::size_t max_note_leaders = 1000;
+
 // How many things a kind points at.
 std::optional<DrawingRefusal> check_points_at_count(doc::AnnotationKind kind, std::size_t count);
 

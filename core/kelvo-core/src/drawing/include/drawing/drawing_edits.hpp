@@ -4,6 +4,7 @@
 // drawing step (one undo step, one revision), or refuses with the document untouched.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "document/document.hpp"
 #include "document/undo_step.hpp"
@@ -18,6 +19,12 @@ struct DrawingAnswer {
   json drawing_id = nullptr;
   std::optional<DrawingRefusal> refusal;
 };
+
+inline DrawingAnswer refused(DrawingRefusal refusal) {
+  DrawingAnswer answer;
+  answer.refusal = std::move(refusal);
+  return answer;
+}
 
 // `name`, `standard` ("iso", "asme") and `projection` ("first", "third"; left out, it follows
 // the standard).

@@ -12,6 +12,9 @@
 
 namespace kelvo::drawing {
 
+// A record's id, or null where there is no record.
+inline json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
+
 json drawings_to_json(const doc::Document& document);
 json drawing_to_json(const doc::Document& document, const doc::Drawing& drawing);
 // Finds the sheet's drawing for its projection angle (first angle when none holds it) and its

@@ -34,6 +34,12 @@ inline constexpr MessageTemplate revision_table{"named_here_left.revision_table"
                                                 "The revision table named here left the document."};
 inline constexpr MessageTemplate title_block{"named_here_left.title_block",
                                              "The title block named here left the document."};
+inline constexpr MessageTemplate hole_table{"named_here_left.hole_table",
+                                            "The hole table named here left the document."};
+inline constexpr MessageTemplate annotation{"named_here_left.annotation",
+                                            "The annotation named here left the document."};
+inline constexpr MessageTemplate gd_t_symbol{"named_here_left.gd_t_symbol",
+                                             "The GD&T symbol named here left the document."};
 inline constexpr MessageTemplate hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 }  // namespace named_here_left
 

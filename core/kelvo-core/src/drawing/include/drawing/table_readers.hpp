@@ -9,6 +9,7 @@
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
+#include "drawing/drawing_edits.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "kelvo/json.hpp"
 
@@ -21,6 +22,15 @@ struct TablePosition {
   std::optional<DrawingRefusal> refusal;
 };
 TablePosition read_table_position(const json& args);
+// The margin a table keeps from the sheet's edges where it was not placed, millimetres.
+inline constexpr double table_margin = 10.0;
+// Where a view's table (a hole or a bend chart) stands for what was not sent: the margin in from the
+// left edge, its header a row below the top margin reading down, or on the bottom margin stacking up.
+struct TableOrigin {
+  double x = 0.0;
+  double y = 0.0;
+};
+TableOrigin view_table_origin(const TablePosition& position, doc::TableGrowth growth, double sheet_height);
 // The same for a title block, in its own words.
 TablePosition read_title_block_position(const json& args);
 
@@ -28,6 +38,10 @@ TablePosition read_title_block_position(const json& args);
 // that holds the view or sheet named, or null when none does.
 json drawing_changed_for_view(const doc::Document& document, std::string_view view);
 json drawing_changed_for_sheet(const doc::Document& document, std::string_view sheet);
+// The answer of an edit of a view's table: its `record`, its id again under `key`, and the view,
+// sheet and drawing that hold it (null where none does).
+DrawingAnswer view_table_answer(const doc::Document& document, const doc::View* view, json record, const char* key,
+                                const std::string& id);
 
 // "YYYY-MM-DD" naming a day of the Gregorian calendar, any year 0000 to 9999.
 bool is_calendar_date(std::string_view text);
