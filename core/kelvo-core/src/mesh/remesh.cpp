@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <unordered_set>
+#include <utility>
 
 #include "mesh/signed_distance.hpp"
 #include "surface_weld.hpp"
@@ -119,7 +120,7 @@ class Remesher {
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }
 
-  std::vector<std::uint64_t> sorted_edge_keys() const {
+  std::vector<std::uint64_t> sorted_edge_keys() {
     std::vector<std::uint64_t> keys;
     keys.reserve(3 * triangles_.size());
     for (std::size_t t = 0; t < triangles_.size(); ++t) {
@@ -129,9 +130,29 @@ class Remesher {
         if (c[e] != c[(e + 1) % 3]) keys.push_back(edge_key(c[e], c[(e + 1) % 3]));
       }
     }
-    std::sort(keys.begin(), keys.end());
+    sort_keys(keys);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
+  }
+
+  // Every sweep sorts all edges afresh; by 16-bit digits, lowest first, skipping a digit all keys
+  // share, this is a few linear passes where a comparison sort was the larger part of a sweep.
+  void sort_keys(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < 1024) {
+      std::sort(keys.begin(), keys.end());
+      return;
+    }
+    key_scratch_.resize(keys.size());
+    std::vector<std::size_t> count(std::size_t{1} << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+      std::fill(count.begin(), count.end(), 0);
+      for (const std::uint64_t key : keys) ++count[(key >> shift) & 0xFFFF];
+      if (count[(keys[0] >> shift) & 0xFFFF] == keys.size()) continue;
+      std::size_t next = 0;
+      for (std::size_t& c : count) next += std::exchange(c, next);
+      for (const std::uint64_t key : keys) key_scratch_[count[(key >> shift) & 0xFFFF]++] = key;
+      keys.swap(key_scratch_);
+    }
   }
 
   // Whether `from` is directly followed by `to` in the triangle's cyclic corner order.
@@ -481,6 +502,7 @@ class Remesher {
   double target_ = 0, split_squared_ = 0, collapse_squared_ = 0;
   std::uint64_t limit_ = 0;
   std::vector<std::uint32_t> scratch_, ring_a_, ring_b_, common_, recount_;
+  std::vector<std::uint64_t> key_scratch_;
 };
 
 // The mean length of the distinct edges with a corner that may move, in triangle order.
