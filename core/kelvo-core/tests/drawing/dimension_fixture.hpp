@@ -15,7 +15,7 @@
 #include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/solid.hpp"
-#include "step_options.hpp"
+#include "sheet_fixture.hpp"
 
 namespace kelvo::drawing::testing {
 
@@ -30,29 +30,9 @@ inline kernel::Solid dimension_block(bool hole) {
   return solid;
 }
 
-class DimensionDrawing : public ::testing::Test {
+class DimensionDrawing : public SheetOfBodies {
 protected:
-  void SetUp() override {
-    doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
-    doc::add_sheet(document, 1, "", 420, 297, 1, options());
-  }
-
-  std::string add_body(kernel::Solid solid) {
-    doc::BodyDraft draft;
-    draft.shape_text = "block";
-    draft.shape = std::make_shared<const kernel::Solid>(std::move(solid));
-    draft.face_names.assign(draft.shape->shape.face_count(), "");
-    draft.command = "body.test";
-    draft.client_id = "cl:1";
-    return document.create_body(std::move(draft)).id;
-  }
-
-  const doc::View& place(doc::ViewDirection direction = doc::ViewDirection::front) {
-    return *doc::place_view(document, 1, "", {}, direction, 100, 100, std::nullopt, false, false, options());
-  }
-  const doc::View& view(std::uint64_t number) {
-    return *doc::find_drawing_view(document, "vw:" + std::to_string(number));
-  }
+  DimensionDrawing() : SheetOfBodies(doc::DraftingStandard::iso, doc::ProjectionAngle::first, "block") {}
 
   const doc::Body& body(const std::string& id = "bd:1") { return *document.find_body(id); }
   const kernel::Shape& shape(const std::string& id = "bd:1") { return body(id).brep_solid().shape; }
@@ -100,7 +80,6 @@ protected:
     return "";
   }
 
-  doc::Document document{"Part", "mm"};
 };
 
 }  // namespace kelvo::drawing::testing

@@ -19,6 +19,7 @@
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
 #include "kelvo/entity_id.hpp"
+#include "sheet_fixture.hpp"
 #include "step_options.hpp"
 
 namespace kelvo::drawing {
@@ -71,30 +72,9 @@ kernel::Solid block(bool hole) {
   return solid;
 }
 
-class ViewGeometry : public ::testing::Test {
+class ViewGeometry : public testing::SheetOfBodies {
 protected:
-  void SetUp() override {
-    doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, 1, "", 420, 297, 1, options());
-  }
-
-  std::string add_body(kernel::Solid solid) {
-    doc::BodyDraft draft;
-    draft.shape_text = "box";
-    draft.shape = std::make_shared<const kernel::Solid>(std::move(solid));
-    draft.face_names.assign(draft.shape->shape.face_count(), "");
-    draft.command = "body.test";
-    draft.client_id = "cl:1";
-    return document.create_body(std::move(draft)).id;
-  }
-
-  const doc::View& place(doc::ViewDirection direction = doc::ViewDirection::front) {
-    return *doc::place_view(document, 1, "", {}, direction, 100, 100, std::nullopt, false, false, options());
-  }
-
-  const doc::View& view(std::uint64_t number) {
-    return *doc::find_drawing_view(document, "vw:" + std::to_string(number));
-  }
+  ViewGeometry() : SheetOfBodies(doc::DraftingStandard::asme, doc::ProjectionAngle::third, "box") {}
 
   ViewGeometryServices services() { return {test_curve, nullptr, face_reader(document)}; }
 
@@ -108,8 +88,6 @@ protected:
   void set_break(std::uint64_t number, std::optional<doc::ViewBreak> cut) {
     ASSERT_TRUE(doc::set_view(document, number, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {}, cut, {}, {}));
   }
-
-  doc::Document document{"Part", "mm"};
 };
 
 using Segment = std::pair<std::pair<double, double>, std::pair<double, double>>;
