@@ -18,9 +18,6 @@
 #include <GeomProjLib.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
 #include <Geom_Plane.hxx>
-#include <HLRAlgo_Projector.hxx>
-#include <HLRBRep_Algo.hxx>
-#include <HLRBRep_HLRToShape.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
@@ -32,14 +29,15 @@
 #include <map>
 #include <vector>
 
+#include "bare_hidden_lines.hpp"
 #include "curves/curve_chain.hpp"
 #include "curves/curves.hpp"
+#include "curves/offset_wire.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/view_geometry.hpp"
 #include "drilled_plate.hpp"
-#include "curves/offset_wire.hpp"
 #include "kernel/composite_curve.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kernel/kerf.hpp"
@@ -316,18 +314,7 @@ void BM_HiddenLinesBare(benchmark::State& state) {
   const TopoDS_Shape& shape = kernel::occt_shape(hidden_line_body(state.range(0)).shape);
   const gp_Dir normal(1, 1, 1);
   for (auto _ : state) {
-    Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
-    algorithm->Add(shape, 0);
-    algorithm->Projector(HLRAlgo_Projector(gp_Ax2(gp_Pnt(), normal)));
-    algorithm->Update();
-    algorithm->Hide();
-    HLRBRep_HLRToShape extractor(algorithm);
-    for (const bool visible : {true, false}) {
-      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Sharp, visible, Standard_True));
-      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_OutLine, visible, Standard_True));
-    }
-    benchmark::DoNotOptimize(
-        extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
+    kelvo::bench::bare_view_hidden_lines(shape, gp_Ax2(gp_Pnt(), normal));
   }
 }
 BENCHMARK(BM_HiddenLinesBare)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
@@ -382,17 +369,7 @@ void BM_ViewGeometryPlateBare(benchmark::State& state) {
   const TopoDS_Shape& shape = kernel::occt_shape(drilled_plate(16).body.shape);
   for (auto _ : state) {
     for (const gp_Dir normal : {gp_Dir(0, -1, 0), gp_Dir(0, 0, 1), gp_Dir(1, -1, 1)}) {
-      Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
-      algorithm->Add(shape, 0);
-      algorithm->Projector(HLRAlgo_Projector(gp_Ax2(gp_Pnt(), normal)));
-      algorithm->Update();
-      algorithm->Hide();
-      HLRBRep_HLRToShape extractor(algorithm);
-      for (const bool visible : {true, false}) {
-        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Sharp, visible, Standard_True));
-        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_OutLine, visible, Standard_True));
-      }
-      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
+      kelvo::bench::bare_view_hidden_lines(shape, gp_Ax2(gp_Pnt(), normal));
     }
   }
 }

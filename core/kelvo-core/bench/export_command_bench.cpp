@@ -4,15 +4,13 @@
 // preview beside the writer alone. Bytes per second are of the STL written (50 bytes a triangle).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
-
 #include "base/files.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "test_support.hpp"
+#include "torus_mesh.hpp"
 
 namespace {
 
@@ -21,31 +19,9 @@ namespace kernel = kelvo::kernel;
 using kelvo::json;
 using kelvo::bench::CommandPath;
 
-// A closed torus of 1000 x 500 quads: 1,000,000 triangles.
-kelvo::mesh::Triangles torus_mesh() {
-  constexpr std::uint32_t around = 1000;
-  constexpr std::uint32_t across = 500;
-  kelvo::mesh::Triangles mesh;
-  for (std::uint32_t i = 0; i < around; ++i) {
-    const double u = 2 * std::numbers::pi * i / around;
-    for (std::uint32_t j = 0; j < across; ++j) {
-      const double v = 2 * std::numbers::pi * j / across;
-      mesh.positions.insert(mesh.positions.end(), {(40 + 10 * std::cos(v)) * std::cos(u),
-                                                   (40 + 10 * std::cos(v)) * std::sin(u), 10 * std::sin(v)});
-    }
-  }
-  auto at = [](std::uint32_t i, std::uint32_t j) { return (i % around) * across + (j % across); };
-  for (std::uint32_t i = 0; i < around; ++i) {
-    for (std::uint32_t j = 0; j < across; ++j) {
-      mesh.triangles.insert(mesh.triangles.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      mesh.triangles.insert(mesh.triangles.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-  }
-  return mesh;
-}
-
+// The million-triangle torus, made once.
 const kelvo::mesh::Triangles& million_triangles() {
-  static const kelvo::mesh::Triangles mesh = torus_mesh();
+  static const kelvo::mesh::Triangles mesh = kelvo::bench::million_triangle_torus();
   return mesh;
 }
 

@@ -4,14 +4,12 @@
 // read it carries.
 #include <benchmark/benchmark.h>
 
-#include <HLRAlgo_Projector.hxx>
-#include <HLRBRep_Algo.hxx>
-#include <HLRBRep_HLRToShape.hxx>
 #include <gp_Ax2.hxx>
 
 #include <cmath>
 #include <numbers>
 
+#include "bare_hidden_lines.hpp"
 #include "bus/command/document_slot.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
@@ -22,6 +20,7 @@
 #include "replay/replay_steps.hpp"
 #include "shape/shape_impl.hpp"
 #include "thousand_faces.hpp"
+#include "torus_mesh.hpp"
 
 namespace {
 
@@ -56,17 +55,7 @@ void BM_QuoteBare(benchmark::State& state) {
   const gp_Dir directions[] = {{1 / std::sqrt(3.0), -1 / std::sqrt(3.0), 1 / std::sqrt(3.0)}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}};
   for (auto _ : state) {
     for (const gp_Dir& direction : directions) {
-      Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
-      algorithm->Add(shape, 0);
-      algorithm->Projector(HLRAlgo_Projector(gp_Ax2(gp_Pnt(), direction)));
-      algorithm->Update();
-      algorithm->Hide();
-      HLRBRep_HLRToShape extractor(algorithm);
-      for (const bool visible : {true, false}) {
-        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Sharp, visible, Standard_True));
-        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_OutLine, visible, Standard_True));
-      }
-      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
+      kelvo::bench::bare_view_hidden_lines(shape, gp_Ax2(gp_Pnt(), direction));
     }
     const bus::Outcome estimate = path.run("query.print_estimate", {{"bodyId", "bd:1"}});
     skip_on_refusal(state, estimate);
@@ -130,27 +119,9 @@ BENCHMARK(BM_BookletTenStepsBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A closed torus of 1000 x 500 quads: 1,000,000 triangles, as a mesh body.
 void add_million_triangles(CommandPath& path) {
-  constexpr std::uint32_t around = 1000;
-  constexpr std::uint32_t across = 500;
-  kelvo::mesh::Triangles made;
-  for (std::uint32_t i = 0; i < around; ++i) {
-    const double u = 2 * std::numbers::pi * i / around;
-    for (std::uint32_t j = 0; j < across; ++j) {
-      const double v = 2 * std::numbers::pi * j / across;
-      made.positions.insert(made.positions.end(), {(40 + 10 * std::cos(v)) * std::cos(u),
-                                                   (40 + 10 * std::cos(v)) * std::sin(u), 10 * std::sin(v)});
-    }
-  }
-  auto at = [](std::uint32_t i, std::uint32_t j) { return (i % around) * across + (j % across); };
-  for (std::uint32_t i = 0; i < around; ++i) {
-    for (std::uint32_t j = 0; j < across; ++j) {
-      made.triangles.insert(made.triangles.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      made.triangles.insert(made.triangles.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-  }
   kelvo::doc::BodyDraft draft;
   draft.shape_text = "scan";
-  draft.mesh = std::move(made);
+  draft.mesh = kelvo::bench::million_triangle_torus();
   draft.command = "import.stl";
   path.session.documents[0].document->create_body(std::move(draft));
 }

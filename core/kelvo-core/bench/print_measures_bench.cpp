@@ -16,6 +16,7 @@
 #include "print/print_estimate.hpp"
 #include "shape/shape_impl.hpp"
 #include "thousand_faces.hpp"
+#include "torus_mesh.hpp"
 
 namespace {
 
@@ -28,27 +29,7 @@ using kelvo::bench::thousand_faces;
 
 // A closed torus of 1000 x 500 quads: 1,000,000 triangles.
 const kelvo::mesh::Triangles& million_triangles() {
-  static const kelvo::mesh::Triangles mesh = [] {
-    constexpr std::uint32_t around = 1000;
-    constexpr std::uint32_t across = 500;
-    kelvo::mesh::Triangles made;
-    for (std::uint32_t i = 0; i < around; ++i) {
-      const double u = 2 * std::numbers::pi * i / around;
-      for (std::uint32_t j = 0; j < across; ++j) {
-        const double v = 2 * std::numbers::pi * j / across;
-        made.positions.insert(made.positions.end(), {(40 + 10 * std::cos(v)) * std::cos(u),
-                                                     (40 + 10 * std::cos(v)) * std::sin(u), 10 * std::sin(v)});
-      }
-    }
-    auto at = [](std::uint32_t i, std::uint32_t j) { return (i % around) * across + (j % across); };
-    for (std::uint32_t i = 0; i < around; ++i) {
-      for (std::uint32_t j = 0; j < across; ++j) {
-        made.triangles.insert(made.triangles.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-        made.triangles.insert(made.triangles.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-      }
-    }
-    return made;
-  }();
+  static const kelvo::mesh::Triangles mesh = kelvo::bench::million_triangle_torus();
   return mesh;
 }
 

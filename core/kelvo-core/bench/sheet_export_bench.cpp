@@ -3,13 +3,11 @@
 // are made of, in the same run; and the two sheet writers alone, in bytes per second.
 #include <benchmark/benchmark.h>
 
-#include <HLRAlgo_Projector.hxx>
-#include <HLRBRep_Algo.hxx>
-#include <HLRBRep_HLRToShape.hxx>
 #include <gp_Ax2.hxx>
 
 #include <vector>
 
+#include "bare_hidden_lines.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
@@ -84,17 +82,7 @@ void BM_ExportPlateSheetBare(benchmark::State& state) {
   const TopoDS_Shape& plate = kernel::occt_shape(exported_plate().shape);
   for (auto _ : state) {
     for (const gp_Ax2& frame : frames) {
-      Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
-      algorithm->Add(plate, 0);
-      algorithm->Projector(HLRAlgo_Projector(frame));
-      algorithm->Update();
-      algorithm->Hide();
-      HLRBRep_HLRToShape extractor(algorithm);
-      for (const bool visible : {true, false}) {
-        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Sharp, visible, Standard_True));
-        benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_OutLine, visible, Standard_True));
-      }
-      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
+      kelvo::bench::bare_view_hidden_lines(plate, frame);
     }
   }
 }
