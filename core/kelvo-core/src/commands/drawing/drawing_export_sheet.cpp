@@ -15,12 +15,8 @@
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "drawing/drawing_arguments.hpp"
-#include "drawing/sheet_composer.hpp"
-#include "drawing/sheet_plotting.hpp"
+#include "drawing/sheet_export.hpp"
 #include "drawing_replies.hpp"
-#include "kelvo/text_length.hpp"
-#include "plot/dxf_writer.hpp"
-#include "plot/pdf_writer.hpp"
 #include "view_services.hpp"
 
 namespace kelvo::bus {
@@ -28,66 +24,12 @@ namespace drawing_export_sheet_detail {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kCaptionLimit = 200;
-constexpr std::size_t kHeadingLimit = 80;
-// A window sends every heading it translates, used here or not, so the count is generous; it only
-// keeps one call from carrying a dictionary without end.
-constexpr std::size_t kHeadingCountLimit = 1000;
-
 constexpr Refusal format_must_pdf_dxf{
     ErrorCode::invalid_argument, "drawing_export.format_must_pdf_dxf", "`format` must be \"pdf\" or \"dxf\".",
     "Send format: \"pdf\" for a print, or \"dxf\" for a drawing another CAD or a plotter reads."};
 constexpr Refusal path_ends_but_format{ErrorCode::invalid_argument, "drawing_export.path_ends_but_format",
                                        "path ends in .{extension} but format is \"{format}\".",
                                        "Give a path ending in .{format}, or send format: \"{extension}\"."};
-constexpr Refusal unwritten{ErrorCode::invalid_argument, "drawing.export.unwritten", "Cannot export {sheet}: {reason}.",
-                            "Place a view on the sheet with drawing.place_view, or a parts list with "
-                            "drawing.insert_bom, and export again."};
-constexpr Refusal captions_must_object_from{
-    ErrorCode::invalid_argument, "drawing_export.captions_must_object_from",
-    "`captions` must be an object from a view id to its caption.",
-    "Send captions as {example}, or leave it out and each view prints its English caption."};
-constexpr Refusal captions_names_view{
-    ErrorCode::invalid_argument, "drawing_export.captions_names_view", "captions names {id}, which is not a view on {id2}.",
-    "Send a caption only for a view query.drawings lists on {id2}; a view left out prints its English caption."};
-constexpr Refusal captions_must_string{ErrorCode::invalid_argument, "drawing_export.captions_must_string",
-                                       "captions.{id} must be a string.", "Send the words to print under {id} as text."};
-constexpr Refusal captions_empty{
-    ErrorCode::invalid_argument, "drawing_export.captions_empty", "captions.{id} is empty.",
-    "Send the words to print under {id}, or leave {id} out of captions and its English caption prints."};
-constexpr Refusal captions_too_long{ErrorCode::invalid_argument, "drawing_export.captions_characters_long_caption",
-                                    "captions.{id} is {length} characters long; a caption holds at most {limit}.",
-                                    "Shorten the caption for {id}."};
-constexpr Refusal captions_control{ErrorCode::invalid_argument, "drawing_export.captions_holds_control_character",
-                                   "captions.{id} holds a control character, such as a line break or a tab.",
-                                   "Send the caption for {id} as one line of text."};
-constexpr Refusal headings_not_object{
-    ErrorCode::invalid_argument, "drawing.export.headings_not_object",
-    "headings must be an object from an English heading to the words to print in its place.",
-    "Send headings as an object such as TITLE mapped to TITRE, or leave it out and every heading prints in English."};
-constexpr Refusal headings_too_many{
-    ErrorCode::invalid_argument, "drawing.export.headings_too_many",
-    "headings holds {count} headings; at most {limit} are read in one call.",
-    "Send the headings this sheet prints - its title-block labels, table column headers, projection and sheet "
-    "place - and leave the rest out."};
-constexpr Refusal heading_not_string{ErrorCode::invalid_argument, "drawing.export.heading_not_string",
-                                     "The text for {word} in headings must be a string.",
-                                     "Send the words to print in place of {word} as text."};
-constexpr Refusal heading_empty{
-    ErrorCode::invalid_argument, "drawing.export.heading_empty",
-    "{side, select, word {A heading in headings is empty.} other {The text for {word} in headings is empty.}}",
-    "Send each heading as the English word the sheet prints, mapped to the words to print in its place, or leave it "
-    "out and it prints in English."};
-constexpr Refusal heading_too_long{
-    ErrorCode::invalid_argument, "drawing.export.heading_too_long",
-    "{side, select, word {A heading in headings} other {The text for {word}}} is {length} characters long; a heading "
-    "holds at most {limit}.",
-    "Shorten it to the words that fit a table cell."};
-constexpr Refusal heading_control{
-    ErrorCode::invalid_argument, "drawing.export.heading_control",
-    "{side, select, word {A heading in headings} other {The text for {word}}} holds a control character, such as a "
-    "line break or a tab.",
-    "Send every heading as one line of text."};
 
 struct DrawingExportArguments {
   TextField sheet{"sheet",
@@ -128,68 +70,6 @@ struct DrawingExportArguments {
         "it; a word this sheet does not print is accepted and unused. At most 1000 headings in one call."}}};
 };
 
-// A line break, a tab, or any C0 or C1 control character (U+0080 to U+009F, C2 80 to C2 9F).
-bool holds_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 32) return true;
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
-std::optional<Outcome> read_captions(const json* given, const doc::Sheet& sheet, drawing::SceneTexts& captions) {
-  if (given == nullptr || given->is_null()) return std::nullopt;
-  if (!given->is_object()) {
-    return Outcome::failure(captions_must_object_from, {{"example", "{\"vw:1\": \"View1 - Front 1:1\"}"}});
-  }
-  for (const auto& [id, value] : given->items()) {
-    if (sheet.find_view(id) == nullptr) {
-      return Outcome::failure(captions_names_view, {{"id", id}, {"id2", sheet.id}}, {sheet.id});
-    }
-    if (!value.is_string()) return Outcome::failure(captions_must_string, {{"id", id}}, {id});
-    const std::string& text = value.get_ref<const std::string&>();
-    if (text.empty()) return Outcome::failure(captions_empty, {{"id", id}}, {id});
-    const std::size_t length = character_count(text);
-    if (length > kCaptionLimit) {
-      return Outcome::failure(captions_too_long, {{"id", id}, {"length", length}, {"limit", kCaptionLimit}}, {id});
-    }
-    if (holds_control_character(text)) return Outcome::failure(captions_control, {{"id", id}}, {id});
-    captions.emplace(id, text);
-  }
-  return std::nullopt;
-}
-
-std::optional<Outcome> check_heading_side(std::string_view side, const std::string& word, const std::string& text) {
-  if (text.empty()) return Outcome::failure(heading_empty, {{"side", side}, {"word", word}});
-  const std::size_t length = character_count(text);
-  if (length > kHeadingLimit) {
-    return Outcome::failure(heading_too_long,
-                            {{"side", side}, {"word", word}, {"length", length}, {"limit", kHeadingLimit}});
-  }
-  if (holds_control_character(text)) return Outcome::failure(heading_control, {{"side", side}, {"word", word}});
-  return std::nullopt;
-}
-
-std::optional<Outcome> read_headings(const json* given, drawing::SceneTexts& headings) {
-  if (given == nullptr || given->is_null()) return std::nullopt;
-  if (!given->is_object()) return Outcome::failure(headings_not_object);
-  if (given->size() > kHeadingCountLimit) {
-    return Outcome::failure(headings_too_many, {{"count", given->size()}, {"limit", kHeadingCountLimit}});
-  }
-  for (const auto& [word, value] : given->items()) {
-    if (std::optional<Outcome> refused = check_heading_side("word", word, word)) return refused;
-    if (!value.is_string()) return Outcome::failure(heading_not_string, {{"word", word}});
-    const std::string& text = value.get_ref<const std::string&>();
-    if (std::optional<Outcome> refused = check_heading_side("text", word, text)) return refused;
-    headings.emplace(word, text);
-  }
-  return std::nullopt;
-}
-
 // The text after the last dot that follows the last "/" or "\", ASCII capitals lowered.
 std::string path_extension(std::string_view path) {
   const std::size_t dot = path.rfind('.');
@@ -224,8 +104,10 @@ Outcome export_sheet(Context& context) {
   const std::optional<std::string> format = fields.format.find(args);
   if (!format || (*format != "pdf" && *format != "dxf")) return Outcome::failure(format_must_pdf_dxf);
   drawing::SceneTexts captions, headings;
-  if (std::optional<Outcome> refused = read_captions(fields.captions.find(args), sheet, captions)) return *refused;
-  if (std::optional<Outcome> refused = read_headings(fields.headings.find(args), headings)) return *refused;
+  if (const std::optional<drawing::DrawingRefusal> refused = drawing::read_export_texts(
+          fields.captions.find(args), fields.headings.find(args), sheet, captions, headings)) {
+    return drawing_refusal_outcome(*refused);
+  }
   const bool preview = fields.preview.read(args);
   const json* open_given = fields.open.find(args);
   const bool open = open_given != nullptr && open_given->is_boolean() && open_given->get<bool>();
@@ -238,17 +120,11 @@ Outcome export_sheet(Context& context) {
 
   Outcome face_refusal;
   const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
-  const drawing::SheetComposition composed =
-      drawing::compose_sheet(document, sheet, drawing, captions, headings, services);
-  if (composed.refusal) return drawing_refusal_outcome(*composed.refusal);
-  const plot::SheetPlot page = drawing::plot_sheet(composed.scene);
-  Reason reason;
-  const std::string bytes = *format == "pdf" ? plot::drawing_sheet_pdf(page, reason, drawing::sheet_spline_polyline)
-                                             : plot::write_sheet_dxf(page, reason);
-  if (!reason.empty()) {
-    return Outcome::failure(unwritten, {{"sheet", sheet.id}, {"reason", reason.to_message()}}, {sheet.id});
-  }
-  const plot::PlotCounters& counts = page.counters;
+  const drawing::SheetExport exported =
+      drawing::export_sheet_bytes(document, sheet, drawing, captions, headings, services, *format);
+  if (exported.refusal) return drawing_refusal_outcome(*exported.refusal);
+  const std::string& bytes = exported.bytes;
+  const plot::PlotCounters& counts = exported.counters;
   json result = {{"sheet", sheet.id},
                  {"format", *format},
                  {"bytes", bytes.size()},
