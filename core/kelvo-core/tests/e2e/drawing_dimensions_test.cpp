@@ -363,12 +363,7 @@ TEST_F(DrawingDimensions, AReplayKeepsADimensionWhoseCornerIsGoneAndALiveCallRef
     fs::create_directories(journal);
     recording = journal / lost.journals()[0].filename();
     // The box is left out of the recording, so the replayed dimension names corners of no body.
-    std::string kept;
-    std::istringstream lines(test::read_text(lost.journals()[0]));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("\"body.box\"") == std::string::npos) kept += line + "\n";
-    }
-    test::write_text(recording, kept);
+    test::write_text(recording, test::lines_without(test::read_text(lost.journals()[0]), "\"body.box\""));
   }
   start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}});
   ok("doc.recover", {{"path", recording.string()}});
