@@ -45,6 +45,21 @@ function(kelvo_library name)
   endif()
 endfunction()
 
+# Under KELVO_SANITIZE, instruments one target of the code a sanitized test program examines; a
+# target that shares the common precompiled header takes its instrumented twin, as the compiler
+# refuses a header built with other options.
+function(kelvo_sanitize target)
+  if(NOT KELVO_SANITIZE)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE ${KELVO_SANITIZE_OPTIONS})
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(reused STREQUAL "kelvo_pch")
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kelvo_pch_sanitized)
+    add_dependencies(${target} kelvo_pch_sanitized)
+  endif()
+endfunction()
+
 # A private folder named like another library's public prefix would make an include ambiguous to
 # its reader ("mesh/x.hpp": the mesh library's, or this library's own folder?), so the configure
 # step refuses one. Called once every library is declared.

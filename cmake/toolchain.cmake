@@ -18,9 +18,15 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Designated initializers name what they set; every member they leave out keeps its default.
 add_compile_options(-Wno-missing-field-initializers)
 
+# The sanitizers instrument only the targets that call kelvo_sanitize(): the code a sanitized test
+# program is there to examine. What that code leans on (the rest of the kernel, the sketch, the
+# document) builds plain, in a fraction of the time, and every program links the runtime. Frame
+# pointers everywhere keep the reports' stacks whole through the plain code.
 option(KELVO_SANITIZE "Build with a sanitizer (thread, address, undefined)" "")
+set(KELVO_SANITIZE_OPTIONS)
 if(KELVO_SANITIZE)
-  add_compile_options(-fsanitize=${KELVO_SANITIZE} -fno-omit-frame-pointer)
+  set(KELVO_SANITIZE_OPTIONS -fsanitize=${KELVO_SANITIZE})
+  add_compile_options(-fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KELVO_SANITIZE})
 endif()
 
