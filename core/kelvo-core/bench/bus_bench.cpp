@@ -439,6 +439,7 @@ void run_in_process(benchmark::State& state, const std::string& frame) {
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
+    context.replyAsText = true;
     bus::Outcome outcome = command->handler(context);
     bus::send_reply(session, channel, nullptr, "b", outcome);
   }
@@ -465,6 +466,7 @@ void tessellate_in_process(benchmark::State& state, const char* encoding) {
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
+    context.replyAsText = true;  // as the live road runs it: the reply goes straight into a frame
     // The document-changing ones record a step, which only the pipeline's run gives a handler.
     return bus::run_handler(*registry.find(command), context).outcome;
   };

@@ -34,6 +34,39 @@ Outcome Outcome::success(json result, std::vector<Event> events) {
   return outcome;
 }
 
+void write_result(std::string& out, const Outcome& outcome) {
+  // Only an object has members to splice among.
+  if (outcome.writtenResult.empty() || !outcome.result.is_object()) {
+    append_json(out, outcome.result);
+    return;
+  }
+  // Both in byte order of their names, merged as dump_json would walk the object holding both.
+  const json::object_t& members = outcome.result.get_ref<const json::object_t&>();
+  auto member = members.begin();
+  auto written = outcome.writtenResult.begin();
+  out += '{';
+  bool first = true;
+  const auto name = [&](const std::string& key) {
+    if (!first) out += ',';
+    first = false;
+    append_json(out, json(key));
+    out += ':';
+  };
+  while (member != members.end() || written != outcome.writtenResult.end()) {
+    if (written == outcome.writtenResult.end() || (member != members.end() && member->first < written->first)) {
+      name(member->first);
+      append_json(out, member->second);
+      ++member;
+      continue;
+    }
+    if (member != members.end() && member->first == written->first) ++member;
+    name(written->first);
+    out += written->second;
+    ++written;
+  }
+  out += '}';
+}
+
 Outcome Outcome::failure(Error error) {
   Outcome outcome;
   outcome.ok = false;

@@ -66,6 +66,10 @@ struct Context {
   std::function<void(const Outcome&)> complete;
   std::string requestId;
   const ReplayContext* replay = nullptr;
+  // The outcome goes straight into the caller's reply frame, so a handler may put large members in
+  // Outcome::writtenResult as text. Set only by the live command road: whoever else runs a handler
+  // reads its result as json.
+  bool replyAsText = false;
 
   // The slot the calling client works on.
   DocumentSlot& document_slot() const;
