@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -485,6 +486,26 @@ BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
 
 void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
 BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
+
+// The floor under the JSON answer: the same sphere's numbers turned to the library's digits one by
+// one into a buffer that is never grown, with nothing around them.
+void BM_TessellationDigitsBare(benchmark::State& state) {
+  static const kelvo::DisplayMesh mesh = [] {
+    kelvo::kernel::KernelError error;
+    return kelvo::kernel::tessellate(kelvo::kernel::make_sphere({0, 0, 0}, 50, error).shape, kDenseSegments, error);
+  }();
+  std::vector<char> buffer(32 * (mesh.positions.size() + mesh.normals.size() + mesh.indices.size()));
+  for (auto _ : state) {
+    char* at = buffer.data();
+    for (const std::vector<double>* numbers : {&mesh.positions, &mesh.normals}) {
+      for (const double number : *numbers) at = nlohmann::detail::to_chars(at, at + 32, number);
+    }
+    for (const std::uint32_t index : mesh.indices) at = std::to_chars(at, at + 32, index).ptr;
+    benchmark::DoNotOptimize(at);
+  }
+  state.counters["numbers"] = static_cast<double>(mesh.positions.size() + mesh.normals.size() + mesh.indices.size());
+}
+BENCHMARK(BM_TessellationDigitsBare)->Unit(benchmark::kMillisecond);
 
 void BM_QueryDocumentsInProcess(benchmark::State& state) { run_in_process(state, documents_frame); }
 BENCHMARK(BM_QueryDocumentsInProcess);

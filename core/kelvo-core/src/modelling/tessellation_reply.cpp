@@ -169,15 +169,9 @@ json instance_json(const std::string& key, const std::array<double, 16>& matrix,
 void add_mesh_buffers(Outcome& reply, const DisplayMesh& mesh, Context& context, const doc::Document& document,
                       const doc::Body& body, std::uint32_t segments) {
   if (!wants_binary_mesh(context.args)) {
-    if (context.replyAsText) {
-      append_json_numbers(reply.writtenResult["positions"], mesh.positions);
-      append_json_numbers(reply.writtenResult["normals"], mesh.normals);
-      append_json_numbers(reply.writtenResult["indices"], mesh.indices);
-      return;
-    }
-    reply.result["positions"] = mesh.positions;
-    reply.result["normals"] = mesh.normals;
-    reply.result["indices"] = mesh.indices;
+    put_number_array(reply, context, "positions", mesh.positions);
+    put_number_array(reply, context, "normals", mesh.normals);
+    put_number_array(reply, context, "indices", mesh.indices);
     return;
   }
   kernel::MeshFrameDescriptor descriptor;

@@ -1,5 +1,7 @@
 #include "bus/command/outcome.hpp"
 
+#include "bus/command/context.hpp"
+
 #include <algorithm>
 #include <array>
 #include <set>
@@ -65,6 +67,30 @@ void write_result(std::string& out, const Outcome& outcome) {
     ++written;
   }
   out += '}';
+}
+
+namespace {
+
+template <class Number>
+void put_numbers(Outcome& reply, const Context& context, const std::string& name, std::span<const Number> numbers) {
+  if (context.replyAsText) {
+    std::string& text = reply.writtenResult[name];
+    text.clear();
+    append_json_numbers(text, numbers);
+    return;
+  }
+  reply.result[name] = json::array_t(numbers.begin(), numbers.end());
+}
+
+}  // namespace
+
+void put_number_array(Outcome& reply, const Context& context, const std::string& name, std::span<const double> numbers) {
+  put_numbers(reply, context, name, numbers);
+}
+
+void put_number_array(Outcome& reply, const Context& context, const std::string& name,
+                      std::span<const std::uint32_t> numbers) {
+  put_numbers(reply, context, name, numbers);
 }
 
 Outcome Outcome::failure(Error error) {

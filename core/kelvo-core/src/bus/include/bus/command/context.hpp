@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,5 +95,11 @@ struct Context {
   // Empty for a handler called without a connection.
   std::string caller_id() const;
 };
+
+// A member of numbers in the reply: written as text when the reply goes straight into a frame
+// (Context::replyAsText), else a json array in the result, as an in-process caller reads it.
+void put_number_array(Outcome& reply, const Context& context, const std::string& name, std::span<const double> numbers);
+void put_number_array(Outcome& reply, const Context& context, const std::string& name,
+                      std::span<const std::uint32_t> numbers);
 
 }  // namespace kelvo::bus

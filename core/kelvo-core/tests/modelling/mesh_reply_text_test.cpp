@@ -1,7 +1,8 @@
-// The tessellation reply over a real WebSocket, where its numbers are written straight to text, against
-// the same handler's reply built as json values, as every in-process caller reads it.
+// The mesh replies over a real WebSocket, where their numbers are written straight to text, against the
+// same handlers' replies built as json values, as every in-process caller reads them.
 #include <gtest/gtest.h>
 
+#include "base/base64.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/schema.hpp"
 #include "bus_fixture.hpp"
@@ -37,7 +38,7 @@ std::string reply_text(kelvo::test::WsClient& client, json frame, const std::str
   return {};
 }
 
-TEST(TessellationText, TheWireReplyIsTheJsonBuiltReplyByteForByte) {
+TEST(MeshReplyText, TheWireReplyIsTheJsonBuiltReplyByteForByte) {
   test::BusFixture bus;
   register_command_families(bus.registry);
   kelvo::test::register_timeline_test_commands(bus.registry);
@@ -71,41 +72,52 @@ TEST(TessellationText, TheWireReplyIsTheJsonBuiltReplyByteForByte) {
     const std::string text = reply_text(*client, made, "made");
     ASSERT_NE(text.find("\"ok\":true"), std::string::npos) << text;
   }
-  const std::vector<json> asked = {
-      {{"bodyId", "bd:1"}},
-      {{"bodyId", "bd:1"}, {"segments", 3}},
-      {{"bodyId", "bd:1"}, {"segments", 97}},
-      {{"bodyId", "bd:2"}},
-      {{"bodyId", "bd:3"}, {"segments", 40}, {"encoding", "json"}},
-      {{"bodyId", "bd:3"}, {"knownMeshes", json::array()}},
-      {{"bodyId", "bd:4"}, {"knownMeshes", json::array()}},
-      {{"bodyId", "bd:5"}},
+  // A scan's numbers, as a reference mesh holds them.
+  const std::string scan = "v 0.1 0 -0\nv 1e-7 123456.789 3\nv 0.3333333333333333 2e21 7\nv 5 6 8\n"
+                           "f 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n";
+  const std::optional<json> imported = parse_json_capped(
+      reply_text(*client, {{"cmd", "import.obj"}, {"args", {{"content", base64url_encode(scan)}}}}, "scan"));
+  ASSERT_TRUE(imported && (*imported)["ok"] == true) << imported.value_or(json());
+  const std::string mesh_id = (*imported)["result"]["meshId"];
+
+  const std::vector<std::pair<std::string, json>> asked = {
+      {"query.tessellate", {{"bodyId", "bd:1"}}},
+      {"query.tessellate", {{"bodyId", "bd:1"}, {"segments", 3}}},
+      {"query.tessellate", {{"bodyId", "bd:1"}, {"segments", 97}}},
+      {"query.tessellate", {{"bodyId", "bd:2"}}},
+      {"query.tessellate", {{"bodyId", "bd:3"}, {"segments", 40}, {"encoding", "json"}}},
+      {"query.tessellate", {{"bodyId", "bd:3"}, {"knownMeshes", json::array()}}},
+      {"query.tessellate", {{"bodyId", "bd:4"}, {"knownMeshes", json::array()}}},
+      {"query.tessellate", {{"bodyId", "bd:5"}}},
+      {"query.reference_mesh", {{"meshId", mesh_id}}},
   };
   std::vector<std::string> wire;
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    wire.push_back(reply_text(*client, {{"cmd", "query.tessellate"}, {"args", asked[i]}}, "t" + std::to_string(i)));
+    const auto& [command, args] = asked[i];
+    wire.push_back(reply_text(*client, {{"cmd", command}, {"args", args}}, "t" + std::to_string(i)));
   }
   bus.stop();
 
-  const CommandDef& tessellate = *bus.registry.find("query.tessellate");
   test::FakeConnection caller("cl:in-process");
   for (std::size_t i = 0; i < asked.size(); ++i) {
+    const auto& [command, args] = asked[i];
+    const CommandDef& definition = *bus.registry.find(command);
     const std::string id = "t" + std::to_string(i);
     Context context;
-    context.args = schema::with_command_defaults(asked[i], tessellate);
+    context.args = schema::with_command_defaults(args, definition);
     context.session = &bus.session;
     context.connection = &caller;
     context.registry = &bus.registry;
     context.requestId = id;
-    const Outcome built = run_handler(tessellate, context).outcome;
-    ASSERT_TRUE(built.ok) << asked[i] << ": " << built.error.message;
+    const Outcome built = run_handler(definition, context).outcome;
+    ASSERT_TRUE(built.ok) << command << args << ": " << built.error.message;
     EXPECT_TRUE(built.writtenResult.empty()) << "in process the reply is json";
-    ASSERT_TRUE(built.result.contains("positions")) << asked[i];
+    ASSERT_TRUE(built.result.contains("positions")) << command << args;
     EXPECT_GT(built.result["positions"].size(), 0u);
     TextChannel channel;
     send_reply(bus.session, channel, nullptr, id, built);
     ASSERT_EQ(channel.texts.size(), 1u);
-    EXPECT_EQ(wire[i], channel.texts[0]) << asked[i];
+    EXPECT_EQ(wire[i], channel.texts[0]) << command << args;
   }
 }
 
