@@ -69,7 +69,7 @@ struct Context {
   const ReplayContext* replay = nullptr;
   // The outcome goes straight into the caller's reply frame, so a handler may put large members in
   // Outcome::writtenResult as text. Set only by the live command road: whoever else runs a handler
-  // reads its result as json.
+  // reads its result as json, and a handler that copies its context to run another clears it.
   bool replyAsText = false;
 
   // The slot the calling client works on.
