@@ -68,7 +68,8 @@ TEST(MeshReplyText, TheWireReplyIsTheJsonBuiltReplyByteForByte) {
                            // A mesh body's own numbers, awkward ones among them, come back as given.
                            json{{"cmd", "body.test_mesh"},
                                 {"args", {{"positions", {0.1, -0.0, 1e-7, 123456.789, 5e-324, 3, 0, 1.0 / 3.0, 2e21, 7, 8, 9}},
-                                          {"triangles", {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2}}}}}}) {
+                                          {"triangles", {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2}}}}},
+                           json{{"cmd", "body.test_mesh"}, {"args", json::object()}}}) {
     const std::string text = reply_text(*client, made, "made");
     ASSERT_NE(text.find("\"ok\":true"), std::string::npos) << text;
   }
@@ -90,6 +91,7 @@ TEST(MeshReplyText, TheWireReplyIsTheJsonBuiltReplyByteForByte) {
       {"query.tessellate", {{"bodyId", "bd:4"}, {"knownMeshes", json::array()}}},
       {"query.tessellate", {{"bodyId", "bd:5"}}},
       {"query.reference_mesh", {{"meshId", mesh_id}}},
+      {"body.from_mesh", {{"body", "bd:6"}, {"preview", true}}},
   };
   std::vector<std::string> wire;
   for (std::size_t i = 0; i < asked.size(); ++i) {
