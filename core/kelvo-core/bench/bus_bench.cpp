@@ -455,7 +455,7 @@ BENCHMARK(BM_PingInProcess);
 // The tessellation answer without the socket (the mesh is cached): the binary frame encoded and a
 // short reply written, or the reply with every number written as JSON text. What the core adds to
 // carrying the bytes.
-void tessellate_in_process(benchmark::State& state, const char* encoding) {
+void tessellate_in_process(benchmark::State& state, const char* encoding, bool as_text = true) {
   bus::Registry registry;
   bus::register_command_families(registry);
   bus::Session session;
@@ -467,7 +467,7 @@ void tessellate_in_process(benchmark::State& state, const char* encoding) {
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
-    context.replyAsText = true;  // as the live road runs it: the reply goes straight into a frame
+    context.replyAsText = as_text;  // true as the live road runs it: the reply goes straight into a frame
     // The document-changing ones record a step, which only the pipeline's run gives a handler.
     return bus::run_handler(*registry.find(command), context).outcome;
   };
@@ -486,6 +486,11 @@ BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
 
 void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
 BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
+
+// The same reply with its numbers built as json values and then written, as an in-process caller
+// gets them (and as the live road wrote them before it wrote them straight to text).
+void BM_TessellateJsonValuesInProcess(benchmark::State& state) { tessellate_in_process(state, "json", false); }
+BENCHMARK(BM_TessellateJsonValuesInProcess)->Unit(benchmark::kMillisecond);
 
 // The floor under the JSON answer: the same sphere's numbers turned to the library's digits one by
 // one into a buffer that is never grown, with nothing around them.
