@@ -1,10 +1,10 @@
 #include "bus/command/outcome.hpp"
 
-#include "bus/command/context.hpp"
-
 #include <algorithm>
 #include <array>
 #include <set>
+
+#include "bus/command/context.hpp"
 
 namespace kelvo::bus {
 
