@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "base/base64.hpp"
 #include "base/log.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/command/connection.hpp"
@@ -439,6 +442,7 @@ void run_in_process(benchmark::State& state, const std::string& frame) {
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
+    context.replyAsText = true;
     bus::Outcome outcome = command->handler(context);
     bus::send_reply(session, channel, nullptr, "b", outcome);
   }
@@ -453,7 +457,7 @@ BENCHMARK(BM_PingInProcess);
 // The tessellation answer without the socket (the mesh is cached): the binary frame encoded and a
 // short reply written, or the reply with every number written as JSON text. What the core adds to
 // carrying the bytes.
-void tessellate_in_process(benchmark::State& state, const char* encoding) {
+void tessellate_in_process(benchmark::State& state, const char* encoding, bool as_text = true) {
   bus::Registry registry;
   bus::register_command_families(registry);
   bus::Session session;
@@ -465,6 +469,7 @@ void tessellate_in_process(benchmark::State& state, const char* encoding) {
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
+    context.replyAsText = as_text;  // true as the live road runs it: the reply goes straight into a frame
     // The document-changing ones record a step, which only the pipeline's run gives a handler.
     return bus::run_handler(*registry.find(command), context).outcome;
   };
@@ -483,6 +488,85 @@ BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
 
 void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
 BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
+
+// The same reply with its numbers built as json values and then written, as an in-process caller
+// gets them (and as the live road wrote them before it wrote them straight to text).
+void BM_TessellateJsonValuesInProcess(benchmark::State& state) { tessellate_in_process(state, "json", false); }
+BENCHMARK(BM_TessellateJsonValuesInProcess)->Unit(benchmark::kMillisecond);
+
+// A scan's reply: a 300 x 300 grid of gently curved squares (180,000 triangles) read in as a
+// reference mesh, answered with its numbers written straight to text or built as json values first.
+void reference_mesh_in_process(benchmark::State& state, bool as_text) {
+  bus::Registry registry;
+  bus::register_command_families(registry);
+  bus::Session session;
+  NullConnection connection;
+  NullChannel channel;
+  const auto run = [&](const std::string& command, json args) {
+    bus::Context context;
+    context.args = bus::schema::with_defaults(args, registry.find(command)->schema);
+    context.session = &session;
+    context.connection = &connection;
+    context.registry = &registry;
+    context.replyAsText = as_text;
+    return bus::run_handler(*registry.find(command), context).outcome;
+  };
+  constexpr int kSide = 300;
+  std::string obj;
+  for (int y = 0; y <= kSide; ++y) {
+    for (int x = 0; x <= kSide; ++x) {
+      obj += "v " + std::to_string(x * 0.37) + " " + std::to_string(y * 0.41) + " " +
+             std::to_string(std::sin(x * 0.05) * std::cos(y * 0.07) * 3.0) + "\n";
+    }
+  }
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const int a = y * (kSide + 1) + x + 1;
+      const int b = a + 1;
+      const int c = a + kSide + 1;
+      obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c + 1) + "\n";
+      obj += "f " + std::to_string(a) + " " + std::to_string(c + 1) + " " + std::to_string(c) + "\n";
+    }
+  }
+  run("doc.new", json::object());
+  const bus::Outcome imported = run("import.obj", {{"content", kelvo::base64url_encode(obj)}});
+  if (!imported.ok) {
+    state.SkipWithError(imported.error.message.c_str());
+    return;
+  }
+  const json args = {{"meshId", imported.result["meshId"]}};
+  for (auto _ : state) {
+    bus::Outcome outcome = run("query.reference_mesh", args);
+    bus::send_reply(session, channel, nullptr, "b", outcome);
+  }
+  state.counters["triangles"] = 2.0 * kSide * kSide;
+}
+
+void BM_ReferenceMeshInProcess(benchmark::State& state) { reference_mesh_in_process(state, true); }
+BENCHMARK(BM_ReferenceMeshInProcess)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceMeshJsonValuesInProcess(benchmark::State& state) { reference_mesh_in_process(state, false); }
+BENCHMARK(BM_ReferenceMeshJsonValuesInProcess)->Unit(benchmark::kMillisecond);
+
+// The floor under the JSON answer: the same sphere's numbers turned to the library's digits one by
+// one into a buffer that is never grown, with nothing around them.
+void BM_TessellationDigitsBare(benchmark::State& state) {
+  static const kelvo::DisplayMesh mesh = [] {
+    kelvo::kernel::KernelError error;
+    return kelvo::kernel::tessellate(kelvo::kernel::make_sphere({0, 0, 0}, 50, error).shape, kDenseSegments, error);
+  }();
+  std::vector<char> buffer(32 * (mesh.positions.size() + mesh.normals.size() + mesh.indices.size()));
+  for (auto _ : state) {
+    char* at = buffer.data();
+    for (const std::vector<double>* numbers : {&mesh.positions, &mesh.normals}) {
+      for (const double number : *numbers) at = nlohmann::detail::to_chars(at, at + 32, number);
+    }
+    for (const std::uint32_t index : mesh.indices) at = std::to_chars(at, at + 32, index).ptr;
+    benchmark::DoNotOptimize(at);
+  }
+  state.counters["numbers"] = static_cast<double>(mesh.positions.size() + mesh.normals.size() + mesh.indices.size());
+}
+BENCHMARK(BM_TessellationDigitsBare)->Unit(benchmark::kMillisecond);
 
 void BM_QueryDocumentsInProcess(benchmark::State& state) { run_in_process(state, documents_frame); }
 BENCHMARK(BM_QueryDocumentsInProcess);

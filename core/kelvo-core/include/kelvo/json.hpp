@@ -3,7 +3,9 @@
 // byte order of their names, which is the order every object the core writes must have.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,15 @@ using json = nlohmann::json;
 // Every JSON text the core writes goes through here: invalid UTF-8 (file names on Linux are
 // bytes) is replaced instead of throwing in the middle of a reply or a file.
 std::string dump_json(const json& value, int indent = -1);
+
+// Appends dump_json(value) to `out`: for a text written in pieces, which a whole dump would copy.
+void append_json(std::string& out, const json& value);
+
+// Appends exactly what dump_json writes for a json array holding these numbers, without making
+// one: a large array as a json value costs a value per number to build, to walk and to destroy,
+// more than writing the digits.
+void append_json_numbers(std::string& out, std::span<const double> numbers);
+void append_json_numbers(std::string& out, std::span<const std::uint32_t> numbers);
 
 // Parses outside input (frames, journals, documents, settings). Nothing on a syntax error or when
 // arrays and objects nest deeper than `max_depth`: copying, comparing and dumping a value recurse

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 namespace kelvo {
@@ -153,6 +154,38 @@ void append_value(std::string& out, const json& value) {
   }
 }
 
+// The longest text the library writes for one double, "-2.2250738585072014e-308", and a comma.
+constexpr std::size_t kMostFloatChars = 25;
+// "4294967295" and a comma.
+constexpr std::size_t kMostIndexChars = 11;
+
+// Written straight into the text's own buffer, grown once to the longest the numbers can take and
+// cut back after: appending each number's few digits one by one cost half as much as the digits.
+template <class Number>
+void append_number_array(std::string& out, std::span<const Number> numbers) {
+  constexpr bool floating = std::is_floating_point_v<Number>;
+  const std::size_t start = out.size();
+  out.resize(start + 2 + numbers.size() * (floating ? kMostFloatChars : kMostIndexChars));
+  char* at = out.data() + start;
+  char* const end = out.data() + out.size();
+  *at++ = '[';
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i) *at++ = ',';
+    if constexpr (floating) {
+      if (!std::isfinite(numbers[i])) {
+        std::memcpy(at, "null", 4);
+        at += 4;
+      } else {
+        at = nlohmann::detail::to_chars(at, end, numbers[i]);
+      }
+    } else {
+      at = std::to_chars(at, end, numbers[i]).ptr;
+    }
+  }
+  *at++ = ']';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
 }  // namespace
 
 std::string dump_json(const json& value, int indent) {
@@ -160,6 +193,14 @@ std::string dump_json(const json& value, int indent) {
   std::string out;
   append_value(out, value);
   return out;
+}
+
+void append_json(std::string& out, const json& value) { append_value(out, value); }
+
+void append_json_numbers(std::string& out, std::span<const double> numbers) { append_number_array(out, numbers); }
+
+void append_json_numbers(std::string& out, std::span<const std::uint32_t> numbers) {
+  append_number_array(out, numbers);
 }
 
 namespace {

@@ -166,12 +166,12 @@ json instance_json(const std::string& key, const std::array<double, 16>& matrix,
   return {{"meshKey", key}, {"matrix", matrix}, {"included", included}};
 }
 
-void add_mesh_buffers(json& reply, const DisplayMesh& mesh, Context& context, const doc::Document& document,
+void add_mesh_buffers(Outcome& reply, const DisplayMesh& mesh, Context& context, const doc::Document& document,
                       const doc::Body& body, std::uint32_t segments) {
   if (!wants_binary_mesh(context.args)) {
-    reply["positions"] = mesh.positions;
-    reply["normals"] = mesh.normals;
-    reply["indices"] = mesh.indices;
+    put_number_array(reply, context, "positions", mesh.positions);
+    put_number_array(reply, context, "normals", mesh.normals);
+    put_number_array(reply, context, "indices", mesh.indices);
     return;
   }
   kernel::MeshFrameDescriptor descriptor;
@@ -184,8 +184,8 @@ void add_mesh_buffers(json& reply, const DisplayMesh& mesh, Context& context, co
   const std::size_t byte_length = frame.size();
   // Queued on the connection ahead of the reply, which is queued only once the handler returns.
   const std::uint64_t sequence = context.connection ? context.connection->send_binary(std::move(frame)) : 0;
-  reply["vertexCount"] = mesh.positions.size() / 3;
-  reply["binary"] = {{"byteLength", byte_length}, {"sequence", sequence}};
+  reply.result["vertexCount"] = mesh.positions.size() / 3;
+  reply.result["binary"] = {{"byteLength", byte_length}, {"sequence", sequence}};
 }
 
 Outcome whole_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
@@ -199,8 +199,9 @@ Outcome whole_tessellation_reply(Context& context, const doc::Document& document
   reply["faceEnclosed"] = face_enclosure(body, faces, nullptr);
   if (body.representation != "brep") reply["representation"] = body.representation;
   if (context.args.contains("knownMeshes")) reply["instance"] = nullptr;
-  add_mesh_buffers(reply, mesh, context, document, body, segments);
-  return Outcome::success(std::move(reply));
+  Outcome outcome = Outcome::success(std::move(reply));
+  add_mesh_buffers(outcome, mesh, context, document, body, segments);
+  return outcome;
 }
 
 Outcome instanced_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
@@ -215,12 +216,13 @@ Outcome instanced_tessellation_reply(Context& context, const doc::Document& docu
   reply["faceIds"] = std::move(face_ids);
   reply["faceEnclosed"] = face_enclosure(body, counts.size(), &instance.copy_face_of);
   reply["instance"] = instance_json(instance.key, instance.transform, included);
+  Outcome outcome = Outcome::success(std::move(reply));
   if (included) {
     DisplayMesh shared{std::move(instance.positions), std::move(instance.normals), std::move(instance.indices),
                        std::move(instance.triangle_counts)};
-    add_mesh_buffers(reply, shared, context, document, body, segments);
+    add_mesh_buffers(outcome, shared, context, document, body, segments);
   }
-  return Outcome::success(std::move(reply));
+  return outcome;
 }
 
 }  // namespace kelvo::bus

@@ -167,5 +167,51 @@ TEST(DumpJson, WritesTheLibrarysDigitsForEveryDouble) {
   EXPECT_EQ(dump_json(values), values.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+// A mesh's arrays are written without a json value per number; the text must still be the library's,
+// for every kind of double a mesh or anything else may hold, and whatever the text already holds.
+TEST(DumpJson, NumberArraysAreWrittenAsTheLibraryWritesThem) {
+  std::mt19937_64 random(20261229);
+  const auto generated = [&](auto make) {
+    std::vector<double> numbers;
+    for (int i = 0; i < 20000; ++i) numbers.push_back(make());
+    return numbers;
+  };
+  const auto from_bits = [](std::uint64_t bits) {
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  };
+  std::uniform_real_distribution<double> coordinate(-1000.0, 1000.0);
+  std::uniform_int_distribution<std::int64_t> whole(-(std::int64_t{1} << 53), std::int64_t{1} << 53);
+  using limits = std::numeric_limits<double>;
+  const std::pair<const char*, std::vector<double>> families[] = {
+      {"any bit pattern", generated([&] { return from_bits(random()); })},
+      {"coordinates", generated([&] { return coordinate(random); })},
+      {"floats widened", generated([&] { return static_cast<double>(static_cast<float>(coordinate(random))); })},
+      {"integers", generated([&] { return static_cast<double>(whole(random) >> (random() % 54)); })},
+      {"subnormals", generated([&] { return from_bits(random() & 0x800fffffffffffffull); })},
+      {"near the plain and exponent forms' borders",
+       generated([&] { return std::pow(10.0, static_cast<double>(random() % 50) - 25.0) * (1.0 + coordinate(random) * 1e-3); })},
+      {"extremes and signs",
+       {0.0, -0.0, limits::min(), -limits::min(), limits::denorm_min(), -limits::denorm_min(), limits::max(),
+        limits::lowest(), limits::epsilon(), 1e15, 1e16, 1e-4, 1e-5, 9007199254740993.0, 0.1, 1.0 / 3.0}},
+      {"not finite",
+       {limits::quiet_NaN(), -limits::quiet_NaN(), limits::signaling_NaN(), limits::infinity(), -limits::infinity()}},
+      {"none", {}},
+  };
+  for (const auto& [family, numbers] : families) {
+    std::string text = "prefix";
+    append_json_numbers(text, numbers);
+    EXPECT_EQ(text, "prefix" + json(numbers).dump(-1, ' ', false, json::error_handler_t::replace)) << family;
+  }
+  std::vector<std::uint32_t> indices = {0, 1, 9, 10, 99, 100, std::numeric_limits<std::uint32_t>::max()};
+  for (int i = 0; i < 20000; ++i) indices.push_back(static_cast<std::uint32_t>(random() >> (random() % 64)));
+  for (const std::vector<std::uint32_t>& list : {indices, std::vector<std::uint32_t>{}}) {
+    std::string text = "[";
+    append_json_numbers(text, list);
+    EXPECT_EQ(text, "[" + json(list).dump());
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

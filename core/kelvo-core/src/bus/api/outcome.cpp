@@ -4,6 +4,8 @@
 #include <array>
 #include <set>
 
+#include "bus/command/context.hpp"
+
 namespace kelvo::bus {
 
 json Event::to_json() const {
@@ -32,6 +34,63 @@ Outcome Outcome::success(json result, std::vector<Event> events) {
   if (!result.is_null()) outcome.result = std::move(result);
   outcome.events = std::move(events);
   return outcome;
+}
+
+void write_result(std::string& out, const Outcome& outcome) {
+  // Only an object has members to splice among.
+  if (outcome.writtenResult.empty() || !outcome.result.is_object()) {
+    append_json(out, outcome.result);
+    return;
+  }
+  // Both in byte order of their names, merged as dump_json would walk the object holding both.
+  const json::object_t& members = outcome.result.get_ref<const json::object_t&>();
+  auto member = members.begin();
+  auto written = outcome.writtenResult.begin();
+  out += '{';
+  bool first = true;
+  const auto name = [&](const std::string& key) {
+    if (!first) out += ',';
+    first = false;
+    append_json(out, json(key));
+    out += ':';
+  };
+  while (member != members.end() || written != outcome.writtenResult.end()) {
+    if (written == outcome.writtenResult.end() || (member != members.end() && member->first < written->first)) {
+      name(member->first);
+      append_json(out, member->second);
+      ++member;
+      continue;
+    }
+    if (member != members.end() && member->first == written->first) ++member;
+    name(written->first);
+    out += written->second;
+    ++written;
+  }
+  out += '}';
+}
+
+namespace {
+
+template <class Number>
+void put_numbers(Outcome& reply, const Context& context, const std::string& name, std::span<const Number> numbers) {
+  if (context.replyAsText) {
+    std::string& text = reply.writtenResult[name];
+    text.clear();
+    append_json_numbers(text, numbers);
+    return;
+  }
+  reply.result[name] = json::array_t(numbers.begin(), numbers.end());
+}
+
+}  // namespace
+
+void put_number_array(Outcome& reply, const Context& context, const std::string& name, std::span<const double> numbers) {
+  put_numbers(reply, context, name, numbers);
+}
+
+void put_number_array(Outcome& reply, const Context& context, const std::string& name,
+                      std::span<const std::uint32_t> numbers) {
+  put_numbers(reply, context, name, numbers);
 }
 
 Outcome Outcome::failure(Error error) {

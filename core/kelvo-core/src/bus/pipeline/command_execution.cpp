@@ -282,6 +282,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   context.registry = &registry;
   context.complete = completion;
   context.requestId = request_id;
+  context.replyAsText = true;
   HandlerRun run = run_handler(command, context);
   if (run.thrown) {
     log.write(log::error, request_id, run.outcome.error.message);

@@ -40,13 +40,24 @@ void send_reply(Session& session, ReplyChannel& sender, const ClientSnapshot& cl
   for (const Event& event : events) {
     event_frames.push_back(std::make_shared<const std::string>(dump_json(event.to_json())));
   }
-  std::string reply = "{";
+  std::string reply;
+  std::size_t written_bytes = 0;
+  for (const auto& [name, text] : outcome.writtenResult) written_bytes += name.size() + text.size() + 4;
+  reply.reserve(written_bytes + 256);
+  reply += '{';
   if (!event_frames.empty()) {
     reply += "\"events\":[";
-    for (std::size_t i = 0; i < event_frames.size(); ++i) reply += (i ? "," : "") + *event_frames[i];
+    for (std::size_t i = 0; i < event_frames.size(); ++i) {
+      if (i) reply += ',';
+      reply += *event_frames[i];
+    }
     reply += "],";
   }
-  reply += "\"id\":" + dump_json(request_id) + ",\"ok\":true,\"result\":" + dump_json(outcome.result) + "}";
+  reply += "\"id\":";
+  append_json(reply, json(request_id));
+  reply += ",\"ok\":true,\"result\":";
+  write_result(reply, outcome);
+  reply += '}';
   sender.send_text(std::move(reply));
   if (events.empty() || !clients) return;
   for (const auto& client : clients()) {

@@ -201,6 +201,7 @@ std::optional<Outcome> view_dimensions(Context& context, const std::string& view
       Context run = context;
       run.args = schema::with_defaults({{"view", view}}, geometry->schema);
       run.command = geometry;
+      run.replyAsText = false;  // its result is read here, as json
       Outcome outcome = geometry->handler(run);
       if (!outcome.ok) return outcome;
       measured = outcome.result.value("dimensions", json());

@@ -17,6 +17,7 @@ drawing::DevelopedBlank develop_blank(Context& context, const std::string& body)
   Context run = context;
   run.args = schema::with_defaults({{"bodyId", body}}, flat_pattern->schema);
   run.command = flat_pattern;
+  run.replyAsText = false;  // its result is read here, as json
   Outcome developed = flat_pattern->handler(run);
   if (!developed.ok) return {false, nullptr, developed.error.message};
   return {true, std::move(developed.result), {}};

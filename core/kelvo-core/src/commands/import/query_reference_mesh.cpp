@@ -25,12 +25,12 @@ Outcome read_mesh(Context& context) {
   const std::string id = argument_fields<ReferenceMeshArguments>().mesh_id.find(context.args).value_or("");
   const doc::ReferenceMesh* mesh = slot.document->find_reference_mesh(id);
   if (!mesh) return refuse_unknown_reference_mesh(id, unknown_hint);
-  return Outcome::success({{"meshId", mesh->id},
-                           {"units", "mm"},
-                           {"upAxis", "Z"},
-                           {"triangleCount", mesh->triangles.size() / 3},
-                           {"positions", mesh->positions},
-                           {"indices", mesh->triangles}});
+  Outcome reply = Outcome::success(
+      {{"meshId", mesh->id}, {"units", "mm"}, {"upAxis", "Z"}, {"triangleCount", mesh->triangles.size() / 3}});
+  // A scan's million triangles are most of the reply.
+  put_number_array(reply, context, "positions", mesh->positions);
+  put_number_array(reply, context, "indices", mesh->triangles);
+  return reply;
 }
 
 }  // namespace query_reference_mesh_detail

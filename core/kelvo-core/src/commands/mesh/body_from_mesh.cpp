@@ -362,10 +362,11 @@ Outcome convert(Context& context) {
                   {"boundingBox", bounding_box_json(built.bounds())}};
     reply.update(counts);
     reply["faceTriangleCounts"] = drawn.faceTriangleCounts;
-    reply["positions"] = drawn.positions;
-    reply["normals"] = drawn.normals;
-    reply["indices"] = drawn.indices;
-    return Outcome::success(std::move(reply));
+    Outcome previewed = Outcome::success(std::move(reply));
+    put_number_array(previewed, context, "positions", drawn.positions);
+    put_number_array(previewed, context, "normals", drawn.normals);
+    put_number_array(previewed, context, "indices", drawn.indices);
+    return previewed;
   }
 
   doc::Document& document = *context.document_slot().document;

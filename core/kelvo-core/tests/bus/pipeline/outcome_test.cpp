@@ -152,6 +152,39 @@ TEST(SendReply, RefusalsAndQuietSuccessesSendNothingElse) {
   EXPECT_TRUE(f.three->frames.empty());
 }
 
+// Members written as text are spliced in where the library would have put them: the frame is the one
+// the same members as json values give, whatever their names' bytes and whichever member they replace.
+TEST(SendReply, WrittenMembersGiveTheFrameTheirValuesWould) {
+  struct Case {
+    const char* name;
+    json result;
+    json written;  // name to the value whose text is written
+  };
+  const Case cases[] = {
+      {"between members", {{"a", 1}, {"z", 2}}, {{"m", {1.5, -0.0, 2}}}},
+      {"first and last", {{"m", "x"}}, {{"", json::array()}, {"zz", {0.1, 1e300}}}},
+      {"in place of a member", {{"p", "old"}, {"q", 1}}, {{"p", {3, 4}}}},
+      {"alone", json::object(), {{"indices", {0, 1, 2}}, {"positions", {0.5, 1.25}}}},
+      {"beyond ASCII", {{"Z", 1}, {"\xc3\xa9", 2}}, {{"a", {1}}, {"\x7f", {2}}, {"\xc3\xbc", json::array()}}},
+      {"escaped name", {{"b", nullptr}}, {{"q\"uote\n", {7}}, {"\\", {8}}}},
+  };
+  for (const Case& c : cases) {
+    RoutingFixture f;
+    const std::vector<Event> events = {Event{"geometry.changed", {{"bodyIds", {"bd:1"}}}}};
+    Outcome written = Outcome::success(c.result, events);
+    json whole = c.result;
+    for (const auto& [name, value] : c.written.items()) {
+      written.writtenResult[name] = dump_json(value);
+      whole[name] = value;
+    }
+    send_reply(f.session, *f.one, f.snapshot(), "w", written);
+    send_reply(f.session, *f.one, f.snapshot(), "w", Outcome::success(whole, events));
+    ASSERT_EQ(f.one->texts.size(), 2u) << c.name;
+    EXPECT_EQ(f.one->texts[0], f.one->texts[1]) << c.name;
+    EXPECT_EQ(f.one->frames[0]["result"], whole) << c.name;
+  }
+}
+
 TEST(Selection, MergeModesAndPruning) {
   const std::vector<std::string> current = {"bd:1", "bd:2", "bd:1"};
   EXPECT_EQ(merge_selection(current, {"bd:2", "bd:3"}, "remove"), (std::vector<std::string>{"bd:1", "bd:1"}));

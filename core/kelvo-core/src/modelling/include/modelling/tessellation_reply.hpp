@@ -34,9 +34,10 @@ bool wants_binary_mesh(const json& args);
 // ["json", "binary"], the enum of `encoding`.
 const json& mesh_encodings();
 
-// The mesh's numbers added to the reply: `positions`, `normals` and `indices`; or, for the binary
-// encoding, the frame sent to the calling connection and `vertexCount` and `binary` added.
-void add_mesh_buffers(json& reply, const DisplayMesh& mesh, Context& context, const doc::Document& document,
+// The mesh's numbers added to the reply: `positions`, `normals` and `indices` (written as text when
+// the reply goes straight into a frame); or, for the binary encoding, the frame sent to the calling
+// connection and `vertexCount` and `binary` added.
+void add_mesh_buffers(Outcome& reply, const DisplayMesh& mesh, Context& context, const doc::Document& document,
                       const doc::Body& body, std::uint32_t segments);
 
 // The reply for a body answered whole.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,10 @@ struct Context {
   std::function<void(const Outcome&)> complete;
   std::string requestId;
   const ReplayContext* replay = nullptr;
+  // The outcome goes straight into the caller's reply frame, so a handler may put large members in
+  // Outcome::writtenResult as text. Set only by the live command road: whoever else runs a handler
+  // reads its result as json, and a handler that copies its context to run another clears it.
+  bool replyAsText = false;
 
   // The slot the calling client works on.
   DocumentSlot& document_slot() const;
@@ -90,5 +95,11 @@ struct Context {
   // Empty for a handler called without a connection.
   std::string caller_id() const;
 };
+
+// A member of numbers in the reply: written as text when the reply goes straight into a frame
+// (Context::replyAsText), else a json array in the result, as an in-process caller reads it.
+void put_number_array(Outcome& reply, const Context& context, const std::string& name, std::span<const double> numbers);
+void put_number_array(Outcome& reply, const Context& context, const std::string& name,
+                      std::span<const std::uint32_t> numbers);
 
 }  // namespace kelvo::bus

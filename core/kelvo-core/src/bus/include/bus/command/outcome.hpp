@@ -60,11 +60,22 @@ struct Refusal {
   std::string_view hint;
 };
 
+// Members of a result whose JSON text is already written, by name: a handler's large arrays of
+// numbers, which as json values cost a value per number to build, to walk and to destroy, several
+// times the digits themselves. A handler writes them only when its context says the reply goes
+// straight into a frame (Context::replyAsText); every other caller reads plain json and pays
+// nothing to parse text back. Each text must be exactly what dump_json writes for the value it
+// stands for: write_result splices it in at its name's place among the result's members, so the
+// frame is byte for byte the one that value would give.
+using WrittenMembers = std::map<std::string, std::string, std::less<>>;
+
 struct Outcome {
   bool ok = true;
   bool deferred = false;
   std::string deferredAs;
   json result = json::object();
+  // Members of `result` already written as text; a name here stands for that member of the result.
+  WrittenMembers writtenResult;
   std::vector<Event> events;
   Error error;
   bool unrecorded = false;
@@ -87,6 +98,10 @@ struct Outcome {
   // The refusal with its message's arguments, naming the entities when there are any.
   static Outcome failure(const Refusal& refusal, json args = json::object(), std::vector<std::string> entities = {});
 };
+
+// Appends the result's text to `out`: dump_json(outcome.result), with the written members spliced
+// in at their names' places in byte order.
+void write_result(std::string& out, const Outcome& outcome);
 
 Error make_error(const Refusal& refusal, json args);
 // The refusal's sentences rendered with `args`, for a check whose caller answers with them.
