@@ -233,8 +233,10 @@ void Server::Impl::run_item(InboxItem& item) {
 }
 
 // A frame run on the connection thread that read it, while poll waits: that thread is the one
-// that runs commands until it is done, and it writes the reply and then the log lines itself, as
-// poll does for the last item of a batch.
+// that runs commands until it is done, and it writes the reply itself, as poll does for the last
+// item of a batch. The command's log line is kept: the client's next frame would otherwise wait
+// behind its writes. Poll writes kept lines when it returns, at most a slice of its wait after the
+// command; a run of quick commands writes them once they are due.
 void Server::Impl::run_lent(InboxItem& item) {
   ServerLog::Polling polling_here(log);
   {
@@ -242,7 +244,7 @@ void Server::Impl::run_lent(InboxItem& item) {
     net::WriteBatch writes(sender.get());
     run_item(item);
   }
-  if (!roster.waiting() || log.kept_due()) log.write_kept();
+  if (log.kept_due()) log.write_kept();
 }
 
 void Server::Impl::upkeep_discovery() {
