@@ -202,7 +202,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     return false;
   }
   ServerLog::Polling polling_here(log);
-  roster.take(batch, period_ms);
+  const bool ran_elsewhere = roster.take(batch, period_ms);
   upkeep_discovery();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     // What one item sends to one client leaves in one write when it is done. The reply is written
@@ -217,6 +217,10 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     if (log.kept_due()) log.write_kept();
   }
   if (!roster.waiting()) log.write_kept();
+  // Once the replies are on their way: what the commands built and let go goes back to the system.
+  // Once a poll, here: asking the allocator what lies free walks every thread's heap, which would
+  // cost more per command than a quick command itself once many clients have come and gone.
+  if (ran_elsewhere || !batch.empty()) platform::hand_back_free_memory();
   batch.clear();
   runner.session.render_router.expire_requests(runner.session.render_router.now());
   return true;

@@ -139,7 +139,8 @@ bool ClientRoster::run_if_lent(InboxItem& item) {
 
 // ---- The command thread -------------------------------------------------------------------------
 
-void ClientRoster::take(std::vector<InboxItem>& batch, int period_ms) {
+bool ClientRoster::take(std::vector<InboxItem>& batch, int period_ms) {
+  bool ran_elsewhere = false;
   {
     std::unique_lock lock(inbox_mutex_);
     const auto arrived = [this] { return inbox_closed_ || !inbox_.empty(); };
@@ -161,11 +162,13 @@ void ClientRoster::take(std::vector<InboxItem>& batch, int period_ms) {
       // A frame being run on its connection's thread ends before anything queued behind it starts.
       not_empty_.wait(lock, [this] { return !running_here_; });
     }
+    ran_elsewhere = ran_here_;
     ran_here_ = false;
     batch.swap(inbox_);
     inbox_ready_.store(false, std::memory_order_relaxed);
   }
   if (!batch.empty()) not_full_.notify_all();
+  return ran_elsewhere;
 }
 
 std::vector<BusClientPtr> ClientRoster::snapshot() const {

@@ -65,8 +65,9 @@ public:
   // Waits up to `period_ms` (0: not at all, negative: until something arrives) and moves
   // everything that arrived into `batch`. While it waits, the right to run commands is lent to the
   // connection threads; it returns once a frame run on one of them has finished, with the right
-  // back, so nothing runs between two takes but what the caller runs itself.
-  void take(std::vector<InboxItem>& batch, int period_ms);
+  // back, so nothing runs between two takes but what the caller runs itself. True when frames
+  // were run on connection threads meanwhile.
+  bool take(std::vector<InboxItem>& batch, int period_ms);
   // Something arrived since the last take.
   bool waiting() const { return inbox_ready_.load(std::memory_order_acquire); }
   std::vector<ClientPtr> clients() const override;
