@@ -16,7 +16,6 @@
 #include "pipeline/command_runner.hpp"
 #include "pipeline/held_documents.hpp"
 #include "pipeline/reply.hpp"
-#include "base/platform.hpp"
 #include "pipeline/timeline_entry.hpp"
 
 namespace kelvo::bus {
@@ -305,8 +304,6 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
   for (std::string& warning : outcome.logWarnings) log.after_reply(log::warning, request_id, std::move(warning));
-  // Once the reply is on its way: what the command built and let go goes back to the system.
-  platform::hand_back_free_memory();
   if (const std::optional<doc::Document>& document = session.documents[session.slot_index_for(client_id)].document) {
     // A replayed record asked for a number a feature already held; it got a fresh one instead.
     const std::vector<std::uint64_t>& declined = document->declined_reserved_numbers();

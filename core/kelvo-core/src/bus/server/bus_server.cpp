@@ -44,7 +44,9 @@ struct Server::Impl {
       : options(std::move(options)),
         log(this->options.log_sink, this->options.min_log_level),
         roster(log, this->options.max_message_bytes),
-        runner(registry, session, this->options, log, roster) {}
+        runner(registry, session, this->options, log, roster) {
+    roster.run_frames_here([this](InboxItem& item) { run_lent(item); });
+  }
 
   ServerOptions options;
   ServerLog log;
@@ -55,7 +57,6 @@ struct Server::Impl {
   std::int64_t last_discovery_check = 0;
   std::unique_ptr<net::WebSocketListener> listener;
   bool started = false;
-  bool awake_after_work = false;
   // What one poll took from the inbox. The two trade places, so neither is allocated again.
   std::vector<InboxItem> batch;
 
@@ -63,6 +64,7 @@ struct Server::Impl {
   std::optional<net::HttpResponse> gate(const net::HttpRequest& request);
   bool poll(int period_ms, std::string& error);
   void run_item(InboxItem& item);
+  void run_lent(InboxItem& item);
   void upkeep_discovery();
   void teardown();
 };
@@ -200,7 +202,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     return false;
   }
   ServerLog::Polling polling_here(log);
-  roster.take(batch, period_ms, awake_after_work);
+  const bool ran_elsewhere = roster.take(batch, period_ms);
   upkeep_discovery();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     // What one item sends to one client leaves in one write when it is done. The reply is written
@@ -215,7 +217,10 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     if (log.kept_due()) log.write_kept();
   }
   if (!roster.waiting()) log.write_kept();
-  awake_after_work = !batch.empty();
+  // Once the replies are on their way: what the commands built and let go goes back to the system.
+  // Once a poll, here: asking the allocator what lies free walks every thread's heap, which would
+  // cost more per command than a quick command itself once many clients have come and gone.
+  if (ran_elsewhere || !batch.empty()) platform::hand_back_free_memory();
   batch.clear();
   runner.session.render_router.expire_requests(runner.session.render_router.now());
   return true;
@@ -229,6 +234,21 @@ void Server::Impl::run_item(InboxItem& item) {
   } else {
     runner.handle_frame(item.client, item.text);
   }
+}
+
+// A frame run on the connection thread that read it, while poll waits: that thread is the one
+// that runs commands until it is done, and it writes the reply itself, as poll does for the last
+// item of a batch. The command's log line is kept: the client's next frame would otherwise wait
+// behind its writes. Poll writes kept lines when it returns, at most a slice of its wait after the
+// command; a run of quick commands writes them once they are due.
+void Server::Impl::run_lent(InboxItem& item) {
+  ServerLog::Polling polling_here(log);
+  {
+    const std::shared_ptr<net::WebSocketConnection> sender = item.client->socket();
+    net::WriteBatch writes(sender.get());
+    run_item(item);
+  }
+  if (log.kept_due()) log.write_kept();
 }
 
 void Server::Impl::upkeep_discovery() {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "base/platform.hpp"
-
 namespace kelvo::bus {
 
 // ---- BusClient ----------------------------------------------------------------------------------
@@ -69,7 +67,7 @@ net::ConnectionHandlers ClientRoster::attach(std::shared_ptr<net::WebSocketConne
     InboxItem frame;
     frame.client = client;
     frame.text = std::move(text);
-    push(std::move(frame));
+    if (!run_if_lent(frame)) push(std::move(frame));
   };
   return handlers;
 }
@@ -106,37 +104,70 @@ void ClientRoster::push(InboxItem item) {
   not_empty_.notify_one();
 }
 
+// ---- Lending the command thread's right (connection threads) ------------------------------------
+
+// A frame that finds the command thread waiting and nothing queued is run by the connection
+// thread that read it: handing it over would cost a wake-up of the command thread, and on a busy
+// machine its wait for a processor, as much as the rest of a short command's round trip. Commands
+// still run one at a time, in the order they arrived: only one thread holds the right, the inbox
+// must be empty, and the command thread takes back the right before it takes the inbox.
+bool ClientRoster::run_if_lent(InboxItem& item) {
+  {
+    std::lock_guard lock(inbox_mutex_);
+    if (!lent_ || running_here_ || inbox_closed_ || !inbox_.empty()) return false;
+    running_here_ = true;
+  }
+  struct Returned {
+    ClientRoster& roster;
+    ~Returned() {
+      bool taking_back = false;
+      {
+        std::lock_guard lock(roster.inbox_mutex_);
+        roster.running_here_ = false;
+        roster.ran_here_ = true;
+        taking_back = !roster.lent_;
+      }
+      // The command thread is woken only when it waits for the right to come back; otherwise it
+      // sees the run at the end of its slice of the wait (see take).
+      if (taking_back) roster.not_empty_.notify_one();
+    }
+  } returned{*this};
+  run_here_(item);
+  return true;
+}
+
 // ---- The command thread -------------------------------------------------------------------------
 
-void ClientRoster::take(std::vector<InboxItem>& batch, int period_ms, bool awake) {
-  // A client that sends its next command the moment it has an answer finds this thread still up:
-  // woken from the wait below instead, each of its commands would cost another thread's wake-up,
-  // as much as the rest of a short command's round trip. Only right after work, and only briefly.
-  // First it spins on the flag, which sees a frame within a fraction of a microsecond; a system
-  // call per look (a yield costs over a microsecond) would be most of the hand-off. Then it offers
-  // the processor to other threads while it looks: on a busy machine a thread that kept it would
-  // hold off the very connection thread that brings the next frame.
-  if (awake && period_ms != 0) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!inbox_ready_.load(std::memory_order_acquire)) {
-      for (int i = 0; i < 16 && !inbox_ready_.load(std::memory_order_relaxed); ++i) platform::cpu_relax();
-      const auto waited = std::chrono::steady_clock::now() - start;
-      if (waited >= stay_awake_after_work) break;
-      if (waited >= spin_after_work) std::this_thread::yield();
-    }
-  }
+bool ClientRoster::take(std::vector<InboxItem>& batch, int period_ms) {
+  bool ran_elsewhere = false;
   {
     std::unique_lock lock(inbox_mutex_);
-    auto ready = [this] { return inbox_closed_ || !inbox_.empty(); };
-    if (inbox_.empty() && period_ms < 0) {
-      not_empty_.wait(lock, ready);
-    } else if (inbox_.empty() && period_ms > 0) {
-      not_empty_.wait_for(lock, std::chrono::milliseconds(period_ms), ready);
+    const auto arrived = [this] { return inbox_closed_ || !inbox_.empty(); };
+    if (!arrived() && period_ms != 0) {
+      lent_ = static_cast<bool>(run_here_);
+      // The wait goes on in slices, so that a poll during which frames were run elsewhere still
+      // returns soon after them without a wake-up per frame.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(period_ms);
+      while (!arrived() && !(ran_here_ && !running_here_)) {
+        const auto slice_end = std::chrono::steady_clock::now() + lent_wait_slice;
+        if (period_ms < 0) {
+          not_empty_.wait_until(lock, slice_end);
+        } else {
+          if (std::chrono::steady_clock::now() >= deadline) break;
+          not_empty_.wait_until(lock, std::min(deadline, slice_end));
+        }
+      }
+      lent_ = false;
+      // A frame being run on its connection's thread ends before anything queued behind it starts.
+      not_empty_.wait(lock, [this] { return !running_here_; });
     }
+    ran_elsewhere = ran_here_;
+    ran_here_ = false;
     batch.swap(inbox_);
     inbox_ready_.store(false, std::memory_order_relaxed);
   }
   if (!batch.empty()) not_full_.notify_all();
+  return ran_elsewhere;
 }
 
 std::vector<BusClientPtr> ClientRoster::snapshot() const {

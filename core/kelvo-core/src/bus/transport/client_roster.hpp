@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,14 +53,21 @@ struct InboxItem {
 
 class ClientRoster final : public ClientDirectory {
 public:
+  using RunHere = std::function<void(InboxItem&)>;
+
   ClientRoster(ServerLog& log, std::size_t max_message_bytes) : log_(log), max_message_bytes_(max_message_bytes) {}
 
+  // How a connection thread runs a frame itself while the command thread waits in take() (see
+  // there). Set before the first connection arrives; without it every frame goes to the inbox.
+  void run_frames_here(RunHere run) { run_here_ = std::move(run); }
   // What the listener calls on a new connection's thread.
   net::ConnectionHandlers attach(std::shared_ptr<net::WebSocketConnection> socket);
   // Waits up to `period_ms` (0: not at all, negative: until something arrives) and moves
-  // everything that arrived into `batch`. Right after a batch that did work it first looks for the
-  // next frame itself for a moment (see the .cpp), when `awake` says so.
-  void take(std::vector<InboxItem>& batch, int period_ms, bool awake);
+  // everything that arrived into `batch`. While it waits, the right to run commands is lent to the
+  // connection threads; it returns once a frame run on one of them has finished, with the right
+  // back, so nothing runs between two takes but what the caller runs itself. True when frames
+  // were run on connection threads meanwhile.
+  bool take(std::vector<InboxItem>& batch, int period_ms);
   // Something arrived since the last take.
   bool waiting() const { return inbox_ready_.load(std::memory_order_acquire); }
   std::vector<ClientPtr> clients() const override;
@@ -70,17 +78,17 @@ public:
   void close_inbox();
   void clear();
 
-  // How long the command thread looks for the next frame itself after a batch that did work,
-  // before it waits to be woken, and how much of that it spins without a system call: about two of
-  // a quick client's turn-arounds on the loopback.
-  static constexpr std::chrono::microseconds stay_awake_after_work{250};
-  static constexpr std::chrono::microseconds spin_after_work{50};
   static constexpr std::size_t inbox_capacity = 256;
+  // How long after a frame run on a connection thread the command thread's take returns at most.
+  static constexpr std::chrono::milliseconds lent_wait_slice{20};
 
 private:
   void register_client(const BusClientPtr& client);
   void detach_client(const BusClientPtr& client);
   void push(InboxItem item);
+  // Runs a frame on the calling connection thread when the command thread has lent its right and
+  // nothing is queued ahead of it; false when the frame must go to the inbox instead.
+  bool run_if_lent(InboxItem& item);
   std::vector<BusClientPtr> snapshot() const;
 
   ServerLog& log_;
@@ -93,6 +101,12 @@ private:
   std::condition_variable not_full_;
   std::vector<InboxItem> inbox_;
   bool inbox_closed_ = false;
+  RunHere run_here_;
+  // Under inbox_mutex_: the command thread waits in take() and lends its right (lent_), a
+  // connection thread is using it (running_here_), and one has used it since the wait began.
+  bool lent_ = false;
+  bool running_here_ = false;
+  bool ran_here_ = false;
   // Set with every push, so the command thread can look without the lock.
   std::atomic<bool> inbox_ready_{false};
 };

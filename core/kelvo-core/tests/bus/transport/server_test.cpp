@@ -336,6 +336,106 @@ TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
 }
 
+// A frame that finds the poll waiting runs on the thread that read it, and the poll still returns
+// after it. Under bursts from several clients, some frames run there and some wait in the inbox
+// for the poll: whichever way each goes, commands never overlap, never run between two polls, and
+// each client's replies keep its order.
+TEST(BusServer, CommandsRunOneAtATimeOnlyWhilePolledAndInEachClientsOrder) {
+  BusFixture bus;
+  std::atomic<int> inside_poll{0};
+  std::atomic<bool> running{false};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> between_polls{0};
+  std::atomic<pid_t> ran_on{0};
+  bus.registry.add(test::reading_command("test.turn", [&](Context& context) {
+    if (running.exchange(true)) ++overlaps;
+    if (inside_poll == 0) ++between_polls;
+    ran_on = ::gettid();
+    const json n = context.args["n"];
+    // Long enough for another thread to start a command, or for a poll to end, if either could.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+         std::chrono::steady_clock::now() < until;) {
+    }
+    if (inside_poll == 0) ++between_polls;
+    running = false;
+    return Outcome::success({{"n", n}});
+  }));
+  bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
+  std::string error;
+  ASSERT_TRUE(bus.server->start(error)) << error;
+
+  std::atomic<int> period_ms{10'000};
+  std::atomic<int> polls{0};
+  std::atomic<pid_t> poller_id{0};
+  std::atomic<bool> stop{false};
+  std::thread poller([&] {
+    poller_id = ::gettid();
+    std::string ignored;
+    while (!stop) {
+      ++inside_poll;
+      bus.server->poll(period_ms, ignored);
+      --inside_poll;
+      ++polls;
+    }
+  });
+  struct Ender {
+    std::atomic<bool>& stop;
+    std::thread& poller;
+    ~Ender() {
+      stop = true;
+      if (poller.joinable()) poller.join();
+    }
+  } ender{stop, poller};
+
+  std::vector<std::unique_ptr<kelvo::test::WsClient>> clients;
+  for (int i = 0; i < 4; ++i) clients.push_back(bus.connect());
+  std::optional<json> joined = clients[0]->next_event("connections.changed");
+  while (joined && (*joined)["payload"]["clients"].size() < clients.size()) {
+    joined = clients[0]->next_event("connections.changed");
+  }
+  ASSERT_TRUE(joined);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+  const int polls_before = polls;
+  const json reply = test::call(*clients[0], "alone", "test.turn", {{"n", -1}});
+  ASSERT_EQ(reply["ok"], true) << reply.dump();
+  EXPECT_NE(ran_on.load(), poller_id.load());
+  EXPECT_TRUE(kelvo::test::eventually([&] { return polls > polls_before; }));
+
+  // Short polls, so that frames also arrive while the poller is between two of them; each client
+  // sends its next frame once it has its answer, and sometimes two at once.
+  period_ms = 1;
+  constexpr int kFrames = 300;
+  std::vector<std::string> faults(clients.size());
+  std::vector<std::thread> senders;
+  for (std::size_t c = 0; c < clients.size(); ++c) {
+    senders.emplace_back([&, c] {
+      kelvo::test::WsClient& client = *clients[c];
+      int expected = 0;
+      for (int n = 0; n < kFrames && faults[c].empty(); ++n) {
+        client.send({{"id", std::to_string(n)}, {"cmd", "test.turn"}, {"args", {{"n", n}}}});
+        if (n % 3 == 0 && n + 1 < kFrames) continue;  // the next frame follows at once
+        while (expected <= n) {
+          std::optional<json> frame = client.next_json();
+          if (!frame) {
+            faults[c] = "no reply to " + std::to_string(expected);
+            break;
+          }
+          if (!frame->contains("id")) continue;  // another client's arrival
+          if ((*frame)["id"] != std::to_string(expected) || (*frame)["result"]["n"] != expected) {
+            faults[c] = "expected " + std::to_string(expected) + ", got " + frame->dump();
+            break;
+          }
+          ++expected;
+        }
+      }
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  for (std::size_t c = 0; c < clients.size(); ++c) EXPECT_EQ(faults[c], "") << c;
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(between_polls, 0);
+}
+
 TEST(BusServer, DeletedDiscoveryFileComesBackAndTeardownRemovesIt) {
   BusFixture bus;
   ASSERT_TRUE(bus.start());

@@ -1,6 +1,7 @@
 #pragma once
 // The command bus: a WebSocket server on 127.0.0.1 at /bus that only clients presenting the
-// session token may join. Commands run on the thread that polls it.
+// session token may join. Commands run one at a time and only inside poll: on the thread that
+// polls, or, while it waits, on the connection thread that read the frame.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,7 +59,8 @@ public:
 
   bool start(std::string& error);
   // Waits up to `period_ms` (0: not at all, negative: until something arrives) and runs
-  // everything that arrived. False only before a successful start.
+  // everything that arrived; frames that arrive while it waits may run on their connection's
+  // thread, and it returns soon after them. False only before a successful start.
   bool poll(int period_ms, std::string& error);
   std::string url() const;
   std::size_t client_count() const;
