@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "analysis/rotation_axes.hpp"
@@ -20,8 +21,12 @@ struct VoteRecord {
 struct PairCentre {
   double cu = 0.0, cv = 0.0;
   std::int64_t iu = 0, iv = 0;
-  double angle = 0.0;  // degrees
+  double sin_t = 0.0, cos_t = 0.0;  // of the turn
 };
+
+// The turn's angle in degrees. Only the pairs near a peak need it, a few of every pair met, and the
+// arc tangent costs as much as the rest of a pair's centre.
+double turn_degrees(const PairCentre& centre) { return std::abs(std::atan2(centre.sin_t, centre.cos_t)) * 180.0 / kPi; }
 
 struct Peak {
   std::int64_t iu = 0, iv = 0;
@@ -48,7 +53,8 @@ std::optional<PairCentre> pair_centre(const VoteRecord& i, const VoteRecord& j, 
   if (!(std::abs(centre.cu - bu) <= diagonal) || !(std::abs(centre.cv - bv) <= diagonal)) return std::nullopt;
   centre.iu = static_cast<std::int64_t>(std::floor((centre.cu - bu) / cell));
   centre.iv = static_cast<std::int64_t>(std::floor((centre.cv - bv) / cell));
-  centre.angle = std::abs(std::atan2(sin_t, cos_t)) * 180.0 / kPi;
+  centre.sin_t = sin_t;
+  centre.cos_t = cos_t;
   return centre;
 }
 
@@ -115,12 +121,14 @@ std::vector<AxisPositionVote> vote_axis_positions(const std::vector<SurfaceSampl
     if (!near_taken) peaks.push_back({iu, iv, 0.0, 0.0, 0, {}});
   }
   each_pair([&](const PairCentre& centre) {
+    std::optional<double> angle;
     for (Peak& peak : peaks) {
       if (std::abs(centre.iu - peak.iu) > 1 || std::abs(centre.iv - peak.iv) > 1) continue;
       peak.sum_u += centre.cu;
       peak.sum_v += centre.cv;
       ++peak.count;
-      peak.angles.push_back(centre.angle);
+      if (!angle) angle = turn_degrees(centre);
+      peak.angles.push_back(*angle);
     }
   });
   std::vector<AxisPositionVote> positions;

@@ -169,6 +169,20 @@ bool ComponentBuildCache::holds(const std::string& key) const {
 void ComponentBuildCache::clear() {
   std::lock_guard lock(mutex_);
   builds_.clear();
+  thread_faces_.clear();
+}
+
+std::optional<std::vector<std::string>> ComponentBuildCache::thread_faces_of(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const auto found = thread_faces_.find(key);
+  if (found == thread_faces_.end()) return std::nullopt;
+  return found->second;
+}
+
+void ComponentBuildCache::store_thread_faces(const std::string& key, std::vector<std::string> ids) {
+  std::lock_guard lock(mutex_);
+  if (thread_faces_.size() >= capacity && !thread_faces_.contains(key)) thread_faces_.clear();
+  thread_faces_.insert_or_assign(key, std::move(ids));
 }
 
 ComponentBuildCache& component_build_cache() {
@@ -187,6 +201,18 @@ ComponentBuild cached_component_build(const std::string& key, const std::functio
   if (!copy) return fresh;
   cache.store(key, std::move(fresh));
   return std::move(*copy);
+}
+
+std::vector<std::string> cached_thread_faces(const std::string& key, double thread_radius,
+                                             const std::function<std::vector<std::string>()>& find) {
+  ComponentBuildCache& cache = component_build_cache();
+  // The radius as JSON writes it, which reads back to the same number.
+  const std::string faces_key = key + key_separator + compact(json(thread_radius));
+  if (std::optional<std::vector<std::string>> kept = cache.thread_faces_of(faces_key)) return std::move(*kept);
+  const std::uint64_t reads_before = files_read_by_path;
+  std::vector<std::string> found = find();
+  if (!found.empty() && files_read_by_path == reads_before) cache.store_thread_faces(faces_key, found);
+  return found;
 }
 
 void note_file_read_by_path() { ++files_read_by_path; }

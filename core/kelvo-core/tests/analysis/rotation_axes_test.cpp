@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 
 #include "symmetry_meshes.hpp"
@@ -77,6 +78,32 @@ std::vector<std::int32_t> fold_counts_tried_one_by_one(const std::vector<double>
     counts.push_back(n);
   }
   return counts;
+}
+
+// Points round an axis with their normals pointing out vote for the axis, every pair with the turn
+// that takes one onto the other: a multiple of the step, whichever pair it is.
+TEST(RotationAxes, PairsRoundAnAxisVoteForItWithTheirTurns) {
+  const Vec3 axis{3, -2, 0};
+  for (const int n : {3, 4, 6, 9}) {
+    SCOPED_TRACE(n);
+    std::vector<SurfaceSample> samples;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * std::numbers::pi * k / n + 0.3;
+      const Vec3 out{std::cos(a), std::sin(a), 0};
+      samples.push_back({add3(axis, add3(scale3(out, 10), Vec3{0, 0, 1.0 * k})), out});
+    }
+    const std::vector<AxisPositionVote> votes = vote_axis_positions(samples, {0, 0, 1}, 0.01, 30, {3, -2, 4});
+    ASSERT_FALSE(votes.empty());
+    EXPECT_NEAR(votes[0].point.x, axis.x, 1e-9);
+    EXPECT_NEAR(votes[0].point.y, axis.y, 1e-9);
+    ASSERT_EQ(votes[0].angles.size(), static_cast<std::size_t>(n * (n - 1) / 2));
+    for (const double angle : votes[0].angles) {
+      const double steps = angle / (360.0 / n);
+      EXPECT_NEAR(steps, std::round(steps), 1e-9) << angle;
+      EXPECT_GT(angle, 1.0);
+      EXPECT_LE(angle, 180.0 + 1e-9);
+    }
+  }
 }
 
 TEST(RotationAxes, FoldCountsAreThoseOfEveryAngleTriedAgainstEveryMultiple) {

@@ -265,5 +265,45 @@ TEST_F(BuildCache, TheStoreThatFindsTheMapFullEmptiesItFirst) {
   EXPECT_TRUE(component_build_cache().holds("one more"));
 }
 
+// Thread faces are found by a replay as costly as the build: kept like a build, by key and radius,
+// never when none were found or a file was read by its path, and dropped when the builds are.
+TEST_F(BuildCache, ThreadFacesAreFoundOnceForEachKeyAndRadius) {
+  int finds = 0;
+  const auto faces = [&](const std::string& key, double radius, std::vector<std::string> found, bool reads_file = false) {
+    return cached_thread_faces(key, radius, [&] {
+      ++finds;
+      if (reads_file) note_file_read_by_path();
+      return found;
+    });
+  };
+  const std::vector<std::string> shank = {"bd:1/f:3", "bd:1/f:7"};
+  struct Case {
+    const char* what;
+    std::string key;
+    double radius;
+    std::vector<std::string> found;
+    bool reads_file;
+    std::vector<std::string> expected;
+    int finds_after;
+  };
+  const std::vector<Case> cases = {
+      {"a first find", "screw", 1.5, shank, false, shank, 1},
+      {"the same key and radius again", "screw", 1.5, {"other"}, false, shank, 1},
+      {"another radius", "screw", 1.5 + 1e-12, {"bd:1/f:4"}, false, {"bd:1/f:4"}, 2},
+      {"another key", "nut", 1.5, {"bd:1/f:9"}, false, {"bd:1/f:9"}, 3},
+      {"none found", "plain", 1.5, {}, false, {}, 4},
+      {"none found, asked again", "plain", 1.5, {}, false, {}, 5},
+      {"found while reading a file", "linked", 1.5, shank, true, shank, 6},
+      {"that file read again", "linked", 1.5, shank, true, shank, 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(faces(c.key, c.radius, c.found, c.reads_file), c.expected) << c.what;
+    EXPECT_EQ(finds, c.finds_after) << c.what;
+  }
+  component_build_cache().clear();
+  EXPECT_EQ(faces("screw", 1.5, {"bd:1/f:1"}), std::vector<std::string>{"bd:1/f:1"});
+  EXPECT_EQ(finds, 8) << "cleared with the builds";
+}
+
 }  // namespace
 }  // namespace kelvo::assembly

@@ -268,8 +268,9 @@ protected:
     return reply;
   }
   json ok(const std::string& command, json args = json::object()) { return ok(*client, command, std::move(args)); }
+  // Moved out of the reply: a drawn mesh's result is megabytes, and the reply dies here anyway.
   json result_of(const std::string& command, json args = json::object()) {
-    return ok(command, std::move(args))["result"];
+    return std::move(ok(command, std::move(args))["result"]);
   }
   json error_of(const std::string& command, json args) {
     json reply = ask(command, std::move(args));

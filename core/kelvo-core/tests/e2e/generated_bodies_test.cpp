@@ -79,8 +79,11 @@ class GeneratedBodies : public CoreSession {
     return result_of("body.test_mesh", blocks_mesh(blocks))["bodyId"];
   }
   json triangles_of(const std::string& body) {
-    const json drawn = result_of("query.tessellate", {{"bodyId", body}});
-    return {{"positions", drawn["positions"]}, {"indices", drawn["indices"]}};
+    json drawn = result_of("query.tessellate", {{"bodyId", body}});
+    json triangles = json::object();
+    triangles["positions"] = std::move(drawn["positions"]);
+    triangles["indices"] = std::move(drawn["indices"]);
+    return triangles;
   }
   // How many separate surfaces the body's drawing falls into, its points welded where they coincide.
   std::size_t separate_surfaces(const std::string& body) {

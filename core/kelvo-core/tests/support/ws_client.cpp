@@ -30,7 +30,13 @@ struct WsClient::Impl {
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<std::string> received;
+  // A frame is parsed the first time a wait looks at it, once: a test that never takes its events
+  // would otherwise parse all of them again for every reply it waits for.
+  struct Frame {
+    std::string text;
+    std::optional<json> parsed;
+  };
+  std::deque<Frame> received;
   std::optional<CloseInfo> closed;
   std::size_t binary_frames = 0;
 
@@ -46,7 +52,7 @@ struct WsClient::Impl {
         changed.notify_all();
         return;
       }
-      received.push_back(beast::buffers_to_string(buffer.data()));
+      received.push_back({beast::buffers_to_string(buffer.data()), std::nullopt});
       if (ws.got_binary()) ++binary_frames;
       buffer.consume(buffer.size());
       changed.notify_all();
@@ -118,7 +124,7 @@ void WsClient::send_binary(std::string bytes) {
 std::optional<std::string> WsClient::next_text(std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mutex);
   if (!impl_->changed.wait_for(lock, timeout, [&] { return !impl_->received.empty(); })) return std::nullopt;
-  std::string text = std::move(impl_->received.front());
+  std::string text = std::move(impl_->received.front().text);
   impl_->received.pop_front();
   return text;
 }
@@ -132,15 +138,16 @@ std::optional<json> WsClient::next_json(std::chrono::milliseconds timeout) {
 namespace {
 
 // Takes the first received frame that matches, waiting for one until the deadline.
-template <typename Match>
-std::optional<json> take_matching(std::mutex& mutex, std::condition_variable& changed, std::deque<std::string>& received,
+template <typename Frames, typename Match>
+std::optional<json> take_matching(std::mutex& mutex, std::condition_variable& changed, Frames& received,
                                   std::chrono::milliseconds timeout, Match match) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(mutex);
   while (true) {
     for (auto it = received.begin(); it != received.end(); ++it) {
-      json frame = json::parse(*it, nullptr, false);
-      if (frame.is_object() && match(frame)) {
+      if (!it->parsed) it->parsed = json::parse(it->text, nullptr, false);
+      if (it->parsed->is_object() && match(*it->parsed)) {
+        json frame = std::move(*it->parsed);
         received.erase(it);
         return frame;
       }
@@ -170,7 +177,9 @@ std::size_t WsClient::binary_frames_received() const {
 
 std::vector<std::string> WsClient::drain() {
   std::lock_guard lock(impl_->mutex);
-  std::vector<std::string> all(impl_->received.begin(), impl_->received.end());
+  std::vector<std::string> all;
+  all.reserve(impl_->received.size());
+  for (Impl::Frame& frame : impl_->received) all.push_back(std::move(frame.text));
   impl_->received.clear();
   return all;
 }

@@ -18,23 +18,28 @@ std::vector<std::string> find_thread_faces(const json& steps, double thread_radi
     failure.set_message(id, lower_first_letter(std::string(text)));
     return std::vector<std::string>{};
   };
-  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  DocumentSlot& slot = scratch->documents.front();
-  const DocumentSlot& calling = context.document_slot();
-  slot.document.emplace("standard part", calling.document ? calling.document->units() : std::string("mm"));
-  const journal::ReplayResult replayed =
-      journal::replay(assembly::recipe_records(steps, context.caller_id()), registry, *scratch);
-  if (!replayed.firstFailure.empty()) {
-    failure.text = replayed.firstFailure;
-    failure.message = replayed.firstFailurePayload;
-    return {};
-  }
-  const DocumentSlot& built = scratch->documents.front();
-  const doc::Body* body = built.document ? built.document->find_body("bd:1") : nullptr;
-  if (!body) return fail("assembly.standard_part.no_body", "The part's recipe built no body");
-  std::vector<std::string> ids = assembly::thread_face_ids(*body, thread_radius);
-  if (ids.empty()) return fail("assembly.standard_part.no_thread_face", "The part's thread face could not be found");
-  return ids;
+  constexpr const char* name = "standard part";
+  // Every rebuild that inserts the part again (a duplicate, a recovery, a rebuild without kept
+  // states) would otherwise replay its recipe once more just to find the same faces.
+  return assembly::cached_thread_faces(component_build_key(steps, name, context, registry), thread_radius, [&] {
+    std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
+    DocumentSlot& slot = scratch->documents.front();
+    const DocumentSlot& calling = context.document_slot();
+    slot.document.emplace(name, calling.document ? calling.document->units() : std::string("mm"));
+    const journal::ReplayResult replayed =
+        journal::replay(assembly::recipe_records(steps, context.caller_id()), registry, *scratch);
+    if (!replayed.firstFailure.empty()) {
+      failure.text = replayed.firstFailure;
+      failure.message = replayed.firstFailurePayload;
+      return std::vector<std::string>{};
+    }
+    const DocumentSlot& built = scratch->documents.front();
+    const doc::Body* body = built.document ? built.document->find_body("bd:1") : nullptr;
+    if (!body) return fail("assembly.standard_part.no_body", "The part's recipe built no body");
+    std::vector<std::string> ids = assembly::thread_face_ids(*body, thread_radius);
+    if (ids.empty()) return fail("assembly.standard_part.no_thread_face", "The part's thread face could not be found");
+    return ids;
+  });
 }
 
 }  // namespace kelvo::bus

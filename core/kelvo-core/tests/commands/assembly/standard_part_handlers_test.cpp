@@ -92,6 +92,10 @@ TEST_F(StandardPartHandlers, StoredRecipesCarryTheThreadOnlyWhereThereIsOne) {
     }
   }
   EXPECT_EQ(faces.size(), shank_faces);
+  // Found once: asked again, with the replay's scratch session gone, the same ids come back.
+  assembly::component_build_cache().clear();
+  EXPECT_EQ(find_thread_faces(plain, 1.5, context, registry, failure), faces);
+  EXPECT_EQ(find_thread_faces(plain, 1.5, context, registry, failure), faces);
 
   const json nut = result("assembly.insert_standard_part", {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "hexNut"}});
   EXPECT_EQ(component(nut["componentId"]).source.back()["command"], "feature.thread");

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -170,19 +171,30 @@ TEST_P(CommandFuzz, EveryCommandAnswersMadeAndBrokenCallsAndARefusalChangesNothi
   Arguments arguments(20261228 + GetParam(), home.path().string(), names);
   std::size_t calls = 0, prepared_count = 0, done = 0;
   const State fixture = state();
+  // The document's state as last taken, while nothing has run since: taking it again would digest
+  // the same geometry again.
+  std::optional<State> known = fixture;
+  const auto after = [&] {
+    known = state();
+    return *known;
+  };
   for (const auto& [name, definition] : registry) {
     if (kLeftOut.contains(name)) continue;
     for (int i = 0; i < kCallsPerCommand; ++i) {
       // Every call meets the same document: made again after any call that changed it.
-      if (state() != fixture) fresh_document();
+      if ((known ? *known : after()) != fixture) {
+        fresh_document();
+        after();
+      }
       json args = arguments.make(definition.schema);
       if (i % 2 == 1) args = arguments.broken(std::move(args));
-      const State before = state();
+      const State before = *known;
+      known.reset();
       const std::uint64_t unfilled = unfilled_placeholders_rendered();
       PreparedArguments prepared = prepare_arguments(definition, args, session.slot_for(client.client_id()), nullptr);
       ++calls;
       if (!prepared.ok) {
-        EXPECT_EQ(state(), before) << name << " " << args;
+        EXPECT_EQ(after(), before) << name << " " << args;
         EXPECT_EQ(unfilled_placeholders_rendered(), unfilled) << name << " " << args << ": " << prepared.error.message;
         continue;
       }
@@ -194,11 +206,11 @@ TEST_P(CommandFuzz, EveryCommandAnswersMadeAndBrokenCallsAndARefusalChangesNothi
       EXPECT_EQ(unfilled_placeholders_rendered(), unfilled)
           << name << " " << args << ": " << (run.outcome.ok ? run.outcome.result.dump() : run.outcome.error.message);
       // A command that only reads leaves the document as it was whatever it answers.
-      if (run.outcome.ok && definition.readOnly) EXPECT_EQ(state(), before) << name << " " << args;
+      if (run.outcome.ok && definition.readOnly) EXPECT_EQ(after(), before) << name << " " << args;
       if (!run.outcome.ok) {
         EXPECT_FALSE(run.outcome.error.message.empty()) << name << " " << args;
 
-        EXPECT_EQ(state(), before) << name << " " << args << ": " << run.outcome.error.message;
+        EXPECT_EQ(after(), before) << name << " " << args << ": " << run.outcome.error.message;
       }
     }
   }

@@ -80,11 +80,18 @@ public:
   void store(const std::string& key, ComponentBuild build);
   std::size_t size() const;
   bool holds(const std::string& key) const;
+  // Emptied with the builds: what was found in a build is dropped with it.
   void clear();
+
+  // The thread faces found on a threaded part's build, by that build's key and the thread's
+  // radius; kept under the same capacity as the builds.
+  std::optional<std::vector<std::string>> thread_faces_of(const std::string& key) const;
+  void store_thread_faces(const std::string& key, std::vector<std::string> ids);
 
 private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, ComponentBuild> builds_;
+  std::unordered_map<std::string, std::vector<std::string>> thread_faces_;
 };
 
 ComponentBuildCache& component_build_cache();
@@ -93,6 +100,12 @@ ComponentBuildCache& component_build_cache();
 // for next time when it succeeded and read no file by its path. The caller never holds a solid the
 // cache holds too.
 ComponentBuild cached_component_build(const std::string& key, const std::function<ComponentBuild()>& replay);
+
+// The thread faces of a threaded part whose unthreaded build `key` names, at `thread_radius`: the
+// kept ids when there are some, else what `find` finds, kept for next time when it found some and
+// read no file by its path. Finding them costs a replay of the recipe, as much as the build itself.
+std::vector<std::string> cached_thread_faces(const std::string& key, double thread_radius,
+                                             const std::function<std::vector<std::string>()>& find);
 
 // Called by every command that reads a document file by its path while building: a build during
 // which one did depends on a file its key does not cover, so it is never kept.

@@ -42,7 +42,8 @@ std::string component_build_key(const json& recipe, std::string_view name, const
 // The faces a standard part's cosmetic thread goes on: the recipe replayed in a scratch document of
 // its own, and the cylindrical faces of its first body whose radius is `thread_radius`, as ids in
 // face order. The recipe is deterministic, so the ids name the same faces when the component build
-// replays it with the thread step appended. On failure `failure` says why and no id is returned.
+// replays it with the thread step appended. The ids found are kept beside the cached builds, under
+// the key the unthreaded build would have. On failure `failure` says why and no id is returned.
 std::vector<std::string> find_thread_faces(const json& steps, double thread_radius, const Context& context,
                                            const Registry& registry, assembly::RecipeFailure& failure);
 
