@@ -499,6 +499,45 @@ TEST(BusServer, AProgramACommandStartsOutlivesTheClientThatAskedForIt) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM) << "killed by signal " << WTERMSIG(status);
 }
 
+// A failure no step handles, met while a frame runs on its connection's thread, comes out of poll
+// as it would had poll run the frame itself, and main's handler ends the core with its sentence.
+// Let out on that thread it would abort the process. A log that cannot take a line stands in here
+// for memory running out.
+TEST(BusServer, AFailureNoStepHandlesOnAConnectionThreadComesOutOfPoll) {
+  BusFixture bus;
+  std::atomic<pid_t> failed_on{0};
+  bus.options.log_sink = [&](std::span<const log::Record> records) {
+    for (const log::Record& record : records) {
+      // Once: the server's teardown offers the line again.
+      if (record.message.find("UNKNOWN_COMMAND") == std::string::npos || failed_on != 0) continue;
+      failed_on = ::gettid();
+      throw std::runtime_error("the log cannot take another line");
+    }
+  };
+  add_probe_commands(bus.registry);
+  bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
+  std::string error;
+  ASSERT_TRUE(bus.server->start(error)) << error;
+  std::atomic<pid_t> poller_id{0};
+  std::string failure;
+  std::thread poller([&] {
+    poller_id = ::gettid();
+    std::string ignored;
+    try {
+      while (true) bus.server->poll(10'000, ignored);
+    } catch (const std::exception& thrown) {
+      failure = thrown.what();
+    }
+  });
+  std::unique_ptr<kelvo::test::WsClient> client = bus.connect();
+  ASSERT_EQ(test::call(*client, "1", "test.whoami", json::object())["ok"], true);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+  client->send({{"id", "2"}, {"cmd", "test.no_such_command"}, {"args", json::object()}});
+  poller.join();
+  EXPECT_EQ(failure, "the log cannot take another line");
+  EXPECT_NE(failed_on.load(), poller_id.load()) << "the frame was meant to run on the connection's thread";
+}
+
 TEST(BusServer, DeletedDiscoveryFileComesBackAndTeardownRemovesIt) {
   BusFixture bus;
   ASSERT_TRUE(bus.start());
