@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
@@ -110,6 +113,81 @@ void close_inherited_on_exec(const ChildPlan& plan) {
   report_and_exit(report_fd);
 }
 
+// Every child is forked on this one thread. A child's death signal (PR_SET_PDEATHSIG) follows the
+// thread that forked it, not the process: forked on a thread that ends before the core, as a
+// client's connection thread does once a command has run there and the client leaves, a program
+// meant to run for the rest of the session would be killed with it. This thread lasts as long as
+// the process, and keeps every signal blocked, so no handler of the core runs in a child before
+// its dispositions are reset.
+class Forker {
+public:
+  // This process's, started at the first call and never destroyed: it forks for whoever asks
+  // until the process ends. A forked copy of the process has none of its parent's threads, so it
+  // starts its own. Throws std::system_error when no thread can be had; a later call tries again.
+  static Forker& instance() {
+    static std::mutex made_mutex;
+    static Forker* made = nullptr;
+    std::lock_guard lock(made_mutex);
+    if (!made || made->owner_ != ::getpid()) made = new Forker;
+    return *made;
+  }
+
+  // fork()'s result for `plan`, and errno when it failed.
+  std::pair<pid_t, int> fork_child(const ChildPlan& plan) {
+    Job job{&plan};
+    std::unique_lock lock(mutex_);
+    jobs_.push_back(&job);
+    asked_.notify_one();
+    forked_.wait(lock, [&job] { return job.done; });
+    return {job.pid, job.error};
+  }
+
+private:
+  struct Job {
+    const ChildPlan* plan;
+    pid_t pid = -1;
+    int error = 0;
+    bool done = false;
+  };
+
+  Forker() {
+    // Blocked from its first instruction: created with the caller's mask, it could take a signal
+    // meant for another thread before it blocked them itself.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      std::thread([this] { serve(); }).detach();
+    } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      throw;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  [[noreturn]] void serve() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      asked_.wait(lock, [this] { return !jobs_.empty(); });
+      Job& job = *jobs_.front();
+      jobs_.erase(jobs_.begin());
+      const pid_t pid = ::fork();
+      if (pid == 0) run_child(*job.plan);
+      job.pid = pid;
+      job.error = pid < 0 ? errno : 0;
+      job.done = true;
+      forked_.notify_all();
+    }
+  }
+
+  const pid_t owner_ = ::getpid();
+  std::mutex mutex_;
+  std::condition_variable asked_;
+  std::condition_variable forked_;
+  std::vector<Job*> jobs_;
+};
+
 int highest_possible_fd() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65535;
@@ -145,15 +223,13 @@ Started start_child(const fs::path& program, const std::vector<std::string>& arg
   platform::File report_write(report[1]);
   plan.report_fd = report_write.fd();
 
-  // No signal handler of the core may run in the child before its dispositions are reset.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-  pid_t pid = ::fork();
-  if (pid == 0) run_child(plan);
-  int fork_error = errno;
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pid_t pid = -1;
+  int fork_error = 0;
+  try {
+    std::tie(pid, fork_error) = Forker::instance().fork_child(plan);
+  } catch (const std::system_error& failure) {
+    fork_error = failure.code().value();
+  }
   report_write.close();
   if (pid < 0) return {-1, "it could not be started (" + system_error_text(fork_error) + ")"};
   // Also from this side, so that the group exists before anyone signals it.

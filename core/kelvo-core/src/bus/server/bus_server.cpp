@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <memory>
+#include <utility>
 
 #include "api/server_log.hpp"
 #include "base/build_info.hpp"
@@ -59,6 +61,9 @@ struct Server::Impl {
   bool started = false;
   // What one poll took from the inbox. The two trade places, so neither is allocated again.
   std::vector<InboxItem> batch;
+  // A failure no step handled in a frame run on a connection thread, for poll to raise: thrown on
+  // from there it would abort the process, where from poll it ends the core as any other does.
+  std::exception_ptr lent_failure;
 
   bool start(std::string& error);
   std::optional<net::HttpResponse> gate(const net::HttpRequest& request);
@@ -203,6 +208,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   }
   ServerLog::Polling polling_here(log);
   const bool ran_elsewhere = roster.take(batch, period_ms);
+  if (lent_failure) std::rethrow_exception(std::exchange(lent_failure, nullptr));
   upkeep_discovery();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     // What one item sends to one client leaves in one write when it is done. The reply is written
@@ -243,12 +249,16 @@ void Server::Impl::run_item(InboxItem& item) {
 // command; a run of quick commands writes them once they are due.
 void Server::Impl::run_lent(InboxItem& item) {
   ServerLog::Polling polling_here(log);
-  {
-    const std::shared_ptr<net::WebSocketConnection> sender = item.client->socket();
-    net::WriteBatch writes(sender.get());
-    run_item(item);
+  try {
+    {
+      const std::shared_ptr<net::WebSocketConnection> sender = item.client->socket();
+      net::WriteBatch writes(sender.get());
+      run_item(item);
+    }
+    if (log.kept_due()) log.write_kept();
+  } catch (...) {
+    lent_failure = std::current_exception();
   }
-  if (log.kept_due()) log.write_kept();
 }
 
 void Server::Impl::upkeep_discovery() {

@@ -3,13 +3,17 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "base/process.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
@@ -434,6 +438,104 @@ TEST(BusServer, CommandsRunOneAtATimeOnlyWhilePolledAndInEachClientsOrder) {
   for (std::size_t c = 0; c < clients.size(); ++c) EXPECT_EQ(faults[c], "") << c;
   EXPECT_EQ(overlaps, 0);
   EXPECT_EQ(between_polls, 0);
+}
+
+// A command may run on the thread of the connection that sent it, and that thread ends when the
+// client leaves. A program started to serve the rest of the session (a renderer) stays: a child's
+// death signal follows the thread that forked it, so a fork there would take it down with the
+// client. The program is ended here by hand; the signal it died of tells who ended it.
+TEST(BusServer, AProgramACommandStartsOutlivesTheClientThatAskedForIt) {
+  process::Background program;
+  BusFixture bus;
+  std::atomic<pid_t> ran_on{0};
+  bus.registry.add(test::reading_command("test.start_program", [&](Context&) {
+    ran_on = ::gettid();
+    std::string failure;
+    process::spawn_in_job(program, "/bin/sh", {"-c", "exec sleep 60"}, failure);
+    return Outcome::success({{"failure", failure}});
+  }));
+  add_probe_commands(bus.registry);
+  bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
+  std::string error;
+  ASSERT_TRUE(bus.server->start(error)) << error;
+  std::atomic<pid_t> poller_id{0};
+  std::atomic<bool> stop{false};
+  std::thread poller([&] {
+    poller_id = ::gettid();
+    std::string ignored;
+    while (!stop) bus.server->poll(10'000, ignored);
+  });
+  struct Ender {
+    std::atomic<bool>& stop;
+    std::thread& poller;
+    BusFixture& bus;
+    ~Ender() {
+      stop = true;
+      // An arrival ends the poll's long wait.
+      const std::unique_ptr<kelvo::test::WsClient> waker = bus.connect();
+      if (poller.joinable()) poller.join();
+    }
+  } ender{stop, poller, bus};
+
+  {
+    std::unique_ptr<kelvo::test::WsClient> client = bus.connect();
+    // Its arrival is behind it once a first command has its answer; then the poll waits, lent.
+    ASSERT_EQ(test::call(*client, "1", "test.whoami", json::object())["ok"], true);
+    ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+    const json reply = test::call(*client, "2", "test.start_program", json::object());
+    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    ASSERT_EQ(reply["result"]["failure"], "");
+  }
+  ASSERT_NE(ran_on.load(), poller_id.load()) << "the command was meant to run on the connection's thread";
+  const auto pid = static_cast<pid_t>(program.pid());
+  ASSERT_GT(pid, 0);
+  // Gone from the task list only after the kernel sent whatever its end sends to its children.
+  ASSERT_TRUE(kelvo::test::eventually(
+      [&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(ran_on.load())); }));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM) << "killed by signal " << WTERMSIG(status);
+}
+
+// A failure no step handles, met while a frame runs on its connection's thread, comes out of poll
+// as it would had poll run the frame itself, and main's handler ends the core with its sentence.
+// Let out on that thread it would abort the process. A log that cannot take a line stands in here
+// for memory running out.
+TEST(BusServer, AFailureNoStepHandlesOnAConnectionThreadComesOutOfPoll) {
+  BusFixture bus;
+  std::atomic<pid_t> failed_on{0};
+  bus.options.log_sink = [&](std::span<const log::Record> records) {
+    for (const log::Record& record : records) {
+      // Once: the server's teardown offers the line again.
+      if (record.message.find("UNKNOWN_COMMAND") == std::string::npos || failed_on != 0) continue;
+      failed_on = ::gettid();
+      throw std::runtime_error("the log cannot take another line");
+    }
+  };
+  add_probe_commands(bus.registry);
+  bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
+  std::string error;
+  ASSERT_TRUE(bus.server->start(error)) << error;
+  std::atomic<pid_t> poller_id{0};
+  std::string failure;
+  std::thread poller([&] {
+    poller_id = ::gettid();
+    std::string ignored;
+    try {
+      while (true) bus.server->poll(10'000, ignored);
+    } catch (const std::exception& thrown) {
+      failure = thrown.what();
+    }
+  });
+  std::unique_ptr<kelvo::test::WsClient> client = bus.connect();
+  ASSERT_EQ(test::call(*client, "1", "test.whoami", json::object())["ok"], true);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+  client->send({{"id", "2"}, {"cmd", "test.no_such_command"}, {"args", json::object()}});
+  poller.join();
+  EXPECT_EQ(failure, "the log cannot take another line");
+  EXPECT_NE(failed_on.load(), poller_id.load()) << "the frame was meant to run on the connection's thread";
 }
 
 TEST(BusServer, DeletedDiscoveryFileComesBackAndTeardownRemovesIt) {
