@@ -70,6 +70,8 @@ struct Server::Impl {
   bool poll(int period_ms, std::string& error);
   void run_item(InboxItem& item);
   void run_lent(InboxItem& item);
+  void run_and_settle(InboxItem& item, const std::shared_ptr<net::WebSocketConnection>& sender);
+  static constexpr std::chrono::milliseconds kSettleAfter{1};
   void upkeep_discovery();
   void teardown();
 };
@@ -215,21 +217,31 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     // from here as soon as it is made when nothing else waits; otherwise the connection's thread
     // writes it while this one goes on with the next command.
     const bool last = i + 1 == batch.size() && !roster.waiting();
-    {
-      const std::shared_ptr<net::WebSocketConnection> sender = last ? batch[i].client->socket() : nullptr;
-      net::WriteBatch writes(sender.get());
-      run_item(batch[i]);
-    }
+    run_and_settle(batch[i], last ? batch[i].client->socket() : nullptr);
     if (log.kept_due()) log.write_kept();
   }
   if (!roster.waiting()) log.write_kept();
-  // Once the replies are on their way: what the commands built and let go goes back to the system.
-  // Once a poll, here: asking the allocator what lies free walks every thread's heap, which would
-  // cost more per command than a quick command itself once many clients have come and gone.
+  // Once the replies are on their way: what quick commands built and let go, together, goes back to
+  // the system once a poll (see run_and_settle for the long ones).
   if (ran_elsewhere || !batch.empty()) platform::hand_back_free_memory();
   batch.clear();
   runner.session.render_router.expire_requests(runner.session.render_router.now());
   return true;
+}
+
+// What one item sends to `sender` leaves in one write when it is done. Then, if it ran long enough
+// to have touched much memory, what it let go goes back to the system before anything else runs, so
+// a client that reads the core's memory after a later answer finds it handed back. Only then:
+// asking the allocator walks every thread's heap, dearer than a quick command once many clients
+// have come and gone, and a command of under a millisecond cannot have written the 64 MiB the
+// hand-back waits for (that takes several).
+void Server::Impl::run_and_settle(InboxItem& item, const std::shared_ptr<net::WebSocketConnection>& sender) {
+  const auto started_at = std::chrono::steady_clock::now();
+  {
+    net::WriteBatch writes(sender.get());
+    run_item(item);
+  }
+  if (std::chrono::steady_clock::now() - started_at >= kSettleAfter) platform::hand_back_free_memory();
 }
 
 void Server::Impl::run_item(InboxItem& item) {
@@ -250,11 +262,7 @@ void Server::Impl::run_item(InboxItem& item) {
 void Server::Impl::run_lent(InboxItem& item) {
   ServerLog::Polling polling_here(log);
   try {
-    {
-      const std::shared_ptr<net::WebSocketConnection> sender = item.client->socket();
-      net::WriteBatch writes(sender.get());
-      run_item(item);
-    }
+    run_and_settle(item, item.client->socket());
     if (log.kept_due()) log.write_kept();
   } catch (...) {
     lent_failure = std::current_exception();
