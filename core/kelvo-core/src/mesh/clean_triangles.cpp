@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "parallel_ranges.hpp"
+
 namespace kelvo::mesh {
 
 namespace clean_triangles_detail {
@@ -312,6 +314,9 @@ std::vector<std::uint32_t> mend_pass(const std::vector<double>& positions, std::
 
 using namespace clean_triangles_detail;
 
+// Below this many triangles a pass over them stays on the calling thread.
+constexpr std::size_t kTrianglesPerRange = 32768;
+
 CleanStats clean_triangles(Triangles& mesh) {
   CleanStats stats;
   stats.welded = weld_points(mesh);
@@ -320,10 +325,16 @@ CleanStats clean_triangles(Triangles& mesh) {
     triangles[i] = {mesh.triangles[3 * i], mesh.triangles[3 * i + 1], mesh.triangles[3 * i + 2]};
   }
   drop_repeats(triangles, stats);
+  // Each range's flat triangles on a list of its own, the lists then joined in order.
+  std::vector<std::vector<std::uint32_t>> flat_in(parallel::range_count(triangles.size(), kTrianglesPerRange));
+  parallel::for_ranges(triangles.size(), kTrianglesPerRange, [&](std::size_t range, std::size_t from, std::size_t to) {
+    std::vector<std::uint32_t>& flat = flat_in[range];
+    for (std::size_t i = from; i < to; ++i) {
+      if (flatness(mesh.positions, triangles[i]).flat) flat.push_back(static_cast<std::uint32_t>(i));
+    }
+  });
   std::vector<std::uint32_t> candidates;
-  for (std::uint32_t i = 0; i < triangles.size(); ++i) {
-    if (flatness(mesh.positions, triangles[i]).flat) candidates.push_back(i);
-  }
+  for (const std::vector<std::uint32_t>& flat : flat_in) candidates.insert(candidates.end(), flat.begin(), flat.end());
   if (!candidates.empty()) {
     std::vector<bool> dead(triangles.size(), false);
     for (int pass = 0; pass < kPasses && !candidates.empty(); ++pass) {

@@ -9,6 +9,7 @@
 #include "mesh/mesh_boolean.hpp"
 #include "mesh/mesh_primitives.hpp"
 #include "mesh/solid.hpp"
+#include "parallel_ranges.hpp"
 #include "solid/solid_input.hpp"
 
 namespace kelvo::mesh {
@@ -75,30 +76,52 @@ std::vector<Triangles> lattice_parts(const StrutGraph& graph, double strut_radiu
   std::vector<Triangles> parts;
   if (!(strut_radius > 0.0 && strut_radius <= node_radius)) return parts;
   const std::uint32_t strut_sides = lattice_sides(strut_radius);
-  std::vector<bool> used(graph.nodes.size(), false);
-  for (const auto& [from, to] : graph.struts) {
-    if (from >= graph.nodes.size() || to >= graph.nodes.size()) continue;
+  const auto length_of = [&](const std::pair<std::uint32_t, std::uint32_t>& strut) {
+    const auto& [from, to] = strut;
+    if (from >= graph.nodes.size() || to >= graph.nodes.size()) return 0.0;
     const Vec3& a = graph.nodes[from];
     const Vec3& b = graph.nodes[to];
     const Vec3 along{b.x - a.x, b.y - a.y, b.z - a.z};
-    const double length = std::sqrt(dot3(along, along));
-    if (!(length > 0.0)) continue;
-    used[from] = used[to] = true;
-    const Vec3 direction{along.x / length, along.y / length, along.z / length};
-    const double inset = std::min(lattice_detail::kStrutInset * strut_radius, length / 4);
-    const Vec3 start{a.x + inset * direction.x, a.y + inset * direction.y, a.z + inset * direction.z};
-    const double span = length - 2 * inset;
-    // A ring halfway: the side triangles one node's ball and struts cut are not the ones the other
-    // node's cut, so no boolean meets a triangle an earlier one has already refined.
-    const Triangles strut = revolve_triangles({{0.0, 0.0}, {strut_radius, 0.0}, {strut_radius, span / 2},
-                                               {strut_radius, span}, {0.0, span}},
-                                              strut_sides);
-    parts.push_back(transform_triangles(strut, joint_frame(start, direction)));
+    return std::sqrt(dot3(along, along));
+  };
+  // Which struts have length and which nodes they reach first, so that every part has its slot
+  // before any is built.
+  std::vector<std::size_t> struts;
+  std::vector<bool> used(graph.nodes.size(), false);
+  for (std::size_t i = 0; i < graph.struts.size(); ++i) {
+    if (!(length_of(graph.struts[i]) > 0.0)) continue;
+    struts.push_back(i);
+    used[graph.struts[i].first] = used[graph.struts[i].second] = true;
   }
+  std::vector<std::uint32_t> nodes;
+  for (std::uint32_t node = 0; node < graph.nodes.size(); ++node) {
+    if (used[node]) nodes.push_back(node);
+  }
+  parts.resize(struts.size() + nodes.size());
   const Triangles ball = lattice_detail::node_ball(strut_radius, node_radius);
-  for (std::size_t node = 0; node < graph.nodes.size(); ++node) {
-    if (used[node]) parts.push_back(transform_triangles(ball, RigidMotion::translation(graph.nodes[node])));
-  }
+  parallel::for_ranges(parts.size(), 512, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end; ++at) {
+      if (at >= struts.size()) {
+        parts[at] = transform_triangles(ball, RigidMotion::translation(graph.nodes[nodes[at - struts.size()]]));
+        continue;
+      }
+      const auto& [from, to] = graph.struts[struts[at]];
+      const Vec3& a = graph.nodes[from];
+      const Vec3& b = graph.nodes[to];
+      const Vec3 along{b.x - a.x, b.y - a.y, b.z - a.z};
+      const double length = length_of(graph.struts[struts[at]]);
+      const Vec3 direction{along.x / length, along.y / length, along.z / length};
+      const double inset = std::min(lattice_detail::kStrutInset * strut_radius, length / 4);
+      const Vec3 start{a.x + inset * direction.x, a.y + inset * direction.y, a.z + inset * direction.z};
+      const double span = length - 2 * inset;
+      // A ring halfway: the side triangles one node's ball and struts cut are not the ones the other
+      // node's cut, so no boolean meets a triangle an earlier one has already refined.
+      const Triangles strut = revolve_triangles({{0.0, 0.0}, {strut_radius, 0.0}, {strut_radius, span / 2},
+                                                 {strut_radius, span}, {0.0, span}},
+                                                strut_sides);
+      parts[at] = transform_triangles(strut, joint_frame(start, direction));
+    }
+  });
   return parts;
 }
 
@@ -113,12 +136,13 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
     return result;
   }
   try {
-    std::vector<Solid> parts;
-    for (const Triangles& part : lattice_parts(graph, strut_radius, node_radius)) {
+    const std::vector<Triangles> pieces = lattice_parts(graph, strut_radius, node_radius);
+    std::vector<Solid> parts(pieces.size());
+    parallel::for_ranges(pieces.size(), 256, [&](std::size_t, std::size_t from, std::size_t to) {
       // Balls and struts the core builds never pass through themselves, nor do the exact unions
       // of such solids: the library's check near each cut would cost many times the join itself.
-      parts.push_back(Solid::from_triangles(part, SelfIntersection::clean));
-    }
+      for (std::size_t i = from; i < to; ++i) parts[i] = Solid::from_triangles(pieces[i], SelfIntersection::clean);
+    });
     if (parts.empty()) {
       result.reason.set("mesh.lattice.struts_lengthless", "Every strut has no length", json::object());
       return result;

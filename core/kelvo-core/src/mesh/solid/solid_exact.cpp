@@ -22,6 +22,7 @@
 #include <boost/property_map/property_map.hpp>
 
 #include "mesh/solid.hpp"
+#include "parallel_ranges.hpp"
 #include "solid/solid_input.hpp"
 
 namespace kelvo::mesh {
@@ -87,10 +88,19 @@ Vec3 approximate(const ExactPoint& p) {
   return {coordinate(0), coordinate(1), coordinate(2)};
 }
 
-// Every vertex's double, by vertex index.
+// Below this many vertices a pass over them stays on the calling thread.
+constexpr std::size_t kVerticesPerRange = 16384;
+
+// Every vertex's double, by vertex index. A point's double does not depend on what was asked of it
+// before, nor on which thread asks.
 std::vector<Vec3> approximate_points(const ExactMesh& mesh) {
   std::vector<Vec3> points(mesh.num_vertices());
-  for (const ExactMesh::Vertex_index v : mesh.vertices()) points[v] = approximate(mesh.point(v));
+  parallel::for_ranges(points.size(), kVerticesPerRange, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to; ++at) {
+      const ExactMesh::Vertex_index v(static_cast<ExactMesh::size_type>(at));
+      if (!mesh.is_removed(v)) points[at] = approximate(mesh.point(v));
+    }
+  });
   return points;
 }
 
@@ -417,11 +427,12 @@ Triangles Solid::to_triangles() const {
   const ExactMesh& mesh = data_->mesh;
   Triangles out;
   std::vector<std::uint32_t> index(mesh.num_vertices());
+  const std::vector<Vec3> points = solid_exact_detail::approximate_points(mesh);
   out.positions.reserve(mesh.number_of_vertices() * 3);
   std::uint32_t next = 0;
   for (const ExactMesh::Vertex_index v : mesh.vertices()) {
     index[v] = next++;
-    const Vec3 p = solid_exact_detail::approximate(mesh.point(v));
+    const Vec3& p = points[v];
     out.positions.insert(out.positions.end(), {p.x, p.y, p.z});
   }
   out.triangles.reserve(mesh.number_of_faces() * 3);

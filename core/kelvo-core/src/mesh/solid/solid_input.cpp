@@ -1,10 +1,12 @@
 #include "solid/solid_input.hpp"
 
+#include "parallel_ranges.hpp"
 #include "surface_weld.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -134,7 +136,8 @@ Triangles in_canonical_order(const Triangles& triangles) {
   const std::size_t count = p.size() / 3;
   std::vector<std::uint32_t> order(count);
   for (std::size_t v = 0; v < count; ++v) order[v] = static_cast<std::uint32_t>(v);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+  // The vertex number breaks ties: no two are equal, so any sort gives the one order.
+  parallel::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return std::tie(p[3 * a], p[3 * a + 1], p[3 * a + 2], a) < std::tie(p[3 * b], p[3 * b + 1], p[3 * b + 2], b);
   });
   Triangles out;
@@ -152,7 +155,7 @@ Triangles in_canonical_order(const Triangles& triangles) {
     std::rotate(f.begin(), std::min_element(f.begin(), f.end()), f.end());
     faces.push_back(f);
   }
-  std::sort(faces.begin(), faces.end());
+  parallel::sort(faces.begin(), faces.end(), std::less<>());
   out.triangles.reserve(faces.size() * 3);
   for (const std::array<std::uint32_t, 3>& f : faces) out.triangles.insert(out.triangles.end(), f.begin(), f.end());
   return out;
