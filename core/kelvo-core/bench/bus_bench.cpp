@@ -454,32 +454,40 @@ void BM_PingInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_PingInProcess);
 
-// The tessellation answer without the socket (the mesh is cached): the binary frame encoded and a
-// short reply written, or the reply with every number written as JSON text. What the core adds to
-// carrying the bytes.
-void tessellate_in_process(benchmark::State& state, const char* encoding, bool as_text = true) {
-  bus::Registry registry;
-  bus::register_command_families(registry);
-  bus::Session session;
-  NullConnection connection;
-  NullChannel channel;
-  const auto run = [&](const std::string& command, json args) {
+// Handlers run straight, without the pipeline, over a registry of every family; `as_text` as the
+// live road sets it (the reply goes straight into a frame) or as an in-process caller reads it.
+// The document-changing ones record a step, which only the pipeline's run gives a handler.
+struct HandlersInProcess {
+  explicit HandlersInProcess(bool as_text) : as_text(as_text) { bus::register_command_families(registry); }
+  bus::Outcome run(const std::string& command, const json& args) {
     bus::Context context;
     context.args = bus::schema::with_defaults(args, registry.find(command)->schema);
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
-    context.replyAsText = as_text;  // true as the live road runs it: the reply goes straight into a frame
-    // The document-changing ones record a step, which only the pipeline's run gives a handler.
+    context.replyAsText = as_text;
     return bus::run_handler(*registry.find(command), context).outcome;
-  };
+  }
+  bool as_text;
+  bus::Registry registry;
+  bus::Session session;
+  NullConnection connection;
+  NullChannel channel;
+};
+
+// The tessellation answer without the socket (the mesh is cached): the binary frame encoded and a
+// short reply written, or the reply with every number written as JSON text. What the core adds to
+// carrying the bytes.
+void tessellate_in_process(benchmark::State& state, const char* encoding, bool as_text = true) {
+  HandlersInProcess core(as_text);
+  const auto run = [&](const std::string& command, const json& args) { return core.run(command, args); };
   run("doc.new", json::object());
   run("body.sphere", {{"radius", 50}});
   const json args = {{"bodyId", "bd:1"}, {"segments", kDenseSegments}, {"encoding", encoding}};
   run("query.tessellate", args);
   for (auto _ : state) {
     bus::Outcome outcome = run("query.tessellate", args);
-    bus::send_reply(session, channel, nullptr, "b", outcome);
+    bus::send_reply(core.session, core.channel, nullptr, "b", outcome);
   }
 }
 
@@ -497,20 +505,8 @@ BENCHMARK(BM_TessellateJsonValuesInProcess)->Unit(benchmark::kMillisecond);
 // A scan's reply: a 300 x 300 grid of gently curved squares (180,000 triangles) read in as a
 // reference mesh, answered with its numbers written straight to text or built as json values first.
 void reference_mesh_in_process(benchmark::State& state, bool as_text) {
-  bus::Registry registry;
-  bus::register_command_families(registry);
-  bus::Session session;
-  NullConnection connection;
-  NullChannel channel;
-  const auto run = [&](const std::string& command, json args) {
-    bus::Context context;
-    context.args = bus::schema::with_defaults(args, registry.find(command)->schema);
-    context.session = &session;
-    context.connection = &connection;
-    context.registry = &registry;
-    context.replyAsText = as_text;
-    return bus::run_handler(*registry.find(command), context).outcome;
-  };
+  HandlersInProcess core(as_text);
+  const auto run = [&](const std::string& command, const json& args) { return core.run(command, args); };
   constexpr int kSide = 300;
   std::string obj;
   for (int y = 0; y <= kSide; ++y) {
@@ -537,7 +533,7 @@ void reference_mesh_in_process(benchmark::State& state, bool as_text) {
   const json args = {{"meshId", imported.result["meshId"]}};
   for (auto _ : state) {
     bus::Outcome outcome = run("query.reference_mesh", args);
-    bus::send_reply(session, channel, nullptr, "b", outcome);
+    bus::send_reply(core.session, core.channel, nullptr, "b", outcome);
   }
   state.counters["triangles"] = 2.0 * kSide * kSide;
 }

@@ -74,14 +74,20 @@ void run_insert(benchmark::State& state, bool cached) {
 void BM_InsertComponentFromCache(benchmark::State& state) { run_insert(state, true); }
 BENCHMARK(BM_InsertComponentFromCache)->Unit(benchmark::kMillisecond);
 
-// The same 50 solids, as the cache holds them, copied by Open CASCADE alone.
-void BM_BareCopyOfTheSolids(benchmark::State& state) {
+// The 50 solids one insert places, as the cache holds them.
+std::vector<TopoDS_Shape> inserted_solids(benchmark::State& state) {
   CommandPath path;
   if (!path.run("assembly.insert_component", insert_args()).ok) state.SkipWithError("the insert failed");
   std::vector<TopoDS_Shape> shapes;
   for (const kelvo::doc::Body& body : path.session.documents[0].document->bodies()) {
     shapes.push_back(kelvo::kernel::occt_shape(body.brep_solid().shape));
   }
+  return shapes;
+}
+
+// The same 50 solids, as the cache holds them, copied by Open CASCADE alone.
+void BM_BareCopyOfTheSolids(benchmark::State& state) {
+  const std::vector<TopoDS_Shape> shapes = inserted_solids(state);
   for (auto _ : state) {
     for (const TopoDS_Shape& shape : shapes) {
       BRepBuilderAPI_Copy copy(shape, Standard_True, Standard_False);
@@ -95,12 +101,7 @@ BENCHMARK(BM_BareCopyOfTheSolids)->Unit(benchmark::kMillisecond);
 // The same 50 solids written to the binary format and read back by Open CASCADE alone, as a copy
 // from the cache does.
 void BM_BareRoundTripOfTheSolids(benchmark::State& state) {
-  CommandPath path;
-  if (!path.run("assembly.insert_component", insert_args()).ok) state.SkipWithError("the insert failed");
-  std::vector<TopoDS_Shape> shapes;
-  for (const kelvo::doc::Body& body : path.session.documents[0].document->bodies()) {
-    shapes.push_back(kelvo::kernel::occt_shape(body.brep_solid().shape));
-  }
+  const std::vector<TopoDS_Shape> shapes = inserted_solids(state);
   for (auto _ : state) {
     for (const TopoDS_Shape& shape : shapes) {
       std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
