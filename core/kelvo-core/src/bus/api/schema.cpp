@@ -18,6 +18,18 @@ constexpr MessageTemplate below_minimum{"schema_violation.below_minimum", "{path
 constexpr MessageTemplate above_maximum{"schema_violation.above_maximum", "{path} must be <= {bound}"};
 constexpr MessageTemplate not_above{"schema_violation.not_above", "{path} must be > {bound}"};
 constexpr MessageTemplate not_below{"schema_violation.not_below", "{path} must be < {bound}"};
+// The four numeric bounds in the order both walkers check them, each with its message.
+struct BoundKeyword {
+  const char* name;
+  const MessageTemplate* message;
+  bool (*fails)(double x, double bound);
+};
+constexpr BoundKeyword kBoundKeywords[] = {
+    {"minimum", &below_minimum, [](double x, double b) { return x < b; }},
+    {"maximum", &above_maximum, [](double x, double b) { return x > b; }},
+    {"exclusiveMinimum", &not_above, [](double x, double b) { return x <= b; }},
+    {"exclusiveMaximum", &not_below, [](double x, double b) { return x >= b; }},
+};
 constexpr MessageTemplate too_few_items{"schema_violation.too_few_items", "{path} needs at least {count} item(s)"};
 constexpr MessageTemplate too_many_items{"schema_violation.too_many_items", "{path} allows at most {count} item(s)"};
 constexpr MessageTemplate unmatched_pattern{"schema_violation.pattern", "{path} must match {pattern}"};
@@ -136,19 +148,8 @@ private:
   }
 
   void check_bounds(double x, const json& schema) {
-    struct Bound {
-      const char* keyword;
-      const MessageTemplate* message;
-      bool (*fails)(double x, double bound);
-    };
-    static const Bound bounds[] = {
-        {"minimum", &below_minimum, [](double x, double b) { return x < b; }},
-        {"maximum", &above_maximum, [](double x, double b) { return x > b; }},
-        {"exclusiveMinimum", &not_above, [](double x, double b) { return x <= b; }},
-        {"exclusiveMaximum", &not_below, [](double x, double b) { return x >= b; }},
-    };
-    for (const Bound& bound : bounds) {
-      auto it = schema.find(bound.keyword);
+    for (const BoundKeyword& bound : kBoundKeywords) {
+      auto it = schema.find(bound.name);
       if (it == schema.end() || !it->is_number()) continue;
       if (bound.fails(x, it->get<double>())) add(shown(), *bound.message, {{"bound", schema_value_text(*it)}});
     }
@@ -309,18 +310,7 @@ CompiledSchema::CompiledSchema(const json& schema) {
       listed += listed.empty() ? schema_value_text(option) : ", " + schema_value_text(option);
     }
   }
-  struct Keyword {
-    const char* name;
-    const MessageTemplate* message;
-    bool (*fails)(double x, double bound);
-  };
-  static const Keyword keywords[] = {
-      {"minimum", &below_minimum, [](double x, double b) { return x < b; }},
-      {"maximum", &above_maximum, [](double x, double b) { return x > b; }},
-      {"exclusiveMinimum", &not_above, [](double x, double b) { return x <= b; }},
-      {"exclusiveMaximum", &not_below, [](double x, double b) { return x >= b; }},
-  };
-  for (const Keyword& keyword : keywords) {
+  for (const BoundKeyword& keyword : kBoundKeywords) {
     auto it = schema.find(keyword.name);
     if (it == schema.end() || !it->is_number()) continue;
     bounds.push_back({keyword.message, keyword.fails, {it->get<double>(), schema_value_text(*it)}});
