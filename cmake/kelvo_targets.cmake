@@ -47,12 +47,29 @@ endfunction()
 
 # Under KELVO_SANITIZE, instruments one target of the code a sanitized test program examines; a
 # target that shares the common precompiled header takes its instrumented twin, as the compiler
-# refuses a header built with other options.
+# refuses a header built with other options. ONLY names the sanitizers the target takes of those
+# the build asks for.
 function(kelvo_sanitize target)
+  cmake_parse_arguments(ARG "" "" "ONLY" ${ARGN})
   if(NOT KELVO_SANITIZE)
     return()
   endif()
-  target_compile_options(${target} PRIVATE ${KELVO_SANITIZE_OPTIONS})
+  set(options ${KELVO_SANITIZE_OPTIONS})
+  if(ARG_ONLY)
+    string(REPLACE "," ";" asked "${KELVO_SANITIZE}")
+    set(kept)
+    foreach(sanitizer IN LISTS asked)
+      if(sanitizer IN_LIST ARG_ONLY)
+        list(APPEND kept ${sanitizer})
+      endif()
+    endforeach()
+    if(NOT kept)
+      return()
+    endif()
+    list(JOIN kept "," kept)
+    set(options -fsanitize=${kept})
+  endif()
+  target_compile_options(${target} PRIVATE ${options})
   get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   if(reused STREQUAL "kelvo_pch")
     set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kelvo_pch_sanitized)
@@ -129,9 +146,10 @@ endfunction()
 # Test executables: one per area; CTest sees each suite (and each case of a parameterised suite)
 # on its own, so `ctest -j` spreads them over the cores; `ctest -R Suite` picks a suite, the
 # program's --gtest_filter one case. An ENVIRONMENT variable (one NAME=value) reaches every test
-# case of the program.
+# case of the program. PRECOMPILE gives the program a precompiled header of its own in place of the
+# tests' common one.
 function(kelvo_test name)
-  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;WHITE_BOX" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;WHITE_BOX;PRECOMPILE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   foreach(library ${ARG_WHITE_BOX})
     kelvo_white_box(${name} ${library})
@@ -139,7 +157,11 @@ function(kelvo_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvo_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${KELVO_TEST_COMPILE_OPTIONS})
-  target_precompile_headers(${name} REUSE_FROM kelvo_test_pch)
+  if(ARG_PRECOMPILE)
+    target_precompile_headers(${name} PRIVATE ${ARG_PRECOMPILE})
+  else()
+    target_precompile_headers(${name} REUSE_FROM kelvo_test_pch)
+  endif()
   set(properties TIMEOUT 300)
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")

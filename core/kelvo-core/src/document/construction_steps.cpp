@@ -114,7 +114,7 @@ bool Document::edit_construction_plane(ConstructionPlane plane, StepOptions opti
   Shared<ConstructionPlane> before = planes_.share(number);
   if (!before) return false;
   std::string label = options.label.empty() ? "Edit " + before->name : std::move(options.label);
-  const ConstructionPlane& edited = planes_.put(std::move(plane));
+  planes_.put(std::move(plane));
   ++revision_;
   record_step(undo::edited(planes_, std::move(before)), std::move(options.command),
               std::move(label), std::move(options.client_id), std::move(options.group));

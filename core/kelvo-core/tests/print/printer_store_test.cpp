@@ -154,7 +154,7 @@ TEST(PrinterStore, NamesAndHostsByTheirRules) {
       {"192.168.1.40:123456", "printer_host.port"},
       {"192.168.1.40:80a", "printer_host.port"},
       {"fe80::1", "printer_host.port"},
-      {"dr\xC3\xBCcker", "printer_host.letters"},
+      {"dr\xC3\xBC" "cker", "printer_host.letters"},
       {"", "printer_host.empty"},
   };
   for (const Case& c : hosts) {
