@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <map>
@@ -225,22 +227,24 @@ void BM_QueryDocumentsRoundTripUnlogged(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryDocumentsRoundTripUnlogged)->UseRealTime();
 
-// The same request and the same reply bytes through a bare Beast echo on the same loopback.
-void bare_echoes(benchmark::State& state, const std::string& frame) {
+// A bare Beast echo that answers `frame` with the bus's own reply to it, made once per frame.
+EchoServer& echo_of(const std::string& frame) {
   static std::mutex mutex;
   static std::map<std::string, EchoServer*> echoes;
-  EchoServer* echo = nullptr;
-  {
-    std::lock_guard lock(mutex);
-    EchoServer*& made = echoes[frame];
-    if (made == nullptr) {
-      LiveBus& live = shared_bus();
-      SyncClient client(live.port(), live.token());
-      client.send(frame);
-      made = new EchoServer(client.receive_containing("\"ok\""));
-    }
-    echo = made;
+  std::lock_guard lock(mutex);
+  EchoServer*& made = echoes[frame];
+  if (made == nullptr) {
+    LiveBus& live = shared_bus();
+    SyncClient client(live.port(), live.token());
+    client.send(frame);
+    made = new EchoServer(client.receive_containing("\"ok\""));
   }
+  return *made;
+}
+
+// The same request and the same reply bytes through a bare Beast echo on the same loopback.
+void bare_echoes(benchmark::State& state, const std::string& frame) {
+  EchoServer* echo = &echo_of(frame);
   SyncClient client(echo->port(), "");
   const std::size_t size = [&] {
     client.send(frame);
@@ -259,6 +263,62 @@ BENCHMARK(BM_BareEchoRoundTrip)->Threads(8)->UseRealTime();
 
 void BM_BareEchoOfDocumentsRoundTrip(benchmark::State& state) { bare_echoes(state, documents_frame); }
 BENCHMARK(BM_BareEchoOfDocumentsRoundTrip)->UseRealTime();
+
+// The round trip and the bare echo of the same bytes in turn, one of each per iteration, the
+// first of the two alternating: both meet the machine as it is at that moment. Taken seconds
+// apart, as the two above are, a loaded machine's swings fall on one side of their ratio only.
+// The time is the bus's round trip; `echo_us` the echo's, `ratio` the one over the other.
+void paired_round_trips(benchmark::State& state, LiveBus& live, const std::string& frame) {
+  using clock = std::chrono::steady_clock;
+  SyncClient echo(echo_of(frame).port(), "");
+  SyncClient bus(live.port(), live.token());
+  const std::size_t size = [&] {
+    echo.send(frame);
+    return echo.receive().size();
+  }();
+  const auto bus_trip = [&] {
+    const auto start = clock::now();
+    bus.send(frame);
+    if (bus.receive_containing("\"ok\"").empty()) state.SkipWithError("no reply");
+    return std::chrono::duration<double>(clock::now() - start).count();
+  };
+  const auto echo_trip = [&] {
+    const auto start = clock::now();
+    echo.send(frame);
+    if (echo.receive().size() != size) state.SkipWithError("no echo");
+    return std::chrono::duration<double>(clock::now() - start).count();
+  };
+  double bus_total = 0;
+  double echo_total = 0;
+  bool bus_first = true;
+  for (auto _ : state) {
+    double bus_seconds = 0;
+    if (bus_first) {
+      bus_seconds = bus_trip();
+      echo_total += echo_trip();
+    } else {
+      echo_total += echo_trip();
+      bus_seconds = bus_trip();
+    }
+    bus_first = !bus_first;
+    bus_total += bus_seconds;
+    state.SetIterationTime(bus_seconds);
+  }
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["echo_us"] = echo_total / iterations * 1e6;
+  state.counters["ratio"] = echo_total > 0 ? bus_total / echo_total : 0;
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_QueryDocumentsBesideBareEcho(benchmark::State& state) {
+  paired_round_trips(state, shared_bus(), documents_frame);
+}
+BENCHMARK(BM_QueryDocumentsBesideBareEcho)->UseManualTime();
+
+void BM_QueryDocumentsUnloggedBesideBareEcho(benchmark::State& state) {
+  paired_round_trips(state, silent_bus(), documents_frame);
+}
+BENCHMARK(BM_QueryDocumentsUnloggedBesideBareEcho)->UseManualTime();
 
 // One client sends commands that each announce four events; every other client reads them.
 // Items are events delivered.

@@ -76,6 +76,35 @@ std::optional<json> envelope_fault(const json& value) {
   return std::nullopt;
 }
 
+// The members the road reads, found in one walk of the envelope's few members. Complete only for
+// a well-formed envelope: anything else goes the long way, to the refusal that names its fault.
+struct EnvelopeMembers {
+  const std::string* id = nullptr;
+  const std::string* cmd = nullptr;
+  json* args = nullptr;
+};
+
+std::optional<EnvelopeMembers> well_formed_members(json& envelope) {
+  if (!envelope.is_object()) return std::nullopt;
+  EnvelopeMembers found;
+  for (auto& [key, value] : envelope.get_ref<json::object_t&>()) {
+    if (key == "id") {
+      if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
+      found.id = &value.get_ref<const std::string&>();
+    } else if (key == "cmd") {
+      if (!value.is_string()) return std::nullopt;
+      found.cmd = &value.get_ref<const std::string&>();
+    } else if (key == "args") {
+      if (!value.is_object()) return std::nullopt;
+      found.args = &value;
+    } else if (key == "confirm") {
+      return std::nullopt;
+    }
+  }
+  if (!found.id || !found.cmd || !found.args) return std::nullopt;
+  return found;
+}
+
 // Whether a run may go to the journal or the timeline, which keep the arguments as sent.
 bool keeps_arguments(const CommandDef& command) { return !command.readOnly && is_journaled_command(command); }
 
@@ -172,22 +201,24 @@ void CommandRunner::handle_frame(const ClientPtr& client, const std::string& tex
     return;
   }
   json& envelope = *parsed;
-  if (envelope.is_object() && envelope.contains("confirm")) {
+  const std::optional<EnvelopeMembers> members = well_formed_members(envelope);
+  if (!members) {
+    if (envelope.is_object() && envelope.contains("confirm")) {
+      const std::string id = text_id_or_unknown(envelope);
+      if (refuse_if_rate_limited(client, id, nullptr)) return;
+      refuse(client, id, make_error(retired_confirm, json::object()));
+      return;
+    }
+    std::optional<json> fault = envelope_fault(envelope);
     const std::string id = text_id_or_unknown(envelope);
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id, make_error(retired_confirm, json::object()));
+    refuse(client, id,
+           with_details(make_error(ErrorCode::bad_request, malformed, envelope_hint, json::object()),
+                        fault ? std::move(*fault) : json::object()));
     return;
   }
-  if (std::optional<json> fault = envelope_fault(envelope)) {
-    const std::string id = text_id_or_unknown(envelope);
-    if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(
-        client, id,
-        with_details(make_error(ErrorCode::bad_request, malformed, envelope_hint, json::object()), std::move(*fault)));
-    return;
-  }
-  const std::string id = envelope["id"].get<std::string>();
-  const std::string name = envelope["cmd"].get<std::string>();
+  const std::string& id = *members->id;
+  const std::string& name = *members->cmd;
   const CommandDef* command = registry.find(name);
   if (!command) {
     if (refuse_if_rate_limited(client, id, nullptr)) return;
@@ -197,7 +228,7 @@ void CommandRunner::handle_frame(const ClientPtr& client, const std::string& tex
   }
   if (refuse_if_rate_limited(client, id, &name)) return;
 
-  json& args = envelope["args"];
+  json& args = *members->args;
   // What the timeline and the journal keep: the arguments as sent, with their expressions. A
   // command that goes to neither keeps nothing.
   json recorded = keeps_arguments(*command) ? schema::with_command_defaults(args, *command) : json();
@@ -279,7 +310,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   context.session = &session;
   context.connection = client.get();
   context.registry = &registry;
-  context.complete = completion;
+  context.complete = std::move(completion);
   context.requestId = request_id;
   context.replyAsText = true;
   HandlerRun run = run_handler(command, context);
@@ -297,9 +328,16 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
     return;
   }
   // The line goes to the log once the reply is on its way: the client does not wait for it.
-  std::string line =
-      outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
-                 : name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
+  std::string line;
+  if (outcome.ok) {
+    line.reserve(name.size() + 32);
+    line += name;
+    line += " ok in ";
+    line += std::to_string(elapsed_ms(started_at));
+    line += " ms";
+  } else {
+    line = name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
+  }
   if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
