@@ -1,13 +1,8 @@
 // The distance index of a 500,000-triangle mesh, built and asked for a million nearest points,
-// beside the bare AABB tree of CGAL (which only this program and the mesh solids include) doing the
-// same; and an offset solid on a grid of 2^22 nodes beside the plainest marching tetrahedra on the
-// same grid and sampler, with its phases apart to show where the time goes.
+// beside the bare AABB tree of CGAL doing the same; and an offset solid on a grid of 2^22 nodes
+// beside the plainest marching tetrahedra on the same grid and sampler, with its phases apart to
+// show where the time goes.
 #include <benchmark/benchmark.h>
-
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bare_cgal.hpp"
 #include "bare_marching_tetrahedra.hpp"
 #include "mesh/level_set.hpp"
 #include "mesh/signed_distance.hpp"
@@ -61,22 +57,6 @@ const std::vector<Vec3>& query_points() {
   return points;
 }
 
-using Kernel = CGAL::Simple_cartesian<double>;
-using CgalTriangle = Kernel::Triangle_3;
-using CgalPrimitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<CgalTriangle>::const_iterator>;
-using CgalTree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, CgalPrimitive>>;
-
-std::vector<CgalTriangle> cgal_triangles(const mesh::Triangles& mesh) {
-  std::vector<CgalTriangle> triangles;
-  const auto point = [&](std::uint32_t v) {
-    return Kernel::Point_3(mesh.positions[3 * v], mesh.positions[3 * v + 1], mesh.positions[3 * v + 2]);
-  };
-  for (std::size_t i = 0; i + 2 < mesh.triangles.size(); i += 3) {
-    triangles.emplace_back(point(mesh.triangles[i]), point(mesh.triangles[i + 1]), point(mesh.triangles[i + 2]));
-  }
-  return triangles;
-}
-
 void index_build(benchmark::State& state) {
   const mesh::Triangles& mesh = large_mesh();
   for (auto _ : state) {
@@ -89,14 +69,9 @@ BENCHMARK(index_build)->Unit(benchmark::kMillisecond);
 
 // The tree alone, and with the search tree over its points that its distance queries use.
 void cgal_aabb_tree_build(benchmark::State& state) {
-  const std::vector<CgalTriangle> triangles = cgal_triangles(large_mesh());
+  const bench::bare_cgal::TriangleList triangles(large_mesh());
   const bool search_tree = state.range(0) != 0;
-  for (auto _ : state) {
-    CgalTree tree(triangles.begin(), triangles.end());
-    tree.build();
-    if (search_tree) tree.accelerate_distance_queries();
-    benchmark::DoNotOptimize(tree.size());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(triangles.build_tree(search_tree));
   state.counters["triangles"] = static_cast<double>(triangles.size());
 }
 BENCHMARK(cgal_aabb_tree_build)->Arg(0)->Arg(1)->ArgName("search_tree")->Unit(benchmark::kMillisecond);
@@ -118,21 +93,10 @@ void nearest_within_million(benchmark::State& state) {
 BENCHMARK(nearest_within_million)->Arg(0)->Arg(4)->ArgName("within")->Unit(benchmark::kMillisecond);
 
 void cgal_closest_point_million(benchmark::State& state) {
-  const std::vector<CgalTriangle> triangles = cgal_triangles(large_mesh());
-  CgalTree tree(triangles.begin(), triangles.end());
-  tree.build();
-  tree.accelerate_distance_queries();
+  const bench::bare_cgal::TriangleList triangles(large_mesh());
+  const bench::bare_cgal::AabbTree tree(triangles);
   const std::vector<Vec3>& points = query_points();
-  for (auto _ : state) {
-    double sum = 0;
-    for (const Vec3& p : points) {
-      const Kernel::Point_3 q(p.x, p.y, p.z);
-      const auto [closest, primitive] = tree.closest_point_and_primitive(q);
-      sum += std::sqrt(CGAL::squared_distance(q, closest));
-      benchmark::DoNotOptimize(primitive);
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(tree.sum_of_closest_distances(points));
 }
 BENCHMARK(cgal_closest_point_million)->Unit(benchmark::kMillisecond);
 

@@ -9,15 +9,11 @@
 // The bare runs copy their operands outside the timing, since a corefinement refines its inputs.
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Surface_mesh.h>
-
 #include <array>
 #include <memory>
 #include <vector>
 
-#include "bare_mesh.hpp"
+#include "bare_cgal.hpp"
 #include "command_path.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
@@ -32,12 +28,11 @@ namespace {
 
 namespace mesh = kelvo::mesh;
 namespace feature = kelvo::feature;
-namespace PMP = CGAL::Polygon_mesh_processing;
+namespace bare = kelvo::bench::bare_cgal;
 using kelvo::json;
 using kelvo::Vec3;
-using kelvo::bench::bare_mesh;
-using kelvo::bench::Exact;
-using kelvo::bench::ExactMesh;
+using bare::bare_mesh;
+using bare::ExactMesh;
 
 constexpr std::uint32_t kGrid = 129;
 
@@ -129,7 +124,7 @@ void run_bare_intersect(benchmark::State& state, bool batched) {
       ExactMesh second = tool;
       ExactMesh out;
       state.ResumeTiming();
-      if (!PMP::corefine_and_compute_intersection(first, second, out)) state.SkipWithError("no closed result");
+      if (!bare::corefine_and_compute_intersection(first, second, out)) state.SkipWithError("no closed result");
       benchmark::DoNotOptimize(out.number_of_faces());
     }
   }
@@ -145,7 +140,7 @@ void BM_BareIntersectBatchedFromTriangles(benchmark::State& state) {
     ExactMesh first = bare_mesh(pieces().bottom);
     ExactMesh second = bare_mesh(tools);
     ExactMesh out;
-    if (!PMP::corefine_and_compute_intersection(first, second, out)) state.SkipWithError("no closed result");
+    if (!bare::corefine_and_compute_intersection(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(out.number_of_faces());
   }
 }
@@ -168,7 +163,7 @@ void BM_BareDifference(benchmark::State& state) {
     ExactMesh second = tool;
     ExactMesh out;
     state.ResumeTiming();
-    if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+    if (!bare::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(out.number_of_faces());
   }
 }
@@ -179,7 +174,7 @@ void BM_BareDifferenceFromTriangles(benchmark::State& state) {
     ExactMesh first = bare_mesh(pieces().bottom);
     ExactMesh second = bare_mesh(tools);
     ExactMesh out;
-    if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+    if (!bare::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(out.number_of_faces());
   }
 }
@@ -205,11 +200,11 @@ void BM_BarePieceBooleansFromTriangles(benchmark::State& state) {
     const ExactMesh base = bare_mesh(pieces().bottom);
     const ExactMesh tool = bare_mesh(tools);
     ExactMesh first = base, second = tool, inside;
-    if (!PMP::corefine_and_compute_intersection(first, second, inside)) state.SkipWithError("no closed result");
+    if (!bare::corefine_and_compute_intersection(first, second, inside)) state.SkipWithError("no closed result");
     first = base;
     second = tool;
     ExactMesh cut;
-    if (!PMP::corefine_and_compute_difference(first, second, cut)) state.SkipWithError("no closed result");
+    if (!bare::corefine_and_compute_difference(first, second, cut)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(cut.number_of_faces());
   }
 }

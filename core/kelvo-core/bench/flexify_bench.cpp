@@ -6,16 +6,12 @@
 // 192,000-triangle loop cut tool by tool, with its sockets put on the segments, and by slabs.
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Surface_mesh.h>
-
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "bare_mesh.hpp"
+#include "bare_cgal.hpp"
 #include "flexify_cuts.hpp"
 #include "mesh/flexify.hpp"
 #include "mesh/flexify_joints.hpp"
@@ -26,13 +22,12 @@ namespace {
 
 namespace mesh = kelvo::mesh;
 namespace cuts = kelvo::mesh::flexify_cuts;
-namespace PMP = CGAL::Polygon_mesh_processing;
+namespace bare = kelvo::bench::bare_cgal;
 using kelvo::Vec3;
 using kelvo::mesh_flexify::Joint;
 using kelvo::mesh_flexify::JointSizes;
-using kelvo::bench::bare_mesh;
-using kelvo::bench::Exact;
-using kelvo::bench::ExactMesh;
+using bare::bare_mesh;
+using bare::ExactMesh;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -139,15 +134,6 @@ void BM_TailToolByTool(benchmark::State& state) {
 }
 BENCHMARK(BM_TailToolByTool)->Unit(benchmark::kSecond)->Iterations(1);
 
-ExactMesh moved(const ExactMesh& mesh, const kelvo::RigidMotion& motion) {
-  const std::array<double, 9>& m = motion.linear;
-  const Exact::Aff_transformation_3 transform(m[0], m[1], m[2], motion.offset.x, m[3], m[4], m[5], motion.offset.y,
-                                              m[6], m[7], m[8], motion.offset.z);
-  ExactMesh copy = mesh;
-  for (const auto v : copy.vertices()) copy.point(v) = transform(copy.point(v));
-  return copy;
-}
-
 // The cut's corefinements on bare meshes, in the same order: every tool already moved to its
 // joint, so only the booleans are timed, each on its operands as they come (the library refines its
 // inputs, and each is used once more at most, as it is).
@@ -167,8 +153,8 @@ void BM_TailBareCorefinements(benchmark::State& state) {
     ExactMesh rest = bare_mesh(t.body);
     std::vector<std::array<ExactMesh, 6>> tools;  // behind, ahead, room, ball, socket, cavity
     for (const kelvo::RigidMotion& frame : parts.frames) {
-      tools.push_back({moved(behind, frame), moved(ahead, frame), moved(solids[0], frame), moved(solids[1], frame),
-                       moved(solids[2], frame), moved(solids[3], frame)});
+      tools.push_back({bare::moved(behind, frame), bare::moved(ahead, frame), bare::moved(solids[0], frame),
+                       bare::moved(solids[1], frame), bare::moved(solids[2], frame), bare::moved(solids[3], frame)});
     }
     state.ResumeTiming();
     bool closed = true;
@@ -178,10 +164,10 @@ void BM_TailBareCorefinements(benchmark::State& state) {
       return out;
     };
     const auto intersect = [](ExactMesh& a, ExactMesh& b, ExactMesh& out) {
-      return PMP::corefine_and_compute_intersection(a, b, out);
+      return bare::corefine_and_compute_intersection(a, b, out);
     };
-    const auto cut = [](ExactMesh& a, ExactMesh& b, ExactMesh& out) { return PMP::corefine_and_compute_difference(a, b, out); };
-    const auto join = [](ExactMesh& a, ExactMesh& b, ExactMesh& out) { return PMP::corefine_and_compute_union(a, b, out); };
+    const auto cut = [](ExactMesh& a, ExactMesh& b, ExactMesh& out) { return bare::corefine_and_compute_difference(a, b, out); };
+    const auto join = [](ExactMesh& a, ExactMesh& b, ExactMesh& out) { return bare::corefine_and_compute_union(a, b, out); };
     std::size_t faces = 0;
     ExactMesh piece = step(intersect, rest, tools[0][0]);
     for (std::size_t i = 0; i < n; ++i) {

@@ -5,17 +5,13 @@
 // runs build their meshes outside the timing.
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Surface_mesh.h>
-
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "bare_mesh.hpp"
+#include "bare_cgal.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/lattice_graph.hpp"
 #include "mesh/mesh_primitives.hpp"
@@ -25,10 +21,9 @@
 namespace {
 
 namespace mesh = kelvo::mesh;
-namespace PMP = CGAL::Polygon_mesh_processing;
-using kelvo::bench::bare_mesh;
-using kelvo::bench::Exact;
-using kelvo::bench::ExactMesh;
+namespace bare = kelvo::bench::bare_cgal;
+using bare::bare_mesh;
+using bare::ExactMesh;
 
 constexpr double kStrutRadius = 0.5;  // 1 mm struts, balls as wide
 constexpr double kCell = 2.95;        // about the mean edge, so every cell opens by 1.95 mm
@@ -89,7 +84,7 @@ void BM_BareLeftFold(benchmark::State& state) {
     for (; folded < meshes.size(); ++folded) {
       if (std::chrono::steady_clock::now() - start > kFoldLimit) break;
       ExactMesh next;
-      if (!PMP::corefine_and_compute_union(all, meshes[folded], next)) {
+      if (!bare::corefine_and_compute_union(all, meshes[folded], next)) {
         state.SkipWithError("no closed union");
         break;
       }
@@ -115,7 +110,7 @@ void BM_BareAutorefine(benchmark::State& state) {
     state.PauseTiming();
     ExactMesh all = bare_mesh(soup);
     state.ResumeTiming();
-    if (!PMP::experimental::autorefine_and_remove_self_intersections(all)) state.SkipWithError("not all fixed");
+    if (!bare::autorefine_and_remove_self_intersections(all)) state.SkipWithError("not all fixed");
     triangles = all.number_of_faces();
   }
   counters(state, graph, triangles);

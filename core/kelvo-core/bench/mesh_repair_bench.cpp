@@ -5,15 +5,12 @@
 // run; run one benchmark at a time to read each one's own.
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
-#include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
-
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "bare_cgal.hpp"
 #include "base/platform.hpp"
 #include "kernel/mesh_repair.hpp"
 
@@ -77,24 +74,14 @@ void BM_RepairSoup(benchmark::State& state) {
 // CGAL's soup: its points and polygons are made from the same lists off the clock, as a caller
 // that kept its mesh that way would hold them.
 void BM_CgalRepairAndOrientSoup(benchmark::State& state) {
-  using Point = CGAL::Exact_predicates_inexact_constructions_kernel::Point_3;
   const mesh::Triangles& soup = scan_soup();
   bool oriented = false;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<Point> points;
-    points.reserve(soup.positions.size() / 3);
-    for (std::size_t i = 0; i < soup.positions.size(); i += 3) {
-      points.emplace_back(soup.positions[i], soup.positions[i + 1], soup.positions[i + 2]);
-    }
-    std::vector<std::array<std::size_t, 3>> polygons(soup.triangles.size() / 3);
-    for (std::size_t t = 0; t < polygons.size(); ++t) {
-      polygons[t] = {soup.triangles[3 * t], soup.triangles[3 * t + 1], soup.triangles[3 * t + 2]};
-    }
+    kelvo::bench::bare_cgal::PolygonSoup cgal(soup);
     state.ResumeTiming();
-    CGAL::Polygon_mesh_processing::repair_polygon_soup(points, polygons);
-    oriented = CGAL::Polygon_mesh_processing::orient_polygon_soup(points, polygons);
-    benchmark::DoNotOptimize(polygons.data());
+    oriented = cgal.repair_and_orient();
+    benchmark::DoNotOptimize(cgal.polygon_count());
   }
   state.counters["oriented"] = oriented ? 1 : 0;
   report_peak(state);

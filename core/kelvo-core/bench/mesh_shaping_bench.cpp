@@ -5,18 +5,12 @@
 // time to read each one's own.
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/remesh.h>
-#include <CGAL/Surface_mesh.h>
-#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_stop_predicate.h>
-#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/GarlandHeckbert_plane_policies.h>
-#include <CGAL/Surface_mesh_simplification/edge_collapse.h>
-
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
+#include "bare_cgal.hpp"
 #include "base/platform.hpp"
 #include "mesh/decimate.hpp"
 #include "mesh/remesh.hpp"
@@ -26,8 +20,8 @@
 namespace {
 
 namespace mesh = kelvo::mesh;
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace bare = kelvo::bench::bare_cgal;
+using SurfaceMesh = bare::SurfaceMesh<bare::Inexact>;
 
 // A closed torus of around x across quads, two triangles each, wound outward.
 mesh::Triangles torus(std::uint32_t around, std::uint32_t across) {
@@ -68,19 +62,6 @@ const mesh::Triangles& remesh_input(std::int64_t thousands) {
   return thousands == 100 ? hundred_thousand() : thousands == 200 ? two_hundred_thousand() : million();
 }
 
-
-SurfaceMesh surface_mesh(const mesh::Triangles& from) {
-  SurfaceMesh out;
-  std::vector<SurfaceMesh::Vertex_index> vertices;
-  for (std::size_t i = 0; i < from.positions.size(); i += 3) {
-    vertices.push_back(out.add_vertex({from.positions[i], from.positions[i + 1], from.positions[i + 2]}));
-  }
-  for (std::size_t t = 0; t < from.triangles.size(); t += 3) {
-    out.add_face(vertices[from.triangles[t]], vertices[from.triangles[t + 1]], vertices[from.triangles[t + 2]]);
-  }
-  return out;
-}
-
 double mean_edge(const mesh::Triangles& m) {
   mesh::RemeshStats stats;
   mesh::remesh(m, {.edge_length = 0, .iterations = 0}, stats);
@@ -103,18 +84,13 @@ void BM_DecimateHalf(benchmark::State& state) {
 }
 
 void BM_CgalEdgeCollapseHalf(benchmark::State& state) {
-  namespace SMS = CGAL::Surface_mesh_simplification;
   std::size_t left = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SurfaceMesh m = surface_mesh(million());
+    SurfaceMesh m = bare::mesh_by_faces(million());
     state.ResumeTiming();
-    SMS::GarlandHeckbert_plane_policies<SurfaceMesh, Kernel> policies(m);
     // This CGAL counts edges: a closed surface has 1.5 of them a triangle.
-    SMS::Count_stop_predicate<SurfaceMesh> stop(750000);
-    SMS::edge_collapse(m, stop,
-                       CGAL::parameters::get_cost(policies.get_cost()).get_placement(policies.get_placement()));
-    left = m.number_of_faces();
+    left = bare::garland_heckbert_edge_collapse(m, 750000);
     benchmark::DoNotOptimize(left);
   }
   state.counters["triangles_out"] = static_cast<double>(left);
@@ -141,11 +117,9 @@ void BM_CgalIsotropicRemeshFiveRounds(benchmark::State& state) {
   std::size_t faces = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SurfaceMesh m = surface_mesh(remesh_input(state.range(0)));
+    SurfaceMesh m = bare::mesh_by_faces(remesh_input(state.range(0)));
     state.ResumeTiming();
-    CGAL::Polygon_mesh_processing::isotropic_remeshing(CGAL::faces(m), target, m,
-                                                       CGAL::parameters::number_of_iterations(5));
-    faces = m.number_of_faces();
+    faces = bare::isotropic_remeshing(m, target, 5);
     benchmark::DoNotOptimize(faces);
   }
   state.counters["triangles_out"] = static_cast<double>(faces);

@@ -8,17 +8,12 @@
 // The bare runs copy their operands outside the timing, since a corefinement refines its inputs.
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Surface_mesh.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "bare_mesh.hpp"
+#include "bare_cgal.hpp"
 #include "mesh/flexify.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/mesh_boolean.hpp"
@@ -28,10 +23,11 @@
 namespace {
 
 namespace mesh = kelvo::mesh;
-namespace PMP = CGAL::Polygon_mesh_processing;
-using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
-using Inexact = CGAL::Exact_predicates_inexact_constructions_kernel;
-using kelvo::bench::bare_mesh;
+namespace bare = kelvo::bench::bare_cgal;
+using bare::bare_mesh;
+using bare::Exact;
+using bare::ExactMesh;
+using bare::Inexact;
 
 // 724 sides and 362 bands: 522,272 triangles.
 const mesh::Triangles& sphere_at(double x) {
@@ -42,17 +38,6 @@ const mesh::Triangles& sphere_at(double x) {
     return moved;
   }();
   return x == 0 ? left : right;
-}
-
-// The points of a result as doubles, read from the intervals the exact points carry.
-std::vector<double> read_back(const CGAL::Surface_mesh<Exact::Point_3>& out) {
-  std::vector<double> read;
-  read.reserve(out.number_of_vertices() * 3);
-  for (const auto v : out.vertices()) {
-    const auto& p = CGAL::approx(out.point(v));
-    read.insert(read.end(), {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
-  }
-  return read;
 }
 
 // `known` the operands' answers as the caller holds them; unknown ones are worked out each time.
@@ -79,9 +64,9 @@ void BM_BareDifference(benchmark::State& state) {
     state.PauseTiming();
     auto first = a;
     auto second = b;
-    CGAL::Surface_mesh<typename Kernel::Point_3> out;
+    bare::SurfaceMesh<Kernel> out;
     state.ResumeTiming();
-    if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+    if (!bare::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(out.number_of_faces());
   }
 }
@@ -93,14 +78,13 @@ BENCHMARK_TEMPLATE(BM_BareDifference, Inexact)->Unit(benchmark::kMillisecond)->I
 void BM_BareDifferenceChecked(benchmark::State& state) {
   const auto a = bare_mesh<Exact>(sphere_at(0));
   const auto b = bare_mesh<Exact>(sphere_at(30));
-  const auto checked = CGAL::parameters::throw_on_self_intersection(true);
   for (auto _ : state) {
     state.PauseTiming();
     auto first = a;
     auto second = b;
-    CGAL::Surface_mesh<Exact::Point_3> out;
+    ExactMesh out;
     state.ResumeTiming();
-    if (!PMP::corefine_and_compute_difference(first, second, out, checked, checked)) state.SkipWithError("no result");
+    if (!bare::corefine_and_compute_difference_checked(first, second, out)) state.SkipWithError("no result");
     benchmark::DoNotOptimize(out.number_of_faces());
   }
 }
@@ -112,9 +96,9 @@ void BM_BareDifferenceFromTriangles(benchmark::State& state) {
   for (auto _ : state) {
     auto first = bare_mesh<Exact>(sphere_at(0));
     auto second = bare_mesh<Exact>(sphere_at(30));
-    CGAL::Surface_mesh<Exact::Point_3> out;
-    if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
-    benchmark::DoNotOptimize(read_back(out).data());
+    ExactMesh out;
+    if (!bare::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+    benchmark::DoNotOptimize(bare::read_back(out).data());
   }
 }
 BENCHMARK(BM_BareDifferenceFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -144,15 +128,11 @@ BENCHMARK(BM_SolidToTriangles)->Unit(benchmark::kMillisecond)->Iterations(4);
 void BM_BareReadBack(benchmark::State& state) {
   auto first = bare_mesh<Exact>(sphere_at(0));
   auto second = bare_mesh<Exact>(sphere_at(30));
-  CGAL::Surface_mesh<Exact::Point_3> out;
-  if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+  ExactMesh out;
+  if (!bare::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
   for (auto _ : state) {
-    const std::vector<double> points = read_back(out);
-    std::vector<std::uint32_t> corners;
-    corners.reserve(out.number_of_faces() * 3);
-    for (const auto f : out.faces()) {
-      for (const auto v : CGAL::vertices_around_face(out.halfedge(f), out)) corners.push_back(static_cast<std::uint32_t>(v));
-    }
+    const std::vector<double> points = bare::read_back(out);
+    const std::vector<std::uint32_t> corners = bare::face_corners(out);
     benchmark::DoNotOptimize(points.data());
     benchmark::DoNotOptimize(corners.data());
   }
@@ -200,16 +180,16 @@ BENCHMARK(BM_TreeUnion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareLeftFold(benchmark::State& state) {
   const std::vector<mesh::Triangles> balls = grid_balls();
-  std::vector<CGAL::Surface_mesh<Exact::Point_3>> meshes;
+  std::vector<ExactMesh> meshes;
   for (const mesh::Triangles& ball : balls) meshes.push_back(bare_mesh<Exact>(ball));
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<CGAL::Surface_mesh<Exact::Point_3>> copies = meshes;
+    std::vector<ExactMesh> copies = meshes;
     state.ResumeTiming();
-    CGAL::Surface_mesh<Exact::Point_3> all = copies.front();
+    ExactMesh all = copies.front();
     for (std::size_t i = 1; i < copies.size(); ++i) {
-      CGAL::Surface_mesh<Exact::Point_3> next;
-      if (!PMP::corefine_and_compute_union(all, copies[i], next)) state.SkipWithError("no closed result");
+      ExactMesh next;
+      if (!bare::corefine_and_compute_union(all, copies[i], next)) state.SkipWithError("no closed result");
       all = std::move(next);
     }
     state.counters["triangles"] = static_cast<double>(all.number_of_faces());
