@@ -1,9 +1,14 @@
 #pragma once
 // Test programs compile without optimisation, and a linker keeps the first copy it meets of each
-// template function, which is the test objects' copy: the libraries' own calls into the JSON type
-// then ran unoptimised too, and parsing large replies, comparing documents and digesting them
-// took most of the longest tests' time. Declared here, these are compiled once, optimised, in
-// json_instances.cpp; the test objects call them instead of making their own.
+// template function, which is a test object's: the libraries' own calls into the JSON type and the
+// string then ran unoptimised too, and parsing large replies, comparing documents and digesting
+// them took much of the longest tests' time. Declared here, these classes are compiled once,
+// optimised, in json_instances.cpp, and the test objects call that copy instead of making their own.
+//
+// The string is among them because the standard library's shared object holds its optimised copy
+// only for C++17 and earlier (it lacks the members C++20 added), so at C++20 every object compiles
+// its own. The JSON type's mutable iterator is left out: some of its converting members do not
+// compile, and a class is declared here only as a whole.
 #include <map>
 #include <string>
 #include <vector>
@@ -11,16 +16,13 @@
 #include <nlohmann/json.hpp>
 
 namespace kelvo::test::json_instances {
-using Json = nlohmann::json;
-namespace detail = nlohmann::detail;
-// The adapters json::parse reads a std::string, a std::string_view and a C string through.
-using StringInput = detail::iterator_input_adapter<std::string::const_iterator>;
-using PointerInput = detail::iterator_input_adapter<const char*>;
+// The inputs json::parse reads a std::string, and a std::string_view or a C string, through.
+using StringInput = nlohmann::detail::iterator_input_adapter<std::string::const_iterator>;
+using PointerInput = nlohmann::detail::iterator_input_adapter<const char*>;
 }  // namespace kelvo::test::json_instances
 
-// The mutable iterator is left out: its converting members do not compile for every pair of
-// iterator types, and a class is declared here only as a whole.
 #define KELVO_JSON_INSTANCES(kind)                                                                        \
+  kind template class std::basic_string<char>;                                                           \
   kind template class nlohmann::basic_json<>;                                                            \
   kind template class std::vector<nlohmann::json>;                                                       \
   kind template class std::map<std::string, nlohmann::json, std::less<>>;                                \
