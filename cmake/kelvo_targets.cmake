@@ -154,7 +154,7 @@ function(kelvo_test name)
   foreach(library ${ARG_WHITE_BOX})
     kelvo_white_box(${name} ${library})
   endforeach()
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvo_test_support GTest::gtest GTest::gmock
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvo_test_support kelvo_test_json GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${KELVO_TEST_COMPILE_OPTIONS})
   if(ARG_PRECOMPILE)

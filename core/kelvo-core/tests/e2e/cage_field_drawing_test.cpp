@@ -7,7 +7,7 @@
 #include <numbers>
 #include <regex>
 
-#include "../mesh/surface_checks.hpp"
+#include "surface_checks.hpp"
 #include "core_runner.hpp"
 #include "kelvo/geometry.hpp"
 
