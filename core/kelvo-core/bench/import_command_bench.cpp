@@ -114,12 +114,26 @@ void BM_ReadStep(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().step.size()));
 }
 
+// The kernel keeps the bytes of its last copy, whose bodies were checked as they were written, and
+// pastes those bytes without checking them again. Arg 0: the bytes this process copied last (a
+// copy and paste inside one session); arg 1: the same bytes after a copy of something else, as
+// bytes from another session arrive, read in the trial copy and checked body by body.
+void copy_last(bool foreign) {
+  kernel::KernelError error;
+  const std::string last = foreign ? kernel::copy_bodies({hundred_bodies().front()}, error)
+                                   : kernel::copy_bodies(hundred_bodies(), error);
+  if (error.reports_failure()) throw std::runtime_error(error.message);
+}
+
 void BM_PasteCommand(benchmark::State& state) {
+  files();
+  copy_last(state.range(0) != 0);
   run_command(state, "feature.paste", {{"content", kelvo::base64url_encode(files().copy)}}, files().copy.size());
 }
 
 void BM_PasteBodies(benchmark::State& state) {
   files();  // made off the clock, whichever benchmark runs first
+  copy_last(state.range(0) != 0);
   for (auto _ : state) {
     kernel::KernelError error;
     if (kernel::paste_bodies(files().copy, error).size() != 100) state.SkipWithError("the paste lost bodies");
@@ -193,8 +207,8 @@ void BM_DecodeStlContentInPlace(benchmark::State& state) {
 
 BENCHMARK(BM_ImportStepCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadStep)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PasteCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PasteBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasteCommand)->Arg(0)->Arg(1)->ArgNames({"foreign"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasteBodies)->Arg(0)->Arg(1)->ArgNames({"foreign"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareBinToolsRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportStlCommand)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadStl)->Unit(benchmark::kMillisecond)->UseRealTime();

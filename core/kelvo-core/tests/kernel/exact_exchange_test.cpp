@@ -580,6 +580,35 @@ TEST(Clipboard, RefusesAllOrNothing) {
   EXPECT_THAT(error.message, HasSubstr("body 2 of 3 is not valid geometry"));
 }
 
+// The bytes the last copy wrote paste without a second check; bytes of the same length differing
+// in one orientation are still read in the trial copy and refused.
+TEST(Clipboard, PastesItsOwnLastCopyWithoutCheckingItAgain) {
+  const std::vector<Shape> bodies{body(box_shape(1, 1, 1)), body(box_shape(2, 3, 4))};
+  KernelError error;
+  const std::string bytes = copy_bodies(bodies, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const std::vector<Solid> pasted = paste_bodies(bytes, error);
+  ASSERT_EQ(pasted.size(), 2u) << error.message;
+  for (std::size_t i = 0; i < pasted.size(); ++i) {
+    EXPECT_EQ(pasted[i].shape.impl()->validity.load(), Shape::Impl::kValid) << i;
+    EXPECT_FALSE(occt_shape(pasted[i].shape).IsPartner(occt_shape(bodies[i]))) << "a paste reads fresh shapes";
+    test::expect_near_box(pasted[i].bounds(), wrap_shape(occt_shape(bodies[i])).bounds(), 1e-9);
+  }
+
+  int damaged = 0;
+  for (std::size_t i = bytes.size() - 1; i + 200 > bytes.size(); --i) {
+    std::string broken = bytes;
+    broken[i] = 0x7f;
+    if (broken == bytes) continue;
+    KernelError refused;
+    const std::vector<Solid> refused_paste = paste_bodies(broken, refused);
+    if (refused.key != "kernel.paste_damaged_shape_data") continue;
+    ++damaged;
+    EXPECT_TRUE(refused_paste.empty()) << i;
+  }
+  EXPECT_GT(damaged, 0);
+}
+
 // The whole-shape check is asked of a body once: the answer stays on it for every later export
 // or copy, a pasted body comes in already known, and a failed body stays refused.
 TEST(ShapeValidity, IsWorkedOutOnceAndKeptOnTheBody) {

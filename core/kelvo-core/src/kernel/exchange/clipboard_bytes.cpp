@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <istream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -107,6 +109,37 @@ bool reads_soundly_in_a_copy(std::string_view bytes) {
   return end == process::CopyRunEnd::finished;
 }
 
+// The bytes this process's copy last wrote, every body of which passed the check before it was
+// written. The same bytes read back give the same shapes, so their paste needs neither the trial
+// read nor the check again: the clipboard round trip inside one session costs a read. Only the
+// last copy is kept (one clipboard's worth of memory); any other bytes are checked in full.
+struct LastCopy {
+  std::mutex guard;
+  std::shared_ptr<const std::string> bytes;
+};
+
+LastCopy& last_copy() {
+  static LastCopy kept;
+  return kept;
+}
+
+void remember_copy(const std::string& bytes) {
+  auto kept = std::make_shared<const std::string>(bytes);
+  LastCopy& last = last_copy();
+  const std::lock_guard lock(last.guard);
+  last.bytes = std::move(kept);
+}
+
+bool is_last_copy(std::string_view bytes) {
+  LastCopy& last = last_copy();
+  std::shared_ptr<const std::string> kept;
+  {
+    const std::lock_guard lock(last.guard);
+    kept = last.bytes;
+  }
+  return kept && *kept == bytes;
+}
+
 }  // namespace
 
 std::string copy_bodies(const std::vector<Shape>& bodies, KernelError& error) {
@@ -134,6 +167,7 @@ std::string copy_bodies(const std::vector<Shape>& bodies, KernelError& error) {
     BinTools::Write(compound, out, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
     std::string bytes = std::move(out).str();
     if (bytes.empty()) error.set(kCopyNoData);
+    else remember_copy(bytes);
     return bytes;
   });
 }
@@ -147,7 +181,8 @@ std::vector<Solid> paste_bodies(std::string_view bytes, KernelError& error) {
     error.set(kPasteUnreadable);
     return {};
   }
-  if (!reads_soundly_in_a_copy(bytes)) {
+  const bool checked_when_copied = is_last_copy(bytes);
+  if (!checked_when_copied && !reads_soundly_in_a_copy(bytes)) {
     error.set(kPasteDamaged);
     return {};
   }
@@ -166,6 +201,13 @@ std::vector<Solid> paste_bodies(std::string_view bytes, KernelError& error) {
     std::vector<Solid> solids;
     FaceCheckCount first_failure;
     std::uint64_t failing = 0;
+    if (checked_when_copied) {
+      for (const TopoDS_Shape& piece : pieces) {
+        solids.push_back(wrap_shape(piece));
+        keep_shape_valid(solids.back().shape);
+      }
+      return solids;
+    }
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       const BRepCheck_Analyzer analyzer(pieces[i], Standard_True, Standard_False);
       if (analyzer.IsValid()) {

@@ -26,6 +26,7 @@
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/shape_validity.hpp"
 
 namespace kelvo::kernel {
 
@@ -304,7 +305,9 @@ Solid revolve_surface_impl(const PlaneFrame& plane,
           error.set(kTurnedSheetInvalid);
           return {};
         }
-        return wrap_shape(shape);
+        Solid solid = wrap_shape(shape);
+        keep_shape_valid(solid.shape);  // checked above
+        return solid;
       },
       [&](const Standard_Failure& failure) { return refuse_revolve(error, failure); });
 }

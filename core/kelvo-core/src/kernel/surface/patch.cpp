@@ -23,6 +23,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/shape_validity.hpp"
 #include "surface/patch_boundary.hpp"
 
 namespace kelvo::kernel {
@@ -188,7 +189,11 @@ Solid patch_impl(const std::vector<PatchBound>& bounds, const std::vector<CurveC
                                             [](const PatchBound& b) { return b.continuity == 0; });
         if (rails.empty() && points.empty() && positional) {
           const TopoDS_Shape flat = planar_patch(bounds);
-          if (!flat.IsNull()) return wrap_shape(flat);
+          if (!flat.IsNull()) {
+            Solid solid = wrap_shape(flat);
+            keep_shape_valid(solid.shape);  // planar_patch checked it
+            return solid;
+          }
         }
         BRepOffsetAPI_MakeFilling fill(3, 15, 2, Standard_False, 1e-5, 1e-4, 0.01, 0.1, 8, 9);
         int highest = 0;
