@@ -54,6 +54,14 @@ json string_list_or_null(const std::vector<std::string>& texts) {
   return texts.empty() ? json(nullptr) : json(texts);
 }
 
-json point2_to_json(double x, double y) { return {{"x", x}, {"y", y}}; }
+// Points are the bulk of a flattened reply. A braced list would build each member as a two-element
+// array with its own heap string and copy it into the object; emplacing into the map makes one node each.
+json point2_to_json(double x, double y) {
+  json point(json::value_t::object);
+  json::object_t& members = point.get_ref<json::object_t&>();
+  members.emplace("x", x);
+  members.emplace("y", y);
+  return point;
+}
 
 }  // namespace kelvo::bus

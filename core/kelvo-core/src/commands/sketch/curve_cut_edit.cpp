@@ -81,12 +81,10 @@ CutPieces replace_with_pieces(sketch::Sketch& sketch, std::uint64_t curve, const
 }
 
 json unnamed_curve_records(const sketch::Sketch& sketch, const std::vector<std::uint64_t>& curves, double tolerance) {
-  json records = json::array();
-  for (const std::uint64_t curve : curves) {
-    json record = polyline_to_json(sketch, *sketch.find_curve(curve), tolerance);
-    record["curveId"] = nullptr;
-    records.push_back(std::move(record));
-  }
+  json records(json::value_t::array);
+  json::array_t& list = records.get_ref<json::array_t&>();
+  list.reserve(curves.size());
+  for (const std::uint64_t curve : curves) list.push_back(polyline_record(sketch, *sketch.find_curve(curve), tolerance));
   return records;
 }
 

@@ -81,8 +81,10 @@ struct SketchBreakArguments {
 };
 
 json point_list(const std::vector<Vec2>& points) {
-  json list = json::array();
-  for (const Vec2& point : points) list.push_back(cut_point_json(point));
+  json list(json::value_t::array);
+  json::array_t& items = list.get_ref<json::array_t&>();
+  items.reserve(points.size());
+  for (const Vec2& point : points) items.push_back(cut_point_json(point));
   return list;
 }
 

@@ -62,21 +62,34 @@ std::optional<Outcome> refuse_projected_curve(const sketch::Sketch& sketch, std:
 }
 
 json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance) {
+  json record = polyline_record(sketch, curve, tolerance);
+  record["curveId"] = sketch::curve_id(sketch, curve.number);
+  return record;
+}
+
+// A preview answers hundreds of these at once: members are emplaced straight into the object and the
+// coordinates into a reserved array, so each costs one node, not a braced list's array, copy and free.
+json polyline_record(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance) {
   const sketch::CurvePolyline flat = sketch::curve_polyline(curve, tolerance);
-  json points = json::array();
+  json points(json::value_t::array);
+  json::array_t& coordinates = points.get_ref<json::array_t&>();
+  coordinates.reserve(2 * flat.points.size());
   for (const Vec2& p : flat.points) {
-    points.push_back(without_negative_zero(p.x));
-    points.push_back(without_negative_zero(p.y));
+    coordinates.emplace_back(without_negative_zero(p.x));
+    coordinates.emplace_back(without_negative_zero(p.y));
   }
-  return {{"curveId", sketch::curve_id(sketch, curve.number)},
-          {"type", sketch::curve_kind_name(curve.kind)},
-          {"construction", curve.construction},
-          {"centerline", curve.centerline},
-          {"fullyConstrained", fully_constrained_json(sketch, curve.number)},
-          {"projected", !curve.projected_from.empty()},
-          {"closed", flat.closed},
-          {"withinTolerance", flat.within_tolerance},
-          {"points", std::move(points)}};
+  json record(json::value_t::object);
+  json::object_t& members = record.get_ref<json::object_t&>();
+  members.emplace("curveId", nullptr);
+  members.emplace("type", sketch::curve_kind_name(curve.kind));
+  members.emplace("construction", curve.construction);
+  members.emplace("centerline", curve.centerline);
+  members.emplace("fullyConstrained", fully_constrained_json(sketch, curve.number));
+  members.emplace("projected", !curve.projected_from.empty());
+  members.emplace("closed", flat.closed);
+  members.emplace("withinTolerance", flat.within_tolerance);
+  members.emplace("points", std::move(points));
+  return record;
 }
 
 bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>& poles, std::vector<double>& weights,
