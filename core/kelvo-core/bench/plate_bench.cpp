@@ -29,6 +29,7 @@
 #include "document/document.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/solid.hpp"
+#include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -363,6 +364,24 @@ void BM_PlateParameterSetSeries(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlateParameterSetSeries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first call after the core was idle once the plate was built: the states its rebuild starts
+// from were kept ahead, off the clock, so only the last boss, which reads the parameter, runs.
+void BM_PlateFirstParameterSetAfterIdle(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto plate = std::make_unique<Plate>(kBosses);
+    if (!bus::keep_rebuild_states(plate->session, plate->session.documents.front(), plate->registry)) {
+      state.SkipWithError("keeping the states was cut short");
+    }
+    state.ResumeTiming();
+    plate->run("param.set", {{"name", "boss_height"}, {"expression", "7"}}, state);
+    state.PauseTiming();
+    plate.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PlateFirstParameterSetAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PlateParameterUndoRedo(benchmark::State& state) {
   Plate plate(kBosses);

@@ -17,6 +17,7 @@
 #include "grown_boxes_recipe.hpp"
 #include "kernel/primitives.hpp"
 #include "replay/branch_replay.hpp"
+#include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "timeline_test_commands.hpp"
 
@@ -331,5 +332,39 @@ void BM_FirstEditLastOfTwoHundredFeatures(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstEditLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same first edit after the core was idle once the document was built: the states its rebuild
+// starts from were kept ahead, off the clock.
+void BM_FirstEditAfterIdleLastOfTwoHundredFeatures(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto recipe = std::make_unique<kelvo::bench::ReplayedRecipe>(kelvo::bench::grown_boxes_recipe(100));
+    if (!bus::keep_rebuild_states(recipe->session, recipe->session.documents.front(), recipe->registry)) {
+      state.SkipWithError("keeping the states was cut short");
+    }
+    state.ResumeTiming();
+    const bus::Outcome outcome = recipe->run("feature.edit", grow_edit(2.0));
+    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+    state.PauseTiming();
+    recipe.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstEditAfterIdleLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the idle core spends keeping them: one replay of the recipe the live commands built.
+void BM_KeepStatesAheadOfTwoHundredFeatures(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto recipe = std::make_unique<kelvo::bench::ReplayedRecipe>(kelvo::bench::grown_boxes_recipe(100));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        bus::keep_rebuild_states(recipe->session, recipe->session.documents.front(), recipe->registry));
+    state.PauseTiming();
+    recipe.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KeepStatesAheadOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -6,6 +6,7 @@
 // only as the road sees them (api/client.hpp): the transport that brought them is not its concern.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,14 @@ struct DocumentStamp {
   std::uint64_t generation = 0;
   std::optional<std::uint64_t> revision;
   bool operator==(const DocumentStamp&) const = default;
+};
+
+// What a document was when the states its next edit's rebuild starts from were last kept.
+struct KeptAheadMark {
+  std::uint64_t generation = 0;
+  std::uint64_t revision = 0;
+  std::size_t records = 0;
+  bool operator==(const KeptAheadMark&) const = default;
 };
 
 struct HeldCommand {
@@ -67,6 +76,13 @@ public:
   std::optional<std::string> client_document(const std::string& client_id) const;
   DocumentStamp document_stamp(const std::string& client_id) const;
 
+  // states_ahead.cpp
+  // For time no command wants: replays each open document's recipe that changed since it was last
+  // replayed here, only to keep the states its next edit's rebuild will start from, until `stop`
+  // says a command waits (asked between records, so a command waits at most for one record's
+  // replay). True when it replayed anything.
+  bool keep_states_ahead(const std::function<bool()>& stop);
+
   // command_pause.cpp
   void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
                     json record_args);
@@ -94,6 +110,9 @@ public:
   std::map<std::string, std::uint64_t, std::less<>> announced;
   std::map<std::string, TokenBucket, std::less<>> buckets;
   bool releasing = false;
+
+  // ---- States kept ahead (command thread only), by document id ----
+  std::map<std::string, KeptAheadMark, std::less<>> kept_ahead;
 };
 
 }  // namespace kelvo::bus

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "api/rebuild_cache.hpp"
+#include "base/journal_reader.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
@@ -236,6 +238,20 @@ void rebuild_with_link_path(RebuildReport& report, Context& context, const Regis
                             std::string new_path, RedoTail tail) {
   std::vector<LinkRetarget> link_paths{LinkRetarget{std::move(old_path), std::move(new_path)}};
   rebuild_current_document(report, context, registry, {}, {}, {}, std::move(link_paths), {}, tail);
+}
+
+bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Registry& registry,
+                         const std::function<bool()>& stop) {
+  if (!slot.document || slot.held || !live.rebuild_cache || !live.rebuild_cache->enabled) return true;
+  const doc::Document& document = *slot.document;
+  const std::vector<doc::DocumentParameter> parameters(document.parameters().begin(), document.parameters().end());
+  bool stopped = false;
+  const std::function<bool()> stop_here = [&stop, &stopped] { return stopped = stop && stop(); };
+  // As rebuild_with_edits replays a recipe it changed nothing of.
+  const std::unique_ptr<Session> scratch = make_scratch_session(live);
+  journal::replay(journal::resolve_recipe_paths(applied_recipe(slot, registry), slot.file_path), registry, *scratch,
+                  parameters, false, stop_here);
+  return !stopped;
 }
 
 Outcome rebuilt_document_answer(json result, const doc::Document& document, const RebuildReport& report) {

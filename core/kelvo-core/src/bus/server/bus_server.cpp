@@ -224,8 +224,12 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   // Once the replies are on their way: what quick commands built and let go, together, goes back to
   // the system once a poll (see run_and_settle for the long ones).
   if (ran_elsewhere || !batch.empty()) platform::hand_back_free_memory();
+  const bool idle = period_ms != 0 && !ran_elsewhere && batch.empty();
   batch.clear();
   runner.session.render_router.expire_requests(runner.session.render_router.now());
+  // A whole period without a command: the time goes to the states the next edit's rebuild starts
+  // from, until a frame arrives. Frames are not run elsewhere meanwhile: only a waiting poll lends.
+  if (idle && runner.keep_states_ahead([this] { return roster.waiting(); })) platform::hand_back_free_memory();
   return true;
 }
 

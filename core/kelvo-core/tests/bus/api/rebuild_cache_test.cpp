@@ -3,6 +3,7 @@
 // as a replay of every record leaves them.
 #include "pipeline/timeline_entry.hpp"
 #include "api/rebuild_cache.hpp"
+#include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "timeline_fixture.hpp"
 
@@ -73,6 +74,50 @@ TEST_F(KeptRebuilds, ARebuildRunsOnlyTheRecordsAfterTheLongestPrefixItHasSeen) {
       {"feature.reorder", {{"feature", "ft:2"}, {"after", "ft:3"}}, 4},
       {"doc.undo", json::object(), 0},
   });
+}
+
+// States kept ahead, while nothing else runs, are those the first edit's rebuild would keep on its
+// way: the edit then runs only the records from the one it changes, and leaves what a replay of
+// every record leaves. Cut short, keeping goes on from the last state it kept.
+TEST_F(KeptRebuilds, StatesKeptAheadSpareTheFirstEditAReplayOfItsRecipe) {
+  // doc.new, then four test records: the first three asks let doc.new, the box and the grow run.
+  build_both({box(10), grow("bd:1", 1), plane(10), pad("pl:1", 2), grow("bd:2", 1)});
+  std::uint64_t asked = 0;
+  std::uint64_t before = runs.total();
+  EXPECT_FALSE(keep_rebuild_states(session, slot(), registry, [&asked] { return ++asked > 3; }));
+  EXPECT_EQ(runs.total() - before, 2u);
+  before = runs.total();
+  EXPECT_TRUE(keep_rebuild_states(session, slot(), registry));
+  EXPECT_EQ(runs.total() - before, 3u);
+  before = runs.total();
+  EXPECT_TRUE(keep_rebuild_states(session, slot(), registry));
+  EXPECT_EQ(runs.total() - before, 0u);
+  // Neither the slot nor the session changed, only the cache.
+  EXPECT_EQ(session.documents.size(), 1u);
+  EXPECT_EQ(without_document_id(model()), without_document_id(kelvo::test::model_summary(full.documents.front())));
+  run_steps({
+      {"feature.edit", {{"feature", "ft:4"}, {"arguments", {{"body", "bd:2"}, {"by", 2}}}}, 1},
+      {"feature.edit", {{"feature", "ft:2"}, {"arguments", {{"body", "bd:1"}, {"by", 2}}}}, 4},
+      {"body.test_box", {{"size", 3}}, 1},
+  });
+  // A box made live after the last rebuild is the one record kept ahead: the rest the rebuild kept.
+  before = runs.total();
+  EXPECT_TRUE(keep_rebuild_states(session, slot(), registry));
+  EXPECT_EQ(runs.total() - before, 1u);
+}
+
+// Keeping ahead stops where the cache can keep nothing more: after a record the replay refuses, the
+// records would run on every idle moment and keep nothing.
+TEST_F(KeptRebuilds, KeepingAheadEndsAtARecordTheReplayRefuses) {
+  build({box(10)});
+  std::vector<journal::Record> records = plain_records(slot().timeline);
+  for (const journal::Record& added : {grow("bd:9", 1), box(3)}) {
+    records.push_back(added);
+    records.back().seq = records.size();
+  }
+  slot().timeline = shared_records(records);
+  EXPECT_TRUE(keep_rebuild_states(session, slot(), registry));
+  EXPECT_EQ(runs.by_command["body.test_box"], 1u);
 }
 
 // Each parameter change adds its record to the recipe and its step to the history: the next

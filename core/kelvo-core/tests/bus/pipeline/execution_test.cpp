@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "api/rebuild_cache.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
@@ -253,6 +254,25 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   std::vector<std::string> commands;
   for (const auto& record : bus.journaled()) commands.push_back(record.command);
   EXPECT_EQ(commands, (std::vector<std::string>{"doc.test_new", "doc.test_edit", "doc.test_save"}));
+}
+
+// Once no command came for a whole poll, the core keeps the states the next edit's rebuild starts
+// from: that edit then adds only the state of the record it changed.
+TEST_F(Execution, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  const auto box = [](double size) {
+    return json{{"width", size}, {"depth", size}, {"height", size}, {"origin", {{"x", 3 * size}, {"y", 0}, {"z", 0}}}};
+  };
+  ASSERT_EQ(call(*client, "n", "doc.new")["ok"], true);
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(call(*client, "b" + std::to_string(i), "body.box", box(i))["ok"], true);
+  ASSERT_TRUE(bus.wait_for_log("ahead of its next edit (4 records)"));
+  const RebuildCache& cache = *bus.session.rebuild_cache;
+  EXPECT_EQ(cache.kept_states(), 4u);
+  const json edited = call(*client, "e", "feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
+  ASSERT_EQ(edited["ok"], true) << edited;
+  EXPECT_EQ(edited["result"]["replayed"], 4u);
+  EXPECT_EQ(cache.kept_states(), 5u);
 }
 
 TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {

@@ -46,6 +46,7 @@
 #include "kernel/primitives.hpp"
 #include "picture_files.hpp"
 #include "replay/branch_replay.hpp"
+#include "replay/rebuild_document.hpp"
 #include "api/rebuild_cache.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
@@ -425,6 +426,20 @@ CommandDef rebuild_cache_command() {
           .handler =
               [](Context& context) {
                 context.session->rebuild_cache->enabled = context.args.value("enabled", true);
+                return Outcome::success(json::object());
+              },
+          .command_class = CommandClass::other};
+}
+
+// What an idle core does between commands: keeps the states the next edit's rebuild starts from.
+CommandDef keep_states_ahead_command() {
+  return {.name = "test.keep_states_ahead",
+          .summary = "Test only.",
+          .schema = json::object(),
+          .readOnly = true,
+          .handler =
+              [](Context& context) {
+                keep_rebuild_states(*context.session, context.document_slot(), *context.registry);
                 return Outcome::success(json::object());
               },
           .command_class = CommandClass::other};
@@ -1787,6 +1802,8 @@ const std::vector<Generator>& generators() {
          sent.push_back({"feature.drain_hole", args});
          return sent;
        }},
+      // The core idle: the next edit's rebuild starts from states kept before it.
+      {"idle", 2, [](View&, Rng&) { return std::vector<Sent>{{"test.keep_states_ahead", json::object()}}; }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},
       {"jump to a step", 2,
@@ -2927,6 +2944,7 @@ protected:
     kelvo::test::register_geometry_test_commands(registry);
     registry.add(document_state_command());
     registry.add(rebuild_cache_command());
+    registry.add(keep_states_ahead_command());
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
     options.journal_sink = [this](const journal::Record& record) {

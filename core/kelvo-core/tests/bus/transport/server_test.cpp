@@ -273,7 +273,9 @@ TEST(BusServer, ABurstOfFramesIsHandledAndLoggedInOrder) {
       std::optional<json> reply = client->next_json();
       ASSERT_TRUE(reply) << i;
       ASSERT_EQ((*reply)["id"], std::to_string(i));
-      if (!refused(i)) ASSERT_EQ((*reply)["result"]["args"]["n"], i);
+      if (!refused(i)) {
+        ASSERT_EQ((*reply)["result"]["args"]["n"], i);
+      }
     }
     const auto ends_a_command = [](const std::string& line) {
       return line.starts_with("test.echo ok in ") || line.starts_with("test.none refused");

@@ -176,7 +176,7 @@ TEST_F(DrainCheck, ABodyAlreadyInTwoPiecesIsDrilledWithoutBeingCalledSevered) {
   for (std::size_t i = 0; i < lump.positions.size(); ++i) skins.positions.push_back(lump.positions[i] + (i % 3 ? 0 : 40));
   for (const std::uint32_t index : lump.triangles) skins.triangles.push_back(index + 16);
   const doc::Body& scan = mesh_of(skins);
-  for (const std::string id : {pair.id, scan.id}) {
+  for (const std::string& id : {pair.id, scan.id}) {
     SCOPED_TRACE(id);
     Context context = context_of(first);
     context.args = {{"body", id}, {"points", {{{"x", 10}, {"y", 10}, {"z", 0}}}}, {"diameter", 3}};

@@ -132,7 +132,9 @@ TEST_F(PatternInProcess, APlacementWithNothingToMoveIsRefusedAndNothingChanges) 
     ASSERT_FALSE(refused.ok);
     const json error = refused.error.to_json();
     EXPECT_EQ(error["code"], c.code) << error;
-    if (c.message_id) EXPECT_EQ(error["messageId"], c.message_id) << error;
+    if (c.message_id) {
+      EXPECT_EQ(error["messageId"], c.message_id) << error;
+    }
     EXPECT_EQ(state(), before);
   }
 }

@@ -2,6 +2,7 @@
 // Replaying recorded commands through their handlers into the first document slot of a session:
 // crash recovery, and every command that rebuilds a document from its recorded operations.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,8 +59,12 @@ inline constexpr int max_replay_nesting = 16;
 // command is unknown to this core. A refused record, or one whose handler threw (which leaves the
 // document as it was), is counted and the replay goes on; replay itself never throws for one.
 // `parameters`, when not empty, is the table argument expressions resolve against.
-// `recovering_journal` marks the records as a command journal's (see bus::ReplayContext).
+// `recovering_journal` marks the records as a command journal's (see bus::ReplayContext). A
+// replay run only for the states the rebuild cache keeps is given `stop`: asked before each record
+// that would run, a true ends the replay there; it also ends where the cache can keep no more (a
+// refused record, a linked file, the cache off).
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
-                    const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false);
+                    const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,
+                    const std::function<bool()>& stop = {});
 
 }  // namespace kelvo::journal

@@ -5,6 +5,7 @@
 // were and says what refused. The rebuild records no undo step and sends no event: each caller
 // records its own step, then answers with `rebuilt_document_answer`.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ class Document;
 namespace kelvo::bus {
 
 struct Context;
+struct DocumentSlot;
 struct SlotState;
 class Registry;
+class Session;
 
 inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_document",
                                                           "There is no open document to rebuild."};
@@ -90,6 +93,15 @@ void rebuild_with_reorder(RebuildReport& report, Context& context, const Registr
                           RedoTail tail = RedoTail::discarded);
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
                             std::string new_path, RedoTail tail = RedoTail::discarded);
+
+// Replays the slot's recipe as the next edit's rebuild of it starts (its applied steps, at the
+// document's parameters) into a scratch session of `live`'s, only for the states the rebuild cache
+// keeps on the way: that edit then runs the records from the one it changes. The states are those
+// a rebuild makes, by the same replay, so a rebuild that takes them leaves what it would have left
+// without them. Nothing of the slot or the session besides the cache changes. `stop`, asked before
+// each record that would run, cuts it short; false when it did.
+bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Registry& registry,
+                         const std::function<bool()>& stop = {});
 
 // The answer of a command that rebuilt the document and recorded its step: its own members, then
 // documentId, replayed and the number of the step just recorded, with document.changed.
