@@ -7,6 +7,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/primitives.hpp"
+#include "pipeline/command_pipeline.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
@@ -334,21 +336,28 @@ void BM_FirstEditLastOfTwoHundredFeatures(benchmark::State& state) {
 BENCHMARK(BM_FirstEditLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same first edit after the core was idle once the document was built: the states its rebuild
-// starts from were kept ahead, off the clock.
+// starts from were kept ahead, off the clock. Timed to its answer, as the bus answers: the document
+// it replaced, whose shapes no kept state shares, is freed after the reply (counter freed_ms).
 void BM_FirstEditAfterIdleLastOfTwoHundredFeatures(benchmark::State& state) {
+  double freed_seconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto recipe = std::make_unique<kelvo::bench::ReplayedRecipe>(kelvo::bench::grown_boxes_recipe(100));
     if (!bus::keep_rebuild_states(recipe->session, recipe->session.documents.front(), recipe->registry)) {
       state.SkipWithError("keeping the states was cut short");
     }
+    auto retired = std::make_unique<bus::RetiredStates>();
     state.ResumeTiming();
     const bus::Outcome outcome = recipe->run("feature.edit", grow_edit(2.0));
     if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
     state.PauseTiming();
+    const auto freeing = std::chrono::steady_clock::now();
+    retired.reset();
+    freed_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - freeing).count();
     recipe.reset();
     state.ResumeTiming();
   }
+  state.counters["freed_ms"] = benchmark::Counter(freed_seconds * 1e3 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FirstEditAfterIdleLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 

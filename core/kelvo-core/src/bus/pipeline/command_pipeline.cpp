@@ -45,6 +45,9 @@ public:
     restore_lock(slot.lock);
   }
 
+  // The slot as the handler found it, after a run it is not put back for.
+  void retire() { RetiredStates::take(state_); }
+
 private:
   // The lock goes with the document: a handler that let the file go, or locked another, must not
   // leave the file open to a second core's saves, nor another file locked for nothing.
@@ -114,11 +117,33 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
   return prepared;
 }
 
+namespace {
+thread_local RetiredStates* innermost_retired = nullptr;
+}  // namespace
+
+RetiredStates::RetiredStates() : outer_(innermost_retired) { innermost_retired = this; }
+RetiredStates::~RetiredStates() { innermost_retired = outer_; }
+
+bool RetiredStates::take(SlotState& state) {
+  if (!innermost_retired) return false;
+  innermost_retired->states_.push_back(std::move(state));
+  return true;
+}
+
 HandlerRun run_handler(const CommandDef& command, Context& context) {
   using namespace command_pipeline_detail;
   if (!command.handler) return {};
   context.command = &command;
   std::optional<SlotRollback> rollback;
+  // Run after the answer is made. A replay's records keep nothing back: their states are many and
+  // the replay's caller frees what it does not keep.
+  struct RetireOnReturn {
+    std::optional<SlotRollback>& rollback;
+    bool live;
+    ~RetireOnReturn() {
+      if (rollback && live) rollback->retire();
+    }
+  } retire_on_return{rollback, context.replay == nullptr};
   try {
     if (!command.readOnly) rollback.emplace(*context.session, context.connection->client_id());
     // Made in place: a reply is large enough that building an empty one to move it into shows.

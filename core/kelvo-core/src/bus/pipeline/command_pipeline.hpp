@@ -7,9 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/handler_runner.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
@@ -28,6 +30,25 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
 // document with its revision and undo history, its timeline, branches, selection, view and file
 // lock, with the slots it opened closed and its caller back on its slot.
 HandlerRun run_handler(const CommandDef& command, Context& context);
+
+// While one is open on a thread, what a live command's slot held before it ran (a document a
+// rebuild replaced or a close let go, whose shapes nothing else shares) is freed when it closes
+// rather than inside the command: the server opens one around each frame and closes it once the
+// reply is written, so that no reply waits for memory to be freed.
+class RetiredStates {
+public:
+  RetiredStates();
+  ~RetiredStates();
+  RetiredStates(const RetiredStates&) = delete;
+  RetiredStates& operator=(const RetiredStates&) = delete;
+
+  // Takes `state` into the innermost one open on this thread; false, leaving it, when none is.
+  static bool take(SlotState& state);
+
+private:
+  std::vector<SlotState> states_;
+  RetiredStates* outer_;
+};
 
 struct ThrownDescription {
   bool out_of_memory = false;

@@ -11,6 +11,7 @@
 #include "api/server_log.hpp"
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
+#include "pipeline/command_pipeline.hpp"
 #include "pipeline/command_runner.hpp"
 #include "transport/client_roster.hpp"
 #include "transport/websocket_listener.hpp"
@@ -242,6 +243,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
 void Server::Impl::run_and_settle(InboxItem& item, const std::shared_ptr<net::WebSocketConnection>& sender) {
   const auto started_at = std::chrono::steady_clock::now();
   {
+    RetiredStates retired;
     net::WriteBatch writes(sender.get());
     run_item(item);
   }

@@ -206,7 +206,9 @@ TEST_P(CommandFuzz, EveryCommandAnswersMadeAndBrokenCallsAndARefusalChangesNothi
       EXPECT_EQ(unfilled_placeholders_rendered(), unfilled)
           << name << " " << args << ": " << (run.outcome.ok ? run.outcome.result.dump() : run.outcome.error.message);
       // A command that only reads leaves the document as it was whatever it answers.
-      if (run.outcome.ok && definition.readOnly) EXPECT_EQ(after(), before) << name << " " << args;
+      if (run.outcome.ok && definition.readOnly) {
+        EXPECT_EQ(after(), before) << name << " " << args;
+      }
       if (!run.outcome.ok) {
         EXPECT_FALSE(run.outcome.error.message.empty()) << name << " " << args;
 
