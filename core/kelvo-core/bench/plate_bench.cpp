@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "api/rebuild_cache.hpp"
 #include "document/document.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/solid.hpp"
@@ -382,6 +383,24 @@ void BM_PlateFirstParameterSetAfterIdle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlateFirstParameterSetAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the idle core spends keeping them once the plate is built, and what the cache reckons they
+// hold (kept_mb): one replay of the recipe, and states that share the shapes that replay made.
+void BM_PlateKeepStatesAhead(benchmark::State& state) {
+  double kept_bytes = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto plate = std::make_unique<Plate>(kBosses);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(bus::keep_rebuild_states(plate->session, plate->session.documents.front(), plate->registry));
+    state.PauseTiming();
+    kept_bytes = static_cast<double>(plate->session.rebuild_cache->kept_bytes());
+    plate.reset();
+    state.ResumeTiming();
+  }
+  state.counters["kept_mb"] = kept_bytes / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PlateKeepStatesAhead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PlateParameterUndoRedo(benchmark::State& state) {
   Plate plate(kBosses);

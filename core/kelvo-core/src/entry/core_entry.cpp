@@ -241,6 +241,7 @@ private:
     server_options.rate_limit = true;
     server_options.bucket_capacity = 300;
     server_options.refill_per_second = 100;
+    server_options.stopping = [] { return console::stop_requested.load(); };
     return server_options;
   }
 

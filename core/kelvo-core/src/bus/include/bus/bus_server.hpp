@@ -37,6 +37,9 @@ struct ServerOptions {
   std::size_t max_buffered_bytes = 256u << 20;
   // Past this much unread by all clients together, the client with the most is closed.
   std::size_t max_total_buffered_bytes = 512u << 20;
+  // True once the core is asked to end: work a poll does while no command waits (keeping the
+  // states the next edit's rebuild starts from) stops between records, as for a command.
+  std::function<bool()> stopping;
 };
 
 struct SummaryCounts {
