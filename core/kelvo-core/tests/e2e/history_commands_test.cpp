@@ -52,6 +52,22 @@ TEST_F(RealCoreHistory, EveryHistoryCommandRefusesWithoutADocument) {
   EXPECT_EQ(result_of("feature.set_rollback", {{"to", "start"}})["changed"], false);
 }
 
+// Once no command came for a moment, the core keeps the states its document's next edit starts
+// from; the edit then makes the part a rebuild of every record makes.
+TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
+  start(core_binary(), {{"KELVO_LOG", "DEBUG"}});
+  const auto box = [](double size) {
+    return json{{"width", size}, {"depth", size}, {"height", size}, {"origin", xyz(3 * size, 0, 0)}};
+  };
+  ok("doc.new");
+  for (int i = 1; i <= 3; ++i) ok("body.box", box(i));
+  ASSERT_TRUE(test::eventually([&] { return core->log().find("ahead of its next edit (4 records)") != std::string::npos; }))
+      << core->log();
+  const json edited = result_of("feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
+  EXPECT_EQ(edited["replayed"], 4) << edited;
+  EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:3"}}})["entities"][0]["volume"].get<double>(), 64, 1e-9);
+}
+
 TEST_F(HistoryCommands, SuppressingTakesAFeatureOutOfTheRecipeAndPutsItBackAsItWas) {
   result_of("body.test_box", {{"size", 20}});
   result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
