@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
+#include "spline_sampler.hpp"
 #include "kelvo/tolerance.hpp"
 #include "sketch/spline.hpp"
 
@@ -131,11 +133,12 @@ struct SecondOrder {
 };
 
 // A curve made ready for many evaluations: an ellipse's axes and a spline's knot list are worked
-// out once, not at every sample of a length table.
+// out once, not at every sample of a length table, and a spline's speed reuses the span it was
+// last asked in.
 class PreparedCurve {
 public:
   explicit PreparedCurve(const SketchCurve& curve) : curve_(curve) {
-    if (curve.kind == CurveKind::spline) flat_knots_ = spline_flat_knots(curve);
+    if (curve.kind == CurveKind::spline) spline_.emplace(curve);
     if (curve.kind == CurveKind::ellipse) {
       ellipse_ = ellipse_params(curve);
       cos_rotation_ = std::cos(ellipse_.rotation);
@@ -159,12 +162,11 @@ public:
       case CurveKind::ellipse: {
         const EllipseParams& e = ellipse_;
         const double cr = cos_rotation_, sr = sin_rotation_, c = std::cos(t), s = std::sin(t);
-        return {ellipse_point(e, cr, sr, t),
-                {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr},
+        return {ellipse_point(e, cr, sr, t), ellipse_first(c, s),
                 {-e.major * c * cr + e.minor * s * sr, -e.major * c * sr - e.minor * s * cr}};
       }
       case CurveKind::spline: {
-        const SplineEvaluation e = spline_evaluate(curve_, flat_knots_, t);
+        const SplineEvaluation e = spline_evaluate(curve_, spline_->flat_knots(), t);
         return {e.point, e.first, e.second};
       }
       case CurveKind::point: return {PointView{curve_}.at(), {}, {}};
@@ -172,22 +174,35 @@ public:
     return {};
   }
 
-  double speed(double t) const {
-    const Vec2 d = at(t).first;
+  // |at(t).first|, bit for bit, without the point and second derivative a length never reads.
+  double speed(double t) {
+    Vec2 d;
+    switch (curve_.kind) {
+      case CurveKind::ellipse: d = ellipse_first(std::cos(t), std::sin(t)); break;
+      case CurveKind::spline: d = spline_->first(t); break;
+      default: d = at(t).first; break;
+    }
     return std::hypot(d.x, d.y);
   }
 
   const SketchCurve& curve() const { return curve_; }
 
 private:
+  // The first derivative at the parameter whose cosine and sine these are.
+  Vec2 ellipse_first(double c, double s) const {
+    const EllipseParams& e = ellipse_;
+    const double cr = cos_rotation_, sr = sin_rotation_;
+    return {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr};
+  }
+
   const SketchCurve& curve_;
-  std::vector<double> flat_knots_;
+  std::optional<SplineSampler> spline_;
   EllipseParams ellipse_;
   double cos_rotation_ = 1.0;
   double sin_rotation_ = 0.0;
 };
 
-double gauss_legendre_length(const PreparedCurve& curve, double ta, double tb) {
+double gauss_legendre_length(PreparedCurve& curve, double ta, double tb) {
   const GaussLegendre38& rule = gauss_legendre_rule();
   const double middle = (ta + tb) / 2.0, half = (tb - ta) / 2.0;
   double sum = 0.0;
@@ -198,7 +213,7 @@ double gauss_legendre_length(const PreparedCurve& curve, double ta, double tb) {
   return half * sum;
 }
 
-ArcLengthTable prepared_length_table(const PreparedCurve& curve, const ParamRange& range);
+ArcLengthTable prepared_length_table(PreparedCurve& curve, const ParamRange& range);
 
 void push_station(CurvatureComb& comb, const PreparedCurve& curve, double u) {
   const SecondOrder d = curve.at(u);
@@ -253,13 +268,17 @@ double length_over_range(const SketchCurve& curve, const ParamRange& range) {
     case CurveKind::circle:
     case CurveKind::arc: return CircleView{curve}.radius() * (range.t1 - range.t0);
     default: {
-      const ArcLengthTable table = prepared_length_table(PreparedCurve(curve), range);
-      return table.lengths.empty() ? 0.0 : table.lengths.back();
+      // The last entry of the length table, summed in the table's order without keeping it.
+      PreparedCurve prepared(curve);
+      const std::vector<double> params = length_sample_params(curve, range);
+      double running = 0.0;
+      for (std::size_t i = 1; i < params.size(); ++i) running += gauss_legendre_length(prepared, params[i - 1], params[i]);
+      return running;
     }
   }
 }
 
-ArcLengthTable prepared_length_table(const PreparedCurve& curve, const ParamRange& range) {
+ArcLengthTable prepared_length_table(PreparedCurve& curve, const ParamRange& range) {
   ArcLengthTable table;
   table.params = length_sample_params(curve.curve(), range);
   table.lengths.reserve(table.params.size());
@@ -426,7 +445,7 @@ bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTa
   if (!std::isfinite(distance)) return false;
   const ParamRange range = curve_param_range(curve);
   if (!range.valid) return false;
-  const PreparedCurve prepared(curve);
+  PreparedCurve prepared(curve);
   double t = range.t0;
   if (closed_form_length(curve)) {
     const double length = length_over_range(curve, range);
