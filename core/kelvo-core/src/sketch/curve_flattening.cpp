@@ -31,7 +31,8 @@ Vec2 flattened_point(double x, double y) { return tools::clean_point(x, y); }
 Vec2 flattened_point(Vec2 point) { return flattened_point(point.x, point.y); }
 
 // The 38-point Gauss-Legendre rule, worked out once by Newton's method on P38: stored tables of
-// 76 digits are easy to mistype and hard to check by eye.
+// 76 digits are easy to mistype and hard to check by eye. Not gauss_legendre_38(): the two differ
+// in their last bits, and every length, and what was placed by one, keeps the value it has.
 struct GaussLegendre38 {
   static constexpr int kPoints = 38;
   std::array<double, kPoints> nodes{};

@@ -22,18 +22,25 @@ std::size_t de_boor_span(std::size_t count, std::size_t degree, std::span<const 
   return static_cast<std::size_t>(after - knots.begin()) - 1;
 }
 
+// The share of point j that de Boor's level r on `span` blends in at u.
+double de_boor_ratio(std::span<const double> knots, std::size_t degree, std::size_t span, std::size_t r,
+                     std::size_t j, double u) {
+  const double low = knots[span - degree + j];
+  const double high = knots[span + 1 + j - r];
+  return high != low ? (u - low) / (high - low) : 0.0;
+}
+
+void de_boor_blend(HomogeneousPoint& point, const HomogeneousPoint& before, double alpha) {
+  point = {(1.0 - alpha) * before.x + alpha * point.x, (1.0 - alpha) * before.y + alpha * point.y,
+           (1.0 - alpha) * before.w + alpha * point.w};
+}
+
 // De Boor's algorithm on the degree + 1 control points of `span`, overwritten with the result.
 HomogeneousPoint de_boor_on_span(std::span<HomogeneousPoint> work, std::size_t degree, std::size_t span,
                                  std::span<const double> knots, double u) {
   const std::size_t d = degree;
   for (std::size_t r = 1; r <= d; ++r) {
-    for (std::size_t j = d; j >= r; --j) {
-      const double low = knots[span - d + j];
-      const double high = knots[span + 1 + j - r];
-      const double alpha = high != low ? (u - low) / (high - low) : 0.0;
-      work[j] = {(1.0 - alpha) * work[j - 1].x + alpha * work[j].x, (1.0 - alpha) * work[j - 1].y + alpha * work[j].y,
-                 (1.0 - alpha) * work[j - 1].w + alpha * work[j].w};
-    }
+    for (std::size_t j = d; j >= r; --j) de_boor_blend(work[j], work[j - 1], de_boor_ratio(knots, d, span, r, j, u));
   }
   return work[d];
 }
@@ -213,26 +220,33 @@ Vec2 SplineSampler::first(double u) {
   const std::size_t p = degree_, m = last_;
   u = std::clamp(u, knots_[p], knots_[m]);
   const std::span<const double> all = knots_;
-  const std::span<const double> inner = all.subspan(1, all.size() - 2);
 
-  const std::size_t s0 = de_boor_span(m, p, all, u);
-  if (s0 != point_span_) {
-    for (std::size_t r = 0; r <= p; ++r) points_[r] = control(s0 - p + r);
-    point_span_ = s0;
+  // The first-derivative net's span over the knots without their ends is always the one before
+  // (spline_evaluate finds it by its own search); its point r is made of control points s - p + r
+  // and the next.
+  const std::size_t s = de_boor_span(m, p, all, u);
+  if (s != span_) {
+    for (std::size_t r = 0; r <= p; ++r) points_[r] = control(s - p + r);
+    for (std::size_t r = 0; r < p; ++r) {
+      const std::size_t i = s - p + r;
+      first_net_[r] = net_difference(points_[r], points_[r + 1], p, all, i);
+    }
+    span_ = s;
   }
   std::copy_n(points_.begin(), p + 1, work_.begin());
-  const HomogeneousPoint c = de_boor_on_span(work_, p, s0, all, u);
-
-  const std::size_t s1 = de_boor_span(m - 1, p - 1, inner, u);
-  if (s1 != first_span_) {
-    for (std::size_t r = 0; r < p; ++r) {
-      const std::size_t i = s1 - (p - 1) + r;
-      first_net_[r] = net_difference(control(i), control(i + 1), p, all, i);
+  std::copy_n(first_net_.begin(), p, first_work_.begin());
+  // Both de Boor runs at once. The derivative net's level r - 1, point j - 1 blends by the same
+  // two knots as the point's level r, point j (its knots are the point's without the first), so
+  // each ratio is worked out once for both; within a level both still run from the top point down.
+  for (std::size_t r = 1; r <= p; ++r) {
+    for (std::size_t j = p; j >= r; --j) {
+      const double alpha = de_boor_ratio(all, p, s, r, j, u);
+      de_boor_blend(work_[j], work_[j - 1], alpha);
+      if (r >= 2) de_boor_blend(first_work_[j - 1], first_work_[j - 2], alpha);
     }
-    first_span_ = s1;
   }
-  std::copy_n(first_net_.begin(), p, work_.begin());
-  const HomogeneousPoint c1 = de_boor_on_span(work_, p - 1, s1, inner, u);
+  const HomogeneousPoint c = work_[p];
+  const HomogeneousPoint c1 = first_work_[p - 1];
   if (c.w == 0.0) return {};
 
   const double w = c.w;

@@ -11,9 +11,9 @@
 namespace kelvo::sketch {
 
 // Keeps the control points of the last span and the first-derivative net over it, so a sample in
-// the same span is two short de Boor runs and no allocation. first(u) is spline_evaluate(curve,
-// u).first bit for bit: the same points, the same operations in the same order; the second
-// derivative a length never reads is not worked out.
+// the same span is one de Boor pass over both nets and no allocation. first(u) is
+// spline_evaluate(curve, u).first bit for bit: the same points, the same operations in the same
+// order; the point it needs is worked out, the second derivative a length never reads is not.
 class SplineSampler {
 public:
   explicit SplineSampler(const SketchCurve& curve);
@@ -33,11 +33,12 @@ private:
   std::size_t degree_ = 0;
   std::size_t last_ = 0;  // the knot index the range ends at
   bool evaluates_ = false;
-  std::size_t point_span_ = kNoSpan;
-  std::size_t first_span_ = kNoSpan;
+  std::size_t span_ = kNoSpan;
   std::array<HomogeneousPoint, kNetSize> points_{};
   std::array<HomogeneousPoint, kNetSize> first_net_{};
-  std::array<HomogeneousPoint, kNetSize> work_{};  // de Boor's scratch, kept so no sample clears it
+  // De Boor's scratch, kept so that no sample clears it.
+  std::array<HomogeneousPoint, kNetSize> work_{};
+  std::array<HomogeneousPoint, kNetSize> first_work_{};
 };
 
 }  // namespace kelvo::sketch

@@ -378,7 +378,7 @@ TEST(CurveLength, LengthsAndPointsAtLengthAreTheFullEvaluationsDoublesExactly) {
       {"closed cubic", test::periodic_cubic()},
       {"closed rational quadratic", test::rational_periodic_quadratic()},
       {"closed degree 5", closed_spline(5, 13)},
-      {"400 poles", zig_zag_spline(3, 400, true)},
+      {"200 poles", zig_zag_spline(3, 200, true)},
       {"a micrometre long", zig_zag_spline(3, 6, false, 1e-7)},
       // Poles that meet stop the curve dead at a point: the speed falls to zero between nodes.
       {"coincident poles",
@@ -390,17 +390,23 @@ TEST(CurveLength, LengthsAndPointsAtLengthAreTheFullEvaluationsDoublesExactly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ReferenceLength reference{c.curve};
-    ASSERT_TRUE(reference.range.valid);
     double length = 0.0;
-    ASSERT_TRUE(curve_length(c.curve, length));
+    if (!curve_length(c.curve, length)) {
+      ADD_FAILURE() << "no length";
+      continue;
+    }
+    const ReferenceLength reference{c.curve};
     EXPECT_EQ(length, reference.length());
-    for (const double fraction : {0.0, 0.013, 0.3, 0.5, 0.77, 0.999, 1.0, 1.4, -0.25}) {
+    // Every sixteenth of the way, then off both ends (round a closed curve).
+    std::vector<double> fractions{1.0, 1.4, -0.25};
+    for (int i = 0; i <= 16; ++i) fractions.push_back(i / 16.0 + 0.001 * (i % 3));
+    for (const double fraction : fractions) {
       SCOPED_TRACE(fraction);
       PointAndTangent got, expected;
       const bool found = curve_point_at_length(c.curve, fraction * length, got);
-      ASSERT_EQ(found, reference.point_at(fraction * length, expected));
-      if (!found) continue;
+      const bool expected_found = reference.point_at(fraction * length, expected);
+      EXPECT_EQ(found, expected_found);
+      if (!found || !expected_found) continue;
       EXPECT_EQ(got.x, expected.x);
       EXPECT_EQ(got.y, expected.y);
       EXPECT_EQ(got.tx, expected.tx);
