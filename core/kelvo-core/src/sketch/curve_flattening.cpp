@@ -442,19 +442,36 @@ bool curve_length(const SketchCurve& curve, double& length) {
   return true;
 }
 
-bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTangent& out) {
-  if (!std::isfinite(distance)) return false;
-  const ParamRange range = curve_param_range(curve);
-  if (!range.valid) return false;
-  PreparedCurve prepared(curve);
-  double t = range.t0;
+CurveMeasure::CurveMeasure(const SketchCurve& curve) : curve_(curve), range_(curve_param_range(curve)) {
+  if (!range_.valid) return;
   if (closed_form_length(curve)) {
-    const double length = length_over_range(curve, range);
+    length_ = length_over_range(curve, range_);
+    return;
+  }
+  PreparedCurve prepared(curve);
+  table_ = prepared_length_table(prepared, range_);
+  if (table_.lengths.size() >= 2) length_ = table_.lengths.back();
+}
+
+bool CurveMeasure::length(double& length) const {
+  if (!range_.valid || !(length_ > 0.0) || !std::isfinite(length_)) return false;
+  length = length_;
+  return true;
+}
+
+bool CurveMeasure::point_at_length(double distance, PointAndTangent& out) const {
+  if (!std::isfinite(distance)) return false;
+  const ParamRange& range = range_;
+  if (!range.valid) return false;
+  PreparedCurve prepared(curve_);
+  double t = range.t0;
+  if (closed_form_length(curve_)) {
+    const double length = length_;
     double s = 0.0;
     if (!distance_along(distance, length, range.periodic, s)) return false;
     t = range.t0 + (range.t1 - range.t0) * s / length;
   } else {
-    const ArcLengthTable table = prepared_length_table(prepared, range);
+    const ArcLengthTable& table = table_;
     double s = 0.0;
     if (table.lengths.size() < 2 || !distance_along(distance, table.lengths.back(), range.periodic, s)) return false;
     std::size_t lo = 0, hi = table.lengths.size() - 1;
@@ -482,6 +499,11 @@ bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTa
   out = {positive_zero(d.point.x), positive_zero(d.point.y), positive_zero(d.first.x / speed),
          positive_zero(d.first.y / speed)};
   return true;
+}
+
+bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTangent& out) {
+  if (!std::isfinite(distance)) return false;
+  return CurveMeasure(curve).point_at_length(distance, out);
 }
 
 }  // namespace kelvo::sketch

@@ -397,6 +397,11 @@ TEST(CurveLength, LengthsAndPointsAtLengthAreTheFullEvaluationsDoublesExactly) {
     }
     const ReferenceLength reference{c.curve};
     EXPECT_EQ(length, reference.length());
+    // A measure kept for many points answers what each call alone does.
+    CurveMeasure measure(c.curve);
+    double kept_length = 0.0;
+    EXPECT_TRUE(measure.length(kept_length));
+    EXPECT_EQ(kept_length, length);
     // Every sixteenth of the way, then off both ends (round a closed curve).
     std::vector<double> fractions{1.0, 1.4, -0.25};
     for (int i = 0; i <= 16; ++i) fractions.push_back(i / 16.0 + 0.001 * (i % 3));
@@ -406,11 +411,15 @@ TEST(CurveLength, LengthsAndPointsAtLengthAreTheFullEvaluationsDoublesExactly) {
       const bool found = curve_point_at_length(c.curve, fraction * length, got);
       const bool expected_found = reference.point_at(fraction * length, expected);
       EXPECT_EQ(found, expected_found);
+      PointAndTangent kept;
+      EXPECT_EQ(measure.point_at_length(fraction * length, kept), expected_found);
       if (!found || !expected_found) continue;
-      EXPECT_EQ(got.x, expected.x);
-      EXPECT_EQ(got.y, expected.y);
-      EXPECT_EQ(got.tx, expected.tx);
-      EXPECT_EQ(got.ty, expected.ty);
+      for (const PointAndTangent& answer : {got, kept}) {
+        EXPECT_EQ(answer.x, expected.x);
+        EXPECT_EQ(answer.y, expected.y);
+        EXPECT_EQ(answer.tx, expected.tx);
+        EXPECT_EQ(answer.ty, expected.ty);
+      }
     }
   }
 }
