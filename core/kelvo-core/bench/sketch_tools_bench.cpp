@@ -1,6 +1,7 @@
 // The sketch's curve tools beside the Open CASCADE services a kernel would otherwise call for the
 // same job, in the same run: intersections of lines and circles (the analytic solver and the
-// general curve-curve one), flattening within a chord tolerance, arc length, and the offset of a
+// general curve-curve one), flattening within a chord tolerance, arc length and the point a
+// distance along, and the offset of a
 // closed outline with sharp corners (the planar wire offset). The tools do not wrap these calls;
 // the pairs show what working on the sketch's own records in closed form costs or saves.
 #include <benchmark/benchmark.h>
@@ -25,6 +26,8 @@
 #include <gp_Circ2d.hxx>
 #include <gp_Elips2d.hxx>
 #include <gp_Lin2d.hxx>
+#include <gp_Pnt2d.hxx>
+#include <gp_Vec2d.hxx>
 #include <numbers>
 #include <vector>
 
@@ -187,6 +190,37 @@ void BM_Length_Occt(benchmark::State& state, Geom2dAdaptor_Curve (*make)()) {
 }
 BENCHMARK_CAPTURE(BM_Length_Occt, ellipse, occ_ellipse);
 BENCHMARK_CAPTURE(BM_Length_Occt, spline, occ_spline_curve);
+
+// The point and direction three tenths of the way along, from the curve alone.
+constexpr double kAlongFraction = 0.3;
+
+void BM_PointAtLength_Sketch(benchmark::State& state, SketchCurve (*make)()) {
+  const SketchCurve curve = make();
+  double length = 0.0;
+  kelvo::sketch::curve_length(curve, length);
+  kelvo::sketch::PointAndTangent at;
+  for (auto _ : state) {
+    kelvo::sketch::curve_point_at_length(curve, kAlongFraction * length, at);
+    benchmark::DoNotOptimize(at);
+  }
+}
+BENCHMARK_CAPTURE(BM_PointAtLength_Sketch, ellipse, bench_ellipse);
+BENCHMARK_CAPTURE(BM_PointAtLength_Sketch, spline, bench_spline);
+
+void BM_PointAtLength_Occt(benchmark::State& state, Geom2dAdaptor_Curve (*make)()) {
+  const Geom2dAdaptor_Curve curve = make();
+  const double distance = kAlongFraction * GCPnts_AbscissaPoint::Length(curve, 1e-9);
+  gp_Pnt2d point;
+  gp_Vec2d direction;
+  for (auto _ : state) {
+    const GCPnts_AbscissaPoint along(1e-9, curve, distance, curve.FirstParameter());
+    curve.D1(along.Parameter(), point, direction);
+    benchmark::DoNotOptimize(point);
+    benchmark::DoNotOptimize(direction);
+  }
+}
+BENCHMARK_CAPTURE(BM_PointAtLength_Occt, ellipse, occ_ellipse);
+BENCHMARK_CAPTURE(BM_PointAtLength_Occt, spline, occ_spline_curve);
 
 // --- Offset of a closed outline: a regular polygon of range(0) sides, outwards by 1, sharp --------
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
+#include "spline_sampler.hpp"
 #include "kelvo/tolerance.hpp"
 #include "sketch/spline.hpp"
 
@@ -29,7 +31,8 @@ Vec2 flattened_point(double x, double y) { return tools::clean_point(x, y); }
 Vec2 flattened_point(Vec2 point) { return flattened_point(point.x, point.y); }
 
 // The 38-point Gauss-Legendre rule, worked out once by Newton's method on P38: stored tables of
-// 76 digits are easy to mistype and hard to check by eye.
+// 76 digits are easy to mistype and hard to check by eye. Not gauss_legendre_38(): the two differ
+// in their last bits, and every length, and what was placed by one, keeps the value it has.
 struct GaussLegendre38 {
   static constexpr int kPoints = 38;
   std::array<double, kPoints> nodes{};
@@ -131,11 +134,12 @@ struct SecondOrder {
 };
 
 // A curve made ready for many evaluations: an ellipse's axes and a spline's knot list are worked
-// out once, not at every sample of a length table.
+// out once, not at every sample of a length table, and a spline's speed reuses the span it was
+// last asked in.
 class PreparedCurve {
 public:
   explicit PreparedCurve(const SketchCurve& curve) : curve_(curve) {
-    if (curve.kind == CurveKind::spline) flat_knots_ = spline_flat_knots(curve);
+    if (curve.kind == CurveKind::spline) spline_.emplace(curve);
     if (curve.kind == CurveKind::ellipse) {
       ellipse_ = ellipse_params(curve);
       cos_rotation_ = std::cos(ellipse_.rotation);
@@ -159,12 +163,11 @@ public:
       case CurveKind::ellipse: {
         const EllipseParams& e = ellipse_;
         const double cr = cos_rotation_, sr = sin_rotation_, c = std::cos(t), s = std::sin(t);
-        return {ellipse_point(e, cr, sr, t),
-                {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr},
+        return {ellipse_point(e, cr, sr, t), ellipse_first(c, s),
                 {-e.major * c * cr + e.minor * s * sr, -e.major * c * sr - e.minor * s * cr}};
       }
       case CurveKind::spline: {
-        const SplineEvaluation e = spline_evaluate(curve_, flat_knots_, t);
+        const SplineEvaluation e = spline_evaluate(curve_, spline_->flat_knots(), t);
         return {e.point, e.first, e.second};
       }
       case CurveKind::point: return {PointView{curve_}.at(), {}, {}};
@@ -172,22 +175,35 @@ public:
     return {};
   }
 
-  double speed(double t) const {
-    const Vec2 d = at(t).first;
+  // |at(t).first|, bit for bit, without the point and second derivative a length never reads.
+  double speed(double t) {
+    Vec2 d;
+    switch (curve_.kind) {
+      case CurveKind::ellipse: d = ellipse_first(std::cos(t), std::sin(t)); break;
+      case CurveKind::spline: d = spline_->first(t); break;
+      default: d = at(t).first; break;
+    }
     return std::hypot(d.x, d.y);
   }
 
   const SketchCurve& curve() const { return curve_; }
 
 private:
+  // The first derivative at the parameter whose cosine and sine these are.
+  Vec2 ellipse_first(double c, double s) const {
+    const EllipseParams& e = ellipse_;
+    const double cr = cos_rotation_, sr = sin_rotation_;
+    return {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr};
+  }
+
   const SketchCurve& curve_;
-  std::vector<double> flat_knots_;
+  std::optional<SplineSampler> spline_;
   EllipseParams ellipse_;
   double cos_rotation_ = 1.0;
   double sin_rotation_ = 0.0;
 };
 
-double gauss_legendre_length(const PreparedCurve& curve, double ta, double tb) {
+double gauss_legendre_length(PreparedCurve& curve, double ta, double tb) {
   const GaussLegendre38& rule = gauss_legendre_rule();
   const double middle = (ta + tb) / 2.0, half = (tb - ta) / 2.0;
   double sum = 0.0;
@@ -198,7 +214,7 @@ double gauss_legendre_length(const PreparedCurve& curve, double ta, double tb) {
   return half * sum;
 }
 
-ArcLengthTable prepared_length_table(const PreparedCurve& curve, const ParamRange& range);
+ArcLengthTable prepared_length_table(PreparedCurve& curve, const ParamRange& range);
 
 void push_station(CurvatureComb& comb, const PreparedCurve& curve, double u) {
   const SecondOrder d = curve.at(u);
@@ -253,13 +269,17 @@ double length_over_range(const SketchCurve& curve, const ParamRange& range) {
     case CurveKind::circle:
     case CurveKind::arc: return CircleView{curve}.radius() * (range.t1 - range.t0);
     default: {
-      const ArcLengthTable table = prepared_length_table(PreparedCurve(curve), range);
-      return table.lengths.empty() ? 0.0 : table.lengths.back();
+      // The last entry of the length table, summed in the table's order without keeping it.
+      PreparedCurve prepared(curve);
+      const std::vector<double> params = length_sample_params(curve, range);
+      double running = 0.0;
+      for (std::size_t i = 1; i < params.size(); ++i) running += gauss_legendre_length(prepared, params[i - 1], params[i]);
+      return running;
     }
   }
 }
 
-ArcLengthTable prepared_length_table(const PreparedCurve& curve, const ParamRange& range) {
+ArcLengthTable prepared_length_table(PreparedCurve& curve, const ParamRange& range) {
   ArcLengthTable table;
   table.params = length_sample_params(curve.curve(), range);
   table.lengths.reserve(table.params.size());
@@ -422,19 +442,36 @@ bool curve_length(const SketchCurve& curve, double& length) {
   return true;
 }
 
-bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTangent& out) {
-  if (!std::isfinite(distance)) return false;
-  const ParamRange range = curve_param_range(curve);
-  if (!range.valid) return false;
-  const PreparedCurve prepared(curve);
-  double t = range.t0;
+CurveMeasure::CurveMeasure(const SketchCurve& curve) : curve_(curve), range_(curve_param_range(curve)) {
+  if (!range_.valid) return;
   if (closed_form_length(curve)) {
-    const double length = length_over_range(curve, range);
+    length_ = length_over_range(curve, range_);
+    return;
+  }
+  PreparedCurve prepared(curve);
+  table_ = prepared_length_table(prepared, range_);
+  if (table_.lengths.size() >= 2) length_ = table_.lengths.back();
+}
+
+bool CurveMeasure::length(double& length) const {
+  if (!range_.valid || !(length_ > 0.0) || !std::isfinite(length_)) return false;
+  length = length_;
+  return true;
+}
+
+bool CurveMeasure::point_at_length(double distance, PointAndTangent& out) const {
+  if (!std::isfinite(distance)) return false;
+  const ParamRange& range = range_;
+  if (!range.valid) return false;
+  PreparedCurve prepared(curve_);
+  double t = range.t0;
+  if (closed_form_length(curve_)) {
+    const double length = length_;
     double s = 0.0;
     if (!distance_along(distance, length, range.periodic, s)) return false;
     t = range.t0 + (range.t1 - range.t0) * s / length;
   } else {
-    const ArcLengthTable table = prepared_length_table(prepared, range);
+    const ArcLengthTable& table = table_;
     double s = 0.0;
     if (table.lengths.size() < 2 || !distance_along(distance, table.lengths.back(), range.periodic, s)) return false;
     std::size_t lo = 0, hi = table.lengths.size() - 1;
@@ -462,6 +499,11 @@ bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTa
   out = {positive_zero(d.point.x), positive_zero(d.point.y), positive_zero(d.first.x / speed),
          positive_zero(d.first.y / speed)};
   return true;
+}
+
+bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTangent& out) {
+  if (!std::isfinite(distance)) return false;
+  return CurveMeasure(curve).point_at_length(distance, out);
 }
 
 }  // namespace kelvo::sketch

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "spline_rules.hpp"
+#include "spline_sampler.hpp"
 #include "sketch/curve_views.hpp"
 
 namespace kelvo::sketch {
@@ -21,18 +22,25 @@ std::size_t de_boor_span(std::size_t count, std::size_t degree, std::span<const 
   return static_cast<std::size_t>(after - knots.begin()) - 1;
 }
 
+// The share of point j that de Boor's level r on `span` blends in at u.
+double de_boor_ratio(std::span<const double> knots, std::size_t degree, std::size_t span, std::size_t r,
+                     std::size_t j, double u) {
+  const double low = knots[span - degree + j];
+  const double high = knots[span + 1 + j - r];
+  return high != low ? (u - low) / (high - low) : 0.0;
+}
+
+void de_boor_blend(HomogeneousPoint& point, const HomogeneousPoint& before, double alpha) {
+  point = {(1.0 - alpha) * before.x + alpha * point.x, (1.0 - alpha) * before.y + alpha * point.y,
+           (1.0 - alpha) * before.w + alpha * point.w};
+}
+
 // De Boor's algorithm on the degree + 1 control points of `span`, overwritten with the result.
-HomogeneousPoint de_boor_on_span(std::vector<HomogeneousPoint>& work, std::size_t degree, std::size_t span,
+HomogeneousPoint de_boor_on_span(std::span<HomogeneousPoint> work, std::size_t degree, std::size_t span,
                                  std::span<const double> knots, double u) {
   const std::size_t d = degree;
   for (std::size_t r = 1; r <= d; ++r) {
-    for (std::size_t j = d; j >= r; --j) {
-      const double low = knots[span - d + j];
-      const double high = knots[span + 1 + j - r];
-      const double alpha = high != low ? (u - low) / (high - low) : 0.0;
-      work[j] = {(1.0 - alpha) * work[j - 1].x + alpha * work[j].x, (1.0 - alpha) * work[j - 1].y + alpha * work[j].y,
-                 (1.0 - alpha) * work[j - 1].w + alpha * work[j].w};
-    }
+    for (std::size_t j = d; j >= r; --j) de_boor_blend(work[j], work[j - 1], de_boor_ratio(knots, d, span, r, j, u));
   }
   return work[d];
 }
@@ -44,6 +52,23 @@ HomogeneousPoint net_difference(const HomogeneousPoint& a, const HomogeneousPoin
   const double span = knots[i + degree + 1] - knots[i + 1];
   const double factor = span != 0.0 ? static_cast<double>(degree) / span : 0.0;
   return {factor * (b.x - a.x), factor * (b.y - a.y), factor * (b.w - a.w)};
+}
+
+// Control point i of a spline with n poles, a closed one's wrapped round, times its weight.
+HomogeneousPoint homogeneous_control(const SketchCurve& curve, std::size_t n, std::size_t i) {
+  const SplineView spline{curve};
+  const std::size_t j = i % n;
+  const double w = spline.weight(j);
+  return {w * spline.pole(j).x, w * spline.pole(j).y, w};
+}
+
+// Whether spline_evaluate makes a value of these numbers rather than all zeros, whatever u is.
+bool evaluates(const SketchCurve& curve, std::size_t n, std::size_t knots) {
+  if (!curve.spline || n == 0 || spline_knot_count(curve) < 2 || curve.spline->degree <= 0) return false;
+  const auto p = static_cast<std::size_t>(curve.spline->degree);
+  if (n < p + 1 || knots < p + 2) return false;
+  const std::size_t m = knots - p - 1;
+  return m >= p + 1 && (curve.spline->periodic || m == n);
 }
 
 }  // namespace
@@ -124,24 +149,15 @@ SplineEvaluation spline_evaluate(const SketchCurve& curve, double u) {
 
 SplineEvaluation spline_evaluate(const SketchCurve& curve, std::span<const double> knots, double u) {
   const std::size_t n = spline_pole_count(curve);
-  if (!curve.spline || n == 0 || spline_knot_count(curve) < 2 || curve.spline->degree <= 0) return {};
-  const int degree = curve.spline->degree;
-  const auto p = static_cast<std::size_t>(degree);
-  if (n < p + 1) return {};
-  if (knots.size() < p + 2) return {};
+  if (!evaluates(curve, n, knots.size())) return {};
+  const auto p = static_cast<std::size_t>(curve.spline->degree);
   const std::size_t m = knots.size() - p - 1;
-  if (m < p + 1 || (!curve.spline->periodic && m != n)) return {};
 
   u = std::clamp(u, knots[p], knots[m]);
   // Only the control points of the span u falls in take part, in each of the three nets: the
   // others are never built, which keeps a sample's cost independent of the pole count. Each point
   // is the one the whole net would hold, worked out the same way.
-  const SplineView spline{curve};
-  const auto control = [&](std::size_t i) {
-    const std::size_t j = i % n;
-    const double w = spline.weight(j);
-    return HomogeneousPoint{w * spline.pole(j).x, w * spline.pole(j).y, w};
-  };
+  const auto control = [&](std::size_t i) { return homogeneous_control(curve, n, i); };
   const std::span<const double> all = knots;
   const std::span<const double> inner = all.subspan(1, all.size() - 2);
 
@@ -185,6 +201,57 @@ SplineEvaluation spline_evaluate(const SketchCurve& curve, std::span<const doubl
   out.second = {(w2 * c2.x - c.x * w * c2.w - 2.0 * w * c1.x * c1.w + 2.0 * c.x * c1.w * c1.w) / w3,
                 (w2 * c2.y - c.y * w * c2.w - 2.0 * w * c1.y * c1.w + 2.0 * c.y * c1.w * c1.w) / w3};
   return out;
+}
+
+SplineSampler::SplineSampler(const SketchCurve& curve)
+    : curve_(curve), knots_(spline_flat_knots(curve)), poles_(spline_pole_count(curve)) {
+  evaluates_ = evaluates(curve, poles_, knots_.size());
+  if (!evaluates_) return;
+  degree_ = static_cast<std::size_t>(curve.spline->degree);
+  last_ = knots_.size() - degree_ - 1;
+}
+
+HomogeneousPoint SplineSampler::control(std::size_t i) const { return homogeneous_control(curve_, poles_, i); }
+
+Vec2 SplineSampler::first(double u) {
+  if (!evaluates_) return {};
+  // No checked spline is of a higher degree than the nets hold; an unchecked one is evaluated whole.
+  if (degree_ >= kNetSize) return spline_evaluate(curve_, knots_, u).first;
+  const std::size_t p = degree_, m = last_;
+  u = std::clamp(u, knots_[p], knots_[m]);
+  const std::span<const double> all = knots_;
+
+  // The first-derivative net's span over the knots without their ends is always the one before
+  // (spline_evaluate finds it by its own search); its point r is made of control points s - p + r
+  // and the next.
+  const std::size_t s = de_boor_span(m, p, all, u);
+  if (s != span_) {
+    for (std::size_t r = 0; r <= p; ++r) points_[r] = control(s - p + r);
+    for (std::size_t r = 0; r < p; ++r) {
+      const std::size_t i = s - p + r;
+      first_net_[r] = net_difference(points_[r], points_[r + 1], p, all, i);
+    }
+    span_ = s;
+  }
+  std::copy_n(points_.begin(), p + 1, work_.begin());
+  std::copy_n(first_net_.begin(), p, first_work_.begin());
+  // Both de Boor runs at once. The derivative net's level r - 1, point j - 1 blends by the same
+  // two knots as the point's level r, point j (its knots are the point's without the first), so
+  // each ratio is worked out once for both; within a level both still run from the top point down.
+  for (std::size_t r = 1; r <= p; ++r) {
+    for (std::size_t j = p; j >= r; --j) {
+      const double alpha = de_boor_ratio(all, p, s, r, j, u);
+      de_boor_blend(work_[j], work_[j - 1], alpha);
+      if (r >= 2) de_boor_blend(first_work_[j - 1], first_work_[j - 2], alpha);
+    }
+  }
+  const HomogeneousPoint c = work_[p];
+  const HomogeneousPoint c1 = first_work_[p - 1];
+  if (c.w == 0.0) return {};
+
+  const double w = c.w;
+  const double w2 = w * w;
+  return {(c1.x * w - c.x * c1.w) / w2, (c1.y * w - c.y * c1.w) / w2};
 }
 
 }  // namespace kelvo::sketch

@@ -278,8 +278,10 @@ namespace kelvo::sketch {
 
 SketchError text_on_path(const TextOutlines& outlines, const SketchCurve& path, double offset, TextAlign align,
                          bool construction, BuiltShape& shape) {
+  // Measured once for every glyph placed along it.
+  CurveMeasure measure(path);
   double length = 0.0;
-  if (!curve_length(path, length) || !std::isfinite(length) || !(length > 0.0)) {
+  if (!measure.length(length) || !std::isfinite(length) || !(length > 0.0)) {
     return shape_refusal(kPathNoLength, kPathNoLengthHint, json::object());
   }
   const double start = align == TextAlign::center ? length / 2 : align == TextAlign::right ? length : 0.0;
@@ -288,7 +290,7 @@ SketchError text_on_path(const TextOutlines& outlines, const SketchCurve& path, 
   placed.contours.reserve(outlines.contours.size());
   for (const GlyphContour& contour : outlines.contours) {
     PointAndTangent at;
-    if (!curve_point_at_length(path, start + contour.origin, at)) {
+    if (!measure.point_at_length(start + contour.origin, at)) {
       return shape_refusal(kPathTooShort, kPathTooShortHint,
                            json{{"advance", format_double_f(outlines.advance)}, {"length", format_double_f(length)}});
     }

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <string>
 
 #include "curve_tools_fixture.hpp"
 #include "sketch_fixture.hpp"
+#include "sketch/curve_evaluation.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
@@ -182,6 +188,240 @@ TEST(CurveLength, ClosedFormsQuadratureAndRefusals) {
   sketch.add_point(1, 1, false);
   EXPECT_FALSE(curve_length(sketch.curves.back(), untouched));
   EXPECT_EQ(untouched, 42.0);
+}
+
+// Lengths the plain way: closed forms for lines and circles; for the rest a table of the curve's
+// parameters (eight per spline span, 64 across an ellipse), the 38-point rule over each step with
+// the node's full evaluation, and the point at a length found in the table and polished by Newton
+// steps. The code under test must give the
+// same doubles, not merely close ones: every length-derived value a user has saved depends on them.
+struct ReferenceLength {
+  const SketchCurve& curve;
+  ParamRange range = curve_param_range(curve);
+  std::vector<double> flat = spline_flat_knots(curve);
+  EllipseParams ellipse = ellipse_params(curve);
+
+  struct Rule {
+    std::array<double, 38> nodes{}, weights{};
+  };
+  static const Rule& rule() {
+    static const Rule built = [] {
+      Rule r;
+      constexpr int n = 38;
+      for (int i = 0; i < n / 2; ++i) {
+        double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5)), derivative = 1.0;
+        for (int iteration = 0; iteration < 100; ++iteration) {
+          double p0 = 1.0, p1 = x;
+          for (int k = 2; k <= n; ++k) {
+            const double p2 = ((2.0 * k - 1.0) * x * p1 - (k - 1.0) * p0) / k;
+            p0 = p1;
+            p1 = p2;
+          }
+          derivative = n * (x * p1 - p0) / (x * x - 1.0);
+          const double step = p1 / derivative;
+          x -= step;
+          if (std::fabs(step) < 1e-16) break;
+        }
+        const double weight = 2.0 / ((1.0 - x * x) * derivative * derivative);
+        r.nodes[i] = -x;
+        r.nodes[n - 1 - i] = x;
+        r.weights[i] = r.weights[n - 1 - i] = weight;
+      }
+      return r;
+    }();
+    return built;
+  }
+
+  // Point and first derivative.
+  bool closed_form() const { return curve.kind != CurveKind::ellipse && curve.kind != CurveKind::spline; }
+
+  std::pair<Vec2, Vec2> at(double t) const {
+    if (curve.kind == CurveKind::line) {
+      const Vec2 from = LineView{curve}.start(), along = LineView{curve}.direction();
+      return {{from.x + t * along.x, from.y + t * along.y}, along};
+    }
+    if (closed_form()) {
+      const Vec2 centre = CircleView{curve}.center();
+      const double r = CircleView{curve}.radius(), c = std::cos(t), s = std::sin(t);
+      return {{centre.x + r * c, centre.y + r * s}, {-r * s, r * c}};
+    }
+    if (curve.kind == CurveKind::spline) {
+      const SplineEvaluation e = spline_evaluate(curve, flat, t);
+      return {e.point, e.first};
+    }
+    const double cr = std::cos(ellipse.rotation), sr = std::sin(ellipse.rotation), c = std::cos(t), s = std::sin(t);
+    return {ellipse_point(ellipse, cr, sr, t),
+            {-ellipse.major * s * cr - ellipse.minor * c * sr, -ellipse.major * s * sr + ellipse.minor * c * cr}};
+  }
+  double speed(double t) const {
+    const Vec2 d = at(t).second;
+    return std::hypot(d.x, d.y);
+  }
+  double integral(double a, double b) const {
+    const double middle = (a + b) / 2.0, half = (b - a) / 2.0;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 38; ++k) sum += rule().weights[k] * speed(middle + half * rule().nodes[k]);
+    return half * sum;
+  }
+  std::vector<double> params() const {
+    std::vector<double> t;
+    if (curve.kind != CurveKind::spline) {
+      for (int i = 0; i <= 64; ++i) t.push_back(range.t0 + i * (range.t1 - range.t0) / 64);
+      return t;
+    }
+    std::vector<double> knots;
+    for (std::size_t i = 0; i < spline_knot_count(curve); ++i) knots.push_back(spline_knot(curve, i));
+    t.push_back(knots[0]);
+    for (std::size_t i = 1; i < knots.size(); ++i)
+      if (knots[i - 1] < knots[i])
+        for (int j = 1; j <= 8; ++j) t.push_back(knots[i - 1] + j * (knots[i] - knots[i - 1]) / 8);
+    return t;
+  }
+  std::vector<double> lengths(const std::vector<double>& t) const {
+    std::vector<double> s{0.0};
+    for (std::size_t i = 1; i < t.size(); ++i) s.push_back(s.back() + integral(t[i - 1], t[i]));
+    return s;
+  }
+
+  // The parameters and the lengths up to them; a closed form's from end to end.
+  std::pair<std::vector<double>, std::vector<double>> table() const {
+    if (curve.kind == CurveKind::line)
+      return {{0.0, 1.0}, {0.0, std::hypot(LineView{curve}.direction().x, LineView{curve}.direction().y)}};
+    if (closed_form()) return {{range.t0, range.t1}, {0.0, CircleView{curve}.radius() * (range.t1 - range.t0)}};
+    std::vector<double> t = params();
+    std::vector<double> s = lengths(t);
+    return {std::move(t), std::move(s)};
+  }
+  std::pair<std::vector<double>, std::vector<double>> kept = table();
+  double length() const { return kept.second.back(); }
+
+  bool point_at(double distance, PointAndTangent& out) const {
+    const auto& [t, s] = kept;
+    double along = distance;
+    if (range.periodic) {
+      along = std::fmod(along, s.back());
+      if (along < 0.0) along += s.back();
+    } else if (!(along >= 0.0 && along <= s.back())) {
+      return false;
+    }
+    if (closed_form()) return finish(range.t0 + (range.t1 - range.t0) * along / s.back(), out);
+    std::size_t lo = 0, hi = s.size() - 1;
+    while (hi - lo > 1) (along >= s[(lo + hi) / 2] ? lo : hi) = (lo + hi) / 2;
+    const double a = t[lo], b = t[hi], into = along - s[lo], span = s[hi] - s[lo];
+    double u = span > 0.0 ? a + (b - a) * into / span : a;
+    for (int step = 0; step < 6; ++step) {
+      const double v = speed(u);
+      if (!(v > 0.0)) break;
+      u = std::clamp(u - (integral(a, u) - into) / v, a, b);
+    }
+    return finish(u, out);
+  }
+  bool finish(double u, PointAndTangent& out) const {
+    const auto [point, first] = at(u);
+    const double v = std::hypot(first.x, first.y);
+    if (!(v > 0.0) || !std::isfinite(v)) return false;
+    out = {point.x + 0.0, point.y + 0.0, first.x / v + 0.0, first.y / v + 0.0};
+    return true;
+  }
+};
+
+// An open spline of `degree` through a zig-zag of `count` poles on uniform knots; `rational`
+// gives the poles uneven weights.
+SketchCurve zig_zag_spline(std::int32_t degree, std::size_t count, bool rational, double scale = 1.0) {
+  std::vector<Vec2> poles;
+  std::vector<double> weights, knots;
+  std::vector<std::int32_t> multiplicities;
+  for (std::size_t i = 0; i < count; ++i) {
+    poles.push_back({scale * static_cast<double>(i), scale * ((i % 2) ? 2.0 : -1.0 + 0.1 * static_cast<double>(i % 5))});
+    weights.push_back(rational ? 0.5 + 0.25 * static_cast<double>(i % 4) : 1.0);
+  }
+  const std::size_t spans = count - static_cast<std::size_t>(degree);
+  for (std::size_t k = 0; k <= spans; ++k) {
+    knots.push_back(0.7 * static_cast<double>(k) + 0.01 * static_cast<double>(k * k));
+    multiplicities.push_back(k == 0 || k == spans ? degree + 1 : 1);
+  }
+  return test::make_spline(poles, weights, knots, multiplicities, degree, false);
+}
+
+// A closed spline of `degree` round a wobbly circle of `count` poles.
+SketchCurve closed_spline(std::int32_t degree, std::size_t count) {
+  std::vector<Vec2> poles;
+  std::vector<double> knots;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double angle = 2.0 * kHalfTurn * static_cast<double>(i) / static_cast<double>(count);
+    const double r = 5.0 + ((i % 3) ? 0.5 : -0.75);
+    poles.push_back({r * std::cos(angle), r * std::sin(angle)});
+  }
+  for (std::size_t k = 0; k <= count; ++k) knots.push_back(static_cast<double>(k) + 0.2 * static_cast<double>(k % 2));
+  return test::make_spline(poles, std::vector<double>(count, 1.0), knots, std::vector<std::int32_t>(count + 1, 1),
+                           degree, true);
+}
+
+TEST(CurveLength, LengthsAndPointsAtLengthAreTheFullEvaluationsDoublesExactly) {
+  const double half_root = std::sqrt(0.5);
+  const struct {
+    std::string name;
+    SketchCurve curve;
+  } cases[] = {
+      {"line", line_curve(1, 2, 7, -3)},
+      {"circle", circle_curve(2, 1, 3.5)},
+      {"arc", arc_curve(-1, 0, 2, 0.3, 2.9)},
+      {"ellipse", test::ellipse_curve(0, 0, 4, 0, 3)},
+      {"turned ellipse off the origin", test::ellipse_curve(12.5, -3, 14.1, 1.6, 0.9)},
+      // A quarter of an ellipse, 6 by 2, as the rational quadratic an elliptical arc is drawn as.
+      {"elliptical arc", test::make_spline({{6, 0}, {6, 2}, {0, 2}}, {1, half_root, 1}, {0, 1}, {3, 3}, 2, false)},
+      {"degree 1", polyline_spline(40)},
+      {"rational degree 2", zig_zag_spline(2, 9, true)},
+      {"degree 3, double knot", test::rational_open_cubic()},
+      {"degree 4", zig_zag_spline(4, 11, false)},
+      {"rational degree 5", zig_zag_spline(5, 12, true)},
+      {"closed cubic", test::periodic_cubic()},
+      {"closed rational quadratic", test::rational_periodic_quadratic()},
+      {"closed degree 5", closed_spline(5, 13)},
+      {"200 poles", zig_zag_spline(3, 200, true)},
+      {"a micrometre long", zig_zag_spline(3, 6, false, 1e-7)},
+      // Poles that meet stop the curve dead at a point: the speed falls to zero between nodes.
+      {"coincident poles",
+       test::make_spline({{0, 0}, {1, 1}, {2, 0}, {2, 0}, {2, 0}, {3, 1}, {4, 0}}, std::vector<double>(7, 1.0),
+                         {0, 1, 2, 3, 4}, {4, 1, 1, 1, 4}, 3, false)},
+      {"knots a hair apart",
+       test::make_spline({{0, 0}, {1, 3}, {2, -1}, {4, 2}, {5, 0}, {6, 1}}, std::vector<double>(6, 1.0),
+                         {0, 1, 1 + 1e-12, 2}, {4, 1, 1, 4}, 3, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double length = 0.0;
+    if (!curve_length(c.curve, length)) {
+      ADD_FAILURE() << "no length";
+      continue;
+    }
+    const ReferenceLength reference{c.curve};
+    EXPECT_EQ(length, reference.length());
+    // A measure kept for many points answers what each call alone does.
+    CurveMeasure measure(c.curve);
+    double kept_length = 0.0;
+    EXPECT_TRUE(measure.length(kept_length));
+    EXPECT_EQ(kept_length, length);
+    // Every sixteenth of the way, then off both ends (round a closed curve).
+    std::vector<double> fractions{1.0, 1.4, -0.25};
+    for (int i = 0; i <= 16; ++i) fractions.push_back(i / 16.0 + 0.001 * (i % 3));
+    for (const double fraction : fractions) {
+      SCOPED_TRACE(fraction);
+      PointAndTangent got, expected;
+      const bool found = curve_point_at_length(c.curve, fraction * length, got);
+      const bool expected_found = reference.point_at(fraction * length, expected);
+      EXPECT_EQ(found, expected_found);
+      PointAndTangent kept;
+      EXPECT_EQ(measure.point_at_length(fraction * length, kept), expected_found);
+      if (!found || !expected_found) continue;
+      for (const PointAndTangent& answer : {got, kept}) {
+        EXPECT_EQ(answer.x, expected.x);
+        EXPECT_EQ(answer.y, expected.y);
+        EXPECT_EQ(answer.tx, expected.tx);
+        EXPECT_EQ(answer.ty, expected.ty);
+      }
+    }
+  }
 }
 
 TEST(CurvePointAtLength, WrapsClosedCurvesAndRefusesOffOpenOnes) {

@@ -77,4 +77,21 @@ bool curve_length(const SketchCurve& curve, double& length);
 // Closed curves wrap the distance round; an open curve answers false off its ends.
 bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTangent& out);
 
+// One curve measured for many points along it: its length table is built once, where each
+// curve_point_at_length builds its own. Answers are those two functions' doubles. The curve must
+// outlive the measure.
+class CurveMeasure {
+public:
+  explicit CurveMeasure(const SketchCurve& curve);
+
+  bool length(double& length) const;
+  bool point_at_length(double distance, PointAndTangent& out) const;
+
+private:
+  const SketchCurve& curve_;
+  ParamRange range_;
+  ArcLengthTable table_;  // empty for lines, circles and arcs: they measure in closed form
+  double length_ = 0.0;
+};
+
 }  // namespace kelvo::sketch
