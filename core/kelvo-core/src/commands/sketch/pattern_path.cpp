@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "sketch_edit_support.hpp"
@@ -75,7 +76,8 @@ constexpr double kOverrunSlack = 1e-6;
 constexpr double kSameEnd = 1e-7;
 
 struct Segment {
-  const sketch::SketchCurve* curve = nullptr;
+  // Measured once for every copy placed along it; held apart, as the run is reversed in place.
+  std::unique_ptr<const sketch::CurveMeasure> measure;
   std::string text;
   bool reversed = false;
   double length = 0.0;
@@ -84,7 +86,7 @@ struct Segment {
 // The point and the direction of travel `along` mm into the segment.
 bool travel(const Segment& segment, double along, PathFrame& frame) {
   sketch::PointAndTangent at;
-  if (!sketch::curve_point_at_length(*segment.curve, segment.reversed ? segment.length - along : along, at)) {
+  if (!segment.measure->point_at_length(segment.reversed ? segment.length - along : along, at)) {
     return false;
   }
   frame.point = {at.x, at.y};
@@ -168,8 +170,8 @@ std::optional<Outcome> pattern_path_frames(const sketch::Sketch& sketch, const j
   double total = 0.0;
   for (const std::size_t i : order) {
     const feature::ChainMember& member = chain.members[i];
-    Segment segment{member.curve, member.text, !member.forward, 0.0};
-    if (!sketch::curve_length(*member.curve, segment.length) || !std::isfinite(segment.length) ||
+    Segment segment{std::make_unique<const sketch::CurveMeasure>(*member.curve), member.text, !member.forward, 0.0};
+    if (!segment.measure->length(segment.length) || !std::isfinite(segment.length) ||
         !(segment.length > 0.0)) {
       return Outcome::failure(too_short, {{"id", member.text}}, {member.text});
     }
