@@ -392,7 +392,8 @@ void BM_PlateKeepStatesAhead(benchmark::State& state) {
     state.PauseTiming();
     auto plate = std::make_unique<Plate>(kBosses);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(bus::keep_rebuild_states(plate->session, plate->session.documents.front(), plate->registry));
+    const bool whole = bus::keep_rebuild_states(plate->session, plate->session.documents.front(), plate->registry);
+    benchmark::DoNotOptimize(whole);
     state.PauseTiming();
     kept_bytes = static_cast<double>(plate->session.rebuild_cache->kept_bytes());
     plate.reset();

@@ -61,8 +61,8 @@ TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
   };
   ok("doc.new");
   for (int i = 1; i <= 3; ++i) ok("body.box", box(i));
-  ASSERT_TRUE(test::eventually([&] { return core->log().find("ahead of its next edit (4 records)") != std::string::npos; }))
-      << core->log();
+  const auto kept_ahead = [&] { return core->log().find("ahead of its next edit (4 records)") != std::string::npos; };
+  ASSERT_TRUE(test::eventually(kept_ahead)) << core->log();
   const json edited = result_of("feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
   EXPECT_EQ(edited["replayed"], 4) << edited;
   EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:3"}}})["entities"][0]["volume"].get<double>(), 64, 1e-9);

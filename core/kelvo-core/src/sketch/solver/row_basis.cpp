@@ -9,7 +9,9 @@
 
 namespace kelvo::sketch::gcs::detail {
 
-namespace {
+// Named, not anonymous: RowBasis::Factors holds one, and a type of the class's own linkage keeps
+// the compiler quiet when this file is built inside a batch of others.
+namespace row_basis_detail {
 
 // Up to this many unknowns and rows the dense factorisation is both faster and more exact.
 constexpr Index kDenseLimit = 64;
@@ -185,7 +187,7 @@ private:
   Index rank_ = 0;
 };
 
-}  // namespace
+}  // namespace row_basis_detail
 
 struct RowBasis::Factors {
   bool dense = false;
@@ -202,7 +204,7 @@ struct RowBasis::Factors {
   std::vector<Index> basis_order;
 
   // Sparse.
-  GramFactor gram;
+  row_basis_detail::GramFactor gram;
   SparseMatrix rows_t;
 
   void factor_pivoted(const SparseMatrix& rows_t) {
@@ -266,7 +268,8 @@ void RowBasis::analyze(const SparseMatrix& rows_t) { analyze(rows_t, true); }
 void RowBasis::analyze(const SparseMatrix& rows_t, bool dense_allowed) {
   Factors& f = *factors_;
   f.analyzed = true;
-  f.dense = dense_allowed && rows_t.rows() <= kDenseLimit && rows_t.cols() <= kDenseLimit;
+  const Index dense_limit = row_basis_detail::kDenseLimit;
+  f.dense = dense_allowed && rows_t.rows() <= dense_limit && rows_t.cols() <= dense_limit;
   if (!f.dense) f.gram.analyze(rows_t, order_ == Order::any);
 }
 
