@@ -30,6 +30,7 @@
 #include "document/document.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/solid.hpp"
+#include "pipeline/command_pipeline.hpp"
 #include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "shape/shape_impl.hpp"
@@ -368,19 +369,27 @@ BENCHMARK(BM_PlateParameterSetSeries)->Unit(benchmark::kMillisecond)->Iterations
 
 // The first call after the core was idle once the plate was built: the states its rebuild starts
 // from were kept ahead, off the clock, so only the last boss, which reads the parameter, runs.
+// Timed to its answer, as the bus answers: the plate it replaced, whose shapes no kept state
+// shares, is freed after the reply (counter freed_ms).
 void BM_PlateFirstParameterSetAfterIdle(benchmark::State& state) {
+  double freed_seconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto plate = std::make_unique<Plate>(kBosses);
     if (!bus::keep_rebuild_states(plate->session, plate->session.documents.front(), plate->registry)) {
       state.SkipWithError("keeping the states was cut short");
     }
+    auto retired = std::make_unique<bus::RetiredStates>();
     state.ResumeTiming();
     plate->run("param.set", {{"name", "boss_height"}, {"expression", "7"}}, state);
     state.PauseTiming();
+    const auto freeing = std::chrono::steady_clock::now();
+    retired.reset();
+    freed_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - freeing).count();
     plate.reset();
     state.ResumeTiming();
   }
+  state.counters["freed_ms"] = benchmark::Counter(freed_seconds * 1e3 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PlateFirstParameterSetAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
