@@ -274,7 +274,7 @@ TEST_F(Execution, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
   EXPECT_EQ(edited["result"]["replayed"], 4u);
   EXPECT_EQ(cache.kept_states(), 5u);
   // Keeping after the rebuild finds every state the rebuild kept: an edit costs one replay, not two.
-  const auto kept_line = [](const std::string& line) { return line.find("ahead of its next edit") != std::string::npos; };
+  const auto kept_line = [](const std::string& line) { return line.find("edit (4 records)") != std::string::npos; };
   ASSERT_TRUE(bus.wait_for_log_count(kept_line, 2));
   EXPECT_EQ(cache.kept_states(), 5u);
 }
