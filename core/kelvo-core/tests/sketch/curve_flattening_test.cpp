@@ -193,8 +193,8 @@ TEST(CurveLength, ClosedFormsQuadratureAndRefusals) {
 // Lengths the plain way: closed forms for lines and circles; for the rest a table of the curve's
 // parameters (eight per spline span, 64 across an ellipse), the 38-point rule over each step with
 // the node's full evaluation, and the point at a length found in the table and polished by Newton
-// steps. The code under test must give the
-// same doubles, not merely close ones: every length-derived value a user has saved depends on them.
+// steps. The code under test must give the same doubles, not merely close ones: every
+// length-derived value a user has saved depends on them.
 struct ReferenceLength {
   const SketchCurve& curve;
   ParamRange range = curve_param_range(curve);
