@@ -26,12 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "api/rebuild_cache.hpp"
 #include "document/document.hpp"
 #include "grown_boxes_recipe.hpp"
+#include "kept_ahead_bench.hpp"
 #include "kernel/solid.hpp"
-#include "pipeline/command_pipeline.hpp"
-#include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -367,48 +365,16 @@ void BM_PlateParameterSetSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_PlateParameterSetSeries)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The first call after the core was idle once the plate was built: the states its rebuild starts
-// from were kept ahead, off the clock, so only the last boss, which reads the parameter, runs.
-// Timed to its answer, as the bus answers: the plate it replaced, whose shapes no kept state
-// shares, is freed after the reply (counter freed_ms).
+// The first call after the core was idle once the plate was built: only the last boss, which
+// reads the parameter, runs.
 void BM_PlateFirstParameterSetAfterIdle(benchmark::State& state) {
-  double freed_seconds = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto plate = std::make_unique<Plate>(kBosses);
-    if (!bus::keep_rebuild_states(plate->session, plate->session.documents.front(), plate->registry)) {
-      state.SkipWithError("keeping the states was cut short");
-    }
-    auto retired = std::make_unique<bus::RetiredStates>();
-    state.ResumeTiming();
-    plate->run("param.set", {{"name", "boss_height"}, {"expression", "7"}}, state);
-    state.PauseTiming();
-    const auto freeing = std::chrono::steady_clock::now();
-    retired.reset();
-    freed_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - freeing).count();
-    plate.reset();
-    state.ResumeTiming();
-  }
-  state.counters["freed_ms"] = benchmark::Counter(freed_seconds * 1e3 / static_cast<double>(state.iterations()));
+  kelvo::bench::time_first_command_after_idle(state, [] { return std::make_unique<Plate>(kBosses); }, "param.set",
+                                              {{"name", "boss_height"}, {"expression", "7"}});
 }
 BENCHMARK(BM_PlateFirstParameterSetAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What the idle core spends keeping them once the plate is built, and what the cache reckons they
-// hold (kept_mb): one replay of the recipe, and states that share the shapes that replay made.
 void BM_PlateKeepStatesAhead(benchmark::State& state) {
-  double kept_bytes = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto plate = std::make_unique<Plate>(kBosses);
-    state.ResumeTiming();
-    const bool whole = bus::keep_rebuild_states(plate->session, plate->session.documents.front(), plate->registry);
-    benchmark::DoNotOptimize(whole);
-    state.PauseTiming();
-    kept_bytes = static_cast<double>(plate->session.rebuild_cache->kept_bytes());
-    plate.reset();
-    state.ResumeTiming();
-  }
-  state.counters["kept_mb"] = kept_bytes / (1024.0 * 1024.0);
+  kelvo::bench::time_keeping_states_ahead(state, [] { return std::make_unique<Plate>(kBosses); });
 }
 BENCHMARK(BM_PlateKeepStatesAhead)->Unit(benchmark::kMillisecond)->Iterations(3);
 

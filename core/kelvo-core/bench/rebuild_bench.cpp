@@ -7,7 +7,6 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopoDS_Shape.hxx>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -16,10 +15,9 @@
 #include "bus/command/session.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
+#include "kept_ahead_bench.hpp"
 #include "kernel/primitives.hpp"
-#include "pipeline/command_pipeline.hpp"
 #include "replay/branch_replay.hpp"
-#include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "timeline_test_commands.hpp"
 
@@ -303,6 +301,10 @@ void BM_UndoAndRedoAcrossMarkerMoveInFiftyFeatureRecipe(benchmark::State& state)
 }
 BENCHMARK(BM_UndoAndRedoAcrossMarkerMoveInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 
+std::unique_ptr<kelvo::bench::ReplayedRecipe> grown_two_hundred() {
+  return std::make_unique<kelvo::bench::ReplayedRecipe>(kelvo::bench::grown_boxes_recipe(100));
+}
+
 json grow_edit(double by) { return {{"feature", "ft:200"}, {"arguments", {{"body", "bd:100"}, {"by", by}}}}; }
 
 // 100 boxes each grown once: the last grow edited to a value it never had, so that every iteration
@@ -335,44 +337,15 @@ void BM_FirstEditLastOfTwoHundredFeatures(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstEditLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same first edit after the core was idle once the document was built: the states its rebuild
-// starts from were kept ahead, off the clock. Timed to its answer, as the bus answers: the document
-// it replaced, whose shapes no kept state shares, is freed after the reply (counter freed_ms).
+// The same first edit after the core was idle once the document was built.
 void BM_FirstEditAfterIdleLastOfTwoHundredFeatures(benchmark::State& state) {
-  double freed_seconds = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto recipe = std::make_unique<kelvo::bench::ReplayedRecipe>(kelvo::bench::grown_boxes_recipe(100));
-    if (!bus::keep_rebuild_states(recipe->session, recipe->session.documents.front(), recipe->registry)) {
-      state.SkipWithError("keeping the states was cut short");
-    }
-    auto retired = std::make_unique<bus::RetiredStates>();
-    state.ResumeTiming();
-    const bus::Outcome outcome = recipe->run("feature.edit", grow_edit(2.0));
-    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
-    state.PauseTiming();
-    const auto freeing = std::chrono::steady_clock::now();
-    retired.reset();
-    freed_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - freeing).count();
-    recipe.reset();
-    state.ResumeTiming();
-  }
-  state.counters["freed_ms"] = benchmark::Counter(freed_seconds * 1e3 / static_cast<double>(state.iterations()));
+  kelvo::bench::time_first_command_after_idle(state, grown_two_hundred, "feature.edit", grow_edit(2.0));
 }
 BENCHMARK(BM_FirstEditAfterIdleLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What the idle core spends keeping them: one replay of the recipe the live commands built.
 void BM_KeepStatesAheadOfTwoHundredFeatures(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto recipe = std::make_unique<kelvo::bench::ReplayedRecipe>(kelvo::bench::grown_boxes_recipe(100));
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(
-        bus::keep_rebuild_states(recipe->session, recipe->session.documents.front(), recipe->registry));
-    state.PauseTiming();
-    recipe.reset();
-    state.ResumeTiming();
-  }
+  kelvo::bench::time_keeping_states_ahead(state, grown_two_hundred);
 }
 BENCHMARK(BM_KeepStatesAheadOfTwoHundredFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -124,10 +124,8 @@ thread_local RetiredStates* innermost_retired = nullptr;
 RetiredStates::RetiredStates() : outer_(innermost_retired) { innermost_retired = this; }
 RetiredStates::~RetiredStates() { innermost_retired = outer_; }
 
-bool RetiredStates::take(SlotState& state) {
-  if (!innermost_retired) return false;
-  innermost_retired->states_.push_back(std::move(state));
-  return true;
+void RetiredStates::take(SlotState& state) {
+  if (innermost_retired) innermost_retired->states_.push_back(std::move(state));
 }
 
 HandlerRun run_handler(const CommandDef& command, Context& context) {

@@ -42,8 +42,8 @@ public:
   RetiredStates(const RetiredStates&) = delete;
   RetiredStates& operator=(const RetiredStates&) = delete;
 
-  // Takes `state` into the innermost one open on this thread; false, leaving it, when none is.
-  static bool take(SlotState& state);
+  // Takes `state` into the innermost one open on this thread; leaves it when none is.
+  static void take(SlotState& state);
 
 private:
   std::vector<SlotState> states_;

@@ -230,8 +230,10 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   runner.session.render_router.expire_requests(runner.session.render_router.now());
   // A whole period without a command: the time goes to the states the next edit's rebuild starts
   // from, until a frame arrives. Frames are not run elsewhere meanwhile: only a waiting poll lends.
-  const auto wanted = [this] { return roster.waiting() || (options.stopping && options.stopping()); };
-  if (idle && runner.keep_states_ahead(wanted)) platform::hand_back_free_memory();
+  if (idle) {
+    const auto wanted = [this] { return roster.waiting() || (options.stopping && options.stopping()); };
+    if (runner.keep_states_ahead(wanted)) platform::hand_back_free_memory();
+  }
   return true;
 }
 
