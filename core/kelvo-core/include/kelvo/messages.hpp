@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelvo/json.hpp"
+#include "kelvo/message_args.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo {
@@ -45,6 +46,8 @@ std::string lower_first_letter(std::string text);
 std::string format_number(double value);
 // A JSON integer whenever the number is whole (below 10^15), else a JSON float.
 json json_number(double value);
+// The arguments of a sentence carried as plain data, as the JSON object its renderer reads.
+json message_args_json(const MessageArgs& args);
 // A short identified phrase for a client value ("the string "abc"", "an array", "7").
 json describe_json_value(const json& value);
 std::string join_options(const std::vector<std::string>& options);

@@ -172,5 +172,26 @@ TEST(MessagePayload, IdAndArgumentsOnlyWhenThereAreAny) {
   EXPECT_EQ(message_payload("t", "x.y", {{"a", 1}}), (json{{"message", "t"}, {"messageId", "x.y"}, {"messageArgs", {{"a", 1}}}}));
 }
 
+
+// Arguments carried as plain data must reach the reply spelled as if they had been put in JSON
+// directly: a text literal as a text (not the bool a pointer converts to), a whole double as the
+// integer json_number writes, a later set over an earlier one of the same name.
+TEST(MessageArgs, WrittenAsTheJsonTheyStandFor) {
+  const std::string id = "vw:3";
+  MessageArgs args{{"id", id}, {"word", "front"}, {"count", std::int64_t{2}}, {"flag", true}};
+  args.set("length", message_number(40.0)).set("ratio", message_number(0.25)).set("count", std::uint64_t{7});
+  args.set("names", std::vector<std::string>{"a", "b"});
+  const json expected = {{"id", "vw:3"},  {"word", "front"}, {"count", 7u},
+                         {"flag", true},  {"length", 40},    {"ratio", 0.25},
+                         {"names", {"a", "b"}}};
+  EXPECT_EQ(message_args_json(args), expected);
+  EXPECT_EQ(dump_json(message_args_json(args)), dump_json(expected));
+  ASSERT_NE(args.find("word"), nullptr);
+  EXPECT_EQ(std::get<std::string>(*args.find("word")), "front");
+  EXPECT_EQ(args.find("missing"), nullptr);
+  EXPECT_TRUE(std::holds_alternative<double>(message_number(1e15)));
+  EXPECT_TRUE(MessageArgs{}.empty());
+}
+
 }  // namespace
 }  // namespace kelvo

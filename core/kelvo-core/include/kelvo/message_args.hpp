@@ -1,0 +1,48 @@
+#pragma once
+// The named values a sentence is rendered with, as plain data: what a domain library hands up
+// with a refusal or a warning, so that its headers need not see the JSON library. The command
+// layer writes them as the reply's messageArgs (`message_args_json` in kelvo/messages.hpp), where
+// members come out in name order whatever order they were set in.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kelvo {
+
+// One value. A whole number is written as a JSON integer and a double as a JSON float, so a value
+// keeps the spelling it had when it was put straight into JSON: `message_number` picks the one
+// `json_number` would.
+using MessageValue =
+    std::variant<bool, std::int64_t, std::uint64_t, double, std::string, std::vector<std::string>, std::vector<double>>;
+
+// A whole number below 10^15 as an integer, anything else as a double: json_number's choice.
+MessageValue message_number(double value);
+
+class MessageArgs {
+public:
+  struct Entry {
+    std::string name;
+    MessageValue value;
+
+    bool operator==(const Entry&) const = default;
+  };
+
+  MessageArgs() = default;
+  MessageArgs(std::initializer_list<Entry> entries);
+
+  // Sets a member, over one of the same name.
+  MessageArgs& set(std::string name, MessageValue value);
+  const MessageValue* find(std::string_view name) const;
+  const std::vector<Entry>& entries() const { return entries_; }
+  bool empty() const { return entries_.empty(); }
+
+  bool operator==(const MessageArgs&) const = default;
+
+private:
+  std::vector<Entry> entries_;
+};
+
+}  // namespace kelvo
