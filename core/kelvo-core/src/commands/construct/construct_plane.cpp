@@ -368,8 +368,8 @@ struct ConstructPlaneArguments {
       "direction \u2014 from the first of its query.edges points towards the last. An angle that would leave the "
       "plane on top of its base is refused, for the reason a 0 mm offset is. For type tangent: degrees to swing the "
       "tangent point about the cylinder's axis, right-hand about that axis, and it may be omitted \u2014 absent means "
-      "0, the plane parallel to the base and touching on the side its normal points. It is the handler that supplies "
-      "that 0 rather than a schema default, because this one property serves two types and type angle refuses 0."};
+      "0, the plane parallel to the base and touching on the side its normal points. The schema gives no "
+      "default for it, because this one property serves two types and type angle refuses 0."};
   NumberField distance{
       "distance",
       coordinate_schema(

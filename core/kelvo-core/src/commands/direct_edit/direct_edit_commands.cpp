@@ -46,7 +46,7 @@ constexpr MessageTemplate face_missing_hint{
 constexpr MessageTemplate reduced_to_nothing_hint{
     "modify.reduced_to_nothing.hint",
     "A body reduced to nothing is refused rather than deleted \u2014 deletion is a decision, not an arithmetic "
-    "outcome (ADR 0122)."};
+    "outcome."};
 
 }  // namespace direct_edit_commands_detail
 

@@ -73,7 +73,7 @@ constexpr Refusal leaves_nothing{
     "That {operation, select, join {join} cut {cut} other {intersect}} would leave {name} ({id}) with no material at "
     "all.",
     "Change the tools or the operation \u2014 a body reduced to nothing is refused rather than deleted, because "
-    "deletion is a decision and not an arithmetic outcome (ADR 0122)."};
+    "deletion is a decision and not an arithmetic outcome."};
 constexpr Refusal mesh_unreadable{
     ErrorCode::invalid_argument, "feature.combine.mesh_unreadable", "{id} cannot be combined: {reason}.",
     "feature.repair_mesh mends open rims and facets that face the wrong way; a surface that passes through itself "
@@ -91,7 +91,7 @@ enum class Operation : std::uint8_t { join = kernel::combine_fuse, cut = kernel:
 
 struct CombineArguments {
   TextField target{"target",
-                   "The body that survives, e.g. \"bd:1\". The result wears its name and appearance (decision P2-2); "
+                   "The body that survives, e.g. \"bd:1\". The result wears its name and appearance; "
                    "every other body in the call is an instrument.",
                    {.required = true}};
   TextListField tools{"tools",
@@ -107,8 +107,7 @@ struct CombineArguments {
                                    std::nullopt,
                                    true};
   BoolField keep_tools{"keepTools",
-                       "Leave the tool bodies in the document untouched. Off by default: a combine consumes its tools "
-                       "(decision P2-2's Keep Tools checkbox).",
+                       "Leave the tool bodies in the document untouched. Off by default: a combine consumes its tools.",
                        false};
   SchemaField group{"group", group_schema()};
 };

@@ -73,8 +73,8 @@ struct StitchArguments {
                      {.least = 2, .most = 1000, .required = true}};
   BoolField surface{"surface",
                     "Keep the sewn result a SHEET even when it closes. Off by default: a sew whose result has no free "
-                    "boundary is promoted to a SOLID, and the sheet key disappears from reply and tree (ADR 0301's "
-                    "disclosed-only-when-true rule).",
+                    "boundary is promoted to a SOLID, and the sheet key disappears from reply and tree (it is shown "
+                    "only while true).",
                     false};
   NumberField tolerance{"tolerance", tolerance_schema(), false};
   SchemaField group{"group", group_schema()};
@@ -233,7 +233,7 @@ CommandDef feature_stitch() {
   return {
       .name = "feature.stitch",
       .summary =
-          "Sew two or more SHEET bodies (ADR 0301 - surfaces with no enclosed material) into ONE body. The FIRST body "
+          "Sew two or more SHEET bodies (surfaces with no enclosed material) into ONE body. The FIRST body "
           "named survives with its ID and name; the rest are consumed and named in removedBodyIds. Gaps up to "
           "`tolerance` are closed. A result that closes into a shell with no free boundary is promoted to a SOLID "
           "automatically - the sheet flag simply disappears, exactly as feature.thicken's does - unless `surface: "

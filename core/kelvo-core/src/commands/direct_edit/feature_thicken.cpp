@@ -121,7 +121,7 @@ CommandDef feature_thicken() {
   return {
       .name = "feature.thicken",
       .summary =
-          "Give a SHEET body - a surface with no enclosed material (ADR 0301) - a wall's worth of thickness, and it "
+          "Give a SHEET body - a surface with no enclosed material - a wall's worth of thickness, and it "
           "becomes a SOLID: same ID, same name, same place in the tree, the sheet flag simply gone, and volume, mass "
           "properties and the combine all reachable again. The sheet's own faces keep their IDs. This is the inverse "
           "door to feature.shell and feature.hollow, which start from solids; thicken starts from a sheet - a surface "

@@ -72,8 +72,8 @@ CommandDef view_register_provider() {
   const RegisterArguments& arguments = argument_fields<RegisterArguments>();
   return {
       .name = "view.register_provider",
-      .summary = "Declare this connection able to draw images. The core then routes view.screenshot to it (ADR "
-                 "0007), and view.render to it when it says it can path-trace.",
+      .summary = "Declare this connection able to draw images. The core then routes view.screenshot to it, "
+                 "and view.render to it when it says it can path-trace.",
       .schema = object_schema({arguments.name, arguments.kind, arguments.capabilities}),
       .handler = register_provider,
       .command_class = CommandClass::other,

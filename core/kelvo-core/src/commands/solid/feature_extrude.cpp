@@ -167,7 +167,7 @@ struct FeatureExtrudeArguments {
   IdListField curves{
       "curves",
       "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from "
-      "one sketch, e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses "
+      "one sketch, e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the command walks them into a chain and refuses "
       "forks, gaps and mixed sketches. Exactly one of `curves` and `profiles` is given, never both.",
       "Sketch curve entity ID, e.g. \"cu:1.0\"."};
   FlagField surface{

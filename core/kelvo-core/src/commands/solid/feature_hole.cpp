@@ -193,7 +193,7 @@ struct FeatureHoleArguments {
           "direction and there is no flip: positive drills along the sketch plane's normal — the way a positive "
           "extrude sweeps — and negative against it. A sketch made on a FACE has its normal pointing out of the body, "
           "so drilling into that body is a negative depth. This is the shoulder and not the tip: a `tipAngle` cone "
-          "hangs below it, and hole_reach is depth plus half the diameter over the tangent of half that angle. For a "
+          "hangs below it, and the hole reaches depth plus half the diameter over the tangent of half that angle. For a "
           "hole all the way through, send more than the body is thick — a section that runs past the far face cuts "
           "the same solid as one stopping exactly at it.",
           -10000000.0),

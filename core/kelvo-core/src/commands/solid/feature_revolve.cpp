@@ -207,7 +207,7 @@ struct FeatureRevolveArguments {
   IdListField curves{
       "curves",
       "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from one sketch, "
-      "e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses forks, gaps "
+      "e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the command walks them into a chain and refuses forks, gaps "
       "and mixed sketches. The axis is read against the run's own sketch. Exactly one of `curves` and `profiles` "
       "is given, never both.",
       "Sketch curve entity ID, e.g. \"cu:1.0\"."};

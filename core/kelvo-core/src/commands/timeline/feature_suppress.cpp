@@ -49,7 +49,7 @@ struct SuppressedRecordArguments {
                     {.required = true}};
   TextField label{"label",
                   "The history label the feature had when it was suppressed, e.g. Extrude1. Carried rather than "
-                  "recomputed: the handler that computes one is the handler this record exists to skip.",
+                  "recomputed: the feature that would compute one is the feature this record stands in for.",
                   {.required = true}};
   ObjectField arguments{
       "arguments",

@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+"""What the README promises a newcomer, done as it says: its first command started from the clone's
+root with a data folder of its own, its discovery file waited for, the README's box example and then
+every script in examples/ run against that one core with Debian's Python, what each prints checked
+against the geometry it makes and every file it writes read by the program a user would open it
+with, then the core stopped.
+
+Usage: readme_examples.py
+With KELVO_CORE_BINARY set, the first command starts that program rather than setting up and
+building (as inside a test run); without it, it does all the README says it does.
+"""
+import json
+import math
+import os
+import re
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", ".."))
+EXAMPLES = os.path.join(ROOT, "examples")
+PYTHON = "/usr/bin/python3"
+
+# The plate of examples/part.py: a 60 x 40 x 8 mm block, two 6 mm holes, four 5 mm rounds.
+PLATE_VOLUME = (60 * 40 - 2 * math.pi * 9) * 8 - 4 * (25 - 25 * math.pi / 4) * 8
+# The arm of examples/assembly.py, 50 x 14 x 6 mm with an 11 mm bore, sunk whole into the base.
+ARM_VOLUME = (50 * 14 - math.pi * 5.5 ** 2) * 6
+
+
+DXF_READ = """import ezdxf, json, sys
+drawing = ezdxf.readfile(sys.argv[1])
+print(json.dumps([len(drawing.audit().errors), [text.dxf.text for text in drawing.modelspace().query("TEXT")]]))
+"""
+
+
+def section(readme, heading):
+    match = re.search(r"^## %s\n(.*?)(?=^## |\Z)" % re.escape(heading), readme, re.M | re.S)
+    assert match, "the README has no section " + heading
+    return match.group(1)
+
+
+def first_command(readme):
+    """The first line of the first indented block of "Two commands", without its comment."""
+    for line in section(readme, "Two commands").splitlines():
+        if line.startswith("    "):
+            return shlex.split(line.split("#", 1)[0])
+    raise AssertionError("the README names no first command")
+
+
+def fenced(text, language):
+    match = re.search(r"^```%s\n(.*?)^```$" % language, text, re.M | re.S)
+    assert match, "no %s block" % language
+    return match.group(1)
+
+
+def wait_for(predicate, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not predicate():
+        assert time.monotonic() < deadline, "timed out waiting for " + what
+        time.sleep(0.02)
+
+
+def number(printed, pattern):
+    match = re.search(pattern, printed, re.M)
+    assert match, "printed no line like %r:\n%s" % (pattern, printed)
+    return float(match.group(1))
+
+
+def pdf_text(path):
+    checked = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    assert checked.returncode == 0, "qpdf finds %s broken:\n%s" % (path, checked.stdout + checked.stderr)
+    return subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True, check=True).stdout
+
+
+def pdf_pages(path):
+    return int(subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True, check=True).stdout)
+
+
+def check_part(printed, folder):
+    assert abs(number(printed, r"^volume: ([\d.]+) mm3$") - PLATE_VOLUME) < 0.01, printed
+    with open(os.path.join(folder, "plate.kelvo"), encoding="utf-8") as file:
+        assert "feature.fillet" in file.read(), "the saved recipe lost its fillet"
+
+
+def check_assembly(printed, folder):
+    assert "arm at 0 mm: no interference" in printed, printed
+    shared = number(printed, r"^arm at -20 mm: Base and Arm share ([\d.]+) mm3$")
+    assert abs(shared - ARM_VOLUME) < 0.01, printed
+
+
+def check_drawing(printed, folder):
+    assert re.findall(r"^dimension: (.*)$", printed, re.M) == ["60", "40", "\u23006", "R5"], printed
+    text = pdf_text(os.path.join(folder, "plate.pdf"))
+    for words in ("Mounting plate", "KV-100", "Kelvo examples", "Aluminium 6061", "60", "R5"):
+        assert words in text, "%r is not on the PDF:\n%s" % (words, text)
+    # ezdxf is a DXF reader people script with; its audit finds what another CAD would trip on.
+    read = subprocess.run([PYTHON, "-c", DXF_READ, os.path.join(folder, "plate.dxf")], capture_output=True, text=True)
+    assert read.returncode == 0, read.stderr
+    errors, texts = json.loads(read.stdout)
+    assert errors == 0 and "Mounting plate" in texts, read.stdout
+
+
+def check_fabricate(printed, folder):
+    assert "Mounting plate" in pdf_text(os.path.join(folder, "quote.pdf"))
+    assert pdf_pages(os.path.join(folder, "booklet.pdf")) == 3, "the finished part, then one page a step"
+    assert "booklet: 3 pages" in printed, printed
+    # 8 mm in layers of 0.2 mm, counted in the G-code itself.
+    assert number(printed, r"^sliced: 40 layers up to ([\d.]+) mm") == 8.0, printed
+
+
+CHECKS = {"part.py": check_part, "assembly.py": check_assembly, "drawing.py": check_drawing,
+          "fabricate.py": check_fabricate}
+
+
+def run(script, env, folder):
+    ran = subprocess.run([PYTHON, script, folder], cwd=folder, env=env, capture_output=True, text=True, timeout=300)
+    assert ran.returncode == 0, "%s failed:\n%s%s" % (os.path.basename(script), ran.stdout, ran.stderr)
+    return ran.stdout
+
+
+def main():
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as file:
+        readme = file.read()
+    steps = section(readme, "First steps")
+    box, box_printed = fenced(steps, "python"), fenced(steps, "text")
+    command = first_command(readme)
+    scripts = sorted(name for name in os.listdir(EXAMPLES) if name.endswith(".py") and name != "kelvo.py")
+    assert scripts == sorted(CHECKS), "every example is checked here: %s" % scripts
+    for name in scripts:
+        assert "examples/" + name in readme, "the README points at no examples/" + name
+
+    with tempfile.TemporaryDirectory(prefix="kelvo-readme-") as folder:
+        env = dict(os.environ)
+        env.update({"APPDATA": os.path.join(folder, "appdata"),
+                    "KELVO_LOG_DIR": os.path.join(folder, "logs"),
+                    "KELVO_JOURNAL_DIR": os.path.join(folder, "journal")})
+        discovery = os.path.join(folder, "appdata", "Kelvo", "core.json")
+        box_script = os.path.join(folder, "box.py")
+        with open(box_script, "w", encoding="utf-8") as file:
+            file.write(box)
+
+        errors = open(os.path.join(folder, "stderr"), "w+", encoding="utf-8", errors="replace")
+        core = subprocess.Popen(command, cwd=ROOT, env=env, stdout=subprocess.DEVNULL, stderr=errors)
+        said = lambda: open(errors.name, encoding="utf-8", errors="replace").read()
+        try:
+            # The first command may set up and build before it starts the core.
+            wait_for(lambda: os.path.exists(discovery) or core.poll() is not None, 600, "core.json")
+            assert core.poll() is None, said()
+            with open(discovery, encoding="utf-8") as file:
+                assert json.load(file)["pid"] == core.pid, "core.json names another process"
+            printed = run(box_script, env, folder)
+            assert printed == box_printed, "the box example printed %r; the README shows %r" % (printed, box_printed)
+            for name in scripts:
+                out = os.path.join(folder, name[:-3])
+                os.mkdir(out)
+                CHECKS[name](run(os.path.join(EXAMPLES, name), env, out), out)
+                print("ok: examples/" + name)
+            core.send_signal(signal.SIGTERM)
+            core.wait(timeout=30)
+        finally:
+            if core.poll() is None:
+                core.kill()
+                core.wait()
+        assert core.returncode == 0, said()
+        errors.close()
+        assert not os.path.exists(discovery), "the core left its discovery file"
+    print("ok: %s started the core, and the README's box and every example did what they say" % " ".join(command))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
