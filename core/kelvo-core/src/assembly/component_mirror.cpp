@@ -44,8 +44,7 @@ std::string nested_component_id(std::uint64_t number) { return "cp:" + std::to_s
 
 AssemblyRefusal mirror_kernel_refusal(const MessageTemplate& message, const kernel::KernelError& error,
                                const std::string& source) {
-  return {ErrorCode::kernel_op_failed, message, mirror_bodies_valid_hint, {{"reason", kernel::kernel_error_message(error)}},
-          {source}};
+  return {ErrorCode::kernel_op_failed, message, mirror_bodies_valid_hint, {}, {source}, {}, error};
 }
 
 }  // namespace component_mirror_detail

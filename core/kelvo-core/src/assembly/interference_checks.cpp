@@ -66,9 +66,11 @@ constexpr MessageTemplate gap_unknown_hint{
 
 constexpr double kTouchingGap = 1e-6;
 
+// Every refusal of a sweep's end names the joint's freedoms.
 AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& message, const MessageTemplate& hint,
-                              json args) {
-  return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint.id}};
+                              MessageArgs args) {
+  return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint.id},
+          {{"freedoms", joint_freedoms_message(joint.kind)}}};
 }
 
 }  // namespace interference_checks_detail
@@ -78,34 +80,33 @@ using namespace interference_checks_detail;
 std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view key, const doc::Joint& joint,
                                               std::array<double, 3>& values) {
   const std::size_t count = joint_freedoms(joint.kind).size();
-  const json freedoms = joint_freedoms_message(joint.kind);
-  const json& end = args.at(std::string(key));
+  const std::string name(key);
+  const json& end = args.at(name);
   if (end.is_array()) {
     if (end.size() != count) {
       return sweep_refusal(joint, end_count, end_count_hint,
-                           {{"name", joint.name}, {"count", count}, {"key", key}, {"arrived", end.size()},
-                            {"freedoms", freedoms}});
+                           {{"name", joint.name}, {"count", count}, {"key", name}, {"arrived", end.size()}});
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (!end[i].is_number()) {
         return sweep_refusal(joint, end_entry_not_number, end_entry_not_number_hint,
-                             {{"key", key}, {"freedoms", freedoms}});
+                             {{"key", name}});
       }
       values[i] = end[i].get<double>();
     }
   } else if (end.is_number()) {
     if (count != 1) {
       return sweep_refusal(joint, end_takes_array, end_takes_array_hint,
-                           {{"name", joint.name}, {"count", count}, {"key", key}, {"freedoms", freedoms}});
+                           {{"name", joint.name}, {"count", count}, {"key", name}});
     }
     values[0] = end.get<double>();
   } else {
     return sweep_refusal(joint, end_not_number, end_not_number_hint,
-                         {{"key", key}, {"name", joint.name}, {"freedoms", freedoms}});
+                         {{"key", name}, {"name", joint.name}});
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(values[i])) {
-      return sweep_refusal(joint, end_not_finite, end_not_finite_hint, {{"key", key}, {"freedoms", freedoms}});
+      return sweep_refusal(joint, end_not_finite, end_not_finite_hint, {{"key", name}});
     }
   }
   return std::nullopt;
@@ -174,9 +175,10 @@ std::optional<AssemblyRefusal> check_pose_pair(PoseCheck& pose, const doc::Body&
                          {{"index", pose.step},
                           {"value", joint_values_text(pose.kind, pose.values)},
                           {"left", left.id},
-                          {"right", right.id},
-                          {"reason", kernel::kernel_error_message(finding.error)}},
-                         {left.id, right.id}};
+                          {"right", right.id}},
+                         {left.id, right.id},
+                         {},
+                         finding.error};
 }
 
 SharedMaterial shared_material(const kernel::Solid& first, const kernel::Solid& second) {

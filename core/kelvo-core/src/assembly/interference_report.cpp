@@ -176,10 +176,10 @@ std::optional<AssemblyRefusal> report_over(const doc::Document& document,
         return AssemblyRefusal{ErrorCode::kernel_op_failed,
                                message,
                                hint,
-                               {{"left", left.body.id},
-                                {"right", right.body.id},
-                                {"reason", kernel::kernel_error_message(finding.error)}},
-                               {left.body.id, right.body.id}};
+                               {{"left", left.body.id}, {"right", right.body.id}},
+                               {left.body.id, right.body.id},
+                               {},
+                               finding.error};
       }
       if (finding.entry) pairs.push_back(std::move(*finding.entry));
     }

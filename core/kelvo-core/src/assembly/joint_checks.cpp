@@ -142,8 +142,9 @@ bool list_holds(const std::vector<std::uint64_t>& list, std::uint64_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-AssemblyRefusal invalid(const Template& message, const Template& hint, json args, std::vector<std::string> entities = {}) {
-  return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
+AssemblyRefusal invalid(const Template& message, const Template& hint, MessageArgs args,
+                        std::vector<std::string> entities = {}, std::vector<PhraseArgument> phrases = {}) {
+  return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities), std::move(phrases)};
 }
 
 // The placement that would move is held by `holder`; the holder joins the entities when it is
@@ -170,7 +171,7 @@ std::optional<AssemblyRefusal> read_bound(const json& entry, const char* key, do
                                           const Template& message, const Template& hint) {
   const auto found = entry.find(key);
   if (found == entry.end() || found->is_null()) return std::nullopt;
-  if (!found->is_number()) return invalid(message, hint, json::object());
+  if (!found->is_number()) return invalid(message, hint, {});
   value = found->get<double>();
   present = true;
   return std::nullopt;
@@ -242,18 +243,18 @@ std::optional<AssemblyRefusal> check_joint_placements(const doc::Document& docum
 std::optional<AssemblyRefusal> read_joint_limits(const json& limits, doc::JointKind kind,
                                                  std::array<doc::JointLimit, 3>& read) {
   const auto freedoms = joint_freedoms(kind);
-  if (freedoms.empty()) return invalid(rigid_limits, rigid_limits_hint, json::object());
+  if (freedoms.empty()) return invalid(rigid_limits, rigid_limits_hint, {});
   if (!limits.is_object() && !limits.is_array()) {
     return invalid(limits_not_object, limits_not_object_hint,
-                   {{"example", "{\"minimum\": -90, \"maximum\": 90}"}, {"freedoms", joint_freedoms_message(kind)}});
+                   {{"example", "{\"minimum\": -90, \"maximum\": 90}"}}, {}, {{"freedoms", joint_freedoms_message(kind)}});
   }
   const json entries = limits.is_object() ? json::array({limits}) : limits;
   if (entries.size() != freedoms.size()) {
     return invalid(limits_count, limits_count_hint,
-                   {{"label", doc::joint_kind_display_name(kind)},
+                   {{"label", std::string(doc::joint_kind_display_name(kind))},
                     {"count", freedoms.size()},
-                    {"arrived", entries.size()},
-                    {"freedoms", joint_freedoms_message(kind)}});
+                    {"arrived", entries.size()}},
+                   {}, {{"freedoms", joint_freedoms_message(kind)}});
   }
   const bool one = freedoms.size() == 1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -275,12 +276,13 @@ std::optional<AssemblyRefusal> read_joint_limits(const json& limits, doc::JointK
                                   maximum_not_number_hint)) {
       return refused;
     }
-    const json which = {{"one", one ? "yes" : "no"}, {"motion", joint_motion_message(freedoms[i])}};
+    const MessageArgs which = {{"one", one ? "yes" : "no"}};
+    const std::vector<PhraseArgument> motion = {{"motion", joint_motion_message(freedoms[i])}};
     if (limit.has_minimum && limit.has_maximum && limit.minimum > limit.maximum) {
-      return invalid(above_maximum, above_maximum_hint, which);
+      return invalid(above_maximum, above_maximum_hint, which, {}, motion);
     }
     if ((limit.has_minimum && limit.minimum > 0.0) || (limit.has_maximum && limit.maximum < 0.0)) {
-      return invalid(exclude_zero, exclude_zero_hint, which);
+      return invalid(exclude_zero, exclude_zero_hint, which, {}, motion);
     }
     read[i] = limit;
   }

@@ -56,8 +56,9 @@ constexpr Template outside_hint{
     "more than {maximum}}} there. Send a value inside that, or edit the joint's limits with feature.edit - the value "
     "is refused rather than clamped so that what you asked for and what happened cannot differ silently."};
 
-AssemblyRefusal refusal(const Template& message, const Template& hint, json args, const std::string& joint_text) {
-  return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint_text}};
+AssemblyRefusal refusal(const Template& message, const Template& hint, MessageArgs args, const std::string& joint_text,
+                        std::vector<PhraseArgument> phrases = {}) {
+  return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint_text}, std::move(phrases)};
 }
 
 std::optional<AssemblyRefusal> outside_limits(const doc::Joint& joint, const std::string& joint_text,
@@ -72,11 +73,10 @@ std::optional<AssemblyRefusal> outside_limits(const doc::Joint& joint, const std
                    {{"value", joint_value_text(value, freedoms[i])},
                     {"joint", joint.name},
                     {"one", freedoms.size() == 1 ? "yes" : "no"},
-                    {"motion", joint_motion_message(freedoms[i])},
                     {"range", range},
                     {"minimum", limit.has_minimum ? joint_value_text(limit.minimum, freedoms[i]) : std::string()},
                     {"maximum", limit.has_maximum ? joint_value_text(limit.maximum, freedoms[i]) : std::string()}},
-                   joint_text);
+                   joint_text, {{"motion", joint_motion_message(freedoms[i])}});
   }
   return std::nullopt;
 }
@@ -85,42 +85,37 @@ std::optional<AssemblyRefusal> outside_limits(const doc::Joint& joint, const std
 
 using namespace joint_drive_detail;
 
-std::optional<AssemblyRefusal> read_drive_values(const json& args, const doc::Joint& joint,
+std::optional<AssemblyRefusal> read_drive_values(const DriveRequest& request, const doc::Joint& joint,
                                                  const std::string& joint_text, std::array<double, 3>& values) {
   const std::span<const JointFreedom> freedoms = joint_freedoms(joint.kind);
   if (freedoms.empty()) return refusal(rigid, rigid_hint, {{"name", joint.name}}, joint_text);
-  const json described = joint_freedoms_message(joint.kind);
+  const std::vector<PhraseArgument> described = {{"freedoms", joint_freedoms_message(joint.kind)}};
   const std::size_t count = freedoms.size();
   values = joint.values;
-  const auto list = args.find("values");
-  const auto single = args.find("value");
-  if (list != args.end()) {
-    if (!list->is_array()) return refusal(not_array, not_array_hint, {{"freedoms", described}}, joint_text);
-    if (list->size() != count) {
-      return refusal(wrong_count, wrong_count_hint,
-                     {{"name", joint.name}, {"count", count}, {"arrived", list->size()}, {"freedoms", described}},
-                     joint_text);
+  if (request.values_sent) {
+    if (!request.values) return refusal(not_array, not_array_hint, {}, joint_text, described);
+    const std::vector<std::optional<double>>& list = *request.values;
+    if (list.size() != count) {
+      return refusal(wrong_count, wrong_count_hint, {{"name", joint.name}, {"count", count}, {"arrived", list.size()}},
+                     joint_text, described);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      const json& entry = (*list)[i];
-      if (!entry.is_number()) {
-        return refusal(entry_not_number, entry_not_number_hint, {{"freedoms", described}}, joint_text);
-      }
-      values[i] = entry.get<double>();
+      if (!list[i]) return refusal(entry_not_number, entry_not_number_hint, {}, joint_text, described);
+      values[i] = *list[i];
     }
-    if (single != args.end()) return refusal(both_sent, both_sent_hint, json::object(), joint_text);
+    if (request.value_sent) return refusal(both_sent, both_sent_hint, {}, joint_text);
   } else {
     if (count > 1) {
-      return refusal(takes_values, takes_values_hint, {{"name", joint.name}, {"count", count}, {"freedoms", described}},
+      return refusal(takes_values, takes_values_hint, {{"name", joint.name}, {"count", count}}, joint_text, described);
+    }
+    if (!request.value) {
+      return refusal(value_not_number, value_not_number_hint, {{"units", std::string(joint_motion_unit(freedoms[0]))}},
                      joint_text);
     }
-    if (single == args.end() || !single->is_number()) {
-      return refusal(value_not_number, value_not_number_hint, {{"units", joint_motion_unit(freedoms[0])}}, joint_text);
-    }
-    values[0] = single->get<double>();
+    values[0] = *request.value;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (!std::isfinite(values[i])) return refusal(not_finite, not_finite_hint, {{"freedoms", described}}, joint_text);
+    if (!std::isfinite(values[i])) return refusal(not_finite, not_finite_hint, {}, joint_text, described);
   }
   return outside_limits(joint, joint_text, values);
 }

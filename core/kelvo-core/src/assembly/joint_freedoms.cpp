@@ -52,9 +52,9 @@ std::size_t code_of(JointFreedom freedom) {
 }
 
 // The message carries the id only while the template, lowered, still says exactly the text.
-json identified(const std::string& text, const MessageTemplate& shipped) {
+Phrase identified(const std::string& text, const MessageTemplate& shipped) {
   const bool same = !shipped.id.empty() && lower_first_letter(std::string(shipped.text)) == text;
-  return message_payload(text, same ? shipped.id : std::string_view{}, json::object());
+  return {text, same ? std::string(shipped.id) : std::string()};
 }
 
 }  // namespace joint_freedoms_detail
@@ -84,7 +84,7 @@ std::string_view joint_motion_unit(JointFreedom freedom) {
   return joint_freedom_is_turn(freedom) ? "degrees" : "millimetres";
 }
 
-json joint_motion_message(JointFreedom freedom) {
+Phrase joint_motion_message(JointFreedom freedom) {
   return identified(std::string(joint_freedom_phrase(freedom)), kMotionTemplates[code_of(freedom)]);
 }
 
@@ -99,10 +99,10 @@ std::string joint_freedoms_text(doc::JointKind kind) {
   return text;
 }
 
-json joint_freedoms_message(doc::JointKind kind) {
+Phrase joint_freedoms_message(doc::JointKind kind) {
   const std::size_t code = static_cast<std::uint8_t>(kind);
   const std::string text = joint_freedoms_text(kind);
-  if (text.empty() || code >= kFreedomTemplates.size()) return message_payload(text, {}, json::object());
+  if (text.empty() || code >= kFreedomTemplates.size()) return {text, {}};
   return identified(text, kFreedomTemplates[code]);
 }
 

@@ -87,6 +87,11 @@ json part_too_large(const fs::path& source) {
 
 }  // namespace links_detail
 
+// The system cuts a path at its first NUL, so such a path would name another file than it says.
+bool holds_nul(const std::filesystem::path& path) {
+  return path.native().find('\0') != std::filesystem::path::string_type::npos;
+}
+
 json link_issue(const std::filesystem::path& resolved) {
   if (resolved.empty()) return {{"code", "UNRESOLVED_PATH"}};
   if (names_regular_file(resolved)) return nullptr;
@@ -130,7 +135,7 @@ std::size_t count_links_to(const std::vector<journal::Record>& records, std::str
 
 bool names_regular_file(const std::filesystem::path& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::is_regular_file(path, error) && !error;
+  return !path.empty() && !holds_nul(path) && std::filesystem::is_regular_file(path, error) && !error;
 }
 
 std::string file_identity(const std::filesystem::path& path) {
@@ -206,6 +211,7 @@ std::filesystem::path destination_over_source(const PackPlan& plan) {
 }
 
 bool read_whole_file(const std::filesystem::path& path, std::string& bytes, std::size_t cap) {
+  if (holds_nul(path)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.clear();

@@ -163,8 +163,9 @@ constexpr M contact_gap_unknown_hint{"motion_study.contact_gap_unknown.hint",
 
 constexpr double kTouchingGap = 1e-6;
 
-AssemblyRefusal invalid(const M& message, const M& hint, json args, std::vector<std::string> entities) {
-  return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
+AssemblyRefusal invalid(const M& message, const M& hint, MessageArgs args, std::vector<std::string> entities,
+                        std::vector<PhraseArgument> phrases = {}) {
+  return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities), std::move(phrases)};
 }
 
 std::string text_of(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
@@ -182,7 +183,7 @@ json motion_json(const RigidMotion& motion) {
 }
 
 // The range words of a limit refusal: which bounds there are and their texts.
-json limit_words(JointFreedom freedom, const doc::JointLimit& limit) {
+MessageArgs limit_words(JointFreedom freedom, const doc::JointLimit& limit) {
   const char* range = limit.has_minimum && limit.has_maximum ? "both" : limit.has_minimum ? "minimum" : "maximum";
   return {{"range", range},
           {"minimum", limit.has_minimum ? value_text(freedom, limit.minimum) : std::string()},
@@ -243,7 +244,7 @@ std::optional<AssemblyRefusal> read_steps(const json& args, const doc::Joint& jo
 std::optional<AssemblyRefusal> read_range(const json& args, const doc::Joint& joint, Study& study) {
   const bool has_from = args.contains("from");
   const bool has_to = args.contains("to");
-  if (has_from != has_to) return invalid(from_to_together, from_to_together_hint, json::object(), {joint.id});
+  if (has_from != has_to) return invalid(from_to_together, from_to_together_hint, {}, {joint.id});
   if (has_from) {
     if (auto refused = read_sweep_end(args, "from", joint, study.from)) return refused;
     return read_sweep_end(args, "to", joint, study.to);
@@ -253,10 +254,8 @@ std::optional<AssemblyRefusal> read_range(const json& args, const doc::Joint& jo
     const doc::JointLimit& limit = joint.limits[k];
     if (!limit.has_minimum || !limit.has_maximum) {
       return invalid(no_limit, no_limit_hint,
-                     {{"joint", joint.name},
-                      {"bound", limit.has_minimum ? "maximum" : "minimum"},
-                      {"motion", joint_motion_message(freedoms[k])}},
-                     {joint.id});
+                     {{"joint", joint.name}, {"bound", limit.has_minimum ? "maximum" : "minimum"}}, {joint.id},
+                     {{"motion", joint_motion_message(freedoms[k])}});
     }
     study.from[k] = limit.minimum;
     study.to[k] = limit.maximum;
@@ -375,7 +374,7 @@ std::optional<AssemblyRefusal> read_contacts(const json& contacts, Study& study)
     const std::vector<std::size_t> a = moving_positions(named[0]);
     const std::vector<std::size_t> b = moving_positions(named[1]);
     ContactPair stored;
-    const json words = {{"index", i}, {"first", first}, {"second", second}};
+    const MessageArgs words = {{"index", i}, {"first", first}, {"second", second}};
     if (!a.empty() && !b.empty() && study.links_sent) {
       if (study.moving.joints[a.front()] == study.moving.joints[b.front()]) {
         return invalid(contact_together, contact_together_hint, words, {first, second});
@@ -386,8 +385,8 @@ std::optional<AssemblyRefusal> read_contacts(const json& contacts, Study& study)
     } else if (!b.empty() && checked_position(named[0])) {
       stored = {b.front(), *checked_position(named[0]), false};
     } else {
-      json across = words;
-      across["joint"] = studied.name;
+      MessageArgs across = words;
+      across.set("joint", studied.name);
       return invalid(contact_not_across, contact_not_across_hint, std::move(across), {first, second});
     }
     if (std::find(study.contacts.begin(), study.contacts.end(), stored) != study.contacts.end()) {
@@ -432,10 +431,9 @@ struct StepPose {
   std::vector<JointFrame> frames;                    // per motion, at the step
 };
 
-AssemblyRefusal kernel_refusal(const M& message, const M& hint, json args, const kernel::KernelError& error,
+AssemblyRefusal kernel_refusal(const M& message, const M& hint, MessageArgs args, const kernel::KernelError& error,
                                std::vector<std::string> entities) {
-  args["reason"] = kernel::kernel_error_message(error);
-  return {ErrorCode::kernel_op_failed, message, hint, std::move(args), std::move(entities)};
+  return {ErrorCode::kernel_op_failed, message, hint, std::move(args), std::move(entities), {}, error};
 }
 
 std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
@@ -461,13 +459,13 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
     }
     for (std::size_t k = 0; k < freedoms.size(); ++k) {
       if (!outside(studied.limits[k], pose.values[k])) continue;
-      json words = limit_words(freedoms[k], studied.limits[k]);
-      words["index"] = j;
-      words["value"] = value_text(freedoms[k], pose.values[k]);
-      words["joint"] = studied.name;
-      words["one"] = freedoms.size() == 1 ? "yes" : "no";
-      words["motion"] = joint_motion_message(freedoms[k]);
-      return invalid(outside_limits, outside_limits_hint, std::move(words), {studied.id});
+      MessageArgs words = limit_words(freedoms[k], studied.limits[k]);
+      words.set("index", j);
+      words.set("value", value_text(freedoms[k], pose.values[k]));
+      words.set("joint", studied.name);
+      words.set("one", freedoms.size() == 1 ? "yes" : "no");
+      return invalid(outside_limits, outside_limits_hint, std::move(words), {studied.id},
+                     {{"motion", joint_motion_message(freedoms[k])}});
     }
     json step_links = json::array();
     for (std::size_t m = 0; m < study.motions.size(); ++m) {
@@ -479,11 +477,11 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
         values[0] = (pose.values[0] - studied.values[0]) * motion.ratio + motion.joint->values[0];
         const JointFreedom freedom = joint_freedoms(motion.joint->kind)[0];
         if (outside(motion.joint->limits[0], values[0])) {
-          json words = limit_words(freedom, motion.joint->limits[0]);
-          words["index"] = j;
-          words["driver_value"] = value_text(freedoms[0], pose.values[0]);
-          words["joint"] = motion.joint->name;
-          words["value"] = value_text(freedom, values[0]);
+          MessageArgs words = limit_words(freedom, motion.joint->limits[0]);
+          words.set("index", j);
+          words.set("driver_value", value_text(freedoms[0], pose.values[0]));
+          words.set("joint", motion.joint->name);
+          words.set("value", value_text(freedom, values[0]));
           return invalid(link_outside, link_outside_hint, std::move(words), {studied.id, motion.joint->id});
         }
         step_links.push_back({{"jointId", motion.joint->id}, {"values", joint_values_json(motion.joint->kind, values)}});
@@ -538,7 +536,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
         const doc::Body& left = *moving[pair.moving];
         const doc::Body& right = pair.both_move ? *moving[pair.second] : *study.checked[pair.second];
         const kernel::Solid& right_shape = pair.both_move ? placed[pair.second] : exact_solid_or_empty(right);
-        const json words = {{"index", j}, {"value", value}, {"left", left.id}, {"right", right.id}};
+        const MessageArgs words = {{"index", j}, {"value", value}, {"left", left.id}, {"right", right.id}};
         kernel::KernelError error;
         const kernel::SharedVolume shared = kernel::shared_volume(placed[pair.moving].shape, right_shape.shape, error);
         if (error.reports_failure()) {

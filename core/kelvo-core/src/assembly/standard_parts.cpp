@@ -81,7 +81,7 @@ constexpr MessageTemplate origin_unmoved_hint{"assembly.recipe_origin_unmoved.hi
 constexpr double sold_tolerance = 1e-9;
 constexpr double thread_radius_tolerance = 1e-6;
 
-AssemblyRefusal part_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args) {
+AssemblyRefusal part_refusal(const MessageTemplate& message, const MessageTemplate& hint, MessageArgs args) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 
@@ -356,9 +356,9 @@ std::optional<AssemblyRefusal> standard_part_plan(const json& args, StandardPart
     if (!ids.empty()) ids.pop_back();
     return part_refusal(wrong_kind, wrong_kind_hint,
                    {{"standard", standard_text},
-                    {"kind", catalog::standard_kind_name(standard->kind)},
+                    {"kind", std::string(catalog::standard_kind_name(standard->kind))},
                     {"part", part_text},
-                    {"needed", catalog::standard_kind_name(needed)},
+                    {"needed", std::string(catalog::standard_kind_name(needed))},
                     {"count", static_cast<std::uint64_t>(ids.size() + (last.empty() ? 0 : 1))},
                     {"rest", join_options(ids)},
                     {"last", last}});
@@ -393,8 +393,10 @@ std::optional<AssemblyRefusal> move_to_origin(std::vector<doc::ResultBody>& bodi
       return AssemblyRefusal{ErrorCode::result_invalid,
                              origin_unmoved,
                              origin_unmoved_hint,
-                             {{"part", designation}, {"reason", kernel::kernel_error_message(error)}},
-                             {}};
+                             {{"part", designation}},
+                             {},
+                             {},
+                             error};
     }
     body.shape = std::make_shared<const kernel::Solid>(std::move(moved));
   }

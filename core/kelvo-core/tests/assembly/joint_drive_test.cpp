@@ -11,6 +11,7 @@
 #include "assembly/joint_listings.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
 
@@ -32,6 +33,25 @@ doc::JointLimit bounds(std::optional<double> minimum, std::optional<double> maxi
   return {minimum.value_or(0), minimum.has_value(), maximum.value_or(0), maximum.has_value()};
 }
 
+DriveRequest values_of(std::optional<std::vector<std::optional<double>>> list) {
+  DriveRequest request;
+  request.values_sent = true;
+  request.values = std::move(list);
+  return request;
+}
+
+DriveRequest value_of(std::optional<double> value) {
+  DriveRequest request;
+  request.value_sent = true;
+  request.value = value;
+  return request;
+}
+
+std::string text_arg(const AssemblyRefusal& refusal, std::string_view name) {
+  const MessageValue* value = refusal.args.find(name);
+  return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : "(none)";
+}
+
 TEST(ReadDriveValues, RefusesInTheirOrderAndNamesTheJoint) {
   doc::Joint hinge = named_joint(JointKind::revolute);
   hinge.limits[0] = bounds(-90, 90);
@@ -39,29 +59,32 @@ TEST(ReadDriveValues, RefusesInTheirOrderAndNamesTheJoint) {
   shaft.limits[1] = bounds(std::nullopt, 40);
   const doc::Joint rigid = named_joint(JointKind::rigid);
   const double inf = std::numeric_limits<double>::infinity();
+  DriveRequest both = values_of({{1, 2}});
+  both.value_sent = true;
+  both.value = 1;
   struct Case {
     const char* what;
     const doc::Joint& joint;
-    json args;
+    DriveRequest request;
     const char* refusal;
   };
   const std::vector<Case> cases = {
-      {"a rigid joint whatever is sent", rigid, {{"values", "x"}}, "assembly_edit.rigid_joint_value_set"},
-      {"values not a list", shaft, {{"values", 3}}, "joint_drive.values_not_array"},
-      {"too many values", shaft, {{"values", {1, 2, 3}}}, "joint_drive.values_count"},
-      {"a value that is no number", shaft, {{"values", {1, "2"}}}, "joint_drive.values_entry_not_number"},
-      {"both, with a good list", shaft, {{"values", {1, 2}}, {"value", 1}}, "assembly_edit.send_value_values_both"},
-      {"a bare value on two freedoms", shaft, {{"value", 1}}, "joint_drive.takes_values"},
-      {"a value that is text", hinge, {{"value", "30"}}, "joint_drive.value_not_number"},
-      {"an infinite value", hinge, {{"value", inf}}, "joint_drive.value_not_finite"},
-      {"above the maximum", hinge, {{"value", 90.5}}, "joint.drive_value_outside_limits"},
-      {"below the minimum", hinge, {{"values", {-91}}}, "joint.drive_value_outside_limits"},
-      {"a travel past its only bound", shaft, {{"values", {1000, 41}}}, "joint.drive_value_outside_limits"},
+      {"a rigid joint whatever is sent", rigid, values_of(std::nullopt), "assembly_edit.rigid_joint_value_set"},
+      {"values not a list", shaft, values_of(std::nullopt), "joint_drive.values_not_array"},
+      {"too many values", shaft, values_of({{1, 2, 3}}), "joint_drive.values_count"},
+      {"a value that is no number", shaft, values_of({{1, std::nullopt}}), "joint_drive.values_entry_not_number"},
+      {"both, with a good list", shaft, both, "assembly_edit.send_value_values_both"},
+      {"a bare value on two freedoms", shaft, value_of(1), "joint_drive.takes_values"},
+      {"a value that is text", hinge, value_of(std::nullopt), "joint_drive.value_not_number"},
+      {"an infinite value", hinge, value_of(inf), "joint_drive.value_not_finite"},
+      {"above the maximum", hinge, value_of(90.5), "joint.drive_value_outside_limits"},
+      {"below the minimum", hinge, values_of({{-91}}), "joint.drive_value_outside_limits"},
+      {"a travel past its only bound", shaft, values_of({{1000, 41}}), "joint.drive_value_outside_limits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::array<double, 3> values{};
-    const std::optional<AssemblyRefusal> refused = read_drive_values(c.args, c.joint, "jt:1", values);
+    const std::optional<AssemblyRefusal> refused = read_drive_values(c.request, c.joint, "jt:1", values);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message.id, c.refusal);
     EXPECT_EQ(refused->code, ErrorCode::invalid_argument);
@@ -69,26 +92,27 @@ TEST(ReadDriveValues, RefusesInTheirOrderAndNamesTheJoint) {
   }
 
   std::array<double, 3> values{};
-  const AssemblyRefusal beyond = *read_drive_values({{"values", {0, 41}}}, shaft, "jt:1", values);
-  EXPECT_EQ(beyond.args["value"], "41 mm");
-  EXPECT_EQ(beyond.args["one"], "no");
-  EXPECT_EQ(beyond.args["range"], "maximum");
-  EXPECT_EQ(beyond.args["minimum"], "");
-  EXPECT_EQ(beyond.args["maximum"], "40 mm");
-  EXPECT_EQ(beyond.args["motion"]["messageId"], "joint_motion.slide_z");
-  const AssemblyRefusal over = *read_drive_values({{"value", 90.5}}, hinge, "jt:1", values);
-  EXPECT_EQ(over.args["value"], "90.5\u00b0");
-  EXPECT_EQ(over.args["range"], "both");
-  EXPECT_EQ(over.args["minimum"], "-90\u00b0");
-  const AssemblyRefusal counted = *read_drive_values({{"values", {1}}}, shaft, "jt:1", values);
-  EXPECT_EQ(counted.args["count"], 2);
-  EXPECT_EQ(counted.args["arrived"], 1);
+  const AssemblyRefusal beyond = *read_drive_values(values_of({{0, 41}}), shaft, "jt:1", values);
+  EXPECT_EQ(text_arg(beyond, "value"), "41 mm");
+  EXPECT_EQ(text_arg(beyond, "one"), "no");
+  EXPECT_EQ(text_arg(beyond, "range"), "maximum");
+  EXPECT_EQ(text_arg(beyond, "minimum"), "");
+  EXPECT_EQ(text_arg(beyond, "maximum"), "40 mm");
+  ASSERT_EQ(beyond.phrases.size(), 1u);
+  EXPECT_EQ(beyond.phrases[0].name, "motion");
+  EXPECT_EQ(beyond.phrases[0].phrase.id, "joint_motion.slide_z");
+  const AssemblyRefusal over = *read_drive_values(value_of(90.5), hinge, "jt:1", values);
+  EXPECT_EQ(text_arg(over, "value"), "90.5\u00b0");
+  EXPECT_EQ(text_arg(over, "range"), "both");
+  EXPECT_EQ(text_arg(over, "minimum"), "-90\u00b0");
+  const AssemblyRefusal counted = *read_drive_values(values_of({{1}}), shaft, "jt:1", values);
+  EXPECT_EQ(counted.args, (MessageArgs{{"name", "Shaft"}, {"count", std::uint64_t{2}}, {"arrived", std::uint64_t{1}}}));
 
   // A bound itself is inside; slots past the kind's freedoms keep what was stored.
   shaft.values = {5, 6, 7};
-  ASSERT_FALSE(read_drive_values({{"values", {-12, 40}}}, shaft, "jt:1", values));
+  ASSERT_FALSE(read_drive_values(values_of({{-12, 40}}), shaft, "jt:1", values));
   EXPECT_EQ(values, (std::array<double, 3>{-12, 40, 7}));
-  ASSERT_FALSE(read_drive_values({{"value", -90}}, hinge, "jt:1", values));
+  ASSERT_FALSE(read_drive_values(value_of(-90), hinge, "jt:1", values));
   EXPECT_EQ(values[0], -90);
 }
 
@@ -198,8 +222,8 @@ TEST(CheckDriveFree, RefusesWhenAnythingCarriedIsHeldByAGroundedPlacement) {
     ASSERT_EQ(refused.has_value(), c.refused);
     if (!refused) continue;
     EXPECT_EQ(refused->message.id, "joint.child_grounded");
-    EXPECT_EQ(refused->args["child"], c.child);
-    EXPECT_EQ(refused->args["how"], c.how);
+    EXPECT_EQ(message_args_json(refused->args)["child"], c.child);
+    EXPECT_EQ(message_args_json(refused->args)["how"], c.how);
     EXPECT_EQ(refused->entities, (std::vector<std::string>{"jt:1", c.child}));
   }
 }

@@ -81,16 +81,15 @@ TEST(JointValuesAndLimits, OneEntryPerFreedomAndNullForAnAbsentBound) {
   EXPECT_EQ(joint_values_json(JointKind::rigid, {1, 2, 3}), json::array());
   EXPECT_EQ(joint_limits_json(JointKind::rigid, limits), json::array());
 
-  EXPECT_EQ(joint_freedoms_message(JointKind::rigid), json({{"message", ""}}));
+  EXPECT_EQ(joint_freedoms_message(JointKind::rigid), Phrase{});
   EXPECT_EQ(joint_freedoms_message(JointKind::pin_slot),
-            json({{"message", "the turn about the joint axis in degrees, then the travel along the joint's X axis in "
-                              "millimetres"},
-                  {"messageId", "joint_freedoms.pin_slot"}}));
+            (Phrase{"the turn about the joint axis in degrees, then the travel along the joint's X axis in millimetres",
+                    "joint_freedoms.pin_slot"}));
   for (int kind = 1; kind <= 6; ++kind) {
-    EXPECT_TRUE(joint_freedoms_message(static_cast<JointKind>(kind)).contains("messageId")) << kind;
+    EXPECT_FALSE(joint_freedoms_message(static_cast<JointKind>(kind)).id.empty()) << kind;
   }
   EXPECT_EQ(joint_motion_message(JointFreedom::travel_y),
-            json({{"message", "the travel along the joint's Y axis"}, {"messageId", "joint_motion.slide_y"}}));
+            (Phrase{"the travel along the joint's Y axis", "joint_motion.slide_y"}));
   EXPECT_EQ(joint_motion_unit(JointFreedom::turn_x), "degrees");
   EXPECT_EQ(joint_motion_name(JointFreedom::travel_z), "slide_z");
 }

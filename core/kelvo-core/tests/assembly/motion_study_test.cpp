@@ -8,6 +8,7 @@
 #include "assembly/motion_study.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/primitives.hpp"
 
 namespace kelvo::assembly {
@@ -173,12 +174,12 @@ TEST(MotionStudyChecks, EachCheckRefusesBeforeTheNext) {
     }
     ASSERT_TRUE(answer.refusal);
     EXPECT_EQ(answer.refusal->message.id, c.message);
-    if (!c.message_args.is_null()) EXPECT_EQ(answer.refusal->args, c.message_args);
+    if (!c.message_args.is_null()) EXPECT_EQ(message_args_json(answer.refusal->args), c.message_args);
     EXPECT_EQ(answer.refusal->entities, c.entities);
   }
   const StudyAnswer travel = rig.study({{"joint", "jt:4"}, {"steps", 2}});
   ASSERT_TRUE(travel.refusal);
-  EXPECT_EQ(travel.refusal->args["bound"], "maximum");
+  EXPECT_EQ(message_args_json(travel.refusal->args)["bound"], "maximum");
 }
 
 TEST(MotionStudySweep, ValuesRunFromEndToEndAndLinksFollowByTheirRatio) {
@@ -225,10 +226,11 @@ TEST(MotionStudySweep, APoseOutsideALimitRefusesTheWholeStudy) {
   const StudyAnswer beyond = rig.study({{"joint", "jt:1"}, {"steps", 11}, {"from", 0}, {"to", 100}});
   ASSERT_TRUE(beyond.refusal);
   EXPECT_EQ(beyond.refusal->message.id, "motion_study.outside_limits");
-  EXPECT_EQ(beyond.refusal->args,
-            json({{"index", 10}, {"value", "100\u00b0"}, {"joint", "Joint1"}, {"one", "yes"},
-                  {"motion", beyond.refusal->args["motion"]}, {"range", "both"}, {"minimum", "0\u00b0"},
-                  {"maximum", "90\u00b0"}}));
+  EXPECT_EQ(message_args_json(beyond.refusal->args),
+            json({{"index", 10}, {"value", "100\u00b0"}, {"joint", "Joint1"}, {"one", "yes"}, {"range", "both"},
+                  {"minimum", "0\u00b0"}, {"maximum", "90\u00b0"}}));
+  ASSERT_EQ(beyond.refusal->phrases.size(), 1u);
+  EXPECT_EQ(beyond.refusal->phrases[0].name, "motion");
   EXPECT_TRUE(beyond.result.is_null());
 
   rig.joints[1].limits[0] = {-20, true, 0, false};
@@ -236,9 +238,9 @@ TEST(MotionStudySweep, APoseOutsideALimitRefusesTheWholeStudy) {
                                       {"links", {{{"joint", "jt:2"}, {"ratio", -0.5}}}}});
   ASSERT_TRUE(link.refusal);
   EXPECT_EQ(link.refusal->message.id, "motion_link.outside_limits");
-  EXPECT_EQ(link.refusal->args["index"], 3);
-  EXPECT_EQ(link.refusal->args["value"], "-35\u00b0");
-  EXPECT_EQ(link.refusal->args["range"], "minimum");
+  EXPECT_EQ(message_args_json(link.refusal->args)["index"], 3);
+  EXPECT_EQ(message_args_json(link.refusal->args)["value"], "-35\u00b0");
+  EXPECT_EQ(message_args_json(link.refusal->args)["range"], "minimum");
   EXPECT_EQ(link.refusal->entities, (std::vector<std::string>{"jt:1", "jt:2"}));
 }
 

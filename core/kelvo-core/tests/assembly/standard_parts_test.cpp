@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "assembly/standard_parts.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::assembly {
 namespace {
@@ -256,12 +257,12 @@ TEST(StandardPartRecipes, RefusalsNameWhatWasWrong) {
     EXPECT_EQ(refused->code, ErrorCode::invalid_argument);
     EXPECT_EQ(refused->message.id, c.message_id);
     EXPECT_EQ(refused->hint.id, c.hint_id);
-    if (!c.args.is_null()) EXPECT_EQ(refused->args, c.args);
+    if (!c.args.is_null()) EXPECT_EQ(message_args_json(refused->args), c.args);
   }
   // Every bearing row, in table order.
   StandardPartPlan out;
   const std::optional<AssemblyRefusal> bearing = standard_part_plan(plan_args("bearing_deep_groove", "609", "bearing"), out);
-  const std::string listed = bearing->args["listed"];
+  const std::string listed = message_args_json(bearing->args)["listed"];
   EXPECT_TRUE(listed.starts_with("623, 624, 625, 626, 608, 6000")) << listed;
   std::size_t rows = 0;
   for (const catalog::BearingRow& row : catalog::find_hole_standard("bearing_deep_groove")->bearings) {

@@ -216,13 +216,15 @@ TEST_F(ComponentCommands, AnInsertByContentIsNumberedAndAMeshPartArrivesAsAMesh)
   EXPECT_FALSE(operations.back()["args"].contains("name"));
 }
 
-TEST_F(ComponentCommands, DocumentsThatLinkEachOtherAreRefusedAtTheNestingLimit) {
+TEST_F(ComponentCommands, DocumentsThatLinkEachOtherAreRefusedAtTheFirstRepeat) {
   written("a.kelvo", {box(4), op("assembly.insert_component", {{"path", file("b.kelvo")}, {"link", true}})});
   written("b.kelvo", {box(2), op("assembly.insert_component", {{"path", file("a.kelvo")}, {"link", true}})});
   const json error = refused_unchanged("assembly.insert_component", {{"path", file("a.kelvo")}, {"link", true}});
   EXPECT_EQ(error["code"], "RESULT_INVALID") << error;
   EXPECT_EQ(error["messageId"], "assembly.insert_component.replay_failed");
-  EXPECT_NE(error["message"].get<std::string>().find("NESTING_TOO_DEEP"), std::string::npos) << error["message"];
+  EXPECT_NE(error["message"].get<std::string>().find(file("a.kelvo") + " is a document this build is already reading"),
+            std::string::npos)
+      << error["message"];
   EXPECT_TRUE(core->still_running());
 
   // A linked part that builds is re-read from its path every time the document opens.

@@ -31,6 +31,20 @@ struct LinkCommands : CoreSession {
     return path.string();
   }
 
+  // A document file written by hand, recording these operations after the doc.new every file starts with.
+  std::string write_document(const std::string& relative, const json& operations) {
+    json recorded = json::array({{{"command", "doc.new"}, {"args", json::object()}}});
+    for (const json& operation : operations) recorded.push_back(operation);
+    const fs::path path = files / relative;
+    fs::create_directories(path.parent_path());
+    test::write_text(path, json{{"kelvo", 1}, {"generator", "hand"}, {"savedAt", ""}, {"operations", recorded}}.dump());
+    return path.string();
+  }
+  static json linked(const std::string& command, const std::string& path) {
+    return {{"command", command}, {"args", {{"path", path}, {"link", true}}}};
+  }
+  static json small_box() { return {{"command", "body.box"}, {"args", {{"width", 2}, {"depth", 2}, {"height", 2}}}}; }
+
   std::size_t body_count() { return result_of("query.tree")["bodyCount"]; }
   json links() { return result_of("query.links")["links"]; }
   // The recorded operations of a saved document file.
@@ -386,21 +400,93 @@ TEST_F(LinkCommands, ASourceThatWritesFilesIsRefusedAndWritesNothing) {
   EXPECT_FALSE(fs::exists(files / "saved.kelvo"));
 }
 
-TEST_F(LinkCommands, ADocumentDerivingFromItselfStopsAtTheDepthLimit) {
+TEST_F(LinkCommands, ADocumentThatReachesItselfIsRefusedAtTheFirstRepeat) {
   const std::string plain = make_source("plain.kelvo", {{"Base", 20}});
-  const std::string looped = make_source("loop.kelvo", {{"Base", 20}});
-  const json made = result_of("doc.open", {{"path", looped}});
-  result_of("body.derive", {{"path", looped}, {"link", true}});
-  result_of("doc.save", {{"path", looped}});
-  result_of("doc.close", {{"document", made["documentId"]}});
-
+  const std::string looped = (files / "loop.kelvo").string();
+  write_document("loop.kelvo", json::array({small_box(), linked("body.derive", looped)}));
   result_of("doc.new");
   const json refused = refused_unchanged("body.derive", {{"path", looped}});
-  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "derive.replay_failed") << refused;
+  const std::string message = refused["message"];
+  EXPECT_NE(message.find(looped + " is a document this build is already reading"), std::string::npos) << message;
+  EXPECT_EQ(message.find("deep"), std::string::npos) << message;
+  // The chain is empty again: a plain source derives.
+  EXPECT_EQ(result_of("body.derive", {{"path", plain}})["bodyIds"].size(), 1u);
+
+  // A saved document linking its own file is refused at once.
+  const std::string own = (files / "own.kelvo").string();
+  result_of("doc.save", {{"path", own}});
+  const json own_link = refused_unchanged("assembly.insert_component", {{"path", own}, {"link", true}});
+  EXPECT_EQ(own_link["messageId"], "link.cycle") << own_link;
+  EXPECT_EQ(own_link["messageArgs"], json({{"path", own}}));
+}
+
+TEST_F(LinkCommands, AChainOfDistinctDerivesStopsAtTheDepthLimit) {
+  std::string below = write_document("chain0.kelvo", json::array({small_box()}));
+  for (int level = 1; level <= 9; ++level) {
+    below = write_document("chain" + std::to_string(level) + ".kelvo", json::array({linked("body.derive", below)}));
+  }
+  result_of("doc.new");
+  const json refused = refused_unchanged("body.derive", {{"path", below}});
   EXPECT_EQ(refused["messageId"], "derive.replay_failed");
   EXPECT_NE(refused["message"].get<std::string>().find("more than 8 deep"), std::string::npos) << refused;
-  // The depth is back where it was: a plain source derives again.
-  EXPECT_EQ(result_of("body.derive", {{"path", plain}})["bodyIds"].size(), 1u);
+}
+
+TEST_F(LinkCommands, LinkedDocumentsThatMultiplyAreRefusedAtTheInstanceCap) {
+  // Nine small files, each linking the one below four times: 4^8 instances of the bottom one.
+  std::string below = write_document("level0.kelvo", json::array({small_box()}));
+  std::string three;
+  for (int level = 1; level <= 8; ++level) {
+    const json link = linked("assembly.insert_component", below);
+    below = write_document("level" + std::to_string(level) + ".kelvo", json::array({link, link, link, link}));
+    if (level == 3) three = below;
+  }
+  result_of("doc.new");
+  const json refused = refused_unchanged("assembly.insert_component", {{"path", below}, {"link", true}});
+  EXPECT_EQ(refused["messageId"], "assembly.insert_component.replay_failed") << refused;
+  const std::string message = refused["message"];
+  EXPECT_NE(message.find("would expand to more than 1000 linked documents"), std::string::npos) << message;
+
+  // The count is the outermost read's: 85 documents after that refusal insert whole.
+  result_of("assembly.insert_component", {{"path", three}, {"link", true}});
+  EXPECT_EQ(body_count(), 64u);
+
+  // Opening a document that links the top file reads that link up to the cap and no further.
+  const std::string top = write_document("top.kelvo", json::array({linked("assembly.insert_component", below),
+                                                                    linked("assembly.insert_component", three)}));
+  result_of("doc.open", {{"path", top}});
+  EXPECT_EQ(body_count(), 64u);
+}
+
+TEST_F(LinkCommands, ALinkPathHoldingANulNamesNoFile) {
+  const std::string part = make_source("part.kelvo", {{"Base", 20}});
+  const std::string cut = part + std::string(1, '\0') + "x";
+  const std::string document = write_document("nul.kelvo", json::array({linked("assembly.insert_component", cut)}));
+  result_of("doc.open", {{"path", document}});
+  EXPECT_EQ(links()[0]["issue"], json({{"code", "INVALID_PATH"}}));
+  fs::create_directories(files / "pack");
+  const json refused = error_of("doc.pack", {{"path", (files / "pack" / "out.kelvo").string()}});
+  EXPECT_EQ(refused["messageId"], "link_pack.link_missing") << refused;
+  EXPECT_TRUE(fs::is_empty(files / "pack"));
+  // Nor can a relink write one into the timeline.
+  EXPECT_EQ(error_of("assembly.relink", {{"from", cut}, {"to", cut}})["messageId"], "relink.no_file");
+}
+
+TEST_F(LinkCommands, EveryDocumentReadByPathHasTheDocumentFileCap) {
+  const fs::path huge = files / "huge.kelvo";
+  test::write_text(huge, "{}");
+  fs::resize_file(huge, (std::size_t{256} << 20) + 1);
+  result_of("doc.new");
+  result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}});
+  const json placed = result_of("assembly.create_component", {{"bodies", json::array({"bd:1"})}});
+  for (const std::string command : {"body.derive", "assembly.insert_component", "assembly.replace_component"}) {
+    SCOPED_TRACE(command);
+    json args = {{"path", huge.string()}};
+    if (command == "assembly.replace_component") args["occurrence"] = placed["occurrenceId"];
+    const json refused = refused_unchanged(command, args);
+    EXPECT_EQ(refused["messageId"], "import_source.file_too_large") << refused;
+    EXPECT_EQ(refused["messageArgs"]["limit"], std::size_t{256} << 20);
+  }
 }
 
 }  // namespace

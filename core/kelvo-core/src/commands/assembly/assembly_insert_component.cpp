@@ -3,8 +3,11 @@
 // the bodies that replay builds arrive inside the new placement, and the operations become the
 // component's recipe. Embedded by default, so the timeline keeps the file's bytes, not its path.
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
 #include "assembly/component_build.hpp"
+#include "assembly/link_chain.hpp"
 #include "assembly_shared.hpp"
 #include "base/base64.hpp"
 #include "bus/command/arguments.hpp"
@@ -85,14 +88,22 @@ Outcome insert_component(Context& context) {
     }
   }
 
+  // Held until the part is built: its replay may read further documents inside this one.
+  std::optional<assembly::LinkedRead> read;
+  if (by_path && sent_path.is_string()) {
+    read.emplace(std::filesystem::path(sent_path.get<std::string>()), slot.file_path);
+    if (read->refusal()) return assembly_refusal(*read->refusal());
+  }
   ImportSource source;
   if (std::optional<Outcome> refused =
           read_import_source(context.args, "kelvo", {"kelvo"}, format, source, kMaxDocumentFileBytes)) {
     return std::move(*refused);
   }
-  if (by_path) assembly::note_file_read_by_path();
   json recipe;
   if (std::optional<Outcome> refused = read_component_document(source.fileBytes, recipe)) return std::move(*refused);
+  if (std::optional<assembly::AssemblyRefusal> cycle = read ? read->cycle() : std::nullopt) {
+    return assembly_refusal(std::move(*cycle));
+  }
 
   // A linked part's file may have changed since the same recipe was last built, so it is built anew.
   const Registry& registry = *context.registry;

@@ -6,9 +6,11 @@
 // stood, are dropped or re-solved when the caller says so, and refuse the swap otherwise.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 
+#include "assembly/link_chain.hpp"
 #include "assembly/part_pose.hpp"
 #include "assembly/replace_joints.hpp"
 #include "assembly_shared.hpp"
@@ -164,6 +166,8 @@ struct Call {
   std::vector<std::string> new_entities;
   ImportSource source;
   json recipe;
+  // Held until the new part is built: its replay may read further documents inside this one.
+  std::optional<assembly::LinkedRead> read;
 
   std::vector<std::uint64_t> drop;
   std::vector<std::uint64_t> resolve;
@@ -411,12 +415,18 @@ std::optional<Outcome> read_file(Call& call) {
     call.recipe = call.new_component->source;
     return std::nullopt;
   }
+  if (const auto path = call.args.find("path"); call.by_path && path != call.args.end() && path->is_string()) {
+    call.read.emplace(std::filesystem::path(path->get<std::string>()), call.context.document_slot().file_path);
+    if (call.read->refusal()) return assembly_refusal(*call.read->refusal());
+  }
   if (std::optional<Outcome> refused =
           read_import_source(call.args, "kelvo", {"kelvo"}, format, call.source, kMaxDocumentFileBytes)) {
     return refused;
   }
-  if (call.by_path) assembly::note_file_read_by_path();
   if (std::optional<Outcome> refused = read_component_document(call.source.fileBytes, call.recipe)) return refused;
+  if (std::optional<assembly::AssemblyRefusal> cycle = call.read ? call.read->cycle() : std::nullopt) {
+    return assembly_refusal(std::move(*cycle));
+  }
   call.new_name = call.source.sourceName;
   call.subject = call.new_name.empty() ? "The part in that file" : in_quotes(call.new_name);
   return std::nullopt;

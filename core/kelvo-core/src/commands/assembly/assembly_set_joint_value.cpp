@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
@@ -45,8 +46,23 @@ constexpr Refusal document_refused{
 
 constexpr const char* example = "{\"joint\": \"jt:1\", \"value\": 30}";
 
+// A text that is no joint id is told apart from a joint id that names nothing.
+struct DrivenJoint {
+  static const doc::Joint* find(const doc::Document& document, std::string_view id) {
+    return doc::find_joint(document, id);
+  }
+  static Outcome unknown(std::string_view id) {
+    const std::string text(id);
+    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+    if (!parsed || parsed->kind != doc::EntityKind::joint) {
+      return Outcome::failure(not_joint, {{"joint", text}}, entities_if_id(text, parsed));
+    }
+    return Outcome::failure(unknown_joint, {{"id", text}}, {text});
+  }
+};
+
 struct DriveArguments {
-  TextField joint{"joint", "The joint to drive, e.g. \"jt:1\" - query.joints lists them.", {.required = true}};
+  IdField<doc::Joint, DrivenJoint> joint{"joint", "The joint to drive, e.g. \"jt:1\" - query.joints lists them."};
   NumberField value{"value",
                     "Where to drive a joint with ONE degree of freedom (revolute, slider): degrees for a turn, "
                     "millimetres for a travel, measured from the pose the joint was made in, so 0 is always where it "
@@ -69,23 +85,34 @@ Outcome set_joint_value(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
   doc::Document& document = *slot.document;
+  const DriveArguments& fields = argument_fields<DriveArguments>();
   const json& args = context.args;
-  const bool has_joint = args.contains("joint");
-  const bool has_value = args.contains("value") || args.contains("values");
+  const bool has_joint = fields.joint.present(args);
+  const bool has_value = fields.value.present(args) || fields.values.present(args);
   if (!has_joint) return refuse_missing(has_value ? "joint" : "both");
   if (!has_value) return refuse_missing("value");
 
-  const std::string text = entry_text(args.at("joint"));
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed || parsed->kind != doc::EntityKind::joint) {
-    return Outcome::failure(not_joint, {{"joint", text}}, entities_if_id(text, parsed));
-  }
-  const doc::Joint* found = doc::find_joint(document, text);
-  if (!found) return Outcome::failure(unknown_joint, {{"id", text}}, {text});
-  const doc::Joint joint = *found;
+  const Found<doc::Joint> found = fields.joint.resolve(document, args);
+  if (found.refusal) return *found.refusal;
+  const doc::Joint joint = *found.record;
+  const std::string text = fields.joint.text(args);
 
+  assembly::DriveRequest request;
+  request.value_sent = fields.value.present(args);
+  request.value = fields.value.find(args);
+  if (const json* list = fields.values.find(args)) {
+    request.values_sent = true;
+    if (list->is_array()) {
+      request.values.emplace();
+      for (const json& entry : *list) {
+        request.values->push_back(entry.is_number() ? std::optional<double>(entry.get<double>()) : std::nullopt);
+      }
+    }
+  }
   std::array<double, 3> values{};
-  if (auto refused = assembly::read_drive_values(args, joint, text, values)) return assembly_refusal(std::move(*refused));
+  if (auto refused = assembly::read_drive_values(request, joint, text, values)) {
+    return assembly_refusal(std::move(*refused));
+  }
   if (values == joint.values) {
     return Outcome::success(
         {{"jointId", text}, {"values", assembly::joint_values_json(joint.kind, joint.values)}, {"bodyIds", json::array()}});

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "document/document.hpp"
+#include "kelvo/messages.hpp"
+#include "kernel/kernel_error_json.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -24,7 +26,12 @@ constexpr MessageTemplate origin_unusable_hint{
 using namespace assembly_shared_detail;
 
 Outcome assembly_refusal(assembly::AssemblyRefusal refusal) {
-  return Outcome::failure(make_error_with_entities(refusal.code, refusal.message, refusal.hint, std::move(refusal.args),
+  json args = message_args_json(refusal.args);
+  for (const assembly::PhraseArgument& phrase : refusal.phrases) {
+    args[phrase.name] = message_payload(phrase.phrase.text, phrase.phrase.id, json::object());
+  }
+  if (refusal.reason) args["reason"] = kernel::kernel_error_message(*refusal.reason);
+  return Outcome::failure(make_error_with_entities(refusal.code, refusal.message, refusal.hint, std::move(args),
                                                    std::move(refusal.entities)));
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "assembly/component_build.hpp"
+#include "assembly/link_chain.hpp"
+#include "assembly_shared.hpp"
 #include "base/base64.hpp"
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
@@ -230,12 +232,22 @@ Outcome derive(Context& context) {
   // The source is read from a copy: a content call's bytes are decoded where they lie, and the
   // record keeps the arguments as they were sent.
   json source_args = context.args;
+  // Held until the source is built: its replay may read further documents inside this one.
+  std::optional<assembly::LinkedRead> read;
+  if (const json* path = fields.path.find(context.args); path && path->is_string()) {
+    read.emplace(std::filesystem::path(path->get<std::string>()), context.document_slot().file_path);
+    if (read->refusal()) return assembly_refusal(*read->refusal());
+  }
   ImportSource source;
-  if (auto refused = read_import_source(source_args, "kelvo", {"kelvo"}, "Kelvo document", source)) {
+  if (auto refused =
+          read_import_source(source_args, "kelvo", {"kelvo"}, "Kelvo document", source, kMaxDocumentFileBytes)) {
     return std::move(*refused);
   }
   json steps;
   if (auto refused = read_component_document(source.fileBytes, steps)) return std::move(*refused);
+  if (std::optional<assembly::AssemblyRefusal> cycle = read ? read->cycle() : std::nullopt) {
+    return assembly_refusal(std::move(*cycle));
+  }
   if (derive_depth >= derive_depth_limit) {
     return Outcome::failure(too_deep, {{"name", source.sourceName.empty() ? "That document" : source.sourceName},
                                        {"limit", derive_depth_limit}});
@@ -247,11 +259,7 @@ Outcome derive(Context& context) {
       return std::move(*refused);
     }
   }
-  if (has_path) {
-    // What a build read by path depends on more than its recipe: a build around this one is never kept.
-    assembly::note_file_read_by_path();
-    resolve_source_links(steps, source_file);
-  }
+  if (has_path) resolve_source_links(steps, source_file);
   assembly::ComponentBuild build = build_source(steps, source.sourceName, context);
   if (build.failed()) {
     const json failure = build.failure_details.is_object() ? build.failure_details : json{{"message", build.failure}};

@@ -1,21 +1,42 @@
 #pragma once
 // A refusal of an assembly check, as data: the command that ran the check hands it back as its own
 // refusal unchanged.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kelvo/error_code.hpp"
-#include "kelvo/json.hpp"
+#include "kelvo/message_args.hpp"
 #include "kelvo/message_template.hpp"
+#include "kernel/kernel_error.hpp"
 
 namespace kelvo::assembly {
+
+// A sentence that stands as an argument of another (a joint's motion, its freedoms): its text, and
+// the id of the template it is still the rendering of, empty once it is not.
+struct Phrase {
+  std::string text;
+  std::string id;
+
+  bool operator==(const Phrase&) const = default;
+};
+
+struct PhraseArgument {
+  std::string name;
+  Phrase phrase;
+
+  bool operator==(const PhraseArgument&) const = default;
+};
 
 struct AssemblyRefusal {
   ErrorCode code = ErrorCode::invalid_argument;
   MessageTemplate message;
   MessageTemplate hint;  // its id is the message's followed by ".hint" unless a check says otherwise
-  json args = json::object();
+  MessageArgs args;
   std::vector<std::string> entities;
+  std::vector<PhraseArgument> phrases;
+  // The kernel failure behind the refusal, its sentence standing as the argument `reason`.
+  std::optional<kernel::KernelError> reason;
 };
 
 }  // namespace kelvo::assembly

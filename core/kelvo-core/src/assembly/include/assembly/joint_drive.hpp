@@ -13,7 +13,6 @@
 #include "assembly/body_carry.hpp"
 #include "assembly/joint_frames.hpp"
 #include "document/assembly.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -21,11 +20,20 @@ class Document;
 
 namespace kelvo::assembly {
 
-// The new value slots from `value` or `values` (at least one present), starting from the stored
-// ones: refused for a rigid joint, a list of the wrong length or with a non-number, both sent, a
-// bare number on a joint of several freedoms, a value that is not finite, and a value outside its
+// What a drive call sent: `values`, when sent, as a list whose entries are numbers or not (none when
+// it is no list), and `value`, when sent, a number or not.
+struct DriveRequest {
+  bool values_sent = false;
+  std::optional<std::vector<std::optional<double>>> values;
+  bool value_sent = false;
+  std::optional<double> value;
+};
+
+// The new value slots from the request (`value` or `values` sent), starting from the stored ones:
+// refused for a rigid joint, a list of the wrong length or with a non-number, both sent, a bare
+// number on a joint of several freedoms, a value that is not finite, and a value outside its
 // freedom's limits (a bound itself is inside). Refusals name `joint_text`.
-std::optional<AssemblyRefusal> read_drive_values(const json& args, const doc::Joint& joint,
+std::optional<AssemblyRefusal> read_drive_values(const DriveRequest& request, const doc::Joint& joint,
                                                  const std::string& joint_text, std::array<double, 3>& values);
 
 struct JointDrive {

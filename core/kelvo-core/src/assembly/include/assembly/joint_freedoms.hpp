@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "assembly/assembly_refusal.hpp"
 #include "document/assembly.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::assembly {
 
@@ -34,12 +34,12 @@ std::string_view joint_motion_name(JointFreedom freedom);
 // "degrees" or "millimetres".
 std::string_view joint_motion_unit(JointFreedom freedom);
 // The phrase as a message object, identified while the shipped template still says it.
-json joint_motion_message(JointFreedom freedom);
+Phrase joint_motion_message(JointFreedom freedom);
 
 // Every freedom's phrase and unit, joined by ", then "; empty for rigid.
 std::string joint_freedoms_text(doc::JointKind kind);
 // The same as a message object; rigid gives an empty message without an id.
-json joint_freedoms_message(doc::JointKind kind);
+Phrase joint_freedoms_message(doc::JointKind kind);
 
 // The value as format_number writes it, then "°" for a turn or " mm" for a travel: "30°", "-4 mm".
 std::string joint_value_text(double value, JointFreedom freedom);

@@ -30,7 +30,9 @@ json link_rows(const std::vector<journal::Record>& records, const std::filesyste
 // The records whose stored link path is exactly `stored`, byte for byte.
 std::size_t count_links_to(const std::vector<journal::Record>& records, std::string_view stored);
 
-// A regular file, links followed; a status that fails counts as no file.
+// A path whose text holds a NUL: it names no file, whatever the system would open in its place.
+bool holds_nul(const std::filesystem::path& path);
+// A regular file, links followed; a status that fails, or a path holding a NUL, counts as no file.
 bool names_regular_file(const std::filesystem::path& path);
 // What two paths to one file share: the canonical path, else the lexically normalised one. A path
 // that does not exist yet keeps its existing part canonical, so a pack folder reached through a

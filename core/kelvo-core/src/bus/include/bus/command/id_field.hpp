@@ -95,7 +95,8 @@ struct Found {
   std::optional<Outcome> refusal;
 };
 
-template <typename Record>
+// `Lookup` is the kind's own unless a command words its refusals its own way.
+template <typename Record, typename Lookup = RecordLookup<Record>>
 class IdField : public ArgumentField {
 public:
   IdField(std::string name, std::string description, bool required = true)
@@ -110,8 +111,8 @@ public:
   Found<Record> resolve(const doc::Document& document, const json& args) const {
     const std::string id = text(args);
     Found<Record> found;
-    found.record = RecordLookup<Record>::find(document, id);
-    if (!found.record) found.refusal = RecordLookup<Record>::unknown(id);
+    found.record = Lookup::find(document, id);
+    if (!found.record) found.refusal = Lookup::unknown(id);
     return found;
   }
 };
