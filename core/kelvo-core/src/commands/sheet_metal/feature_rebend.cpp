@@ -16,9 +16,9 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
-#include "unbend_record.hpp"
 #include "modelling/feature_lookup.hpp"
 #include "document/document.hpp"
+#include "feature/unbend_record.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/combine.hpp"
@@ -28,6 +28,16 @@
 
 namespace kelvo::bus {
 namespace feature_rebend_detail {
+
+using feature::UnbendRecord;
+using feature::arc_end_frame;
+using feature::body_element_names;
+using feature::carry_named;
+using feature::combine_named;
+using feature::farthest_corner;
+using feature::flat_end_frame;
+using feature::named_lump;
+using feature::read_unbend_record;
 
 constexpr MessageTemplate unknown_feature_hint{
     "feature_lookup.not_found.hint_sketch",

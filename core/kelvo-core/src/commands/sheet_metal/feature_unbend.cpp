@@ -17,8 +17,8 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
-#include "unbend_record.hpp"
 #include "document/document.hpp"
+#include "feature/unbend_record.hpp"
 #include "feature/vectors.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
@@ -28,6 +28,16 @@
 
 namespace kelvo::bus {
 namespace feature_unbend_detail {
+
+using feature::UnbendRecord;
+using feature::arc_end_frame;
+using feature::body_element_names;
+using feature::carry_named;
+using feature::combine_named;
+using feature::farthest_corner;
+using feature::flat_end_frame;
+using feature::named_lump;
+using feature::unbend_transform;
 
 constexpr Refusal bend_and_wall_apart{
     ErrorCode::invalid_argument, "sketch.bend_wall", "Bend {bend} is on {id} and wall {face} is on {id2}.",
