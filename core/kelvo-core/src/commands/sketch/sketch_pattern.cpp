@@ -173,7 +173,7 @@ Outcome pattern(Context& context) {
   const std::optional<double> direction = fields.direction.find(args);
   const std::optional<double> angle = fields.angle.find(args);
   const json* center = fields.center.find(args);
-  const json* path = args.contains("path") ? &args["path"] : nullptr;
+  const json* path = fields.path.present(args) ? &fields.path.list(args) : nullptr;
   switch (kind) {
     case PatternKind::path:
       if (!path || !spacing) return Outcome::failure(path_needs);

@@ -241,8 +241,9 @@ std::optional<Outcome> read_operand(const FeaturePatternArguments& fields, const
   }
   placement = document.find_occurrence(text);
   if (!placement) return refuse_unknown_placement(text);
-  for (const char* field : {"operation", "targets", "name"}) {
-    if (args.contains(field)) return Outcome::failure(key_not_for_component, {{"field", field}});
+  const ArgumentField* const only_with_body[] = {&fields.operation, &fields.targets, &fields.name};
+  for (const ArgumentField* field : only_with_body) {
+    if (field->present(args)) return Outcome::failure(key_not_for_component, {{"field", field->name()}});
   }
   return std::nullopt;
 }
