@@ -74,7 +74,8 @@ ContourRun bent_contour_run(const std::vector<CurveGeometry>& members, double ra
     bend.start = along(a.end, a.end_direction, -bend.setback);
     bend.end = along(b.start, b.start_direction, bend.setback);
     const double side = c > 0 ? 1.0 : -1.0;
-    const Vec2 centre{bend.start.x - side * radius * a.end_direction.y, bend.start.y + side * radius * a.end_direction.x};
+    const Vec2 centre{bend.start.x - side * radius * a.end_direction.y,
+                      bend.start.y + side * radius * a.end_direction.x};
     const Vec2& from = c > 0 ? bend.start : bend.end;
     const double first_angle = std::atan2(from.y - centre.y, from.x - centre.x);
     bend.arc = arc_geometry(centre, radius, first_angle, first_angle + turn, c > 0);

@@ -185,13 +185,27 @@ HashSlots hash_slots(const HashFrame& hash, const SheetPositions& a, const Sheet
   const double w = slot_width;
   const auto intervals = [&](std::size_t ray) {
     std::vector<RaySpan> spans;
-    for (const kernel::ProbeSpan& span : probed[ray]) spans.push_back({span.from, span.to, span.kind == kernel::probe_material});
+    for (const kernel::ProbeSpan& span : probed[ray]) {
+      spans.push_back({span.from, span.to, span.kind == kernel::probe_material});
+    }
     return probe_intervals(spans, probes.low, hash.sign);
   };
   HashSlots slots;
   slots.a.resize(a.positions.size());
   slots.b.resize(b.positions.size());
   const double h = std::min(pitch / 2.0, std::max(thickness, 1.0));
+  // The slot in the sheet at `at` across `axis`: h either side of it, as wide as the other sheet
+  // (at `other_at` across `other_axis`) plus its clearance, from `low` to `high` up.
+  const auto slot = [&](int axis, double at, int other_axis, double other_at, double low, double high) {
+    kernel::SlotBox box;
+    set_coordinate(box.from, axis, at - h);
+    set_coordinate(box.to, axis, at + h);
+    set_coordinate(box.from, other_axis, other_at - w / 2.0);
+    set_coordinate(box.to, other_axis, other_at + w / 2.0);
+    set_coordinate(box.from, hash.up, hash.sign * low);
+    set_coordinate(box.to, hash.up, hash.sign * high);
+    return box;
+  };
   for (std::size_t i = 0; i < a.positions.size(); ++i) {
     for (std::size_t j = 0; j < b.positions.size(); ++j) {
       const std::size_t first = 5 * (i * b.positions.size() + j);
@@ -201,21 +215,8 @@ HashSlots hash_slots(const HashFrame& hash, const SheetPositions& a, const Sheet
       const double at_a = a.positions[i], at_b = b.positions[j];
       for (std::size_t k = 0; k < centre.size(); ++k) {
         const CrossingCut cut = crossing_cut(centre, k, a_edges, b_edges, w / 2.0);
-        kernel::SlotBox a_slot, b_slot;
-        set_coordinate(a_slot.from, hash.a_axis, at_a - h);
-        set_coordinate(a_slot.to, hash.a_axis, at_a + h);
-        set_coordinate(a_slot.from, hash.b_axis, at_b - w / 2.0);
-        set_coordinate(a_slot.to, hash.b_axis, at_b + w / 2.0);
-        set_coordinate(a_slot.from, hash.up, hash.sign * cut.mid);
-        set_coordinate(a_slot.to, hash.up, hash.sign * cut.top);
-        set_coordinate(b_slot.from, hash.b_axis, at_b - h);
-        set_coordinate(b_slot.to, hash.b_axis, at_b + h);
-        set_coordinate(b_slot.from, hash.a_axis, at_a - w / 2.0);
-        set_coordinate(b_slot.to, hash.a_axis, at_a + w / 2.0);
-        set_coordinate(b_slot.from, hash.up, hash.sign * cut.bottom);
-        set_coordinate(b_slot.to, hash.up, hash.sign * cut.mid);
-        slots.a[i].push_back(a_slot);
-        slots.b[j].push_back(b_slot);
+        slots.a[i].push_back(slot(hash.a_axis, at_a, hash.b_axis, at_b, cut.mid, cut.top));
+        slots.b[j].push_back(slot(hash.b_axis, at_b, hash.a_axis, at_a, cut.bottom, cut.mid));
       }
     }
   }

@@ -60,19 +60,20 @@ bool replay_matches_record(const journal::ReplayResult& replay, std::size_t j, c
 }
 
 json recipe_step_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"command",
-             {{"type", "string"},
-              {"description", "The command to run, exactly as query.commands names it - for example feature.extrude."}}},
-            {"arguments",
-             {{"type", "object"},
-              {"description",
-               "The arguments to send it, exactly as they would be sent on the wire. They are checked against this "
-               "command's own schema before anything is written, and stored as you sent them rather than with this "
-               "build's defaults filled in."}}}}},
-          {"required", json::array({"command", "arguments"})},
-          {"additionalProperties", false}};
+  return {
+      {"type", "object"},
+      {"properties",
+       {{"command",
+         {{"type", "string"},
+          {"description", "The command to run, exactly as query.commands names it - for example feature.extrude."}}},
+        {"arguments",
+         {{"type", "object"},
+          {"description",
+           "The arguments to send it, exactly as they would be sent on the wire. They are checked against this "
+           "command's own schema before anything is written, and stored as you sent them rather than with this "
+           "build's defaults filled in."}}}}},
+      {"required", json::array({"command", "arguments"})},
+      {"additionalProperties", false}};
 }
 
 struct ExportRecipeArguments {

@@ -93,7 +93,8 @@ json recipe_input_schema() {
 }
 
 struct QueryRecipeArguments {
-  TextField path{"path", "Absolute path of the recipe to read, conventionally ending .kelvorecipe.", {.required = true}};
+  TextField path{
+      "path", "Absolute path of the recipe to read, conventionally ending .kelvorecipe.", {.required = true}};
   SchemaField inputs{"inputs",
                      {{"type", "array"},
                       {"items", recipe_input_schema()},

@@ -100,7 +100,8 @@ Outcome close_corner(Context& context) {
   const double thickness = faces.body->sheet_metal_rule->thickness;
   const kernel::Solid& body = faces.body->brep_solid();
   kernel::KernelError error;
-  const feature::CornerAnalysis corner = feature::corner_analysis(body, faces.first_face, faces.second_face, thickness, error);
+  const feature::CornerAnalysis corner =
+      feature::corner_analysis(body, faces.first_face, faces.second_face, thickness, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (corner.status != feature::CornerAnalysis::Status::corner) {
     return refuse_corner(corner, faces, thickness, close_corner_refusals);
@@ -115,13 +116,15 @@ Outcome close_corner(Context& context) {
     return std::move(*refusal);
   }
 
-  std::optional<NamedSolid> tool = named_extrusion(
-      corner.frame, feature::quad_section(extensions.first), {"corner:inside", "corner:end", "corner:outside", "corner:root"},
-      extensions.first_span.first, extensions.first_span.second, {faces.first}, error);
+  std::optional<NamedSolid> tool =
+      named_extrusion(corner.frame, feature::quad_section(extensions.first),
+                      {"corner:inside", "corner:end", "corner:outside", "corner:root"}, extensions.first_span.first,
+                      extensions.first_span.second, {faces.first}, error);
   if (!tool) return refuse_kernel_error(error);
-  std::optional<NamedSolid> other = named_extrusion(
-      corner.frame, feature::quad_section(extensions.second), {"corner:inside", "corner:root", "corner:outside", "corner:end"},
-      extensions.second_span.first, extensions.second_span.second, {faces.second}, error);
+  std::optional<NamedSolid> other =
+      named_extrusion(corner.frame, feature::quad_section(extensions.second),
+                      {"corner:inside", "corner:root", "corner:outside", "corner:end"}, extensions.second_span.first,
+                      extensions.second_span.second, {faces.second}, error);
   if (!other) return refuse_kernel_error(error);
   if (!fuse_into(*tool, std::move(*other), error)) {
     if (error.reports_failure()) return refuse_kernel_error(error);

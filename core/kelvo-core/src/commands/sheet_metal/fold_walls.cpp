@@ -276,7 +276,8 @@ Outcome build_fold_walls(Context& context, doc::Document& document, const FoldEd
     }
 
     std::optional<NamedSolid> wall = named_extrusion(
-        layout.wall_frame, feature::flange_section_profile(thickness, request.bend_radius, request.angle, request.flat_length),
+        layout.wall_frame,
+        feature::flange_section_profile(thickness, request.bend_radius, request.angle, request.flat_length),
         feature::flange_section_names(), layout.span.first, layout.span.second, {edge}, error);
     if (!wall) return refuse_kernel_error(error);
     if (!fuse_into(walls, std::move(*wall), error)) {

@@ -151,16 +151,17 @@ Outcome pattern(Context& context) {
                            : type == "path"   ? PatternKind::path
                                               : PatternKind::rectangular;
   const bool path_kind = kind == PatternKind::path, circular = kind == PatternKind::circular;
-  if (std::optional<Outcome> refused =
-          refuse_stray_key(args,
-                           path_kind ? std::vector<const ArgumentField*>{&fields.direction, &fields.center, &fields.angle}
-                           : circular
-                               ? std::vector<const ArgumentField*>{&fields.spacing, &fields.direction, &fields.path,
-                                                                   &fields.orientation}
-                               : std::vector<const ArgumentField*>{&fields.center, &fields.angle, &fields.path,
-                                                                   &fields.orientation},
-                           stray_key, path_kind ? stray_key_path : circular ? stray_key_circular : stray_key_rectangular,
-                           type)) {
+  if (std::optional<Outcome> refused = refuse_stray_key(
+          args,
+          path_kind ? std::vector<const ArgumentField*>{&fields.direction, &fields.center, &fields.angle}
+          : circular
+              ? std::vector<const ArgumentField*>{&fields.spacing, &fields.direction, &fields.path, &fields.orientation}
+              : std::vector<const ArgumentField*>{&fields.center, &fields.angle, &fields.path, &fields.orientation},
+          stray_key,
+          path_kind  ? stray_key_path
+          : circular ? stray_key_circular
+                     : stray_key_rectangular,
+          type)) {
     return std::move(*refused);
   }
 

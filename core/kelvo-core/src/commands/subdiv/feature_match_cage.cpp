@@ -208,8 +208,8 @@ Outcome match(Context& context) {
   if (run.status != mesh::RimRunStatus::found) return refuse_run(run, cage, body, named);
 
   PathSpine target;
-  if (std::optional<Outcome> refusal =
-          sample_path_spine(document, *fields.target.find(args), {"Target", "target", "match"}, "rim", kTargetPitch, target)) {
+  if (std::optional<Outcome> refusal = sample_path_spine(document, *fields.target.find(args),
+                                                         {"Target", "target", "match"}, "rim", kTargetPitch, target)) {
     return std::move(*refusal);
   }
   const std::vector<std::string> target_ids = chain_member_ids(target.chain);

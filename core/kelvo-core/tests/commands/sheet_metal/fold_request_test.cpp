@@ -55,8 +55,8 @@ TEST(FoldRequest, TheBodysReliefUnlessSentAndTheChecksOfOneToBeCut) {
     const FoldEdges edges{&body, "bd:1", {0}, {"eg:1.0"}};
     FoldRequest request;
     const std::optional<Outcome> refusal =
-        read_fold_request(c.args.contains("relief") ? &c.args.at("relief") : nullptr, edges, std::nullopt, FoldDirection::down, c.width, spans_whole_edge, relief_no_size,
-                          request);
+        read_fold_request(c.args.contains("relief") ? &c.args.at("relief") : nullptr, edges, std::nullopt,
+                          FoldDirection::down, c.width, spans_whole_edge, relief_no_size, request);
     if (c.refusal) {
       ASSERT_TRUE(refusal);
       EXPECT_EQ(refusal->error.messageMark->id, c.refusal);
