@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "command_path.hpp"
-#include "unbend_record.hpp"
 #include "document/document.hpp"
 #include "feature/sheet_metal_sections.hpp"
+#include "feature/unbend_record.hpp"
 #include "kelvo/entity_id.hpp"
 #include "shape/shape_impl.hpp"
 #include "sheet_strips.hpp"
@@ -51,9 +51,9 @@ Staircase staircase_body(CommandPath& path) {
 }
 
 // The unbend's record, from its feature.
-kelvo::bus::UnbendRecord record_of(CommandPath& path, const kelvo::bus::Outcome& unbent) {
+kelvo::feature::UnbendRecord record_of(CommandPath& path, const kelvo::bus::Outcome& unbent) {
   const std::uint64_t number = kelvo::doc::parse_feature_id(unbent.result["featureId"].get<std::string>());
-  return kelvo::bus::read_unbend_record(*path.session.documents[0].document->find_feature(number)->transform);
+  return kelvo::feature::read_unbend_record(*path.session.documents[0].document->find_feature(number)->transform);
 }
 
 const TopoDS_Shape& body_shape(CommandPath& path) {
@@ -105,7 +105,7 @@ gp_Trsf carried(const kelvo::PlaneFrame& from, const kelvo::PlaneFrame& to) {
   return motion;
 }
 
-TopoDS_Shape section_solid(const kelvo::bus::UnbendRecord& record, kelvo::feature::Section section, double from,
+TopoDS_Shape section_solid(const kelvo::feature::UnbendRecord& record, kelvo::feature::Section section, double from,
                            double to) {
   kernel::KernelError error;
   return kernel::occt_shape(kelvo::feature::extrude_section(record.frame, error, std::move(section), from, to, nullptr).shape);
@@ -134,18 +134,18 @@ BENCHMARK(BM_UnbendCommand)->Unit(benchmark::kMillisecond);
 void BM_UnbendBareSteps(benchmark::State& state) {
   CommandPath path;
   const Staircase stairs = staircase_body(path);
-  const kelvo::bus::UnbendRecord record =
+  const kelvo::feature::UnbendRecord record =
       record_of(path, path.run("feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}}));
   path.run("doc.undo", json::object());
   const TopoDS_Shape& body = body_shape(path);
   const double r = record.radius, t = record.thickness, h = record.run / 2;
   const double reach = 2 * r + record.developed + t + 1 +
-                       kelvo::bus::farthest_corner(kernel::bounding_box_or_zero(kernel::wrap_shape(body).shape),
+                       kelvo::feature::farthest_corner(kernel::bounding_box_or_zero(kernel::wrap_shape(body).shape),
                                                    record.frame.origin);
   const TopoDS_Shape wedge = section_solid(record, kelvo::feature::sector_section(r, record.angle, reach), -h, h);
   const TopoDS_Shape flat = section_solid(record, kelvo::feature::rectangle_section(0, record.developed, -t, 0), -h, h);
   const TopoDS_Shape moving = moving_side(body, wedge, record.frame);
-  const gp_Trsf motion = carried(kelvo::bus::arc_end_frame(record), kelvo::bus::flat_end_frame(record));
+  const gp_Trsf motion = carried(kelvo::feature::arc_end_frame(record), kelvo::feature::flat_end_frame(record));
   for (auto _ : state) {
     benchmark::DoNotOptimize(bare_boolean<BRepAlgoAPI_Cut>(body, wedge));
     BRepBuilderAPI_Transform placed(moving, motion, Standard_True);
@@ -171,14 +171,14 @@ BENCHMARK(BM_RebendCommand)->Unit(benchmark::kMillisecond);
 void BM_RebendBareSteps(benchmark::State& state) {
   CommandPath path;
   const Staircase stairs = staircase_body(path);
-  const kelvo::bus::UnbendRecord record =
+  const kelvo::feature::UnbendRecord record =
       record_of(path, path.run("feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}}));
   const TopoDS_Shape& body = body_shape(path);
   const double t = record.thickness, h = record.run / 2;
   const TopoDS_Shape flat = section_solid(record, kelvo::feature::rectangle_section(0, record.developed, -t, 0), -h, h);
   const TopoDS_Shape bend = section_solid(record, kelvo::feature::bend_zone_section(t, record.radius, record.angle), -h, h);
   const TopoDS_Shape moving = moving_side(body, flat, record.frame);
-  const gp_Trsf motion = carried(kelvo::bus::flat_end_frame(record), kelvo::bus::arc_end_frame(record));
+  const gp_Trsf motion = carried(kelvo::feature::flat_end_frame(record), kelvo::feature::arc_end_frame(record));
   for (auto _ : state) {
     benchmark::DoNotOptimize(bare_boolean<BRepAlgoAPI_Cut>(body, flat));
     benchmark::DoNotOptimize(bare_boolean<BRepAlgoAPI_Cut>(flat, body));

@@ -126,9 +126,8 @@ public:
 
 private:
   void build_registry() {
-    bus::register_command_families(registry_);
+    bus::register_command_families(registry_, {.allow_remote_shutdown = options_.allow_remote_shutdown});
     if (more_commands_) more_commands_(registry_);
-    if (options_.allow_remote_shutdown) bus::register_shutdown_command(registry_);
   }
 
   bool log_is_usable() const { return logger_ && logger_->last_error().empty(); }

@@ -210,4 +210,36 @@ LineFold fold_about_line(const LineFoldRequest& request) {
   return fold;
 }
 
+LineFoldShape bend_shape(double t, double r, double k, double angle) {
+  static const std::vector<std::string> names{"bend:start", "bend:outer", "bend:end", "bend:inner"};
+  const double sin_t = std::sin(angle), cos_t = std::cos(angle);
+  LineFoldShape shape;
+  shape.width = angle * (r + k * t);
+  shape.reach = t + 2 * r + 1;
+  shape.section = bend_zone_section(t, r, angle);
+  shape.section_names = &names;
+  shape.landing = {r * sin_t, r * (1 - cos_t)};
+  shape.turn_cos = cos_t;
+  shape.turn_sin = sin_t;
+  return shape;
+}
+
+JogShape jog_shape(double t, double r, double k, double angle, double height) {
+  constexpr double kShortestRun = 0.000001;
+  const double sin_t = std::sin(angle), cos_t = std::cos(angle);
+  JogShape jog;
+  jog.floor = (1 - cos_t) * (2 * r + t);
+  const double run = (height - jog.floor) / sin_t;
+  if (run < kShortestRun) return jog;
+  jog.run = run;
+  LineFoldShape shape;
+  shape.width = 2 * angle * (r + k * t) + run;
+  shape.reach = height + t + 2 * r + 1;
+  shape.section = jog_section(t, r, angle, run);
+  shape.section_names = &jog_section_names();
+  shape.landing = {run * cos_t + (2 * r + t) * sin_t, height};
+  jog.shape = std::move(shape);
+  return jog;
+}
+
 }  // namespace kelvo::feature

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "document/body.hpp"
 #include "feature/history_names.hpp"
 #include "kernel/combine.hpp"
 
@@ -38,6 +39,15 @@ std::optional<NamedSolid> named_extrusion(const PlaneFrame& frame, Section secti
   made.names = name_cap_faces(made.solid, &history, curve_names);
   tag_names(made.names, tags);
   return made;
+}
+
+ElementNameLists body_element_names(const doc::Body& body) {
+  ElementNameLists names;
+  names.faces = body.face_ids();
+  const std::uint64_t edges = body.brep_solid().shape.edge_count();
+  names.edges.reserve(edges);
+  for (std::uint64_t i = 0; i < edges; ++i) names.edges.push_back({body.edge_id(i)});
+  return names;
 }
 
 }  // namespace kelvo::feature

@@ -95,7 +95,7 @@ Outcome set_canvas_frame(Context& context) {
   const doc::Canvas* now = document.find_canvas(id);
   if (!now) return unknown_canvas_refusal(id);
   json reply = canvas_placement_json(*now);
-  reply["canvas"] = args.value("canvas", std::string());
+  reply["canvas"] = fields.canvas.text(args);
   reply["changed"] = changed;
   return Outcome::success(std::move(reply), std::move(events));
 }

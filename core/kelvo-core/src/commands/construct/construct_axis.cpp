@@ -74,7 +74,7 @@ Outcome construct_axis_from(Context& context) {
   }
   doc::AxisDraft draft{.type = type, .cylinder = *cylinder, .origin = face.axis_point, .direction = face.axis};
   const std::uint64_t number =
-      document.add_construction_axis(with_creation_texts(std::move(draft), context));
+      document.add_construction_axis(with_creation_texts(std::move(draft), context, fields.name));
   const doc::ConstructionAxis* added = document.find(doc::AxisNumber{number});
   if (!added) {
     return unknown_construction_axis_refusal(

@@ -100,14 +100,14 @@ Outcome construct_coordinate_system_from(Context& context) {
   const ConstructCoordinateSystemArguments& fields = argument_fields<ConstructCoordinateSystemArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
   if (type != "coordinates") return Outcome::failure(unknown_system_type, {{"type", type}});
-  if (!context.args.contains("origin")) {
+  if (!fields.origin.present(context.args)) {
     return Outcome::failure(system_needs_origin, {{"example", "{\"x\": 10, \"y\": 0, \"z\": 5}"}});
   }
   doc::CoordinateSystem system{.type = type, .x_axis = {1, 0, 0}, .y_axis = {0, 1, 0}};
   Outcome refusal;
   if (!read_vector_argument(context, "origin", system.origin, refusal)) return refusal;
-  const bool has_x = context.args.contains("xAxis");
-  const bool has_y = context.args.contains("yAxis");
+  const bool has_x = fields.x_axis.present(context.args);
+  const bool has_y = fields.y_axis.present(context.args);
   if (has_x != has_y) {
     return Outcome::failure(axes_not_together, {{"given", has_x ? "xAxis" : "yAxis"}});
   }
@@ -125,7 +125,7 @@ Outcome construct_coordinate_system_from(Context& context) {
   doc::CoordinateSystemDraft draft{
       .type = type, .origin = system.origin, .x_axis = system.x_axis, .y_axis = system.y_axis};
   const std::uint64_t number =
-      document.add_coordinate_system(with_creation_texts(std::move(draft), context));
+      document.add_coordinate_system(with_creation_texts(std::move(draft), context, fields.name));
   const doc::CoordinateSystem* added = document.find(doc::CoordinateSystemNumber{number});
   if (!added) {
     return unknown_coordinate_system_refusal(

@@ -692,7 +692,7 @@ Outcome create_plane(Context& context) {
     return preview_reply(describe_construction_plane(document, previewed_plane(draft)), "planeId");
   }
   const std::uint64_t number =
-      document.add_construction_plane(with_creation_texts(std::move(draft), context));
+      document.add_construction_plane(with_creation_texts(std::move(draft), context, in.f.name));
   const doc::ConstructionPlane& plane = *document.find(doc::PlaneNumber{number});
   return created_reply(describe_construction_plane(document, plane), "planeId", "plane.changed");
 }

@@ -71,7 +71,7 @@ Outcome construct_point_from(Context& context) {
   }
   doc::PointDraft draft{.type = type, .entity = *entity, .position = position};
   const std::uint64_t number =
-      document.add_construction_point(with_creation_texts(std::move(draft), context));
+      document.add_construction_point(with_creation_texts(std::move(draft), context, fields.name));
   const doc::ConstructionPoint* added = document.find(doc::PointNumber{number});
   if (!added) {
     return unknown_construction_point_refusal(

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/outcome.hpp"
@@ -23,8 +24,8 @@ bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3
 // The draft with the texts every creating command hands over beside the geometry: the `name`
 // argument (empty for the default) and the step's.
 template <typename Draft>
-Draft with_creation_texts(Draft draft, const Context& context) {
-  draft.name = context.args.value("name", std::string());
+Draft with_creation_texts(Draft draft, const Context& context, const TextField& name) {
+  draft.name = name.find(context.args).value_or("");
   const Draft step = context.step<Draft>();
   draft.command = step.command;
   draft.client_id = step.client_id;

@@ -48,8 +48,8 @@ Outcome set_display_values(Context& context, const DisplaySetting& setting) {
   DocumentSlot& slot = context.document_slot();
   doc::Document& document = *slot.document;
   std::vector<std::string> ids;
-  const auto entities = context.args.find("entities");
-  if (entities != context.args.end()) {
+  static const TextListField entities_field = display_entities_field("");
+  if (const json* entities = entities_field.find(context.args)) {
     if (std::optional<Outcome> refusal = read_display_entities(*entities, document, setting, ids)) {
       return std::move(*refusal);
     }

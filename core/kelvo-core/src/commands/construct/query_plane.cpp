@@ -4,6 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "construction_geometry.hpp"
 #include "document/construction.hpp"
@@ -15,10 +16,8 @@ namespace kelvo::bus {
 namespace query_plane_detail {
 
 struct QueryPlaneArguments {
-  TextField plane_id{"planeId",
-                     "Construction plane entity ID (\"pl:1\") or a base plane's (\"dp:1\" XY, \"dp:2\" XZ, \"dp:3\" "
-                     "YZ).",
-                     {.required = true}};
+  IdField<doc::ConstructionPlane> plane_id{
+      "planeId", "Construction plane entity ID (\"pl:1\") or a base plane's (\"dp:1\" XY, \"dp:2\" XZ, \"dp:3\" YZ)."};
 };
 
 json base_plane_reply(const doc::Document& document, const std::string& text, sketch::Plane plane) {
@@ -47,16 +46,17 @@ json base_plane_reply(const doc::Document& document, const std::string& text, sk
 Outcome read_plane(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   const doc::Document& document = *slot.document;
-  const std::string text = argument_fields<QueryPlaneArguments>().plane_id.find(context.args).value_or("");
+  const IdField<doc::ConstructionPlane>& plane_id = argument_fields<QueryPlaneArguments>().plane_id;
+  const std::string text = plane_id.text(context.args);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (id && id->kind == doc::EntityKind::origin_plane) {
     const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(text);
     if (!plane) return unknown_base_plane_refusal(text);
     return Outcome::success(base_plane_reply(document, text, *plane));
   }
-  const doc::ConstructionPlane* plane = document.find_plane(text);
-  if (!plane) return unknown_construction_plane_refusal(text);
-  return queried_reply(describe_construction_plane(document, *plane), plane->visible);
+  const Found<doc::ConstructionPlane> plane = plane_id.resolve(document, context.args);
+  if (plane.refusal) return std::move(*plane.refusal);
+  return queried_reply(describe_construction_plane(document, *plane.record), plane.record->visible);
 }
 
 }  // namespace query_plane_detail

@@ -182,8 +182,9 @@ Outcome compare_versions(Context& context) {
   const Registry& registry = *context.registry;
   const QueryDiffArguments& fields = argument_fields<QueryDiffArguments>();
   const json& args = context.args;
-  const bool before_sent = args.contains("before"), after_sent = args.contains("after");
-  const bool before_branch_sent = args.contains("beforeBranch"), after_branch_sent = args.contains("afterBranch");
+  const bool before_sent = fields.before.present(args), after_sent = fields.after.present(args);
+  const bool before_branch_sent = fields.beforeBranch.present(args);
+  const bool after_branch_sent = fields.afterBranch.present(args);
   if (before_sent && before_branch_sent) return refuse_path_and_branch("before", "beforeBranch");
   if (after_sent && after_branch_sent) return refuse_path_and_branch("after", "afterBranch");
   if (!before_sent && !before_branch_sent) {

@@ -216,10 +216,10 @@ Outcome draft_faces(Context& context) {
     if (std::optional<Outcome> refusal = add_draft_face(slot, item, draft)) return std::move(*refusal);
   }
   if (!draft.body) return not_face_refusal("", not_face_hint);
-  const auto plane = context.args.find("neutralPlane");
+  const json* plane = fields.neutral_plane.find(context.args);
   sketch::Support support;
   Outcome refusal;
-  if (!resolve_support(*slot.document, plane != context.args.end() ? *plane : json::object(), "A neutral plane",
+  if (!resolve_support(*slot.document, plane ? *plane : json::object(), "A neutral plane",
                        curved_neutral_plane_hint, support, refusal)) {
     return refusal;
   }

@@ -59,7 +59,15 @@ Outcome split_body(Context& context) {
   Outcome refusal;
   const doc::Body* body = find_body_operand(document, fields.body.read(context.args), refusal);
   if (!body) return refusal;
-  if (body->mesh_triangles()) return split_mesh_body(context, document, fields.body.read(context.args), *body);
+  if (body->mesh_triangles()) {
+    const json& args = context.args;
+    const SupportFields& support = fields.cutting.support;
+    const MeshSplitTools tools{
+        .tool = fields.cutting.tool.present(args),
+        .plane = support.plane.present(args) || support.face.present(args) || support.construction_plane.present(args),
+        .profile = fields.cutting.profile.present(args)};
+    return split_mesh_body(context, document, fields.body.read(args), *body, tools);
+  }
   const kernel::Solid* exact = exact_faces_of(*body, split_refusals, refusal);
   if (!exact) return refusal;
   if (exact->shape.is_sheet()) return Outcome::failure(sheet_body, {{"body", body->id}}, {body->id});

@@ -39,9 +39,9 @@ TextField metadata_entity_field() {
 
 MetadataTarget resolve_metadata_entity(const doc::Document& document, const Context& context) {
   using namespace metadata_target_detail;
-  const auto sent = context.args.find("entity");
-  if (sent == context.args.end()) return {};
-  const std::string text = sent->is_string() ? sent->get<std::string>() : std::string();
+  static const TextField entity = metadata_entity_field();
+  if (!entity.present(context.args)) return {};
+  const std::string text = entity.find(context.args).value_or("");
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id) return {text, Outcome::failure(entity_not_entity_id, {{"id", text}}, {text})};
   if (id->kind == doc::EntityKind::component) {

@@ -4,6 +4,7 @@
 #include "base/build_info.hpp"
 #include "base/desktop_open.hpp"
 #include "base/platform.hpp"
+#include "bus/command/arguments.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 
@@ -51,6 +52,14 @@ constexpr Refusal open_unopenable{
     "running programs. Export to a {count, plural, one {{last}} =2 {{first} or {last}} other {{rest} or {last}}} "
     "path to open it, or leave `open` out to write this name without opening it."};
 
+// The members of a file source and of an export's target as `import_source_schema` and the export
+// schemas declare them, read through fields of the same names.
+struct FileMembers {
+  TextField path{"path", "Absolute path of the file."};
+  SchemaField content{"content", {{"type", "string"}}};
+  TextField name{"name", "What the source is called."};
+};
+
 // The last component without its extension; a name whose only dot leads it (.profile) is whole.
 std::string file_stem(const fs::path& path) { return path_to_utf8(path.filename().stem()); }
 
@@ -73,8 +82,9 @@ json import_source_schema(std::string_view format, std::string_view phrase, std:
 
 std::optional<Outcome> check_import_source(const json& args, std::string_view format) {
   using namespace file_arguments_detail;
-  const bool has_path = args.contains("path");
-  if (has_path != args.contains("content")) return std::nullopt;
+  const FileMembers& members = argument_fields<FileMembers>();
+  const bool has_path = members.path.present(args);
+  if (has_path != members.content.present(args)) return std::nullopt;
   return Outcome::failure(path_xor_content, {{"both", has_path ? "yes" : "no"}, {"format", format}});
 }
 
@@ -83,17 +93,17 @@ std::optional<Outcome> read_import_source(json& args, std::string_view extension
                                           ImportSource& source, std::size_t cap) {
   using namespace file_arguments_detail;
   if (std::optional<Outcome> refused = check_import_source(args, format)) return refused;
-  const auto name = args.find("name");
-  source.sourceName = name != args.end() && name->is_string() ? name->get<std::string>() : std::string();
-  if (const auto content = args.find("content"); content != args.end()) {
-    if (!content->is_string() || !base64_decode_in_place(content->get_ref<std::string&>())) {
+  const FileMembers& members = argument_fields<FileMembers>();
+  source.sourceName = members.name.find(args).value_or("");
+  if (members.content.present(args)) {
+    json& content = args[members.content.name()];
+    if (!content.is_string() || !base64_decode_in_place(content.get_ref<std::string&>())) {
       return Outcome::failure(content_not_base64, {{"format", format}});
     }
-    source.fileBytes = std::move(content->get_ref<std::string&>());
+    source.fileBytes = std::move(content.get_ref<std::string&>());
     return std::nullopt;
   }
-  const json& path_value = args.at("path");
-  const std::string path_text = path_value.is_string() ? path_value.get<std::string>() : std::string();
+  const std::string path_text = members.path.find(args).value_or("");
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, extension)) return refused;
   if (std::optional<Outcome> refused = refuse_other_door(path_text, accepted, format)) return refused;
   const fs::path path(path_text);
@@ -132,7 +142,7 @@ json open_schema() {
 
 std::optional<Outcome> check_path_or_preview(const json& args, bool preview, std::string_view extension) {
   using namespace file_arguments_detail;
-  const bool has_path = args.contains("path");
+  const bool has_path = argument_fields<FileMembers>().path.present(args);
   if (preview && has_path) return Outcome::failure(path_beside_preview);
   if (!preview && !has_path) return Outcome::failure(path_required, {{"extension", extension}});
   return std::nullopt;

@@ -43,19 +43,27 @@ json resolved_explode(const doc::Document& document, const doc::ExplodeState& st
   return {{"explodeState", state.id}, {"offsets", std::move(offsets)}};
 }
 
+// The two members as every command that shows a state declares them, read through fields of the
+// same names.
+struct StateMembers {
+  SchemaField explode{"explode", {{"type", "string"}}};
+  SchemaField section{"section", {{"type", "string"}}};
+};
+
 }  // namespace view_states_detail
 
 std::optional<Outcome> resolve_view_states(const json& args, const DocumentSlot& slot, json& explode, json& section) {
   using namespace view_states_detail;
   const doc::Document& document = *slot.document;
+  const StateMembers& members = argument_fields<StateMembers>();
   std::string id;
-  if (auto given = args.find("explode"); given != args.end()) {
+  if (const json* given = members.explode.find(args)) {
     if (auto refused = check_state_id(*given, doc::EntityKind::explode_state, explode_state_id, id)) return refused;
     const doc::ExplodeState* state = RecordLookup<doc::ExplodeState>::find(document, id);
     if (!state) return RecordLookup<doc::ExplodeState>::unknown(id);
     explode = resolved_explode(document, *state);
   }
-  if (auto given = args.find("section"); given != args.end()) {
+  if (const json* given = members.section.find(args)) {
     if (auto refused = check_state_id(*given, doc::EntityKind::section_state, section_state_id, id)) return refused;
     const doc::SectionState* state = RecordLookup<doc::SectionState>::find(document, id);
     if (!state) return RecordLookup<doc::SectionState>::unknown(id);

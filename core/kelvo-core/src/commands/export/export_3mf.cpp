@@ -49,7 +49,10 @@ Outcome export_3mf_file(Context& context) {
   const MeshExportInput input = read_mesh_export(context, fields.common, fields.mesh, settings, true, check_3mf_bodies);
   if (input.refusal) return *input.refusal;
   SlicePlan slice;
-  if (std::optional<Outcome> refused = plan_slice(context, input.preview, input.target.path, slice)) return *refused;
+  if (std::optional<Outcome> refused =
+          plan_slice(context, fields.slice.find(context.args), input.preview, input.target.path, slice)) {
+    return *refused;
+  }
   const ExportBodies& bodies = input.target.bodies;
   const BaseMaterialTable table = build_base_material_table(gather_body_colours(bodies));
   kernel::KernelError error;

@@ -15,14 +15,8 @@ const ExportSettings settings{"glb", "glTF", {"glb"}, true};
 
 Outcome export_gltf_file(Context& context) {
   const ExportGltfArguments& fields = argument_fields<ExportGltfArguments>();
-  const json& args = context.args;
   // No wire check: a viewer shows whatever the writer makes of a document of curves.
-  const MeshExportInput input = read_mesh_export(context, fields.common, fields.mesh, settings, false);
-  if (input.refusal) return *input.refusal;
-  kernel::KernelError error;
-  const kernel::MeshFile file =
-      kernel::write_gltf(input.shapes, export_body_names(input.target.bodies), fields.mesh.tolerance.read(args), error);
-  return finish_mesh_export(file, error, input, args, fields.common);
+  return export_named_meshes(context, fields.common, fields.mesh, settings, false, &kernel::write_gltf);
 }
 
 }  // namespace export_gltf_detail

@@ -15,13 +15,7 @@ const ExportSettings settings{"obj", "OBJ", {"obj"}, true};
 
 Outcome export_obj_file(Context& context) {
   const ExportObjArguments& fields = argument_fields<ExportObjArguments>();
-  const json& args = context.args;
-  const MeshExportInput input = read_mesh_export(context, fields.common, fields.mesh, settings, true);
-  if (input.refusal) return *input.refusal;
-  kernel::KernelError error;
-  const kernel::MeshFile file =
-      kernel::write_obj(input.shapes, export_body_names(input.target.bodies), fields.mesh.tolerance.read(args), error);
-  return finish_mesh_export(file, error, input, args, fields.common);
+  return export_named_meshes(context, fields.common, fields.mesh, settings, true, &kernel::write_obj);
 }
 
 }  // namespace export_obj_detail

@@ -262,9 +262,9 @@ json slice_schema() {
         {"send", send_schema_json}}}};
 }
 
-std::optional<Outcome> plan_slice(const Context& context, bool preview, const fs::path& model, SlicePlan& plan) {
-  const auto given = context.args.find("slice");
-  if (given == context.args.end() || !given->is_object()) return std::nullopt;
+std::optional<Outcome> plan_slice(const Context& context, const json* given, bool preview, const fs::path& model,
+                                  SlicePlan& plan) {
+  if (!given || !given->is_object()) return std::nullopt;
   const json& slice = *given;
   if (preview) return refuse(beside_preview, beside_preview_hint, json::object());
   plan.wanted = true;

@@ -27,9 +27,10 @@ struct SlicePlan {
 };
 
 json slice_schema();
-// A refusal, or nothing with the plan filled (left unwanted when `slice` is absent).
-std::optional<Outcome> plan_slice(const Context& context, bool preview, const std::filesystem::path& model,
-                                  SlicePlan& plan);
+// A refusal, or nothing with the plan filled (left unwanted when `slice`, the member as sent, is
+// null or no object).
+std::optional<Outcome> plan_slice(const Context& context, const json* slice, bool preview,
+                                  const std::filesystem::path& model, SlicePlan& plan);
 // Adds `slice` to the reply; never refuses.
 void run_slice(json& reply, const SlicePlan& plan, const std::filesystem::path& model, const Context& context);
 

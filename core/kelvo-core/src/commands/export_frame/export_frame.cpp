@@ -292,6 +292,17 @@ Outcome finish_mesh_export(const kernel::MeshFile& file, const kernel::KernelErr
   return written;
 }
 
+Outcome export_named_meshes(Context& context, const ExportCommonFields& fields, const ExportMeshFields& mesh,
+                            const ExportSettings& settings, bool wire_check, NamedMeshWriter writer) {
+  const json& args = context.args;
+  const MeshExportInput input = read_mesh_export(context, fields, mesh, settings, wire_check);
+  if (input.refusal) return *input.refusal;
+  kernel::KernelError error;
+  const kernel::MeshFile file =
+      writer(input.shapes, export_body_names(input.target.bodies), mesh.tolerance.read(args), error);
+  return finish_mesh_export(file, error, input, args, fields);
+}
+
 void add_watertight_fields(json& result, const kernel::MeshFile& file, const ExportBodies& bodies) {
   json open = json::array();
   for (std::uint64_t index : file.not_watertight) {

@@ -1,10 +1,9 @@
 #include "commands/command_families.hpp"
 
 // Every command family: an entry names a function `void register_<entry>_commands(Registry&)`,
-// defined in <entry>/<entry>_commands.cpp beside this folder. core.shutdown is in none of them
-// (register_shutdown_command).
+// defined in <entry>/<entry>_commands.cpp beside this folder. The registry's own family comes first
+// and apart, told what the core allows.
 #define KELVO_COMMAND_FAMILIES(family) \
-  family(registry)                     \
   family(document)                     \
   family(history)                      \
   family(tabs)                         \
@@ -47,8 +46,10 @@
 namespace kelvo::bus {
 
 KELVO_COMMAND_FAMILIES(KELVO_DECLARE_FAMILY)
+void register_registry_commands(Registry& registry, bool allow_remote_shutdown);
 
-void register_command_families(Registry& registry) {
+void register_command_families(Registry& registry, const CommandFamilyOptions& options) {
+  register_registry_commands(registry, options.allow_remote_shutdown);
   for (void (*register_family)(Registry&) : {KELVO_COMMAND_FAMILIES(KELVO_LIST_FAMILY)}) register_family(registry);
 }
 

@@ -433,7 +433,7 @@ Outcome refuse_failed_cut(const mesh::FlexifyResult& cut, const mesh::FlexifyPla
 Outcome flexify(Context& context) {
   const FlexifyArguments& fields = argument_fields<FlexifyArguments>();
   const json& args = context.args;
-  FoundMeshBody found = find_named_body(context);
+  FoundMeshBody found = find_named_body(context, argument_fields<FlexifyArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const std::string body_id = fields.body.read(args);

@@ -187,7 +187,7 @@ std::uint64_t nodes_used(const mesh::LatticeGraph& graph) {
 Outcome make_lattice(Context& context) {
   const LatticeArguments& fields = argument_fields<LatticeArguments>();
   const json& args = context.args;
-  FoundMeshBody found = find_named_body(context);
+  FoundMeshBody found = find_named_body(context, argument_fields<LatticeArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const std::string id = fields.body.read(args);

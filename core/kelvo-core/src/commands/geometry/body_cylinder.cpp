@@ -10,26 +10,17 @@
 namespace kelvo::bus {
 namespace body_cylinder_detail {
 
-struct BodyCylinderArguments {
-  IntegerField segments = segments_field("Tessellation segments around the axis. Display only, not geometry.");
-  TextField name = body_name_field();
+struct BodyCylinderArguments : RoundPrimitiveFields {
   NumberField radius{"radius", positive_length_schema("Radius, mm."), true};
   NumberField height{"height", positive_length_schema("Height along Z, mm."), true};
-  PointField origin = origin_field();
-  SchemaField occurrence = occurrence_field();
-  SchemaField group = group_field();
 };
 
 Outcome make_cylinder_body(Context& context) {
-  Resolved placement = resolve_occurrence_argument(context);
-  if (placement.refusal) return std::move(*placement.refusal);
   const BodyCylinderArguments& fields = argument_fields<BodyCylinderArguments>();
   const json& args = context.args;
-  kernel::KernelError error;
-  kernel::Solid built =
-      kernel::make_cylinder(fields.origin.read(args), fields.radius.read(args), fields.height.read(args), error);
-  return add_primitive_body(context, "cylinder", std::move(built), error,
-                            read_segments(fields.segments, args), placement.handle);
+  return add_round_primitive(context, fields, "cylinder", [&](const Vec3& origin, kernel::KernelError& error) {
+    return kernel::make_cylinder(origin, fields.radius.read(args), fields.height.read(args), error);
+  });
 }
 
 }  // namespace body_cylinder_detail

@@ -10,24 +10,16 @@
 namespace kelvo::bus {
 namespace body_sphere_detail {
 
-struct BodySphereArguments {
-  IntegerField segments = segments_field("Tessellation segments around the axis. Display only, not geometry.");
-  TextField name = body_name_field();
+struct BodySphereArguments : RoundPrimitiveFields {
   NumberField radius{"radius", positive_length_schema("Radius, mm."), true};
-  PointField origin = origin_field();
-  SchemaField occurrence = occurrence_field();
-  SchemaField group = group_field();
 };
 
 Outcome make_sphere_body(Context& context) {
-  Resolved placement = resolve_occurrence_argument(context);
-  if (placement.refusal) return std::move(*placement.refusal);
   const BodySphereArguments& fields = argument_fields<BodySphereArguments>();
   const json& args = context.args;
-  kernel::KernelError error;
-  kernel::Solid built = kernel::make_sphere(fields.origin.read(args), fields.radius.read(args), error);
-  return add_primitive_body(context, "sphere", std::move(built), error,
-                            read_segments(fields.segments, args), placement.handle);
+  return add_round_primitive(context, fields, "sphere", [&](const Vec3& origin, kernel::KernelError& error) {
+    return kernel::make_sphere(origin, fields.radius.read(args), error);
+  });
 }
 
 }  // namespace body_sphere_detail

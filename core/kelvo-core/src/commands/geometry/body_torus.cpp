@@ -16,15 +16,10 @@ constexpr Refusal torus_radii_crossed{
     "self-intersecting surface rather than a solid.",
     "Increase majorRadius or reduce minorRadius. For a ball, use body.sphere."};
 
-struct BodyTorusArguments {
-  IntegerField segments = segments_field("Tessellation segments around the axis. Display only, not geometry.");
-  TextField name = body_name_field();
+struct BodyTorusArguments : RoundPrimitiveFields {
   NumberField major_radius{
       "majorRadius", positive_length_schema("Distance from the centre to the middle of the tube, mm."), true};
   NumberField minor_radius{"minorRadius", positive_length_schema("Radius of the tube itself, mm."), true};
-  PointField origin = origin_field();
-  SchemaField occurrence = occurrence_field();
-  SchemaField group = group_field();
 };
 
 Outcome make_torus_body(Context& context) {
@@ -36,12 +31,9 @@ Outcome make_torus_body(Context& context) {
   if (!(major_radius > minor_radius)) {
     return Outcome::failure(torus_radii_crossed);
   }
-  Resolved placement = resolve_occurrence_argument(context);
-  if (placement.refusal) return std::move(*placement.refusal);
-  kernel::KernelError error;
-  kernel::Solid built = kernel::make_torus(fields.origin.read(args), major_radius, minor_radius, error);
-  return add_primitive_body(context, "torus", std::move(built), error,
-                            read_segments(fields.segments, args), placement.handle);
+  return add_round_primitive(context, fields, "torus", [&](const Vec3& origin, kernel::KernelError& error) {
+    return kernel::make_torus(origin, major_radius, minor_radius, error);
+  });
 }
 
 }  // namespace body_torus_detail

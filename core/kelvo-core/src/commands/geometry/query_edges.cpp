@@ -72,7 +72,7 @@ Outcome list_edges(Context& context) {
   }
   json reply = drawing_reply_head(body, drawn.segments);
   reply["edges"] = std::move(edges);
-  if (context.args.contains("knownMeshes")) reply["instance"] = nullptr;
+  if (argument_fields<QueryEdgesArguments>().known_meshes.present(context.args)) reply["instance"] = nullptr;
   return Outcome::success(std::move(reply));
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/refusals.hpp"
 #include "dowel.hpp"
 #include "drain_hole.hpp"
@@ -84,12 +85,12 @@ std::optional<Outcome> check_drain_body(const doc::Document& document, const doc
 
 Outcome refuse_no_sealed_void(const doc::Document& document, const doc::Body& body) {
   using namespace drain_shared_detail;
+  // The body a recorded feature.drain_hole drained, as its arguments name it.
+  static const TextField drained_body{"body", "The hollowed body."};
   std::vector<std::string> drained;
   for (const doc::Feature& feature : document.features()) {
     if (feature.suppressed || feature.command != "feature.drain_hole") continue;
-    const json& args = feature.arguments;
-    const auto sent = args.is_object() ? args.find("body") : args.end();
-    const std::string named = args.is_object() && sent != args.end() && sent->is_string() ? sent->get<std::string>() : "";
+    const std::string named = drained_body.find(feature.arguments).value_or("");
     if (named != body.id) continue;
     drained.push_back(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature.number)));
   }

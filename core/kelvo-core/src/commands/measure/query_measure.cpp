@@ -377,8 +377,8 @@ std::optional<Outcome> measure_between(const std::vector<MeasureTarget>& targets
 Outcome measure_entities(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   static const json none = json::array();
-  const auto given = context.args.find("entities");
-  const json* entities = given != context.args.end() && given->is_array() ? &*given : &none;
+  const json* given = argument_fields<QueryMeasureArguments>().entities.find(context.args);
+  const json* entities = given && given->is_array() ? given : &none;
   if (entities->size() > kMeasureEntityCap) {
     return Outcome::failure(too_many_measured, {{"maximum", kMeasureEntityCap}, {"count", entities->size()}});
   }

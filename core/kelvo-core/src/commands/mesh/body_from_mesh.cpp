@@ -309,7 +309,7 @@ std::optional<Outcome> refuse_status(const MeshPlanes& fitted, const std::string
 Outcome convert(Context& context) {
   const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
   const json& args = context.args;
-  FoundMeshBody found = find_named_body(context);
+  FoundMeshBody found = find_named_body(context, argument_fields<FromMeshArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& source = *found.body;
   const std::string id = fields.body.read(args);

@@ -94,7 +94,7 @@ Outcome refuse_face_too_many(const std::string& body, double tolerance, std::uin
 Outcome convert(Context& context) {
   const ToMeshArguments& fields = argument_fields<ToMeshArguments>();
   const json& args = context.args;
-  FoundMeshBody found = find_named_body(context);
+  FoundMeshBody found = find_named_body(context, argument_fields<ToMeshArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const std::string text = fields.body.read(args);

@@ -20,9 +20,14 @@ constexpr MessageTemplate not_a_body{"id_text.not_body", "\"{text}\" is not a bo
 constexpr MessageTemplate not_a_body_hint{
     "id_text.not_body.hint", "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 
-std::string body_text(const Context& context, std::string_view member = "body") {
-  const auto body = context.args.find(member);
-  return body != context.args.end() && body->is_string() ? body->get<std::string>() : std::string();
+// The `body` member every mesh command names its body by.
+const TextField& body_member() {
+  static const TextField body{"body", "The mesh body."};
+  return body;
+}
+
+std::string body_text(const Context& context, const TextField& field = body_member()) {
+  return field.find(context.args).value_or("");
 }
 
 // A refusal whose ids and texts are made from the command's words: they live in `texts` for as
@@ -37,13 +42,13 @@ struct WordedRefusal {
 
 }  // namespace mesh_shared_detail
 
-FoundMeshBody find_named_body(const Context& context, std::string_view member) {
-  return find_named_body(context, member, mesh_shared_detail::not_a_body_hint);
+FoundMeshBody find_named_body(const Context& context, const TextField& field) {
+  return find_named_body(context, field, mesh_shared_detail::not_a_body_hint);
 }
 
-FoundMeshBody find_named_body(const Context& context, std::string_view member, const MessageTemplate& not_body_hint) {
+FoundMeshBody find_named_body(const Context& context, const TextField& field, const MessageTemplate& not_body_hint) {
   using namespace mesh_shared_detail;
-  const std::string text = body_text(context, member);
+  const std::string text = body_text(context, field);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::body) {
     std::vector<std::string> entities;
@@ -61,7 +66,7 @@ FoundMeshBody find_named_body(const Context& context, std::string_view member, c
 
 FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& words) {
   using namespace mesh_shared_detail;
-  FoundMeshBody found = find_named_body(context);
+  FoundMeshBody found = find_named_body(context, body_member());
   if (found.refusal) return found;
   const doc::Body* body = found.body;
   const std::string text = body_text(context);

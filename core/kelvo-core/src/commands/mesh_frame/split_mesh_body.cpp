@@ -52,23 +52,22 @@ constexpr MessageTemplate curved_face_hint{
     "A split's plane tool must be FLAT \u2014 pick a planar face, a base plane (XY, XZ or YZ) or a construction plane."};
 
 // The refusal of a tool a mesh cannot be split by, or of none at all.
-std::optional<Outcome> refuse_tool(const json& args, const std::string& body_text) {
+std::optional<Outcome> refuse_tool(const MeshSplitTools& tools, const std::string& body_text) {
   const auto exact = [&](const char* argument) {
     return Outcome::failure(exact_surface_tool, {{"body", body_text}, {"argument", argument}}, {body_text});
   };
-  if (args.contains("tool")) return exact("tool");
-  const bool has_plane = args.contains("plane") || args.contains("face") || args.contains("constructionPlane");
-  const bool has_profile = args.contains("profile");
-  if (!has_plane && !has_profile) return Outcome::failure(needs_tool);
-  if (has_profile) return exact("profile");
+  if (tools.tool) return exact("tool");
+  if (!tools.plane && !tools.profile) return Outcome::failure(needs_tool);
+  if (tools.profile) return exact("profile");
   return std::nullopt;
 }
 
 }  // namespace split_mesh_body_detail
 
-Outcome split_mesh_body(Context& context, doc::Document& document, const std::string& body_text, const doc::Body& body) {
+Outcome split_mesh_body(Context& context, doc::Document& document, const std::string& body_text, const doc::Body& body,
+                        const MeshSplitTools& tools) {
   using namespace split_mesh_body_detail;
-  if (std::optional<Outcome> refusal = refuse_tool(context.args, body_text)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = refuse_tool(tools, body_text)) return std::move(*refusal);
   const mesh::Triangles& triangles = body.mesh;
   // An open mesh is refused before the plane is read: no plane divides a surface with no inside.
   if (!kernel::mesh_is_closed_manifold(triangles.positions, triangles.triangles)) {

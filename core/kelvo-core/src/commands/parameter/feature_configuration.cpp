@@ -42,9 +42,11 @@ constexpr Refusal configuration_name_taken{
 
 Outcome record_configuration(Context& context) {
   DocumentSlot& slot = context.document_slot();
+  const ConfigurationArguments& fields = argument_fields<ConfigurationArguments>();
   const json& args = context.args;
-  const std::string name = args.value("name", std::string());
-  const json inputs = args.value("inputs", json::array());
+  const std::string name = fields.name.find(args).value_or("");
+  const json* sent = fields.inputs.find(args);
+  const json inputs = sent ? *sent : json::array();
   if (is_blank_text(name)) return refuse_invalid_argument(configuration_name_blank, json::object(), nullptr);
   if (name.size() > kConfigurationNameLimit) {
     return refuse_invalid_argument(configuration_name_too_long, {{"length", name.size()}}, nullptr);

@@ -11,14 +11,13 @@ namespace kelvo::bus {
 namespace param_create_detail {
 
 struct CreateArguments {
-  SchemaField name{"name",
-                   parameter_name_schema(
-                       "What to call it, e.g. \"width\". It is typed inside expressions, so it must start with a "
+  TextField name{"name",
+                 "What to call it, e.g. \"width\". It is typed inside expressions, so it must start with a "
                        "letter or '_', contain only letters, digits and '_', be at most 64 characters, and not be a "
                        "word the language already means (a function name, or 'pi'). Names are case-sensitive, and no "
-                       "two parameters of one document may share one."),
-                   true};
-  SchemaField expression{"expression", expression_schema(), true};
+                       "two parameters of one document may share one.",
+                 {.required = true}};
+  TextField expression{"expression", kExpressionDescription, {.required = true}};
   SchemaField kind{"kind", parameter_kind_schema(true)};
   SchemaField group{"group", group_schema()};
 };
@@ -27,10 +26,11 @@ constexpr MessageTemplate create_label{"history.label.create_parameter", "Create
 
 Outcome create_parameter(Context& context) {
   DocumentSlot& slot = context.document_slot();
+  const CreateArguments& fields = argument_fields<CreateArguments>();
   const json& args = context.args;
-  const std::string name = args.value("name", std::string());
-  const std::string expression = args.value("expression", std::string());
-  const doc::ParameterKind kind = read_kind_argument(args, doc::ParameterKind::length);
+  const std::string name = fields.name.find(args).value_or("");
+  const std::string expression = fields.expression.find(args).value_or("");
+  const doc::ParameterKind kind = read_kind_argument(fields.kind.find(args), doc::ParameterKind::length);
   if (std::optional<Outcome> refusal = check_parameter_name(name, "name")) return std::move(*refusal);
   if (slot.document->find_parameter(name)) return refuse_name_taken(name, false);
   ParameterRecords candidate = parameter_records(*slot.document);

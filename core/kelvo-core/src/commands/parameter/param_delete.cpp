@@ -9,7 +9,7 @@ namespace kelvo::bus {
 namespace param_delete_detail {
 
 struct DeleteArguments {
-  SchemaField name{"name", parameter_name_schema("The parameter to remove, by name."), true};
+  TextField name{"name", "The parameter to remove, by name.", {.required = true}};
   SchemaField group{"group", group_schema()};
 };
 
@@ -24,7 +24,7 @@ constexpr Refusal delete_referred{
 
 Outcome delete_parameter(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  const std::string name = context.args.value("name", std::string());
+  const std::string name = argument_fields<DeleteArguments>().name.find(context.args).value_or("");
   if (!slot.document->find_parameter(name)) return unknown_parameter_refusal(name);
   const ParameterRecords records = parameter_records(*slot.document);
   json used_by = json::array();

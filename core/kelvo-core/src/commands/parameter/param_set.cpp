@@ -10,10 +10,10 @@ namespace kelvo::bus {
 namespace param_set_detail {
 
 struct SetArguments {
-  SchemaField name{"name", parameter_name_schema("The parameter to change, by name."), true};
-  SchemaField expression{"expression", expression_schema()};
+  TextField name{"name", "The parameter to change, by name.", {.required = true}};
+  TextField expression{"expression", kExpressionDescription};
   SchemaField kind{"kind", parameter_kind_schema(false)};
-  SchemaField new_name{"newName", parameter_name_schema("Rename it to this. Every expression that referred to the old "
+  TextField new_name{"newName", std::string("Rename it to this. Every expression that referred to the old "
                                                         "name is rewritten to the new one, in the same step, so "
                                                         "nothing breaks. Same rules as `name`. Omit it to leave the "
                                                         "name alone.")};
@@ -45,18 +45,19 @@ json row_named(const ParameterRecords& records, std::string_view name, bool chan
 Outcome set_parameter(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
+  const SetArguments& fields = argument_fields<SetArguments>();
   const json& args = context.args;
-  const std::string name = args.value("name", std::string());
+  const std::string name = fields.name.find(args).value_or("");
   const doc::DocumentParameter* found = slot.document->find_parameter(name);
   if (!found) return unknown_parameter_refusal(name);
-  const bool has_expression = args.contains("expression");
-  const bool has_new_name = args.contains("newName");
-  if (!has_expression && !args.contains("kind") && !has_new_name) {
+  const bool has_expression = fields.expression.present(args);
+  const bool has_new_name = fields.new_name.present(args);
+  if (!has_expression && !fields.kind.present(args) && !has_new_name) {
     return refuse_invalid_argument(set_nothing, json::object(), nullptr);
   }
   std::string target = name;
   if (has_new_name) {
-    target = args.value("newName", std::string());
+    target = fields.new_name.find(args).value_or("");
     if (std::optional<Outcome> refusal = check_parameter_name(target, "newName")) return std::move(*refusal);
     if (target != name && slot.document->find_parameter(target)) return refuse_name_taken(target, true);
   }
@@ -65,8 +66,8 @@ Outcome set_parameter(Context& context) {
   for (doc::DocumentParameter& record : candidate) {
     if (record.name != name) continue;
     record.name = target;
-    if (has_expression) record.expression = args.value("expression", std::string());
-    record.kind = read_kind_argument(args, record.kind);
+    if (has_expression) record.expression = fields.expression.find(args).value_or("");
+    record.kind = read_kind_argument(fields.kind.find(args), record.kind);
     break;
   }
   const bool renames = target != name;

@@ -47,9 +47,9 @@ struct ParamSetIntentArguments {
 
 Outcome set_parameter_intent(Context& context) {
   doc::Document& document = *context.document_slot().document;
-  const auto sent = context.args.find("parameter");
-  if (sent == context.args.end() || !sent->is_string()) return Outcome::failure(parameter_required);
-  const std::string name = sent->get<std::string>();
+  const std::optional<std::string> sent = argument_fields<ParamSetIntentArguments>().parameter.find(context.args);
+  if (!sent) return Outcome::failure(parameter_required);
+  const std::string name = *sent;
   if (!document.find_parameter(name)) return unknown_parameter_refusal(name);
   IntentArgument argument = read_intent_argument(context, document, parameter_hints);
   if (argument.refusal) return std::move(*argument.refusal);

@@ -29,7 +29,8 @@ constexpr MessageTemplate set_many_rebuild_failed_hint{
 Outcome set_many_parameters(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  const json rows = context.args.value("inputs", json::array());
+  const json* sent = argument_fields<SetManyArguments>().inputs.find(context.args);
+  const json rows = sent ? *sent : json::array();
   const doc::Document& document = *slot.document;
   const auto known = [&document](std::string_view name) { return document.find_parameter(name) != nullptr; };
   if (std::optional<Outcome> refusal = check_parameter_rows(rows, known)) return std::move(*refusal);

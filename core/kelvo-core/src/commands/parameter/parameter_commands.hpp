@@ -63,6 +63,8 @@ Outcome refusal_for_input(Outcome refusal, std::size_t index);
 
 json parameter_name_schema(std::string description);
 json expression_schema();
+// What expression_schema says of an expression, for a field that writes the same schema.
+extern const char* const kExpressionDescription;
 
 // The rows of param.set_many and feature.configuration: {name, expression}, 1 to 100 of them.
 json parameter_rows_schema(std::string description);

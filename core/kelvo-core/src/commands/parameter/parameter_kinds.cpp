@@ -19,9 +19,8 @@ json parameter_kind_schema(bool with_default) {
   return schema;
 }
 
-doc::ParameterKind read_kind_argument(const json& args, doc::ParameterKind current) {
-  auto kind = args.find("kind");
-  if (kind == args.end() || !kind->is_string()) return current;
+doc::ParameterKind read_kind_argument(const json* kind, doc::ParameterKind current) {
+  if (!kind || !kind->is_string()) return current;
   return doc::parse_parameter_kind(kind->get_ref<const std::string&>()).value_or(current);
 }
 

@@ -59,21 +59,62 @@ bool replay_matches_record(const journal::ReplayResult& replay, std::size_t j, c
   return feature == record.feature && bodies == record.bodies && refs == record.refs;
 }
 
+json recipe_step_schema() {
+  return {
+      {"type", "object"},
+      {"properties",
+       {{"command",
+         {{"type", "string"},
+          {"description", "The command to run, exactly as query.commands names it - for example feature.extrude."}}},
+        {"arguments",
+         {{"type", "object"},
+          {"description",
+           "The arguments to send it, exactly as they would be sent on the wire. They are checked against this "
+           "command's own schema before anything is written, and stored as you sent them rather than with this "
+           "build's defaults filled in."}}}}},
+      {"required", json::array({"command", "arguments"})},
+      {"additionalProperties", false}};
+}
+
+struct ExportRecipeArguments {
+  TextField path{"path",
+                 "Absolute path to write, conventionally ending .kelvorecipe. Parent directories must already exist.",
+                 {.required = true}};
+  TextField name{"name",
+                 "What to call this recipe - a person's name for it, stored in the file. Blank is refused: a shared "
+                 "artifact with no name is one nobody can choose from a list.",
+                 {.required = true}};
+  SchemaField steps{"steps",
+                    {{"type", "array"},
+                     {"minItems", 1},
+                     {"items", recipe_step_schema()},
+                     {"description",
+                      "The commands to run, in order. At least one, and each must be a command this core registers "
+                      "that changes the MODEL - a read has nothing to replay, and a core.* step would act on the "
+                      "program rather than on what it is building. Exactly one of steps and source."}}};
+  TextField source{"source",
+                   "Where the steps come from instead of steps: \"document\" files the open document's whole history, "
+                   "from its doc.new on - the recipe that rebuilds this part from nothing. Its arguments are written "
+                   "as the history holds them. Exactly one of steps and source.",
+                   {.choices = {"document"}}};
+};
+
 Outcome write_recipe(Context& context) {
   const Registry& registry = *context.registry;
+  const ExportRecipeArguments& fields = argument_fields<ExportRecipeArguments>();
   const json& args = context.args;
-  const std::string path_text = args.value("path", std::string());
+  const std::string path_text = fields.path.find(args).value_or("");
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvorecipe")) return std::move(*refused);
   if (std::optional<Outcome> refused = refuse_missing_output_folder(path_text, "recipe")) return std::move(*refused);
-  const std::string name = args.value("name", std::string());
+  const std::string name = fields.name.find(args).value_or("");
   if (is_blank_text(name)) {
     return invalid_argument_text_refusal(
         "`name` is blank.",
         "Give the recipe a name somebody could pick out of a list - the file name it is being saved under is usually "
         "the right one.");
   }
-  const bool has_steps = args.contains("steps");
-  if (has_steps == args.contains("source")) {
+  const bool has_steps = fields.steps.present(args);
+  if (has_steps == fields.source.present(args)) {
     return Outcome::failure(make_error(ErrorCode::invalid_argument,
                                        has_steps ? export_recipe_both_arms : export_recipe_no_arm,
                                        export_recipe_one_arm_hint, json::object()));
@@ -82,7 +123,7 @@ Outcome write_recipe(Context& context) {
   json steps = json::array();
   json inputs = nullptr;
   if (has_steps) {
-    const json& given = args["steps"];
+    const json& given = *fields.steps.find(args);
     for (std::size_t index = 0; index < given.size(); ++index) {
       const std::string& command = given[index]["command"].get_ref<const std::string&>();
       const json& arguments = given[index]["arguments"];
@@ -113,49 +154,8 @@ Outcome write_recipe(Context& context) {
 }
 
 json export_recipe_schema() {
-  const json step = {
-      {"type", "object"},
-      {"properties",
-       {{"command",
-         {{"type", "string"},
-          {"description", "The command to run, exactly as query.commands names it - for example feature.extrude."}}},
-        {"arguments",
-         {{"type", "object"},
-          {"description",
-           "The arguments to send it, exactly as they would be sent on the wire. They are checked against this "
-           "command's own schema before anything is written, and stored as you sent them rather than with this "
-           "build's defaults filled in."}}}}},
-      {"required", json::array({"command", "arguments"})},
-      {"additionalProperties", false}};
-  return {
-      {"type", "object"},
-      {"properties",
-       {{"path",
-         {{"type", "string"},
-          {"description",
-           "Absolute path to write, conventionally ending .kelvorecipe. Parent directories must already exist."}}},
-        {"name",
-         {{"type", "string"},
-          {"description",
-           "What to call this recipe - a person's name for it, stored in the file. Blank is refused: a shared "
-           "artifact with no name is one nobody can choose from a list."}}},
-        {"steps",
-         {{"type", "array"},
-          {"minItems", 1},
-          {"items", step},
-          {"description",
-           "The commands to run, in order. At least one, and each must be a command this core registers that "
-           "changes the MODEL - a read has nothing to replay, and a core.* step would act on the program rather "
-           "than on what it is building. Exactly one of steps and source."}}},
-        {"source",
-         {{"type", "string"},
-          {"enum", json::array({"document"})},
-          {"description",
-           "Where the steps come from instead of steps: \"document\" files the open document's whole history, "
-           "from its doc.new on - the recipe that rebuilds this part from nothing. Its arguments are written as "
-           "the history holds them. Exactly one of steps and source."}}}}},
-      {"required", json::array({"path", "name"})},
-      {"additionalProperties", false}};
+  const ExportRecipeArguments& fields = argument_fields<ExportRecipeArguments>();
+  return object_schema({fields.path, fields.name, fields.steps, fields.source});
 }
 
 }  // namespace export_recipe_detail

@@ -79,9 +79,41 @@ std::variant<std::map<std::string, std::string>, Outcome> read_given_inputs(cons
   return values;
 }
 
+json recipe_input_schema() {
+  return {{"type", "object"},
+          {"properties",
+           {{"name", {{"type", "string"}, {"description", "The input to set, as the reply's inputs names it."}}},
+            {"expression",
+             {{"type", "string"},
+              {"description",
+               "What to build it at, e.g. \"40\" or \"width * 2\" - a parameter expression, evaluated when the step "
+               "runs."}}}}},
+          {"required", json::array({"name", "expression"})},
+          {"additionalProperties", false}};
+}
+
+struct QueryRecipeArguments {
+  TextField path{
+      "path", "Absolute path of the recipe to read, conventionally ending .kelvorecipe.", {.required = true}};
+  SchemaField inputs{"inputs",
+                     {{"type", "array"},
+                      {"items", recipe_input_schema()},
+                      {"description",
+                       "New values for the recipe's inputs, by name. Each one becomes a param.set appended after the "
+                       "recipe's own steps, so the part is built as it was filed and then re-sized - and a value it "
+                       "cannot be built at is refused by that step, naming the feature. A name the recipe does not "
+                       "declare is refused."}}};
+};
+
+json query_recipe_schema() {
+  const QueryRecipeArguments& fields = argument_fields<QueryRecipeArguments>();
+  return object_schema({fields.path, fields.inputs});
+}
+
 Outcome read_recipe(Context& context) {
   const Registry& registry = *context.registry;
-  const std::string path_text = context.args.value("path", std::string());
+  const QueryRecipeArguments& fields = argument_fields<QueryRecipeArguments>();
+  const std::string path_text = fields.path.find(context.args).value_or("");
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvorecipe")) return std::move(*refused);
   const fs::path path(path_text);
   std::error_code error;
@@ -96,7 +128,7 @@ Outcome read_recipe(Context& context) {
   if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
   Recipe& recipe = std::get<Recipe>(read);
 
-  if (auto given = context.args.find("inputs"); given != context.args.end()) {
+  if (const json* given = fields.inputs.find(context.args)) {
     std::variant<std::map<std::string, std::string>, Outcome> values = read_given_inputs(*given, recipe.inputs);
     if (Outcome* refused = std::get_if<Outcome>(&values)) return std::move(*refused);
     const auto& chosen = std::get<std::map<std::string, std::string>>(values);
@@ -119,34 +151,7 @@ Outcome read_recipe(Context& context) {
                            {"inputs", std::move(recipe.inputs)}});
 }
 
-json query_recipe_schema() {
-  const json item = {
-      {"type", "object"},
-      {"properties",
-       {{"name", {{"type", "string"}, {"description", "The input to set, as the reply's inputs names it."}}},
-        {"expression",
-         {{"type", "string"},
-          {"description",
-           "What to build it at, e.g. \"40\" or \"width * 2\" - a parameter expression, evaluated when the step "
-           "runs."}}}}},
-      {"required", json::array({"name", "expression"})},
-      {"additionalProperties", false}};
-  return {{"type", "object"},
-          {"properties",
-           {{"path",
-             {{"type", "string"},
-              {"description", "Absolute path of the recipe to read, conventionally ending .kelvorecipe."}}},
-            {"inputs",
-             {{"type", "array"},
-              {"items", item},
-              {"description",
-               "New values for the recipe's inputs, by name. Each one becomes a param.set appended after the "
-               "recipe's own steps, so the part is built as it was filed and then re-sized - and a value it cannot "
-               "be built at is refused by that step, naming the feature. A name the recipe does not declare is "
-               "refused."}}}}},
-          {"required", json::array({"path"})},
-          {"additionalProperties", false}};
-}
+
 
 }  // namespace query_recipe_detail
 

@@ -4,21 +4,23 @@
 #include "bus/command/registry.hpp"
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
-// name beside this one. core.shutdown is not among them: only a core started to allow it has it.
+// name beside this one. Those of the second list exist only in a core started to allow them.
 #define KELVO_REGISTRY_COMMANDS(command) \
   command(query_commands)
+#define KELVO_REGISTRY_REMOTE_SHUTDOWN_COMMANDS(command) \
+  command(core_shutdown)
 
 namespace kelvo::bus {
 
 KELVO_REGISTRY_COMMANDS(KELVO_DECLARE_COMMAND)
-CommandDef core_shutdown();
 
-void register_registry_commands(Registry& registry) {
+void register_registry_commands(Registry& registry, bool allow_remote_shutdown) {
   for (CommandDef (*define)() : {KELVO_REGISTRY_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+  if (!allow_remote_shutdown) return;
+  for (CommandDef (*define)() : {KELVO_REGISTRY_REMOTE_SHUTDOWN_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
 }
-
-void register_shutdown_command(Registry& registry) { registry.add(core_shutdown()); }
 
 }  // namespace kelvo::bus
 
+#undef KELVO_REGISTRY_REMOTE_SHUTDOWN_COMMANDS
 #undef KELVO_REGISTRY_COMMANDS

@@ -12,11 +12,10 @@ namespace kelvo::bus {
 
 class Registry;
 
-// query.commands, which lists the registry it runs in.
-void register_registry_commands(Registry& registry);
-// core.shutdown, only with --allow-remote-shutdown: it stops the core through the session's
-// stop_core.
-void register_shutdown_command(Registry& registry);
+// query.commands, which lists the registry it runs in; and core.shutdown, only with
+// --allow-remote-shutdown: it stops the core through the session's stop_core.
+void register_registry_commands(Registry& registry, bool allow_remote_shutdown);
+CommandDef core_shutdown();
 
 struct CommandsCursor {
   std::string filter;

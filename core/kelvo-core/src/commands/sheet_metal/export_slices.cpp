@@ -9,9 +9,9 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
-#include "slice_planning.hpp"
 #include "document/document.hpp"
 #include "feature/message_words.hpp"
+#include "feature/slice_planning.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -27,6 +27,8 @@
 
 namespace kelvo::bus {
 namespace export_slices_detail {
+
+using namespace feature;
 
 constexpr MessageTemplate not_exact_solid{"slice_layers.not_exact_solid",
                                           "{id} is not an exact solid, so it has no cross-section to draw."};
@@ -221,9 +223,6 @@ struct Slicing {
   std::vector<SlicePart> parts;
 };
 
-double coordinate(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-void set_coordinate(Vec3& v, int axis, double value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
-
 json count_json(double count) {
   return count <= 9007199254740992.0 ? json(static_cast<std::uint64_t>(count)) : json(count);
 }
@@ -284,67 +283,20 @@ std::optional<Outcome> plan_hash(Slicing& s, const json& args) {
                             {s.body->id});
   }
 
-  // Five rays a crossing: its centre, the A sheet's two faces' lines across B, the B sheet's across A.
-  const double low = coordinate(s.box.min, hash.up) - 1.0;
-  const double reach = coordinate(s.box.max, hash.up) - coordinate(s.box.min, hash.up) + 2.0;
-  std::vector<kernel::ProbeRay> rays;
-  for (const double at_a : a.positions) {
-    for (const double at_b : b.positions) {
-      for (const auto& [da, db] : {std::pair{0.0, 0.0}, {0.0, -w / 2}, {0.0, w / 2}, {-w / 2, 0.0}, {w / 2, 0.0}}) {
-        kernel::ProbeRay ray;
-        set_coordinate(ray.origin, hash.a_axis, at_a + da);
-        set_coordinate(ray.origin, hash.b_axis, at_b + db);
-        set_coordinate(ray.origin, hash.up, low);
-        ray.direction = axis_vector(hash.up);
-        ray.distance = reach;
-        rays.push_back(ray);
-      }
-    }
-  }
+  const CrossingProbes probes = crossing_probes(hash, s.box, a, b, w);
   std::vector<std::vector<kernel::ProbeSpan>> probed;
-  if (!rays.empty()) {
+  if (!probes.rays.empty()) {
     kernel::KernelError error;
-    probed = kernel::probe(*s.shape, rays, error);
+    probed = kernel::probe(*s.shape, probes.rays, error);
     if (error.reports_failure()) {
       return Outcome::failure(crossings_unfound, {{"body", s.body->id}, {"reason", kernel_error_message(error)}},
                               {s.body->id});
     }
   }
-  const auto intervals = [&](std::size_t ray) {
-    std::vector<RaySpan> spans;
-    for (const kernel::ProbeSpan& span : probed[ray]) spans.push_back({span.from, span.to, span.kind == kernel::probe_material});
-    return probe_intervals(spans, low, hash.sign);
-  };
-
+  HashSlots slots = hash_slots(hash, a, b, probes, probed, pitch, s.thickness, w);
   std::vector<SlicePart> a_parts(a.positions.size()), b_parts(b.positions.size());
-  const double h = std::min(pitch / 2.0, std::max(s.thickness, 1.0));
-  for (std::size_t i = 0; i < a.positions.size(); ++i) {
-    for (std::size_t j = 0; j < b.positions.size(); ++j) {
-      const std::size_t first = 5 * (i * b.positions.size() + j);
-      const std::vector<Interval> centre = intervals(first);
-      const std::vector<std::vector<Interval>> a_edges{intervals(first + 1), intervals(first + 2)};
-      const std::vector<std::vector<Interval>> b_edges{intervals(first + 3), intervals(first + 4)};
-      const double at_a = a.positions[i], at_b = b.positions[j];
-      for (std::size_t k = 0; k < centre.size(); ++k) {
-        const CrossingCut cut = crossing_cut(centre, k, a_edges, b_edges, w / 2.0);
-        kernel::SlotBox a_slot, b_slot;
-        set_coordinate(a_slot.from, hash.a_axis, at_a - h);
-        set_coordinate(a_slot.to, hash.a_axis, at_a + h);
-        set_coordinate(a_slot.from, hash.b_axis, at_b - w / 2.0);
-        set_coordinate(a_slot.to, hash.b_axis, at_b + w / 2.0);
-        set_coordinate(a_slot.from, hash.up, hash.sign * cut.mid);
-        set_coordinate(a_slot.to, hash.up, hash.sign * cut.top);
-        set_coordinate(b_slot.from, hash.b_axis, at_b - h);
-        set_coordinate(b_slot.to, hash.b_axis, at_b + h);
-        set_coordinate(b_slot.from, hash.a_axis, at_a - w / 2.0);
-        set_coordinate(b_slot.to, hash.a_axis, at_a + w / 2.0);
-        set_coordinate(b_slot.from, hash.up, hash.sign * cut.bottom);
-        set_coordinate(b_slot.to, hash.up, hash.sign * cut.mid);
-        a_parts[i].slots.push_back(a_slot);
-        b_parts[j].slots.push_back(b_slot);
-      }
-    }
-  }
+  for (std::size_t i = 0; i < a_parts.size(); ++i) a_parts[i].slots = std::move(slots.a[i]);
+  for (std::size_t j = 0; j < b_parts.size(); ++j) b_parts[j].slots = std::move(slots.b[j]);
   for (std::size_t i = 0; i < a_parts.size(); ++i) {
     a_parts[i].layer = hash_layer_name('A', i);
     a_parts[i].at = a.positions[i];

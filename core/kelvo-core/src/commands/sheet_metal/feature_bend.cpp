@@ -202,7 +202,6 @@ const LineFoldWords& jog_words() {
 }
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kShortestRun = 0.000001;
 
 enum class FixedSide : std::uint8_t { left, right };
 
@@ -300,12 +299,9 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
   std::string line;
   Vec3 a, b;
   if (auto refusal = read_fold_line(document, line_sent, words, line, a, b)) return std::move(*refusal);
-  feature::ElementNameLists body_names;
-  body_names.faces = wall.body->face_ids();
   const kernel::Solid& body = wall.body->brep_solid();
-  for (std::uint64_t i = 0; i < body.shape.edge_count(); ++i) body_names.edges.push_back({wall.body->edge_id(i)});
   feature::LineFold fold = feature::fold_about_line({.body = &body,
-                                                     .body_names = std::move(body_names),
+                                                     .body_names = feature::body_element_names(*wall.body),
                                                      .face_normal = wall.face.normal,
                                                      .face_centroid = wall.face.centroid,
                                                      .line_start = a,
@@ -386,23 +382,13 @@ Outcome fold_bend(Context& context) {
   if (degrees <= 0) return Outcome::failure(bend_turns_nothing, {{"which", degrees < 0 ? "yes" : "other"}});
   if (degrees >= 180) return Outcome::failure(bend_turns_too_far);
   const double theta = degrees * kPi / 180;
-  const double sin_t = std::sin(theta), cos_t = std::cos(theta);
 
   FoldWall wall;
   if (auto refusal = read_fold_wall(*context.document_slot().document, fields.face.read(args),
                                     fields.bend_radius.find(args), fields.k_factor.find(args), words, wall)) {
     return std::move(*refusal);
   }
-  const double t = wall.thickness, r = wall.radius;
-  FoldShape shape;
-  shape.width = theta * (r + wall.k_factor * t);
-  shape.reach = t + 2 * r + 1;
-  shape.section = feature::bend_zone_section(t, r, theta);
-  static const std::vector<std::string> names{"bend:start", "bend:outer", "bend:end", "bend:inner"};
-  shape.section_names = &names;
-  shape.landing = {r * sin_t, r * (1 - cos_t)};
-  shape.turn_cos = cos_t;
-  shape.turn_sin = sin_t;
+  const FoldShape shape = feature::bend_shape(wall.thickness, wall.radius, wall.k_factor, theta);
   return fold_about_line(context, words, wall, shape, fields.line.read(args), fields.fixed_side.read(args),
                          fields.direction.read(args) == FoldDirection::down);
 }
@@ -465,31 +451,23 @@ Outcome fold_jog(Context& context) {
   const double height = fields.height.read(args);
   if (height <= 0) return Outcome::failure(jog_steps_nothing, {{"height", format_number(height)}});
   const double theta = degrees * kPi / 180;
-  const double sin_t = std::sin(theta), cos_t = std::cos(theta);
 
   FoldWall wall;
   if (auto refusal = read_fold_wall(*context.document_slot().document, fields.face.read(args),
                                     fields.bend_radius.find(args), fields.k_factor.find(args), words, wall)) {
     return std::move(*refusal);
   }
-  const double t = wall.thickness, r = wall.radius;
-  const double bends_floor = (1 - cos_t) * (2 * r + t);
-  const double run = (height - bends_floor) / sin_t;
-  if (run < kShortestRun) {
+  const feature::JogShape jog = feature::jog_shape(wall.thickness, wall.radius, wall.k_factor, theta, height);
+  if (!jog.shape) {
     return Outcome::failure(jog_below_floor,
                             {{"height", format_number(height)},
                              {"body", wall.body_id},
-                             {"floor", feature::format_number_6dp(bends_floor)},
+                             {"floor", feature::format_number_6dp(jog.floor)},
                              {"degrees", format_number(degrees)},
-                             {"radius", format_number(r)}},
+                             {"radius", format_number(wall.radius)}},
                             {wall.face_text, wall.body_id});
   }
-  FoldShape shape;
-  shape.width = 2 * theta * (r + wall.k_factor * t) + run;
-  shape.reach = height + t + 2 * r + 1;
-  shape.section = feature::jog_section(t, r, theta, run);
-  shape.section_names = &feature::jog_section_names();
-  shape.landing = {run * cos_t + (2 * r + t) * sin_t, height};
+  const FoldShape& shape = *jog.shape;
   return fold_about_line(context, words, wall, shape, fields.line.read(args), fields.fixed_side.read(args),
                          fields.direction.read(args) == FoldDirection::down);
 }

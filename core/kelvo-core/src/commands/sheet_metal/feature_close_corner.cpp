@@ -11,7 +11,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "corner_analysis.hpp"
+#include "corner_faces.hpp"
 #include "corner_gap_room.hpp"
 #include "sheet_metal_commands.hpp"
 #include "document/document.hpp"
@@ -43,7 +43,20 @@ constexpr MessageTemplate leaves_nothing_hint{
     "Send a larger gap. A corner whose extensions consume the flanges they carry on is refused rather than built into "
     "a solid that is not one."};
 
-enum class Closing : std::uint8_t { overlap, underlap, butt };
+using Closing = feature::CornerClosing;
+
+// The way of closing, and the word as sent: a caller that gets past the schema is refused in the
+// corner's own words rather than given the default.
+class ClosingField : public ChoiceField<Closing> {
+public:
+  using ChoiceField<Closing>::ChoiceField;
+
+  std::optional<std::string> sent(const json& args) const {
+    const json* value = given(args);
+    if (!value) return std::nullopt;
+    return value->is_string() ? value->get<std::string>() : value->dump();
+  }
+};
 
 struct FeatureCloseCornerArguments {
   SchemaField faces{"faces", corner_faces_schema(
@@ -51,7 +64,7 @@ struct FeatureCloseCornerArguments {
                                  "facing each other across an open corner, each flange's fold line square to the "
                                  "other's. The first names the flange that an \"overlap\" carries over the second."),
                     true};
-  ChoiceField<Closing> type{
+  ClosingField type{
       "type",
       "How the two ends meet: \"overlap\" carries the first flange on over the second's outside face and stops the "
       "second `gap` short of the first's inside face, so the corner reads as one continuous side; \"underlap\" is the "
@@ -67,14 +80,6 @@ struct FeatureCloseCornerArguments {
   SchemaField group{"group", group_schema()};
 };
 
-// Along the rise, the span of an end's inside flat, measured from the corner's origin.
-std::pair<double, double> flat_span(const CornerAnalysis& corner, const kernel::FlangeEnd& end) {
-  const Vec3& o = corner.frame.origin;
-  const double a = dot3({end.inner_bend.x - o.x, end.inner_bend.y - o.y, end.inner_bend.z - o.z}, corner.frame.normal);
-  const double b = dot3({end.inner_free.x - o.x, end.inner_free.y - o.y, end.inner_free.z - o.z}, corner.frame.normal);
-  return {std::min(a, b), std::max(a, b)};
-}
-
 Outcome close_corner(Context& context) {
   const FeatureCloseCornerArguments& fields = argument_fields<FeatureCloseCornerArguments>();
   const json& args = context.args;
@@ -82,9 +87,10 @@ Outcome close_corner(Context& context) {
 
   const double g = fields.gap.read(args);
   if (g < 0) return Outcome::failure(gap_below_none, {{"gap", format_number(g)}});
-  if (const auto sent = args.find("type"); sent != args.end()) {
-    const std::string word = sent->is_string() ? sent->get<std::string>() : sent->dump();
-    if (word != "overlap" && word != "underlap" && word != "butt") return Outcome::failure(not_a_way, {{"type", word}});
+  if (const std::optional<std::string> word = fields.type.sent(args)) {
+    if (*word != "overlap" && *word != "underlap" && *word != "butt") {
+      return Outcome::failure(not_a_way, {{"type", *word}});
+    }
   }
   const Closing type = fields.type.read(args);
 
@@ -94,50 +100,31 @@ Outcome close_corner(Context& context) {
   const double thickness = faces.body->sheet_metal_rule->thickness;
   const kernel::Solid& body = faces.body->brep_solid();
   kernel::KernelError error;
-  const CornerAnalysis corner = corner_analysis(body, faces.first_face, faces.second_face, thickness, error);
+  const feature::CornerAnalysis corner =
+      feature::corner_analysis(body, faces.first_face, faces.second_face, thickness, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
-  if (corner.status != CornerAnalysis::Status::corner) {
+  if (corner.status != feature::CornerAnalysis::Status::corner) {
     return refuse_corner(corner, faces, thickness, close_corner_refusals);
   }
 
-  const double t_a = corner.t_a, q_b = corner.q_b, p_b = corner.p_b, p_bo = corner.p_bo;
-  const double h = g / 1.4142135623730951;
-  // Each extension's outline, and how long its inside edge is once the gap is taken.
-  std::array<Vec2, 4> first, second;
-  double first_left = 0.0, second_left = 0.0;
-  switch (type) {
-    case Closing::overlap:
-      first = {{{0, 0}, {p_bo, 0}, {p_bo, t_a}, {0, t_a}}};
-      second = {{{p_b, -g}, {p_b, q_b}, {p_bo, q_b}, {p_bo, -g}}};
-      first_left = p_bo;
-      second_left = -g - q_b;
-      break;
-    case Closing::underlap:
-      first = {{{0, 0}, {p_b - g, 0}, {p_b - g, t_a}, {0, t_a}}};
-      second = {{{p_b, t_a}, {p_b, q_b}, {p_bo, q_b}, {p_bo, t_a}}};
-      first_left = p_b - g;
-      second_left = t_a - q_b;
-      break;
-    case Closing::butt:
-      first = {{{0, 0}, {p_b - h, 0}, {p_bo - h, t_a}, {0, t_a}}};
-      second = {{{p_b, -h}, {p_b, q_b}, {p_bo, q_b}, {p_bo, t_a - h}}};
-      first_left = p_b - h;
-      second_left = -h - q_b;
-      break;
-  }
+  const feature::CornerExtensions extensions = feature::corner_extensions(corner, type, g);
   const CornerGapContext gap_context{g, faces.first, faces.second, faces.body_id};
-  if (auto refusal = check_corner_gap_room(gap_context, p_b, first_left)) return std::move(*refusal);
-  if (auto refusal = check_corner_gap_room(gap_context, -q_b, second_left)) return std::move(*refusal);
+  if (auto refusal = check_corner_gap_room(gap_context, extensions.first_room, extensions.first_left)) {
+    return std::move(*refusal);
+  }
+  if (auto refusal = check_corner_gap_room(gap_context, extensions.second_room, extensions.second_left)) {
+    return std::move(*refusal);
+  }
 
-  const auto [first_from, first_to] = flat_span(corner, corner.first_end);
-  std::optional<NamedSolid> tool = named_extrusion(
-      corner.frame, feature::quad_section(first), {"corner:inside", "corner:end", "corner:outside", "corner:root"},
-      first_from, first_to, {faces.first}, error);
+  std::optional<NamedSolid> tool =
+      named_extrusion(corner.frame, feature::quad_section(extensions.first),
+                      {"corner:inside", "corner:end", "corner:outside", "corner:root"}, extensions.first_span.first,
+                      extensions.first_span.second, {faces.first}, error);
   if (!tool) return refuse_kernel_error(error);
-  const auto [second_from, second_to] = flat_span(corner, corner.second_end);
-  std::optional<NamedSolid> other = named_extrusion(
-      corner.frame, feature::quad_section(second), {"corner:inside", "corner:root", "corner:outside", "corner:end"},
-      second_from, second_to, {faces.second}, error);
+  std::optional<NamedSolid> other =
+      named_extrusion(corner.frame, feature::quad_section(extensions.second),
+                      {"corner:inside", "corner:root", "corner:outside", "corner:end"}, extensions.second_span.first,
+                      extensions.second_span.second, {faces.second}, error);
   if (!other) return refuse_kernel_error(error);
   if (!fuse_into(*tool, std::move(*other), error)) {
     if (error.reports_failure()) return refuse_kernel_error(error);

@@ -9,7 +9,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "corner_analysis.hpp"
+#include "corner_faces.hpp"
 #include "sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "modelling/sheet_metal_rule_arguments.hpp"
@@ -88,23 +88,15 @@ Outcome relieve_corner(Context& context) {
   const double thickness = rule.thickness;
   const kernel::Solid& body = faces.body->brep_solid();
   kernel::KernelError error;
-  const CornerAnalysis corner = corner_analysis(body, faces.first_face, faces.second_face, thickness, error);
+  const feature::CornerAnalysis corner =
+      feature::corner_analysis(body, faces.first_face, faces.second_face, thickness, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
-  if (corner.status != CornerAnalysis::Status::corner) {
+  if (corner.status != feature::CornerAnalysis::Status::corner) {
     return refuse_corner(corner, faces, thickness, relief_corner_refusals);
   }
 
   // Through the body's whole height along the rise, and a stock's thickness past it each way.
-  const Box box = kernel::bounding_box_or_zero(body.shape);
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (int i = 0; i < 8; ++i) {
-    const Vec3 point{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z};
-    const double along = dot3({point.x - corner.frame.origin.x, point.y - corner.frame.origin.y,
-                               point.z - corner.frame.origin.z},
-                              corner.frame.normal);
-    low = std::min(low, along);
-    high = std::max(high, along);
-  }
+  const auto [low, high] = feature::rise_reach(corner, kernel::bounding_box_or_zero(body.shape));
   const bool round = relief.type == "round";
   std::optional<NamedSolid> notch =
       named_extrusion(corner.frame,

@@ -124,8 +124,9 @@ Outcome fold_edge_flange(Context& context) {
   const doc::SheetMetalRule& rule = *edges.body->sheet_metal_rule;
   FoldRequest request;
   request.angle = degrees * kPi / 180;
-  if (auto refusal = read_fold_request(args, edges, fields.bend_radius.find(args), fields.direction.read(args),
-                                       fields.width.find(args), spanning_whole_edge, relief_no_size, request)) {
+  if (auto refusal =
+          read_fold_request(fields.relief.find(args), edges, fields.bend_radius.find(args), fields.direction.read(args),
+                            fields.width.find(args), spanning_whole_edge, relief_no_size, request)) {
     return std::move(*refusal);
   }
 

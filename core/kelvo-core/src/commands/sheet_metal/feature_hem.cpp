@@ -69,8 +69,9 @@ Outcome fold_hem(Context& context) {
   FoldRequest request;
   request.angle = kHalfTurn;
   request.flat_length = fields.height.read(args);
-  if (auto refusal = read_fold_request(args, edges, fields.bend_radius.find(args), fields.direction.read(args),
-                                       fields.width.find(args), spanning_whole_edge, relief_no_size, request)) {
+  if (auto refusal =
+          read_fold_request(fields.relief.find(args), edges, fields.bend_radius.find(args), fields.direction.read(args),
+                            fields.width.find(args), spanning_whole_edge, relief_no_size, request)) {
     return std::move(*refusal);
   }
   return build_fold_walls(context, document, edges, request, hem_fold());

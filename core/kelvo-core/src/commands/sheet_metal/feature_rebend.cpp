@@ -16,9 +16,9 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
-#include "unbend_record.hpp"
 #include "modelling/feature_lookup.hpp"
 #include "document/document.hpp"
+#include "feature/unbend_record.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/combine.hpp"
@@ -115,8 +115,8 @@ struct FeatureRebendArguments {
 };
 
 // The unbend named, the fold it keeps, and the body it opened, each refused by name when missing.
-std::optional<Outcome> read_opened_fold(const doc::Document& document, const std::string& sent, UnbendRecord& record,
-                                        const doc::Body*& body) {
+std::optional<Outcome> read_opened_fold(const doc::Document& document, const std::string& sent,
+                                        feature::UnbendRecord& record, const doc::Body*& body) {
   const std::uint64_t number = doc::parse_feature_id(sent);
   const doc::Feature* unbend = number == 0 ? nullptr : document.find_feature(number);
   if (!unbend) return refuse_unknown_feature(sent, unknown_feature_hint);
@@ -134,7 +134,7 @@ std::optional<Outcome> read_opened_fold(const doc::Document& document, const std
     const std::string earlier = naming::feature_id_of(feature.number);
     return Outcome::failure(already_closed, {{"id", sent}, {"id2", earlier}}, {sent, earlier});
   }
-  record = read_unbend_record(*unbend->transform);
+  record = feature::read_unbend_record(*unbend->transform);
   body = document.find_body(record.body_id);
   if (!body) {
     return Outcome::failure(body_gone, {{"body", record.body_id}, {"feature", sent}}, {sent, record.body_id});
@@ -186,7 +186,7 @@ std::optional<Outcome> missing_spans(const kernel::Solid& flat, const kernel::So
 Outcome rebend(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const std::string sent = argument_fields<FeatureRebendArguments>().feature.read(context.args);
-  UnbendRecord record;
+  feature::UnbendRecord record;
   const doc::Body* found = nullptr;
   if (auto refusal = read_opened_fold(document, sent, record, found)) return std::move(*refusal);
   const doc::Body& body = *found;
@@ -220,9 +220,10 @@ Outcome rebend(Context& context) {
   const Vec3 off{first.centre.x - frame.origin.x, first.centre.y - frame.origin.y, first.centre.z - frame.origin.z};
   const std::size_t moving_at = dot3(off, frame.x_axis) < length / 2 ? 1 : 0;
   const feature::ElementNameLists rest_names =
-      feature::map_history_names(body_element_names(body), flat->names, taken);
-  const NamedSolid moving = named_lump(std::move(lumps[moving_at]), origins[moving_at], rest_names);
-  std::optional<NamedSolid> moved = carry_named(moving, flat_end_frame(record), arc_end_frame(record), error);
+      feature::map_history_names(feature::body_element_names(body), flat->names, taken);
+  const NamedSolid moving = feature::named_lump(std::move(lumps[moving_at]), origins[moving_at], rest_names);
+  std::optional<NamedSolid> moved =
+      feature::carry_named(moving, feature::flat_end_frame(record), feature::arc_end_frame(record), error);
   if (!moved) return refuse_kernel_error(error);
 
   std::optional<NamedSolid> bend = named_extrusion(frame, feature::bend_zone_section(t, r, theta),
@@ -231,7 +232,8 @@ Outcome rebend(Context& context) {
   if (!bend) return refuse_kernel_error(error);
   std::vector<MissingSpan> spans;
   if (auto refusal = missing_spans(flat->solid, solid, frame, spans)) return std::move(*refusal);
-  const double reach = farthest_corner(kernel::bounding_box_or_zero(solid.shape), frame.origin) + length + t + 2 * r + 1;
+  const double reach =
+      feature::farthest_corner(kernel::bounding_box_or_zero(solid.shape), frame.origin) + length + t + 2 * r + 1;
   for (const MissingSpan& span : spans) {
     const double whole = length * t * (span.to - span.from);
     if (std::fabs(span.volume - whole) > whole * kAcrossShare + kAcrossSlack) {
@@ -248,19 +250,19 @@ Outcome rebend(Context& context) {
                         {"rebend:slot-opening", "rebend:slot-reach", "rebend:slot-closing"}, span.from, span.to, {},
                         error);
     if (!slot) return refuse_kernel_error(error);
-    NamedSolid slotted = combine_named(*bend, *slot, kernel::combine_cut, error);
+    NamedSolid slotted = feature::combine_named(*bend, *slot, kernel::combine_cut, error);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (slotted.solid.empty()) return Outcome::failure(cut_takes_bend, {{"id", sent}}, entities);
     *bend = std::move(slotted);
   }
 
-  NamedSolid added = combine_named(*bend, *moved, kernel::combine_fuse, error);
+  NamedSolid added = feature::combine_named(*bend, *moved, kernel::combine_fuse, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (added.solid.empty()) {
     return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, bend_not_joined, bend_not_joined_hint,
                                                      {{"id", sent}}, entities));
   }
-  NamedSolid tool = combine_named(*flat, moving, kernel::combine_fuse, error);
+  NamedSolid tool = feature::combine_named(*flat, moving, kernel::combine_fuse, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (tool.solid.empty()) return Outcome::failure(flat_not_parted, {{"id", id}}, entities);
 

@@ -17,8 +17,8 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
-#include "unbend_record.hpp"
 #include "document/document.hpp"
+#include "feature/unbend_record.hpp"
 #include "feature/vectors.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
@@ -239,7 +239,7 @@ Outcome unbend(Context& context) {
   const doc::Body& body = *fold.body;
   const std::string& id = body.id;
   const std::optional<double> sent_k = argument_fields<FeatureUnbendArguments>().k_factor.find(context.args);
-  UnbendRecord record;
+  feature::UnbendRecord record;
   if (auto refusal = read_fold_frame(document, fold, record.frame)) return std::move(*refusal);
   const kernel::SheetBend& bend = fold.bend;
   const double r = bend.radius, t = bend.thickness, theta = bend.angle;
@@ -256,7 +256,8 @@ Outcome unbend(Context& context) {
   // One pie slice about the axis, over the bend's turn and run and past every point of the body,
   // takes the arc out and parts the two walls.
   const kernel::Solid& solid = body.brep_solid();
-  const double reach = 2 * r + length + t + 1 + farthest_corner(kernel::bounding_box_or_zero(solid.shape), frame.origin);
+  const double reach =
+      2 * r + length + t + 1 + feature::farthest_corner(kernel::bounding_box_or_zero(solid.shape), frame.origin);
   kernel::KernelError error;
   std::optional<NamedSolid> wedge =
       named_extrusion(frame, feature::sector_section(r, theta, reach),
@@ -278,7 +279,7 @@ Outcome unbend(Context& context) {
                             fold.entities);
   }
   const feature::ElementNameLists rest_names =
-      feature::map_history_names(body_element_names(body), wedge->names, taken);
+      feature::map_history_names(feature::body_element_names(body), wedge->names, taken);
 
   // The piece that stays is the first to hold what became of the named wall.
   std::set<std::uint64_t> of_wall;
@@ -311,24 +312,25 @@ Outcome unbend(Context& context) {
   }
 
   const std::size_t moving_at = 1 - *fixed;
-  const NamedSolid moving = named_lump(std::move(lumps[moving_at]), origins[moving_at], rest_names);
-  std::optional<NamedSolid> moved = carry_named(moving, arc_end_frame(record), flat_end_frame(record), error);
+  const NamedSolid moving = feature::named_lump(std::move(lumps[moving_at]), origins[moving_at], rest_names);
+  std::optional<NamedSolid> moved =
+      feature::carry_named(moving, feature::arc_end_frame(record), feature::flat_end_frame(record), error);
   if (!moved) return refuse_kernel_error(error);
   std::optional<NamedSolid> flat =
       named_extrusion(frame, feature::rectangle_section(0, length, -t, 0),
                       {"unbend:outside", "unbend:end", "unbend:inside", "unbend:start"}, -h, h, {}, error);
   if (!flat) return refuse_kernel_error(error);
-  NamedSolid added = combine_named(*flat, *moved, kernel::combine_fuse, error);
+  NamedSolid added = feature::combine_named(*flat, *moved, kernel::combine_fuse, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (added.solid.empty()) return Outcome::failure(flat_not_joined, json::object(), fold.entities);
-  NamedSolid tool = combine_named(*wedge, moving, kernel::combine_fuse, error);
+  NamedSolid tool = feature::combine_named(*wedge, moving, kernel::combine_fuse, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (tool.solid.empty()) return Outcome::failure(bend_not_parted, {{"id", id}}, fold.entities);
 
   return apply_sheet_tool(context, document, body, BodyOperation::cut, std::move(tool), "unbend", meets_nothing_hint,
                           leaves_nothing_hint,
                           SecondTool{std::move(added.solid), std::move(added.names), kernel::combine_fuse},
-                          unbend_transform(record));
+                          feature::unbend_transform(record));
 }
 
 }  // namespace feature_unbend_detail

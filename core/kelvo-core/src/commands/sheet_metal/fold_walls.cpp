@@ -8,10 +8,10 @@
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
 #include "document/document.hpp"
+#include "feature/fold_wall.hpp"
 #include "feature/history_names.hpp"
 #include "feature/sheet_metal_sections.hpp"
 #include "feature/tool_origins.hpp"
-#include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/flat_pattern.hpp"
@@ -88,8 +88,6 @@ constexpr Refusal round_relief_too_shallow{
     "A round bend relief {width} mm wide cannot be only {depth} mm deep: its rounded end alone reaches {reach} mm.",
     "Send a depth of at least half the width, a narrower relief, or a rectangular one."};
 
-constexpr double kShortestEdge = 1e-7;
-constexpr double kRimTolerance = 1e-5;
 constexpr double kWidthTolerance = 1e-6;
 
 // "%f" without its trailing zeros, nor its point when nothing is left after it.
@@ -104,36 +102,30 @@ std::string trimmed_number(double value) {
   return out;
 }
 
-Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 scaled(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-
 // The seat of one edge checked to be a rim of stock `thickness`; the refusal otherwise.
 std::optional<Outcome> check_seat(const kernel::FlangeSeat& seat, const kernel::KernelError& error,
                                   const std::string& edge, const FoldEdges& edges, double thickness) {
   if (error.reports_failure()) return refuse_kernel_error(error);
   const json args = {{"edge", edge}};
   const std::vector<std::string> entities{edge, edges.body_id};
-  using Status = kernel::FlangeSeat::Status;
-  switch (seat.status) {
-    case Status::seated:
+  switch (feature::seat_fault(seat, thickness)) {
+    case feature::SeatFault::none:
       break;
-    case Status::not_straight:
+    case feature::SeatFault::not_straight:
       return Outcome::failure(edge_not_straight, args, entities);
-    case Status::not_two_faces:
+    case feature::SeatFault::not_two_faces:
       return Outcome::failure(edge_not_two_faces, args, entities);
-    case Status::not_flat:
+    case feature::SeatFault::not_flat:
       return Outcome::failure(edge_curved, args, entities);
-    case Status::not_square:
+    case feature::SeatFault::not_square:
       return Outcome::failure(edge_not_square, args, entities);
-  }
-  if (!(seat.length > kShortestEdge)) return Outcome::failure(edge_not_straight, args, entities);
-  if (std::fabs(seat.width - thickness) > kRimTolerance) {
-    return Outcome::failure(edge_not_on_rim,
-                            {{"edge", edge},
-                             {"across", trimmed_number(seat.width)},
-                             {"body", edges.body_id},
-                             {"thickness", trimmed_number(thickness)}},
-                            entities);
+    case feature::SeatFault::not_on_rim:
+      return Outcome::failure(edge_not_on_rim,
+                              {{"edge", edge},
+                               {"across", trimmed_number(seat.width)},
+                               {"body", edges.body_id},
+                               {"thickness", trimmed_number(thickness)}},
+                              entities);
   }
   return std::nullopt;
 }
@@ -255,38 +247,26 @@ Outcome build_fold_walls(Context& context, doc::Document& document, const FoldEd
     const kernel::FlangeSeat seat = kernel::flange_seat(body, edges.numbers[i], error);
     if (std::optional<Outcome> refusal = check_seat(seat, error, edge, edges, thickness)) return std::move(*refusal);
 
-    // The wall turns toward n; the bend's inside starts on the sheet face that faces it.
-    const Vec3 n = request.up ? seat.wall_normal : scaled(seat.wall_normal, -1.0);
-    const Vec3 origin = request.up ? seat.origin : plus(seat.origin, scaled(seat.wall_normal, -thickness));
-    const Vec3 e = feature::cross(seat.rim_normal, n);
-    const double s = seat.length * dot3(seat.direction, e);
-    double span_start = std::min(0.0, s);
-    double span_end = std::max(0.0, s);
-    if (request.has_width) {
-      if (request.width > seat.length + kWidthTolerance) {
-        return Outcome::failure(width_does_not_fit,
-                                {{"fold", kind.noun},
-                                 {"width", format_number(request.width)},
-                                 {"edge", edge},
-                                 {"length", format_number(seat.length)}},
-                                {edge, edges.body_id});
-      }
-      span_start = s / 2 - request.width / 2;
-      span_end = s / 2 + request.width / 2;
+    if (request.has_width && request.width > seat.length + kWidthTolerance) {
+      return Outcome::failure(width_does_not_fit,
+                              {{"fold", kind.noun},
+                               {"width", format_number(request.width)},
+                               {"edge", edge},
+                               {"length", format_number(seat.length)}},
+                              {edge, edges.body_id});
     }
+    const feature::FoldWallLayout layout = feature::fold_wall_layout(
+        seat, thickness, request.up, request.has_width ? std::optional<double>(request.width) : std::nullopt,
+        relief_width);
 
     if (request.cut_relief) {
-      const PlaneFrame notch_frame{origin, seat.rim_normal, e, scaled(n, -1.0)};
-      const struct {
-        double from, to;
-        const char* tag;
-      } notches[] = {{span_start - relief_width, span_start, "relief:minus"},
-                     {span_end, span_end + relief_width, "relief:plus"}};
-      for (const auto& notch : notches) {
+      const char* tags[] = {"relief:minus", "relief:plus"};
+      for (int side = 0; side < 2; ++side) {
+        const auto [from, to] = layout.notches[side];
         std::optional<NamedSolid> cut = named_extrusion(
-            notch_frame,
-            feature::relief_notch_profile(relief_depth, thickness, request.relief_type == "round", notch.from, notch.to),
-            feature::relief_notch_names(), -thickness, 2 * thickness, {edge, notch.tag}, error);
+            layout.notch_frame,
+            feature::relief_notch_profile(relief_depth, thickness, request.relief_type == "round", from, to),
+            feature::relief_notch_names(), -thickness, 2 * thickness, {edge, tags[side]}, error);
         if (!cut) return refuse_kernel_error(error);
         if (!fuse_into(reliefs, std::move(*cut), error)) {
           if (error.reports_failure()) return refuse_kernel_error(error);
@@ -295,10 +275,10 @@ Outcome build_fold_walls(Context& context, doc::Document& document, const FoldEd
       }
     }
 
-    const PlaneFrame wall_frame{origin, seat.rim_normal, n, e};
     std::optional<NamedSolid> wall = named_extrusion(
-        wall_frame, feature::flange_section_profile(thickness, request.bend_radius, request.angle, request.flat_length),
-        feature::flange_section_names(), span_start, span_end, {edge}, error);
+        layout.wall_frame,
+        feature::flange_section_profile(thickness, request.bend_radius, request.angle, request.flat_length),
+        feature::flange_section_names(), layout.span.first, layout.span.second, {edge}, error);
     if (!wall) return refuse_kernel_error(error);
     if (!fuse_into(walls, std::move(*wall), error)) {
       if (error.reports_failure()) return refuse_kernel_error(error);
@@ -335,7 +315,7 @@ std::vector<ChoiceField<FoldDirection>::Word> fold_direction_words() {
   return {{"up", FoldDirection::up}, {"down", FoldDirection::down}};
 }
 
-std::optional<Outcome> read_fold_request(const json& args, const FoldEdges& edges, std::optional<double> bend_radius,
+std::optional<Outcome> read_fold_request(const json* sent, const FoldEdges& edges, std::optional<double> bend_radius,
                                          FoldDirection direction, std::optional<double> width,
                                          const Refusal& spanning_whole_edge, const Refusal& no_size,
                                          FoldRequest& request) {
@@ -346,7 +326,7 @@ std::optional<Outcome> read_fold_request(const json& args, const FoldEdges& edge
   request.has_width = width.has_value();
   request.width = width.value_or(0.0);
   doc::BendRelief relief = rule.relief;
-  if (const auto sent = args.find("relief"); sent != args.end()) {
+  if (sent) {
     if (!request.has_width) return Outcome::failure(spanning_whole_edge, json::object(), {edges.body_id});
     ReliefArgument parsed = parse_relief_argument(*sent, "relief");
     if (parsed.refusal) return std::move(*parsed.refusal);

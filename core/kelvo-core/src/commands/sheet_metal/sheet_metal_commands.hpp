@@ -105,9 +105,9 @@ std::vector<ChoiceField<FoldDirection>::Word> fold_direction_words();
 
 // What every fold of one call shares besides its turn and flat: the radius (the body's unless
 // sent), the side, the span (`width`, when sent) and the relief, which stays the body's unless
-// `relief` is sent; and the checks a relief to be cut must pass. `spanning_whole_edge` and
-// `no_size` are the command's own refusals; nothing is returned when the request may go on.
-std::optional<Outcome> read_fold_request(const json& args, const FoldEdges& edges, std::optional<double> bend_radius,
+// `relief` is sent (the member as sent, null when it is not); and the checks a relief to be cut must pass.
+// `spanning_whole_edge` and `no_size` are the command's own refusals; nothing is returned when the request may go on.
+std::optional<Outcome> read_fold_request(const json* relief, const FoldEdges& edges, std::optional<double> bend_radius,
                                          FoldDirection direction, std::optional<double> width,
                                          const Refusal& spanning_whole_edge, const Refusal& no_size,
                                          FoldRequest& request);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bus/command/arg_expressions.hpp"
+#include "bus/command/arguments.hpp"
 #include "constraint_forms.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -60,8 +62,10 @@ json solve_report_to_json(const sketch::Sketch& sketch, const sketch::SolveRepor
 }
 
 std::string expression_text_at(const json& args, std::string_view path) {
-  const auto expressions = args.find("expressions");
-  if (expressions == args.end() || !expressions->is_object()) return {};
+  // The member the registry adds to every recorded command.
+  static const SchemaField expressions_field{"expressions", expressions_schema()};
+  const json* expressions = expressions_field.find(args);
+  if (!expressions || !expressions->is_object()) return {};
   const auto text = expressions->find(path);
   return text != expressions->end() && text->is_string() ? text->get<std::string>() : std::string();
 }

@@ -57,12 +57,13 @@ bool whole_turns_of(double degrees) {
   return m < 1e-12 || kWholeTurn - m < 1e-12;
 }
 
-std::optional<Outcome> refuse_stray_key(const json& args, const std::vector<const char*>& keys,
+std::optional<Outcome> refuse_stray_key(const json& args, const std::vector<const ArgumentField*>& keys,
                                         const MessageTemplate& message, const MessageTemplate& hint,
                                         const std::string& type) {
-  for (const char* key : keys) {
-    if (args.contains(key)) {
-      return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, {{"key", key}, {"kind", type}}));
+  for (const ArgumentField* key : keys) {
+    if (key->present(args)) {
+      return Outcome::failure(
+          make_error(ErrorCode::invalid_argument, message, hint, {{"key", key->name()}, {"kind", type}}));
     }
   }
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/outcome.hpp"
 #include "curve_cut_edit.hpp"
@@ -38,7 +39,7 @@ Outcome finish_derived_edit(Context& context, SketchEdit& edit, json result, std
 bool whole_turns_of(double degrees);
 // The first of `keys` the arguments hold refused as not belonging to a motion of kind `type`
 // ({key, kind}), with the kind's own hint.
-std::optional<Outcome> refuse_stray_key(const json& args, const std::vector<const char*>& keys,
+std::optional<Outcome> refuse_stray_key(const json& args, const std::vector<const ArgumentField*>& keys,
                                         const MessageTemplate& message, const MessageTemplate& hint,
                                         const std::string& type);
 

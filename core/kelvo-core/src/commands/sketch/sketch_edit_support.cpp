@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
@@ -38,7 +39,9 @@ ElementNames sweep_names(std::size_t count) {
 std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
   DocumentSlot& slot = context.document_slot();
   edit.document = &*slot.document;
-  edit.sketch_id = context.args.value("sketchId", std::string());
+  // Every sketch edit names its sketch by this one member.
+  static const TextField sketch_id{"sketchId", "The sketch to edit."};
+  edit.sketch_id = sketch_id.find(context.args).value_or("");
   edit.copy = edit.document->copy_sketch(edit.sketch_id);
   if (!edit.copy) return lookup_sketch(edit.sketch_id);
   return std::nullopt;

@@ -127,9 +127,9 @@ Outcome move(Context& context) {
   const bool rotate = kind == sketch::PlacementKind::rotate, scale = kind == sketch::PlacementKind::scale;
   if (std::optional<Outcome> refused =
           refuse_stray_key(args,
-                           rotate  ? std::vector<const char*>{"delta", "factor"}
-                           : scale ? std::vector<const char*>{"delta", "angle"}
-                                   : std::vector<const char*>{"center", "angle", "factor"},
+                           rotate  ? std::vector<const ArgumentField*>{&fields.delta, &fields.factor}
+                           : scale ? std::vector<const ArgumentField*>{&fields.delta, &fields.angle}
+                                   : std::vector<const ArgumentField*>{&fields.center, &fields.angle, &fields.factor},
                            stray_key, rotate ? stray_key_rotate : scale ? stray_key_scale : stray_key_translate, type)) {
     return std::move(*refused);
   }

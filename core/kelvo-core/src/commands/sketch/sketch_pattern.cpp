@@ -151,13 +151,17 @@ Outcome pattern(Context& context) {
                            : type == "path"   ? PatternKind::path
                                               : PatternKind::rectangular;
   const bool path_kind = kind == PatternKind::path, circular = kind == PatternKind::circular;
-  if (std::optional<Outcome> refused =
-          refuse_stray_key(args,
-                           path_kind  ? std::vector<const char*>{"direction", "center", "angle"}
-                           : circular ? std::vector<const char*>{"spacing", "direction", "path", "orientation"}
-                                      : std::vector<const char*>{"center", "angle", "path", "orientation"},
-                           stray_key, path_kind ? stray_key_path : circular ? stray_key_circular : stray_key_rectangular,
-                           type)) {
+  if (std::optional<Outcome> refused = refuse_stray_key(
+          args,
+          path_kind ? std::vector<const ArgumentField*>{&fields.direction, &fields.center, &fields.angle}
+          : circular
+              ? std::vector<const ArgumentField*>{&fields.spacing, &fields.direction, &fields.path, &fields.orientation}
+              : std::vector<const ArgumentField*>{&fields.center, &fields.angle, &fields.path, &fields.orientation},
+          stray_key,
+          path_kind  ? stray_key_path
+          : circular ? stray_key_circular
+                     : stray_key_rectangular,
+          type)) {
     return std::move(*refused);
   }
 
@@ -173,7 +177,7 @@ Outcome pattern(Context& context) {
   const std::optional<double> direction = fields.direction.find(args);
   const std::optional<double> angle = fields.angle.find(args);
   const json* center = fields.center.find(args);
-  const json* path = args.contains("path") ? &args["path"] : nullptr;
+  const json* path = fields.path.present(args) ? &fields.path.list(args) : nullptr;
   switch (kind) {
     case PatternKind::path:
       if (!path || !spacing) return Outcome::failure(path_needs);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
@@ -54,9 +55,9 @@ Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Tria
                 {"triangles", mesh.triangles.size() / 3}};
   doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = std::move(base_name);
-  if (const auto name = context.args.find("name"); name != context.args.end() && name->is_string()) {
-    draft.name = name->get<std::string>();
-  }
+  // The `name` both copying commands declare for the new body.
+  static const TextField name{"name", "Name of the new body."};
+  if (std::optional<std::string> sent = name.find(context.args)) draft.name = std::move(*sent);
   draft.mesh = std::move(mesh);
   draft.mesh_self_intersection = known;
   draft.segments = source.segments;

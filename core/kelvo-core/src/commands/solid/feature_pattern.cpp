@@ -184,32 +184,32 @@ struct FeaturePatternArguments {
 };
 
 struct StrayKeys {
-  std::vector<const char*> keys;
+  std::vector<const ArgumentField*> keys;
   const char* arm;
 };
 
-StrayKeys stray_keys_of(PatternKind kind) {
+StrayKeys stray_keys_of(const FeaturePatternArguments& f, PatternKind kind) {
   switch (kind) {
     case PatternKind::path:
-      return {{"direction", "axis", "angle"}, "path"};
+      return {{&f.direction, &f.axis, &f.angle}, "path"};
     case PatternKind::circular:
-      return {{"direction", "spacing", "path", "orientation"}, "circular"};
+      return {{&f.direction, &f.spacing, &f.path, &f.orientation}, "circular"};
     case PatternKind::rectangular:
       break;
   }
-  return {{"axis", "angle", "path", "orientation"}, "rectangular"};
+  return {{&f.axis, &f.angle, &f.path, &f.orientation}, "rectangular"};
 }
 
-std::vector<const char*> needed_keys_of(PatternKind kind) {
+std::vector<const ArgumentField*> needed_keys_of(const FeaturePatternArguments& f, PatternKind kind) {
   switch (kind) {
     case PatternKind::path:
-      return {"path", "spacing"};
+      return {&f.path, &f.spacing};
     case PatternKind::circular:
-      return {"axis", "angle"};
+      return {&f.axis, &f.angle};
     case PatternKind::rectangular:
       break;
   }
-  return {"direction", "spacing"};
+  return {&f.direction, &f.spacing};
 }
 
 // The operand's own checks, steps 2 to 4: which operand, and that the document holds it.
@@ -241,8 +241,9 @@ std::optional<Outcome> read_operand(const FeaturePatternArguments& fields, const
   }
   placement = document.find_occurrence(text);
   if (!placement) return refuse_unknown_placement(text);
-  for (const char* field : {"operation", "targets", "name"}) {
-    if (args.contains(field)) return Outcome::failure(key_not_for_component, {{"field", field}});
+  const ArgumentField* const only_with_body[] = {&fields.operation, &fields.targets, &fields.name};
+  for (const ArgumentField* field : only_with_body) {
+    if (field->present(args)) return Outcome::failure(key_not_for_component, {{"field", field->name()}});
   }
   return std::nullopt;
 }
@@ -252,14 +253,16 @@ std::optional<Outcome> read_layout(const FeaturePatternArguments& fields, const 
                                    const json& args, PatternRequest& request) {
   const std::string type = fields.type.read(args);
   request.kind = type == "circular" ? PatternKind::circular : type == "path" ? PatternKind::path : PatternKind::rectangular;
-  const StrayKeys stray = stray_keys_of(request.kind);
-  for (const char* key : stray.keys) {
-    if (args.contains(key)) {
-      return Outcome::failure(key_of_other_type, {{"stray", key}, {"kind", type}, {"arm", stray.arm}});
+  const StrayKeys stray = stray_keys_of(fields, request.kind);
+  for (const ArgumentField* key : stray.keys) {
+    if (key->present(args)) {
+      return Outcome::failure(key_of_other_type, {{"stray", key->name()}, {"kind", type}, {"arm", stray.arm}});
     }
   }
-  for (const char* key : needed_keys_of(request.kind)) {
-    if (!args.contains(key)) return Outcome::failure(key_missing, {{"missing", key}, {"kind", type}, {"arm", stray.arm}});
+  for (const ArgumentField* key : needed_keys_of(fields, request.kind)) {
+    if (!key->present(args)) {
+      return Outcome::failure(key_missing, {{"missing", key->name()}, {"kind", type}, {"arm", stray.arm}});
+    }
   }
 
   Vec3 direction;

@@ -103,7 +103,7 @@ Outcome refuse_unmet(const std::string& id, const mesh::SurfaceFitOptions& optio
 Outcome convert(Context& context) {
   const FromSubdivArguments& fields = argument_fields<FromSubdivArguments>();
   const json& args = context.args;
-  FoundMeshBody found = find_named_body(context, "body");
+  FoundMeshBody found = find_named_body(context, argument_fields<FromSubdivArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const std::string id = fields.body.read(args);

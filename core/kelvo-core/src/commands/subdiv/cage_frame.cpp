@@ -98,19 +98,19 @@ std::optional<Outcome> check_cage_edge_numbers(const doc::Body& body, const std:
   return std::nullopt;
 }
 
-CageElements read_cage_elements(const Context& context, std::string_view member, const CageListWords& words) {
-  return read_cage_elements(context, std::vector<std::string_view>{member}, words);
+CageElements read_cage_elements(const Context& context, const TextListField& list, const CageListWords& words) {
+  return read_cage_elements(context, std::vector<const TextListField*>{&list}, words);
 }
 
-CageElements read_cage_elements(const Context& context, const std::vector<std::string_view>& members,
+CageElements read_cage_elements(const Context& context, const std::vector<const TextListField*>& lists,
                                 const CageListWords& words) {
   using namespace cage_frame_detail;
   CageElements read;
   std::string first;
   std::uint64_t body_number = 0;
-  for (std::size_t which = 0; which < members.size(); ++which) {
-    const auto list = context.args.find(members[which]);
-    if (list == context.args.end() || !list->is_array()) continue;
+  for (std::size_t which = 0; which < lists.size(); ++which) {
+    const json* list = lists[which]->find(context.args);
+    if (!list || !list->is_array()) continue;
     for (const json& item : *list) {
       const std::string text = item.is_string() ? item.get<std::string>() : std::string();
       const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
@@ -151,7 +151,9 @@ Outcome refuse_unknown_cage_body(const std::string& body_id, const std::string& 
 CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_view verb_phrase,
                                           std::string_view exact_hint) {
   using namespace cage_frame_detail;
-  CageElements read = read_cage_elements(context, "edges", edge_list_words);
+  // The list every edge command names its edges in.
+  static const TextListField edges = cage_id_list_field("edges", "The cage edges.");
+  CageElements read = read_cage_elements(context, edges, edge_list_words);
   CageEdgeSelection selection{.body = read.body, .edges = {}, .cage = {}, .selected = {}, .refusal = std::move(read.refusal)};
   if (selection.refusal) return selection;
   const doc::Body& body = *read.body;

@@ -48,7 +48,8 @@ struct BridgeCageArguments {
 
 Outcome bridge(Context& context) {
   const BridgeCageArguments& fields = argument_fields<BridgeCageArguments>();
-  CageElements read = read_cage_elements(context, std::vector<std::string_view>{"from", "to"}, end_words);
+  CageElements read = read_cage_elements(
+      context, {&argument_fields<BridgeCageArguments>().from, &argument_fields<BridgeCageArguments>().to}, end_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
   const doc::Cage* stored = body.cage_part();

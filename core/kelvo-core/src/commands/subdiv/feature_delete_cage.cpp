@@ -38,7 +38,7 @@ struct DeleteCageArguments {
 };
 
 Outcome delete_faces(Context& context) {
-  CageElements read = read_cage_elements(context, "faces", face_words);
+  CageElements read = read_cage_elements(context, argument_fields<DeleteCageArguments>().faces, face_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
   const doc::Cage* stored = body.cage_part();

@@ -51,7 +51,7 @@ struct ExtrudeCageArguments {
 
 Outcome extrude_faces(Context& context) {
   const ExtrudeCageArguments& fields = argument_fields<ExtrudeCageArguments>();
-  CageElements read = read_cage_elements(context, "faces", face_words);
+  CageElements read = read_cage_elements(context, argument_fields<ExtrudeCageArguments>().faces, face_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
   const doc::Cage* stored = body.cage_part();
@@ -91,7 +91,8 @@ Outcome extrude_faces(Context& context) {
       positions.size() == 1 ? std::string("1 face") : std::to_string(positions.size()) + " faces";
   return record_cage_edit(context, body, extrusion.cage, "Extrude " + count + " of " + body.name,
                           {"subdiv.document_refused_record_extrusion", "extrusion"},
-                          {{"distance", context.args.at("distance")},
+                          // As sent: a whole distance stays whole in the record.
+                          {{"distance", context.args.at(argument_fields<ExtrudeCageArguments>().distance.name())},
                            {"faces", ids(positions)},
                            {"walls", ids(extrusion.walls)},
                            {"regions", std::move(regions)}});

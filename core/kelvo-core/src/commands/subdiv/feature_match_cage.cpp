@@ -158,12 +158,13 @@ Outcome refuse_match(const mesh::RimMatch& matched, const mesh::RimRun& run, con
 }
 
 Outcome match(Context& context) {
+  const MatchCageArguments& fields = argument_fields<MatchCageArguments>();
   const json& args = context.args;
   std::vector<std::uint64_t> numbers;
   std::vector<std::string> named;
   std::string first;
   std::uint64_t body_number = 0;
-  for (const json& item : args.at("edges")) {
+  for (const json& item : *fields.edges.find(args)) {
     const std::string text = item.get<std::string>();
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::cage_edge) {
@@ -207,8 +208,8 @@ Outcome match(Context& context) {
   if (run.status != mesh::RimRunStatus::found) return refuse_run(run, cage, body, named);
 
   PathSpine target;
-  if (std::optional<Outcome> refusal =
-          sample_path_spine(document, args.at("target"), {"Target", "target", "match"}, "rim", kTargetPitch, target)) {
+  if (std::optional<Outcome> refusal = sample_path_spine(document, *fields.target.find(args),
+                                                         {"Target", "target", "match"}, "rim", kTargetPitch, target)) {
     return std::move(*refusal);
   }
   const std::vector<std::string> target_ids = chain_member_ids(target.chain);
@@ -219,7 +220,7 @@ Outcome match(Context& context) {
 
   json reply{{"bodyId", body.id},
              {"edges", named},
-             {"target", args.at("target")},
+             {"target", *fields.target.find(args)},
              {"points", point_ids(body, run.points)},
              {"closed", run.closed},
              {"deviation", matched.deviation},

@@ -186,7 +186,7 @@ std::string move_label(const std::string& type, std::uint64_t moved, const std::
 Outcome move_points(Context& context) {
   const MoveCageArguments& fields = argument_fields<MoveCageArguments>();
   const json& args = context.args;
-  CageElements read = read_cage_elements(context, "entities", part_words);
+  CageElements read = read_cage_elements(context, argument_fields<MoveCageArguments>().entities, part_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
   const doc::Cage* stored = body.cage_part();

@@ -28,7 +28,7 @@ struct SubdivideCageArguments {
 };
 
 Outcome subdivide(Context& context) {
-  FoundMeshBody found = find_named_body(context, "body", subdiv_not_body_hint);
+  FoundMeshBody found = find_named_body(context, argument_fields<SubdivideCageArguments>().body, subdiv_not_body_hint);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const doc::Cage* stored = body.cage_part();

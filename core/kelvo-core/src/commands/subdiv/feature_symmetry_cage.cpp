@@ -60,9 +60,9 @@ struct SymmetryCageArguments {
   SchemaField group = group_field();
 };
 
-const char* first_given(const json& args, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (args.contains(name)) return name;
+const char* first_given(const json& args, std::initializer_list<const ArgumentField*> fields) {
+  for (const ArgumentField* field : fields) {
+    if (field->present(args)) return field->name().c_str();
   }
   return nullptr;
 }
@@ -78,20 +78,20 @@ std::optional<Outcome> read_symmetry(const json& args, const std::string& type,
                                      std::optional<doc::CageSymmetry>& asked) {
   const SymmetryCageArguments& fields = argument_fields<SymmetryCageArguments>();
   if (type == "none") {
-    if (const char* stray = first_given(args, {"plane", "axis", "count"})) {
+    if (const char* stray = first_given(args, {&fields.plane, &fields.axis, &fields.count})) {
       return Outcome::failure(stray_with_none, {{"stray", stray}});
     }
     return std::nullopt;
   }
   const bool mirror = type == "mirror";
-  const char* stray = mirror ? first_given(args, {"axis", "count"}) : first_given(args, {"plane"});
+  const char* stray = mirror ? first_given(args, {&fields.axis, &fields.count}) : first_given(args, {&fields.plane});
   if (stray) {
     return Outcome::failure(stray_key, {{"stray", stray}, {"type", type}, {"mirror", mirror ? "yes" : "no"}});
   }
-  if (mirror ? !args.contains("plane") : !args.contains("axis") || !args.contains("count")) {
+  if (mirror ? !fields.plane.present(args) : !fields.axis.present(args) || !fields.count.present(args)) {
     return Outcome::failure(missing, {{"mirror", mirror ? "yes" : "no"}});
   }
-  const json& own = args.at(mirror ? "plane" : "axis");
+  const json& own = *(mirror ? fields.plane : fields.axis).find(args);
   const char* key = mirror ? "normal" : "direction";
   const Vec3 vector = point3_from_json(own.value(key, json::object()));
   const double length = std::hypot(vector.x, vector.y, vector.z);
@@ -110,7 +110,7 @@ std::optional<Outcome> read_symmetry(const json& args, const std::string& type,
 Outcome set_symmetry(Context& context) {
   const SymmetryCageArguments& fields = argument_fields<SymmetryCageArguments>();
   const json& args = context.args;
-  FoundMeshBody found = find_named_body(context, "body", subdiv_not_body_hint);
+  FoundMeshBody found = find_named_body(context, fields.body, subdiv_not_body_hint);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const doc::Cage* stored = body.cage_part();

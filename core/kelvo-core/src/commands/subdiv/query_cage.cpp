@@ -37,7 +37,7 @@ json face_object(std::uint64_t body, const mesh::WorkingCage& cage, std::uint64_
 }
 
 Outcome read_cage(Context& context) {
-  FoundMeshBody found = find_named_body(context, "bodyId");
+  FoundMeshBody found = find_named_body(context, argument_fields<QueryCageArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const doc::Cage* stored = body.cage_part();
@@ -69,7 +69,7 @@ Outcome read_cage(Context& context) {
   }
   const std::size_t edge_count = edges.size();
   const SymmetrySummary symmetry = cage_symmetry_summary(*stored);
-  return Outcome::success({{"bodyId", context.args.at("bodyId")},
+  return Outcome::success({{"bodyId", argument_fields<QueryCageArguments>().body.read(context.args)},
                            {"representation", "subdiv"},
                            {"closed", mesh::cage_is_closed(cage)},
                            {"points", stored->points},

@@ -75,12 +75,12 @@ struct CageElements {
   std::vector<CageElement> elements;
   std::optional<Outcome> refusal;
 };
-CageElements read_cage_elements(const Context& context, std::string_view member, const CageListWords& words);
+CageElements read_cage_elements(const Context& context, const TextListField& list, const CageListWords& words);
 // UNKNOWN_ENTITY: the body a list's ids name is not in the document; `first` is the list's first id.
 Outcome refuse_unknown_cage_body(const std::string& body_id, const std::string& first);
 // The same over several lists read one after the other, all of one body: the first item of the first
 // list names it.
-CageElements read_cage_elements(const Context& context, const std::vector<std::string_view>& members,
+CageElements read_cage_elements(const Context& context, const std::vector<const TextListField*>& lists,
                                 const CageListWords& words);
 
 // The "edges" argument of the edge commands: its body, whose cage it checks, the edge numbers

@@ -41,7 +41,8 @@ Outcome create_timeline_group(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  auto read = read_group_features(document, context.args);
+  auto read =
+      read_group_features(document, argument_fields<CreateTimelineGroupArguments>().features.find(context.args));
   if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
   std::vector<std::uint64_t> features = std::move(std::get<std::vector<std::uint64_t>>(read));
   if (context.replaying_recipe()) {

@@ -48,7 +48,8 @@ Outcome move_to_timeline_group(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  auto read = read_group_features(document, context.args);
+  auto read =
+      read_group_features(document, argument_fields<MoveToTimelineGroupArguments>().features.find(context.args));
   if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
   std::vector<std::uint64_t> features = std::move(std::get<std::vector<std::uint64_t>>(read));
   const json* where = argument_fields<MoveToTimelineGroupArguments>().timeline_group.find(context.args);

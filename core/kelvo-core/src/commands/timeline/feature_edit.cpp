@@ -47,15 +47,14 @@ struct FeatureEditArguments {
   TextField feature{"feature", "The ft: id of the feature to change, from query.features or from a body's featureId "
                                "on query.tree.",
                     {.required = true}};
+  SchemaField arguments{"arguments",
+                        {{"type", "object"},
+                         {"description",
+                          "The command's arguments in full, replacing what it was given. Start from the arguments "
+                          "query.features reports for this feature and change what you mean to change: a partial "
+                          "object is validated as a whole request and will be refused for the fields it leaves out."}},
+                        true};
 };
-
-json edit_arguments_schema() {
-  return {{"type", "object"},
-          {"description",
-           "The command's arguments in full, replacing what it was given. Start from the arguments query.features "
-           "reports for this feature and change what you mean to change: a partial object is validated as a whole "
-           "request and will be refused for the fields it leaves out."}};
-}
 
 Outcome edit_feature(Context& context) {
   const Registry& registry = *context.registry;
@@ -73,7 +72,8 @@ Outcome edit_feature(Context& context) {
   if (!maker) {
     return Outcome::failure(command_missing, {{"command", feature->command}, {"id", sent}}, {sent});
   }
-  json arguments = schema::with_defaults(context.args.value("arguments", json::object()), maker->schema);
+  const json* sent_arguments = argument_fields<FeatureEditArguments>().arguments.find(context.args);
+  json arguments = schema::with_defaults(sent_arguments ? *sent_arguments : json::object(), maker->schema);
   const ViolationList violations = schema::validate(arguments, maker->schema);
   if (!violations.empty()) return Outcome::failure(schema_refusal(maker->name, violations, maker->schema));
 
@@ -112,9 +112,8 @@ Outcome edit_feature(Context& context) {
 
 CommandDef feature_edit() {
   using namespace feature_edit_detail;
-  json schema = object_schema({argument_fields<FeatureEditArguments>().feature});
-  schema["properties"]["arguments"] = edit_arguments_schema();
-  schema["required"].push_back("arguments");
+  const FeatureEditArguments& fields = argument_fields<FeatureEditArguments>();
+  json schema = object_schema({fields.feature, fields.arguments});
   return {
       .name = "feature.edit",
       .summary =

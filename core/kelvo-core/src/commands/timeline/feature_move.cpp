@@ -372,15 +372,16 @@ std::optional<Outcome> refuse_turned_outside(const std::vector<BodySnapshot>& wo
 Outcome move_bodies(Context& context) {
   DocumentSlot& slot = context.document_slot();
   doc::Document& document = *slot.document;
+  const MoveArguments& fields = argument_fields<MoveArguments>();
   const json& args = context.args;
-  const bool bodies_given = args.contains("bodies");
-  const bool placements_given = args.contains("occurrences");
+  const bool bodies_given = fields.bodies.present(args);
+  const bool placements_given = fields.occurrences.present(args);
   if (bodies_given && placements_given) {
     return refuse(ErrorCode::invalid_argument, both_lists, one_list_hint, json::object(), {});
   }
   if (!bodies_given && !placements_given)
     return refuse(ErrorCode::invalid_argument, no_list, one_list_hint, json::object(), {});
-  const json& names = args.at(bodies_given ? "bodies" : "occurrences");
+  const json& names = *(bodies_given ? fields.bodies : fields.occurrences).find(args);
   const json listed = names.is_array() ? names : json::array();
 
   WorkList listed_bodies;

@@ -52,9 +52,9 @@ struct FeatureSetIntentArguments {
 // The feature's number, or the refusal.
 std::optional<Outcome> read_intent_feature(const Context& context, const doc::Document& document,
                                            std::uint64_t& number) {
-  const auto sent = context.args.find("feature");
-  if (sent == context.args.end()) return Outcome::failure(feature_required);
-  const std::string text = sent->is_string() ? sent->get<std::string>() : std::string();
+  const TextField& feature = argument_fields<FeatureSetIntentArguments>().feature;
+  if (!feature.present(context.args)) return Outcome::failure(feature_required);
+  const std::string text = feature.find(context.args).value_or("");
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::feature || id->owner) {
     std::vector<std::string> entities;

@@ -40,8 +40,8 @@ std::vector<std::string> entities_if_parsed(const std::string& text, bool parsed
 
 }  // namespace
 
-std::variant<std::vector<std::uint64_t>, Outcome> read_group_features(const doc::Document& document, const json& args) {
-  const json* features = args.is_object() && args.contains("features") ? &args["features"] : nullptr;
+std::variant<std::vector<std::uint64_t>, Outcome> read_group_features(const doc::Document& document,
+                                                                      const json* features) {
   if (!features || !features->is_array()) return Outcome::failure(features_required);
   if (features->empty()) return Outcome::failure(features_empty);
   std::vector<std::uint64_t> numbers;

@@ -15,8 +15,10 @@ class Document;
 
 namespace kelvo::bus {
 
-// The numbers of the features `features` names, each once in the order first named.
-std::variant<std::vector<std::uint64_t>, Outcome> read_group_features(const doc::Document& document, const json& args);
+// The numbers of the features the `features` member names (as sent; null when absent), each once in
+// the order first named.
+std::variant<std::vector<std::uint64_t>, Outcome> read_group_features(const doc::Document& document,
+                                                                      const json* features);
 std::variant<std::uint64_t, Outcome> read_timeline_group_argument(const doc::Document& document, const json& value,
                                                                   std::string_view argument);
 std::string feature_id_text(std::uint64_t number);

@@ -93,8 +93,7 @@ std::vector<std::string> published_secrets(std::string_view name) {
 
 Registry whole_registry() {
   Registry registry;
-  register_command_families(registry);
-  register_shutdown_command(registry);
+  register_command_families(registry, {.allow_remote_shutdown = true});
   return registry;
 }
 

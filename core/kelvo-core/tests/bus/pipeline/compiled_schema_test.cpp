@@ -174,8 +174,7 @@ void expect_same_walks(const std::string& name, const json& schema, ArgumentMake
 
 TEST(CompiledSchema, EveryCommandGetsTheWalkersDefaultsAndViolations) {
   Registry registry;
-  register_command_families(registry);
-  register_shutdown_command(registry);
+  register_command_families(registry, {.allow_remote_shutdown = true});
   ArgumentMaker maker(20261229);
   std::size_t refused = 0;
   std::size_t tried = 0;

@@ -421,7 +421,7 @@ TEST_F(Execution, AHandlerSeesItsCommandAndTheRegistry) {
 TEST_F(Execution, RemoteShutdownAnswersThenStops) {
   std::atomic<bool> stop{false};
   bus.session.stop_core = [&] { stop = true; };
-  register_shutdown_command(bus.registry);
+  bus.registry.add(core_shutdown());
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   EXPECT_EQ(call(*client, "s", "core.shutdown")["result"], json({{"stopping", true}}));

@@ -26,8 +26,7 @@ bool updating() {
 
 TEST(SchemaSnapshot, EveryCommandsSchemaMatchesItsReviewedCopy) {
   Registry registry;
-  register_command_families(registry);
-  register_shutdown_command(registry);
+  register_command_families(registry, {.allow_remote_shutdown = true});
   const fs::path folder = KELVO_GOLDEN_SCHEMAS;
   const bool update = updating();
   if (update) fs::create_directories(folder);

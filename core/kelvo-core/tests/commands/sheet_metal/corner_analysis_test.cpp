@@ -5,13 +5,17 @@
 #include <cmath>
 #include <string>
 
-#include "corner_analysis.hpp"
+#include "corner_faces.hpp"
 #include "document/document.hpp"
+#include "feature/corner_analysis.hpp"
 #include "geometry_family.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::bus {
 namespace {
+
+using feature::CornerAnalysis;
+using feature::corner_analysis;
 
 struct FoldedCorner : test::GeometryFamily {
   // A 100 × 60 blank of 2 mm stock bent at 2 mm, its rims along y = 0 and x = 0 folded up 20.
@@ -69,6 +73,23 @@ TEST_F(FoldedCorner, TheAnalysisPlacesBothFlangesInTheCornersFrame) {
   EXPECT_NEAR(corner.q_b, -2, 1e-9);
   EXPECT_NEAR(corner.p_b, 2, 1e-9);
   EXPECT_NEAR(corner.p_bo, 4, 1e-9);
+
+  // Each way of closing leaves its own room: the overlap carries the first end right across the
+  // second's 2 mm of stock, a butt meets it on the diagonal.
+  const struct {
+    feature::CornerClosing closing;
+    double first_left, second_left;
+  } closings[] = {{feature::CornerClosing::overlap, 4, 1.9},
+                  {feature::CornerClosing::underlap, 1.9, 4},
+                  {feature::CornerClosing::butt, 2 - 0.1 / std::sqrt(2.0), 2 - 0.1 / std::sqrt(2.0)}};
+  for (const auto& c : closings) {
+    const feature::CornerExtensions extensions = feature::corner_extensions(corner, c.closing, 0.1);
+    EXPECT_NEAR(extensions.first_room, 2, 1e-9);
+    EXPECT_NEAR(extensions.second_room, 2, 1e-9);
+    EXPECT_NEAR(extensions.first_left, c.first_left, 1e-9);
+    EXPECT_NEAR(extensions.second_left, c.second_left, 1e-9);
+    EXPECT_LT(extensions.first_span.first, extensions.first_span.second);
+  }
 
   // Read against other stock, the first end is the one found wanting.
   const CornerAnalysis thinner = corner_analysis(solid(), first, second, 1.5, error);

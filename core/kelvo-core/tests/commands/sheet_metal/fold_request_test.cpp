@@ -55,8 +55,8 @@ TEST(FoldRequest, TheBodysReliefUnlessSentAndTheChecksOfOneToBeCut) {
     const FoldEdges edges{&body, "bd:1", {0}, {"eg:1.0"}};
     FoldRequest request;
     const std::optional<Outcome> refusal =
-        read_fold_request(c.args, edges, std::nullopt, FoldDirection::down, c.width, spans_whole_edge, relief_no_size,
-                          request);
+        read_fold_request(c.args.contains("relief") ? &c.args.at("relief") : nullptr, edges, std::nullopt,
+                          FoldDirection::down, c.width, spans_whole_edge, relief_no_size, request);
     if (c.refusal) {
       ASSERT_TRUE(refusal);
       EXPECT_EQ(refusal->error.messageMark->id, c.refusal);
@@ -75,7 +75,7 @@ TEST(FoldRequest, TheBodysReliefUnlessSentAndTheChecksOfOneToBeCut) {
   // A radius sent is the fold's own; the body's rule keeps its own.
   const doc::Body body = folded_body(sized);
   FoldRequest request;
-  ASSERT_FALSE(read_fold_request(json::object(), {&body, "bd:1", {0}, {"eg:1.0"}}, 0.5, FoldDirection::up,
+  ASSERT_FALSE(read_fold_request(nullptr, {&body, "bd:1", {0}, {"eg:1.0"}}, 0.5, FoldDirection::up,
                                  std::nullopt, spans_whole_edge, relief_no_size, request));
   EXPECT_EQ(request.bend_radius, 0.5);
   EXPECT_TRUE(request.up);

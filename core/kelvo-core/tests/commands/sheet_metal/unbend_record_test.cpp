@@ -5,13 +5,18 @@
 #include <cmath>
 #include <numbers>
 
-#include "unbend_record.hpp"
+#include "feature/unbend_record.hpp"
 #include "geometry_family.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 namespace {
 
+using feature::UnbendRecord;
+using feature::arc_end_frame;
+using feature::flat_end_frame;
+using feature::read_unbend_record;
+using feature::unbend_transform;
 using UnbendRecordOnItsFeature = test::GeometryFamily;
 
 void expect_fold_axis(const Vec3& v, double x, double y, double z) {

@@ -5,6 +5,7 @@
 // the fuse that puts back the bent section and the moving side carried round on its end, each
 // keeping the names of the body's faces and edges it carries. The caller words each status.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,5 +67,19 @@ struct LineFold {
 };
 
 LineFold fold_about_line(const LineFoldRequest& request);
+
+// One bend turning `angle` (radians) of stock `t` at inside radius `r`, its neutral fibre `k` of
+// the way across: the flat it consumes is angle × (r + k × t).
+LineFoldShape bend_shape(double t, double r, double k, double angle);
+
+// Two bends of `angle` each and the flat run between them, stepping the moving side `height` off
+// the wall. The two bends alone step (1 − cos angle) × (2r + t), the `floor`; nothing but the floor
+// and a zero `run` when the height does not clear it by a hair.
+struct JogShape {
+  double floor = 0.0;
+  double run = 0.0;
+  std::optional<LineFoldShape> shape;
+};
+JogShape jog_shape(double t, double r, double k, double angle, double height);
 
 }  // namespace kelvo::feature

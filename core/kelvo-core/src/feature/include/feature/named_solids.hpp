@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "feature/history_names.hpp"
 #include "feature/sheet_metal_sections.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/geometry.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
+
+namespace kelvo::doc {
+struct Body;
+}
 
 namespace kelvo::feature {
 
@@ -19,6 +24,9 @@ struct NamedSolid {
   kernel::Solid solid;
   ToolOriginLists names;
 };
+
+// The body's own faces and edges as they enter a boolean: each named by its id.
+ElementNameLists body_element_names(const doc::Body& body);
 
 // Every non-empty list of the element names gets the tags.
 void tag_names(ToolOriginLists& names, std::initializer_list<std::string> tags);

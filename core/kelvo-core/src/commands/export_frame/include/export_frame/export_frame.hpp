@@ -106,6 +106,14 @@ MeshExportInput read_mesh_export(Context& context, const ExportCommonFields& fie
 Outcome finish_mesh_export(const kernel::MeshFile& file, const kernel::KernelError& error,
                            const MeshExportInput& input, const json& args, const ExportCommonFields& fields);
 
+// The whole of a mesh export whose writer needs only the shapes, each body's name and the
+// tolerance: read, write, answer.
+using NamedMeshWriter = kernel::MeshFile (*)(const std::vector<kernel::Shape>& bodies,
+                                             const std::vector<std::string>& names, double tolerance,
+                                             kernel::KernelError& error);
+Outcome export_named_meshes(Context& context, const ExportCommonFields& fields, const ExportMeshFields& mesh,
+                            const ExportSettings& settings, bool wire_check, NamedMeshWriter writer);
+
 // Opening what was written: `open` true, or `openWith` given.
 bool wants_open(const json& args, const ExportCommonFields& fields);
 // `openWith` beside `open: false`, or beside `preview`.

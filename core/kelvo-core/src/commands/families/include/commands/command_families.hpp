@@ -1,13 +1,15 @@
 #pragma once
-// Every command family of the core, registered in one call; and the one command no family holds.
+// Every command family of the core, registered in one call.
 namespace kelvo::bus {
 
 class Registry;
 
-// Every command family; core.shutdown is not among them.
-void register_command_families(Registry& registry);
-// core.shutdown, only with --allow-remote-shutdown: it stops the core through the session's
-// stop_core.
-void register_shutdown_command(Registry& registry);
+// What the core was started to allow, which decides whether some commands exist at all.
+struct CommandFamilyOptions {
+  // core.shutdown, with --allow-remote-shutdown only: it stops the core for whoever asks.
+  bool allow_remote_shutdown = false;
+};
+
+void register_command_families(Registry& registry, const CommandFamilyOptions& options = {});
 
 }  // namespace kelvo::bus

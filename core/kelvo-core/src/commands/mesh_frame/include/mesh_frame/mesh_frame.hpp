@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
@@ -39,11 +40,11 @@ struct FoundMeshBody {
   const doc::Body* body = nullptr;
   std::optional<Outcome> refusal;
 };
-// The body the argument `member` names, or the refusal: not a body id, or no such body. Needs an
+// The body the argument `field` names, or the refusal: not a body id, or no such body. Needs an
 // open document.
-FoundMeshBody find_named_body(const Context& context, std::string_view member = "body");
+FoundMeshBody find_named_body(const Context& context, const TextField& field);
 // The same, with the hint of a text that is no body id in the command's own words.
-FoundMeshBody find_named_body(const Context& context, std::string_view member, const MessageTemplate& not_body_hint);
+FoundMeshBody find_named_body(const Context& context, const TextField& field, const MessageTemplate& not_body_hint);
 // The mesh body the `body` argument names, or the refusal: not a body id, no such body, or a body
 // that is not a mesh. Needs an open document.
 FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& words);
@@ -90,9 +91,16 @@ doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Tri
                                     const std::string& shape_word, std::uint64_t feature, Box& box,
                                     mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
 
+// Which of feature.split's tools the call names.
+struct MeshSplitTools {
+  bool tool = false;
+  bool plane = false;  // a plane, a face or a construction plane
+  bool profile = false;
+};
 // feature.split's road for a mesh body (`body_text` names it): a plane cuts it through the mesh
 // booleans, the largest piece stays the body and every other piece becomes a new mesh body.
-Outcome split_mesh_body(Context& context, doc::Document& document, const std::string& body_text, const doc::Body& body);
+Outcome split_mesh_body(Context& context, doc::Document& document, const std::string& body_text, const doc::Body& body,
+                        const MeshSplitTools& tools);
 // Which side of a body's skin a wall goes on.
 enum class WallSide : std::uint8_t { inward, outward, middle };
 // What a hollow asks for: the wall and, for a mesh body, how finely its new skin is sampled.

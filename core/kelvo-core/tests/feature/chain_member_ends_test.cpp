@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "modelling/chain_member_ends.hpp"
+#include "feature/chain_member_ends.hpp"
 
-namespace kelvo::bus {
+namespace kelvo::feature {
 namespace {
 
 constexpr double kHalfPi = std::numbers::pi / 2;
@@ -82,4 +82,4 @@ TEST(ChainMemberEnds, MembersWithoutEndsAnswerTheAllZeroResult) {
 }
 
 }  // namespace
-}  // namespace kelvo::bus
+}  // namespace kelvo::feature

@@ -1,6 +1,6 @@
 #pragma once
 // Where a solid is cut into flat parts of sheet stock, and how the parts sit on one sheet: the
-// arithmetic of export.slices, apart from the kernel's cutting. Document axes, millimetres.
+// arithmetic of slicing a body for export, apart from the kernel's cutting. Document axes, millimetres.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "kelvo/geometry.hpp"
+#include "kernel/cross_section.hpp"
+#include "kernel/probe.hpp"
 
-namespace kelvo::bus {
+namespace kelvo::feature {
 
 // The frame a part is cut and drawn in; normal = page_x x page_y, so no part is drawn mirrored.
 struct SliceFrame {
@@ -25,6 +27,8 @@ struct SliceFrame {
 // "+X" ... "-Z", exactly; nothing for any other text.
 std::optional<SliceFrame> parse_slice_direction(std::string_view text);
 Vec3 axis_vector(int axis);
+double coordinate(const Vec3& v, int axis);
+void set_coordinate(Vec3& v, int axis, double value);
 std::string_view axis_name(int axis);
 
 struct LayerSpan {
@@ -89,6 +93,26 @@ CrossingCut crossing_cut(const std::vector<Interval>& centre, std::size_t k,
                          const std::vector<std::vector<Interval>>& a_edges,
                          const std::vector<std::vector<Interval>>& b_edges, double half_width);
 
+// The rays that find where a hash's sheets cross the material: five a crossing (its centre, the A
+// sheet's two faces' lines across B, the B sheet's across A), row-major over the A then the B
+// positions, each running up the whole of `box` from `low` with a millimetre to spare at each end.
+struct CrossingProbes {
+  double low = 0.0;
+  std::vector<kernel::ProbeRay> rays;
+};
+CrossingProbes crossing_probes(const HashFrame& hash, const Box& box, const SheetPositions& a, const SheetPositions& b,
+                               double slot_width);
+
+// Every crossing's slots, from what its rays found (`probed`, one list a ray): for each stretch of
+// material on the centre ray, one slot from above into the A sheet and one from below into the B.
+struct HashSlots {
+  std::vector<std::vector<kernel::SlotBox>> a;
+  std::vector<std::vector<kernel::SlotBox>> b;
+};
+HashSlots hash_slots(const HashFrame& hash, const SheetPositions& a, const SheetPositions& b,
+                     const CrossingProbes& probes, const std::vector<std::vector<kernel::ProbeSpan>>& probed,
+                     double pitch, double thickness, double slot_width);
+
 // One square joint shared out into fingers: even ones the first plate's, odd ones the second's.
 struct FingerPlan {
   std::uint64_t count = 1;  // odd
@@ -110,4 +134,4 @@ std::string slice_layer_name(std::size_t index);
 std::string hash_layer_name(char family, std::size_t index);
 std::string plate_layer_name(std::size_t index);
 
-}  // namespace kelvo::bus
+}  // namespace kelvo::feature

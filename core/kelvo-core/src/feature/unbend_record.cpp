@@ -1,15 +1,14 @@
-#include "unbend_record.hpp"
+#include "feature/unbend_record.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "document/body.hpp"
 #include "feature/vectors.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
 
-namespace kelvo::bus {
+namespace kelvo::feature {
 
 doc::StepTransform unbend_transform(const UnbendRecord& record) {
   const PlaneFrame& f = record.frame;
@@ -32,22 +31,13 @@ UnbendRecord read_unbend_record(const doc::StepTransform& transform) {
 PlaneFrame arc_end_frame(const UnbendRecord& record) {
   const PlaneFrame& f = record.frame;
   const double s = std::sin(record.angle), c = std::cos(record.angle), r = record.radius;
-  return {feature::plane_point(f, r * s, r * (1 - c)), feature::point_in_frame(f.x_axis, c, f.y_axis, s),
-          feature::point_in_frame(f.x_axis, -s, f.y_axis, c), f.normal};
+  return {plane_point(f, r * s, r * (1 - c)), point_in_frame(f.x_axis, c, f.y_axis, s),
+          point_in_frame(f.x_axis, -s, f.y_axis, c), f.normal};
 }
 
 PlaneFrame flat_end_frame(const UnbendRecord& record) {
   const PlaneFrame& f = record.frame;
-  return {feature::plane_point(f, record.developed, 0), f.x_axis, f.y_axis, f.normal};
-}
-
-feature::ElementNameLists body_element_names(const doc::Body& body) {
-  feature::ElementNameLists names;
-  names.faces = body.face_ids();
-  const std::uint64_t edges = body.brep_solid().shape.edge_count();
-  names.edges.reserve(edges);
-  for (std::uint64_t i = 0; i < edges; ++i) names.edges.push_back({body.edge_id(i)});
-  return names;
+  return {plane_point(f, record.developed, 0), f.x_axis, f.y_axis, f.normal};
 }
 
 double farthest_corner(const Box& box, const Vec3& point) {
@@ -73,7 +63,7 @@ std::vector<std::vector<std::string>> picked_lists(const std::vector<std::uint64
 
 }  // namespace unbend_record_detail
 
-NamedSolid named_lump(kernel::Solid lump, const kernel::LumpOrigins& origins, const feature::ElementNameLists& whole) {
+NamedSolid named_lump(kernel::Solid lump, const kernel::LumpOrigins& origins, const ElementNameLists& whole) {
   using namespace unbend_record_detail;
   return {std::move(lump), {picked_lists(origins.faces, whole.faces), picked_lists(origins.edges, whole.edges)}};
 }
@@ -93,8 +83,8 @@ NamedSolid combine_named(const NamedSolid& first, const NamedSolid& second, std:
   kernel::CombineHistory history;
   NamedSolid made;
   made.solid = kernel::combine(first.solid, second.solid, operation, error, &history);
-  if (!made.solid.empty()) made.names = feature::map_history_names(first.names, second.names, history);
+  if (!made.solid.empty()) made.names = map_history_names(first.names, second.names, history);
   return made;
 }
 
-}  // namespace kelvo::bus
+}  // namespace kelvo::feature

@@ -5,7 +5,7 @@
 
 #include "kelvo/geometry.hpp"
 
-namespace kelvo::bus {
+namespace kelvo::feature {
 
 // One member of a chain as the chain walk travels it: a straight run between two points, or an arc
 // stored counter-clockwise from its first angle to its second (radians).
@@ -35,4 +35,4 @@ struct MemberEnds {
 
 MemberEnds chain_member_ends(const TravelledMember& member);
 
-}  // namespace kelvo::bus
+}  // namespace kelvo::feature

@@ -1,18 +1,12 @@
-#include "slice_planning.hpp"
+#include "feature/slice_planning.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-namespace kelvo::bus {
+namespace kelvo::feature {
 namespace slice_planning_detail {
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 scaled(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // Rounding noise below 1e-12 would otherwise tilt a page axis that is meant to be exact.
 Vec3 snapped(Vec3 v) {
@@ -23,10 +17,10 @@ Vec3 snapped(Vec3 v) {
 }
 
 std::optional<Vec3> projected_unit(const Vec3& v, const Vec3& n) {
-  const Vec3 p = minus(v, scaled(n, dot(v, n)));
-  const double length = std::sqrt(dot(p, p));
+  const Vec3 p = sub3(v, scale3(n, dot3(v, n)));
+  const double length = std::sqrt(dot3(p, p));
   if (!(length > 1e-9)) return std::nullopt;
-  return snapped(scaled(p, 1.0 / length));
+  return snapped(scale3(p, 1.0 / length));
 }
 
 std::string numbered(std::string_view prefix, std::size_t index) {
@@ -36,6 +30,9 @@ std::string numbered(std::string_view prefix, std::size_t index) {
 }
 
 }  // namespace slice_planning_detail
+
+double coordinate(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+void set_coordinate(Vec3& v, int axis, double value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
 
 Vec3 axis_vector(int axis) {
   return {axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0};
@@ -89,8 +86,8 @@ SliceFrame upright_sheet_frame(int axis, int up, int sign) {
   frame.axis = axis;
   frame.sign = 1;
   frame.normal = axis_vector(axis);
-  frame.page_y = scaled(axis_vector(up), sign);
-  frame.page_x = snapped(cross(frame.page_y, frame.normal));
+  frame.page_y = scale3(axis_vector(up), sign);
+  frame.page_x = snapped(cross3(frame.page_y, frame.normal));
   return frame;
 }
 
@@ -158,6 +155,74 @@ CrossingCut crossing_cut(const std::vector<Interval>& centre, std::size_t k,
   return cut;
 }
 
+CrossingProbes crossing_probes(const HashFrame& hash, const Box& box, const SheetPositions& a, const SheetPositions& b,
+                               double slot_width) {
+  using namespace slice_planning_detail;
+  const double w = slot_width;
+  CrossingProbes probes;
+  probes.low = coordinate(box.min, hash.up) - 1.0;
+  const double reach = coordinate(box.max, hash.up) - coordinate(box.min, hash.up) + 2.0;
+  for (const double at_a : a.positions) {
+    for (const double at_b : b.positions) {
+      for (const auto& [da, db] : {std::pair{0.0, 0.0}, {0.0, -w / 2}, {0.0, w / 2}, {-w / 2, 0.0}, {w / 2, 0.0}}) {
+        kernel::ProbeRay ray;
+        set_coordinate(ray.origin, hash.a_axis, at_a + da);
+        set_coordinate(ray.origin, hash.b_axis, at_b + db);
+        set_coordinate(ray.origin, hash.up, probes.low);
+        ray.direction = axis_vector(hash.up);
+        ray.distance = reach;
+        probes.rays.push_back(ray);
+      }
+    }
+  }
+  return probes;
+}
+
+HashSlots hash_slots(const HashFrame& hash, const SheetPositions& a, const SheetPositions& b,
+                     const CrossingProbes& probes, const std::vector<std::vector<kernel::ProbeSpan>>& probed,
+                     double pitch, double thickness, double slot_width) {
+  using namespace slice_planning_detail;
+  const double w = slot_width;
+  const auto intervals = [&](std::size_t ray) {
+    std::vector<RaySpan> spans;
+    for (const kernel::ProbeSpan& span : probed[ray]) {
+      spans.push_back({span.from, span.to, span.kind == kernel::probe_material});
+    }
+    return probe_intervals(spans, probes.low, hash.sign);
+  };
+  HashSlots slots;
+  slots.a.resize(a.positions.size());
+  slots.b.resize(b.positions.size());
+  const double h = std::min(pitch / 2.0, std::max(thickness, 1.0));
+  // The slot in the sheet at `at` across `axis`: h either side of it, as wide as the other sheet
+  // (at `other_at` across `other_axis`) plus its clearance, from `low` to `high` up.
+  const auto slot = [&](int axis, double at, int other_axis, double other_at, double low, double high) {
+    kernel::SlotBox box;
+    set_coordinate(box.from, axis, at - h);
+    set_coordinate(box.to, axis, at + h);
+    set_coordinate(box.from, other_axis, other_at - w / 2.0);
+    set_coordinate(box.to, other_axis, other_at + w / 2.0);
+    set_coordinate(box.from, hash.up, hash.sign * low);
+    set_coordinate(box.to, hash.up, hash.sign * high);
+    return box;
+  };
+  for (std::size_t i = 0; i < a.positions.size(); ++i) {
+    for (std::size_t j = 0; j < b.positions.size(); ++j) {
+      const std::size_t first = 5 * (i * b.positions.size() + j);
+      const std::vector<Interval> centre = intervals(first);
+      const std::vector<std::vector<Interval>> a_edges{intervals(first + 1), intervals(first + 2)};
+      const std::vector<std::vector<Interval>> b_edges{intervals(first + 3), intervals(first + 4)};
+      const double at_a = a.positions[i], at_b = b.positions[j];
+      for (std::size_t k = 0; k < centre.size(); ++k) {
+        const CrossingCut cut = crossing_cut(centre, k, a_edges, b_edges, w / 2.0);
+        slots.a[i].push_back(slot(hash.a_axis, at_a, hash.b_axis, at_b, cut.mid, cut.top));
+        slots.b[j].push_back(slot(hash.b_axis, at_b, hash.a_axis, at_a, cut.bottom, cut.mid));
+      }
+    }
+  }
+  return slots;
+}
+
 FingerPlan plan_fingers(double length, double finger, double clearance) {
   FingerPlan plan;
   if (finger > 0.0 && length > 1e-6 && std::isfinite(length / finger)) {
@@ -183,8 +248,8 @@ FingerPlan plan_fingers(double length, double finger, double clearance) {
 std::optional<SliceFrame> set_out_plate(const Vec3& normal, std::string_view direction) {
   using namespace slice_planning_detail;
   const std::optional<HashFrame> hash = hash_frame_for(direction);
-  if (!hash || std::fabs(dot(normal, normal) - 1.0) > 1e-6) return std::nullopt;
-  std::optional<Vec3> page_y = projected_unit(scaled(axis_vector(hash->up), hash->sign), normal);
+  if (!hash || std::fabs(dot3(normal, normal) - 1.0) > 1e-6) return std::nullopt;
+  std::optional<Vec3> page_y = projected_unit(scale3(axis_vector(hash->up), hash->sign), normal);
   // A lid or a floor: the second axis across goes up the page instead.
   if (!page_y) page_y = projected_unit(axis_vector(hash->b_axis), normal);
   if (!page_y) return std::nullopt;
@@ -192,7 +257,7 @@ std::optional<SliceFrame> set_out_plate(const Vec3& normal, std::string_view dir
   frame.axis = hash->up;
   frame.sign = hash->sign;
   frame.page_y = *page_y;
-  frame.page_x = snapped(cross(*page_y, normal));
+  frame.page_x = snapped(cross3(*page_y, normal));
   frame.normal = normal;
   return frame;
 }
@@ -222,4 +287,4 @@ std::string hash_layer_name(char family, std::size_t index) {
 
 std::string plate_layer_name(std::size_t index) { return slice_planning_detail::numbered("PLATE_", index); }
 
-}  // namespace kelvo::bus
+}  // namespace kelvo::feature

@@ -1,4 +1,4 @@
-// Where export.slices cuts and how it lays the parts out, apart from the kernel: layer spans and
+// Where a body is sliced and how it lays the parts out, apart from the kernel: layer spans and
 // their overhang, centred sheet families, the crossings' slot reach, finger counts that round to
 // odd numbers, plates set out from outside, and the grid on the sheet.
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "slice_planning.hpp"
+#include "feature/slice_planning.hpp"
 
-namespace kelvo::bus {
+namespace kelvo::feature {
 namespace {
 
 std::vector<double> cuts(const LayerPlan& plan) {
@@ -161,4 +161,4 @@ TEST(SlicePlanning, GridRowsGoUpTheSheet) {
 }
 
 }  // namespace
-}  // namespace kelvo::bus
+}  // namespace kelvo::feature

@@ -1,8 +1,8 @@
-#include "modelling/chain_member_ends.hpp"
+#include "feature/chain_member_ends.hpp"
 
 #include <cmath>
 
-namespace kelvo::bus {
+namespace kelvo::feature {
 namespace chain_member_ends_detail {
 
 // Below this a run or an arc has no direction worth reporting.
@@ -38,4 +38,4 @@ MemberEnds chain_member_ends(const TravelledMember& member) {
   return ends;
 }
 
-}  // namespace kelvo::bus
+}  // namespace kelvo::feature

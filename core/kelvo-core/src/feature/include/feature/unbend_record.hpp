@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "sheet_metal_commands.hpp"
 #include "document/timeline.hpp"
 #include "feature/history_names.hpp"
+#include "feature/named_solids.hpp"
 #include "kelvo/geometry.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/separation.hpp"
@@ -16,7 +16,7 @@ namespace kelvo::doc {
 struct Body;
 }
 
-namespace kelvo::bus {
+namespace kelvo::feature {
 
 // The fold frame: its origin is the tangent point where the inside of the arc leaves the wall that
 // stayed put, at the middle of the run; x lies in that wall's plane square to the axis, pointing
@@ -48,15 +48,13 @@ UnbendRecord read_unbend_record(const doc::StepTransform& transform);
 PlaneFrame arc_end_frame(const UnbendRecord& record);
 PlaneFrame flat_end_frame(const UnbendRecord& record);
 
-// The body's own faces and edges as they enter a boolean: each named by its id.
-feature::ElementNameLists body_element_names(const doc::Body& body);
 
 // How far the farthest corner of `box` lies from `point`.
 double farthest_corner(const Box& box, const Vec3& point);
 
 // One lump of a solid taken apart, each face and edge with the names of the element of the whole
 // it came from (none where the lump's origins name no element of it).
-NamedSolid named_lump(kernel::Solid lump, const kernel::LumpOrigins& origins, const feature::ElementNameLists& whole);
+NamedSolid named_lump(kernel::Solid lump, const kernel::LumpOrigins& origins, const ElementNameLists& whole);
 
 // The piece carried rigidly from one frame to the other, its names following its elements; nothing,
 // with `error` set, when the kernel refuses.
@@ -68,4 +66,4 @@ std::optional<NamedSolid> carry_named(const NamedSolid& piece, const PlaneFrame&
 NamedSolid combine_named(const NamedSolid& first, const NamedSolid& second, std::uint8_t operation,
                          kernel::KernelError& error);
 
-}  // namespace kelvo::bus
+}  // namespace kelvo::feature

@@ -1,14 +1,13 @@
-#include "corner_analysis.hpp"
+#include "corner_faces.hpp"
 
 #include <cmath>
 
 #include "document/document.hpp"
-#include "feature/vectors.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
-namespace corner_analysis_detail {
+namespace corner_faces_detail {
 
 constexpr Refusal face_other_body{ErrorCode::invalid_argument, "sketch.corner_face_other_body",
                                   "Face {face} belongs to {holder}, and this corner is on {body}.",
@@ -35,17 +34,10 @@ constexpr Refusal not_open_corner{
     "the corner, on the flanges' own flat side. query.measure reports each face's normal: the first end's normal must "
     "point along the second flange, toward it, and the second's along the first."};
 
-constexpr double kSquare = 1e-9;
-constexpr double kSameRise = 0.999999999;
-constexpr double kStockTolerance = 0.00001;
-constexpr double kOpen = 0.000001;
-
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
 // A measured thickness as the message shows it, free of the last bits' noise.
 std::string measured_text(double value) { return format_number(std::round(value * 1e9) / 1e9); }
 
-}  // namespace corner_analysis_detail
+}  // namespace corner_faces_detail
 
 const CornerRefusals close_corner_refusals{
     {ErrorCode::invalid_argument, "sketch.corner_end_not_section",
@@ -97,7 +89,7 @@ json corner_faces_schema(const std::string& description) {
 }
 
 std::optional<Outcome> corner_faces_lookup(const doc::Document& document, const json& faces, CornerFaces& out) {
-  using namespace corner_analysis_detail;
+  using namespace corner_faces_detail;
   for (std::size_t i = 0; i < 2 && i < faces.size(); ++i) {
     const std::string text = faces[i].is_string() ? faces[i].get<std::string>() : faces[i].dump();
     const doc::Body* body = nullptr;
@@ -126,61 +118,10 @@ std::optional<Outcome> corner_faces_lookup(const doc::Document& document, const 
   return std::nullopt;
 }
 
-CornerAnalysis corner_analysis(const kernel::Solid& body, std::uint64_t first, std::uint64_t second, double thickness,
-                               kernel::KernelError& error) {
-  using namespace corner_analysis_detail;
-  using Status = CornerAnalysis::Status;
-  CornerAnalysis out;
-  kernel::FlangeEnd* ends[2] = {&out.first_end, &out.second_end};
-  const std::uint64_t faces[2] = {first, second};
-  for (int i = 0; i < 2; ++i) {
-    *ends[i] = kernel::flange_end(body, faces[i], error);
-    if (error.reports_failure() || ends[i]->status != kernel::FlangeEnd::Status::found) {
-      out.status = ends[i]->status == kernel::FlangeEnd::Status::not_flat ? Status::not_flat : Status::not_section;
-      out.end = i;
-      return out;
-    }
-  }
-  const kernel::FlangeEnd& a = out.first_end;
-  const kernel::FlangeEnd& b = out.second_end;
-  const Vec3 n_a = a.normal, n_b = b.normal;
-  if (std::fabs(dot3(n_a, n_b)) > kSquare) {
-    out.status = Status::not_square_ends;
-    return out;
-  }
-  const Vec3 d_a = unit_vector_or_zero(minus(a.inner_free, a.inner_bend));
-  const Vec3 d_b = unit_vector_or_zero(minus(b.inner_free, b.inner_bend));
-  if (std::fabs(dot3(d_a, n_b)) > kSquare || std::fabs(dot3(d_b, n_a)) > kSquare) {
-    out.status = Status::not_standing_square;
-    return out;
-  }
-  if (dot3(d_a, d_b) < kSameRise) {
-    out.status = Status::not_rising_together;
-    return out;
-  }
-  const Vec3 origin = a.inner_bend;
-  out.frame = {origin, n_a, n_b, feature::cross(n_a, n_b)};
-  out.t_a = dot3(minus(a.outer_bend, origin), n_b);
-  out.q_b = dot3(minus(b.inner_bend, origin), n_b);
-  out.p_b = dot3(minus(b.inner_bend, origin), n_a);
-  out.p_bo = dot3(minus(b.outer_bend, origin), n_a);
-  const double measured[2] = {std::fabs(out.t_a), std::fabs(out.p_bo - out.p_b)};
-  for (int i = 0; i < 2; ++i) {
-    if (std::fabs(measured[i] - thickness) > kStockTolerance) {
-      out.status = Status::not_stock;
-      out.end = i;
-      out.measured = measured[i];
-      return out;
-    }
-  }
-  if (!(out.p_b > kOpen && out.p_bo > out.p_b && out.t_a > 0 && out.q_b < -kOpen)) out.status = Status::not_open;
-  return out;
-}
-
-Outcome refuse_corner(const CornerAnalysis& analysis, const CornerFaces& faces, double thickness,
+Outcome refuse_corner(const feature::CornerAnalysis& analysis, const CornerFaces& faces, double thickness,
                       const CornerRefusals& words) {
-  using namespace corner_analysis_detail;
-  using Status = CornerAnalysis::Status;
+  using namespace corner_faces_detail;
+  using Status = feature::CornerAnalysis::Status;
   const std::string& face = analysis.end == 0 ? faces.first : faces.second;
   const json pair = {{"id", faces.first}, {"id2", faces.second}};
   const std::vector<std::string> all{faces.first, faces.second, faces.body_id};
