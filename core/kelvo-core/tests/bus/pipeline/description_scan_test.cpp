@@ -80,8 +80,7 @@ TEST(DescriptionScan, TheRuleTellsReferencesFromTheWordsUsersRead) {
 
 TEST(DescriptionScan, EveryServedTextSpeaksOfWhatAUserSees) {
   Registry registry;
-  register_command_families(registry);
-  register_shutdown_command(registry);
+  register_command_families(registry, {.allow_remote_shutdown = true});
   std::size_t read = 0;
   for (const auto& [name, command] : registry) {
     std::vector<std::pair<std::string, std::string>> texts{{"summary", command.summary}};
