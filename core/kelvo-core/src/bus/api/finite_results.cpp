@@ -15,7 +15,25 @@ constexpr MessageTemplate not_finite_hint{
     "Bring the numbers sent into a range the arithmetic can hold - sizes and counts like those of real parts - and "
     "try again."};
 
-// Depth first, members in their order; the place is spelled out only when a number is found.
+// The scan every answer gets, which keeps no place: nearly every answer passes.
+bool holds_non_finite(const json& value) {
+  switch (value.type()) {
+    case json::value_t::number_float: return !std::isfinite(value.get_ref<const json::number_float_t&>());
+    case json::value_t::object:
+      for (const auto& member : value.get_ref<const json::object_t&>()) {
+        if (holds_non_finite(member.second)) return true;
+      }
+      return false;
+    case json::value_t::array:
+      for (const json& element : value.get_ref<const json::array_t&>()) {
+        if (holds_non_finite(element)) return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+// Depth first, members in their order, keeping the place: for the answer that is refused.
 class Finder {
 public:
   bool find(const json& value) {
@@ -63,9 +81,13 @@ private:
 
 std::optional<std::string> first_non_finite_place(const Outcome& outcome) {
   using namespace finite_results_detail;
-  if (Finder finder; finder.find(outcome.result)) return finder.place("");
+  if (holds_non_finite(outcome.result)) {
+    Finder finder;
+    finder.find(outcome.result);
+    return finder.place("");
+  }
   for (std::size_t i = 0; i < outcome.events.size(); ++i) {
-    if (Finder finder; finder.find(outcome.events[i].payload)) {
+    if (Finder finder; holds_non_finite(outcome.events[i].payload) && finder.find(outcome.events[i].payload)) {
       return finder.place("events[" + std::to_string(i) + "].payload");
     }
   }
