@@ -495,8 +495,8 @@ void run_in_process(benchmark::State& state, const std::string& frame) {
   for (auto _ : state) {
     json envelope = *kelvo::parse_json_capped(frame);
     const bus::CommandDef* command = registry.find(envelope["cmd"].get<std::string>());
-    json args = bus::schema::with_defaults(envelope["args"], command->schema);
-    if (!bus::schema::validate(args, command->schema).empty()) state.SkipWithError("invalid");
+    json args = bus::schema::with_command_defaults(envelope["args"], *command);
+    if (!bus::schema::validate_command_arguments(args, *command).empty()) state.SkipWithError("invalid");
     bus::Context context;
     context.args = std::move(args);
     context.session = &session;

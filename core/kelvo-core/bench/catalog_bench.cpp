@@ -107,18 +107,7 @@ void BM_QueryFits(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryFits);
 
-// The argument check of query.fits alone: the walk of the schema's JSON, then its compiled form.
-void BM_QueryFitsArgumentsSchemaWalk(benchmark::State& state) {
-  CatalogPath path;
-  const bus::CommandDef& command = *path.registry.find("query.fits");
-  const json args = {{"designation", "g6"}, {"size", 25}};
-  for (auto _ : state) {
-    const json filled = bus::schema::with_defaults(args, command.schema);
-    benchmark::DoNotOptimize(bus::schema::validate(filled, command.schema));
-  }
-}
-BENCHMARK(BM_QueryFitsArgumentsSchemaWalk);
-
+// The argument check of query.fits alone, as the bus runs it.
 void BM_QueryFitsArgumentsCompiled(benchmark::State& state) {
   CatalogPath path;
   const bus::CommandDef& command = *path.registry.find("query.fits");

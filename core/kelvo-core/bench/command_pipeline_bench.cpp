@@ -1,7 +1,9 @@
 // What the all-or-nothing guard costs a command that changes a document: the copy of the caller's
-// slot before the handler, beside the bare handler call, on documents of growing size.
+// slot before the handler, beside the bare handler call, on documents of growing size. And what the
+// check that an answer holds only finite numbers costs, beside writing the answer.
 #include <benchmark/benchmark.h>
 
+#include "api/finite_results.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 #include "document/body_creation.hpp"
@@ -63,5 +65,28 @@ void BM_GuardedHandler(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bus::run_handler(edit.command, edit.context));
 }
 BENCHMARK(BM_GuardedHandler)->Arg(10)->Arg(100)->Arg(1000);
+
+// An answer of `size` points, each an object of three numbers.
+bus::Outcome points_answer(std::int64_t size) {
+  kelvo::json points = kelvo::json::array();
+  for (std::int64_t i = 0; i < size; ++i) points.push_back({{"x", i * 0.5}, {"y", i * 0.25}, {"z", 1.0 / (i + 1)}});
+  return bus::Outcome::success({{"points", std::move(points)}, {"count", size}});
+}
+
+void BM_AnswerFiniteCheck(benchmark::State& state) {
+  const bus::Outcome answer = points_answer(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(bus::first_non_finite_place(answer));
+}
+BENCHMARK(BM_AnswerFiniteCheck)->Arg(100)->Arg(10000)->Arg(1000000);
+
+void BM_AnswerWrite(benchmark::State& state) {
+  const bus::Outcome answer = points_answer(state.range(0));
+  for (auto _ : state) {
+    std::string text;
+    bus::write_result(text, answer);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_AnswerWrite)->Arg(100)->Arg(10000)->Arg(1000000);
 
 }  // namespace

@@ -1,7 +1,12 @@
 // Circuit boards on the real kelvo-core: an IDF board file and the library beside it imported as
 // one feature and one undo step whose recorded arguments carry the files' bytes, the refusals that
 // leave the document as it was, and the board read back by query.board_layout as a case needs it.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <utility>
+#include <vector>
 
 #include "base/base64.hpp"
 #include "core_runner.hpp"
@@ -213,6 +218,13 @@ TEST_F(CircuitBoards, RefusedImportsLeaveTheDocumentAsItWas) {
   const std::string crossing = write("crossing.emn", ".HEADER\nBOARD_FILE\nB MM\n.END_HEADER\n.BOARD_OUTLINE\n1\n0 0 0 0\n"
                                                      "0 20 0 0\n0 20 20 0\n0 0 20 0\n1 15 5 0\n1 30 5 0\n1 30 10 0\n"
                                                      "1 15 10 0\n.END_BOARD_OUTLINE\n");
+  // A board with round ends: a cutout across one of them, and a hole inside a cutout.
+  const std::string slot = ".HEADER\nBOARD_FILE\nB MM\n.END_HEADER\n.BOARD_OUTLINE\n1\n0 0 0 0\n0 40 0 0\n0 40 20 180\n"
+                           "0 0 20 0\n0 0 0 180\n";
+  const std::string across_arc = write("across arc.emn", slot + "1 47 11 0\n1 53 11 0\n1 53 13 0\n1 47 13 0\n"
+                                                                 ".END_BOARD_OUTLINE\n");
+  const std::string nested = write("nested.emn", slot + "1 10 5 0\n1 20 5 0\n1 20 15 0\n1 10 15 0\n"
+                                                        ".END_BOARD_OUTLINE\n.DRILLED_HOLES\n2 15 10 PTH\n.END_DRILLED_HOLES\n");
   // Sparse files larger than any board: refused by their size, never read.
   const std::string huge = out("huge.emn");
   const std::string huge_library = out("huge.emp");
@@ -246,6 +258,8 @@ TEST_F(CircuitBoards, RefusedImportsLeaveTheDocumentAsItWas) {
            "idf.library_unreadable"},
           {"a loop mixing a circle with lines", {{"path", mixed}}, "IMPORT_FAILED", "idf.outline_unbuilt"},
           {"a cutout across the edge", {{"path", crossing}}, "IMPORT_FAILED", "idf.board_unmade"},
+          {"a cutout across a round end", {{"path", across_arc}}, "IMPORT_FAILED", "idf.board_unmade"},
+          {"a hole inside a cutout", {{"path", nested}}, "IMPORT_FAILED", "idf.board_unmade"},
       });
 
   // The reader's sentence follows the line it names.
@@ -265,6 +279,47 @@ TEST_F(CircuitBoards, RefusedImportsLeaveTheDocumentAsItWas) {
 
   ok("doc.close", {{"document", result_of("query.documents")["current"]}});
   EXPECT_EQ(error_of("import.idf", {{"path", emn}})["messageId"], "doc.none_open.short");
+}
+
+// A round board of many edges, thousands of holes and hundreds of cutouts, none meeting another,
+// is built whole.
+TEST_F(CircuitBoards, ABoardOfThousandsOfHolesIsBuiltWhole) {
+  result_of("doc.new");
+  std::string text = ".HEADER\nBOARD_FILE 3.0\nMANY MM\n.END_HEADER\n.BOARD_OUTLINE\n1.6\n";
+  constexpr int kEdges = 4000;
+  for (int k = 0; k <= kEdges; ++k) {
+    const double turn = 2 * std::numbers::pi * (k % kEdges) / kEdges;
+    text += "0 " + std::to_string(150 * std::cos(turn)) + " " + std::to_string(150 * std::sin(turn)) + " 0\n";
+  }
+  // 2 mm squares every 10 mm, and 1 mm holes every 3.5 mm wherever they clear the squares.
+  std::vector<std::pair<int, int>> squares;
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 20; ++j) squares.emplace_back(-95 + 10 * i, -95 + 10 * j);
+  }
+  for (std::size_t k = 0; k < squares.size(); ++k) {
+    const auto [x, y] = squares[k];
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}) {
+      text += std::to_string(k + 1) + " " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " 0\n";
+    }
+  }
+  text += ".END_BOARD_OUTLINE\n.DRILLED_HOLES\n";
+  int holes = 0;
+  for (int a = 0; a < 58; ++a) {
+    for (int b = 0; b < 58; ++b) {
+      const double x = -100 + 3.5 * a, y = -100 + 3.5 * b;
+      const bool clear = std::none_of(squares.begin(), squares.end(), [&](const std::pair<int, int>& square) {
+        return x + 1 > square.first && x - 1 < square.first + 2 && y + 1 > square.second && y - 1 < square.second + 2;
+      });
+      if (!clear) continue;
+      text += "1 " + std::to_string(x) + " " + std::to_string(y) + " PTH\n";
+      ++holes;
+    }
+  }
+  text += ".END_DRILLED_HOLES\n";
+  ASSERT_GT(holes, 2500);
+  const json made = result_of("import.idf", {{"content", base64url_encode(text)}});
+  EXPECT_EQ(made["holes"], holes);
+  EXPECT_EQ(made["boundingBox"]["max"]["z"], 1.6);
 }
 
 TEST_F(CircuitBoards, TheLayoutOfABoxIsItsSizeInAFrameOfItsOwn) {

@@ -184,10 +184,9 @@ TEST_F(DrawingTables, RevisionRowsAreRefusedAtTheFirstBadRowWithNothingChanged) 
        "drawing_revision_table.rows_rev_twice", {{"rev", "A"}}},
       {"a day February lacks", {{"rows", {row({{"date", "2026-02-29"}})}}}, invalid,
        "drawing_revision_table.row_date_not_calendar", {{"index", 0}, {"date", "2026-02-29"}}},
-      {"a rev of nine", {{"rows", {row({{"rev", "ABCDEFGHI"}})}}}, invalid, "drawing_revision_table.row_field_too_long",
-       {{"where", "rows[0]"}, {"key", "rev"}, {"limit", 8}}},
+      {"a rev of nine", {{"rows", {row({{"rev", "ABCDEFGHI"}})}}}, "SCHEMA_VALIDATION_FAILED"},
       {"an empty description on the second row", {{"rows", {row(), row({{"rev", "B"}, {"description", ""}})}}},
-       invalid, "drawing_revision_table.row_field_empty", {{"where", "rows[1]"}, {"key", "description"}}},
+       "SCHEMA_VALIDATION_FAILED"},
       // The schema turns away the wrong shapes before the handler reads them.
       {"rows as text", {{"rows", "A"}}, "SCHEMA_VALIDATION_FAILED"},
       {"a direction outside the two", {{"direction", "left"}}, "SCHEMA_VALIDATION_FAILED"},
@@ -243,7 +242,7 @@ TEST_F(DrawingTables, ATitleBlockStoresFiveWordsAndDerivesEveryOtherCellOnEachRe
   EXPECT_EQ(cell_values(odd)["sheet"], "3 OF 3");
 
   expect_refusals("drawing.insert_title_block",
-                  {{"a second block, before its words", {{"sheet", "sh:1"}, {"fields", {{"company", std::string(121, 'c')}}}},
+                  {{"a second block", {{"sheet", "sh:1"}, {"fields", {{"company", std::string(120, 'c')}}}},
                     "INVALID_ARGUMENT",
                     "title_block.already_present", {{"sheet", "Sheet1"}, {"id", "tb:1"}}, {"tb:1"}}});
 
@@ -308,7 +307,7 @@ TEST_F(DrawingTables, TitleBlockArgumentsAreRefusedInOrderWithNothingChanged) {
                    {"a day February lacks", {{"block", "tb:1"}, {"fields", {{"date", "2026-02-29"}}}}, invalid,
                     "drawing_title_block.date_not_calendar", {{"date", "2026-02-29"}}},
                    {"a company of 121", {{"block", "tb:1"}, {"fields", {{"company", std::string(121, 'c')}}}},
-                    invalid, "drawing_title_block.field_too_long", {{"key", "company"}, {"limit", 120}}},
+                    "SCHEMA_VALIDATION_FAILED"},
                    {"a sheet for a block", {{"block", "sh:1"}, {"x", 1}}, invalid, "drawing_title_block.not_block_id",
                     {{"id", "sh:1"}}, {"sh:1"}},
                    {"no id at all", {{"block", "abc"}, {"x", 1}}, invalid, "drawing_title_block.not_block_id",

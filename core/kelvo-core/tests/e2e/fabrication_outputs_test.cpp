@@ -218,8 +218,10 @@ TEST_F(FabricationOutputs, TheViewerTakesTheBodiesItIsGivenAndRefusesWhatItCanno
        {"a relative path", {{"path", "a.html"}}, "INVALID_ARGUMENT", "path_argument.relative"},
        {"a folder that is not there", {{"path", missing_folder}}, "INVALID_ARGUMENT", "path_argument.no_folder",
         {{"folder", out("none")}, {"verb", "export"}}},
-       {"a title over the limit", {{"path", out("a.html")}, {"title", accented(201)}}, "INVALID_ARGUMENT",
-        "fabrication_output.title_too_long", {{"length", 201}, {"limit", 200}}}});
+       {"a title over the limit", {{"path", out("a.html")}, {"title", accented(201)}}, "SCHEMA_VALIDATION_FAILED"}});
+  // The schema's limit counts characters, not bytes, and its refusal names the member.
+  EXPECT_EQ(error_of("export.viewer", {{"path", out("a.html")}, {"title", accented(201)}})["details"]["violations"],
+            json::array({{{"path", "title"}, {"message", "allows at most 200 character(s)"}}}));
   EXPECT_EQ(unchanged_result("export.viewer", {{"preview", true}, {"title", accented(200)}})["title"], accented(200));
   EXPECT_FALSE(fs::exists(out("a.html")) || fs::exists(out("a.txt")));
 
@@ -416,7 +418,7 @@ TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
        {"open on a file no reader opens", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", out("q.txt")}, {"open", true}},
         "INVALID_ARGUMENT", "path_argument.open_unopenable"},
        {"a title over the limit", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", path}, {"title", accented(201)}},
-        "INVALID_ARGUMENT", "fabrication_output.title_too_long", {{"length", 201}, {"limit", 200}}}});
+        "SCHEMA_VALIDATION_FAILED"}});
   const json both = error_of("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"sheetMetal", json::object()},
                                               {"preview", true}});
   EXPECT_EQ(both["message"], "export.quote was given both print and sheetMetal, and a part is quoted one way.");
@@ -523,8 +525,7 @@ TEST_F(FabricationOutputs, ABookletRebuildsEveryStepAndTouchesNothing) {
                     "path_argument.path_beside_preview"},
                    {"neither path nor preview", json::object(), "INVALID_ARGUMENT", "path_argument.path_required"},
                    {"a direction that is none", {{"preview", true}, {"direction", "up"}}, "SCHEMA_VALIDATION_FAILED"},
-                   {"a title over the limit", {{"path", path}, {"title", accented(201)}}, "INVALID_ARGUMENT",
-                    "fabrication_output.title_too_long", {{"length", 201}, {"limit", 200}}}});
+                   {"a title over the limit", {{"path", path}, {"title", accented(201)}}, "SCHEMA_VALIDATION_FAILED"}});
 }
 
 TEST_F(FabricationOutputs, ABookletRefusesTimelinesItCannotShow) {

@@ -36,8 +36,9 @@ void put_le(std::string& out, std::uint64_t value, int width) {
 }
 
 // A 3MF package, its parts stored uncompressed (checksums left at zero: the core must refuse this
-// one before any reader checks them), whose build places one tetrahedron `items` times.
-std::string many_items_3mf(std::size_t items) {
+// one before any reader checks them), whose build places one tetrahedron `items` times; its
+// directory says the model unpacks to `stated` bytes, its true size by default.
+std::string many_items_3mf(std::size_t items, std::uint64_t stated = 0) {
   std::string model =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><model unit=\"millimeter\" "
       "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"><resources><object id=\"1\" "
@@ -57,7 +58,7 @@ std::string many_items_3mf(std::size_t items) {
       for (const std::uint64_t field : {20, 0, 0, 0, 33}) put_le(out, field, 2);  // version, flags, stored, time, date
       put_le(out, 0, 4);
       put_le(out, data.size(), 4);
-      put_le(out, data.size(), 4);
+      put_le(out, stated != 0 ? stated : data.size(), 4);
       put_le(out, name.size(), 2);
       put_le(out, 0, 2);
       if (central) {
@@ -160,6 +161,11 @@ TEST_F(HostileFiles, EachIsReadOrRefusedByNameAndTheCoreAnswersAfterwards) {
        "IMPORT_FAILED", "kernel.stl_file_not_read"},
       {"a 3MF placing 100,000 items", "import.3mf", {{"content", base64url_encode(many_items_3mf(100'000))}},
        "IMPORT_FAILED", "kernel.3mf_file_places_too_many_items"},
+      // Refused by the sizes its directory states, before a byte is inflated.
+      {"a 3MF saying it unpacks to 3.9 GB", "import.3mf", {{"content", base64url_encode(many_items_3mf(1, 3'900'000'000))}},
+       "IMPORT_FAILED", "kernel.3mf_file_unpacks_too_large"},
+      {"a 3MF whose model holds more than it says", "import.3mf", {{"content", base64url_encode(many_items_3mf(1, 100))}},
+       "IMPORT_FAILED", "kernel.3mf_part_unpacks_past_its_size"},
       {"a 3MF that is no package", "import.3mf", {{"content", base64url_encode("PK\x03\x04 not a zip")}},
        "IMPORT_FAILED", "kernel.3mf_file_not_read"},
       {"a FIFO", "import.stl", {{"path", out("pipe.stl")}}, "INVALID_PATH", "diff.file"},

@@ -132,8 +132,9 @@ TEST_F(LinkCommands, DeriveRefusesBadArgumentsAndSourcesWithoutATrace) {
        {"neither", json::object(), "INVALID_ARGUMENT", "import_source.path_xor_content"},
        {"a blank name", {{"path", source}, {"bodies", {"Base", ""}}}, "INVALID_ARGUMENT", "derive.bodies_shape"},
        {"no names", {{"path", source}, {"bodies", json::array()}}, "SCHEMA_VALIDATION_FAILED"},
-       {"ft:0", {{"path", source}, {"at", "ft:0"}}, "INVALID_ARGUMENT", "derive.at_shape"},
-       {"twenty digits", {{"path", source}, {"at", "ft:12345678901234567890"}}, "INVALID_ARGUMENT", "derive.at_shape"},
+       // The schema states the whole form of a feature id: no leading zero, no more digits than a number holds.
+       {"ft:0", {{"path", source}, {"at", "ft:0"}}, "SCHEMA_VALIDATION_FAILED"},
+       {"twenty digits", {{"path", source}, {"at", "ft:12345678901234567890"}}, "SCHEMA_VALIDATION_FAILED"},
        {"no such feature", {{"path", source}, {"at", "ft:40"}}, "INVALID_ARGUMENT", "derive.no_such_feature",
         {{"at", "ft:40"}}},
        {"unknown names once each", {{"path", source}, {"bodies", {"Base", "X", "X"}}}, "INVALID_ARGUMENT",
@@ -191,7 +192,7 @@ TEST_F(LinkCommands, LinkedDeriveIsListedRepointedAndPutBackByUndo) {
                     "relink.relative_unsaved", {{"to", "b/plate.kelvo"}}},
                    {"no document there", {{"from", first}, {"to", junk}}, "RESULT_INVALID",
                     "assembly.relink.rebuild_failed"},
-                   {"empty", {{"from", ""}, {"to", second}}, "UNKNOWN_ENTITY", "relink.no_such_link"}});
+                   {"empty", {{"from", ""}, {"to", second}}, "SCHEMA_VALIDATION_FAILED"}});
   EXPECT_EQ(links()[0]["path"], first);
 
   // A broken link repaired cannot be undone: the state it came from has a part missing.

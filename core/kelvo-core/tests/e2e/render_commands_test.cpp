@@ -141,7 +141,9 @@ TEST_F(RenderCommands, RefusalsOfPicturesAndOfProviders) {
 
   const json empty = ask(*provider, "view.provide_image", {{"requestId", "rq:99"}});
   EXPECT_EQ(empty["error"]["code"], "SCHEMA_VALIDATION_FAILED");
-  EXPECT_EQ(empty["error"]["messageId"], "render.provide_image_empty");
+  EXPECT_EQ(empty["error"]["details"]["violations"],
+            json::array({{{"path", "(root)"},
+                          {"message", R"(must match one of the forms {"required":["data"]} or {"required":["failure"]})"}}}));
   // The schema's maxLength counts characters: 4096 of two bytes each still reach the request.
   std::string accented;
   for (int i = 0; i < 4096; ++i) accented += "\xc3\xa9";
@@ -149,9 +151,7 @@ TEST_F(RenderCommands, RefusalsOfPicturesAndOfProviders) {
   EXPECT_EQ(at_limit["error"]["code"], "UNKNOWN_RENDER_REQUEST") << at_limit;
   const json too_long = ask(*provider, "view.provide_image", {{"requestId", "rq:99"}, {"failure", std::string(4097, 'a')}});
   EXPECT_EQ(too_long["error"]["code"], "SCHEMA_VALIDATION_FAILED") << too_long;
-  EXPECT_EQ(too_long["error"]["messageId"], "render.provide_image_failure_too_long");
-  EXPECT_EQ(too_long["error"]["message"],
-            "The failure reason is 4097 characters long, more than the 4096 view.provide_image takes.");
+  EXPECT_EQ(too_long["error"]["message"], "view.provide_image: failure allows at most 4096 character(s).");
   const json stranger = ask("view.provide_image", {{"requestId", "rq:99"}, {"data", "AAAA"}});
   EXPECT_EQ(stranger["error"]["code"], "NOT_A_RENDER_PROVIDER");
   const json stale = ask(*provider, "view.provide_image", {{"requestId", "rq:99"}, {"data", "AAAA"}});

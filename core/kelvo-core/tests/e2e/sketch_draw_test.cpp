@@ -232,14 +232,16 @@ TEST_F(SketchDraw, TextComesFromARealFontAndBadFontsAreRefusedPromptly) {
   const json sketch = result_of("query.sketch", {{"sketchId", "sk:1"}});
   for (const json& curve : sketch["curves"]) EXPECT_EQ(curve["type"], "line");
 
-  const json blank = draw({{{"type", "text"}, {"text", ""}, {"font", kDejaVu}, {"size", 10}}})["error"];
+  const json blank = draw({{{"type", "text"}, {"text", "  "}, {"font", kDejaVu}, {"size", 10}}})["error"];
   EXPECT_EQ(blank["messageId"], "sketch.draw.curve_rejected");
   EXPECT_EQ(blank["messageArgs"]["reason"]["messageId"], "sketch.shape.text_no_outlines_draw");
   EXPECT_EQ(blank["messageArgs"]["index"], 0);
-
-  const json no_font = draw({{{"type", "text"}, {"text", "H"}, {"font", ""}, {"size", 10}}})["error"];
-  EXPECT_FALSE(no_font.contains("messageId")) << no_font;
-  EXPECT_EQ(no_font["message"].get<std::string>().rfind("curves[0]: ", 0), 0u) << no_font;
+  // An empty text or font is the schema's to refuse, by its place.
+  const json no_font = draw({{{"type", "text"}, {"text", ""}, {"font", ""}, {"size", 10}}})["error"];
+  EXPECT_EQ(no_font["details"]["violations"],
+            json::array({{{"path", "curves[0].font"}, {"message", "needs at least 1 character(s)"}},
+                         {{"path", "curves[0].text"}, {"message", "needs at least 1 character(s)"}}}))
+      << no_font;
 
   test::TempDir dir;
   const fs::path pipe = dir.path() / "pipe.ttf";

@@ -10,6 +10,7 @@
 
 #include "exchange/lib3mf.hpp"
 #include "exchange/mesh_import.hpp"
+#include "exchange/plain_zip.hpp"
 #include "exchange/three_mf_items.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/exchange_scratch.hpp"
@@ -250,6 +251,19 @@ TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {
   }
 }
 
+// The package in the plain zip frame with the size its directory states for the model part set to
+// `stated`: what a crafted file claims, whatever its parts hold.
+std::string model_stated_as(const std::string& package, std::uint32_t stated) {
+  std::string bytes = plain_zip(package).value();
+  for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const std::size_t name = byte(28) | byte(29) << 8;
+    if (!bytes.substr(at + 46, name).ends_with(".model")) continue;
+    for (int i = 0; i < 4; ++i) bytes[at + 24 + i] = static_cast<char>(stated >> (8 * i) & 0xFF);
+  }
+  return bytes;
+}
+
 TEST(Read3mf, GathersEveryBuildItemInMillimetres) {
   struct Case {
     const char* name;
@@ -305,6 +319,10 @@ TEST(Read3mf, RefusesFilesItCannotReadWhole) {
          for (int i = 0; i < 10'001; ++i) f.item(cube);
        }),
        "kernel.3mf_file_places_too_many_items"},
+      {"a model its directory says unpacks to 4 GB", model_stated_as(file_with([](test::ThreeMfFile& f) { f.item(f.cube()); }), 0xF0000000u),
+       "kernel.3mf_file_unpacks_too_large"},
+      {"a model that unpacks to more than its directory says",
+       model_stated_as(file_with([](test::ThreeMfFile& f) { f.item(f.cube()); }), 100), "kernel.3mf_part_unpacks_past_its_size"},
       {"24 levels each naming the one below twice",
        file_with([](test::ThreeMfFile& f) { f.item(f.chain(f.cube(), 24, 2)); }), "kernel.3mf_file_too_many_triangles"},
   };
@@ -319,16 +337,26 @@ TEST(Read3mf, RefusesFilesItCannotReadWhole) {
   EXPECT_GT(error.message.size(), std::string("that 3MF file could not be read: ").size()) << "lib3mf's own text";
 }
 
-TEST(Count3mfBuildItems, CountsItemTagsOfTheModelPartsAsTheyInflate) {
+TEST(LookInside3mf, CountsItemsAsTheModelInflatesAndHoldsEachPartToItsStatedSize) {
   test::ThreeMfFile file;
   const Lib3mfInstance cube = file.cube();
   for (int i = 0; i < 3; ++i) file.item(cube);
   const std::string bytes = file.bytes();
-  EXPECT_EQ(count_3mf_build_items(bytes, 100), 3u);
-  // Past `enough` the count stops early, still past it.
-  EXPECT_GT(count_3mf_build_items(bytes, 1).value_or(0), 1u);
-  EXPECT_EQ(count_3mf_build_items("no package", 100), std::nullopt);
-  EXPECT_EQ(count_3mf_build_items(bytes.substr(0, bytes.size() - 30), 100), std::nullopt) << "no end record";
+  const Package3mfLook look = look_inside_3mf(bytes, 100, 1 << 20);
+  EXPECT_TRUE(look.readable && !look.too_large && look.understated.empty());
+  EXPECT_EQ(look.items, 3u);
+  EXPECT_GT(look.stated, 0u);
+  // Past the limit the count stops early, still past it.
+  EXPECT_GT(look_inside_3mf(bytes, 1, 1 << 20).items, 1u);
+  EXPECT_FALSE(look_inside_3mf("no package", 100, 1 << 20).readable);
+  EXPECT_FALSE(look_inside_3mf(bytes.substr(0, bytes.size() - 30), 100, 1 << 20).readable) << "no end record";
+  // The directory's word alone refuses a package too large to unpack.
+  const Package3mfLook large = look_inside_3mf(model_stated_as(bytes, 0xF0000000u), 100, 1 << 30);
+  EXPECT_TRUE(large.too_large);
+  EXPECT_GT(large.stated, 0xF0000000u);
+  EXPECT_EQ(look_inside_3mf(bytes, 100, look.stated - 1).too_large, true);
+  // A model that inflates past what its directory says stops there.
+  EXPECT_EQ(look_inside_3mf(model_stated_as(bytes, 100), 100, 1 << 20).understated, "3D/3dmodel.model");
 }
 
 // Two cubes of one body meeting along one edge: that edge borders four faces.

@@ -375,6 +375,16 @@ void register_geometry_test_commands(bus::Registry& registry) {
                                     {"components"}),
                 .handler = add_test_components,
                 .command_class = bus::CommandClass::journaled});
+  // An answer whose arithmetic overflows past `factor` 1.8: the road every command takes refuses it.
+  registry.add({.name = "query.test_overflow",
+                .summary = "Test only.",
+                .schema = object_of({{"factor", {{"type", "number"}}}}, {"factor"}),
+                .readOnly = true,
+                .handler =
+                    [](bus::Context& context) {
+                      return Outcome::success({{"value", 1e308 * context.args["factor"].get<double>()}});
+                    },
+                .command_class = bus::CommandClass::other});
   const json free_object = {{"type", "object"}};
   registry.add({.name = "drawing.test_view_cut",
                 .summary = "Test only.",

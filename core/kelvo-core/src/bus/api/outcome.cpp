@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "bus/command/context.hpp"
@@ -73,12 +74,16 @@ namespace {
 
 template <class Number>
 void put_numbers(Outcome& reply, const Context& context, const std::string& name, std::span<const Number> numbers) {
-  if (context.replyAsText) {
+  // A number that is not finite stays a value, where the check of every answer finds it: as text it
+  // would already read as null.
+  const bool finite = std::all_of(numbers.begin(), numbers.end(), [](Number x) { return std::isfinite(static_cast<double>(x)); });
+  if (context.replyAsText && finite) {
     std::string& text = reply.writtenResult[name];
     text.clear();
     append_json_numbers(text, numbers);
     return;
   }
+  reply.writtenResult.erase(name);
   reply.result[name] = json::array_t(numbers.begin(), numbers.end());
 }
 

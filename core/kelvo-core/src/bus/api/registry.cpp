@@ -63,7 +63,11 @@ void Registry::add(CommandDef command) {
     throw std::logic_error("command '" + command.name + "' declares no command class");
   }
   add_expressions_property(command);
-  command.compiled_schema = schema::compile(command.schema);
+  try {
+    command.compiled_schema = schema::compile(command.schema);
+  } catch (const std::invalid_argument& unheld) {
+    throw std::logic_error("command '" + command.name + "' has a schema with " + unheld.what());
+  }
   if (command.handler) {
     if (!is_representation_neutral(command)) {
       command.handler = with_untaught_body_check(command.name, command.representations, std::move(command.handler));

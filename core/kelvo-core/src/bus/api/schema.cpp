@@ -1,11 +1,15 @@
 #include "bus/command/schema.hpp"
 
+#include "api/schema_pattern.hpp"
 #include "bus/command/command_def.hpp"
+#include "kelvo/text_length.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace kelvo::bus {
@@ -32,25 +36,14 @@ constexpr BoundKeyword kBoundKeywords[] = {
 };
 constexpr MessageTemplate too_few_items{"schema_violation.too_few_items", "{path} needs at least {count} item(s)"};
 constexpr MessageTemplate too_many_items{"schema_violation.too_many_items", "{path} allows at most {count} item(s)"};
+constexpr MessageTemplate too_short{"schema_violation.too_short", "{path} needs at least {count} character(s)"};
+constexpr MessageTemplate too_long{"schema_violation.too_long", "{path} allows at most {count} character(s)"};
 constexpr MessageTemplate unmatched_pattern{"schema_violation.pattern", "{path} must match {pattern}"};
+constexpr MessageTemplate no_form{"schema_violation.no_form", "{path} must match one of the forms {forms}"};
 constexpr MessageTemplate required_member{"schema_violation.required", "{path} is required"};
 constexpr MessageTemplate unknown_argument{"schema_violation.unknown_argument",
                                            "{path} is not a known argument of this command"};
 constexpr std::string_view unknown_argument_text = "is not a known argument of this command";
-
-bool type_matches(const json& value, std::string_view name) {
-  if (name == "null") return value.is_null();
-  if (name == "object") return value.is_object();
-  if (name == "array") return value.is_array();
-  if (name == "string") return value.is_string();
-  if (name == "boolean") return value.is_boolean();
-  if (!value.is_number()) return false;
-  double x = value.get<double>();
-  if (!std::isfinite(x)) return false;
-  if (name == "number") return true;
-  if (name == "integer") return std::floor(x) == x;
-  return false;
-}
 
 void add_violation(ViolationList& out, const std::string& shown, const MessageTemplate& message, json args) {
   if (out.kept.size() >= ViolationList::max_kept) {
@@ -63,145 +56,6 @@ void add_violation(ViolationList& out, const std::string& shown, const MessageTe
   out.kept.push_back(SchemaViolation{shown, std::move(text), std::string(message.id), std::string(message.text),
                                      std::move(args)});
 }
-
-class Validator {
-public:
-  explicit Validator(ViolationList& out) : out_(out) {}
-
-  void validate(const json& value, const json& schema, const std::string& path) {
-    path_ = path;
-    walk(value, schema);
-  }
-
-private:
-  // The path of the value being checked is kept in one buffer, grown by a member or an element on
-  // the way down and cut back on the way up: a path is written out only for a violation.
-  class Step {
-  public:
-    Step(std::string& path, const std::string& member) : path_(path), size_(path.size()) {
-      if (!path_.empty()) path_ += '.';
-      path_ += member;
-    }
-    Step(std::string& path, std::size_t index) : path_(path), size_(path.size()) {
-      path_ += '[';
-      path_ += std::to_string(index);
-      path_ += ']';
-    }
-    ~Step() { path_.resize(size_); }
-    Step(const Step&) = delete;
-    Step& operator=(const Step&) = delete;
-
-  private:
-    std::string& path_;
-    std::size_t size_;
-  };
-
-  std::string shown() const { return path_.empty() ? std::string("(root)") : path_; }
-
-  void walk(const json& value, const json& schema) {
-    if (!schema.is_object()) return;
-    if (!check_type(value, schema)) return;
-    check_enum(value, schema);
-    if (value.is_number()) check_bounds(value.get<double>(), schema);
-    if (value.is_array()) check_array(value, schema);
-    if (value.is_object()) check_object(value, schema);
-  }
-
-  void add(const std::string& shown, const MessageTemplate& message, json args) {
-    add_violation(out_, shown, message, std::move(args));
-  }
-
-  bool check_type(const json& value, const json& schema) {
-    auto type = schema.find("type");
-    if (type == schema.end()) return true;
-    const auto each_name = [&](auto&& visit) {
-      const auto consider = [&](const json& name) {
-        if (name.is_string()) visit(name.get_ref<const std::string&>());
-      };
-      if (type->is_array()) {
-        for (const json& name : *type) consider(name);
-      } else {
-        consider(*type);
-      }
-    };
-    bool matched = false;
-    each_name([&](const std::string& name) { matched = matched || type_matches(value, name); });
-    if (matched) return true;
-    // The names are listed only for the message.
-    std::string expected;
-    each_name([&](const std::string& name) { expected += expected.empty() ? name : "," + name; });
-    add(shown(), wrong_type, {{"expected", expected}, {"got", json_type_name(value)}});
-    return false;
-  }
-
-  void check_enum(const json& value, const json& schema) {
-    auto options = schema.find("enum");
-    if (options == schema.end() || !options->is_array()) return;
-    for (const json& option : *options) {
-      if (option == value) return;
-    }
-    std::string listed;
-    for (const json& option : *options) {
-      listed += listed.empty() ? schema_value_text(option) : ", " + schema_value_text(option);
-    }
-    add(shown(), not_an_option, {{"options", listed}});
-  }
-
-  void check_bounds(double x, const json& schema) {
-    for (const BoundKeyword& bound : kBoundKeywords) {
-      auto it = schema.find(bound.name);
-      if (it == schema.end() || !it->is_number()) continue;
-      if (bound.fails(x, it->get<double>())) add(shown(), *bound.message, {{"bound", schema_value_text(*it)}});
-    }
-  }
-
-  void check_array(const json& value, const json& schema) {
-    auto min_items = schema.find("minItems");
-    if (min_items != schema.end() && min_items->is_number() && value.size() < min_items->get<double>()) {
-      add(shown(), too_few_items, {{"count", schema_value_text(*min_items)}});
-    }
-    auto max_items = schema.find("maxItems");
-    if (max_items != schema.end() && max_items->is_number() && value.size() > max_items->get<double>()) {
-      add(shown(), too_many_items, {{"count", schema_value_text(*max_items)}});
-    }
-    auto items = schema.find("items");
-    if (items == schema.end() || !items->is_object()) return;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      const Step step(path_, i);
-      walk(value[i], *items);
-    }
-  }
-
-  void check_object(const json& value, const json& schema) {
-    auto required = schema.find("required");
-    if (required != schema.end() && required->is_array()) {
-      for (const json& name : *required) {
-        if (name.is_string() && !value.contains(name.get_ref<const std::string&>())) {
-          const Step step(path_, name.get_ref<const std::string&>());
-          add(path_, required_member, json::object());
-        }
-      }
-    }
-    auto properties = schema.find("properties");
-    if (properties == schema.end() || !properties->is_object()) return;
-    for (const auto& [name, property] : properties->items()) {
-      auto member = value.find(name);
-      if (member == value.end()) continue;
-      const Step step(path_, name);
-      walk(*member, property);
-    }
-    auto additional = schema.find("additionalProperties");
-    if (additional == schema.end() || !additional->is_boolean() || additional->get<bool>()) return;
-    for (const auto& [name, member] : value.items()) {
-      if (properties->contains(name)) continue;
-      const Step step(path_, name);
-      add(path_, unknown_argument, json::object());
-    }
-  }
-
-  ViolationList& out_;
-  std::string path_;
-};
 
 // The JSON types a "type" keyword may name, as bits, so that a value's match against a list of
 // names is one test. A name outside these matches nothing, as in the walker above.
@@ -257,6 +111,36 @@ struct NumberBound {
   Limit limit;
 };
 
+// Every keyword a schema may state: those the check holds, and those only people read. A served
+// schema promises what it states, so one the check does not hold is refused where it is compiled.
+constexpr std::array kHeldKeywords = {
+    "type",     "enum",     "minimum",   "maximum",   "exclusiveMinimum", "exclusiveMaximum",
+    "minItems", "maxItems", "minLength", "maxLength", "pattern",          "items",
+    "required", "properties", "additionalProperties", "anyOf",
+};
+constexpr std::array kNotesOnly = {"default", "description", "title", "examples"};
+
+void refuse_unheld_keywords(const json& schema) {
+  const auto listed = [](const auto& names, const std::string& key) {
+    return std::find(names.begin(), names.end(), key) != names.end();
+  };
+  for (const auto& [key, value] : schema.items()) {
+    if (!listed(kHeldKeywords, key) && !listed(kNotesOnly, key)) {
+      throw std::invalid_argument("the keyword \"" + key + "\", which the schema check does not hold");
+    }
+  }
+}
+
+// A length bound: a count of characters, so a whole number that is not negative.
+std::optional<Limit> length_limit(const json& schema, const char* name) {
+  auto it = schema.find(name);
+  if (it == schema.end()) return std::nullopt;
+  if (!it->is_number_integer() || it->get<std::int64_t>() < 0) {
+    throw std::invalid_argument(std::string(name) + " that is not a whole number of characters");
+  }
+  return Limit{it->get<double>(), schema_value_text(*it)};
+}
+
 }  // namespace schema_detail
 
 namespace schema {
@@ -276,6 +160,9 @@ public:
   std::vector<schema_detail::NumberBound> bounds;
   std::optional<schema_detail::Limit> min_items;
   std::optional<schema_detail::Limit> max_items;
+  std::optional<schema_detail::Limit> min_length;
+  std::optional<schema_detail::Limit> max_length;
+  std::unique_ptr<const Pattern> pattern;
   std::unique_ptr<CompiledSchema> items;
   std::vector<std::string> required;
   bool has_properties = false;
@@ -283,12 +170,15 @@ public:
   std::vector<std::pair<std::string, CompiledSchema>> properties;
   bool closed = false;
   std::vector<std::pair<std::string, json>> defaults;
+  std::vector<CompiledSchema> any_of;
+  std::string forms;  // the anyOf schemas, for the message
 };
 
 CompiledSchema::CompiledSchema(const json& schema) {
   using namespace schema_detail;
   if (!schema.is_object()) return;
   checks = true;
+  refuse_unheld_keywords(schema);
   if (auto type = schema.find("type"); type != schema.end()) {
     typed = true;
     const auto consider = [this](const json& name) {
@@ -322,6 +212,20 @@ CompiledSchema::CompiledSchema(const json& schema) {
   };
   min_items = limit("minItems");
   max_items = limit("maxItems");
+  min_length = length_limit(schema, "minLength");
+  max_length = length_limit(schema, "maxLength");
+  if (auto found = schema.find("pattern"); found != schema.end()) {
+    if (!found->is_string()) throw std::invalid_argument("a pattern that is not a text");
+    pattern = std::make_unique<const Pattern>(found->get_ref<const std::string&>());
+  }
+  if (auto found = schema.find("anyOf"); found != schema.end()) {
+    if (!found->is_array() || found->empty()) throw std::invalid_argument("an anyOf that lists no schemas");
+    for (const json& form : *found) {
+      if (!form.is_object()) throw std::invalid_argument("an anyOf form that is not a schema");
+      any_of.emplace_back(form);
+      forms += forms.empty() ? schema_value_text(form) : " or " + schema_value_text(form);
+    }
+  }
   if (auto found = schema.find("items"); found != schema.end() && found->is_object()) {
     items = std::make_unique<CompiledSchema>(*found);
   }
@@ -364,10 +268,12 @@ public:
       case json::value_t::number_integer:
       case json::value_t::number_unsigned:
       case json::value_t::number_float: check_bounds(value.get<double>(), schema); break;
+      case json::value_t::string: check_string(value.get_ref<const std::string&>(), schema); break;
       case json::value_t::array: check_array(value, schema); break;
       case json::value_t::object: check_object(value, schema); break;
       default: break;
     }
+    if (!schema.any_of.empty()) check_forms(value, schema);
   }
 
 private:
@@ -422,6 +328,31 @@ private:
     for (const NumberBound& bound : schema.bounds) {
       if (bound.fails(x, bound.limit.value)) add(shown(), *bound.message, {{"bound", bound.limit.text}});
     }
+  }
+
+  void check_string(const std::string& text, const schema::CompiledSchema& schema) {
+    if (schema.min_length || schema.max_length) {
+      const auto length = static_cast<double>(character_count(text));
+      if (schema.min_length && length < schema.min_length->value) {
+        add(shown(), too_short, {{"count", schema.min_length->text}});
+      }
+      if (schema.max_length && length > schema.max_length->value) {
+        add(shown(), too_long, {{"count", schema.max_length->text}});
+      }
+    }
+    if (schema.pattern && !schema.pattern->found_in(text)) {
+      add(shown(), unmatched_pattern, {{"pattern", schema.pattern->source()}});
+    }
+  }
+
+  // The value passes when one form takes it whole; what each form found wrong is not told apart.
+  void check_forms(const json& value, const schema::CompiledSchema& schema) {
+    for (const schema::CompiledSchema& form : schema.any_of) {
+      ViolationList found;
+      CompiledValidator(found, base_).walk(value, form);
+      if (found.empty()) return;
+    }
+    add(shown(), no_form, {{"forms", schema.forms}});
   }
 
   void check_array(const json& value, const schema::CompiledSchema& schema) {
@@ -481,14 +412,6 @@ json omitted_message(std::uint64_t omitted) {
 
 namespace schema {
 
-SchemaViolation pattern_violation(const std::string& path, const std::string& pattern) {
-  using namespace schema_detail;
-  json args = {{"path", path}, {"pattern", pattern}};
-  const std::string rendered = render_message(unmatched_pattern.text, args);
-  return SchemaViolation{path, rendered.substr(path.size() + 1), std::string(unmatched_pattern.id),
-                         std::string(unmatched_pattern.text), std::move(args)};
-}
-
 json with_defaults(json args, const json& schema) {
   json copy = std::move(args);
   if (!schema.is_object() || !copy.is_object()) return copy;
@@ -503,10 +426,7 @@ json with_defaults(json args, const json& schema) {
 }
 
 ViolationList validate(const json& value, const json& schema, const std::string& path) {
-  using namespace schema_detail;
-  ViolationList out;
-  Validator(out).validate(value, schema, path);
-  return out;
+  return validate_compiled(value, CompiledSchema(schema), path);
 }
 
 std::shared_ptr<const CompiledSchema> compile(const json& schema) { return std::make_shared<const CompiledSchema>(schema); }

@@ -3,6 +3,7 @@
 #include <map>
 #include <new>
 
+#include "api/finite_results.hpp"
 #include "base/platform.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
@@ -145,7 +146,15 @@ HandlerRun run_handler(const CommandDef& command, Context& context) {
   try {
     if (!command.readOnly) rollback.emplace(*context.session, context.connection->client_id());
     // Made in place: a reply is large enough that building an empty one to move it into shows.
-    return HandlerRun{command.handler(context), std::nullopt};
+    HandlerRun run{command.handler(context), std::nullopt};
+    if (run.outcome.ok && !run.outcome.deferred) {
+      if (std::optional<std::string> place = first_non_finite_place(run.outcome)) {
+        if (rollback) rollback->restore(*context.session);
+        rollback.reset();
+        run.outcome = Outcome::failure(non_finite_result_refusal(command.name, *place));
+      }
+    }
+    return run;
   } catch (...) {
     const std::exception_ptr caught = std::current_exception();
     // Undone first: what the handler built goes, so that describing the failure has memory again

@@ -43,7 +43,7 @@ struct DeriveLevel {
 
 json at_schema() {
   return {{"type", "string"},
-          {"pattern", "^ft:[1-9][0-9]*$"},
+          {"pattern", "^ft:[1-9][0-9]{0,18}$"},
           {"description",
            "A feature of the SOURCE document, by the ft: id its own timeline shows, e.g. \"ft:3\": the bodies are "
            "taken as they stood just after that feature, with everything the source did later left out (an undone "

@@ -58,7 +58,6 @@ Outcome build_instructions(Context& context) {
 
   OutputRequest request;
   if (auto refused = read_output_request(args, "pdf", {"pdf"}, request)) return std::move(*refused);
-  if (auto refused = refuse_long_title(args)) return std::move(*refused);
   const kernel::PlaneFrame frame =
       drawing::view_frame_at_origin(drawing::standard_view_basis(fields.direction.read(args)));
   json explode = nullptr;

@@ -131,7 +131,6 @@ Outcome export_quote_handler(Context& context) {
   }
   OutputRequest request;
   if (auto refused = read_output_request(args, "pdf", {"pdf"}, request)) return std::move(*refused);
-  if (auto refused = refuse_long_title(args)) return std::move(*refused);
 
   const RegisteredReader reader(*context.registry, context);
   json first_arguments = member(args, print ? "print" : "sheetMetal");

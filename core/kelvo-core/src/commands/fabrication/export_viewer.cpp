@@ -58,7 +58,6 @@ Outcome export_viewer_handler(Context& context) {
 
   OutputRequest request;
   if (auto refused = read_output_request(args, "html", {"html", "htm"}, request)) return std::move(*refused);
-  if (auto refused = refuse_long_title(args)) return std::move(*refused);
 
   ResolvedBodies taken = resolve_body_ids(fields.bodies.find(args), document);
   if (taken.refusal) return std::move(*taken.refusal);

@@ -5,17 +5,8 @@
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
-#include "kelvo/text_length.hpp"
 
 namespace kelvo::bus {
-
-namespace {
-
-constexpr Refusal title_too_long{ErrorCode::invalid_argument, "fabrication_output.title_too_long",
-                                 "`title` is {length} characters long; a title holds at most {limit}.",
-                                 "Shorten it to the words that fit a page heading - a job, a customer or a part name."};
-
-}  // namespace
 
 std::optional<Outcome> read_output_request(const json& args, std::string_view extension,
                                            const std::vector<std::string>& openable, OutputRequest& request) {
@@ -50,15 +41,6 @@ Outcome write_output(const OutputRequest& request, const std::string& bytes, jso
 
 json title_schema(std::string_view description) {
   return {{"type", "string"}, {"maxLength", most_title_characters}, {"description", description}};
-}
-
-std::optional<Outcome> refuse_long_title(const json& args) {
-  if (!args.is_object()) return std::nullopt;
-  const auto title = args.find("title");
-  if (title == args.end() || !title->is_string()) return std::nullopt;
-  const std::size_t length = character_count(title->get_ref<const std::string&>());
-  if (length <= most_title_characters) return std::nullopt;
-  return Outcome::failure(title_too_long, {{"length", length}, {"limit", most_title_characters}});
 }
 
 std::string utc_date_today() { return utc_timestamp_now().substr(0, 10); }

@@ -26,15 +26,11 @@ std::optional<Outcome> read_output_request(const json& args, std::string_view ex
 // that stays locked): the failure refusal for `holder`, or `result` with where the bytes landed.
 Outcome write_output(const OutputRequest& request, const std::string& bytes, json result, std::string_view holder);
 
-// The most characters a page's `title` holds. The schemas publish it as maxLength, which the bus
-// does not apply, so each command checks it before it reads the model.
+// The most characters a page's `title` holds, which its schema states.
 inline constexpr std::size_t most_title_characters = 200;
 
 // The schema of `title`: a string of at most most_title_characters.
 json title_schema(std::string_view description);
-
-// The refusal of a `title` longer than most_title_characters, naming the limit.
-std::optional<Outcome> refuse_long_title(const json& args);
 
 // Today's UTC date, "%Y-%m-%d".
 std::string utc_date_today();

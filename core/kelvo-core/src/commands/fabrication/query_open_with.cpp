@@ -4,17 +4,14 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
 namespace query_open_with_detail {
 
-constexpr const char* extension_pattern = "^\\.?[A-Za-z0-9]{1,10}$";
-
 struct OpenWithArguments {
   SchemaField extension{"extension",
                         {{"type", "string"},
-                         {"pattern", extension_pattern},
+                         {"pattern", "^\\.?[A-Za-z0-9]{1,10}$"},
                          {"description",
                           "The file type to ask about, with or without its dot - 3mf, stl, step. Usually the extension "
                           "of an export you are about to write."}},
@@ -25,13 +22,7 @@ Outcome list_open_with(Context& context) {
   const OpenWithArguments& fields = argument_fields<OpenWithArguments>();
   const json* given = fields.extension.find(context.args);
   std::string extension = given && given->is_string() ? given->get<std::string>() : std::string();
-  // The bus's validator reads no "pattern", so the schema's own rule is held here, in its words.
-  if (desktop::open_with_extension(extension).empty()) {
-    ViolationList violations;
-    violations.kept.push_back(schema::pattern_violation("extension", extension_pattern));
-    return Outcome::failure(schema_refusal("query.open_with", violations, context.command->schema));
-  }
-  if (extension.front() == '.') extension.erase(0, 1);
+  if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

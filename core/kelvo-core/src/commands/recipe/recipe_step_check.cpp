@@ -142,7 +142,8 @@ std::optional<Outcome> check_recipe_step(const Registry& registry, RecipeUse use
   if (filled.error) {
     reason = *filled.error;
   } else {
-    ViolationList violations = schema::validate(schema::with_defaults(filled.arguments, found->schema), found->schema);
+    ViolationList violations =
+        schema::validate_command_arguments(schema::with_command_defaults(filled.arguments, *found), *found);
     drop_slot_violations(violations, filled.slots);
     if (violations.total() == 0) return std::nullopt;
     reason = violations_text(violations);

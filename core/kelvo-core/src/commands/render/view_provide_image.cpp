@@ -4,22 +4,12 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
-#include "kelvo/text_length.hpp"
 #include "render_commands.hpp"
 
 namespace kelvo::bus {
 namespace view_provide_image_detail {
 
-constexpr Refusal provide_image_empty{ErrorCode::schema_validation_failed, "render.provide_image_empty",
-                                      "view.provide_image needs either image data or a failure reason.",
-                                      "Send data (base64 PNG) on success, or failure (a sentence) when the render did "
-                                      "not work."};
-
 constexpr std::uint64_t kLongestFailure = 4096;
-constexpr Refusal failure_too_long{ErrorCode::schema_validation_failed, "render.provide_image_failure_too_long",
-                                   "The failure reason is {length} characters long, more than the {limit} "
-                                   "view.provide_image takes.",
-                                   "Send one plain sentence; the provider's own log holds the details."};
 
 struct ProvideArguments {
   TextField request_id{"requestId", "The requestId from the render.requested event being answered.",
@@ -47,13 +37,8 @@ Outcome provide_image(Context& context) {
   const std::string request_id = arguments.request_id.find(args).value_or("");
   const json* data = arguments.data.find(args);
   const json* failure = arguments.failure.find(args);
+  // The schema holds that one of the two is a text.
   const bool has_data = data && data->is_string();
-  const bool has_failure = failure && failure->is_string();
-  if (!has_data && !has_failure) return Outcome::failure(provide_image_empty);
-  const std::size_t failure_length = has_failure ? character_count(failure->get_ref<const std::string&>()) : 0;
-  if (failure_length > kLongestFailure) {
-    return Outcome::failure(failure_too_long, {{"length", failure_length}, {"limit", kLongestFailure}});
-  }
   std::optional<RenderImage> image;
   std::optional<Error> failed;
   if (has_data) {

@@ -73,8 +73,8 @@ Outcome edit_feature(Context& context) {
     return Outcome::failure(command_missing, {{"command", feature->command}, {"id", sent}}, {sent});
   }
   const json* sent_arguments = argument_fields<FeatureEditArguments>().arguments.find(context.args);
-  json arguments = schema::with_defaults(sent_arguments ? *sent_arguments : json::object(), maker->schema);
-  const ViolationList violations = schema::validate(arguments, maker->schema);
+  json arguments = schema::with_command_defaults(sent_arguments ? *sent_arguments : json::object(), *maker);
+  const ViolationList violations = schema::validate_command_arguments(arguments, *maker);
   if (!violations.empty()) return Outcome::failure(schema_refusal(maker->name, violations, maker->schema));
 
   // The feature goes with the document the rebuild replaces: keep what the reply needs.

@@ -2,8 +2,11 @@
 // prism per placed component from its library outline, on the side it is placed on.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <utility>
 
+#include "exchange/board_loops.hpp"
 #include "kernel/extrusion.hpp"
 #include "kernel/idf.hpp"
 #include "shape/shape_validity.hpp"
@@ -15,6 +18,9 @@ constexpr double kShortestRadius = 1e-6;
 constexpr MessageTemplate board_face_invalid{
     "kernel.idf_board_face_invalid",
     "its loops cross one another or the board's edge, so they bound no single face"};
+constexpr MessageTemplate board_too_intricate{
+    "kernel.idf_board_too_intricate",
+    "its holes and cutouts crowd so closely that telling whether they keep apart would hold Kelvo for minutes"};
 
 PlaneFrame xy_plane() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
 
@@ -39,11 +45,19 @@ std::vector<CurveGeometry> loop_curves(const IdfLoop& loop, Reason& reason) {
   return loop_region_curves(segments);
 }
 
-const IdfPackage* find_package(const IdfLibrary& library, const IdfPlacement& placement) {
-  for (const IdfPackage& package : library.packages) {
-    if (package.geometry == placement.package && package.part_number == placement.part_number) return &package;
-  }
-  return nullptr;
+// The first package of each geometry name and part number, so that a board of many placements
+// finds each in time that does not grow with the library.
+using PackageIndex = std::map<std::pair<std::string_view, std::string_view>, const IdfPackage*>;
+
+PackageIndex index_packages(const IdfLibrary& library) {
+  PackageIndex index;
+  for (const IdfPackage& package : library.packages) index.try_emplace({package.geometry, package.part_number}, &package);
+  return index;
+}
+
+const IdfPackage* find_package(const PackageIndex& index, const IdfPlacement& placement) {
+  const auto found = index.find({placement.package, placement.part_number});
+  return found == index.end() ? nullptr : found->second;
 }
 
 }  // namespace idf_bodies_detail
@@ -113,35 +127,44 @@ IdfLoop drilled_hole_loop(const IdfHole& hole) {
 IdfBodies make_idf_bodies(const IdfBoard& board, const IdfLibrary* library) {
   using namespace idf_bodies_detail;
   IdfBodies made;
-  Region region;
-  region.frame = xy_plane();
+  // The outer loop first, then the cutouts and the drilled holes.
+  std::vector<std::vector<LoopSegment>> loops(1);
   bool outer = false;
   for (const IdfLoop& loop : board.loops) {
-    std::vector<CurveGeometry> curves = loop_curves(loop, made.outline_failure);
-    if (curves.empty()) return made;
+    std::vector<LoopSegment> segments = idf_loop_segments(loop, made.outline_failure);
+    if (segments.empty()) return made;
     if (loop.label == 0 && !outer) {
-      region.outer = std::move(curves);
+      loops.front() = std::move(segments);
       outer = true;
     } else {
-      region.holes.push_back(std::move(curves));
+      loops.push_back(std::move(segments));
     }
   }
   for (const IdfHole& hole : board.holes) {
     if (!(hole.diameter / 2 >= kShortestRadius)) continue;
     Reason unused;
-    std::vector<CurveGeometry> curves = loop_curves(drilled_hole_loop(hole), unused);
-    if (!curves.empty()) region.holes.push_back(std::move(curves));
+    std::vector<LoopSegment> segments = idf_loop_segments(drilled_hole_loop(hole), unused);
+    if (!segments.empty()) loops.push_back(std::move(segments));
   }
+  // The prism takes crossing loops as they are, so they are refused before it is built; a board
+  // whose loops keep apart makes a valid solid, which later checks need not take apart again.
+  if (outer) {
+    const BoardLoopsCheck checked = check_board_loops(loops);
+    if (checked.fault != BoardLoopsFault::none) {
+      made.board_failure.kind = KernelError::Kind::result_invalid;
+      made.board_failure.set(checked.fault == BoardLoopsFault::too_intricate ? board_too_intricate : board_face_invalid);
+      return made;
+    }
+  }
+  Region region;
+  region.frame = xy_plane();
+  region.outer = loop_region_curves(loops.front());
+  for (std::size_t k = 1; k < loops.size(); ++k) region.holes.push_back(loop_region_curves(loops[k]));
   made.board = make_prism(region, 0.0, board.thickness, made.board_failure);
   if (made.board.empty()) return made;
-  // The prism takes crossing loops as they are; only the shape check sees the face they make.
-  if (!shape_is_valid(made.board.shape)) {
-    made.board = {};
-    made.board_failure.kind = KernelError::Kind::result_invalid;
-    made.board_failure.set(board_face_invalid);
-    return made;
-  }
+  keep_shape_valid(made.board.shape);
 
+  const PackageIndex packages = library ? index_packages(*library) : PackageIndex{};
   for (std::size_t index = 0; index < board.placements.size(); ++index) {
     const IdfPlacement& placement = board.placements[index];
     const auto skip = [&](IdfSkip reason) { made.skipped.push_back({index, reason}); };
@@ -153,7 +176,7 @@ IdfBodies make_idf_bodies(const IdfBoard& board, const IdfLibrary* library) {
       skip(IdfSkip::no_library);
       continue;
     }
-    const IdfPackage* package = find_package(*library, placement);
+    const IdfPackage* package = find_package(packages, placement);
     if (!package || package->loops.empty()) {
       skip(IdfSkip::no_library_entry);
       continue;

@@ -109,7 +109,6 @@ std::optional<std::vector<ZipEntry>> zip_entries(std::string_view archive) {
     const std::uint64_t data = entry.local + 30 + zip.number(entry.local + 26, 2) + zip.number(entry.local + 28, 2);
     if (!zip.has(data, entry.compressed)) return std::nullopt;
     entry.data = zip.span(data, entry.compressed);
-    if (entry.compressed >= kEscape32 || entry.uncompressed >= kEscape32) return std::nullopt;
     entries.push_back(entry);
     at += 46 + name + extra + comment;
   }
@@ -120,6 +119,9 @@ std::optional<std::string> plain_zip(std::string_view archive) {
   const std::optional<std::vector<ZipEntry>> read = zip_entries(archive);
   if (!read) return std::nullopt;
   const std::vector<ZipEntry>& entries = *read;
+  for (const ZipEntry& entry : entries) {
+    if (entry.compressed >= kEscape32 || entry.uncompressed >= kEscape32) return std::nullopt;
+  }
   std::string out;
   out.reserve(archive.size());
   std::vector<std::uint64_t> offsets;

@@ -20,9 +20,9 @@ struct ZipEntry {
   std::string_view name, data;  // data: the entry's bytes as the archive holds them
 };
 
-// The archive's entries in the order of its central directory. Nothing when the bytes are not an
-// archive this can read (encrypted, split, or with a damaged directory), or when an entry is too
-// large to be framed without zip64.
+// The archive's entries in the order of its central directory, their sizes as the directory states
+// them. Nothing when the bytes are not an archive this can read (encrypted, split, or with a
+// damaged directory).
 std::optional<std::vector<ZipEntry>> zip_entries(std::string_view archive);
 
 // The archive with every entry framed by the original zip headers alone (version 2.0, no extra

@@ -44,6 +44,18 @@ constexpr MessageTemplate k3mfTooManyItems{
     "kernel.3mf_file_places_too_many_items",
     "That 3MF file places more than {limit} items in its build — too many to read"};
 
+// What one package may unpack to, all parts together: ten times the model of a large print plate,
+// and short of what would hold the command thread for more than seconds while it inflates.
+constexpr std::uint64_t kMax3mfUnpackedBytes = std::uint64_t{1} << 30;
+constexpr MessageTemplate k3mfUnpacksTooLarge{
+    "kernel.3mf_file_unpacks_too_large",
+    "That 3MF file says it unpacks to {size} bytes, more than the {limit} Kelvo unpacks from one file - nothing was "
+    "unpacked"};
+constexpr MessageTemplate k3mfPartUnderstated{
+    "kernel.3mf_part_unpacks_past_its_size",
+    "That 3MF file's part {part} unpacks to more than the size the file states for it, so the file is damaged or "
+    "made to exhaust memory"};
+
 constexpr DWORD kMillimetre = 1;
 
 // Millimetres per unit of lib3mf's unit numbers: micron, millimetre, centimetre, inch, foot, metre.
@@ -175,8 +187,16 @@ ImportedMesh read_3mf(std::string_view bytes, KernelError& error) {
     error.set(k3mfEmpty);
     return {};
   }
-  if (const std::optional<std::uint64_t> items = count_3mf_build_items(bytes, kMax3mfBuildItems);
-      items && *items > kMax3mfBuildItems) {
+  const Package3mfLook look = look_inside_3mf(bytes, kMax3mfBuildItems, kMax3mfUnpackedBytes);
+  if (look.too_large) {
+    error.set(k3mfUnpacksTooLarge, {{"size", look.stated}, {"limit", kMax3mfUnpackedBytes}});
+    return {};
+  }
+  if (!look.understated.empty()) {
+    error.set(k3mfPartUnderstated, {{"part", look.understated}});
+    return {};
+  }
+  if (look.readable && look.items > kMax3mfBuildItems) {
     error.set(k3mfTooManyItems, {{"limit", kMax3mfBuildItems}});
     return {};
   }

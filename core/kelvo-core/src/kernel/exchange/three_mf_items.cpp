@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,44 +44,68 @@ private:
   std::uint64_t count_ = 0;
 };
 
-// Inflates (or copies) one part through the counter until it ends or the count passes `enough`;
-// false when its data is damaged.
-bool count_part(std::string_view data, std::uint16_t method, ItemCounter& counter, std::uint64_t enough) {
-  if (method == kStored) {
-    counter.feed(data.data(), data.size());
-    return true;
+// Inflates (or copies) one part, feeding a model part to the counter, until it ends, passes the
+// size it states or the count passes `enough`. Its sizes' verdict: whole, damaged or understated.
+enum class PartRead { whole, damaged, understated };
+PartRead read_part(const ZipEntry& entry, ItemCounter* counter, std::uint64_t enough) {
+  if (entry.method == kStored) {
+    if (entry.data.size() > entry.uncompressed) return PartRead::understated;
+    if (counter) counter->feed(entry.data.data(), entry.data.size());
+    return PartRead::whole;
   }
-  if (method != kDeflated) return false;
+  if (entry.method != kDeflated) return PartRead::damaged;
   z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return PartRead::damaged;
   std::vector<char> out(kChunk);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.data.data()));
+  stream.avail_in = static_cast<uInt>(entry.data.size());
   int status = Z_OK;
-  while (status == Z_OK && counter.count() <= enough) {
+  PartRead read = PartRead::whole;
+  while (status == Z_OK && (!counter || counter->count() <= enough)) {
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
     status = inflate(&stream, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) break;
-    counter.feed(out.data(), out.size() - stream.avail_out);
+    if (stream.total_out > entry.uncompressed) {
+      read = PartRead::understated;
+      break;
+    }
+    if (counter) counter->feed(out.data(), out.size() - stream.avail_out);
     if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) break;  // truncated
   }
   inflateEnd(&stream);
-  return status == Z_STREAM_END || status == Z_OK;
+  if (read == PartRead::understated) return read;
+  return status == Z_STREAM_END || status == Z_OK ? PartRead::whole : PartRead::damaged;
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> count_3mf_build_items(std::string_view archive, std::uint64_t enough) {
+Package3mfLook look_inside_3mf(std::string_view archive, std::uint64_t most_items, std::uint64_t most_unpacked) {
+  Package3mfLook look;
   const std::optional<std::vector<ZipEntry>> entries = zip_entries(archive);
-  if (!entries) return std::nullopt;
+  if (!entries) return look;
+  for (const ZipEntry& entry : *entries) {
+    look.stated = entry.uncompressed > UINT64_MAX - look.stated ? UINT64_MAX : look.stated + entry.uncompressed;
+  }
+  if (look.stated > most_unpacked) {
+    look.readable = true;
+    look.too_large = true;
+    return look;
+  }
   ItemCounter counter;
   for (const ZipEntry& entry : *entries) {
-    if (counter.count() > enough) break;
-    if (entry.name.size() < 6 || entry.name.substr(entry.name.size() - 6) != ".model") continue;
-    if (!count_part(entry.data, entry.method, counter, enough)) return std::nullopt;
+    const bool model = entry.name.size() >= 6 && entry.name.substr(entry.name.size() - 6) == ".model";
+    const bool counting = model && counter.count() <= most_items;
+    const PartRead read = read_part(entry, counting ? &counter : nullptr, most_items);
+    if (read == PartRead::damaged) return look;
+    if (read == PartRead::understated) {
+      look.understated = std::string(entry.name);
+      break;
+    }
   }
-  return counter.count();
+  look.readable = true;
+  look.items = counter.count();
+  return look;
 }
 
 }  // namespace kelvo::kernel

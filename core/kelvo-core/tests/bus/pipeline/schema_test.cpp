@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "api/schema_pattern.hpp"
+#include "bus/command/registry.hpp"
 #include "bus/command/schema.hpp"
 
 namespace kelvo::bus {
@@ -46,6 +50,89 @@ TEST(SchemaValidation, ViolationsInOrderWithTheirTexts) {
   EXPECT_TRUE(schema::validate({{"distance", 0}}, {{"properties", {{"distance", {{"minimum", 0}}}}}}).empty());
   EXPECT_TRUE(schema::validate(json::array({1}), "not a schema").empty());
   EXPECT_TRUE(schema::validate({{"any", 1}}, {{"type", "object"}, {"additionalProperties", false}}).empty());
+}
+
+// "path|messageId|text" of each violation, in order.
+std::vector<std::string> seen(const json& value, const json& schema) {
+  std::vector<std::string> lines;
+  for (const SchemaViolation& v : schema::validate(value, schema).kept) lines.push_back(v.path + "|" + v.messageId + "|" + v.text);
+  return lines;
+}
+
+TEST(SchemaValidation, LengthsCountCharactersAndPatternsAndFormsNameTheMember) {
+  const json schema = {
+      {"type", "object"},
+      {"properties",
+       {{"name", {{"type", "string"}, {"minLength", 1}, {"maxLength", 2}}},
+        {"at", {{"type", "string"}, {"pattern", "^ft:[1-9][0-9]*$"}}},
+        {"tags", {{"type", "array"}, {"items", {{"type", "string"}, {"maxLength", 1}, {"pattern", "[a-z]"}}}}},
+        {"data", {{"type", "string"}}},
+        {"failure", {{"type", "string"}}}}},
+      {"anyOf", {{{"required", {"data"}}}, {{"required", {"failure"}}}}}};
+  const std::string form = R"((root)|schema_violation.no_form|must match one of the forms {"required":["data"]} or {"required":["failure"]})";
+  struct Case {
+    json args;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{{"data", ""}, {"name", "\xc3\xa9\xc3\xa9"}, {"at", "ft:12"}, {"tags", {"a", "z"}}}, {}},
+      {{{"data", ""}, {"name", ""}}, {"name|schema_violation.too_short|needs at least 1 character(s)"}},
+      {{{"data", ""}, {"name", "abc"}}, {"name|schema_violation.too_long|allows at most 2 character(s)"}},
+      {{{"data", ""}, {"at", "ft:03"}}, {"at|schema_violation.pattern|must match ^ft:[1-9][0-9]*$"}},
+      // The end anchor is the text's end, as ECMA-262 reads it: a final line break does not pass.
+      {{{"data", ""}, {"at", "ft:3\n"}}, {"at|schema_violation.pattern|must match ^ft:[1-9][0-9]*$"}},
+      {{{"data", ""}, {"tags", {"a", "BB"}}},
+       {"tags[1]|schema_violation.too_long|allows at most 1 character(s)", "tags[1]|schema_violation.pattern|must match [a-z]"}},
+      {{{"failure", "x"}}, {}},
+      {{{"name", "x"}}, {form}},
+      // The forms ask only that a member is there; what it holds is its property's to check.
+      {{{"data", 1}}, {"data|schema_violation.wrong_type|expected string, got number"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(seen(c.args, schema), c.expected) << c.args;
+}
+
+TEST(SchemaPattern, EcmaScriptSyntaxMatchedOverCodePoints) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool found;
+  } cases[] = {
+      {"^.$", "\xc3\xa9", true},          {"^..$", "\xc3\xa9", false},      {"^.$", "\n", false},
+      {"^[^a]$", "\xf0\x9f\x98\x80", true}, {"b", "abc", true},           {"", "anything", true},
+      {"^$", "", true},                    {"^$", "x", false},              {"a|", "b", true},
+      {"a{2,3}", "caab", true},            {"^a{2,3}$", "aaaa", false},     {"^a{2,}$", "aaaaaa", true},
+      {"^(ab|cd)+$", "abcdab", true},      {"^(ab|cd)+$", "abc", false},    {"^(?:x)?y$", "y", true},
+      {"^a+?b*?$", "aab", true},           {"\\d", "\xd9\xa3", false},      {"^\\w+$", "a_9Z", true},
+      {"\\s", "\xc2\xa0", true},           {"^\\S+$", "a\xe2\x80\xa8", false}, {"^[\\x41-\\x43]$", "B", true},
+      {"^\\u00e9$", "\xc3\xa9", true},     {"^[\\]]$", "]", true},          {"^[a-]$", "-", true},
+      {"^[\\d.]+$", "1.5", true},          {"^\\.?[A-Za-z0-9]{1,10}$", ".stl", true},
+      {"^\\.?[A-Za-z0-9]{1,10}$", "..stl", false}, {"[\\b]", "\b", true}, {"^\\$\\^$", "$^", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(schema::Pattern(c.pattern).found_in(c.text), c.found) << c.pattern << " in " << c.text;
+  // A pattern that would backtrack for ever on a long miss answers as soon as the text is read.
+  EXPECT_FALSE(schema::Pattern("^(a*)*b$").found_in(std::string(100000, 'a')));
+}
+
+TEST(SchemaPattern, WhatTheCheckCannotHoldIsRefusedWhereTheSchemaIsCompiled) {
+  for (const char* pattern : {"(?=a)", "(?<n>a)", "\\1", "\\b", "\\p{L}", "a**", "*a", "(a", "a)", "[a", "a{2,1}",
+                              "a{", "\\ud83d", "\\u{1F600}", "a{1001}", "((((x{999}){999}))", "[\\d-z]", "\\", "\\q"}) {
+    EXPECT_THROW(schema::Pattern{pattern}, std::invalid_argument) << pattern;
+  }
+  for (const json& schema : {json{{"const", 1}}, json{{"properties", {{"a", {{"oneOf", json::array()}}}}}},
+                             json{{"minLength", -1}}, json{{"maxLength", 1.5}}, json{{"pattern", 3}},
+                             json{{"anyOf", json::array()}}, json{{"items", {{"pattern", "(?!x)"}}}}}) {
+    EXPECT_THROW(schema::compile(schema), std::invalid_argument) << schema;
+  }
+  Registry registry;
+  try {
+    registry.add({.name = "x.unheld",
+                  .schema = {{"type", "object"}, {"properties", {{"a", {{"type", "string"}, {"format", "uri"}}}}}},
+                  .handler = [](Context&) { return Outcome::success({}); },
+                  .command_class = CommandClass::other});
+    ADD_FAILURE() << "registered";
+  } catch (const std::logic_error& refused) {
+    EXPECT_STREQ(refused.what(),
+                 "command 'x.unheld' has a schema with the keyword \"format\", which the schema check does not hold");
+  }
 }
 
 TEST(SchemaValidation, NumberTexts) {

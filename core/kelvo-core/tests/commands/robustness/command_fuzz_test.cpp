@@ -1,6 +1,7 @@
 // Every registered command called with arguments made from its own schema and with those arguments
 // broken, from a fixed seed and a fixed number of calls: each call answers, none by an exception the
-// handler let through, and a refused call leaves the document as it was.
+// handler let through, a refused call leaves the document as it was, and an accepted one writes a
+// number wherever its answer holds one.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -91,6 +92,25 @@ public:
     return object;
   }
 
+  // The call with every number its schema leaves unbounded above as large as a number holds, at any
+  // depth: what a command that took the call answers when its arithmetic overflows.
+  static json swollen(const json& value, const json& schema) {
+    if (!schema.is_object()) return value;
+    const json type = schema.value("type", json());
+    const bool number = type == "number" || (type.is_array() && std::find(type.begin(), type.end(), "number") != type.end());
+    if (value.is_number() && number && !schema.contains("maximum") && !schema.contains("exclusiveMaximum")) return 1e308;
+    json out = value;
+    if (value.is_object() && schema.contains("properties") && schema["properties"].is_object()) {
+      for (auto& [name, member] : out.items()) {
+        if (schema["properties"].contains(name)) member = swollen(member, schema["properties"][name]);
+      }
+    }
+    if (value.is_array() && schema.contains("items")) {
+      for (json& element : out) element = swollen(element, schema["items"]);
+    }
+    return out;
+  }
+
   // One member of a well-formed call broken: left out, of another type, emptied or negated, or one
   // more member beside them.
   json broken(json args) {
@@ -119,6 +139,38 @@ private:
   std::map<std::string, std::vector<std::string>> names_;  // by the word a member's name holds
   std::uint64_t calls_ = 0;
 };
+
+// The places where the written answer holds null though the answer did not: a number the writer
+// could not write, or one of a member written ahead as numbers (`meant` is then absent).
+void nulls_for_numbers(const json& written, const json* meant, const std::string& place, std::vector<std::string>& found) {
+  if (written.is_null()) {
+    if (meant == nullptr || !meant->is_null()) found.push_back(place.empty() ? "(root)" : place);
+    return;
+  }
+  if (written.is_object()) {
+    for (const auto& [name, member] : written.items()) {
+      const json* in = meant && meant->is_object() && meant->contains(name) ? &(*meant)[name] : nullptr;
+      nulls_for_numbers(member, in, place.empty() ? name : place + "." + name, found);
+    }
+  } else if (written.is_array()) {
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      const json* in = meant && meant->is_array() && i < meant->size() ? &(*meant)[i] : nullptr;
+      nulls_for_numbers(written[i], in, place + "[" + std::to_string(i) + "]", found);
+    }
+  }
+}
+
+std::vector<std::string> nulls_for_numbers(const Outcome& outcome) {
+  std::vector<std::string> found;
+  std::string text;
+  write_result(text, outcome);
+  nulls_for_numbers(json::parse(text), &outcome.result, "", found);
+  for (std::size_t i = 0; i < outcome.events.size(); ++i) {
+    const json& payload = outcome.events[i].payload;
+    nulls_for_numbers(json::parse(dump_json(payload)), &payload, "events[" + std::to_string(i) + "]", found);
+  }
+  return found;
+}
 
 struct CommandFuzz : GeometryFamily, ::testing::WithParamInterface<std::uint64_t> {
   // A fresh document holding an exact box, its copy as a mesh, and a sketch of a rectangle; the ids
@@ -178,41 +230,53 @@ TEST_P(CommandFuzz, EveryCommandAnswersMadeAndBrokenCallsAndARefusalChangesNothi
     known = state();
     return *known;
   };
+  // One call on the fixture's document, checked; whether the command took it.
+  const auto call = [&](const std::string& name, const CommandDef& definition, const json& args) {
+    // Every call meets the same document: made again after any call that changed it.
+    if ((known ? *known : after()) != fixture) {
+      fresh_document();
+      after();
+    }
+    const State before = *known;
+    known.reset();
+    const std::uint64_t unfilled = unfilled_placeholders_rendered();
+    PreparedArguments prepared = prepare_arguments(definition, args, session.slot_for(client.client_id()), nullptr);
+    ++calls;
+    if (!prepared.ok) {
+      EXPECT_EQ(after(), before) << name << " " << args;
+      EXPECT_EQ(unfilled_placeholders_rendered(), unfilled) << name << " " << args << ": " << prepared.error.message;
+      return false;
+    }
+    ++prepared_count;
+    Context prepared_context = context(std::move(prepared.args));
+    prepared_context.replyAsText = true;  // as the bus answers a client
+    const HandlerRun run = run_handler(definition, prepared_context);
+    EXPECT_FALSE(run.thrown.has_value()) << name << " " << args << ": " << run.thrown.value_or("");
+    if (run.outcome.ok) {
+      ++done;
+      EXPECT_EQ(nulls_for_numbers(run.outcome), std::vector<std::string>{}) << name << " " << args;
+    }
+    EXPECT_EQ(unfilled_placeholders_rendered(), unfilled)
+        << name << " " << args << ": " << (run.outcome.ok ? run.outcome.result.dump() : run.outcome.error.message);
+    // A command that only reads leaves the document as it was whatever it answers.
+    if (run.outcome.ok && definition.readOnly) {
+      EXPECT_EQ(after(), before) << name << " " << args;
+    }
+    if (!run.outcome.ok) {
+      EXPECT_FALSE(run.outcome.error.message.empty()) << name << " " << args;
+      EXPECT_EQ(after(), before) << name << " " << args << ": " << run.outcome.error.message;
+    }
+    return run.outcome.ok;
+  };
   for (const auto& [name, definition] : registry) {
     if (kLeftOut.contains(name)) continue;
     for (int i = 0; i < kCallsPerCommand; ++i) {
-      // Every call meets the same document: made again after any call that changed it.
-      if ((known ? *known : after()) != fixture) {
-        fresh_document();
-        after();
-      }
       json args = arguments.make(definition.schema);
       if (i % 2 == 1) args = arguments.broken(std::move(args));
-      const State before = *known;
-      known.reset();
-      const std::uint64_t unfilled = unfilled_placeholders_rendered();
-      PreparedArguments prepared = prepare_arguments(definition, args, session.slot_for(client.client_id()), nullptr);
-      ++calls;
-      if (!prepared.ok) {
-        EXPECT_EQ(after(), before) << name << " " << args;
-        EXPECT_EQ(unfilled_placeholders_rendered(), unfilled) << name << " " << args << ": " << prepared.error.message;
-        continue;
-      }
-      ++prepared_count;
-      Context prepared_context = context(std::move(prepared.args));
-      const HandlerRun run = run_handler(definition, prepared_context);
-      EXPECT_FALSE(run.thrown.has_value()) << name << " " << args << ": " << run.thrown.value_or("");
-      if (run.outcome.ok) ++done;
-      EXPECT_EQ(unfilled_placeholders_rendered(), unfilled)
-          << name << " " << args << ": " << (run.outcome.ok ? run.outcome.result.dump() : run.outcome.error.message);
-      // A command that only reads leaves the document as it was whatever it answers.
-      if (run.outcome.ok && definition.readOnly) {
-        EXPECT_EQ(after(), before) << name << " " << args;
-      }
-      if (!run.outcome.ok) {
-        EXPECT_FALSE(run.outcome.error.message.empty()) << name << " " << args;
-
-        EXPECT_EQ(after(), before) << name << " " << args << ": " << run.outcome.error.message;
+      // A call the command took is made again with its open-ended numbers swollen.
+      if (call(name, definition, args) && i % 2 == 0) {
+        json swollen = Arguments::swollen(args, definition.schema);
+        if (swollen != args) call(name, definition, swollen);
       }
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
-// The subset of JSON Schema the core honours for command arguments: defaults, validation with
-// named places, and the one refusal that lists what is wrong.
+// The JSON Schema keywords the core holds command arguments to: defaults, validation with named
+// places, and the one refusal that lists what is wrong. Every keyword a schema states is held, or the
+// schema is refused where it is compiled: a client that trusts a served schema is right to.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,14 +36,12 @@ struct ViolationList {
 
 namespace schema {
 json with_defaults(json args, const json& schema);
+// Compiles `schema` for this one check: a caller that checks often keeps a compiled one.
 ViolationList validate(const json& value, const json& schema, const std::string& path = {});
-// The validator checks no "pattern": a command whose schema declares one and whose Part refuses
-// the text through schema validation checks it in its handler and reports it with this.
-SchemaViolation pattern_violation(const std::string& path, const std::string& pattern);
 
-// A schema read once into a tree that holds each keyword's value ready to compare, so checking the
-// arguments of every frame looks no keyword up. It gives exactly the defaults and the violations,
-// in the same order and words, of the two functions above over the schema it was made from.
+// A schema read once into a tree that holds each keyword's value ready to compare (each pattern
+// compiled), so checking the arguments of every frame looks no keyword up. Throws
+// std::invalid_argument for a schema stating a keyword, or a pattern, the check cannot hold.
 class CompiledSchema;
 std::shared_ptr<const CompiledSchema> compile(const json& schema);
 json with_compiled_defaults(json args, const CompiledSchema& schema);
