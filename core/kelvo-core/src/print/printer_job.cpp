@@ -21,17 +21,78 @@ constexpr MessageTemplate printer_job_status{
 constexpr std::array<std::string_view, 8> known_states{"idle",      "printing", "paused", "finished",
                                                        "attention", "error",    "busy",   "offline"};
 
+// The length of the UTF-8 sequence a byte starts, 0 for a byte no sequence starts with; the
+// continuation bytes are checked by the caller.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The length of the whole UTF-8 character at `at`, or 0 where the bytes are no character.
+std::size_t character_at(std::string_view text, std::size_t at) {
+  const std::size_t length = sequence_length(static_cast<unsigned char>(text[at]));
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+bool plain_text(std::string_view text) {
+  if (text.size() > max_shown_printer_text) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F || byte == '"') return false;
+    const std::size_t length = character_at(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 // Halves away from zero.
 std::string whole_percent(double progress) { return std::to_string(static_cast<long long>(std::round(progress))); }
 
 }  // namespace
+
+std::string shown_printer_text(std::string_view text) {
+  if (plain_text(text)) return std::string(text);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string shown = "\"";
+  std::size_t at = 0;
+  while (at < text.size() && at < max_shown_printer_text) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = character_at(text, at);
+    if (byte == '"' || byte == '\\') {
+      shown.append({'\\', static_cast<char>(byte)});
+    } else if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F || length == 0) {
+      shown.append({'\\', 'x', hex[byte >> 4], hex[byte & 0xF]});
+    } else {
+      if (at + length > max_shown_printer_text) break;
+      shown.append(text.substr(at, length));
+      at += length;
+      continue;
+    }
+    ++at;
+  }
+  shown += '"';
+  if (at < text.size()) shown += "\u2026";
+  return shown;
+}
 
 json printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report) {
   json args = json::object();
   args["name"] = std::string(printer_name);
   const bool known = std::find(known_states.begin(), known_states.end(), report.state) != known_states.end();
   args["state"] = known ? report.state : report.printerState.empty() ? "unread" : "unrecognised";
-  args["printerState"] = report.printerState;
+  args["printerState"] = shown_printer_text(report.printerState);
   std::string job = "none";
   if (report.job) {
     const bool file = report.job->file.has_value();
@@ -41,7 +102,7 @@ json printer_job_message_args(std::string_view printer_name, const PrinterStatus
     } else if (report.state == "finished" && file) {
       job = "file";
     }
-    if (job == "file" || job == "file_progress") args["file"] = *report.job->file;
+    if (job == "file" || job == "file_progress") args["file"] = shown_printer_text(*report.job->file);
     if (job == "progress" || job == "file_progress") args["progress"] = whole_percent(*report.job->progress);
   }
   args["job"] = job;

@@ -153,7 +153,7 @@ TEST(PrinterUploads, AnswerReadersNeverFail) {
 TEST(PrinterJobSentence, TellsTheStateAndWhatIsKnownOfTheJob) {
   struct Case {
     PrinterStatusReport report;
-    const char* sentence;
+    std::string sentence;
   } cases[] = {
       {{"printing", "Printing", PrinterJob{"benchy.gcode", 41.6}}, "Workshop is printing - benchy.gcode, 42% done."},
       {{"paused", "PAUSED", PrinterJob{{}, 2.5}}, "Workshop is paused, 3% done."},
@@ -165,6 +165,14 @@ TEST(PrinterJobSentence, TellsTheStateAndWhatIsKnownOfTheJob) {
       {{"unknown", "Cooling", {}}, "Workshop is in a state Kelvo does not recognise (Cooling)."},
       {{"unknown", "", {}}, "Workshop is in a state Kelvo could not read."},
       {{"printing", "", PrinterJob{{}, -0.5}}, "Workshop is printing, -1% done."},
+      // What is not a plain short text is quoted, escaped and cut, so a sentence stays one line of
+      // what the printer meant.
+      {{"unknown", "Cool\x1b[31m\n\"x\"\\ \xff", {}},
+       "Workshop is in a state Kelvo does not recognise (\"Cool\\x1b[31m\\n\\\"x\\\"\\\\ \\xff\")."},
+      {{"printing", "", PrinterJob{std::string(100, 'a') + ".gcode"}},
+       "Workshop is printing - \"" + std::string(80, 'a') + "\"\u2026."},
+      {{"unknown", std::string(79, 'b') + "\u00e9", {}},
+       "Workshop is in a state Kelvo does not recognise (\"" + std::string(79, 'b') + "\"\u2026)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);

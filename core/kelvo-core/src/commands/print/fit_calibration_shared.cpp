@@ -93,6 +93,13 @@ FitStoreForChange open_fit_store_for_change(const Context& context) {
   return opened;
 }
 
+json fit_store_not_read(const Context& context, const print::FitCalibrationFile& file) {
+  if (file.understood && file.readable) return nullptr;
+  const MessageTemplate& why = file.understood ? unreadable_file : newer_file;
+  const json args = {{"path", path_to_utf8(context.session->fit_calibrations_file)}};
+  return message_payload(render_message(why.text, args), why.id, args);
+}
+
 print::FitCalibrationFile load_fit_store_for_read(const Context& context) {
   const std::filesystem::path& path = context.session->fit_calibrations_file;
   return path.empty() ? print::FitCalibrationFile{} : print::load_fit_calibrations(path);

@@ -36,6 +36,8 @@ FitStoreForChange open_fit_store_for_change(const Context& context);
 
 // The store a read looks at: empty without a store path.
 print::FitCalibrationFile load_fit_store_for_read(const Context& context);
+// Why a calibration file that is there lists nothing, as a sentence object; null when it was read.
+json fit_store_not_read(const Context& context, const print::FitCalibrationFile& file);
 
 // The saved store's answer: the result with calibration.changed, or FILE_LOCKED when the file could
 // not be written (and was left as it was).

@@ -81,6 +81,13 @@ print::PrinterFile load_printers_for_read(const Context& context) {
   return path.empty() ? print::PrinterFile{} : print::load_printers(path);
 }
 
+json printers_not_read(const Context& context, const print::PrinterFile& file) {
+  if (file.understood && file.readable) return nullptr;
+  const Refusal& why = file.understood ? printer_shared_detail::unreadable_file : printer_shared_detail::newer_file;
+  const json args = {{"path", path_to_utf8(context.session->printers_file)}};
+  return message_payload(render_message(why.text, args), why.id, args);
+}
+
 Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view name) {
   return Outcome::failure(printer_shared_detail::unknown, {{"name", std::string(name)},
                                     {"any", file.printers.empty() ? "none" : "some"},

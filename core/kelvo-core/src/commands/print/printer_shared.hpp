@@ -31,6 +31,8 @@ struct PrinterStoreForChange {
 PrinterStoreForChange load_printers_for_change(const Context& context);
 // Empty without a store path.
 print::PrinterFile load_printers_for_read(const Context& context);
+// Why a printers file that is there lists nothing, as a sentence object; null when it was read.
+json printers_not_read(const Context& context, const print::PrinterFile& file);
 
 using print::find_printer;
 Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view name);

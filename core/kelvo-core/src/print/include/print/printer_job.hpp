@@ -25,6 +25,12 @@ struct PrinterStatusReport {
   std::optional<PrinterJob> job;
 };
 
+// A text a printer sent, as a sentence shows it: a plain one of at most `max_shown_printer_text`
+// bytes as it is; any other quoted, with control characters and bytes that are not UTF-8 escaped,
+// and cut there with "…" after the quote.
+inline constexpr std::size_t max_shown_printer_text = 80;
+std::string shown_printer_text(std::string_view text);
+
 // The arguments of `printer_job_status_message` for a printer of that name, every one a string.
 json printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report);
 const MessageTemplate& printer_job_status_message();
