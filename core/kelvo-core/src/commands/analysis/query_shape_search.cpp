@@ -263,8 +263,10 @@ CommandDef query_shape_search() {
           "naming that sentence in the message catalogue when it has one) and the search goes on; a file whose "
           "records would write files or start programs does not rebuild. A body with no surface to compare (a "
           "curve, or a subdivision or field body not yet converted) is listed in notCompared. compared counts the "
-          "bodies ranked, before limit is applied. More than 1000 files under paths is refused. Nothing in any "
-          "document changes.",
+          "bodies ranked, before limit is applied. A search is refused before it starts when paths hold more than "
+          "1000 .kelvo files, when its folders hold more than 100000 entries to walk, or when the files the shape "
+          "index does not answer hold more than 64 MiB or 10000 records to rebuild - search a narrower folder first, "
+          "and what it rebuilt is answered from the index after. Nothing in any document changes.",
       .schema = object_schema({fields.body, fields.paths, fields.limit}),
       .readOnly = true,
       .handler = search_shapes,
