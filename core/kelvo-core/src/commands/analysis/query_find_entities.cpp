@@ -92,8 +92,24 @@ json direction_predicate_schema(std::string description, double largest_angle) {
           {"additionalProperties", false}};
 }
 
+// The kind as sent; none when the call carries no word of the list, as one that bypassed the
+// schema may.
+class KindField : public ChoiceField<SearchKind> {
+public:
+  using ChoiceField::ChoiceField;
+
+  std::optional<SearchKind> find(const json& args) const {
+    const json* sent = given(args);
+    if (!sent || !sent->is_string()) return std::nullopt;
+    for (const SearchKind kind : {SearchKind::face, SearchKind::edge, SearchKind::body}) {
+      if (*sent == word(kind)) return kind;
+    }
+    return std::nullopt;
+  }
+};
+
 struct FindArguments {
-  ChoiceField<SearchKind> kind{"kind",
+  KindField kind{"kind",
                                "What to search for. One kind per call - to find faces AND edges, send two calls.",
                                {{"face", SearchKind::face}, {"edge", SearchKind::edge}, {"body", SearchKind::body}},
                                std::nullopt,
@@ -194,7 +210,8 @@ std::optional<Outcome> read_direction_predicate(const json& args, const SchemaFi
 std::optional<Outcome> read_query(const json& args, analysis::EntityQuery& query) {
   const FindArguments& fields = argument_fields<FindArguments>();
   // A call that bypassed the schema without a kind searches faces, as it always has.
-  query.kind = fields.kind.present(args) ? fields.kind.read(args) : SearchKind::face;
+  const std::optional<SearchKind> kind = fields.kind.find(args);
+  query.kind = kind.value_or(SearchKind::face);
   std::vector<std::string> sent;
   for (const ArgumentField* predicate : std::initializer_list<const ArgumentField*>{
            &fields.surface, &fields.surface_kind, &fields.curve, &fields.radius, &fields.area, &fields.length,
@@ -203,7 +220,7 @@ std::optional<Outcome> read_query(const json& args, analysis::EntityQuery& query
   }
   if (const analysis::PredicateScope* scope = analysis::first_out_of_scope(sent, query.kind)) {
     return Outcome::failure(wrong_kind, {{"key", scope->key},
-                                         {"kind", fields.kind.present(args) ? fields.kind.word(query.kind) : ""},
+                                         {"kind", kind ? fields.kind.word(*kind) : ""},
                                          {"appliesTo", scope->applies_to}});
   }
   for (const auto& [field, range] : {std::pair{&fields.area, &query.area}, std::pair{&fields.length, &query.length},
