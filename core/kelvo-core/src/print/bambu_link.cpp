@@ -7,6 +7,7 @@
 #include "print/printer_access.hpp"
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
+#include "printer_answers.hpp"
 
 namespace kelvo::print {
 

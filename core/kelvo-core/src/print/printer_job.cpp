@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "print/printer_http.hpp"
+#include "printer_answers.hpp"
 
 namespace kelvo::print {
 

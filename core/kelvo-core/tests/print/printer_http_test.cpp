@@ -4,6 +4,7 @@
 
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
+#include "printer_answers.hpp"
 #include "print/printer_job.hpp"
 
 namespace kelvo::print {

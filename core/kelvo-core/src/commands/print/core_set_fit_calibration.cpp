@@ -140,8 +140,8 @@ Outcome set(Context& context) {
                           {"material", named.material},
                           {"nozzle", named.nozzle},
                           {"created", created},
-                          {"holeFit", print::fit_line_to_json(hole_line)},
-                          {"pinFit", print::fit_line_to_json(pin_line)}});
+                          {"holeFit", fit_line_json(hole_line)},
+                          {"pinFit", fit_line_json(pin_line)}});
 }
 
 }  // namespace core_set_fit_calibration_detail

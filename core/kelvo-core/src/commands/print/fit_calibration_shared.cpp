@@ -100,6 +100,31 @@ json fit_store_not_read(const Context& context, const print::FitCalibrationFile&
   return message_payload(render_message(why.text, args), why.id, args);
 }
 
+json fit_line_json(const std::optional<print::FitLine>& line) {
+  if (!line) return nullptr;
+  return {{"offset", line->offset},
+          {"scale", line->scale},
+          {"scaleMeasured", line->scaleMeasured},
+          {"worstResidual", line->worstResidual}};
+}
+
+json fit_calibration_json(const print::FitCalibration& calibration) {
+  const auto readings = [](const std::vector<print::FitReading>& list) {
+    json rows = json::array();
+    for (const print::FitReading& reading : list) {
+      rows.push_back({{"nominal", reading.nominal}, {"measured", reading.measured}});
+    }
+    return rows;
+  };
+  return {{"printer", calibration.printer},
+          {"material", calibration.material},
+          {"nozzle", calibration.nozzle},
+          {"holes", readings(calibration.holes)},
+          {"pins", readings(calibration.pins)},
+          {"holeFit", fit_line_json(print::fit_line(calibration.holes))},
+          {"pinFit", fit_line_json(print::fit_line(calibration.pins))}};
+}
+
 print::FitCalibrationFile load_fit_store_for_read(const Context& context) {
   const std::filesystem::path& path = context.session->fit_calibrations_file;
   return path.empty() ? print::FitCalibrationFile{} : print::load_fit_calibrations(path);

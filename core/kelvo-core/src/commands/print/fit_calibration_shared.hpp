@@ -36,6 +36,10 @@ FitStoreForChange open_fit_store_for_change(const Context& context);
 
 // The store a read looks at: empty without a store path.
 print::FitCalibrationFile load_fit_store_for_read(const Context& context);
+// {offset, scale, scaleMeasured, worstResidual}, or null without a line.
+json fit_line_json(const std::optional<print::FitLine>& line);
+// A calibration as the replies show it: its identity, its readings and the line through each list.
+json fit_calibration_json(const print::FitCalibration& calibration);
 // Why a calibration file that is there lists nothing, as a sentence object; null when it was read.
 json fit_store_not_read(const Context& context, const print::FitCalibrationFile& file);
 

@@ -81,6 +81,10 @@ print::PrinterFile load_printers_for_read(const Context& context) {
   return path.empty() ? print::PrinterFile{} : print::load_printers(path);
 }
 
+json certificate_json(const print::PrinterCertificate& certificate) {
+  return {{"sha256", certificate.sha256}, {"serial", certificate.serial}, {"issuer", certificate.issuer}};
+}
+
 json printers_not_read(const Context& context, const print::PrinterFile& file) {
   if (file.understood && file.readable) return nullptr;
   const Refusal& why = file.understood ? printer_shared_detail::unreadable_file : printer_shared_detail::newer_file;
@@ -107,7 +111,7 @@ json printer_json(const Context& context, const print::PrinterRecord& printer) {
           {"hasKey", print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix,
                                                printer)},
           {"certificate",
-           printer.certificate ? print::printer_certificate_json(*printer.certificate) : json(nullptr)}};
+           printer.certificate ? certificate_json(*printer.certificate) : json(nullptr)}};
 }
 
 json ask_printer_schema() {

@@ -32,6 +32,8 @@ PrinterStoreForChange load_printers_for_change(const Context& context);
 // Empty without a store path.
 print::PrinterFile load_printers_for_read(const Context& context);
 // Why a printers file that is there lists nothing, as a sentence object; null when it was read.
+// {sha256, serial, issuer}, as every printer reply shows a certificate.
+json certificate_json(const print::PrinterCertificate& certificate);
 json printers_not_read(const Context& context, const print::PrinterFile& file);
 
 using print::find_printer;

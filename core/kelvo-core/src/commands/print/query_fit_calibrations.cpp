@@ -14,7 +14,7 @@ Outcome list(Context& context) {
   json listed = json::array();
   const print::FitCalibrationFile store = load_fit_store_for_read(context);
   for (const print::FitCalibration& calibration : store.calibrations) {
-    listed.push_back(print::fit_calibration_to_json(calibration));
+    listed.push_back(fit_calibration_json(calibration));
   }
   const std::filesystem::path& path = context.session->fit_calibrations_file;
   return Outcome::success({{"calibrations", std::move(listed)},
