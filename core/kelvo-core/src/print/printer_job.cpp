@@ -88,12 +88,12 @@ std::string shown_printer_text(std::string_view text) {
   return shown;
 }
 
-json printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report) {
-  json args = json::object();
-  args["name"] = std::string(printer_name);
+MessageArgs printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report) {
+  MessageArgs args;
+  args.set("name", std::string(printer_name));
   const bool known = std::find(known_states.begin(), known_states.end(), report.state) != known_states.end();
-  args["state"] = known ? report.state : report.printerState.empty() ? "unread" : "unrecognised";
-  args["printerState"] = shown_printer_text(report.printerState);
+  args.set("state", known ? report.state : std::string(report.printerState.empty() ? "unread" : "unrecognised"));
+  args.set("printerState", shown_printer_text(report.printerState));
   std::string job = "none";
   if (report.job) {
     const bool file = report.job->file.has_value();
@@ -103,10 +103,10 @@ json printer_job_message_args(std::string_view printer_name, const PrinterStatus
     } else if (report.state == "finished" && file) {
       job = "file";
     }
-    if (job == "file" || job == "file_progress") args["file"] = shown_printer_text(*report.job->file);
-    if (job == "progress" || job == "file_progress") args["progress"] = whole_percent(*report.job->progress);
+    if (job == "file" || job == "file_progress") args.set("file", shown_printer_text(*report.job->file));
+    if (job == "progress" || job == "file_progress") args.set("progress", whole_percent(*report.job->progress));
   }
-  args["job"] = job;
+  args.set("job", job);
   return args;
 }
 
@@ -118,7 +118,7 @@ std::string_view status_path(std::string_view kind) {
   return "/api/job";
 }
 
-std::string octoprint_state(std::string_view state_text, const json& answer) {
+std::string octoprint_state(std::string_view state_text, std::optional<double> completion) {
   std::string text(state_text);
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -133,7 +133,6 @@ std::string octoprint_state(std::string_view state_text, const json& answer) {
     if (holds(word)) return std::string(state);
   }
   if (text == "operational") {
-    const std::optional<double> completion = json_number_member(json_member(answer, "progress"), "completion");
     return completion && *completion >= 100.0 ? "finished" : "idle";
   }
   constexpr std::pair<std::string_view, std::string_view> after_operational[] = {
@@ -171,7 +170,8 @@ PrinterStatusReport read_printer_job(std::string_view kind, std::string_view ans
   if (!answer.is_object()) return report;
   if (kind == "octoprint") {
     report.printerState = json_text_member(answer, "state").value_or("");
-    report.state = octoprint_state(report.printerState, answer);
+    report.state =
+        octoprint_state(report.printerState, json_number_member(json_member(answer, "progress"), "completion"));
     if (auto file = json_text_member(json_member(json_member(answer, "job"), "file"), "name")) {
       const json& progress = json_member(answer, "progress");
       report.job = PrinterJob{std::move(file), json_number_member(progress, "completion"),
@@ -207,36 +207,6 @@ void take_prusalink_file(PrinterStatusReport& report, std::string_view answer_te
   if (!name) return;
   if (!report.job) report.job.emplace();
   report.job->file = std::move(name);
-}
-
-json optional_number_json(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
-
-void detail_payload(json& reply, const IdentifiedSentences& sentence) {
-  reply["detail"] = sentence.message;
-  if (!sentence.message_id.empty() && render_message(sentence.message_template, sentence.message_args) == sentence.message) {
-    reply["detailId"] = std::string(sentence.message_id);
-  }
-  if (sentence.message_args.is_object() && !sentence.message_args.empty()) reply["detailArgs"] = sentence.message_args;
-}
-
-void add_detail(json& reply, const MessageTemplate& message, json args) {
-  reply["detail"] = render_message(message.text, args);
-  reply["detailId"] = std::string(message.id);
-  if (args.is_object() && !args.empty()) reply["detailArgs"] = std::move(args);
-}
-
-void put_status_report(json& reply, const PrinterStatusReport& report) {
-  reply["state"] = report.state;
-  reply["printerState"] = report.printerState.empty() ? json(nullptr) : json(report.printerState);
-  if (!report.job) {
-    reply["job"] = nullptr;
-    return;
-  }
-  const PrinterJob& job = *report.job;
-  reply["job"] = {{"file", job.file ? json(*job.file) : json(nullptr)},
-                  {"progress", optional_number_json(job.progress)},
-                  {"secondsPrinting", optional_number_json(job.secondsPrinting)},
-                  {"secondsLeft", optional_number_json(job.secondsLeft)}};
 }
 
 }  // namespace kelvo::print

@@ -14,6 +14,7 @@
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
 #include "print/printer_job.hpp"
+#include "result_json.hpp"
 
 namespace kelvo::print {
 namespace sliced_send_detail {

@@ -2,6 +2,7 @@
 // a printer's status reads as.
 #include <gtest/gtest.h>
 
+#include "kelvo/messages.hpp"
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
 #include "printer_answers.hpp"
@@ -177,10 +178,11 @@ TEST(PrinterJobSentence, TellsTheStateAndWhatIsKnownOfTheJob) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
-    EXPECT_EQ(render_message(printer_job_status_message().text, printer_job_message_args("Workshop", c.report)),
+    EXPECT_EQ(render_message(printer_job_status_message().text,
+                             message_args_json(printer_job_message_args("Workshop", c.report))),
               c.sentence);
   }
-  EXPECT_EQ(printer_job_message_args("W", {"unknown", "Cooling", {}}),
+  EXPECT_EQ(message_args_json(printer_job_message_args("W", {"unknown", "Cooling", {}})),
             json({{"name", "W"}, {"state", "unrecognised"}, {"printerState", "Cooling"}, {"job", "none"}}));
 }
 

@@ -81,6 +81,35 @@ print::PrinterFile load_printers_for_read(const Context& context) {
   return path.empty() ? print::PrinterFile{} : print::load_printers(path);
 }
 
+void add_detail(json& reply, const MessageTemplate& message, json args) {
+  reply["detail"] = render_message(message.text, args);
+  reply["detailId"] = std::string(message.id);
+  if (args.is_object() && !args.empty()) reply["detailArgs"] = std::move(args);
+}
+
+void detail_payload(json& reply, const IdentifiedSentences& sentence) {
+  reply["detail"] = sentence.message;
+  if (!sentence.message_id.empty() && render_message(sentence.message_template, sentence.message_args) == sentence.message) {
+    reply["detailId"] = std::string(sentence.message_id);
+  }
+  if (sentence.message_args.is_object() && !sentence.message_args.empty()) reply["detailArgs"] = sentence.message_args;
+}
+
+void put_status_report(json& reply, const print::PrinterStatusReport& report) {
+  const auto number = [](const std::optional<double>& value) { return value ? json(*value) : json(nullptr); };
+  reply["state"] = report.state;
+  reply["printerState"] = report.printerState.empty() ? json(nullptr) : json(report.printerState);
+  if (!report.job) {
+    reply["job"] = nullptr;
+    return;
+  }
+  const print::PrinterJob& job = *report.job;
+  reply["job"] = {{"file", job.file ? json(*job.file) : json(nullptr)},
+                  {"progress", number(job.progress)},
+                  {"secondsPrinting", number(job.secondsPrinting)},
+                  {"secondsLeft", number(job.secondsLeft)}};
+}
+
 json certificate_json(const print::PrinterCertificate& certificate) {
   return {{"sha256", certificate.sha256}, {"serial", certificate.serial}, {"issuer", certificate.issuer}};
 }

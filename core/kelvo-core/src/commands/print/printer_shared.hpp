@@ -45,7 +45,15 @@ platform::CredentialStore& credential_store(const Context& context);
 // {name, kind, host, hasKey, certificate}: the key and its reference never leave the core.
 json printer_json(const Context& context, const print::PrinterRecord& printer);
 
-using print::add_detail;
+// Writes the template rendered with the arguments as `detail`, with its id as `detailId` and the
+// arguments as `detailArgs` (the last only when there are any).
+void add_detail(json& reply, const MessageTemplate& message, json args);
+// Writes a sentence as `detail`, with `detailId` only while the id's template rendered with the
+// arguments gives exactly that sentence, and `detailArgs` only when there are any.
+void detail_payload(json& reply, const IdentifiedSentences& sentence);
+// Writes `state`, `printerState` (null when the printer sent none) and `job` (null without one,
+// else its four members, each null where the printer did not report it) into a status reply.
+void put_status_report(json& reply, const print::PrinterStatusReport& report);
 
 // The arguments of the two commands that ask a stored printer something.
 struct AskPrinterArguments {
