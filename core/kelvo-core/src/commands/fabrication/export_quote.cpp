@@ -115,6 +115,65 @@ drawing::QuotePicture flat_blank(const json& pattern) {
 
 json number_or_null(const json& value) { return value.is_number() ? value : json(nullptr); }
 
+// A member's number; a missing or non-numeric one reads 0, so a figure the read left out prints 0.
+double number_of(const json& object, const char* key) {
+  if (!object.is_object()) return 0.0;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+std::optional<double> number_if(const json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_number() ? std::optional<double>(found->get<double>()) : std::nullopt;
+}
+
+std::vector<std::string> texts_of(const json& list) {
+  std::vector<std::string> texts;
+  for (const json& item : list.is_array() ? list : json::array()) {
+    if (item.is_string()) texts.push_back(item.get<std::string>());
+  }
+  return texts;
+}
+
+// What the quote takes from the first read's answer (query.print_estimate's for a print,
+// query.flat_pattern's otherwise) and from the body's mass record (null when there is none).
+print::QuoteReads quote_reads(bool print, const json& estimate, const json& mass) {
+  print::QuoteReads reads;
+  reads.print = print;
+  reads.volume = number_if(mass, "volume");
+  reads.mass = number_if(mass, "mass");
+  if (const json& cost = member(estimate, "cost"); cost.is_object()) {
+    const json& code = member(cost, "currency");
+    reads.cost = print::QuoteCost{code.is_string() ? std::optional<std::string>(code.get<std::string>()) : std::nullopt,
+                                  number_of(cost, "material"),
+                                  number_of(cost, "machine"),
+                                  number_of(cost, "setup"),
+                                  number_of(cost, "bending"),
+                                  number_of(cost, "cutting"),
+                                  number_of(cost, "total"),
+                                  texts_of(member(cost, "notCounted"))};
+  }
+  if (print) {
+    const json& up = member(estimate, "buildDirection");
+    const json& profile = member(estimate, "profile");
+    reads.print_read = {{number_of(up, "x"), number_of(up, "y"), number_of(up, "z")},
+                        number_of(profile, "layerHeight"),
+                        number_of(estimate, "layers"),
+                        number_of(profile, "walls"),
+                        number_of(profile, "infill"),
+                        number_of(estimate, "seconds"),
+                        number_of(estimate, "grams"),
+                        number_of(estimate, "filamentLength"),
+                        texts_of(member(estimate, "notCounted"))};
+  } else {
+    const json& bends = member(estimate, "bendLines");
+    reads.sheet_read = {number_of(estimate, "width"), number_of(estimate, "height"), bends.is_array() ? bends.size() : 0,
+                        number_of(estimate, "cutLength")};
+  }
+  return reads;
+}
+
 Outcome export_quote_handler(Context& context) {
   const json& args = context.args;
   const doc::Document& document = *context.document_slot().document;
@@ -158,7 +217,7 @@ Outcome export_quote_handler(Context& context) {
     quoted.material_density = body->material->density;
   }
   if (body->sheet_metal_rule) quoted.sheet_thickness = body->sheet_metal_rule->thickness;
-  const print::QuoteFigures figures = print::quote_figures(print, estimate, mass_record, quoted);
+  const print::QuoteFigures figures = print::quote_figures(quote_reads(print, estimate, mass_record), quoted);
 
   drawing::QuotePage page;
   page.title = args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>()
