@@ -24,7 +24,8 @@ struct DeleteFitArguments {
 };
 
 Outcome forget(Context& context) {
-  FitIdentityRead identity = read_fit_identity(context.args);
+  const DeleteFitArguments& fields = argument_fields<DeleteFitArguments>();
+  FitIdentityRead identity = read_fit_identity({fields.printer, fields.material, fields.nozzle}, context.args);
   if (identity.refusal) return std::move(*identity.refusal);
   FitStoreForChange store = open_fit_store_for_change(context);
   if (store.refusal) return std::move(*store.refusal);

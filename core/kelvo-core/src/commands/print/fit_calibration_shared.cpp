@@ -52,16 +52,11 @@ Outcome refuse_fit_argument(const MessageTemplate& message, const MessageTemplat
   return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
 }
 
-FitIdentityRead read_fit_identity(const json& args) {
+FitIdentityRead read_fit_identity(const FitIdentityFields& fields, const json& args) {
   FitIdentityRead read;
-  const auto text = [&](const char* name) {
-    const auto member = args.find(name);
-    return member != args.end() && member->is_string() ? member->get<std::string>() : std::string();
-  };
-  read.identity.printer = text("printer");
-  read.identity.material = text("material");
-  const auto nozzle = args.find("nozzle");
-  read.identity.nozzle = nozzle != args.end() && nozzle->is_number() ? nozzle->get<double>() : 0.0;
+  read.identity.printer = fields.printer.find(args).value_or("");
+  read.identity.material = fields.material.find(args).value_or("");
+  read.identity.nozzle = fields.nozzle.find(args).value_or(0.0);
   for (const auto& [name, value, hint] : {std::tuple{"printer", &read.identity.printer, &printer_name_hint},
                                           std::tuple{"material", &read.identity.material, &material_name_hint}}) {
     const Reason problem = print::check_identity_name(*value, name);

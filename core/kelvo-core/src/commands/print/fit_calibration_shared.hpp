@@ -24,7 +24,13 @@ struct FitIdentityRead {
   FitIdentity identity;
   std::optional<Outcome> refusal;
 };
-FitIdentityRead read_fit_identity(const json& args);
+// The three fields that name a calibration, as each command that names one declares them.
+struct FitIdentityFields {
+  const TextField& printer;
+  const TextField& material;
+  const NumberField& nozzle;
+};
+FitIdentityRead read_fit_identity(const FitIdentityFields& fields, const json& args);
 
 // The store as the change will rewrite it, or why it may not be: no store path, a file this build
 // does not understand, or one that is there but cannot be read.

@@ -48,10 +48,9 @@ public:
 
 }  // namespace printer_shared_detail
 
-PrinterNameRead read_printer_name(const json& args) {
+PrinterNameRead read_printer_name(const TextField& name, const json& args) {
   PrinterNameRead read;
-  const auto member = args.find("name");
-  if (member != args.end() && member->is_string()) read.name = member->get<std::string>();
+  read.name = name.find(args).value_or("");
   const Reason problem = print::check_printer_name(read.name);
   if (!problem.empty()) {
     read.refusal = Outcome::failure(
@@ -150,7 +149,7 @@ json ask_printer_schema() {
 
 AskedPrinter read_asked_printer(const Context& context) {
   AskedPrinter asked;
-  PrinterNameRead name = read_printer_name(context.args);
+  PrinterNameRead name = read_printer_name(argument_fields<AskPrinterArguments>().name, context.args);
   if (name.refusal) {
     asked.refusal = std::move(name.refusal);
     return asked;

@@ -19,7 +19,7 @@ struct PrinterNameRead {
   std::string name;
   std::optional<Outcome> refusal;
 };
-PrinterNameRead read_printer_name(const json& args);
+PrinterNameRead read_printer_name(const TextField& name, const json& args);
 
 // The printers as a change will rewrite them, or why it may not: no store path, a file of a newer
 // version, or a file that is there but cannot be read (replacing it would erase what a person can
