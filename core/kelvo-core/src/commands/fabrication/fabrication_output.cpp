@@ -17,16 +17,15 @@ constexpr Refusal title_too_long{ErrorCode::invalid_argument, "fabrication_outpu
 
 }  // namespace
 
-std::optional<Outcome> read_output_request(const json& args, std::string_view extension,
+bool flag_sent(const json* value) { return value && value->is_boolean() && value->get<bool>(); }
+
+std::optional<Outcome> read_output_request(const json& args, const OutputRequest& sent, std::string_view extension,
                                            const std::vector<std::string>& openable, OutputRequest& request) {
-  const auto preview = args.find("preview");
-  request.preview = preview != args.end() && preview->is_boolean() && preview->get<bool>();
+  request.preview = sent.preview;
   if (auto refused = check_path_or_preview(args, request.preview, extension)) return refused;
-  const auto open = args.find("open");
-  request.open = open != args.end() && open->is_boolean() && open->get<bool>();
+  request.open = sent.open;
   if (auto refused = refuse_open_with_preview(request.open, request.preview)) return refused;
-  const auto path = args.find("path");
-  request.path = path != args.end() && path->is_string() ? path->get<std::string>() : std::string();
+  request.path = sent.path;
   if (request.preview) return std::nullopt;
   if (auto refused = refuse_bad_path(request.path, extension)) return refused;
   if (request.open) {
@@ -52,10 +51,8 @@ json title_schema(std::string_view description) {
   return {{"type", "string"}, {"maxLength", most_title_characters}, {"description", description}};
 }
 
-std::optional<Outcome> refuse_long_title(const json& args) {
-  if (!args.is_object()) return std::nullopt;
-  const auto title = args.find("title");
-  if (title == args.end() || !title->is_string()) return std::nullopt;
+std::optional<Outcome> refuse_long_title(const json* title) {
+  if (!title || !title->is_string()) return std::nullopt;
   const std::size_t length = character_count(title->get_ref<const std::string&>());
   if (length <= most_title_characters) return std::nullopt;
   return Outcome::failure(title_too_long, {{"length", length}, {"limit", most_title_characters}});
