@@ -313,7 +313,7 @@ CommandDef query_find_entities() {
           "with query.measure and send them as predicates. A round face's seam (where a cylinder, cone or sphere "
           "meets itself) is not one of the body's edges here, because it bounds no second face and nothing can "
           "round, chamfer or draft it, so it is neither matched nor counted in searched (query.edges still lists "
-          "it). Nothing is changed, recorded or selected; the ids go to select.set to be selected.",
+          "it); nor is the edge of no length where a sphere or a cone closes to a point. Nothing is changed, recorded or selected; the ids go to select.set to be selected.",
       .schema = object_schema({f.kind, f.bodies, f.surface, f.surface_kind, f.curve, f.radius, f.area, f.length,
                                f.volume, f.normal, f.axis, f.direction, f.body_kind}),
       .readOnly = true,
