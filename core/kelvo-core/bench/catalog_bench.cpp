@@ -1,7 +1,7 @@
 // The catalog overlays are outside input: the capped parse that reads them, beside the library's bare
 // parse of the same text, and the hole-standards listing, which is mostly the writing of JSON. Then
 // query.fits on the command path beside the bare lookup it answers from, and the largest tolerance
-// stack a call may send.
+// stack a call may send, beside the library adding up the same chain.
 #include <benchmark/benchmark.h>
 
 #include "bus/command/context.hpp"
@@ -10,6 +10,7 @@
 #include "bus/command/session.hpp"
 #include "catalog/hole_standard_catalog.hpp"
 #include "catalog/iso286_fits.hpp"
+#include "catalog/tolerance_stack.hpp"
 #include "catalogs_commands.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
@@ -144,6 +145,26 @@ void BM_QueryToleranceStack500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QueryToleranceStack500)->Unit(benchmark::kMicrosecond);
+
+// The same 500 sizes added up by the library alone, their fits already looked up: what the command
+// adds is the reading of the chain and the writing of the reply.
+void BM_BareToleranceStack500(benchmark::State& state) {
+  catalog::ToleranceStackRequest request;
+  request.requirement = catalog::StackLimits{0.0, std::nullopt};
+  const catalog::FitLookup fit = catalog::lookup_fit("H7", 10);
+  for (int i = 0; i < 500; ++i) {
+    catalog::StackSize size{i % 2 == 0 ? 1 : -1, 10.0 + i % 400, 0, 0};
+    switch (i % 4) {
+      case 0: size.upper = 0.1, size.lower = -0.1; break;
+      case 1: size.upper = 0.02, size.lower = -0.05; break;
+      case 2: size.upper = fit.deviations->upper, size.lower = fit.deviations->lower; break;
+      default: break;
+    }
+    request.chain.push_back(size);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(catalog::add_up_tolerance_stack(request));
+}
+BENCHMARK(BM_BareToleranceStack500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kelvo

@@ -114,7 +114,7 @@ void BM_BareVersionRebuilds(benchmark::State& state) {
   for (auto _ : state) {
     forget_replayed_states(state, recipe.session, state.range(0) == 1);
     for (int k = 0; k < kVersions; ++k) {
-      kelvo::analysis::DesignVariant version{nullptr, {{"w", version_value(k)}}};
+      kelvo::analysis::DesignVariant version{{{"w", version_value(k)}}};
       std::unique_ptr<bus::Session> scratch = bus::make_scratch_session(recipe.session);
       const bus::RebuildResult result = bus::rebuild_with_edits(
           timeline, recipe.registry, *scratch, {}, {}, {}, {}, {}, kelvo::analysis::variant_parameters(parameters, version));

@@ -47,9 +47,9 @@ void BM_StrengthCheckDefaultCube(benchmark::State& state) {
     const analysis::StrengthResult result =
         analysis::check_strength(cube().shape, request, [](std::uint64_t face) { return std::to_string(face); });
     if (result.fault != analysis::StrengthResult::none) throw std::logic_error("the default check was refused");
-    state.counters["cells"] = result.reply["cells"].get<double>();
-    state.counters["iterations"] = result.reply["iterations"].get<double>();
-    benchmark::DoNotOptimize(result.reply);
+    state.counters["cells"] = static_cast<double>(result.report.cells);
+    state.counters["iterations"] = result.report.iterations;
+    benchmark::DoNotOptimize(result.report);
   }
 }
 BENCHMARK(BM_StrengthCheckDefaultCube)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
@@ -66,8 +66,8 @@ void BM_StrengthCheckCantilever(benchmark::State& state) {
   for (auto _ : state) {
     const analysis::StrengthResult result =
         analysis::check_strength(beam.shape, request, [](std::uint64_t face) { return std::to_string(face); });
-    state.counters["maxDisplacement"] = result.reply["displacement"]["max"].get<double>();
-    state.counters["iterations"] = result.reply["iterations"].get<double>();
+    state.counters["maxDisplacement"] = result.report.displacement.max;
+    state.counters["iterations"] = result.report.iterations;
   }
 }
 BENCHMARK(BM_StrengthCheckCantilever)->Unit(benchmark::kMillisecond);

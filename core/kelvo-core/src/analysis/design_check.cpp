@@ -7,13 +7,31 @@
 #include "document/document.hpp"
 #include "document/feature_faces.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kelvo/messages.hpp"
+#include "kelvo/json.hpp"
 #include "kernel/cylindrical_faces.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::analysis {
 
 namespace {
+
+std::optional<double> number_member(const json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto member = object.find(key);
+  if (member == object.end() || !member->is_number()) return std::nullopt;
+  return member->get<double>();
+}
+
+// A feature.fit keeps its arguments as they were recorded.
+RecordedFit recorded_fit(const json& arguments) {
+  RecordedFit fit{number_member(arguments, "nominal"), std::nullopt, number_member(arguments, "lower"),
+                  number_member(arguments, "upper")};
+  if (arguments.is_object()) {
+    const auto designation = arguments.find("designation");
+    if (designation != arguments.end() && designation->is_string()) fit.designation = designation->get<std::string>();
+  }
+  return fit;
+}
 
 using catalog::DesignRuleEntry;
 
@@ -51,7 +69,7 @@ void judge_fit_rule(const DesignRuleEntry& rule, const doc::Document& document, 
     const double predicted = line->scale * round.diameter + line->offset;
     const std::string face = body.face_id(i);
     if (const doc::Feature* fit = doc::fit_feature_of_face(document, face)) {
-      if (const std::optional<catalog::FitBand> band = fit_band(fit->arguments)) {
+      if (const std::optional<catalog::FitBand> band = fit_band(recorded_fit(fit->arguments))) {
         const double target = band->nominal + (band->lower + band->upper) / 2;
         const double half = (band->upper - band->lower) / 2;
         const double distance = std::abs(predicted - target);
@@ -88,7 +106,6 @@ void judge_fit_rule(const DesignRuleEntry& rule, const doc::Document& document, 
   }
 }
 
-json optional_json(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
 
 }  // namespace
 
@@ -216,58 +233,21 @@ std::string calibration_roster(const std::vector<print::FitCalibration>& store) 
   return roster;
 }
 
-std::optional<double> optional_number(const json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto member = object.find(key);
-  if (member == object.end() || !member->is_number()) return std::nullopt;
-  return member->get<double>();
-}
-
-std::optional<catalog::FitBand> fit_band(const json& arguments) {
-  const std::optional<double> nominal = optional_number(arguments, "nominal");
-  if (!nominal) return std::nullopt;
-  catalog::FitBand band{.nominal = *nominal};
-  const auto designation = arguments.find("designation");
-  if (designation != arguments.end() && designation->is_string()) {
-    band.designation = designation->get<std::string>();
-    const catalog::FitLookup looked = catalog::lookup_fit(band.designation, *nominal);
+std::optional<catalog::FitBand> fit_band(const RecordedFit& fit) {
+  if (!fit.nominal) return std::nullopt;
+  catalog::FitBand band{.nominal = *fit.nominal};
+  if (fit.designation) {
+    band.designation = *fit.designation;
+    const catalog::FitLookup looked = catalog::lookup_fit(band.designation, *fit.nominal);
     if (!looked.deviations) return std::nullopt;
     band.lower = looked.deviations->lower;
     band.upper = looked.deviations->upper;
     return band;
   }
-  const std::optional<double> lower = optional_number(arguments, "lower");
-  const std::optional<double> upper = optional_number(arguments, "upper");
-  if (!lower || !upper) return std::nullopt;
-  band.lower = *lower;
-  band.upper = *upper;
+  if (!fit.lower || !fit.upper) return std::nullopt;
+  band.lower = *fit.lower;
+  band.upper = *fit.upper;
   return band;
 }
-
-json finding_json(const DesignFinding& finding) {
-  json row{{"ruleId", finding.rule->id},
-           {"category", finding.rule->category},
-           {"severity", finding.rule->severity},
-           {"profile", finding.rule->profile},
-           {"entityId", finding.entity_id},
-           {"measured", finding.measured},
-           {"threshold", finding.threshold}};
-  if (finding.nominal) row["nominal"] = *finding.nominal;
-  if (finding.predicted) row["predicted"] = *finding.predicted;
-  if (!finding.fit_feature.empty()) row["fitFeature"] = finding.fit_feature;
-  if (finding.target) row["target"] = *finding.target;
-  // Infinite when the calibration's line is flat: no drawn size prints the target, and the JSON
-  // writer gives it as null.
-  if (finding.suggested) row["suggested"] = std::isfinite(*finding.suggested) ? optional_json(finding.suggested) : json();
-  return row;
-}
-
-json skipped_json(const DesignSkip& skip) {
-  return {{"ruleId", skip.rule_id},
-          {"reason", render_message(skip.reason->text, json::object())},
-          {"reasonId", skip.reason->id}};
-}
-
-json unmeasured_json(const UnmeasuredFace& face) { return {{"entityId", face.entity_id}, {"category", face.category}}; }
 
 }  // namespace kelvo::analysis

@@ -1,10 +1,10 @@
 #include "analysis/entity_search.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "document/body.hpp"
-#include "document/construction.hpp"
 #include "document/document.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/plane_sections.hpp"
@@ -13,6 +13,9 @@
 namespace kelvo::analysis {
 
 namespace {
+
+// Below the modeller's confusion tolerance two points are one: an edge that short is a point.
+constexpr double kPointLength = 1e-7;
 
 constexpr std::array<PredicateScope, 11> kScopes{{
     {"surface", true, false, false, "face"},
@@ -60,9 +63,8 @@ private:
                          direction_holds(query_.normal, face.has_normal && face.surface == "plane", face.normal) &&
                          direction_holds(query_.axis, cylinder && face.has_axis, face.axis);
       if (!holds) continue;
-      json row{{"id", body.face_id(i)}, {"surface", face.surface}, {"surfaceKind", kind_word}, {"area", face.area}};
-      if (radius > 0.0) row["radius"] = radius;
-      result.matches.push_back(std::move(row));
+      result.matches.push_back(FaceMatch{body.face_id(i), face.surface, kind_word, face.area,
+                                         radius > 0.0 ? std::optional<double>(radius) : std::nullopt});
     }
   }
 
@@ -75,6 +77,8 @@ private:
       if (i < seams.size() && seams[i]) continue;
       const kernel::EdgeMeasure edge = kernel::measure_edge(shape, i, error_);
       if (error_.reports_failure()) return;
+      // A sphere's or a cone's pole is an edge of no length, bounding nothing a user can pick or round.
+      if (edge.length < kPointLength) continue;
       ++result.searched;
       const bool round = edge.curve == "circle" || edge.curve == "ellipse";
       const double radius = edge.curve == "circle" ? edge.radius : 0.0;
@@ -84,10 +88,9 @@ private:
                          direction_holds(query_.direction, line, edge.direction) &&
                          direction_holds(query_.axis, round && edge.has_centre, edge.axis);
       if (!holds) continue;
-      json row{{"id", body.edge_id(i)}, {"curve", edge.curve}, {"length", edge.length}};
-      if (radius > 0.0) row["radius"] = radius;
-      if (line) row["direction"] = doc::vec3_json(edge.direction);
-      result.matches.push_back(std::move(row));
+      result.matches.push_back(EdgeMatch{body.edge_id(i), edge.curve, edge.length,
+                                         radius > 0.0 ? std::optional<double>(radius) : std::nullopt,
+                                         line ? std::optional<Vec3>(edge.direction) : std::nullopt});
     }
   }
 
@@ -122,9 +125,7 @@ private:
         !range_holds(query_.length, length.has_value(), length.value_or(0.0))) {
       return;
     }
-    const auto fact = [](const std::optional<double>& value) { return value ? json(*value) : json(nullptr); };
-    result.matches.push_back(
-        {{"id", body.id}, {"bodyKind", word}, {"volume", fact(volume)}, {"area", fact(area)}, {"length", fact(length)}});
+    result.matches.push_back(BodyMatch{body.id, std::string(word), volume, area, length});
   }
 
   const EntityQuery& query_;
@@ -158,10 +159,9 @@ bool word_holds(std::string_view sent, std::string_view word) { return sent.empt
 
 const std::array<PredicateScope, 11>& predicate_scopes() { return kScopes; }
 
-const PredicateScope* first_out_of_scope(const json& args, SearchKind kind) {
-  if (!args.is_object()) return nullptr;
+const PredicateScope* first_out_of_scope(const std::vector<std::string>& sent, SearchKind kind) {
   for (const PredicateScope& scope : kScopes) {
-    if (!args.contains(scope.key)) continue;
+    if (std::find(sent.begin(), sent.end(), scope.key) == sent.end()) continue;
     const bool applies = kind == SearchKind::face ? scope.face : kind == SearchKind::edge ? scope.edge : scope.body;
     if (!applies) return &scope;
   }

@@ -5,7 +5,6 @@
 
 #include "document/body.hpp"
 #include "document/assembly.hpp"
-#include "document/construction.hpp"
 #include "document/document.hpp"
 #include "kernel/mass_rollup.hpp"
 #include "kernel/solid.hpp"
@@ -53,40 +52,27 @@ kernel::InertiaProperties measure_member(const kernel::RollupMember& member, ker
   return kernel::mesh_inertia_properties(*member.positions, *member.triangles, error);
 }
 
-json null_row_values(json row) {
-  for (const char* key : {"volume", "area", "cog", "density", "mass", "inertia", "principal"}) row[key] = nullptr;
-  return row;
-}
-
-json scaled_or_null(double value, std::optional<double> rho) { return rho ? json(value * *rho) : json(nullptr); }
-
 // `rho` in g/mm^3 (the record's mass is a volume) or 1 for a rollup already weighted in g/cm^3.
-void write_mass_row(json& row, const kernel::InertiaProperties& record, const InertiaFrame& frame,
-                    std::optional<double> rho, std::optional<double> density) {
-  row["solid"] = true;
-  row["volume"] = record.volume;
-  row["area"] = record.area;
-  row["cog"] = doc::vec3_json(record.centre);
-  row["density"] = density ? json(*density) : json(nullptr);
-  row["mass"] = scaled_or_null(record.mass, rho);
+MassFigures mass_figures(const kernel::InertiaProperties& record, const InertiaFrame& frame, std::optional<double> rho,
+                         std::optional<double> density) {
+  MassFigures figures;
+  figures.volume = record.volume;
+  figures.area = record.area;
+  figures.centre = record.centre;
+  figures.density = density;
   if (rho) {
+    figures.mass = record.mass * *rho;
     const kernel::InertiaTensor t = inertia_in_frame(record, frame);
-    row["inertia"] = {{"ixx", t.ixx * *rho}, {"iyy", t.iyy * *rho}, {"izz", t.izz * *rho},
-                      {"ixy", t.ixy * *rho}, {"ixz", t.ixz * *rho}, {"iyz", t.iyz * *rho}};
-  } else {
-    row["inertia"] = nullptr;
+    figures.inertia = kernel::InertiaTensor{t.ixx * *rho, t.iyy * *rho, t.izz * *rho,
+                                            t.ixy * *rho, t.ixz * *rho, t.iyz * *rho};
+    figures.principal_moments.emplace();
   }
-  json axes = json::array();
-  json moments = json::array();
-  json radii = json::array();
   for (std::size_t i = 0; i < 3; ++i) {
-    axes.push_back(doc::vec3_json(record.inertia.principal_axes[i]));
-    moments.push_back(scaled_or_null(record.inertia.principal_moments[i], rho));
-    radii.push_back(record.inertia.radii_of_gyration[i]);
+    figures.principal_axes[i] = record.inertia.principal_axes[i];
+    if (rho) (*figures.principal_moments)[i] = record.inertia.principal_moments[i] * *rho;
+    figures.radii_of_gyration[i] = record.inertia.radii_of_gyration[i];
   }
-  row["principal"] = {{"axes", std::move(axes)},
-                      {"moments", rho ? std::move(moments) : json(nullptr)},
-                      {"radiiOfGyration", std::move(radii)}};
+  return figures;
 }
 
 std::optional<double> body_density(const doc::Body& body, std::optional<double> sent) {
@@ -95,8 +81,8 @@ std::optional<double> body_density(const doc::Body& body, std::optional<double> 
   return std::nullopt;
 }
 
-json combined_row(const std::vector<SolidMember>& solids, std::size_t count, const InertiaFrame& frame,
-                  kernel::KernelError& error) {
+std::optional<MassRollupRow> combined_row(const std::vector<SolidMember>& solids, std::size_t count,
+                                          const InertiaFrame& frame, kernel::KernelError& error) {
   std::vector<kernel::RollupMember> members;
   std::vector<double> weights;
   bool every_density = true;
@@ -111,7 +97,7 @@ json combined_row(const std::vector<SolidMember>& solids, std::size_t count, con
   }
   if (!every_density) weights.clear();
   const kernel::MassRollup record = kernel::mass_rollup(members, weights, error);
-  if (error.reports_failure()) return nullptr;
+  if (error.reports_failure()) return std::nullopt;
   std::optional<double> common;
   if (every_density) {
     common = solids.front().density;
@@ -120,10 +106,8 @@ json combined_row(const std::vector<SolidMember>& solids, std::size_t count, con
       if (!common) break;
     }
   }
-  json row{{"count", count}, {"measured", solids.size()}};
-  write_mass_row(row, record, frame, every_density ? std::optional<double>(1.0) : std::nullopt, common);
-  row.erase("solid");
-  return row;
+  return MassRollupRow{count, solids.size(),
+                       mass_figures(record, frame, every_density ? std::optional<double>(1.0) : std::nullopt, common)};
 }
 
 }  // namespace
@@ -202,28 +186,27 @@ std::optional<RepeatedBody> first_repeated_body(const std::vector<WeighedEntry>&
   return std::nullopt;
 }
 
-json mass_report(const std::vector<WeighedEntry>& entries, std::optional<double> density, const InertiaFrame& frame,
-                 kernel::KernelError& error) {
-  json rows = json::array();
+MassReport mass_report(const std::vector<WeighedEntry>& entries, std::optional<double> density,
+                       const InertiaFrame& frame, kernel::KernelError& error) {
+  MassReport report;
   std::vector<SolidMember> solids;
   for (const WeighedEntry& entry : entries) {
-    json row = null_row_values({{"id", entry.body->id}, {"solid", false}});
+    MassRow row{entry.body->id, std::nullopt};
     if (const std::optional<kernel::RollupMember> member = solid_member(*entry.body)) {
       const kernel::InertiaProperties record = measure_member(*member, error);
-      if (error.reports_failure()) return nullptr;
+      if (error.reports_failure()) return {};
       const std::optional<double> row_density = body_density(*entry.body, density);
-      write_mass_row(row, record, frame,
-                     row_density ? std::optional<double>(*row_density / 1000.0) : std::nullopt, row_density);
+      row.solid = mass_figures(record, frame,
+                               row_density ? std::optional<double>(*row_density / 1000.0) : std::nullopt, row_density);
       solids.push_back({*member, record, row_density});
     }
-    rows.push_back(std::move(row));
+    report.bodies.push_back(std::move(row));
   }
-  json combined = nullptr;
   if (!solids.empty()) {
-    combined = combined_row(solids, entries.size(), frame, error);
-    if (error.reports_failure()) return nullptr;
+    report.combined = combined_row(solids, entries.size(), frame, error);
+    if (error.reports_failure()) return {};
   }
-  return {{"bodies", std::move(rows)}, {"combined", std::move(combined)}};
+  return report;
 }
 
 }  // namespace kelvo::analysis

@@ -96,9 +96,6 @@ constexpr MessageTemplate kNoVolume{
     "requirement_reason.no_volume",
     "{entity} encloses no volume - a surface, a wire or a scan that does not close has none to measure."};
 
-// The build volume a size read is sent: larger than anything modelled, so only the extent matters.
-constexpr double kSizeReadVolume = 1000000.0;
-
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool accepts(const QuantitySpec& quantity, std::string_view text) {
@@ -112,32 +109,9 @@ bool accepts(const QuantitySpec& quantity, std::string_view text) {
   }
 }
 
-RequirementProblem problem(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
+RequirementProblem problem(const MessageTemplate& message, const MessageTemplate& hint, MessageArgs args = {},
                            std::vector<std::string> entities = {}) {
   return {message, hint, std::move(args), std::move(entities)};
-}
-
-const json* member(const json& object, std::string_view name) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<double> number_member(const json& object, std::string_view name) {
-  const json* value = member(object, name);
-  if (!value || !value->is_number()) return std::nullopt;
-  return value->get<double>();
-}
-
-std::string text_member(const json& object, std::string_view name) {
-  const json* value = member(object, name);
-  return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-json first_row(const json& result, std::string_view list) {
-  const json* rows = member(result, list);
-  if (!rows || !rows->is_array() || rows->empty() || !rows->front().is_object()) return json::object();
-  return rows->front();
 }
 
 }  // namespace
@@ -159,55 +133,42 @@ std::string requirement_label(std::string_view statement) {
   return "Require: " + cut + "...";
 }
 
-std::string requirement_entity(const json& requirement, std::size_t index) {
-  const json* entities = member(requirement, "entities");
-  if (!entities || !entities->is_array() || index >= entities->size() || !(*entities)[index].is_string()) return {};
-  return (*entities)[index].get<std::string>();
+std::string Requirement::entity(std::size_t index) const {
+  return index < entities.size() && entities[index].is_text ? entities[index].text : std::string();
 }
 
-std::string requirement_axis(const json& requirement) { return text_member(requirement, "axis"); }
-
-json argument_number_or_null(const json& object, std::string_view name) {
-  const json* value = member(object, name);
-  return value && value->is_number() ? *value : json(nullptr);
-}
-
-std::optional<RequirementProblem> validate_requirement(const json& requirement) {
-  if (is_blank(text_member(requirement, "statement"))) return problem(kNeedsStatement, kNeedsStatementHint);
-  const std::string name = text_member(requirement, "quantity");
+std::optional<RequirementProblem> validate_requirement(const Requirement& requirement) {
+  if (is_blank(requirement.statement)) return problem(kNeedsStatement, kNeedsStatementHint);
+  const std::string& name = requirement.quantity;
   const QuantitySpec* quantity = find_quantity(name);
   if (!quantity) return problem(kUnknownQuantity, kUnknownQuantityHint, {{"name", name}});
-  const json* entities = member(requirement, "entities");
-  const std::size_t count = entities && entities->is_array() ? entities->size() : 0;
+  const std::size_t count = requirement.entities.size();
   if (count != quantity->entities) {
     return problem(kMeasuresCount, quantity->entities == 2 ? kMeasuresTwoHint : kMeasuresOneHint,
-                   {{"name", name}, {"count", count}});
+                   {{"name", name}, {"count", std::uint64_t{count}}});
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const json& entry = (*entities)[i];
-    const std::string text = entry.is_string() ? entry.get<std::string>() : entry.dump();
-    if (!entry.is_string() || !accepts(*quantity, text)) {
-      return problem(kOperandWrong, kOperandWrongHint, {{"id", text}, {"name", name}});
+    const RequirementEntity& entry = requirement.entities[i];
+    if (!entry.is_text || !accepts(*quantity, entry.text)) {
+      return problem(kOperandWrong, kOperandWrongHint, {{"id", entry.text}, {"name", name}});
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if ((*entities)[j] == entry) return problem(kNamedTwice, kNamedTwiceHint, {{"id", text}}, {text});
+      if (requirement.entities[j].text == entry.text) {
+        return problem(kNamedTwice, kNamedTwiceHint, {{"id", entry.text}}, {entry.text});
+      }
     }
   }
-  const bool has_axis = member(requirement, "axis") != nullptr;
+  const bool has_axis = requirement.axis.has_value();
   if (name == "size" && !has_axis) return problem(kSizeNeedsAxis, kSizeNeedsAxisHint);
   if (name != "size" && has_axis) return problem(kAxisOnlySize, kAxisOnlySizeHint, {{"name", name}});
-  const json* at_least = member(requirement, "atLeast");
-  const json* at_most = member(requirement, "atMost");
-  const json unit{{"unit", quantity->unit}};
-  if (!at_least && !at_most) return problem(kNeedsBound, kNeedsBoundHint, unit);
+  const MessageArgs unit{{"unit", std::string(quantity->unit)}};
+  if (!requirement.at_least && !requirement.at_most) return problem(kNeedsBound, kNeedsBoundHint, unit);
   std::optional<double> least;
   std::optional<double> most;
-  for (const auto& [given, value] : {std::pair{at_least, &least}, std::pair{at_most, &most}}) {
-    if (!given) continue;
-    if (!given->is_number() || !std::isfinite(given->get<double>())) {
-      return problem(kBoundNotFinite, kBoundNotFiniteHint, unit);
-    }
-    *value = given->get<double>();
+  for (const auto& [given, value] : {std::pair{&requirement.at_least, &least}, std::pair{&requirement.at_most, &most}}) {
+    if (!*given) continue;
+    if (!(*given)->number || !std::isfinite(*(*given)->number)) return problem(kBoundNotFinite, kBoundNotFiniteHint, unit);
+    *value = (*given)->number;
   }
   if ((least && *least < 0.0) || (most && *most < 0.0)) return problem(kBoundNegative, kBoundNegativeHint, {{"name", name}});
   if (least && most && *least > *most) {
@@ -216,125 +177,60 @@ std::optional<RequirementProblem> validate_requirement(const json& requirement) 
   return std::nullopt;
 }
 
-RequirementRead requirement_read(const json& requirement) {
-  const std::string quantity = text_member(requirement, "quantity");
-  const std::string first = requirement_entity(requirement, 0);
-  if (quantity == "diameter") return {"query.measure", {{"entities", {first}}}};
-  if (quantity == "distance") return {"query.measure", {{"entities", {first, requirement_entity(requirement, 1)}}}};
-  if (quantity == "wallThickness") return {"query.wall_thickness", {{"bodyId", first}}};
-  if (quantity == "size") {
-    return {"query.build_fit",
-            {{"bodyId", first}, {"volume", {{"x", kSizeReadVolume}, {"y", kSizeReadVolume}, {"z", kSizeReadVolume}}}}};
-  }
-  return {"query.mass_properties", {{"entities", {first}}}};
+RequirementRead requirement_read(const Requirement& requirement) {
+  const std::string& quantity = requirement.quantity;
+  const std::string first = requirement.entity(0);
+  if (quantity == "diameter") return {RequirementReadKind::measure, {first}};
+  if (quantity == "distance") return {RequirementReadKind::measure, {first, requirement.entity(1)}};
+  if (quantity == "wallThickness") return {RequirementReadKind::wall_thickness, {first}};
+  if (quantity == "size") return {RequirementReadKind::build_fit, {first}};
+  return {RequirementReadKind::mass_properties, {first}};
 }
 
-void RequirementMeasurement::set_reason(const MessageTemplate& message, json args) {
-  reason = render_message(message.text, args);
-  reason_id = std::string(message.id);
-  reason_args = std::move(args);
-}
-
-void take_measurement(RequirementMeasurement& measurement, const json& requirement, const json& result) {
-  const std::string quantity = text_member(requirement, "quantity");
-  const std::string first = requirement_entity(requirement, 0);
+RequirementMeasurement take_measurement(const Requirement& requirement, const RequirementReadAnswer& answer) {
+  RequirementMeasurement measurement;
+  const std::string& quantity = requirement.quantity;
+  const std::string first = requirement.entity(0);
+  const auto because = [&](const MessageTemplate& message, MessageArgs args) {
+    measurement.reason = RequirementReason{message, std::move(args)};
+  };
   if (quantity == "diameter") {
-    const json row = first_row(result, "entities");
-    if (const std::optional<double> radius = number_member(row, "radius")) {
-      measurement.measured = 2.0 * *radius;
-      return;
+    if (answer.radius) {
+      measurement.measured = 2.0 * *answer.radius;
+    } else {
+      because(kNoDiameter, {{"entity", first}, {"shape", answer.shape}});
     }
-    std::string shape = "none";
-    for (const char* word : {"curve", "surface"}) {
-      if (const json* value = member(row, word); value && value->is_string()) shape = value->get<std::string>();
+  } else if (quantity == "distance") {
+    if (answer.distance) {
+      measurement.measured = *answer.distance;
+    } else {
+      because(kNoDistance, {{"first", first}, {"second", requirement.entity(1)}});
     }
-    measurement.set_reason(kNoDiameter, {{"entity", first}, {"shape", shape}});
-    return;
-  }
-  if (quantity == "distance") {
-    const json* between = member(result, "between");
-    if (between && between->is_object()) {
-      if (const std::optional<double> distance = number_member(*between, "distance")) {
-        measurement.measured = *distance;
-        return;
-      }
+  } else if (quantity == "wallThickness") {
+    for (const RequirementReadAnswer::Wall& wall : answer.walls) {
+      if (!wall.thinnest || (measurement.measured && *wall.thinnest >= *measurement.measured)) continue;
+      measurement.measured = *wall.thinnest;
+      measurement.face = wall.face;
     }
-    measurement.set_reason(kNoDistance, {{"first", first}, {"second", requirement_entity(requirement, 1)}});
-    return;
-  }
-  if (quantity == "wallThickness") {
-    const json* faces = member(result, "faces");
-    for (const json& row : faces && faces->is_array() ? *faces : json::array()) {
-      const std::optional<double> thickness = number_member(row, "minThickness");
-      if (!thickness || (measurement.measured && *thickness >= *measurement.measured)) continue;
-      measurement.measured = *thickness;
-      measurement.face = text_member(row, "id");
+    if (!measurement.measured) because(kNoWall, {{"entity", first}});
+  } else if (quantity == "size") {
+    if (answer.extent && !requirement.axis_text().empty()) {
+      measurement.measured = *answer.extent;
+    } else {
+      because(kNoExtent, {{"axis", requirement.axis_text()}});
     }
-    if (!measurement.measured) measurement.set_reason(kNoWall, {{"entity", first}});
-    return;
+  } else if (answer.value) {
+    measurement.measured = *answer.value;
+  } else {
+    because(quantity == "mass" && answer.volume_measured ? kNoMaterial : kNoVolume, {{"entity", first}});
   }
-  if (quantity == "size") {
-    const std::string axis = requirement_axis(requirement);
-    const json* extent = member(result, "extent");
-    if (extent && extent->is_object() && !axis.empty()) {
-      if (const std::optional<double> along = number_member(*extent, axis)) {
-        measurement.measured = *along;
-        return;
-      }
-    }
-    measurement.set_reason(kNoExtent, {{"axis", axis}});
-    return;
-  }
-  const json row = first_row(result, "bodies");
-  if (const std::optional<double> value = number_member(row, quantity)) {
-    measurement.measured = *value;
-    return;
-  }
-  const bool material_missing = quantity == "mass" && number_member(row, "volume").has_value();
-  measurement.set_reason(material_missing ? kNoMaterial : kNoVolume, {{"entity", first}});
+  return measurement;
 }
 
-bool requirement_passes(double measured, const json& at_least, const json& at_most) {
-  const bool above = !at_least.is_number() || measured >= at_least.get<double>() - kBoundAllowance;
-  const bool below = !at_most.is_number() || measured <= at_most.get<double>() + kBoundAllowance;
+bool requirement_passes(double measured, std::optional<double> at_least, std::optional<double> at_most) {
+  const bool above = !at_least || measured >= *at_least - kBoundAllowance;
+  const bool below = !at_most || measured <= *at_most + kBoundAllowance;
   return above && below;
-}
-
-json requirement_status_row(std::string_view feature_id, const json& requirement, bool suppressed,
-                            const RequirementMeasurement* measurement) {
-  const json* entities = member(requirement, "entities");
-  const QuantitySpec* quantity = find_quantity(text_member(requirement, "quantity"));
-  const std::string axis = requirement_axis(requirement);
-  json row{{"featureId", feature_id},
-           {"statement", text_member(requirement, "statement")},
-           {"quantity", text_member(requirement, "quantity")},
-           {"entities", entities ? *entities : json::array()},
-           {"axis", axis.empty() ? json(nullptr) : json(axis)},
-           {"atLeast", argument_number_or_null(requirement, "atLeast")},
-           {"atMost", argument_number_or_null(requirement, "atMost")},
-           {"unit", quantity ? std::string(quantity->unit) : std::string()},
-           {"status", "suppressed"},
-           {"measured", nullptr},
-           {"reason", nullptr},
-           {"face", nullptr},
-           {"read", nullptr}};
-  if (suppressed || !measurement) return row;
-  row["read"] = measurement->read;
-  if (!measurement->face.empty()) row["face"] = measurement->face;
-  if (measurement->measured) {
-    row["measured"] = *measurement->measured;
-    row["status"] = requirement_passes(*measurement->measured, row["atLeast"], row["atMost"]) ? "pass" : "fail";
-    return row;
-  }
-  row["status"] = "unmeasured";
-  row["reason"] = measurement->reason;
-  if (!measurement->reason_id.empty()) {
-    row["reasonId"] = measurement->reason_id;
-    if (measurement->reason_args.is_object() && !measurement->reason_args.empty()) {
-      row["reasonArgs"] = measurement->reason_args;
-    }
-  }
-  return row;
 }
 
 }  // namespace kelvo::analysis

@@ -13,32 +13,48 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Collector {
+  ShapeFileLimits limits;
   ShapeFileList list;
   std::set<std::string, std::less<>> keys;
+  std::size_t entries = 0;
 
-  bool full() const { return list.files.size() > max_shape_search_files; }
+  bool full() const { return list.files.size() > limits.files || entries > limits.entries; }
 
   void take(const fs::path& file) {
     fs::path normal = file.lexically_normal();
     if (keys.insert(path_to_utf8(normal)).second) list.files.push_back(std::move(normal));
   }
 
-  // Stops silently where the file system does: what was found until then stays listed.
-  void walk(const fs::path& folder) {
-    std::error_code error;
-    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
-    for (; !error && entry != fs::recursive_directory_iterator() && !full(); entry.increment(error)) {
-      std::error_code status_error;
-      if (!fs::is_regular_file(fs::status(entry->path(), status_error))) continue;
-      if (has_document_extension(entry->path())) take(entry->path());
+  // A folder that cannot be listed, or an entry that went while it was walked, is passed by and
+  // the walk goes on: the other folders still hold what they hold.
+  void walk(const fs::path& top) {
+    std::vector<fs::path> folders{top};
+    while (!folders.empty() && !full()) {
+      const fs::path folder = std::move(folders.back());
+      folders.pop_back();
+      std::error_code error;
+      fs::directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
+      for (; !error && entry != fs::directory_iterator() && !full(); entry.increment(error)) {
+        ++entries;
+        std::error_code status_error;
+        const fs::file_status own = entry->symlink_status(status_error);
+        if (status_error) continue;
+        if (fs::is_directory(own)) {
+          folders.push_back(entry->path());
+          continue;
+        }
+        if (fs::is_regular_file(fs::status(entry->path(), status_error)) && has_document_extension(entry->path())) {
+          take(entry->path());
+        }
+      }
     }
   }
 };
 
 }  // namespace
 
-ShapeFileList collect_shape_files(const json& paths) {
-  Collector collector;
+ShapeFileList collect_shape_files(const std::vector<std::string>& paths, const ShapeFileLimits& limits) {
+  Collector collector{limits};
   ShapeFileList& list = collector.list;
   const auto refuse = [&](ShapeFileList::Fault fault, std::string entry) {
     ShapeFileList refused;
@@ -46,9 +62,7 @@ ShapeFileList collect_shape_files(const json& paths) {
     refused.entry = std::move(entry);
     return refused;
   };
-  if (!paths.is_array()) return list;
-  for (const json& given : paths) {
-    const std::string text = given.is_string() ? given.get<std::string>() : std::string();
+  for (const std::string& text : paths) {
     if (text.empty()) return refuse(ShapeFileList::path_empty, text);
     if (!is_absolute_path_text(text)) return refuse(ShapeFileList::path_relative, text);
     const fs::path path(text);
@@ -63,6 +77,7 @@ ShapeFileList collect_shape_files(const json& paths) {
     } else {
       collector.take(path);
     }
+    if (collector.entries > limits.entries) return refuse(ShapeFileList::too_many_entries, text);
     if (collector.full()) return refuse(ShapeFileList::too_many_files, text);
   }
   std::sort(list.files.begin(), list.files.end(), path_text_before);

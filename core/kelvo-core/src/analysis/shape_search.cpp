@@ -20,17 +20,10 @@ constexpr MessageTemplate cannot_open{"shape_search_skip.unreadable",
 constexpr MessageTemplate too_large{"shape_search_skip.too_large",
                                     "It is larger than the {limit} bytes a Kelvo document can be, so it was not read."};
 
-json match_json(const ShapeMatch& match, double probe_size) {
-  return {{"path", match.path ? json(*match.path) : json(nullptr)},
-          {"body", match.body},
-          {"name", match.name},
-          {"distance", snap_to_step(match.distance, 1e-4)},
-          {"size", snap_to_step(match.size, 1e-3)},
-          {"sizeRatio", snap_to_step(match.size / probe_size, 1e-4)}};
-}
-
+// `ahead` is the file as read before the search began, when it was.
 void search_shape_file(ShapeSearch& search, const fs::path& file, const FileRebuild& rebuild,
-                       const FileSearchOptions& options, ShapeIndex* index) {
+                       const FileSearchOptions& options, ShapeIndex* index,
+                       std::optional<platform::RegularFileRead>& ahead) {
   const std::string path_text = path_to_utf8(file);
   std::optional<FileStamp> stamp;
   if (index) {
@@ -45,28 +38,40 @@ void search_shape_file(ShapeSearch& search, const fs::path& file, const FileRebu
       }
     }
   }
-  platform::RegularFileRead read = platform::read_regular_file(file, options.max_file_bytes);
+  platform::RegularFileRead read = ahead ? std::move(*ahead) : platform::read_regular_file(file, options.max_file_bytes);
+  ahead.reset();
   if (read.status == platform::RegularFileRead::too_large) {
-    search.skipped.push_back(skipped_file_entry(
-        path_text, file_skip("unreadable", too_large, {{"limit", std::to_string(options.max_file_bytes)}})));
+    search.skipped.push_back(
+        {path_text, FileSkip{"unreadable", too_large, {{"limit", std::to_string(options.max_file_bytes)}}}});
     return;
   }
   if (read.status != platform::RegularFileRead::read) {
-    search.skipped.push_back(skipped_file_entry(path_text, file_skip("unreadable", cannot_open)));
+    search.skipped.push_back({path_text, FileSkip{"unreadable", cannot_open, {}}});
     return;
   }
-  std::variant<std::vector<ShapeCandidate>, FileSkip> rebuilt = rebuild(file, read.contents);
+  std::optional<std::vector<ShapeCandidate>> rebuilt = rebuild(file, read.contents);
   read.contents = {};
-  if (const FileSkip* skip = std::get_if<FileSkip>(&rebuilt)) {
-    search.skipped.push_back(skipped_file_entry(path_text, *skip));
+  if (!rebuilt) {
+    search.skipped.push_back({path_text, std::nullopt});
     return;
   }
-  std::vector<ShapeCandidate>& candidates = std::get<std::vector<ShapeCandidate>>(rebuilt);
+  std::vector<ShapeCandidate>& candidates = *rebuilt;
   compare_candidates(search, candidates, path_text, {});
   if (index && stamp) {
     index->put({file, stamp->size, stamp->write_time, index->scheme, std::move(candidates)});
     index->changed = true;
   }
+}
+
+// A file the search will read: one the file system stamps, not too large to read, and not
+// answered by the index. Any other is passed by unread when its turn comes, or answered.
+bool will_read(const fs::path& file, const ShapeIndex* index, std::size_t max_file_bytes, FilesToRead& load) {
+  const std::optional<FileStamp> stamp = file_stamp(file);
+  if (!stamp || stamp->size > max_file_bytes) return false;
+  if (index && index->find(file, *stamp, index->scheme)) return false;
+  ++load.files;
+  load.bytes += stamp->size;
+  return true;
 }
 
 }  // namespace
@@ -88,55 +93,63 @@ void compare_candidates(ShapeSearch& search, const std::vector<ShapeCandidate>& 
       search.matches.push_back({path, candidate.body, candidate.index, candidate.name,
                                 d2_distance(search.probe, *candidate.descriptor), candidate.descriptor->mean_distance});
     } else {
-      search.not_compared.push_back(
-          {{"path", path ? json(*path) : json(nullptr)}, {"body", candidate.body}, {"reason", candidate.reason}});
+      search.not_compared.push_back({path, candidate.body, candidate.reason});
     }
   }
 }
 
-FileSkip file_skip(std::string reason, const MessageTemplate& message, json args) {
-  return {std::move(reason), render_message(message.text, args), std::string(message.id), std::move(args)};
-}
-
-json skipped_file_entry(std::string_view path, const FileSkip& skip) {
-  json entry = {{"path", path}, {"reason", skip.reason}, {"message", skip.message}};
-  if (!skip.message_id.empty()) entry["messageId"] = skip.message_id;
-  if (skip.message_args.is_object() && !skip.message_args.empty()) entry["messageArgs"] = skip.message_args;
-  return entry;
-}
-
-void search_shape_files(ShapeSearch& search, const std::vector<fs::path>& files, const FileRebuild& rebuild,
-                        const FileSearchOptions& options) {
-  if (files.empty()) return;
+std::optional<FilesToRead> search_shape_files(ShapeSearch& search, const std::vector<fs::path>& files,
+                                              const RecordCount& count_records, const FileRebuild& rebuild,
+                                              const FileSearchOptions& options) {
+  if (files.empty()) return std::nullopt;
   std::optional<ShapeIndex> index;
   if (!options.index_file.empty()) {
     index.emplace();
     index->files = read_shape_index(options.index_file);
     index->scheme = options.scheme;
   }
-  for (const fs::path& file : files) search_shape_file(search, file, rebuild, options, index ? &*index : nullptr);
-  if (!index) return;
+  // Sizes first, from the file system alone; then the records of what was read, before any rebuild.
+  FilesToRead load;
+  std::vector<std::optional<platform::RegularFileRead>> ahead(files.size());
+  std::vector<bool> reads(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    reads[i] = will_read(files[i], index ? &*index : nullptr, options.max_file_bytes, load);
+  }
+  if (load.bytes > options.max_search_bytes) return load;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!reads[i]) continue;
+    ahead[i] = platform::read_regular_file(files[i], options.max_file_bytes);
+    if (ahead[i]->status == platform::RegularFileRead::read) load.records += count_records(ahead[i]->contents);
+  }
+  if (load.records > options.max_search_records) return load;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    search_shape_file(search, files[i], rebuild, options, index ? &*index : nullptr, ahead[i]);
+  }
+  if (!index) return std::nullopt;
   search.files_from_index = index->files_from_index;
   // The index is a cache: a write that fails costs the next search its rebuilds, nothing else.
   if (index->changed) save_shape_index(index->files, options.index_file);
+  return std::nullopt;
 }
 
-json shape_search_reply(ShapeSearch search, std::string_view probe_body, std::size_t limit, std::size_t files) {
+ShapeSearchAnswer shape_search_answer(ShapeSearch search, std::size_t limit, std::size_t files) {
   sort_matches(search.matches);
-  const std::size_t compared = search.matches.size();
+  ShapeSearchAnswer answer;
+  answer.compared = search.matches.size();
   const double probe_size = search.probe.mean_distance;
-  json matches = json::array();
-  for (std::size_t i = 0; i < std::min(limit, compared); ++i) matches.push_back(match_json(search.matches[i], probe_size));
+  answer.size = snap_to_step(probe_size, 1e-3);
+  for (std::size_t i = 0; i < std::min(limit, answer.compared); ++i) {
+    ShapeMatch& match = search.matches[i];
+    answer.matches.push_back({std::move(match.path), std::move(match.body), std::move(match.name),
+                              snap_to_step(match.distance, 1e-4), snap_to_step(match.size, 1e-3),
+                              snap_to_step(match.size / probe_size, 1e-4)});
+  }
   const std::size_t skipped = search.skipped.size();
-  return {{"body", probe_body},
-          {"size", snap_to_step(probe_size, 1e-3)},
-          {"units", "mm"},
-          {"matches", std::move(matches)},
-          {"compared", compared},
-          {"filesSearched", files >= skipped ? files - skipped : 0},
-          {"filesFromIndex", search.files_from_index},
-          {"skipped", std::move(search.skipped)},
-          {"notCompared", std::move(search.not_compared)}};
+  answer.files_searched = files >= skipped ? files - skipped : 0;
+  answer.files_from_index = search.files_from_index;
+  answer.skipped = std::move(search.skipped);
+  answer.not_compared = std::move(search.not_compared);
+  return answer;
 }
 
 }  // namespace kelvo::analysis

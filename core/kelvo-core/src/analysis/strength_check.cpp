@@ -13,8 +13,8 @@ constexpr std::int32_t face_quality_level = 24;
 constexpr std::size_t hot_face_count = 10;
 
 // Points are held to 1e-9 mm, directions to 1e-12.
-json point_json(const Vec3& point, double step = 1e-9) {
-  return {{"x", snap_to_step(point.x, step)}, {"y", snap_to_step(point.y, step)}, {"z", snap_to_step(point.z, step)}};
+Vec3 snapped(const Vec3& point, double step = 1e-9) {
+  return {snap_to_step(point.x, step), snap_to_step(point.y, step), snap_to_step(point.z, step)};
 }
 
 double von_mises(const double* s) {
@@ -155,11 +155,12 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
       moved = node;
     }
   }
-  json displacement = {{"max", snap_to_step(largest, 1e-9)}, {"at", nullptr}, {"direction", nullptr}};
+  StrengthReport& report = result.report;
+  report.displacement.max = snap_to_step(largest, 1e-9);
   if (largest > 0.0) {
     const double* u = solution.displacements.data() + 3 * moved;
-    displacement["at"] = point_json(grid.node_point(moved));
-    displacement["direction"] = point_json(Vec3{u[0] / largest, u[1] / largest, u[2] / largest}, 1e-12);
+    report.displacement.at = snapped(grid.node_point(moved));
+    report.displacement.direction = snapped(Vec3{u[0] / largest, u[1] / largest, u[2] / largest}, 1e-12);
   }
 
   std::vector<double> mises(grid.cell_count(), 0.0);
@@ -182,66 +183,51 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
     }
   }
 
-  struct HotFace {
+  struct Hot {
     std::uint64_t face;
     double stress;
   };
-  std::vector<HotFace> hot;
-  json stress_face = nullptr;
+  std::vector<Hot> hot;
+  std::optional<std::string> stress_face;
   for (std::uint64_t face = 0; face < face_count; ++face) {
     double highest = 0.0;
     for (const std::uint64_t cell : touched[face]) highest = std::max(highest, mises[cell]);
     if (highest > 0.0) hot.push_back({face, highest});
-    if (peak > 0.0 && stress_face.is_null() &&
+    if (peak > 0.0 && !stress_face &&
         std::binary_search(touched[face].begin(), touched[face].end(), peak_cell)) {
       stress_face = face_id(face);
     }
   }
-  std::stable_sort(hot.begin(), hot.end(), [](const HotFace& a, const HotFace& b) { return a.stress > b.stress; });
-  json hot_faces = json::array();
+  std::stable_sort(hot.begin(), hot.end(), [](const Hot& a, const Hot& b) { return a.stress > b.stress; });
   for (std::size_t n = 0; n < std::min(hot.size(), hot_face_count); ++n) {
-    hot_faces.push_back({{"face", face_id(hot[n].face)}, {"stress", snap_to_step(hot[n].stress, 1e-6)}});
+    report.hot_faces.push_back({face_id(hot[n].face), snap_to_step(hot[n].stress, 1e-6)});
   }
 
   const StrengthMaterial& material = request.material;
   std::optional<double> yield_factor, layer_factor;
   if (peak > 0.0) yield_factor = material.yieldStrength / peak;
-  json layers = nullptr;
   if (request.build_direction) {
     if (layer_peak > 0.0) layer_factor = material.layerStrength / layer_peak;
-    layers = {{"max", snap_to_step(layer_peak, 1e-6)},
-              {"at", layer_peak > 0.0 ? point_json(grid.cell_centre(layer_cell)) : json(nullptr)},
-              {"safetyFactor", layer_factor ? json(snap_to_step(*layer_factor, 1e-6)) : json(nullptr)}};
+    report.across_layers = LayerPeak{
+        snap_to_step(layer_peak, 1e-6),
+        layer_peak > 0.0 ? std::optional<Vec3>(snapped(grid.cell_centre(layer_cell))) : std::nullopt,
+        layer_factor ? std::optional<double>(snap_to_step(*layer_factor, 1e-6)) : std::nullopt};
   }
   std::optional<double> factor = yield_factor;
   if (layer_factor) factor = yield_factor ? std::min(*yield_factor, *layer_factor) : *layer_factor;
 
-  json direction = request.build_direction ? point_json(*request.build_direction, 1e-12) : json(nullptr);
-  json words = json::array();
-  for (const char* word : not_modelled_words) words.push_back(word);
   const double side = grid.side;
-  result.reply = {
-      {"displacement", std::move(displacement)},
-      {"stress",
-       {{"max", snap_to_step(peak, 1e-6)},
-        {"at", peak > 0.0 ? point_json(grid.cell_centre(peak_cell)) : json(nullptr)},
-        {"face", std::move(stress_face)}}},
-      {"safetyFactor", factor ? json(snap_to_step(*factor, 1e-6)) : json(nullptr)},
-      {"acrossLayers", std::move(layers)},
-      {"hotFaces", std::move(hot_faces)},
-      {"material",
-       {{"youngsModulus", material.youngsModulus},
-        {"poissonRatio", material.poissonRatio},
-        {"yieldStrength", material.yieldStrength},
-        {"layerStrength", material.layerStrength}}},
-      {"buildDirection", std::move(direction)},
-      {"cellSize", snap_to_step(side, 1e-9)},
-      {"cells", cells},
-      {"modelledVolume", snap_to_step(static_cast<double>(cells) * side * side * side, 1e-9)},
-      {"converged", solution.converged},
-      {"iterations", solution.iterations},
-      {"notModelled", std::move(words)},
-  };
+  report.stress = {snap_to_step(peak, 1e-6),
+                   peak > 0.0 ? std::optional<Vec3>(snapped(grid.cell_centre(peak_cell))) : std::nullopt,
+                   std::move(stress_face)};
+  if (factor) report.safety_factor = snap_to_step(*factor, 1e-6);
+  report.material = material;
+  if (request.build_direction) report.build_direction = snapped(*request.build_direction, 1e-12);
+  report.cell_size = snap_to_step(side, 1e-9);
+  report.cells = cells;
+  report.modelled_volume = snap_to_step(static_cast<double>(cells) * side * side * side, 1e-9);
+  report.converged = solution.converged;
+  report.iterations = solution.iterations;
   return result;
 }
 

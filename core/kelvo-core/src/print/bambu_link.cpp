@@ -7,6 +7,7 @@
 #include "print/printer_access.hpp"
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
+#include "printer_answers.hpp"
 
 namespace kelvo::print {
 
@@ -240,33 +241,19 @@ BambuStatus query_bambu_status(BambuDialer& dialer, const BambuTarget& target, i
   const bool reported = wait_for_report(connection, link.buffer, deadline, failure, topic, status.report);
   disconnect_bambu_link(connection);
   if (reported) {
-    status.message = bambu_sentence(printer_job_status_message(), printer_job_message_args(target.name, *status.report));
+    status.message =
+        bambu_sentence(printer_job_status_message(), message_args_json(printer_job_message_args(target.name, *status.report)));
   } else {
     status.message = bambu_sentence(status_no_report, {{"name", target.name}, {"failure", failure}});
   }
   return status;
 }
 
-json bambu_status_reply(platform::CredentialStore& store, std::string_view credential_prefix,
-                        const PrinterRecord& printer, BambuDialer& dialer, int timeoutSeconds) {
-  BambuStatus status;
-  {
-    // The code goes with the target, as soon as the query returns.
-    const BambuTarget target = bambu_target_for(store, credential_prefix, printer);
-    status = query_bambu_status(dialer, target, timeoutSeconds);
-  }
-  json reply = {{"name", printer.name},
-                {"kind", printer.kind},
-                {"status", nullptr},
-                {"keyAccepted", status.keyAcceptedKnown ? json(status.keyAccepted) : json(nullptr)},
-                {"state", "unknown"},
-                {"printerState", nullptr},
-                {"job", nullptr},
-                {"address", status.address},
-                {"reachable", status.reachable}};
-  detail_payload(reply, status.message);
-  if (status.report) put_status_report(reply, *status.report);
-  return reply;
+BambuStatus ask_bambu_status(platform::CredentialStore& store, std::string_view credential_prefix,
+                             const PrinterRecord& printer, BambuDialer& dialer, int timeoutSeconds) {
+  // The code goes with the target, as soon as the query returns.
+  const BambuTarget target = bambu_target_for(store, credential_prefix, printer);
+  return query_bambu_status(dialer, target, timeoutSeconds);
 }
 
 }  // namespace kelvo::print

@@ -5,6 +5,7 @@
 #include "bambu_exchange.hpp"
 #include "net/ftps.hpp"
 #include "print/printer_http.hpp"
+#include "printer_answers.hpp"
 
 namespace kelvo::print {
 

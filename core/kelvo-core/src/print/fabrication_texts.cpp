@@ -7,30 +7,14 @@ namespace kelvo::print {
 
 namespace {
 
-// A member's number; a missing or non-numeric one reads 0, so a figure the read left out prints 0.
-double number_of(const json& object, std::string_view key) {
-  if (!object.is_object()) return 0.0;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
-const json& member_of(const json& object, std::string_view key) {
-  static const json none;
-  if (!object.is_object()) return none;
-  const auto found = object.find(key);
-  return found == object.end() ? none : *found;
-}
-
 std::string integer_text(double value) {
   if (!std::isfinite(value)) return "0";
   return fixed_text(std::trunc(value), 0);
 }
 
-void add_money_rows(std::vector<QuoteRow>& rows, const json& cost, const char* const (&labels)[4],
-                    const char* const (&keys)[4]) {
-  const json& code = member_of(cost, "currency");
-  const std::optional<std::string> currency = code.is_string() ? std::optional(code.get<std::string>()) : std::nullopt;
-  for (int i = 0; i < 4; ++i) rows.push_back({labels[i], money_text(number_of(cost, keys[i]), currency)});
+void add_money_rows(std::vector<QuoteRow>& rows, const QuoteCost& cost, const char* const (&labels)[4],
+                    const double (&amounts)[4]) {
+  for (int i = 0; i < 4; ++i) rows.push_back({labels[i], money_text(amounts[i], cost.currency)});
 }
 
 }  // namespace
@@ -72,13 +56,11 @@ std::string money_text(double amount, const std::optional<std::string>& currency
   return currency ? *currency + " " + figure : figure;
 }
 
-std::string joined_texts(const json& list) {
+std::string joined_texts(const std::vector<std::string>& texts) {
   std::string joined;
-  if (!list.is_array()) return joined;
-  for (const json& item : list) {
-    if (!item.is_string()) continue;
+  for (const std::string& text : texts) {
     if (!joined.empty()) joined += ", ";
-    joined += item.get<std::string>();
+    joined += text;
   }
   return joined;
 }
@@ -117,51 +99,47 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t most_lines
   return lines;
 }
 
-QuoteFigures quote_figures(bool print, const json& estimate, const json& mass, const QuoteBody& body) {
+QuoteFigures quote_figures(const QuoteReads& reads, const QuoteBody& body) {
   QuoteFigures figures;
   std::vector<QuoteRow>& rows = figures.rows;
   rows.push_back({"Body", (body.name.empty() ? body.id : body.name) + " (" + body.id + ")"});
   rows.push_back({"Material", body.material ? *body.material + ", " + fixed_text(body.material_density, 2) + " g/cm\u00b3"
                                             : std::string("None assigned")});
-  if (const json& volume = member_of(mass, "volume"); volume.is_number()) {
-    rows.push_back({"Volume", fixed_text(volume.get<double>() / 1000.0, 2) + " cm\u00b3"});
-  }
-  const json& solid_mass = member_of(mass, "mass");
-  rows.push_back({"Solid mass", solid_mass.is_number() ? fixed_text(solid_mass.get<double>(), 1) + " g"
-                                                       : std::string("Needs a material (doc.set_material)")});
-  const json& cost = member_of(estimate, "cost");
-  if (print) {
-    const json& up = member_of(estimate, "buildDirection");
-    const json& profile = member_of(estimate, "profile");
-    rows.push_back({"Build direction", direction_text(number_of(up, "x"), number_of(up, "y"), number_of(up, "z")) + " up"});
-    rows.push_back({"Layers", fixed_text(number_of(profile, "layerHeight"), 2) + " mm \u00d7 " +
-                                  integer_text(number_of(estimate, "layers"))});
-    rows.push_back({"Walls / infill", integer_text(number_of(profile, "walls")) + " walls \u00b7 " +
-                                          fixed_text(number_of(profile, "infill"), 0) + " % infill"});
-    rows.push_back({"Print time", duration_text(number_of(estimate, "seconds"))});
-    rows.push_back({"Filament", fixed_text(number_of(estimate, "grams"), 1) + " g \u00b7 " +
-                                    fixed_text(number_of(estimate, "filamentLength") / 1000.0, 2) + " m"});
-    if (cost.is_object()) {
-      add_money_rows(rows, cost, {"Filament cost", "Machine time", "Setup", "Total"},
-                     {"material", "machine", "setup", "total"});
+  if (reads.volume) rows.push_back({"Volume", fixed_text(*reads.volume / 1000.0, 2) + " cm\u00b3"});
+  rows.push_back({"Solid mass", reads.mass ? fixed_text(*reads.mass, 1) + " g"
+                                           : std::string("Needs a material (doc.set_material)")});
+  const std::optional<QuoteCost>& cost = reads.cost;
+  if (reads.print) {
+    const PrintQuoteRead& estimate = reads.print_read;
+    const Vec3& up = estimate.build_direction;
+    rows.push_back({"Build direction", direction_text(up.x, up.y, up.z) + " up"});
+    rows.push_back({"Layers", fixed_text(estimate.layer_height, 2) + " mm \u00d7 " + integer_text(estimate.layers)});
+    rows.push_back({"Walls / infill", integer_text(estimate.walls) + " walls \u00b7 " + fixed_text(estimate.infill, 0) +
+                                          " % infill"});
+    rows.push_back({"Print time", duration_text(estimate.seconds)});
+    rows.push_back({"Filament", fixed_text(estimate.grams, 1) + " g \u00b7 " +
+                                    fixed_text(estimate.filament_length / 1000.0, 2) + " m"});
+    if (cost) {
+      add_money_rows(rows, *cost, {"Filament cost", "Machine time", "Setup", "Total"},
+                     {cost->material, cost->machine, cost->setup, cost->total});
     }
   }
-  if (!cost.is_object()) rows.push_back({"Cost", "No rates given"});
-  if (!print) {
+  if (!cost) rows.push_back({"Cost", "No rates given"});
+  if (!reads.print) {
+    const SheetQuoteRead& pattern = reads.sheet_read;
     if (body.sheet_thickness) rows.push_back({"Stock", fixed_text(*body.sheet_thickness, 2) + " mm sheet"});
-    rows.push_back({"Blank", fixed_text(number_of(estimate, "width"), 1) + " \u00d7 " +
-                                 fixed_text(number_of(estimate, "height"), 1) + " mm"});
-    const json& bends = member_of(estimate, "bendLines");
-    rows.push_back({"Bends", std::to_string(bends.is_array() ? bends.size() : 0)});
-    rows.push_back({"Cut length", fixed_text(number_of(estimate, "cutLength") / 1000.0, 3) + " m"});
-    if (cost.is_object()) {
-      add_money_rows(rows, cost, {"Bending", "Cutting", "Setup", "Total"}, {"bending", "cutting", "setup", "total"});
+    rows.push_back({"Blank", fixed_text(pattern.width, 1) + " \u00d7 " + fixed_text(pattern.height, 1) + " mm"});
+    rows.push_back({"Bends", std::to_string(pattern.bends)});
+    rows.push_back({"Cut length", fixed_text(pattern.cut_length / 1000.0, 3) + " m"});
+    if (cost) {
+      add_money_rows(rows, *cost, {"Bending", "Cutting", "Setup", "Total"},
+                     {cost->bending, cost->cutting, cost->setup, cost->total});
     }
   }
-  if (print) {
-    figures.not_counted = joined_texts(member_of(estimate, "notCounted"));
-  } else if (cost.is_object()) {
-    figures.not_counted = joined_texts(member_of(cost, "notCounted"));
+  if (reads.print) {
+    figures.not_counted = joined_texts(reads.print_read.not_counted);
+  } else if (cost) {
+    figures.not_counted = joined_texts(cost->not_counted);
   } else {
     figures.not_counted = "material, finishing, hardware";
   }

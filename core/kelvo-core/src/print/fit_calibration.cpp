@@ -6,6 +6,7 @@
 
 #include "kelvo/messages.hpp"
 #include "print/identity_name.hpp"
+#include "kept_members.hpp"
 #include "kept_store.hpp"
 #include "stores/store_files.hpp"
 
@@ -15,80 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr MessageTemplate not_saved{
-    "fit_calibration_store.not_saved",
-    "Your fit calibrations could not be saved to {path} ({reason}). Check that the folder is writable."};
-
 bool in_range(double value, double most) { return value > 0 && value <= most; }
 
-std::optional<FitCalibration> read_calibration(const json& entry) {
-  if (!entry.is_object()) return std::nullopt;
-  const auto printer = entry.find("printer");
-  const auto material = entry.find("material");
-  const auto nozzle = entry.find("nozzle");
-  if (printer == entry.end() || !printer->is_string() || material == entry.end() || !material->is_string() ||
-      nozzle == entry.end() || !nozzle->is_number()) {
-    return std::nullopt;
-  }
-  FitCalibration calibration;
-  calibration.printer = printer->get<std::string>();
-  calibration.material = material->get<std::string>();
-  calibration.nozzle = nozzle->get<double>();
-  if (!check_identity_name(calibration.printer, "printer").empty()) return std::nullopt;
-  if (!check_identity_name(calibration.material, "material").empty()) return std::nullopt;
-  if (!in_range(calibration.nozzle, most_nozzle)) return std::nullopt;
-  std::optional<std::vector<FitReading>> holes = read_fit_readings(entry, "holes");
-  std::optional<std::vector<FitReading>> pins = read_fit_readings(entry, "pins");
-  if (!holes || !pins || (holes->empty() && pins->empty())) return std::nullopt;
-  calibration.holes = std::move(*holes);
-  calibration.pins = std::move(*pins);
-  for (const auto& [key, value] : entry.items()) {
-    if (key != "printer" && key != "material" && key != "nozzle" && key != "holes" && key != "pins") {
-      calibration.extra[key] = value;
-    }
-  }
-  return calibration;
-}
-
-}  // namespace
-
-bool FitCalibration::same_identity(std::string_view other_printer, std::string_view other_material,
-                                   double other_nozzle) const {
-  return printer == other_printer && material == other_material && nozzle == other_nozzle;
-}
-
-FitCalibrationFile load_fit_calibrations(const fs::path& path) {
-  settings::KeptStoreRead store = settings::read_kept_store(path, "calibrations");
-  FitCalibrationFile file{.extra = std::move(store.extra), .understood = store.understood, .readable = store.readable};
-  for (const json& entry : store.entries) {
-    if (std::optional<FitCalibration> calibration = read_calibration(entry)) {
-      file.calibrations.push_back(std::move(*calibration));
-    }
-  }
-  return file;
-}
-
-std::string fit_calibrations_json_text(const FitCalibrationFile& file) {
-  json entries = json::array();
-  for (const FitCalibration& calibration : file.calibrations) {
-    json entry = calibration.extra.is_object() ? calibration.extra : json::object();
-    entry["printer"] = calibration.printer;
-    entry["material"] = calibration.material;
-    entry["nozzle"] = static_cast<double>(calibration.nozzle);
-    entry["holes"] = fit_readings_json(calibration.holes);
-    entry["pins"] = fit_readings_json(calibration.pins);
-    entries.push_back(std::move(entry));
-  }
-  json root = file.extra.is_object() ? file.extra : json::object();
-  root["calibrations"] = std::move(entries);
-  root["version"] = 1;
-  return dump_json(root, 2) + "\n";
-}
-
-Reason save_fit_calibrations(const FitCalibrationFile& file, const fs::path& path) {
-  return save_kept_store(path, fit_calibrations_json_text(file), not_saved);
-}
-
+// The readings of an entry's "holes" or "pins": empty when the member is missing, none when it is
+// not an array or any reading breaks the rules.
 std::optional<std::vector<FitReading>> read_fit_readings(const json& entry, std::string_view member) {
   std::vector<FitReading> readings;
   const auto list = entry.find(member);
@@ -116,6 +47,82 @@ json fit_readings_json(const std::vector<FitReading>& readings) {
     list.push_back({{"nominal", static_cast<double>(reading.nominal)}, {"measured", static_cast<double>(reading.measured)}});
   }
   return list;
+}
+
+
+constexpr MessageTemplate not_saved{
+    "fit_calibration_store.not_saved",
+    "Your fit calibrations could not be saved to {path} ({reason}). Check that the folder is writable."};
+
+
+std::optional<FitCalibration> read_calibration(const json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  const auto printer = entry.find("printer");
+  const auto material = entry.find("material");
+  const auto nozzle = entry.find("nozzle");
+  if (printer == entry.end() || !printer->is_string() || material == entry.end() || !material->is_string() ||
+      nozzle == entry.end() || !nozzle->is_number()) {
+    return std::nullopt;
+  }
+  FitCalibration calibration;
+  calibration.printer = printer->get<std::string>();
+  calibration.material = material->get<std::string>();
+  calibration.nozzle = nozzle->get<double>();
+  if (!check_identity_name(calibration.printer, "printer").empty()) return std::nullopt;
+  if (!check_identity_name(calibration.material, "material").empty()) return std::nullopt;
+  if (!in_range(calibration.nozzle, most_nozzle)) return std::nullopt;
+  std::optional<std::vector<FitReading>> holes = read_fit_readings(entry, "holes");
+  std::optional<std::vector<FitReading>> pins = read_fit_readings(entry, "pins");
+  if (!holes || !pins || (holes->empty() && pins->empty())) return std::nullopt;
+  calibration.holes = std::move(*holes);
+  calibration.pins = std::move(*pins);
+  json extra = json::object();
+  for (const auto& [key, value] : entry.items()) {
+    if (key != "printer" && key != "material" && key != "nozzle" && key != "holes" && key != "pins") {
+      extra[key] = value;
+    }
+  }
+  calibration.extra = keep_members(std::move(extra));
+  return calibration;
+}
+
+}  // namespace
+
+bool FitCalibration::same_identity(std::string_view other_printer, std::string_view other_material,
+                                   double other_nozzle) const {
+  return printer == other_printer && material == other_material && nozzle == other_nozzle;
+}
+
+FitCalibrationFile load_fit_calibrations(const fs::path& path) {
+  settings::KeptStoreRead store = settings::read_kept_store(path, "calibrations");
+  FitCalibrationFile file{.extra = keep_members(std::move(store.extra)), .understood = store.understood, .readable = store.readable};
+  for (const json& entry : store.entries) {
+    if (std::optional<FitCalibration> calibration = read_calibration(entry)) {
+      file.calibrations.push_back(std::move(*calibration));
+    }
+  }
+  return file;
+}
+
+std::string fit_calibrations_json_text(const FitCalibrationFile& file) {
+  json entries = json::array();
+  for (const FitCalibration& calibration : file.calibrations) {
+    json entry = kept_json(calibration.extra);
+    entry["printer"] = calibration.printer;
+    entry["material"] = calibration.material;
+    entry["nozzle"] = static_cast<double>(calibration.nozzle);
+    entry["holes"] = fit_readings_json(calibration.holes);
+    entry["pins"] = fit_readings_json(calibration.pins);
+    entries.push_back(std::move(entry));
+  }
+  json root = kept_json(file.extra);
+  root["calibrations"] = std::move(entries);
+  root["version"] = 1;
+  return dump_json(root, 2) + "\n";
+}
+
+Reason save_fit_calibrations(const FitCalibrationFile& file, const fs::path& path) {
+  return save_kept_store(path, fit_calibrations_json_text(file), not_saved);
 }
 
 std::optional<FitLine> fit_line(const std::vector<FitReading>& readings) {
@@ -156,24 +163,6 @@ std::optional<FitLine> fit_line(const std::vector<FitReading>& readings) {
 
 bool printed_smaller(const std::optional<FitLine>& line) { return line && line->scale <= 0; }
 
-json fit_line_to_json(const std::optional<FitLine>& line) {
-  if (!line) return nullptr;
-  return {{"offset", line->offset},
-          {"scale", line->scale},
-          {"scaleMeasured", line->scaleMeasured},
-          {"worstResidual", line->worstResidual}};
-}
-
-json fit_calibration_to_json(const FitCalibration& calibration) {
-  return {{"printer", calibration.printer},
-          {"material", calibration.material},
-          {"nozzle", calibration.nozzle},
-          {"holes", fit_readings_json(calibration.holes)},
-          {"pins", fit_readings_json(calibration.pins)},
-          {"holeFit", fit_line_to_json(fit_line(calibration.holes))},
-          {"pinFit", fit_line_to_json(fit_line(calibration.pins))}};
-}
-
 std::string format_fixed3(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.3f", value);
@@ -187,13 +176,14 @@ std::string fit_calibration_label(std::string_view printer, std::string_view mat
   return std::string(printer) + " / " + std::string(material) + " / " + format_fixed3(nozzle) + " mm";
 }
 
-json fit_roster_args(const FitCalibrationFile& file) {
+MessageArgs fit_roster_args(const FitCalibrationFile& file) {
   std::string roster;
   for (const FitCalibration& calibration : file.calibrations) {
     if (!roster.empty()) roster += ", ";
     roster += fit_calibration_label(calibration.printer, calibration.material, calibration.nozzle);
   }
-  return {{"any", file.calibrations.empty() ? "none" : "some"}, {"roster", roster.empty() ? "(none)" : roster}};
+  return {{"any", std::string(file.calibrations.empty() ? "none" : "some")},
+          {"roster", roster.empty() ? std::string("(none)") : roster}};
 }
 
 FitClearance fit_clearance(const FitLine& holes, const FitLine& pins, double size, double gap) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "print/printer_host.hpp"
+#include "printer_answers.hpp"
 
 namespace kelvo::print {
 

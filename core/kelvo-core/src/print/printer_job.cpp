@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "print/printer_http.hpp"
+#include "printer_answers.hpp"
 
 namespace kelvo::print {
 
@@ -21,17 +22,78 @@ constexpr MessageTemplate printer_job_status{
 constexpr std::array<std::string_view, 8> known_states{"idle",      "printing", "paused", "finished",
                                                        "attention", "error",    "busy",   "offline"};
 
+// The length of the UTF-8 sequence a byte starts, 0 for a byte no sequence starts with; the
+// continuation bytes are checked by the caller.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The length of the whole UTF-8 character at `at`, or 0 where the bytes are no character.
+std::size_t character_at(std::string_view text, std::size_t at) {
+  const std::size_t length = sequence_length(static_cast<unsigned char>(text[at]));
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+bool plain_text(std::string_view text) {
+  if (text.size() > max_shown_printer_text) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F || byte == '"') return false;
+    const std::size_t length = character_at(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 // Halves away from zero.
 std::string whole_percent(double progress) { return std::to_string(static_cast<long long>(std::round(progress))); }
 
 }  // namespace
 
-json printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report) {
-  json args = json::object();
-  args["name"] = std::string(printer_name);
+std::string shown_printer_text(std::string_view text) {
+  if (plain_text(text)) return std::string(text);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string shown = "\"";
+  std::size_t at = 0;
+  while (at < text.size() && at < max_shown_printer_text) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = character_at(text, at);
+    if (byte == '"' || byte == '\\') {
+      shown.append({'\\', static_cast<char>(byte)});
+    } else if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F || length == 0) {
+      shown.append({'\\', 'x', hex[byte >> 4], hex[byte & 0xF]});
+    } else {
+      if (at + length > max_shown_printer_text) break;
+      shown.append(text.substr(at, length));
+      at += length;
+      continue;
+    }
+    ++at;
+  }
+  shown += '"';
+  if (at < text.size()) shown += "\u2026";
+  return shown;
+}
+
+MessageArgs printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report) {
+  MessageArgs args;
+  args.set("name", std::string(printer_name));
   const bool known = std::find(known_states.begin(), known_states.end(), report.state) != known_states.end();
-  args["state"] = known ? report.state : report.printerState.empty() ? "unread" : "unrecognised";
-  args["printerState"] = report.printerState;
+  args.set("state", known ? report.state : std::string(report.printerState.empty() ? "unread" : "unrecognised"));
+  args.set("printerState", shown_printer_text(report.printerState));
   std::string job = "none";
   if (report.job) {
     const bool file = report.job->file.has_value();
@@ -41,10 +103,10 @@ json printer_job_message_args(std::string_view printer_name, const PrinterStatus
     } else if (report.state == "finished" && file) {
       job = "file";
     }
-    if (job == "file" || job == "file_progress") args["file"] = *report.job->file;
-    if (job == "progress" || job == "file_progress") args["progress"] = whole_percent(*report.job->progress);
+    if (job == "file" || job == "file_progress") args.set("file", shown_printer_text(*report.job->file));
+    if (job == "progress" || job == "file_progress") args.set("progress", whole_percent(*report.job->progress));
   }
-  args["job"] = job;
+  args.set("job", job);
   return args;
 }
 
@@ -56,7 +118,7 @@ std::string_view status_path(std::string_view kind) {
   return "/api/job";
 }
 
-std::string octoprint_state(std::string_view state_text, const json& answer) {
+std::string octoprint_state(std::string_view state_text, std::optional<double> completion) {
   std::string text(state_text);
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -71,7 +133,6 @@ std::string octoprint_state(std::string_view state_text, const json& answer) {
     if (holds(word)) return std::string(state);
   }
   if (text == "operational") {
-    const std::optional<double> completion = json_number_member(json_member(answer, "progress"), "completion");
     return completion && *completion >= 100.0 ? "finished" : "idle";
   }
   constexpr std::pair<std::string_view, std::string_view> after_operational[] = {
@@ -109,7 +170,8 @@ PrinterStatusReport read_printer_job(std::string_view kind, std::string_view ans
   if (!answer.is_object()) return report;
   if (kind == "octoprint") {
     report.printerState = json_text_member(answer, "state").value_or("");
-    report.state = octoprint_state(report.printerState, answer);
+    report.state =
+        octoprint_state(report.printerState, json_number_member(json_member(answer, "progress"), "completion"));
     if (auto file = json_text_member(json_member(json_member(answer, "job"), "file"), "name")) {
       const json& progress = json_member(answer, "progress");
       report.job = PrinterJob{std::move(file), json_number_member(progress, "completion"),
@@ -145,36 +207,6 @@ void take_prusalink_file(PrinterStatusReport& report, std::string_view answer_te
   if (!name) return;
   if (!report.job) report.job.emplace();
   report.job->file = std::move(name);
-}
-
-json optional_number_json(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
-
-void detail_payload(json& reply, const IdentifiedSentences& sentence) {
-  reply["detail"] = sentence.message;
-  if (!sentence.message_id.empty() && render_message(sentence.message_template, sentence.message_args) == sentence.message) {
-    reply["detailId"] = std::string(sentence.message_id);
-  }
-  if (sentence.message_args.is_object() && !sentence.message_args.empty()) reply["detailArgs"] = sentence.message_args;
-}
-
-void add_detail(json& reply, const MessageTemplate& message, json args) {
-  reply["detail"] = render_message(message.text, args);
-  reply["detailId"] = std::string(message.id);
-  if (args.is_object() && !args.empty()) reply["detailArgs"] = std::move(args);
-}
-
-void put_status_report(json& reply, const PrinterStatusReport& report) {
-  reply["state"] = report.state;
-  reply["printerState"] = report.printerState.empty() ? json(nullptr) : json(report.printerState);
-  if (!report.job) {
-    reply["job"] = nullptr;
-    return;
-  }
-  const PrinterJob& job = *report.job;
-  reply["job"] = {{"file", job.file ? json(*job.file) : json(nullptr)},
-                  {"progress", optional_number_json(job.progress)},
-                  {"secondsPrinting", optional_number_json(job.secondsPrinting)},
-                  {"secondsLeft", optional_number_json(job.secondsLeft)}};
 }
 
 }  // namespace kelvo::print

@@ -4,6 +4,7 @@
 
 #include "kelvo/messages.hpp"
 #include "print/printer_host.hpp"
+#include "kept_members.hpp"
 #include "kept_store.hpp"
 #include "stores/store_files.hpp"
 
@@ -12,6 +13,31 @@ namespace kelvo::print {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The "certificate" member of a stored printer entry, when it is an object with a fingerprint and a
+// serial that is not empty; the issuer is empty unless it is a text.
+std::optional<PrinterCertificate> read_printer_certificate(const json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  const auto member = entry.find("certificate");
+  if (member == entry.end() || !member->is_object()) return std::nullopt;
+  const auto sha256 = member->find("sha256");
+  const auto serial = member->find("serial");
+  if (sha256 == member->end() || !sha256->is_string() || serial == member->end() || !serial->is_string()) {
+    return std::nullopt;
+  }
+  PrinterCertificate certificate{sha256->get<std::string>(), serial->get<std::string>(), {}};
+  if (!is_sha256_fingerprint(certificate.sha256) || certificate.serial.empty()) return std::nullopt;
+  if (const auto issuer = member->find("issuer"); issuer != member->end() && issuer->is_string()) {
+    certificate.issuer = issuer->get<std::string>();
+  }
+  return certificate;
+}
+
+// As the file keeps it: {sha256, serial, issuer}.
+json printer_certificate_json(const PrinterCertificate& certificate) {
+  return {{"sha256", certificate.sha256}, {"serial", certificate.serial}, {"issuer", certificate.issuer}};
+}
+
 
 constexpr MessageTemplate name_empty{"printer_name.empty", "`name` may not be empty."};
 constexpr MessageTemplate name_edge_space{
@@ -53,7 +79,7 @@ Reason check_printer_name(std::string_view name) {
 
 PrinterFile load_printers(const fs::path& path) {
   settings::KeptStoreRead store = settings::read_kept_store(path, "printers");
-  PrinterFile file{.extra = std::move(store.extra), .understood = store.understood, .readable = store.readable};
+  PrinterFile file{.extra = keep_members(std::move(store.extra)), .understood = store.understood, .readable = store.readable};
   const json& entries = store.entries;
   const std::vector<std::string>& kinds = printer_kinds();
   for (const json& entry : entries) {
@@ -72,11 +98,13 @@ PrinterFile load_printers(const fs::path& path) {
     PrinterRecord record{.name = *name, .kind = *kind, .host = *host};
     if (const std::string* key_ref = text_member(entry, "keyRef")) record.keyRef = *key_ref;
     if (*kind == "bambu") record.certificate = read_printer_certificate(entry);
+    json extra = json::object();
     for (const auto& [key, value] : entry.items()) {
       if (key != "name" && key != "kind" && key != "host" && key != "keyRef" && key != "certificate") {
-        record.extra[key] = value;
+        extra[key] = value;
       }
     }
+    record.extra = keep_members(std::move(extra));
     file.printers.push_back(std::move(record));
   }
   return file;
@@ -85,7 +113,7 @@ PrinterFile load_printers(const fs::path& path) {
 std::string printers_json_text(const PrinterFile& file) {
   json entries = json::array();
   for (const PrinterRecord& printer : file.printers) {
-    json entry = printer.extra.is_object() ? printer.extra : json::object();
+    json entry = kept_json(printer.extra);
     entry["name"] = printer.name;
     entry["kind"] = printer.kind;
     entry["host"] = printer.host;
@@ -101,7 +129,7 @@ std::string printers_json_text(const PrinterFile& file) {
     }
     entries.push_back(std::move(entry));
   }
-  json root = file.extra.is_object() ? file.extra : json::object();
+  json root = kept_json(file.extra);
   root["printers"] = std::move(entries);
   root["version"] = 1;
   return dump_json(root, 2) + "\n";

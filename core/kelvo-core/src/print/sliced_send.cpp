@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string_view>
 
 #include "base/discovery.hpp"
 #include "base/platform.hpp"
@@ -12,6 +14,7 @@
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
 #include "print/printer_job.hpp"
+#include "result_json.hpp"
 
 namespace kelvo::print {
 namespace sliced_send_detail {
@@ -21,6 +24,8 @@ constexpr MessageTemplate too_large{
     "printer_send_detail.too_large",
     "{file} is larger than Kelvo sends (512 MB), so nothing was sent. Copy it to the printer from your slicer or on a "
     "card."};
+// The failure of a send whose time ran out before the upload began, in the words of one that ran out during it.
+constexpr std::string_view no_time_left = "it did not answer in time";
 constexpr MessageTemplate not_taken{
     "printer_send_detail.not_taken",
     "{name} did not take {file} at {url} ({failure}). Check that it is switched on and on this network, and that the "
@@ -84,21 +89,31 @@ void send_over_http(json& result, const PrinterPlace& place, const SendPlan& pla
   const PrinterRecord& printer = plan.printer;
   KeyHeaders key;
   if (place.store) read_key_headers(key, *place.store, place.prefix, printer);
-  const int connect_timeout = std::min(plan.timeoutSeconds, 10);
+  // The send's time-out is the whole send's: a question asked before the upload spends part of it.
+  const auto send_begun = std::chrono::steady_clock::now();
+  int upload_seconds = plan.timeoutSeconds;
   std::string storage;
+  std::string unasked;
   if (printer.kind == "prusalink") {
-    const net::HttpAnswer answer =
-        net::http_get(printer_base_url(printer.kind, printer.host) + "/api/v1/storage", key.headers, connect_timeout);
+    const net::HttpAnswer answer = net::http_get(printer_base_url(printer.kind, printer.host) + "/api/v1/storage",
+                                                 key.headers, std::min(plan.timeoutSeconds, 10));
     storage = prusalink_storage(answer.ok && answer.status >= 200 && answer.status <= 299 ? answer.body : "");
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - send_begun;
+    upload_seconds = plan.timeoutSeconds - static_cast<int>(std::ceil(spent.count()));
+    if (!answer.ok) unasked = answer.failure;
   }
+  const int connect_timeout = std::min(upload_seconds, 10);
   PrinterRequest request = make_upload_request(printer.kind, printer.host, file_name, contents, plan.start,
                                                multipart_boundary(contents, [] { return random_hex(16); }), storage);
   for (auto& [name, value] : key.headers) request.headers[name] = value;
   const bool key_offered = key.keySent;
   key.clear();
   const auto begun = std::chrono::steady_clock::now();
+  // Nothing is offered once the send's time is spent.
   const net::HttpAnswer answer =
-      net::http_send(request.method, request.url, request.headers, request.body, connect_timeout, plan.timeoutSeconds);
+      upload_seconds < 1 ? net::HttpAnswer{.failure = unasked.empty() ? std::string(no_time_left) : unasked}
+                         : net::http_send(request.method, request.url, request.headers, request.body, connect_timeout,
+                                          upload_seconds);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
   for (auto& [name, value] : request.headers) platform::wipe_secret(value);
   request.headers.clear();

@@ -118,13 +118,11 @@ TEST_F(DrilledBlock, AFitJudgesItsRoundsAgainstTheMiddleOfItsBand) {
   EXPECT_NEAR(banded.threshold, 0.1, 1e-12);
   EXPECT_NEAR(*banded.target, 5, 1e-12);
   EXPECT_NEAR(*banded.suggested, 5.2, 1e-9);
-  EXPECT_TRUE(finding_json(banded)["suggested"].is_number());
 
-  // A flat line: no drawn size prints the target, and the reply carries null.
+  // A flat line: no drawn size prints the target.
   report = check({fit_rule("a", 0.5)}, calibration({{5, 4.8}, {10, 4.8}}));
   ASSERT_EQ(report.findings.size(), 1u);
   EXPECT_TRUE(std::isinf(*report.findings[0].suggested));
-  EXPECT_TRUE(finding_json(report.findings[0])["suggested"].is_null());
 
   // Suppressed, the fit is ignored and the drawn size judges.
   document.features().edit_at(0, [](doc::Feature& feature) { feature.suppressed = true; });
@@ -143,18 +141,18 @@ TEST_F(DrilledBlock, AFitJudgesItsRoundsAgainstTheMiddleOfItsBand) {
 }
 
 TEST(FitBands, TheArgumentsOfAFitStateABandOrNone) {
-  const std::optional<catalog::FitBand> h7 = fit_band({{"nominal", 5}, {"designation", "H7"}, {"lower", -9}});
+  const std::optional<catalog::FitBand> h7 = fit_band({.nominal = 5, .designation = "H7", .lower = -9});
   ASSERT_TRUE(h7);
   EXPECT_EQ(h7->lower, 0.0);
   EXPECT_NEAR(h7->upper, 0.012, 1e-12);
-  const std::optional<catalog::FitBand> own = fit_band({{"nominal", 5u}, {"lower", -1}, {"upper", 0.5}});
+  const std::optional<catalog::FitBand> own = fit_band({.nominal = 5, .lower = -1, .upper = 0.5});
   ASSERT_TRUE(own);
   EXPECT_EQ(own->designation, "");
   EXPECT_EQ(own->lower, -1.0);
-  for (const json& none : {json{{"designation", "H7"}}, json{{"nominal", 5}, {"designation", "Q7"}, {"lower", -1}, {"upper", 1}},
-                           json{{"nominal", 5}, {"lower", -1}}, json{{"nominal", "5"}, {"lower", -1}, {"upper", 1}},
-                           json::array()}) {
-    EXPECT_FALSE(fit_band(none)) << none;
+  for (const RecordedFit& none : {RecordedFit{.designation = "H7"},
+                                  RecordedFit{.nominal = 5, .designation = "Q7", .lower = -1, .upper = 1},
+                                  RecordedFit{.nominal = 5, .lower = -1}, RecordedFit{.lower = -1, .upper = 1}}) {
+    EXPECT_FALSE(fit_band(none)) << none.designation.value_or("") << none.nominal.value_or(0);
   }
 }
 
@@ -207,7 +205,8 @@ TEST(DesignRules, SelectionSkipsAndSeverityOrder) {
   const doc::Body& surface = document.create_body(std::move(sheet));
   const DesignCheckReport open = check_body_design(document, surface, rules, {.build_direction = Vec3{0, 0, 1}});
   ASSERT_EQ(open.unmeasured.size(), 1u);
-  EXPECT_EQ(unmeasured_json(open.unmeasured[0]), (json{{"entityId", surface.face_id(0)}, {"category", "thickness"}}));
+  EXPECT_EQ(open.unmeasured[0].entity_id, surface.face_id(0));
+  EXPECT_EQ(open.unmeasured[0].category, "thickness");
 
   EXPECT_EQ(severity_rank("critical"), 0);
   EXPECT_EQ(severity_rank("info"), 2);
@@ -223,9 +222,12 @@ TEST(DesignRules, ASketchIsJudgedByItsLastSolve) {
   sketch.record_solve(2, {});
   report = check_sketch_design(sketch, rules, {});
   ASSERT_EQ(report.findings.size(), 1u);
-  EXPECT_EQ(finding_json(report.findings[0]),
-            (json{{"ruleId", "general-sketch-fully-constrained"}, {"category", "sketch"}, {"severity", "info"},
-                  {"profile", "general"}, {"entityId", "sk:3"}, {"measured", 2.0}, {"threshold", 0.0}}));
+  const DesignFinding& loose = report.findings[0];
+  EXPECT_EQ(loose.rule->id, "general-sketch-fully-constrained");
+  EXPECT_EQ(loose.entity_id, "sk:3");
+  EXPECT_EQ(loose.measured, 2.0);
+  EXPECT_EQ(loose.threshold, 0.0);
+  EXPECT_FALSE(loose.nominal || loose.predicted || loose.target || loose.suggested);
   sketch.record_solve(0, {});
   EXPECT_TRUE(check_sketch_design(sketch, rules, {}).findings.empty());
 }

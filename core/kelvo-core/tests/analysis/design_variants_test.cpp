@@ -10,18 +10,18 @@ namespace {
 
 std::vector<doc::DocumentParameter> abc() { return {{"a", "10"}, {"b", "a * 2"}, {"c", "3"}}; }
 
-json variant(json inputs) { return {{"inputs", std::move(inputs)}}; }
-json input(std::string name, std::string expression) { return {{"name", std::move(name)}, {"expression", std::move(expression)}}; }
+DesignVariant variant(std::vector<VariantInput> inputs) { return {std::move(inputs)}; }
+VariantInput input(std::string name, std::string expression) { return {std::move(name), std::move(expression)}; }
 
 TEST(DesignVariants, TheFirstInputAtFaultStopsTheRead) {
   struct Case {
     const char* what;
-    json variants;
+    std::vector<DesignVariant> variants;
     VariantProblem problem;
     std::size_t variant;
     const char* name;
   };
-  const json fine = variant({input("a", "1")});
+  const DesignVariant fine = variant({input("a", "1")});
   for (const Case& c : std::vector<Case>{
            {"unknown", {fine, variant({input("A", "1")})}, VariantProblem::unknown_parameter, 1, "A"},
            {"twice, even agreeing", {variant({input("a", "1"), input("a", "1")})}, VariantProblem::parameter_given_twice, 0, "a"},
@@ -38,28 +38,30 @@ TEST(DesignVariants, TheFirstInputAtFaultStopsTheRead) {
   const DesignVariantsRead two = read_design_variants({fine, variant({input("a", "2")})}, abc());
   EXPECT_FALSE(two.fault);
   ASSERT_EQ(two.variants.size(), 2u);
-  EXPECT_TRUE(two.variants[0].label.is_null());
-  // Read totally when run without the schema: at most twelve, anything but an object passed over.
-  EXPECT_EQ(read_design_variants(std::vector<json>(20, fine), abc()).variants.size(), kMostDesignVariants);
-  EXPECT_EQ(read_design_variants({1, "x", fine}, abc()).variants.size(), 1u);
-  EXPECT_TRUE(read_design_variants("x", abc()).variants.empty());
+  EXPECT_EQ(two.variants[1].inputs.front().expression, "2");
+  // At most twelve, whatever was sent.
+  EXPECT_EQ(read_design_variants(std::vector<DesignVariant>(20, fine), abc()).variants.size(), kMostDesignVariants);
 }
 
 TEST(DesignVariants, AVersionsTableFollowsItsInputsAndSaysWhyItCannotBeEvaluated) {
-  DesignVariant wide{"wide", {{"a", "20"}}};
+  DesignVariant wide{{{"a", "20"}}};
   const std::vector<doc::DocumentParameter> table = variant_parameters(abc(), wide);
   EXPECT_EQ(table[0].expression, "20");
   EXPECT_EQ(table[1].expression, "a * 2");
   const expr::TableEvaluation evaluation = expr::evaluate_all(expression_table(table));
   ASSERT_TRUE(evaluation.ok);
   EXPECT_EQ(evaluation.values[1], 40);
-  EXPECT_EQ(variant_inputs_json(wide, table, evaluation), json::array({{{"name", "a"}, {"expression", "20"}, {"value", 20.0}}}));
+  const std::vector<VariantInputValue> shown = variant_input_values(wide, table, evaluation);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].name, "a");
+  EXPECT_EQ(shown[0].expression, "20");
+  EXPECT_EQ(shown[0].value, 20.0);
 
-  const DesignVariant broken{nullptr, {{"a", "a *"}}};
+  const DesignVariant broken{{{"a", "a *"}}};
   const std::vector<doc::DocumentParameter> unparsed = variant_parameters(abc(), broken);
   const expr::TableEvaluation failed = expr::evaluate_all(expression_table(unparsed));
   ASSERT_FALSE(failed.ok);
-  EXPECT_EQ(variant_inputs_json(broken, unparsed, failed)[0]["value"], nullptr);
+  EXPECT_FALSE(variant_input_values(broken, unparsed, failed).at(0).value);
   const std::string reason = unevaluated_reason(unparsed, failed);
   EXPECT_EQ(reason.rfind("The expression for 'a' cannot be evaluated in this version: ", 0), 0u) << reason;
   EXPECT_EQ(reason.back(), '.');
@@ -75,26 +77,32 @@ TEST(DesignVariants, AVersionsTableFollowsItsInputsAndSaysWhyItCannotBeEvaluated
 
 TEST(DesignVariants, BoxesAndPrintsAddUp) {
   ModelExtent extent;
-  EXPECT_TRUE(extent.size_json().is_null());
-  extent.widen({{"min", {{"x", 0}, {"y", 0}, {"z", 0}}}, {"max", {{"x", 10}, {"y", 5}, {"z", 1}}}});
-  extent.widen({{"min", {{"x", -5}, {"y", 1}, {"z", 0}}}, {"max", {{"x", 2}, {"y", 3}, {"z", 4}}}});
-  extent.widen({{"min", json::array({0, 0, 0})}, {"max", json::array({99, 99, 99})}});
-  EXPECT_EQ(extent.size_json(), (json{{"x", 15.0}, {"y", 5.0}, {"z", 4.0}}));
+  EXPECT_FALSE(extent.size());
+  extent.widen({0, 0, 0}, {10, 5, 1});
+  extent.widen({-5, 1, 0}, {2, 3, 4});
+  EXPECT_EQ(extent.size(), (Vec3{15, 5, 4}));
 
   PrintTally none;
   none.add_refusal("bd:1", "It is a sheet.");
-  EXPECT_TRUE(none.print_json().is_null());
-  EXPECT_EQ(none.not_printed(), json::array({{{"bodyId", "bd:1"}, {"reason", "It is a sheet."}}}));
+  EXPECT_FALSE(none.totals());
+  ASSERT_EQ(none.not_printed().size(), 1u);
+  EXPECT_EQ(none.not_printed()[0].reason, "It is a sheet.");
 
   PrintTally unpriced;
-  unpriced.add_estimate({{"seconds", 10}, {"grams", 2}});
-  unpriced.add_estimate({{"grams", 1}});
-  EXPECT_EQ(unpriced.print_json(), (json{{"seconds", 10.0}, {"grams", 3.0}, {"cost", nullptr}}));
+  unpriced.add_estimate({.seconds = 10, .grams = 2});
+  unpriced.add_estimate({.grams = 1});
+  ASSERT_TRUE(unpriced.totals());
+  EXPECT_EQ(unpriced.totals()->seconds, 10.0);
+  EXPECT_EQ(unpriced.totals()->grams, 3.0);
+  EXPECT_FALSE(unpriced.totals()->cost);
   PrintTally priced;
-  priced.add_estimate({{"seconds", 1}, {"grams", 1}, {"cost", {{"total", 2}, {"currency", "USD"}}}});
-  priced.add_estimate({{"seconds", 1}, {"grams", 1}});
-  priced.add_estimate({{"seconds", 1}, {"grams", 1}, {"cost", {{"total", 0.5}}}});
-  EXPECT_EQ(priced.print_json()["cost"], (json{{"total", 2.5}, {"currency", nullptr}}));
+  priced.add_estimate({.seconds = 1, .grams = 1, .cost = EstimateFigures::Cost{2, "USD"}});
+  priced.add_estimate({.seconds = 1, .grams = 1});
+  priced.add_estimate({.seconds = 1, .grams = 1, .cost = EstimateFigures::Cost{0.5, std::nullopt}});
+  ASSERT_TRUE(priced.totals() && priced.totals()->cost);
+  EXPECT_EQ(priced.totals()->cost->total, 2.5);
+  // The currency is the last priced estimate's, which named none.
+  EXPECT_FALSE(priced.totals()->cost->currency);
 }
 
 }  // namespace

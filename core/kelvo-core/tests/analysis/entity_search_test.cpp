@@ -51,10 +51,10 @@ TEST(EntityPredicates, DirectionsCompareSignedOrSignFree) {
 }
 
 TEST(EntityPredicates, TheFirstPredicateOutsideTheKindIsNamed) {
-  EXPECT_EQ(first_out_of_scope({{"normal", json::object()}}, SearchKind::edge)->applies_to, "face");
-  EXPECT_EQ(first_out_of_scope({{"volume", 1}, {"curve", "line"}}, SearchKind::face)->key, "curve");
-  EXPECT_EQ(first_out_of_scope({{"radius", json::object()}}, SearchKind::body)->applies_to, "face_edge");
-  EXPECT_EQ(first_out_of_scope({{"axis", json::object()}, {"length", json::object()}}, SearchKind::edge), nullptr);
+  EXPECT_EQ(first_out_of_scope({"normal"}, SearchKind::edge)->applies_to, "face");
+  EXPECT_EQ(first_out_of_scope({"volume", "curve"}, SearchKind::face)->key, "curve");
+  EXPECT_EQ(first_out_of_scope({"radius"}, SearchKind::body)->applies_to, "face_edge");
+  EXPECT_EQ(first_out_of_scope({"axis", "length"}, SearchKind::edge), nullptr);
 }
 
 struct EntitySearchTest : ::testing::Test {
@@ -82,7 +82,7 @@ TEST_F(EntitySearchTest, EveryEntityExaminedIsCountedButSeamsAreNot) {
   edges.bodies = std::set<std::uint64_t>{2};
   const EntitySearch circles = search(edges);
   EXPECT_EQ(circles.searched, 2u);
-  for (const json& row : circles.matches) EXPECT_EQ(row["radius"], 5.0);
+  for (const EntityMatch& row : circles.matches) EXPECT_EQ(std::get<EdgeMatch>(row).radius, 5.0);
   EntityQuery faces;
   faces.bodies = std::set<std::uint64_t>{2};
   EXPECT_EQ(search(faces).searched, 3u);
@@ -101,19 +101,22 @@ TEST_F(EntitySearchTest, NormalsAreSignedAndAxesAreNot) {
   up.normal = {true, {0, 0, 1}, 1.0, true};
   const EntitySearch top = search(up);
   ASSERT_EQ(top.matches.size(), 1u);
-  EXPECT_NEAR(top.matches[0]["area"].get<double>(), 200, 1e-9);
+  EXPECT_NEAR(std::get<FaceMatch>(top.matches[0]).area, 200, 1e-9);
   up.normal.direction = {0, 0, -1};
   ASSERT_EQ(search(up).matches.size(), 1u);
-  EXPECT_NE(search(up).matches[0]["id"], top.matches[0]["id"]);
+  EXPECT_NE(std::get<FaceMatch>(search(up).matches[0]).id, std::get<FaceMatch>(top.matches[0]).id);
 
   EntityQuery axis;
   axis.axis = {true, {0, 0, -1}, 1.0, false};
   const EntitySearch down = search(axis);
   axis.axis.direction = {0, 0, 1};
-  EXPECT_EQ(search(axis).matches, down.matches);
+  const EntitySearch up_axis = search(axis);
   ASSERT_EQ(down.matches.size(), 1u);
-  EXPECT_EQ(down.matches[0]["surface"], "cylinder");
-  EXPECT_EQ(down.matches[0]["radius"], 5.0);
+  ASSERT_EQ(up_axis.matches.size(), 1u);
+  const FaceMatch& wall = std::get<FaceMatch>(down.matches[0]);
+  EXPECT_EQ(std::get<FaceMatch>(up_axis.matches[0]).id, wall.id);
+  EXPECT_EQ(wall.surface, "cylinder");
+  EXPECT_EQ(wall.radius, 5.0);
 }
 
 TEST_F(EntitySearchTest, BodiesReportTheFactsOfTheirClass) {
@@ -124,12 +127,14 @@ TEST_F(EntitySearchTest, BodiesReportTheFactsOfTheirClass) {
   EntitySearch found = search(bodies);
   EXPECT_EQ(found.searched, 2u);
   ASSERT_EQ(found.matches.size(), 2u);
-  EXPECT_EQ(found.matches[0]["bodyKind"], "solid");
-  EXPECT_NEAR(found.matches[0]["volume"].get<double>(), 1000, 1e-6);
-  EXPECT_TRUE(found.matches[0]["length"].is_null());
-  EXPECT_EQ(found.matches[1]["bodyKind"], "sheet");
-  EXPECT_NEAR(found.matches[1]["area"].get<double>(), 100, 1e-6);
-  EXPECT_TRUE(found.matches[1]["volume"].is_null());
+  const BodyMatch& solid = std::get<BodyMatch>(found.matches[0]);
+  EXPECT_EQ(solid.body_kind, "solid");
+  EXPECT_NEAR(solid.volume.value_or(0), 1000, 1e-6);
+  EXPECT_FALSE(solid.length);
+  const BodyMatch& sheet = std::get<BodyMatch>(found.matches[1]);
+  EXPECT_EQ(sheet.body_kind, "sheet");
+  EXPECT_NEAR(sheet.area.value_or(0), 100, 1e-6);
+  EXPECT_FALSE(sheet.volume);
   bodies.volume = {true, 0.0, std::nullopt};
   found = search(bodies);
   EXPECT_EQ(found.searched, 2u);

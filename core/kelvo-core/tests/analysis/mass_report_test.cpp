@@ -11,7 +11,7 @@
 namespace kelvo::analysis {
 namespace {
 
-struct MassReport : ::testing::Test {
+struct MassReports : ::testing::Test {
   // A body of the shape, with the material's density when one is given; its number.
   std::uint64_t add(TopoDS_Shape shape, std::optional<double> density = std::nullopt, std::uint64_t placement = 0) {
     doc::BodyDraft draft;
@@ -35,9 +35,9 @@ struct MassReport : ::testing::Test {
     for (const doc::Body& body : document.bodies()) entries.push_back({body.id, &body});
     return entries;
   }
-  json report(std::optional<double> density, const InertiaFrame& frame = centre_of_mass_frame()) {
+  MassReport report(std::optional<double> density, const InertiaFrame& frame = centre_of_mass_frame()) {
     kernel::KernelError error;
-    json made = mass_report(every_body(), density, frame, error);
+    MassReport made = mass_report(every_body(), density, frame, error);
     EXPECT_FALSE(error.reports_failure()) << error.message;
     return made;
   }
@@ -45,101 +45,106 @@ struct MassReport : ::testing::Test {
   doc::Document document{"Part", "mm"};
 };
 
-void expect_inertia(const json& inertia, std::array<double, 6> expected) {
-  const char* keys[] = {"ixx", "iyy", "izz", "ixy", "ixz", "iyz"};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(inertia[keys[i]].get<double>(), expected[i], 1e-6) << keys[i];
+void expect_inertia(const std::optional<kernel::InertiaTensor>& inertia, std::array<double, 6> expected) {
+  ASSERT_TRUE(inertia);
+  const double got[] = {inertia->ixx, inertia->iyy, inertia->izz, inertia->ixy, inertia->ixz, inertia->iyz};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(got[i], expected[i], 1e-6) << i;
 }
 
-TEST_F(MassReport, ABoxInEachFrame) {
+// The figures of a row that encloses material.
+const MassFigures& solid(const MassRow& row) {
+  EXPECT_TRUE(row.solid) << row.id;
+  static const MassFigures none;
+  return row.solid ? *row.solid : none;
+}
+
+TEST_F(MassReports, ABoxInEachFrame) {
   add(kernel::test::box_shape(10, 20, 30));
-  const json com = report(1.0)["bodies"][0];
-  EXPECT_EQ(com["solid"], true);
-  EXPECT_NEAR(com["volume"].get<double>(), 6000, 1e-6);
-  EXPECT_NEAR(com["mass"].get<double>(), 6, 1e-9);
-  EXPECT_NEAR(com["cog"]["x"].get<double>(), 5, 1e-9);
-  EXPECT_NEAR(com["cog"]["y"].get<double>(), 10, 1e-9);
-  EXPECT_NEAR(com["cog"]["z"].get<double>(), 15, 1e-9);
-  EXPECT_EQ(com["density"], 1.0);
-  expect_inertia(com["inertia"], {650, 500, 250, 0, 0, 0});
-  expect_inertia(report(1.0, world_frame())["bodies"][0]["inertia"], {2600, 2000, 1000, 300, 450, 900});
+  const MassFigures com = solid(report(1.0).bodies.at(0));
+  EXPECT_NEAR(com.volume, 6000, 1e-6);
+  EXPECT_NEAR(com.mass.value_or(0), 6, 1e-9);
+  EXPECT_NEAR(com.centre.x, 5, 1e-9);
+  EXPECT_NEAR(com.centre.y, 10, 1e-9);
+  EXPECT_NEAR(com.centre.z, 15, 1e-9);
+  EXPECT_EQ(com.density, 1.0);
+  expect_inertia(com.inertia, {650, 500, 250, 0, 0, 0});
+  expect_inertia(solid(report(1.0, world_frame()).bodies.at(0)).inertia, {2600, 2000, 1000, 300, 450, 900});
   // x along the document's y and y along its x: z points down, and the moments swap.
   const InertiaFrame swapped = coordinate_system_frame("cs:1", {5, 10, 15}, {0, 1, 0}, {1, 0, 0});
-  expect_inertia(report(1.0, swapped)["bodies"][0]["inertia"], {500, 650, 250, 0, 0, 0});
+  expect_inertia(solid(report(1.0, swapped).bodies.at(0)).inertia, {500, 650, 250, 0, 0, 0});
 }
 
-TEST_F(MassReport, WithoutADensityOnlyTheDensityFreeHalfIsAnswered) {
+TEST_F(MassReports, WithoutADensityOnlyTheDensityFreeHalfIsAnswered) {
   add(kernel::test::box_shape(10, 20, 30));
-  const json row = report(std::nullopt)["bodies"][0];
-  for (const char* key : {"density", "mass", "inertia"}) EXPECT_TRUE(row[key].is_null()) << key;
-  EXPECT_TRUE(row["principal"]["moments"].is_null());
-  std::vector<double> radii;
-  for (const json& radius : row["principal"]["radiiOfGyration"]) radii.push_back(radius.get<double>());
+  const MassFigures row = solid(report(std::nullopt).bodies.at(0));
+  EXPECT_FALSE(row.density || row.mass || row.inertia || row.principal_moments);
+  std::vector<double> radii(row.radii_of_gyration.begin(), row.radii_of_gyration.end());
   std::sort(radii.begin(), radii.end());
   EXPECT_NEAR(radii[0], std::sqrt(250.0 / 6), 1e-9);
   EXPECT_NEAR(radii[1], std::sqrt(500.0 / 6), 1e-9);
   EXPECT_NEAR(radii[2], std::sqrt(650.0 / 6), 1e-9);
 }
 
-TEST_F(MassReport, TheRollupWeighsEachRowAtItsOwnDensity) {
+TEST_F(MassReports, TheRollupWeighsEachRowAtItsOwnDensity) {
   struct Case {
     std::optional<double> first, second, sent;
-    json density;  // the combined row's
+    std::optional<double> density;  // the combined row's
     bool weighed;  // combined mass present
   };
-  for (const Case& c : {Case{7.85, 1.04, std::nullopt, nullptr, true}, Case{1.04, 1.04, std::nullopt, 1.04, true},
-                        Case{7.85, std::nullopt, std::nullopt, nullptr, false}, Case{7.85, 1.04, 2.7, 2.7, true}}) {
+  for (const Case& c : {Case{7.85, 1.04, std::nullopt, std::nullopt, true}, Case{1.04, 1.04, std::nullopt, 1.04, true},
+                        Case{7.85, std::nullopt, std::nullopt, std::nullopt, false}, Case{7.85, 1.04, 2.7, 2.7, true}}) {
     document = doc::Document("Part", "mm");
     add(kernel::test::box_shape(10, 10, 10), c.first);
     add(kernel::test::box_shape(10, 10, 10, gp_Pnt(20, 0, 0)), c.second);
-    const json made = report(c.sent);
-    const json& combined = made["combined"];
-    EXPECT_EQ(combined["count"], 2);
-    EXPECT_EQ(combined["measured"], 2);
-    EXPECT_EQ(combined["density"], c.density);
-    EXPECT_FALSE(combined.contains("solid"));
-    EXPECT_FALSE(combined.contains("id"));
+    const MassReport made = report(c.sent);
+    ASSERT_TRUE(made.combined);
+    const MassFigures& combined = made.combined->figures;
+    EXPECT_EQ(made.combined->count, 2u);
+    EXPECT_EQ(made.combined->measured, 2u);
+    EXPECT_EQ(combined.density, c.density);
     if (!c.weighed) {
-      EXPECT_TRUE(combined["mass"].is_null());
-      EXPECT_TRUE(combined["inertia"].is_null());
-      EXPECT_NEAR(combined["cog"]["x"].get<double>(), 15, 1e-9);  // by volume
+      EXPECT_FALSE(combined.mass);
+      EXPECT_FALSE(combined.inertia);
+      EXPECT_NEAR(combined.centre.x, 15, 1e-9);  // by volume
       continue;
     }
-    const double a = made["bodies"][0]["mass"].get<double>();
-    const double b = made["bodies"][1]["mass"].get<double>();
-    EXPECT_NEAR(combined["mass"].get<double>(), a + b, 1e-9);
-    EXPECT_NEAR(combined["cog"]["x"].get<double>(), (5 * a + 25 * b) / (a + b), 1e-9);
+    const double a = solid(made.bodies.at(0)).mass.value_or(0);
+    const double b = solid(made.bodies.at(1)).mass.value_or(0);
+    EXPECT_NEAR(combined.mass.value_or(0), a + b, 1e-9);
+    EXPECT_NEAR(combined.centre.x, (5 * a + 25 * b) / (a + b), 1e-9);
   }
 }
 
-TEST_F(MassReport, OnlySolidsFeedTheRollup) {
+TEST_F(MassReports, OnlySolidsFeedTheRollup) {
   add(kernel::test::sheet_shape(10), 1.0);
-  json made = report(std::nullopt);
-  EXPECT_EQ(made["bodies"][0], json({{"id", "bd:1"}, {"solid", false}, {"volume", nullptr}, {"area", nullptr},
-                                     {"cog", nullptr}, {"density", nullptr}, {"mass", nullptr}, {"inertia", nullptr},
-                                     {"principal", nullptr}}));
-  EXPECT_TRUE(made["combined"].is_null());
+  MassReport made = report(std::nullopt);
+  ASSERT_EQ(made.bodies.size(), 1u);
+  EXPECT_EQ(made.bodies[0].id, "bd:1");
+  EXPECT_FALSE(made.bodies[0].solid);
+  EXPECT_FALSE(made.combined);
   add(kernel::test::box_shape(10, 10, 10));
   made = report(std::nullopt);
-  EXPECT_EQ(made["combined"]["count"], 2);
-  EXPECT_EQ(made["combined"]["measured"], 1);
+  ASSERT_TRUE(made.combined);
+  EXPECT_EQ(made.combined->count, 2u);
+  EXPECT_EQ(made.combined->measured, 1u);
 }
 
-TEST_F(MassReport, AClosedMeshIsWeighedAndAnOpenOneIsNot) {
+TEST_F(MassReports, AClosedMeshIsWeighedAndAnOpenOneIsNot) {
   // A tetrahedron wound outwards, then the same without its last face.
   mesh::Triangles closed{{0, 0, 0, 6, 0, 0, 0, 6, 0, 0, 0, 6}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
   mesh::Triangles open = closed;
   open.triangles.resize(9);
   add_mesh(closed);
   add_mesh(open);
-  const json made = report(1.0);
-  EXPECT_EQ(made["bodies"][0]["solid"], true);
-  EXPECT_NEAR(made["bodies"][0]["volume"].get<double>(), 36, 1e-9);
-  EXPECT_EQ(made["bodies"][1]["solid"], false);
-  EXPECT_EQ(made["combined"]["measured"], 1);
-  EXPECT_NEAR(made["combined"]["mass"].get<double>(), 0.036, 1e-12);
+  const MassReport made = report(1.0);
+  EXPECT_NEAR(solid(made.bodies.at(0)).volume, 36, 1e-9);
+  EXPECT_FALSE(made.bodies.at(1).solid);
+  ASSERT_TRUE(made.combined);
+  EXPECT_EQ(made.combined->measured, 1u);
+  EXPECT_NEAR(made.combined->figures.mass.value_or(0), 0.036, 1e-12);
 }
 
-TEST_F(MassReport, APlacementOwnsTheBodiesOfItsNestedPlacements) {
+TEST_F(MassReports, APlacementOwnsTheBodiesOfItsNestedPlacements) {
   document.occurrences().put(doc::Occurrence{"oc:1", 1});
   doc::Occurrence nested{"oc:2", 2};
   nested.parent = doc::PlacementNumber{1};

@@ -22,7 +22,7 @@ struct ShapeFiles : ::testing::Test {
     fs::create_directory_symlink(elsewhere, parts / "link");
   }
 
-  std::vector<std::string> listed(const json& paths) {
+  std::vector<std::string> listed(const std::vector<std::string>& paths) {
     const ShapeFileList list = collect_shape_files(paths);
     EXPECT_EQ(list.fault, ShapeFileList::none) << list.entry;
     std::vector<std::string> texts;
@@ -38,38 +38,37 @@ struct ShapeFiles : ::testing::Test {
 
 TEST_F(ShapeFiles, AFolderListsItsDocumentsOnceEachInByteOrder) {
   const std::string root = parts.string();
-  EXPECT_EQ(listed(json::array({root + "/b.kelvo", root, root + "/../Parts/b.kelvo", root + "//deep/./deeper/c.kelvo"})),
+  EXPECT_EQ(listed(std::vector<std::string>{root + "/b.kelvo", root, root + "/../Parts/b.kelvo", root + "//deep/./deeper/c.kelvo"}),
             (std::vector<std::string>{root + "/a.KELVO", root + "/b.kelvo", root + "/deep/deeper/c.kelvo"}));
-  EXPECT_EQ(listed(json::array({root + "/../Parts/b.kelvo"})), std::vector<std::string>{root + "/b.kelvo"});
-  EXPECT_TRUE(listed(json::array()).empty());
+  EXPECT_EQ(listed(std::vector<std::string>{root + "/../Parts/b.kelvo"}), std::vector<std::string>{root + "/b.kelvo"});
+  EXPECT_TRUE(listed({}).empty());
   fs::create_directory(dir / "empty");
-  EXPECT_TRUE(listed(json::array({(dir / "empty").string()})).empty());
+  EXPECT_TRUE(listed(std::vector<std::string>{(dir / "empty").string()}).empty());
   // A link to a folder named directly is that folder.
-  EXPECT_EQ(listed(json::array({(parts / "link").string()})), std::vector<std::string>{(parts / "link" / "linked.kelvo").string()});
+  EXPECT_EQ(listed(std::vector<std::string>{(parts / "link").string()}), std::vector<std::string>{(parts / "link" / "linked.kelvo").string()});
 }
 
 TEST_F(ShapeFiles, TheFirstBadEntryRefusesWhateverFollows) {
   struct Case {
-    json paths;
+    std::vector<std::string> paths;
     ShapeFileList::Fault fault;
     std::string entry;
   };
   const std::string root = parts.string();
   const Case cases[] = {
-      {json::array({"", "Parts"}), ShapeFileList::path_empty, ""},
-      {json::array({root, 7}), ShapeFileList::path_empty, ""},
-      {json::array({"Parts"}), ShapeFileList::path_relative, "Parts"},
-      {json::array({"\\Parts\\a.kelvo"}), ShapeFileList::path_relative, "\\Parts\\a.kelvo"},
-      {json::array({"C:\\Parts"}), ShapeFileList::path_relative, "C:\\Parts"},
-      {json::array({root + "/notes.txt", ""}), ShapeFileList::not_kelvo, root + "/notes.txt"},
-      {json::array({root + "/missing.kelvo"}), ShapeFileList::file_folder, root + "/missing.kelvo"},
-      {json::array({root, root + "/missing"}), ShapeFileList::file_folder, root + "/missing"},
+      {std::vector<std::string>{"", "Parts"}, ShapeFileList::path_empty, ""},
+      {std::vector<std::string>{"Parts"}, ShapeFileList::path_relative, "Parts"},
+      {std::vector<std::string>{"\\Parts\\a.kelvo"}, ShapeFileList::path_relative, "\\Parts\\a.kelvo"},
+      {std::vector<std::string>{"C:\\Parts"}, ShapeFileList::path_relative, "C:\\Parts"},
+      {std::vector<std::string>{root + "/notes.txt", ""}, ShapeFileList::not_kelvo, root + "/notes.txt"},
+      {std::vector<std::string>{root + "/missing.kelvo"}, ShapeFileList::file_folder, root + "/missing.kelvo"},
+      {std::vector<std::string>{root, root + "/missing"}, ShapeFileList::file_folder, root + "/missing"},
   };
   for (const Case& c : cases) {
     const ShapeFileList list = collect_shape_files(c.paths);
-    EXPECT_EQ(list.fault, c.fault) << c.paths;
-    EXPECT_EQ(list.entry, c.entry) << c.paths;
-    EXPECT_TRUE(list.files.empty()) << c.paths;
+    EXPECT_EQ(list.fault, c.fault) << c.paths.front();
+    EXPECT_EQ(list.entry, c.entry) << c.paths.front();
+    EXPECT_TRUE(list.files.empty()) << c.paths.front();
   }
 }
 
@@ -80,13 +79,24 @@ TEST_F(ShapeFiles, AThousandFilesAreListedAndOneMoreIsRefused) {
   fs::create_directories(more);
   for (int i = 0; i < 1000; ++i) test::write_text(many / ("p" + std::to_string(i) + ".kelvo"), "");
   test::write_text(more / "last.kelvo", "");
-  EXPECT_EQ(collect_shape_files(json::array({many.string()})).files.size(), 1000u);
+  EXPECT_EQ(collect_shape_files(std::vector<std::string>{many.string()}).files.size(), 1000u);
   // Named again, the same files are not counted twice.
-  EXPECT_EQ(collect_shape_files(json::array({many.string(), many.string()})).files.size(), 1000u);
-  const ShapeFileList over = collect_shape_files(json::array({many.string(), more.string()}));
+  EXPECT_EQ(collect_shape_files(std::vector<std::string>{many.string(), many.string()}).files.size(), 1000u);
+  const ShapeFileList over = collect_shape_files(std::vector<std::string>{many.string(), more.string()});
   EXPECT_EQ(over.fault, ShapeFileList::too_many_files);
   test::write_text(many / "p1000.kelvo", "");
-  EXPECT_EQ(collect_shape_files(json::array({many.string()})).fault, ShapeFileList::too_many_files);
+  EXPECT_EQ(collect_shape_files(std::vector<std::string>{many.string()}).fault, ShapeFileList::too_many_files);
+}
+
+// Entries of every kind count, documents or not, so a disk of other files is refused as quickly.
+TEST_F(ShapeFiles, AWalkPastItsEntriesIsRefusedWhereverTheDocumentsAre) {
+  const std::string root = parts.string();
+  // Parts holds nine entries: six files, two folders and the link.
+  EXPECT_EQ(collect_shape_files({root}, {.entries = 9}).fault, ShapeFileList::none);
+  const ShapeFileList over = collect_shape_files({root + "/b.kelvo", root}, {.entries = 8});
+  EXPECT_EQ(over.fault, ShapeFileList::too_many_entries);
+  EXPECT_EQ(over.entry, root);
+  EXPECT_TRUE(over.files.empty());
 }
 
 TEST(ShapeFileNames, TheExtensionIsTheNamesLastInAnyCase) {

@@ -1,6 +1,6 @@
 // Ranking and the file search beneath query.shape_search, with a stand-in for the rebuild that
 // counts its calls: the order of ties, the index answering unchanged files, what is skipped and
-// never indexed, the read cap, and the reply's rounding.
+// never indexed, the read caps, and the answer's rounding.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,22 +53,24 @@ struct FileSearch : ::testing::Test {
   }
 
   // Each file's text names its bodies' first-bin fractions; "broken" never rebuilds.
-  std::variant<std::vector<ShapeCandidate>, FileSkip> rebuild(const fs::path& file, std::string_view text) {
+  std::optional<std::vector<ShapeCandidate>> rebuild(const fs::path& file, std::string_view text) {
     ++rebuilds[file.filename().string()];
-    if (text == "broken.kelvo") {
-      return file_skip("doesNotReplay", {"shape_search_skip.does_not_replay", "It does not rebuild in this build ({failure})."},
-                       {{"failure", {{"message", "UNKNOWN_COMMAND - x.y is not registered in this core"}}}});
-    }
+    if (text == "broken.kelvo") return std::nullopt;
     return std::vector<ShapeCandidate>{candidate("bd:1", 1, descriptor(text == "a.kelvo" ? 0.5 : 0.25, 6)),
                                        candidate("bd:2", 2, std::nullopt)};
   }
 
-  json run(const FileSearchOptions& options, std::size_t limit = 10) {
+  ShapeSearchAnswer run(const FileSearchOptions& options, std::size_t limit = 10) {
     ShapeSearch fresh;
     fresh.probe = search.probe;
-    search_shape_files(fresh, files, [&](const fs::path& f, std::string_view t) { return rebuild(f, t); }, options);
-    return shape_search_reply(std::move(fresh), "bd:1", limit, files.size());
+    const std::optional<FilesToRead> refused =
+        search_shape_files(fresh, files, records, [&](const fs::path& f, std::string_view t) { return rebuild(f, t); }, options);
+    EXPECT_FALSE(refused);
+    return shape_search_answer(std::move(fresh), limit, files.size());
   }
+
+  // Each file holds as many records as its text has letters.
+  static std::size_t records(std::string_view text) { return text.size(); }
 
   FileSearchOptions indexed() const { return {dir / "index" / "shape-index.json", "scheme 1", 1 << 20}; }
 
@@ -78,41 +80,59 @@ struct FileSearch : ::testing::Test {
   std::map<std::string, int> rebuilds;
 };
 
-TEST_F(FileSearch, UnchangedFilesAreAnsweredFromTheIndexWithTheSameMatches) {
-  const json first = run(indexed());
-  EXPECT_EQ(first["filesSearched"], 2);
-  EXPECT_EQ(first["filesFromIndex"], 0);
-  ASSERT_EQ(first["matches"].size(), 2u);
-  EXPECT_EQ(first["matches"][0], json({{"path", (dir / "a.kelvo").string()}, {"body", "bd:1"}, {"name", "Body1"},
-                                       {"distance", 0}, {"size", 6}, {"sizeRatio", 3}}));
-  EXPECT_EQ(first["matches"][1]["distance"], 0.0234);  // 0.25 of a bin width
-  EXPECT_EQ(first["notCompared"].size(), 2u);
-  EXPECT_EQ(first["notCompared"][0], json({{"path", (dir / "a.kelvo").string()}, {"body", "bd:2"}, {"reason", "curve"}}));
-  ASSERT_EQ(first["skipped"].size(), 1u);
-  EXPECT_EQ(first["skipped"][0],
-            json({{"path", (dir / "broken.kelvo").string()},
-                  {"reason", "doesNotReplay"},
-                  {"message", "It does not rebuild in this build (UNKNOWN_COMMAND - x.y is not registered in this core)."},
-                  {"messageId", "shape_search_skip.does_not_replay"},
-                  {"messageArgs", {{"failure", {{"message", "UNKNOWN_COMMAND - x.y is not registered in this core"}}}}}}));
+void expect_match(const RankedMatch& match, const std::optional<std::string>& path, const std::string& body,
+                  double distance, double size, double ratio) {
+  EXPECT_EQ(match.path, path);
+  EXPECT_EQ(match.body, body);
+  EXPECT_EQ(match.distance, distance) << body;
+  EXPECT_EQ(match.size, size) << body;
+  EXPECT_EQ(match.size_ratio, ratio) << body;
+}
 
-  const json second = run(indexed());
-  EXPECT_EQ(second["filesFromIndex"], 2);
-  EXPECT_EQ(second["matches"], first["matches"]);
-  EXPECT_EQ(second["notCompared"], first["notCompared"]);
+std::vector<std::string> paths_of(const std::vector<SkippedFile>& skipped) {
+  std::vector<std::string> paths;
+  for (const SkippedFile& file : skipped) paths.push_back(file.path);
+  return paths;
+}
+
+TEST_F(FileSearch, UnchangedFilesAreAnsweredFromTheIndexWithTheSameMatches) {
+  const ShapeSearchAnswer first = run(indexed());
+  EXPECT_EQ(first.files_searched, 2u);
+  EXPECT_EQ(first.files_from_index, 0u);
+  ASSERT_EQ(first.matches.size(), 2u);
+  expect_match(first.matches[0], (dir / "a.kelvo").string(), "bd:1", 0, 6, 3);
+  EXPECT_EQ(first.matches[0].name, "Body1");
+  EXPECT_EQ(first.matches[1].distance, 0.0234);  // 0.25 of a bin width
+  ASSERT_EQ(first.not_compared.size(), 2u);
+  EXPECT_EQ(first.not_compared[0].path, (dir / "a.kelvo").string());
+  EXPECT_EQ(first.not_compared[0].body, "bd:2");
+  EXPECT_EQ(first.not_compared[0].reason, "curve");
+  // The rebuild said why it passed the file by, so the search adds no sentence of its own.
+  ASSERT_EQ(first.skipped.size(), 1u);
+  EXPECT_EQ(first.skipped[0].path, (dir / "broken.kelvo").string());
+  EXPECT_FALSE(first.skipped[0].unread);
+
+  const ShapeSearchAnswer second = run(indexed());
+  EXPECT_EQ(second.files_from_index, 2u);
+  ASSERT_EQ(second.matches.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    expect_match(second.matches[i], first.matches[i].path, first.matches[i].body, first.matches[i].distance,
+                 first.matches[i].size, first.matches[i].size_ratio);
+  }
+  EXPECT_EQ(second.not_compared.size(), first.not_compared.size());
   // A skipped file is never indexed, so it is tried again.
   EXPECT_EQ(rebuilds, (std::map<std::string, int>{{"a.kelvo", 1}, {"b.kelvo", 1}, {"broken.kelvo", 2}}));
 
   // A file written since is rebuilt, and only that one.
   fs::last_write_time(files[1], fs::last_write_time(files[1]) + std::chrono::seconds(5));
-  EXPECT_EQ(run(indexed())["filesFromIndex"], 1);
+  EXPECT_EQ(run(indexed()).files_from_index, 1u);
   EXPECT_EQ(rebuilds["a.kelvo"], 1);
   EXPECT_EQ(rebuilds["b.kelvo"], 2);
 
   // Another scheme (a new build) answers nothing from the entries of the old one.
   FileSearchOptions rebuilt_scheme = indexed();
   rebuilt_scheme.scheme = "scheme 2";
-  EXPECT_EQ(run(rebuilt_scheme)["filesFromIndex"], 0);
+  EXPECT_EQ(run(rebuilt_scheme).files_from_index, 0u);
   EXPECT_EQ(rebuilds["a.kelvo"], 2);
 }
 
@@ -126,7 +146,7 @@ TEST_F(FileSearch, WithoutAnIndexNothingIsWrittenAndEveryFileIsRebuilt) {
   // An index file that does not parse is an empty index, rewritten whole.
   fs::create_directories(dir / "index");
   test::write_text(indexed().index_file, "{not json");
-  EXPECT_EQ(run(indexed())["filesFromIndex"], 0);
+  EXPECT_EQ(run(indexed()).files_from_index, 0u);
   EXPECT_EQ(read_shape_index(indexed().index_file).size(), 2u);
 }
 
@@ -135,38 +155,82 @@ TEST_F(FileSearch, FilesThatCannotBeReadAreSkippedUnread) {
   fs::remove(files[1]);
   FileSearchOptions capped = indexed();
   capped.max_file_bytes = 1000;
-  const json reply = run(capped);
-  EXPECT_EQ(reply["filesSearched"], 0);
-  ASSERT_EQ(reply["skipped"].size(), 3u);
-  EXPECT_EQ(reply["skipped"][0], json({{"path", files[0].string()},
-                                       {"reason", "unreadable"},
-                                       {"message", "It is larger than the 1000 bytes a Kelvo document can be, so it was not read."},
-                                       {"messageId", "shape_search_skip.too_large"},
-                                       {"messageArgs", {{"limit", "1000"}}}}));
-  EXPECT_EQ(reply["skipped"][1], json({{"path", files[1].string()},
-                                       {"reason", "unreadable"},
-                                       {"message", "Kelvo could not open the file - another program may hold it."},
-                                       {"messageId", "shape_search_skip.unreadable"}}));
+  const ShapeSearchAnswer answer = run(capped);
+  EXPECT_EQ(answer.files_searched, 0u);
+  ASSERT_EQ(answer.skipped.size(), 3u);
+  EXPECT_EQ(paths_of(answer.skipped), (std::vector<std::string>{files[0].string(), files[1].string(), files[2].string()}));
+  ASSERT_TRUE(answer.skipped[0].unread && answer.skipped[1].unread);
+  EXPECT_EQ(answer.skipped[0].unread->reason, "unreadable");
+  EXPECT_EQ(answer.skipped[0].unread->message.id, "shape_search_skip.too_large");
+  EXPECT_EQ(answer.skipped[0].unread->args, MessageArgs({{"limit", std::string("1000")}}));
+  EXPECT_EQ(answer.skipped[1].unread->message.id, "shape_search_skip.unreadable");
+  EXPECT_TRUE(answer.skipped[1].unread->args.empty());
   EXPECT_EQ(rebuilds.count("a.kelvo") + rebuilds.count("b.kelvo"), 0u);
 }
 
-TEST(ShapeSearchReply, TheLimitCutsTheMatchesAfterTheyAreCounted) {
+// What the files the index does not answer hold is weighed before any is rebuilt, their sizes
+// before any is read: over either limit nothing is rebuilt and no index is written, and once the
+// index answers some the rest fit.
+TEST_F(FileSearch, FilesHoldingMoreThanOneSearchTakesAreRefusedBeforeAnyIsRebuilt) {
+  const auto rebuild_here = [&](const fs::path& f, std::string_view t) { return rebuild(f, t); };
+  struct Case {
+    const char* what;
+    std::uint64_t bytes;
+    std::size_t records;
+    FilesToRead refused;
+  };
+  // The three files hold 7, 7 and 12 bytes, and as many records.
+  const Case cases[] = {
+      {"too large to read", 25, 1000, {3, 26, 0}},
+      {"too many records to rebuild", 1000, 25, {3, 26, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileSearchOptions tight = indexed();
+    tight.max_search_bytes = c.bytes;
+    tight.max_search_records = c.records;
+    ShapeSearch refused;
+    refused.probe = search.probe;
+    const std::optional<FilesToRead> load = search_shape_files(refused, files, records, rebuild_here, tight);
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->files, c.refused.files);
+    EXPECT_EQ(load->bytes, c.refused.bytes);
+    EXPECT_EQ(load->records, c.refused.records);
+    EXPECT_TRUE(rebuilds.empty());
+    EXPECT_FALSE(fs::exists(tight.index_file));
+    EXPECT_TRUE(refused.skipped.empty() && refused.matches.empty());
+  }
+
+  const std::vector<fs::path> all = files;
+  files = {all[0], all[1]};
+  run(indexed());
+  files = all;
+  FileSearchOptions tight = indexed();
+  tight.max_search_bytes = 12;
+  tight.max_search_records = 12;
+  ShapeSearch later;
+  later.probe = search.probe;
+  EXPECT_FALSE(search_shape_files(later, files, records, rebuild_here, tight));
+  EXPECT_EQ(rebuilds["broken.kelvo"], 1);
+}
+
+TEST(ShapeSearchAnswers, TheLimitCutsTheMatchesAfterTheyAreCounted) {
   ShapeSearch search;
   search.probe = descriptor(0.5, 3);
   compare_candidates(search,
                      {candidate("bd:1", 1, descriptor(0.5, 3)), candidate("bd:2", 2, descriptor(0.4, 1)),
                       candidate("bd:3", 3, descriptor(0.3, 4.5)), candidate("bd:4", 4, std::nullopt)},
                      std::nullopt, "bd:1");
-  const json reply = shape_search_reply(search, "bd:1", 1, 0);
-  EXPECT_EQ(reply["compared"], 2);
-  ASSERT_EQ(reply["matches"].size(), 1u);
-  EXPECT_EQ(reply["matches"][0], json({{"path", nullptr}, {"body", "bd:2"}, {"name", "Body2"},
-                                       {"distance", 0.0094}, {"size", 1}, {"sizeRatio", 0.3333}}));
-  EXPECT_EQ(reply["size"], 3);
-  EXPECT_EQ(reply["units"], "mm");
-  EXPECT_EQ(reply["filesSearched"], 0);
-  EXPECT_EQ(reply["notCompared"], json::array({{{"path", nullptr}, {"body", "bd:4"}, {"reason", "curve"}}}));
-  EXPECT_EQ(reply["skipped"], json::array());
+  const ShapeSearchAnswer answer = shape_search_answer(search, 1, 0);
+  EXPECT_EQ(answer.compared, 2u);
+  ASSERT_EQ(answer.matches.size(), 1u);
+  expect_match(answer.matches[0], std::nullopt, "bd:2", 0.0094, 1, 0.3333);
+  EXPECT_EQ(answer.size, 3);
+  EXPECT_EQ(answer.files_searched, 0u);
+  ASSERT_EQ(answer.not_compared.size(), 1u);
+  EXPECT_EQ(answer.not_compared[0].body, "bd:4");
+  EXPECT_FALSE(answer.not_compared[0].path);
+  EXPECT_TRUE(answer.skipped.empty());
 }
 
 }  // namespace

@@ -131,31 +131,57 @@ StrengthRequest cantilever_request() {
   return request;
 }
 
+// Every figure of a report in hexadecimal, so two reports compare bit for bit.
+std::string exact_text(const StrengthReport& report) {
+  std::string text;
+  const auto put = [&](double value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%a ", value);
+    text += buffer;
+  };
+  const auto put_point = [&](const std::optional<Vec3>& point) {
+    if (!point) text += "- ";
+    if (point) for (const double v : {point->x, point->y, point->z}) put(v);
+  };
+  put(report.displacement.max);
+  put_point(report.displacement.at);
+  put_point(report.displacement.direction);
+  put(report.stress.max);
+  put_point(report.stress.at);
+  text += report.stress.face.value_or("-") + " ";
+  put(report.safety_factor.value_or(-1));
+  for (const HotFace& hot : report.hot_faces) {
+    text += hot.face + " ";
+    put(hot.stress);
+  }
+  put(static_cast<double>(report.iterations));
+  return text;
+}
+
 TEST(StrengthCheck, CantileverBendsAsTheBeamFormulaSays) {
   const kernel::Shape beam = kt::body(kt::box_shape(100, 10, 10));
   const StrengthResult result = check_strength(beam, cantilever_request(), face_name);
   ASSERT_EQ(result.fault, StrengthResult::none);
-  const json& reply = result.reply;
-  EXPECT_EQ(reply["cells"], 640);
-  EXPECT_TRUE(reply["converged"].get<bool>());
+  const StrengthReport& report = result.report;
+  EXPECT_EQ(report.cells, 640u);
+  EXPECT_TRUE(report.converged);
   const double beam_formula = 10.0 * std::pow(100.0, 3) / (3 * 3500.0 * (10.0 * 1000.0 / 12.0));
-  const double deflection = reply["displacement"]["max"].get<double>();
+  const double deflection = report.displacement.max;
   EXPECT_NEAR(deflection, beam_formula, 0.15 * beam_formula);
   EXPECT_LT(deflection, beam_formula);
-  EXPECT_LT(reply["displacement"]["direction"]["z"].get<double>(), -0.99);
-  EXPECT_EQ(reply["stress"]["face"].is_string(), true);
-  EXPECT_EQ(reply["acrossLayers"], nullptr);
-  EXPECT_EQ(reply["notModelled"], json({"contact", "largeDeflection", "buckling", "fatigueAndCreep",
-                                        "finerThanOneCube", "holdOneCubeDeep"}));
-  const double factor = reply["safetyFactor"].get<double>();
-  EXPECT_NEAR(factor, 50.0 / reply["stress"]["max"].get<double>(), 1e-5);
+  ASSERT_TRUE(report.displacement.direction);
+  EXPECT_LT(report.displacement.direction->z, -0.99);
+  EXPECT_TRUE(report.stress.face);
+  EXPECT_FALSE(report.across_layers);
+  ASSERT_TRUE(report.safety_factor);
+  EXPECT_NEAR(*report.safety_factor, 50.0 / report.stress.max, 1e-5);
 
   // The same bytes on any thread count.
   std::string first;
   for (const unsigned threads : {1u, 2u, 8u}) {
     StrengthRequest request = cantilever_request();
     request.limits.threads = threads;
-    const std::string text = check_strength(beam, request, face_name).reply.dump();
+    const std::string text = exact_text(check_strength(beam, request, face_name).report);
     if (first.empty()) first = text;
     EXPECT_EQ(text, first) << threads << " threads";
   }
@@ -221,13 +247,15 @@ TEST(StrengthCheck, ZeroLoadAndCompressionAcrossLayers) {
   const kernel::Shape beam = kt::body(kt::box_shape(100, 10, 10));
   StrengthRequest still = cantilever_request();
   still.loads = {{1, {}}};
-  const json& zero = check_strength(beam, still, face_name).reply;
-  EXPECT_TRUE(zero["converged"].get<bool>());
-  EXPECT_EQ(zero["iterations"], 0);
-  EXPECT_EQ(zero["displacement"], json({{"max", 0.0}, {"at", nullptr}, {"direction", nullptr}}));
-  EXPECT_EQ(zero["stress"], json({{"max", 0.0}, {"at", nullptr}, {"face", nullptr}}));
-  EXPECT_EQ(zero["safetyFactor"], nullptr);
-  EXPECT_EQ(zero["hotFaces"], json::array());
+  const StrengthReport zero = check_strength(beam, still, face_name).report;
+  EXPECT_TRUE(zero.converged);
+  EXPECT_EQ(zero.iterations, 0);
+  EXPECT_EQ(zero.displacement.max, 0.0);
+  EXPECT_FALSE(zero.displacement.at || zero.displacement.direction);
+  EXPECT_EQ(zero.stress.max, 0.0);
+  EXPECT_FALSE(zero.stress.at || zero.stress.face);
+  EXPECT_FALSE(zero.safety_factor);
+  EXPECT_TRUE(zero.hot_faces.empty());
 
   // A column pressed from the top, printed upright: nothing pulls its layers apart.
   const kernel::Shape column = kt::body(kt::box_shape(10, 10, 40));
@@ -236,11 +264,15 @@ TEST(StrengthCheck, ZeroLoadAndCompressionAcrossLayers) {
   pressed.loads = {{5, {0, 0, -500}}};
   pressed.cell_size = 2.5;
   pressed.build_direction = Vec3{0, 0, 1};
-  const json& reply = check_strength(column, pressed, face_name).reply;
-  EXPECT_EQ(reply["acrossLayers"]["at"], nullptr);
-  EXPECT_EQ(reply["acrossLayers"]["safetyFactor"], nullptr);
-  EXPECT_NEAR(reply["safetyFactor"].get<double>(), 50.0 / reply["stress"]["max"].get<double>(), 1e-4);
-  EXPECT_EQ(reply["buildDirection"], json({{"x", 0.0}, {"y", 0.0}, {"z", 1.0}}));
+  const StrengthReport report = check_strength(column, pressed, face_name).report;
+  ASSERT_TRUE(report.across_layers);
+  EXPECT_FALSE(report.across_layers->at);
+  EXPECT_FALSE(report.across_layers->safety_factor);
+  ASSERT_TRUE(report.safety_factor);
+  EXPECT_NEAR(*report.safety_factor, 50.0 / report.stress.max, 1e-4);
+  ASSERT_TRUE(report.build_direction);
+  EXPECT_EQ(report.build_direction->z, 1.0);
+  EXPECT_EQ(report.build_direction->x, 0.0);
 }
 
 TEST(StrengthCheck, HotFacesAreTheTenHighestHighestFirst) {
@@ -252,10 +284,10 @@ TEST(StrengthCheck, HotFacesAreTheTenHighestHighestFirst) {
   request.cell_size = 2.0;
   const StrengthResult result = check_strength(rounded, request, face_name);
   ASSERT_EQ(result.fault, StrengthResult::none);
-  const json& hot = result.reply["hotFaces"];
-  ASSERT_EQ(hot.size(), 10u) << hot;
-  for (std::size_t n = 1; n < hot.size(); ++n) EXPECT_GE(hot[n - 1]["stress"], hot[n]["stress"]);
-  EXPECT_EQ(hot[0]["stress"], result.reply["stress"]["max"]);
+  const std::vector<HotFace>& hot = result.report.hot_faces;
+  ASSERT_EQ(hot.size(), 10u);
+  for (std::size_t n = 1; n < hot.size(); ++n) EXPECT_GE(hot[n - 1].stress, hot[n].stress);
+  EXPECT_EQ(hot[0].stress, result.report.stress.max);
 }
 
 TEST(StrengthCheck, FaultsTheQueryRefuses) {

@@ -280,6 +280,13 @@ TEST_F(EngineeringCommands, ToleranceStackOfAGap) {
        "INVALID_ARGUMENT", "tolerance_stack_input.fit_refused", nullptr, "fits.size_out_of_range.hint"},
       {"a dimension with no document", {{"chain", {{{"dimensionId", "dm:1"}}}}}, "NO_DOCUMENT", "doc.none_open",
        json::object(), nullptr},
+      // Sizes each in range whose sum is not: the result is refused, never answered as nulls.
+      {"a sum past the doubles", {{"chain", {{{"nominal", 1e308}}, {{"nominal", 1e308}}}}}, "INVALID_ARGUMENT",
+       "tolerance_stack.result_not_finite", {{"member", "nominal"}}, nullptr},
+      {"a band past the doubles",
+       {{"chain", {{{"nominal", 1}, {"tolerance", {{"type", "symmetric"}, {"value", 1e308}}}},
+                   {{"nominal", 1}, {"tolerance", {{"type", "symmetric"}, {"value", 1e308}}}}}}},
+       "INVALID_ARGUMENT", "tolerance_stack.result_not_finite", {{"member", "worstCase.max"}}, nullptr},
   };
   for (const Refused& refused : cases) {
     SCOPED_TRACE(refused.what);

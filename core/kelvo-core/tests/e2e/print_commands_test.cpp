@@ -34,7 +34,7 @@ TEST_F(FitCalibrationCommands, RecordReplaceListAndForget) {
   const std::uint64_t revision_before = revision();
   const std::size_t steps_before = history_steps();
   const json listed_fresh = result_of("query.fit_calibrations");
-  EXPECT_EQ(listed_fresh, (json{{"calibrations", json::array()}, {"path", store.string()}}));
+  EXPECT_EQ(listed_fresh, (json{{"calibrations", json::array()}, {"path", store.string()}, {"notRead", nullptr}}));
 
   const json made =
       ok("core.set_fit_calibration", mk4_pla({{"holes", {reading(5, 4.8), reading(10, 9.9)}}}));
@@ -197,7 +197,11 @@ TEST_F(FitCalibrationCommands, AFileThisBuildCannotUseIsNeverRewritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::write_text(store, c.text);
-    EXPECT_EQ(result_of("query.fit_calibrations")["calibrations"], json::array());
+    // Listed empty, and saying why, never as a fresh installation would.
+    const json listed = result_of("query.fit_calibrations");
+    EXPECT_EQ(listed["calibrations"], json::array());
+    EXPECT_EQ(listed["notRead"]["messageId"], c.message_id) << listed;
+    EXPECT_EQ(listed["notRead"]["messageArgs"], (json{{"path", store.string()}}));
     const json clearance = error_of("query.fit_clearance", {{"calibration", mk4_pla()}, {"size", 10}});
     EXPECT_EQ(clearance["messageArgs"]["roster"], "(none)");
     for (const auto& [command, args] : {std::pair{"core.set_fit_calibration", mk4_pla({{"holes", {reading(5, 4.8)}}})},

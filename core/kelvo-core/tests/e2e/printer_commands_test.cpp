@@ -98,7 +98,8 @@ protected:
 TEST_F(PrinterCommands, AKeyIsKeptOutOfTheFileTheRepliesAndTheLog) {
   test::FakeHttpPrinter printer;
   const json listed_fresh = result_of("query.printers");
-  EXPECT_EQ(listed_fresh, (json{{"printers", json::array()}, {"canStoreKeys", true}, {"path", store.string()}}));
+  EXPECT_EQ(listed_fresh,
+            (json{{"printers", json::array()}, {"canStoreKeys", true}, {"path", store.string()}, {"notRead", nullptr}}));
 
   const json made = set_printer("Workshop MK4", "octoprint", printer.host(), {{"key", "K1"}});
   EXPECT_EQ(event_types(made), std::vector<std::string>{"printers.changed"});
@@ -217,6 +218,22 @@ TEST_F(PrinterCommands, RefusalsChangeNeitherTheFileNorTheStore) {
   EXPECT_EQ(unknown["hint"], "This installation has: (none). query.printers lists them exactly as they must be sent, "
                              "and core.set_printer adds one.");
   EXPECT_EQ(file(), R"({"printers": [], "version": 2})");
+
+  // A file that cannot be read lists nothing, and says so.
+  struct Unread {
+    const char* text;
+    const char* message_id;
+  };
+  for (const Unread& unread : {Unread{R"({"printers": [], "version": 2})", "printer_store.newer_file"},
+                               Unread{R"({"printers": [,)", "printer_store.unreadable_file"}}) {
+    test::write_text(store, unread.text);
+    const json listed = result_of("query.printers");
+    EXPECT_EQ(listed["printers"], json::array());
+    EXPECT_EQ(listed["notRead"]["messageId"], unread.message_id) << listed;
+    EXPECT_EQ(listed["notRead"]["messageArgs"], (json{{"path", store.string()}}));
+  }
+  fs::remove(store);
+  EXPECT_EQ(result_of("query.printers")["notRead"], nullptr);
 }
 
 TEST_F(PrinterCommands, ReachabilityOfAnHttpPrinter) {
@@ -295,6 +312,13 @@ TEST_F(PrinterCommands, StatusOfEachKindOfHttpPrinter) {
        "unknown",
        nullptr,
        "octoprint is in a state Kelvo does not recognise (Cooling)."},
+      {"OctoPrint answering a state with a terminal's escape in it",
+       "octoprint",
+       {{"/api/job", {200, R"({"state":"Cool\u001b[2Jing"})"}}},
+       1,
+       "unknown",
+       nullptr,
+       "octoprint is in a state Kelvo does not recognise (\"Cool\\x1b[2Jing\")."},
       {"PrusaLink asks the job for its file",
        "prusalink",
        {{"/api/v1/status", {200, R"({"printer":{"state":"PRINTING"},"job":{"progress":25}})"}},

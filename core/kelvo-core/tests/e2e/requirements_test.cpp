@@ -72,6 +72,12 @@ TEST_F(Requirements, EntitiesAreFoundByWhatTheyAre) {
   const json circles = result_of("query.find_entities", {{"kind", "edge"}, {"bodies", {"bd:2"}}});
   EXPECT_EQ(circles["searched"], 2);
   for (const json& row : circles["matches"]) EXPECT_EQ(row["curve"], "circle");
+  // A sphere's seam and its two pole edges, points with a length near nothing, bound nothing a user
+  // can pick or round.
+  result_of("body.sphere", {{"radius", 5}, {"origin", xyz(0, 40, 0)}});
+  const json pole_edges = result_of("query.find_entities", {{"kind", "edge"}, {"bodies", {"bd:3"}}});
+  EXPECT_EQ(pole_edges["searched"], 0) << pole_edges;
+  EXPECT_EQ(pole_edges["matches"], json::array());
   const json up{{"direction", xyz(0, 0, 1)}};
   const std::vector<std::string> tops =
       ids_of(result_of("query.find_entities", {{"kind", "face"}, {"bodies", {"bd:1"}}, {"normal", up}}));

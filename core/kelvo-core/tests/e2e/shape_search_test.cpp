@@ -197,6 +197,18 @@ TEST_F(ShapeSearch, TheProbeAndThePathsAreRefusedBeforeAnythingIsRead) {
   fs::create_directories(parts / "many");
   for (int i = 0; i < 1001; ++i) test::write_text(parts / "many" / ("p" + std::to_string(i) + ".kelvo"), "");
   test::write_text(parts / "notes.txt", "notes");
+  // A file the index does not answer is weighed by its size, before anything of it is read.
+  fs::create_directories(parts / "big");
+  test::write_text(parts / "big" / "huge.kelvo", "");
+  fs::resize_file(parts / "big" / "huge.kelvo", 65u << 20);
+  // A small file of many records is weighed by them once read, before any is replayed.
+  fs::create_directories(parts / "records");
+  const fs::path saved = save_box("records/saved.kelvo", 1, 1, 1);
+  json many_records = json::parse(test::read_text(saved));
+  const json record = many_records["operations"][0];
+  many_records["operations"] = json::array();
+  for (int i = 0; i < 10001; ++i) many_records["operations"].push_back(record);
+  test::write_text(saved, many_records.dump());
   result_of("doc.new");
   result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 20}});
   result_of("body.helix", {{"turns", 3}, {"pitch", 2}, {"radius", 5}});
@@ -222,10 +234,20 @@ TEST_F(ShapeSearch, TheProbeAndThePathsAreRefusedBeforeAnythingIsRead) {
            {{"path", missing}}, json::array()},
           {"too many files", {{"body", "bd:1"}, {"paths", {(parts / "many").string()}}}, "INVALID_ARGUMENT",
            "shape_search.too_many_files", {{"limit", 1000}}},
+          {"more than one search reads", {{"body", "bd:1"}, {"paths", {(parts / "big").string()}}}, "INVALID_ARGUMENT",
+           "shape_search.too_much_to_read", {{"files", 1}, {"bytes", 65 << 20}, {"limit", 64 << 20}}},
+          {"more than one search rebuilds", {{"body", "bd:1"}, {"paths", {(parts / "records").string()}}},
+           "INVALID_ARGUMENT", "shape_search.too_much_to_rebuild", {{"files", 1}, {"records", 10001}, {"limit", 10000}}},
           {"a limit of none", {{"body", "bd:1"}, {"limit", 0}}, "SCHEMA_VALIDATION_FAILED"},
           {"a limit past 100", {{"body", "bd:1"}, {"limit", 101}}, "SCHEMA_VALIDATION_FAILED"},
           {"more than 50 paths", {{"body", "bd:1"}, {"paths", std::vector<std::string>(51, notes)}}, "SCHEMA_VALIDATION_FAILED"},
       });
+  // A whole disk is refused as soon as its walk passes 100000 entries or 1000 documents, whichever
+  // comes first on this machine, never after minutes of walking and rebuilding.
+  const json disk = error_of("query.shape_search", {{"body", "bd:1"}, {"paths", {"/"}}});
+  EXPECT_EQ(disk["code"], "INVALID_ARGUMENT");
+  EXPECT_TRUE(disk["messageId"] == "shape_search.too_many_entries" || disk["messageId"] == "shape_search.too_many_files")
+      << disk;
   const json too_many = error_of("query.shape_search", {{"body", "bd:1"}, {"paths", {(parts / "many").string()}}});
   EXPECT_EQ(too_many["details"], json({{"limit", 1000}}));
   EXPECT_EQ(too_many["message"], "There are more than 1000 .kelvo files under paths, and a search reads each one.");

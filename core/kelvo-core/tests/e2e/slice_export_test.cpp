@@ -341,6 +341,21 @@ TEST_F(SliceAndSend, PrusaLinkGetsAPutAndTheAnswersDecideTheSentence) {
   }
 }
 
+// The send's time-out bounds the whole send: a storage question that takes all of it leaves no
+// time to offer the file, so nothing is offered after it.
+TEST_F(SliceAndSend, APrusaLinkSilentAboutItsStorageIsNotOfferedTheFileAfterTheSendsTime) {
+  ok("core.set_printer", {{"name", "Link"}, {"kind", "prusalink"}, {"host", printer.host()}, {"key", "K2"}});
+  printer.route("/api/v1/storage", {.silent = true});
+  printer.route("/api/v1/files/usb/bracket%201.gcode", {201, "{}"});
+  const json sent = result_of("export.3mf", send_args("Link", true))["slice"]["sent"];
+  EXPECT_EQ(sent["sent"], false) << sent;
+  EXPECT_EQ(sent["detailId"], "printer_send_detail.not_taken");
+  EXPECT_EQ(sent["detailArgs"]["failure"], "it did not answer in time");
+  const std::vector<test::FakeHttpPrinter::Request> requests = printer.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/api/v1/storage");
+}
+
 TEST_F(SliceAndSend, TheSendIsCheckedBeforeAnythingIsWritten) {
   ok("core.set_printer", {{"name", "Octo"}, {"kind", "octoprint"}, {"host", printer.host()}});
   // Bambu printers written as a user's store holds them: one never trusted, one pinned without a code.

@@ -244,7 +244,7 @@ TEST(BambuTarget, IsTheRecordsHostAndPortsItsPinAndTheCodeKeptNow) {
   EXPECT_EQ(bambu_target_for(*store, "Kelvo/printer/", printer).accessCode.bytes(), "");
 }
 
-TEST_F(BambuTest, TheStatusReplyHoldsEveryFieldWhateverHappened) {
+TEST_F(BambuTest, TheStatusSaysWhatCameBackWhateverHappened) {
   kelvo::test::write_text(folder / "trust.pem", "");
   std::unique_ptr<platform::CredentialStore> store = platform::memory_credential_store();
   PrinterRecord printer = keyed_printer(*store, this->printer.sha256());
@@ -253,30 +253,26 @@ TEST_F(BambuTest, TheStatusReplyHoldsEveryFieldWhateverHappened) {
   FakeBroker broker(this->printer, {.after_request = {report_packet(serial, R"({"print":{"gcode_state":"RUNNING"}})")}});
   printer.host = "127.0.0.1:" + std::to_string(broker.port());
   net::ContextDialer dialer;
-  EXPECT_EQ(bambu_status_reply(*store, "Kelvo/printer/", printer, dialer, 5),
-            (json{{"name", "Bambu X1"},
-                  {"kind", "bambu"},
-                  {"address", printer.host},
-                  {"reachable", true},
-                  {"status", nullptr},
-                  {"keyAccepted", true},
-                  {"state", "printing"},
-                  {"printerState", "RUNNING"},
-                  {"job", nullptr},
-                  {"detail", "Bambu X1 is printing."},
-                  {"detailId", "printer_job.status"},
-                  {"detailArgs", {{"name", "Bambu X1"}, {"state", "printing"}, {"printerState", "RUNNING"}, {"job", "none"}}}}));
+  const BambuStatus printing = ask_bambu_status(*store, "Kelvo/printer/", printer, dialer, 5);
+  EXPECT_EQ(printing.address, printer.host);
+  EXPECT_TRUE(printing.reachable);
+  EXPECT_TRUE(printing.keyAcceptedKnown && printing.keyAccepted);
+  ASSERT_TRUE(printing.report);
+  EXPECT_EQ(printing.report->state, "printing");
+  EXPECT_EQ(printing.report->printerState, "RUNNING");
+  EXPECT_FALSE(printing.report->job);
+  EXPECT_EQ(printing.message.message, "Bambu X1 is printing.");
+  EXPECT_EQ(printing.message.message_id, "printer_job.status");
+  EXPECT_EQ(printing.message.message_args,
+            (json{{"name", "Bambu X1"}, {"state", "printing"}, {"printerState", "RUNNING"}, {"job", "none"}}));
 
   kelvo::test::RefusingPort nobody;
   printer.host = "127.0.0.1:" + std::to_string(nobody.port());
-  const json unreachable = bambu_status_reply(*store, "Kelvo/printer/", printer, dialer, 1);
-  EXPECT_EQ(unreachable["reachable"], false);
-  EXPECT_EQ(unreachable["keyAccepted"], nullptr);
-  EXPECT_EQ(unreachable["state"], "unknown");
-  EXPECT_EQ(unreachable["printerState"], nullptr);
-  EXPECT_EQ(unreachable["job"], nullptr);
-  EXPECT_EQ(unreachable["status"], nullptr);
-  EXPECT_EQ(unreachable["detailId"], "bambu_status.no_secure_connection");
+  const BambuStatus unreachable = ask_bambu_status(*store, "Kelvo/printer/", printer, dialer, 1);
+  EXPECT_FALSE(unreachable.reachable);
+  EXPECT_FALSE(unreachable.keyAcceptedKnown);
+  EXPECT_FALSE(unreachable.report);
+  EXPECT_EQ(unreachable.message.message_id, "bambu_status.no_secure_connection");
 }
 
 TEST_F(BambuTest, ARealBrokerCarriesTheStatusQueryAndTheStartRequest) {

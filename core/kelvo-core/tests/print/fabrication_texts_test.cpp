@@ -29,8 +29,8 @@ TEST(FabricationTexts, DirectionsMoneyAndLists) {
   EXPECT_EQ(direction_text(0.6, 0, 0.8), "(0.60, 0.00, 0.80)");
   EXPECT_EQ(money_text(12.5, std::string("EUR")), "EUR 12.50");
   EXPECT_EQ(money_text(3.14159, std::nullopt), "3.14");
-  EXPECT_EQ(joined_texts(json::array({"a", 3, "b"})), "a, b");
-  EXPECT_EQ(joined_texts("a"), "");
+  EXPECT_EQ(joined_texts({"a", "b"}), "a, b");
+  EXPECT_EQ(joined_texts({}), "");
   EXPECT_EQ(fixed_text(2.675, 0), "3");
 }
 
@@ -53,20 +53,20 @@ TEST(FabricationTexts, NotesWrapToThreeLinesOfAHundredAndTwenty) {
   EXPECT_FALSE(three[2].ends_with("...")) << three[2];
 }
 
-json print_estimate() {
-  return {{"buildDirection", {{"x", 0}, {"y", 0}, {"z", 1}}},
-          {"profile", {{"layerHeight", 0.2}, {"walls", 2}, {"infill", 15}}},
-          {"layers", 50},
-          {"seconds", 1530},
-          {"grams", 1.234},
-          {"filamentLength", 412.6},
-          {"notCounted", {"travel", "retraction", "layer changes", "supports", "brim or skirt"}}};
+QuoteReads print_estimate() {
+  QuoteReads reads;
+  reads.print = true;
+  reads.print_read = {{0, 0, 1}, 0.2, 50, 2, 15, 1530, 1.234, 412.6,
+                      {"travel", "retraction", "layer changes", "supports", "brim or skirt"}};
+  return reads;
 }
 
 TEST(FabricationTexts, APrintQuotesItsEstimateRowByRow) {
   const QuoteBody body{"bd:1", "", std::string("PLA"), 1.24, std::nullopt};
-  const json mass = {{"volume", 1000.0}, {"mass", 1.24}, {"density", 1.24}};
-  const QuoteFigures unpriced = quote_figures(true, print_estimate(), mass, body);
+  QuoteReads weighed = print_estimate();
+  weighed.volume = 1000.0;
+  weighed.mass = 1.24;
+  const QuoteFigures unpriced = quote_figures(weighed, body);
   EXPECT_EQ(unpriced.rows, (std::vector<QuoteRow>{{"Body", "bd:1 (bd:1)"},
                                                   {"Material", "PLA, 1.24 g/cm\u00b3"},
                                                   {"Volume", "1.00 cm\u00b3"},
@@ -79,9 +79,9 @@ TEST(FabricationTexts, APrintQuotesItsEstimateRowByRow) {
                                                   {"Cost", "No rates given"}}));
   EXPECT_EQ(unpriced.not_counted, "travel, retraction, layer changes, supports, brim or skirt");
 
-  json priced = print_estimate();
-  priced["cost"] = {{"currency", "EUR"}, {"material", 0.05}, {"machine", 1.5}, {"setup", 2}, {"total", 3.55}};
-  const QuoteFigures figures = quote_figures(true, priced, nullptr, QuoteBody{"bd:1", "Lid", std::nullopt, 0, {}});
+  QuoteReads priced = print_estimate();
+  priced.cost = QuoteCost{.currency = "EUR", .material = 0.05, .machine = 1.5, .setup = 2, .total = 3.55};
+  const QuoteFigures figures = quote_figures(priced, QuoteBody{"bd:1", "Lid", std::nullopt, 0, {}});
   ASSERT_EQ(figures.rows.size(), 12u);
   EXPECT_EQ(figures.rows[0], (QuoteRow{"Body", "Lid (bd:1)"}));
   EXPECT_EQ(figures.rows[1], (QuoteRow{"Material", "None assigned"}));
@@ -91,9 +91,10 @@ TEST(FabricationTexts, APrintQuotesItsEstimateRowByRow) {
 }
 
 TEST(FabricationTexts, ASheetMetalPartQuotesItsBlank) {
-  const json pattern = {{"width", 120.04}, {"height", 80}, {"cutLength", 512.3456}, {"bendLines", json::array({1, 2})}};
+  QuoteReads pattern;
+  pattern.sheet_read = {120.04, 80, 2, 512.3456};
   const QuoteBody body{"bd:3", "Bracket", std::nullopt, 0, 1.5};
-  const QuoteFigures unpriced = quote_figures(false, pattern, nullptr, body);
+  const QuoteFigures unpriced = quote_figures(pattern, body);
   EXPECT_EQ(unpriced.rows, (std::vector<QuoteRow>{{"Body", "Bracket (bd:3)"},
                                                   {"Material", "None assigned"},
                                                   {"Solid mass", "Needs a material (doc.set_material)"},
@@ -104,10 +105,9 @@ TEST(FabricationTexts, ASheetMetalPartQuotesItsBlank) {
                                                   {"Cut length", "0.512 m"}}));
   EXPECT_EQ(unpriced.not_counted, "material, finishing, hardware");
 
-  json priced = pattern;
-  priced["cost"] = {{"bending", 1}, {"cutting", 2}, {"setup", 3}, {"total", 6}, {"currency", nullptr},
-                    {"notCounted", {"material", "finishing"}}};
-  const QuoteFigures figures = quote_figures(false, priced, nullptr, body);
+  QuoteReads priced = pattern;
+  priced.cost = QuoteCost{.setup = 3, .bending = 1, .cutting = 2, .total = 6, .not_counted = {"material", "finishing"}};
+  const QuoteFigures figures = quote_figures(priced, body);
   EXPECT_EQ(figures.rows.back(), (QuoteRow{"Total", "6.00"}));
   EXPECT_EQ(figures.rows[3], (QuoteRow{"Stock", "1.50 mm sheet"}));
   EXPECT_EQ(figures.not_counted, "material, finishing");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "print/fit_calibration.hpp"
+#include "kelvo/messages.hpp"
+#include "kept_members.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::print {
@@ -104,7 +106,7 @@ TEST(FitCalibrationFile, ARewriteKeepsUnknownMembersAndWritesNumbersAsFloatingPo
     {"printer": "Prusa MK4", "material": "PLA", "nozzle": 1, "pins": [{"nominal": 5, "measured": 5.1}]}]})";
   const FitCalibrationFile file = load_text(text);
   ASSERT_EQ(file.calibrations.size(), 2u) << "two entries of one identity both load";
-  EXPECT_EQ(file.calibrations[0].extra, json({{"colour", "red"}}));
+  EXPECT_EQ(kept_json(file.calibrations[0].extra), json({{"colour", "red"}}));
   EXPECT_EQ(fit_calibrations_json_text(file),
             "{\n"
             "  \"calibrations\": [\n"
@@ -182,7 +184,6 @@ TEST(FitLine, ThroughReadingsOfOneSizeOrMany) {
   EXPECT_FALSE(fit_line({}));
   EXPECT_FALSE(printed_smaller(std::nullopt));
   EXPECT_TRUE(printed_smaller(fit_line({{5, 5.0}, {10, 5.0}}))) << "a flat line counts";
-  EXPECT_EQ(fit_line_to_json(std::nullopt), nullptr);
 }
 
 TEST(FitLine, TheClearanceToDrawAndTheTextsThatNameCalibrations) {
@@ -197,10 +198,10 @@ TEST(FitLine, TheClearanceToDrawAndTheTextsThatNameCalibrations) {
   }
   EXPECT_EQ(fit_calibration_label("Prusa MK4", "PLA", 0.4), "Prusa MK4 / PLA / 0.4 mm");
   FitCalibrationFile file;
-  EXPECT_EQ(fit_roster_args(file), json({{"any", "none"}, {"roster", "(none)"}}));
+  EXPECT_EQ(message_args_json(fit_roster_args(file)), json({{"any", "none"}, {"roster", "(none)"}}));
   file.calibrations.push_back({.printer = "Prusa MK4", .material = "PLA", .nozzle = 0.4, .holes = {{5, 4.8}}});
   file.calibrations.push_back({.printer = "Prusa MK4", .material = "PETG black", .nozzle = 0.6, .pins = {{5, 5.1}}});
-  EXPECT_EQ(fit_roster_args(file),
+  EXPECT_EQ(message_args_json(fit_roster_args(file)),
             json({{"any", "some"}, {"roster", "Prusa MK4 / PLA / 0.4 mm, Prusa MK4 / PETG black / 0.6 mm"}}));
 }
 

@@ -2,8 +2,10 @@
 // a printer's status reads as.
 #include <gtest/gtest.h>
 
+#include "kelvo/messages.hpp"
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
+#include "printer_answers.hpp"
 #include "print/printer_job.hpp"
 
 namespace kelvo::print {
@@ -153,7 +155,7 @@ TEST(PrinterUploads, AnswerReadersNeverFail) {
 TEST(PrinterJobSentence, TellsTheStateAndWhatIsKnownOfTheJob) {
   struct Case {
     PrinterStatusReport report;
-    const char* sentence;
+    std::string sentence;
   } cases[] = {
       {{"printing", "Printing", PrinterJob{"benchy.gcode", 41.6}}, "Workshop is printing - benchy.gcode, 42% done."},
       {{"paused", "PAUSED", PrinterJob{{}, 2.5}}, "Workshop is paused, 3% done."},
@@ -165,13 +167,22 @@ TEST(PrinterJobSentence, TellsTheStateAndWhatIsKnownOfTheJob) {
       {{"unknown", "Cooling", {}}, "Workshop is in a state Kelvo does not recognise (Cooling)."},
       {{"unknown", "", {}}, "Workshop is in a state Kelvo could not read."},
       {{"printing", "", PrinterJob{{}, -0.5}}, "Workshop is printing, -1% done."},
+      // What is not a plain short text is quoted, escaped and cut, so a sentence stays one line of
+      // what the printer meant.
+      {{"unknown", "Cool\x1b[31m\n\"x\"\\ \xff", {}},
+       "Workshop is in a state Kelvo does not recognise (\"Cool\\x1b[31m\\n\\\"x\\\"\\\\ \\xff\")."},
+      {{"printing", "", PrinterJob{std::string(100, 'a') + ".gcode"}},
+       "Workshop is printing - \"" + std::string(80, 'a') + "\"\u2026."},
+      {{"unknown", std::string(79, 'b') + "\u00e9", {}},
+       "Workshop is in a state Kelvo does not recognise (\"" + std::string(79, 'b') + "\"\u2026)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
-    EXPECT_EQ(render_message(printer_job_status_message().text, printer_job_message_args("Workshop", c.report)),
+    EXPECT_EQ(render_message(printer_job_status_message().text,
+                             message_args_json(printer_job_message_args("Workshop", c.report))),
               c.sentence);
   }
-  EXPECT_EQ(printer_job_message_args("W", {"unknown", "Cooling", {}}),
+  EXPECT_EQ(message_args_json(printer_job_message_args("W", {"unknown", "Cooling", {}})),
             json({{"name", "W"}, {"state", "unrecognised"}, {"printerState", "Cooling"}, {"job", "none"}}));
 }
 

@@ -7,6 +7,16 @@
 namespace kelvo::print {
 namespace {
 
+// The job as a status reply carries it, each figure null where the printer did not report it.
+json job_json(const PrinterStatusReport& report) {
+  if (!report.job) return nullptr;
+  const auto number = [](const std::optional<double>& value) { return value ? json(*value) : json(nullptr); };
+  return {{"file", report.job->file ? json(*report.job->file) : json(nullptr)},
+          {"progress", number(report.job->progress)},
+          {"secondsPrinting", number(report.job->secondsPrinting)},
+          {"secondsLeft", number(report.job->secondsLeft)}};
+}
+
 TEST(PrinterStatus, EachKindsOwnWordIsNormalised) {
   struct Case {
     const char* kind;
@@ -23,14 +33,15 @@ TEST(PrinterStatus, EachKindsOwnWordIsNormalised) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.word);
-    const std::string got = std::string_view(c.kind) == "octoprint" ? octoprint_state(c.word, json::object())
+    const std::string got = std::string_view(c.kind) == "octoprint" ? octoprint_state(c.word, std::nullopt)
                             : std::string_view(c.kind) == "prusalink" ? prusalink_state(c.word)
                                                                       : moonraker_state(c.word);
     EXPECT_EQ(got, c.state);
   }
   // "Operational" is finished once the job it ran reached 100 per cent, and idle short of it.
-  EXPECT_EQ(octoprint_state("Operational", json::parse(R"({"progress":{"completion":100}})")), "finished");
-  EXPECT_EQ(octoprint_state("Operational", json::parse(R"({"progress":{"completion":99.9}})")), "idle");
+  EXPECT_EQ(octoprint_state("Operational", 100.0), "finished");
+  EXPECT_EQ(octoprint_state("Operational", 99.9), "idle");
+  EXPECT_EQ(read_printer_job("octoprint", R"({"state":"Operational","progress":{"completion":100}})").state, "finished");
 }
 
 TEST(PrinterStatus, AnswersAreReadIntoOneReport) {
@@ -75,12 +86,10 @@ TEST(PrinterStatus, AnswersAreReadIntoOneReport) {
     SCOPED_TRACE(c.what);
     const PrinterStatusReport report = read_printer_job(c.kind, c.answer);
     EXPECT_EQ(report.state, c.state);
-    EXPECT_EQ(render_message(printer_job_status_message().text, printer_job_message_args("Workshop", report)),
+    EXPECT_EQ(render_message(printer_job_status_message().text,
+                             message_args_json(printer_job_message_args("Workshop", report))),
               c.message);
-    json reply = json::object();
-    put_status_report(reply, report);
-    EXPECT_EQ(reply["job"], c.job);
-    EXPECT_EQ(reply["state"], c.state);
+    EXPECT_EQ(job_json(report), c.job);
   }
 }
 
@@ -92,11 +101,7 @@ TEST(PrinterStatus, APrusaLinkJobAnswerNamesTheFile) {
   EXPECT_EQ(report.job->file, "other.gcode");
   take_prusalink_file(report, "not json");
   EXPECT_EQ(report.job->file, "other.gcode");
-  json reply = json::object();
-  put_status_report(reply, report);
-  EXPECT_EQ(reply["printerState"], "PRINTING");
-  put_status_report(reply, PrinterStatusReport{});
-  EXPECT_EQ(reply, (json{{"state", "unknown"}, {"printerState", nullptr}, {"job", nullptr}}));
+  EXPECT_EQ(report.printerState, "PRINTING");
 }
 
 TEST(PrinterStatus, StatusPathsOfEachKind) {

@@ -4,6 +4,7 @@
 
 #include "print/printer_host.hpp"
 #include "print/printer_store.hpp"
+#include "kept_members.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::print {
@@ -61,8 +62,8 @@ TEST(PrinterStore, EntriesThatBreakARuleAreSkippedOneByOne) {
   std::vector<std::string> names;
   for (const PrinterRecord& printer : file.printers) names.push_back(printer.name);
   EXPECT_EQ(names, (std::vector<std::string>{"a", "A", "e", "f", "X1"}));
-  EXPECT_EQ(file.extra, json({{"shop", "north"}}));
-  EXPECT_EQ(file.printers[2].extra, json({{"note", "shelf"}}));
+  EXPECT_EQ(kept_json(file.extra), json({{"shop", "north"}}));
+  EXPECT_EQ(kept_json(file.printers[2].extra), json({{"note", "shelf"}}));
   EXPECT_FALSE(file.printers[3].certificate) << "only a Bambu printer keeps a certificate";
   EXPECT_FALSE(file.printers[4].certificate) << "an upper-case fingerprint is dropped";
   EXPECT_EQ(file.printers[4].keyRef, "") << "a reference that is no text is no reference";

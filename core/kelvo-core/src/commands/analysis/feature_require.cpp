@@ -49,9 +49,10 @@ struct RequireArguments {
 
 Outcome require(Context& context) {
   const json& args = context.args;
-  if (std::optional<analysis::RequirementProblem> problem = analysis::validate_requirement(args)) {
+  const analysis::Requirement requirement = requirement_of(args);
+  if (std::optional<analysis::RequirementProblem> problem = analysis::validate_requirement(requirement)) {
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, problem->message, problem->hint,
-                                                     std::move(problem->args), std::move(problem->entities)));
+                                                     message_args_json(problem->args), std::move(problem->entities)));
   }
   // A rebuild records the requirement without measuring it: every later check measures it afresh, and a
   // requirement on something the rebuilt model no longer makes must not stop the rebuild.
@@ -64,11 +65,11 @@ Outcome require(Context& context) {
   doc::Feature feature;
   feature.number = document.next_entity_number();
   feature.command = context.running_command_name();
-  feature.label = analysis::requirement_label(args.value("statement", std::string()));
+  feature.label = analysis::requirement_label(requirement.statement);
   feature.arguments = args;
   feature.label_args = json::object();
   const std::string id = requirement_feature_id(feature.number);
-  json row = analysis::requirement_status_row(id, args, false, &first.measurement);
+  json row = requirement_status_row(id, args, false, &first);
   std::string label = feature.label;
   document.append_feature_record(std::move(feature), context.step<doc::StepTexts>(std::move(label)),
                                  group_argument(args));

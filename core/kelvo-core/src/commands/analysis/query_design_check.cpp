@@ -78,6 +78,23 @@ std::string text_of(const json& object, const char* name) {
   return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
 }
 
+json finding_json(const analysis::DesignFinding& finding) {
+  json row{{"ruleId", finding.rule->id},
+           {"category", finding.rule->category},
+           {"severity", finding.rule->severity},
+           {"profile", finding.rule->profile},
+           {"entityId", finding.entity_id},
+           {"measured", finding.measured},
+           {"threshold", finding.threshold}};
+  if (finding.nominal) row["nominal"] = *finding.nominal;
+  if (finding.predicted) row["predicted"] = *finding.predicted;
+  if (!finding.fit_feature.empty()) row["fitFeature"] = finding.fit_feature;
+  if (finding.target) row["target"] = *finding.target;
+  // Infinite when the calibration's line is flat: no drawn size prints the target.
+  if (finding.suggested) row["suggested"] = std::isfinite(*finding.suggested) ? json(*finding.suggested) : json();
+  return row;
+}
+
 Outcome check_design(Context& context) {
   const DesignCheckArguments& fields = argument_fields<DesignCheckArguments>();
   const json& args = context.args;
@@ -132,11 +149,17 @@ Outcome check_design(Context& context) {
       body ? analysis::check_body_design(document, *body, catalogs.design_rules, request)
            : analysis::check_sketch_design(*sketch, catalogs.design_rules, request);
   json findings = json::array();
-  for (const analysis::DesignFinding& finding : report.findings) findings.push_back(analysis::finding_json(finding));
+  for (const analysis::DesignFinding& finding : report.findings) findings.push_back(finding_json(finding));
   json skipped = json::array();
-  for (const analysis::DesignSkip& skip : report.skipped) skipped.push_back(analysis::skipped_json(skip));
+  for (const analysis::DesignSkip& skip : report.skipped) {
+    skipped.push_back({{"ruleId", skip.rule_id},
+                       {"reason", render_message(skip.reason->text, json::object())},
+                       {"reasonId", skip.reason->id}});
+  }
   json unmeasured = json::array();
-  for (const analysis::UnmeasuredFace& face : report.unmeasured) unmeasured.push_back(analysis::unmeasured_json(face));
+  for (const analysis::UnmeasuredFace& face : report.unmeasured) {
+    unmeasured.push_back({{"entityId", face.entity_id}, {"category", face.category}});
+  }
   return Outcome::success({{"subjectId", subject},
                            {"findings", std::move(findings)},
                            {"skipped", std::move(skipped)},

@@ -89,6 +89,40 @@ json member_or_null(const json& object, const char* name) {
   return member != object.end() ? *member : json(nullptr);
 }
 
+std::optional<double> number_in(const json& object, const char* name) {
+  if (!object.is_object()) return std::nullopt;
+  const auto member = object.find(name);
+  return member != object.end() && member->is_number() ? std::optional<double>(member->get<double>()) : std::nullopt;
+}
+
+// A point's three numbers; none when it lacks one.
+std::optional<Vec3> point_in(const json& object, const char* name) {
+  const json point = object.is_object() ? member_or_null(object, name) : json();
+  const std::optional<double> x = number_in(point, "x"), y = number_in(point, "y"), z = number_in(point, "z");
+  if (!x || !y || !z) return std::nullopt;
+  return Vec3{*x, *y, *z};
+}
+
+analysis::EstimateFigures estimate_figures(const json& estimate) {
+  analysis::EstimateFigures figures{number_in(estimate, "seconds"), number_in(estimate, "grams"), std::nullopt};
+  if (const json cost = member_or_null(estimate, "cost"); cost.is_object()) {
+    const json currency = member_or_null(cost, "currency");
+    figures.cost = analysis::EstimateFigures::Cost{
+        number_in(cost, "total"), currency.is_string() ? std::optional<std::string>(currency.get<std::string>()) : std::nullopt};
+  }
+  return figures;
+}
+
+json totals_json(const std::optional<analysis::PrintTotals>& totals) {
+  if (!totals) return nullptr;
+  json cost = nullptr;
+  if (totals->cost) {
+    cost = {{"total", totals->cost->total},
+            {"currency", totals->cost->currency ? json(*totals->cost->currency) : json(nullptr)}};
+  }
+  return {{"seconds", totals->seconds}, {"grams", totals->grams}, {"cost", std::move(cost)}};
+}
+
 json weigh_model(const Registry& registry, const Context& context, const json* print) {
   const doc::Document& document = *context.document_slot().document;
   std::vector<std::string> bodies;
@@ -107,9 +141,13 @@ json weigh_model(const Registry& registry, const Context& context, const json* p
     const Outcome fit = run_variant_read(
         registry, context, "query.build_fit",
         {{"bodyId", id}, {"volume", {{"x", 1000000.0}, {"y", 1000000.0}, {"z", 1000000.0}}}});
-    if (fit.ok && fit.result.contains("boundingBox")) extent.widen(fit.result["boundingBox"]);
+    if (!fit.ok) continue;
+    const json box = member_or_null(fit.result, "boundingBox");
+    const std::optional<Vec3> low = point_in(box, "min");
+    const std::optional<Vec3> high = point_in(box, "max");
+    if (low && high) extent.widen(*low, *high);
   }
-  weighed["size"] = extent.size_json();
+  if (const std::optional<Vec3> size = extent.size()) weighed["size"] = {{"x", size->x}, {"y", size->y}, {"z", size->z}};
 
   const Outcome listed = run_variant_read(registry, context, "query.requirements", json::object());
   if (listed.ok) {
@@ -129,13 +167,17 @@ json weigh_model(const Registry& registry, const Context& context, const json* p
       arguments["bodyId"] = id;
       const Outcome estimate = run_variant_read(registry, context, "query.print_estimate", std::move(arguments));
       if (estimate.ok) {
-        tally.add_estimate(estimate.result);
+        tally.add_estimate(estimate_figures(estimate.result));
       } else {
         tally.add_refusal(id, estimate.error.message);
       }
     }
-    weighed["print"] = tally.print_json();
-    weighed["notPrinted"] = tally.not_printed();
+    weighed["print"] = totals_json(tally.totals());
+    json not_printed = json::array();
+    for (const analysis::UnprintedBody& body : tally.not_printed()) {
+      not_printed.push_back({{"bodyId", body.body_id}, {"reason", body.reason}});
+    }
+    weighed["notPrinted"] = std::move(not_printed);
   }
   return weighed;
 }
@@ -160,12 +202,18 @@ Outcome refuse_input(const analysis::VariantInputFault& fault, const std::vector
 }
 
 json variant_row(const Registry& registry, const Context& context, const analysis::DesignVariant& variant,
-                 const std::vector<doc::DocumentParameter>& parameters, const json* print) {
+                 const json& label, const std::vector<doc::DocumentParameter>& parameters, const json* print) {
   const DocumentSlot& live = context.document_slot();
   const std::vector<doc::DocumentParameter> table = analysis::variant_parameters(parameters, variant);
   const expr::TableEvaluation evaluation = expr::evaluate_all(analysis::expression_table(table));
-  json row{{"label", variant.label},
-           {"inputs", analysis::variant_inputs_json(variant, table, evaluation)},
+  json inputs = json::array();
+  for (const analysis::VariantInputValue& input : analysis::variant_input_values(variant, table, evaluation)) {
+    inputs.push_back({{"name", input.name},
+                      {"expression", input.expression},
+                      {"value", input.value ? json(*input.value) : json(nullptr)}});
+  }
+  json row{{"label", label},
+           {"inputs", std::move(inputs)},
            {"built", false},
            {"reason", nullptr},
            {"failedFeature", nullptr}};
@@ -194,21 +242,41 @@ json variant_row(const Registry& registry, const Context& context, const analysi
   return row;
 }
 
-Outcome design_variants(const Registry& registry, Context& context) {
+struct VariantsArguments {
+  SchemaField variants{"variants", variants_schema(), true};
+};
+
+Outcome design_variants(const Registry& registry, Context& context, const SchemaField& print_field) {
   const doc::Document& document = *context.document_slot().document;
   const std::vector<doc::DocumentParameter> parameters(document.parameters().begin(), document.parameters().end());
-  const auto variants_member = context.args.find("variants");
-  const analysis::DesignVariantsRead read = analysis::read_design_variants(
-      variants_member != context.args.end() ? *variants_member : json::array(), parameters);
+  const VariantsArguments& fields = argument_fields<VariantsArguments>();
+  // Read totally when run without the schema: anything but an object is passed over, and so is an
+  // input without a text name and expression.
+  std::vector<analysis::DesignVariant> sent;
+  std::vector<json> labels;
+  const json* given = fields.variants.find(context.args);
+  for (const json& entry : given && given->is_array() ? *given : json::array()) {
+    if (!entry.is_object()) continue;
+    analysis::DesignVariant variant;
+    const json inputs = member_or_null(entry, "inputs");
+    for (const json& input : inputs.is_array() ? inputs : json::array()) {
+      const json name = input.is_object() ? member_or_null(input, "name") : json();
+      const json expression = input.is_object() ? member_or_null(input, "expression") : json();
+      if (name.is_string() && expression.is_string()) variant.inputs.push_back({name, expression});
+    }
+    sent.push_back(std::move(variant));
+    labels.push_back(member_or_null(entry, "label"));
+  }
+  const analysis::DesignVariantsRead read = analysis::read_design_variants(sent, parameters);
   if (read.fault) return refuse_input(*read.fault, parameters);
-  const auto print_member = context.args.find("print");
-  const json* print = print_member != context.args.end() && print_member->is_object() ? &*print_member : nullptr;
+  const json* print = print_field.find(context.args);
+  if (print && !print->is_object()) print = nullptr;
 
   json current = weigh_model(registry, context, print);
   current["inputs"] = json::array();
   json rows = json::array();
-  for (const analysis::DesignVariant& variant : read.variants) {
-    rows.push_back(variant_row(registry, context, variant, parameters, print));
+  for (std::size_t i = 0; i < read.variants.size(); ++i) {
+    rows.push_back(variant_row(registry, context, read.variants[i], labels[i], parameters, print));
   }
   return Outcome::success({{"variants", std::move(rows)}, {"current", std::move(current)}});
 }
@@ -221,10 +289,9 @@ void register_design_variants_command(Registry& registry) {
   if (!estimate) {
     throw std::logic_error("query.design_variants copies query.print_estimate's schema, so it is registered after it.");
   }
-  json schema{{"type", "object"},
-              {"properties", {{"variants", variants_schema()}, {"print", print_schema(*estimate)}}},
-              {"required", {"variants"}},
-              {"additionalProperties", false}};
+  // The print arguments are query.print_estimate's as registered, so their field is made here.
+  auto print = std::make_shared<const SchemaField>("print", print_schema(*estimate));
+  json schema = object_schema({argument_fields<VariantsArguments>().variants, *print});
   registry.add({
       .name = "query.design_variants",
       .summary =
@@ -245,7 +312,7 @@ void register_design_variants_command(Registry& registry) {
           "rebuild, so ask only for the ones worth comparing.",
       .schema = std::move(schema),
       .readOnly = true,
-      .handler = [&registry](Context& context) { return design_variants(registry, context); },
+      .handler = [&registry, print](Context& context) { return design_variants(registry, context, *print); },
       .command_class = CommandClass::other,
       .needs_document = true,
   });

@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "analysis/entity_search.hpp"
 #include "bus/command/arguments.hpp"
@@ -11,6 +13,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/construction.hpp"
 #include "document/document.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/geometry_arguments.hpp"
@@ -89,8 +92,24 @@ json direction_predicate_schema(std::string description, double largest_angle) {
           {"additionalProperties", false}};
 }
 
+// The kind as sent; none when the call carries no word of the list, as one that bypassed the
+// schema may.
+class KindField : public ChoiceField<SearchKind> {
+public:
+  using ChoiceField::ChoiceField;
+
+  std::optional<SearchKind> find(const json& args) const {
+    const json* sent = given(args);
+    if (!sent || !sent->is_string()) return std::nullopt;
+    for (const SearchKind kind : {SearchKind::face, SearchKind::edge, SearchKind::body}) {
+      if (*sent == word(kind)) return kind;
+    }
+    return std::nullopt;
+  }
+};
+
 struct FindArguments {
-  ChoiceField<SearchKind> kind{"kind",
+  KindField kind{"kind",
                                "What to search for. One kind per call - to find faces AND edges, send two calls.",
                                {{"face", SearchKind::face}, {"edge", SearchKind::edge}, {"body", SearchKind::body}},
                                std::nullopt,
@@ -142,11 +161,6 @@ struct FindArguments {
                       {.choices = {"solid", "sheet", "wire"}}};
 };
 
-const json* predicate_object(const json& args, std::string_view key) {
-  const auto found = args.find(key);
-  return found == args.end() ? nullptr : &*found;
-}
-
 std::optional<double> number_in(const json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   const auto found = object.find(key);
@@ -154,9 +168,10 @@ std::optional<double> number_in(const json& object, std::string_view key) {
   return found->get<double>();
 }
 
-std::optional<Outcome> read_range_predicate(const json& args, std::string_view key, RangePredicate& range) {
-  const json* sent = predicate_object(args, key);
+std::optional<Outcome> read_range_predicate(const json& args, const SchemaField& field, RangePredicate& range) {
+  const json* sent = field.find(args);
   if (!sent) return std::nullopt;
+  const std::string& key = field.name();
   range.active = true;
   range.min = number_in(*sent, "min");
   range.max = number_in(*sent, "max");
@@ -165,18 +180,19 @@ std::optional<Outcome> read_range_predicate(const json& args, std::string_view k
   return std::nullopt;
 }
 
-void read_radius_predicate(const json& args, std::string_view key, RadiusPredicate& radius) {
-  const json* sent = predicate_object(args, key);
+void read_radius_predicate(const json& args, const SchemaField& field, RadiusPredicate& radius) {
+  const json* sent = field.find(args);
   if (!sent) return;
   radius.active = true;
   radius.value = number_in(*sent, "value").value_or(0.0);
   radius.tolerance = number_in(*sent, "tolerance").value_or(tolerance::kLinear);
 }
 
-std::optional<Outcome> read_direction_predicate(const json& args, std::string_view key, bool is_signed,
+std::optional<Outcome> read_direction_predicate(const json& args, const SchemaField& field, bool is_signed,
                                                 DirectionPredicate& direction) {
-  const json* sent = predicate_object(args, key);
+  const json* sent = field.find(args);
   if (!sent) return std::nullopt;
+  const std::string& key = field.name();
   const json vector = sent->is_object() ? sent->value("direction", json::object()) : json::object();
   const Vec3 d{number_in(vector, "x").value_or(0.0), number_in(vector, "y").value_or(0.0),
                number_in(vector, "z").value_or(0.0)};
@@ -193,21 +209,28 @@ std::optional<Outcome> read_direction_predicate(const json& args, std::string_vi
 
 std::optional<Outcome> read_query(const json& args, analysis::EntityQuery& query) {
   const FindArguments& fields = argument_fields<FindArguments>();
-  const std::string kind_word = args.is_object() && args.contains("kind") && args["kind"].is_string()
-                                    ? args["kind"].get<std::string>()
-                                    : std::string();
-  query.kind = kind_word == "edge" ? SearchKind::edge : kind_word == "body" ? SearchKind::body : SearchKind::face;
-  if (const analysis::PredicateScope* scope = analysis::first_out_of_scope(args, query.kind)) {
-    return Outcome::failure(wrong_kind, {{"key", scope->key}, {"kind", kind_word}, {"appliesTo", scope->applies_to}});
+  // A call that bypassed the schema without a kind searches faces, as it always has.
+  const std::optional<SearchKind> kind = fields.kind.find(args);
+  query.kind = kind.value_or(SearchKind::face);
+  std::vector<std::string> sent;
+  for (const ArgumentField* predicate : std::initializer_list<const ArgumentField*>{
+           &fields.surface, &fields.surface_kind, &fields.curve, &fields.radius, &fields.area, &fields.length,
+           &fields.volume, &fields.normal, &fields.axis, &fields.direction, &fields.body_kind}) {
+    if (predicate->present(args)) sent.push_back(predicate->name());
   }
-  for (const auto& [key, range] : {std::pair{"area", &query.area}, std::pair{"length", &query.length},
-                                   std::pair{"volume", &query.volume}}) {
-    if (std::optional<Outcome> refusal = read_range_predicate(args, key, *range)) return refusal;
+  if (const analysis::PredicateScope* scope = analysis::first_out_of_scope(sent, query.kind)) {
+    return Outcome::failure(wrong_kind, {{"key", scope->key},
+                                         {"kind", kind ? fields.kind.word(*kind) : ""},
+                                         {"appliesTo", scope->applies_to}});
   }
-  read_radius_predicate(args, "radius", query.radius);
-  if (std::optional<Outcome> refusal = read_direction_predicate(args, "normal", true, query.normal)) return refusal;
-  if (std::optional<Outcome> refusal = read_direction_predicate(args, "axis", false, query.axis)) return refusal;
-  if (std::optional<Outcome> refusal = read_direction_predicate(args, "direction", false, query.direction)) {
+  for (const auto& [field, range] : {std::pair{&fields.area, &query.area}, std::pair{&fields.length, &query.length},
+                                     std::pair{&fields.volume, &query.volume}}) {
+    if (std::optional<Outcome> refusal = read_range_predicate(args, *field, *range)) return refusal;
+  }
+  read_radius_predicate(args, fields.radius, query.radius);
+  if (std::optional<Outcome> refusal = read_direction_predicate(args, fields.normal, true, query.normal)) return refusal;
+  if (std::optional<Outcome> refusal = read_direction_predicate(args, fields.axis, false, query.axis)) return refusal;
+  if (std::optional<Outcome> refusal = read_direction_predicate(args, fields.direction, false, query.direction)) {
     return refusal;
   }
   query.surface = fields.surface.find(args).value_or("");
@@ -230,6 +253,30 @@ std::optional<Outcome> read_scope(const doc::Document& document, const json& arg
   return std::nullopt;
 }
 
+json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+// Each row carries the facts its kind of search read; a radius or a direction only where there is one.
+struct MatchJson {
+  json operator()(const analysis::FaceMatch& face) const {
+    json row{{"id", face.id}, {"surface", face.surface}, {"surfaceKind", face.surface_kind}, {"area", face.area}};
+    if (face.radius) row["radius"] = *face.radius;
+    return row;
+  }
+  json operator()(const analysis::EdgeMatch& edge) const {
+    json row{{"id", edge.id}, {"curve", edge.curve}, {"length", edge.length}};
+    if (edge.radius) row["radius"] = *edge.radius;
+    if (edge.direction) row["direction"] = doc::vec3_json(*edge.direction);
+    return row;
+  }
+  json operator()(const analysis::BodyMatch& body) const {
+    return {{"id", body.id},
+            {"bodyKind", body.body_kind},
+            {"volume", optional_number(body.volume)},
+            {"area", optional_number(body.area)},
+            {"length", optional_number(body.length)}};
+  }
+};
+
 Outcome find(Context& context) {
   const json args = context.args.is_object() ? context.args : json::object();
   const doc::Document& document = *context.document_slot().document;
@@ -239,7 +286,9 @@ Outcome find(Context& context) {
   kernel::KernelError error;
   analysis::EntitySearch search = analysis::find_entities(document, query, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
-  return Outcome::success({{"searched", search.searched}, {"matches", std::move(search.matches)}});
+  json matches = json::array();
+  for (const analysis::EntityMatch& match : search.matches) matches.push_back(std::visit(MatchJson{}, match));
+  return Outcome::success({{"searched", search.searched}, {"matches", std::move(matches)}});
 }
 
 }  // namespace query_find_entities_detail
@@ -264,7 +313,7 @@ CommandDef query_find_entities() {
           "with query.measure and send them as predicates. A round face's seam (where a cylinder, cone or sphere "
           "meets itself) is not one of the body's edges here, because it bounds no second face and nothing can "
           "round, chamfer or draft it, so it is neither matched nor counted in searched (query.edges still lists "
-          "it). Nothing is changed, recorded or selected; the ids go to select.set to be selected.",
+          "it); nor is the edge of no length where a sphere or a cone closes to a point. Nothing is changed, recorded or selected; the ids go to select.set to be selected.",
       .schema = object_schema({f.kind, f.bodies, f.surface, f.surface_kind, f.curve, f.radius, f.area, f.length,
                                f.volume, f.normal, f.axis, f.direction, f.body_kind}),
       .readOnly = true,

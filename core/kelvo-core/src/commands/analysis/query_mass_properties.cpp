@@ -124,6 +124,37 @@ std::optional<Outcome> read_entries(const doc::Document& document, const json* s
   return std::nullopt;
 }
 
+json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+// The members a record that encloses material carries, into `row`.
+void put_figures(json& row, const analysis::MassFigures& figures) {
+  row["volume"] = figures.volume;
+  row["area"] = figures.area;
+  row["cog"] = doc::vec3_json(figures.centre);
+  row["density"] = optional_number(figures.density);
+  row["mass"] = optional_number(figures.mass);
+  if (const auto& t = figures.inertia) {
+    row["inertia"] = {{"ixx", t->ixx}, {"iyy", t->iyy}, {"izz", t->izz}, {"ixy", t->ixy}, {"ixz", t->ixz}, {"iyz", t->iyz}};
+  } else {
+    row["inertia"] = nullptr;
+  }
+  json axes = json::array();
+  for (const Vec3& axis : figures.principal_axes) axes.push_back(doc::vec3_json(axis));
+  row["principal"] = {{"axes", std::move(axes)},
+                      {"moments", figures.principal_moments ? json(*figures.principal_moments) : json(nullptr)},
+                      {"radiiOfGyration", figures.radii_of_gyration}};
+}
+
+json mass_row_json(const analysis::MassRow& body) {
+  json row = {{"id", body.id}, {"solid", body.solid.has_value()}};
+  if (body.solid) {
+    put_figures(row, *body.solid);
+    return row;
+  }
+  for (const char* key : {"volume", "area", "cog", "density", "mass", "inertia", "principal"}) row[key] = nullptr;
+  return row;
+}
+
 Outcome weigh(Context& context) {
   const MassArguments& fields = argument_fields<MassArguments>();
   const doc::Document& document = *context.document_slot().document;
@@ -145,8 +176,14 @@ Outcome weigh(Context& context) {
   std::optional<double> density = fields.density.find(context.args);
   if (density && !(*density > 0.0)) density.reset();
   kernel::KernelError error;
-  json report = analysis::mass_report(entries, density, frame, error);
+  const analysis::MassReport weighed = analysis::mass_report(entries, density, frame, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
+  json report = {{"bodies", json::array()}, {"combined", nullptr}};
+  for (const analysis::MassRow& row : weighed.bodies) report["bodies"].push_back(mass_row_json(row));
+  if (weighed.combined) {
+    report["combined"] = {{"count", weighed.combined->count}, {"measured", weighed.combined->measured}};
+    put_figures(report["combined"], weighed.combined->figures);
+  }
   report["units"] = "mm";
   report["upAxis"] = "Z";
   report["frame"] = frame.name;

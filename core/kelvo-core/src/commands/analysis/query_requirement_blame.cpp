@@ -149,13 +149,13 @@ RequirementPoint evaluate_requirement_at(const Registry& registry, const Context
     return point;
   }
   const MeasuredRequirement measured = measure_requirement(registry, context, rewritten);
-  const json row = analysis::requirement_status_row("", rewritten, false, &measured.measurement);
+  const json row = requirement_status_row("", rewritten, false, &measured);
   point.status = row["status"].get<std::string>();
   if (row["measured"].is_number()) point.measured = row["measured"].get<double>();
-  if (row["reason"].is_string()) {
-    point.reason = row["reason"].get<std::string>();
-    point.reason_id = measured.measurement.reason_id;
-    point.reason_args = measured.measurement.reason_args;
+  if (const std::optional<UnmeasuredReason> reason = unmeasured_reason(measured); reason && row["reason"].is_string()) {
+    point.reason = reason->text;
+    point.reason_id = reason->id;
+    point.reason_args = reason->args;
   }
   return point;
 }

@@ -18,10 +18,10 @@ Outcome list_requirements(Context& context) {
     const std::string id = requirement_feature_id(feature.number);
     json row;
     if (feature.suppressed) {
-      row = analysis::requirement_status_row(id, feature.arguments, true, nullptr);
+      row = requirement_status_row(id, feature.arguments, true, nullptr);
     } else {
       const MeasuredRequirement measured = measure_requirement(*context.registry, context, feature.arguments);
-      row = analysis::requirement_status_row(id, feature.arguments, false, &measured.measurement);
+      row = requirement_status_row(id, feature.arguments, false, &measured);
     }
     json& count = counts[row["status"].get<std::string>()];
     count = count.get<std::uint64_t>() + 1;

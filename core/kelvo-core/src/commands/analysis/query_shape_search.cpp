@@ -3,9 +3,9 @@
 // session, as opening it would build it, and never opened; the shape index spares unchanged files
 // the rebuild.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "analysis/shape_files.hpp"
@@ -29,7 +29,6 @@ namespace kelvo::bus {
 namespace query_shape_search_detail {
 
 namespace fs = std::filesystem;
-using analysis::FileSkip;
 using analysis::ShapeCandidate;
 using analysis::ShapeFileList;
 
@@ -55,6 +54,22 @@ constexpr Refusal not_kelvo{ErrorCode::invalid_argument, "shape_search.not_kelvo
 constexpr Refusal too_many_files{ErrorCode::invalid_argument, "shape_search.too_many_files",
                                  "There are more than {limit} .kelvo files under paths, and a search reads each one.",
                                  "Name a narrower folder - the one that holds the parts like this one."};
+constexpr Refusal too_many_entries{ErrorCode::invalid_argument, "shape_search.too_many_entries",
+                                   "The folders under {path} hold more than {limit} files and folders, and a search "
+                                   "walks every one.",
+                                   "Name a narrower folder - the one that holds the parts like this one."};
+constexpr Refusal too_much_to_read{
+    ErrorCode::invalid_argument, "shape_search.too_much_to_read",
+    "The {files} files under paths that are not in the shape index hold {bytes} bytes, more than the {limit} one "
+    "search reads.",
+    "Search a narrower folder first: what a search rebuilt is kept in the shape index, and a later search of the "
+    "same files reads none of them again."};
+constexpr Refusal too_much_to_rebuild{
+    ErrorCode::invalid_argument, "shape_search.too_much_to_rebuild",
+    "The {files} files under paths that are not in the shape index hold {records} records, more than the {limit} one "
+    "search rebuilds.",
+    "Search a narrower folder first: what a search rebuilt is kept in the shape index, and a later search of the "
+    "same files rebuilds none of them again."};
 
 constexpr MessageTemplate does_not_replay{"shape_search_skip.does_not_replay",
                                           "It does not rebuild in this build ({failure})."};
@@ -82,6 +97,11 @@ Outcome refuse_file_list(const ShapeFileList& list) {
     case ShapeFileList::path_relative: return Outcome::failure(path_relative, path);
     case ShapeFileList::file_folder: return Outcome::failure(file_folder, path);
     case ShapeFileList::not_kelvo: return Outcome::failure(not_kelvo, path);
+    case ShapeFileList::too_many_entries: {
+      const json details = {{"limit", analysis::max_shape_search_entries}};
+      return invalid_argument_with_details(too_many_entries, {{"path", list.entry}, {"limit", details["limit"]}}, {},
+                                           details);
+    }
     case ShapeFileList::too_many_files:
     case ShapeFileList::none: break;
   }
@@ -89,28 +109,84 @@ Outcome refuse_file_list(const ShapeFileList& list) {
   return invalid_argument_with_details(too_many_files, limit, {}, limit);
 }
 
+// Why the rebuild passed each file by, in the reply's own form, by the file's path.
+using RebuildSkips = std::map<std::string, json, std::less<>>;
+
+json skip_entry(std::string_view path, std::string_view reason, std::string message, std::string_view message_id,
+                const json& args) {
+  json entry = {{"path", path}, {"reason", reason}, {"message", std::move(message)}};
+  if (!message_id.empty()) entry["messageId"] = message_id;
+  if (args.is_object() && !args.empty()) entry["messageArgs"] = args;
+  return entry;
+}
+
 // The file's recipe replayed into a scratch session with the live preference values; the bodies it
-// builds, or why it cannot be searched.
-std::variant<std::vector<ShapeCandidate>, FileSkip> rebuild_file(const Registry& registry, const Session& live,
-                                                                 const fs::path& file, std::string_view text) {
+// builds, or none with why kept in `skips`.
+std::optional<std::vector<ShapeCandidate>> rebuild_file(const Registry& registry, const Session& live,
+                                                        const fs::path& file, std::string_view text,
+                                                        RebuildSkips& skips) {
+  const std::string path = path_to_utf8(file);
   const DocumentFileContents contents = parse_document_file(text);
   if (contents.failed()) {
     // Its id travels only while the sentence is still that template's rendering.
-    FileSkip skip{"unreadable", contents.error_text, {}, json::object()};
-    if (!contents.error_id.empty() && render_message(contents.error_template, contents.error_args) == contents.error_text) {
-      skip.message_id = contents.error_id;
-      skip.message_args = contents.error_args;
-    }
-    return skip;
+    const bool identified = !contents.error_id.empty() &&
+                            render_message(contents.error_template, contents.error_args) == contents.error_text;
+    skips[path] = skip_entry(path, "unreadable", contents.error_text, identified ? contents.error_id : "",
+                             identified ? contents.error_args : json::object());
+    return std::nullopt;
   }
   const LoadedRecipe loaded = load_recipe(contents.operations, registry, live, file);
   const journal::ReplayResult& replay = loaded.replay;
   const std::optional<doc::Document>& document = loaded.scratch->documents.front().document;
   if (replay.refused == 0 && document) return analysis::body_candidates(*document, {});
-  if (replay.firstFailure.empty()) return analysis::file_skip("doesNotReplay", no_operations);
+  if (replay.firstFailure.empty()) {
+    skips[path] = skip_entry(path, "doesNotReplay", render_message(no_operations.text, json::object()), no_operations.id,
+                             json::object());
+    return std::nullopt;
+  }
   json failure = replay.firstFailurePayload.is_object() ? replay.firstFailurePayload
                                                         : message_payload(replay.firstFailure, {}, json::object());
-  return analysis::file_skip("doesNotReplay", does_not_replay, {{"failure", std::move(failure)}});
+  const json args = {{"failure", std::move(failure)}};
+  skips[path] = skip_entry(path, "doesNotReplay", render_message(does_not_replay.text, args), does_not_replay.id, args);
+  return std::nullopt;
+}
+
+json uncompared_json(const analysis::UncomparedBody& body) {
+  return {{"path", body.path ? json(*body.path) : json(nullptr)}, {"body", body.body}, {"reason", body.reason}};
+}
+
+json answer_json(analysis::ShapeSearchAnswer answer, std::string_view probe_body, const RebuildSkips& skips) {
+  json matches = json::array();
+  for (const analysis::RankedMatch& match : answer.matches) {
+    matches.push_back({{"path", match.path ? json(*match.path) : json(nullptr)},
+                       {"body", match.body},
+                       {"name", match.name},
+                       {"distance", match.distance},
+                       {"size", match.size},
+                       {"sizeRatio", match.size_ratio}});
+  }
+  json skipped = json::array();
+  for (const analysis::SkippedFile& file : answer.skipped) {
+    if (!file.unread) {
+      const auto why = skips.find(file.path);
+      if (why != skips.end()) skipped.push_back(why->second);
+      continue;
+    }
+    const json args = message_args_json(file.unread->args);
+    skipped.push_back(skip_entry(file.path, file.unread->reason, render_message(file.unread->message.text, args),
+                                 file.unread->message.id, args));
+  }
+  json not_compared = json::array();
+  for (const analysis::UncomparedBody& body : answer.not_compared) not_compared.push_back(uncompared_json(body));
+  return {{"body", probe_body},
+          {"size", answer.size},
+          {"units", "mm"},
+          {"matches", std::move(matches)},
+          {"compared", answer.compared},
+          {"filesSearched", answer.files_searched},
+          {"filesFromIndex", answer.files_from_index},
+          {"skipped", std::move(skipped)},
+          {"notCompared", std::move(not_compared)}};
 }
 
 Outcome search_shapes(Context& context) {
@@ -128,8 +204,11 @@ Outcome search_shapes(Context& context) {
   if (!probe.ok()) return Outcome::failure(no_surface, {{"probe", probe_id}}, {probe_id});
 
   ShapeFileList list;
-  if (const json* paths = fields.paths.find(context.args)) {
-    list = analysis::collect_shape_files(*paths);
+  if (const json* paths = fields.paths.find(context.args); paths && paths->is_array()) {
+    // An entry that is no text is an empty one, refused as such.
+    std::vector<std::string> texts;
+    for (const json& given : *paths) texts.push_back(given.is_string() ? given.get<std::string>() : std::string());
+    list = analysis::collect_shape_files(texts);
     if (list.fault != ShapeFileList::none) return refuse_file_list(list);
   }
 
@@ -142,12 +221,23 @@ Outcome search_shapes(Context& context) {
   // out the open documents' own.
   const std::unique_ptr<Session> preferences = make_scratch_session(session);
   preferences->rebuild_cache = nullptr;
-  analysis::search_shape_files(
-      search, list.files,
-      [&](const fs::path& file, std::string_view text) { return rebuild_file(registry, *preferences, file, text); },
+  RebuildSkips skips;
+  const std::optional<analysis::FilesToRead> too_much = analysis::search_shape_files(
+      search, list.files, [](std::string_view text) { return parse_document_file(text).operations.size(); },
+      [&](const fs::path& file, std::string_view text) { return rebuild_file(registry, *preferences, file, text, skips); },
       {session.shape_index_file, analysis::shape_scheme(session.build.id), kMaxDocumentFileBytes});
+  if (too_much && too_much->bytes > analysis::max_shape_search_bytes) {
+    const json details = {{"files", too_much->files}, {"bytes", too_much->bytes}, {"limit", analysis::max_shape_search_bytes}};
+    return invalid_argument_with_details(too_much_to_read, details, {}, details);
+  }
+  if (too_much) {
+    const json details = {
+        {"files", too_much->files}, {"records", too_much->records}, {"limit", analysis::max_shape_search_records}};
+    return invalid_argument_with_details(too_much_to_rebuild, details, {}, details);
+  }
   const auto limit = static_cast<std::size_t>(fields.limit.read(context.args));
-  return Outcome::success(analysis::shape_search_reply(std::move(search), probe_id, limit, list.files.size()));
+  return Outcome::success(answer_json(analysis::shape_search_answer(std::move(search), limit, list.files.size()),
+                                      probe_id, skips));
 }
 
 }  // namespace query_shape_search_detail
@@ -173,8 +263,10 @@ CommandDef query_shape_search() {
           "naming that sentence in the message catalogue when it has one) and the search goes on; a file whose "
           "records would write files or start programs does not rebuild. A body with no surface to compare (a "
           "curve, or a subdivision or field body not yet converted) is listed in notCompared. compared counts the "
-          "bodies ranked, before limit is applied. More than 1000 files under paths is refused. Nothing in any "
-          "document changes.",
+          "bodies ranked, before limit is applied. A search is refused before it starts when paths hold more than "
+          "1000 .kelvo files, when its folders hold more than 100000 entries to walk, or when the files the shape "
+          "index does not answer hold more than 64 MiB or 10000 records to rebuild - search a narrower folder first, "
+          "and what it rebuilt is answered from the index after. Nothing in any document changes.",
       .schema = object_schema({fields.body, fields.paths, fields.limit}),
       .readOnly = true,
       .handler = search_shapes,

@@ -184,6 +184,50 @@ analysis::StrengthMaterial read_material(const json* sent) {
   return material;
 }
 
+json point_json(const std::optional<Vec3>& point) {
+  return point ? json{{"x", point->x}, {"y", point->y}, {"z", point->z}} : json(nullptr);
+}
+
+json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+json report_json(const analysis::StrengthReport& report, const std::string& body_id) {
+  json layers = nullptr;
+  if (const auto& across = report.across_layers) {
+    layers = {{"max", across->max}, {"at", point_json(across->at)}, {"safetyFactor", optional_number(across->safety_factor)}};
+  }
+  json hot_faces = json::array();
+  for (const analysis::HotFace& hot : report.hot_faces) hot_faces.push_back({{"face", hot.face}, {"stress", hot.stress}});
+  json words = json::array();
+  for (const char* word : analysis::not_modelled_words) words.push_back(word);
+  const analysis::StrengthMaterial& material = report.material;
+  return {
+      {"body", body_id},
+      {"displacement",
+       {{"max", report.displacement.max},
+        {"at", point_json(report.displacement.at)},
+        {"direction", point_json(report.displacement.direction)}}},
+      {"stress",
+       {{"max", report.stress.max},
+        {"at", point_json(report.stress.at)},
+        {"face", report.stress.face ? json(*report.stress.face) : json(nullptr)}}},
+      {"safetyFactor", optional_number(report.safety_factor)},
+      {"acrossLayers", std::move(layers)},
+      {"hotFaces", std::move(hot_faces)},
+      {"material",
+       {{"youngsModulus", material.youngsModulus},
+        {"poissonRatio", material.poissonRatio},
+        {"yieldStrength", material.yieldStrength},
+        {"layerStrength", material.layerStrength}}},
+      {"buildDirection", point_json(report.build_direction)},
+      {"cellSize", report.cell_size},
+      {"cells", report.cells},
+      {"modelledVolume", report.modelled_volume},
+      {"converged", report.converged},
+      {"iterations", report.iterations},
+      {"notModelled", std::move(words)},
+  };
+}
+
 Outcome refuse_too_many_cells(const StrengthResult& result, const std::string& body_id) {
   // A count past the unsigned 64-bit range (an absurdly small side, even an infinite product) is
   // said in words rather than converted, which would be undefined.
@@ -260,9 +304,7 @@ Outcome check_strength(Context& context) {
     case StrengthResult::unheld:
       return Outcome::failure(unheld, {{"count", result.unheld_count}, {"body", body_id}, {"cell", cell}}, {body_id});
   }
-  json reply = std::move(result.reply);
-  reply["body"] = body_id;
-  return Outcome::success(std::move(reply));
+  return Outcome::success(report_json(result.report, body_id));
 }
 
 }  // namespace query_strength_detail

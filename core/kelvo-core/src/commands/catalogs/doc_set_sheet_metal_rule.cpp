@@ -116,10 +116,12 @@ RefoldPlan plan_refold(const DocumentSlot& slot, const doc::Document& document, 
 
 // The flange rebuilt with the rule as the command received it, as one undo step of its own; the
 // rebuilt recipe already holds the flange with its new rule, so the command itself is not recorded.
-Outcome refold_body(Context& context, const RefoldPlan& plan, const std::vector<std::string>& ids, const json& rule) {
+// `received` is the rule as sent, `rule` as the body keeps it.
+Outcome refold_body(Context& context, const RefoldPlan& plan, const std::vector<std::string>& ids, const json& rule,
+                    const json& received) {
   DocumentSlot& slot = context.document_slot();
   json new_args = plan.feature_args;
-  new_args["rule"] = context.args.at("rule");
+  new_args["rule"] = received;
   RebuildReport report;
   rebuild_with_feature_edit(report, context, *context.registry, plan.feature_number, new_args, "");
   if (!report.ok) {
@@ -204,7 +206,7 @@ Outcome assign_sheet_metal_rule(Context& context) {
       if (!group_argument(context.args).empty()) {
         return Outcome::failure(refold_no_group, {{"body", first.body_id}}, {first.body_id});
       }
-      return refold_body(context, first, ids, rule);
+      return refold_body(context, first, ids, rule, *sent);
     }
   }
 

@@ -7,13 +7,24 @@
 namespace kelvo::bus {
 namespace query_fits_detail {
 
+// The size is echoed as it was sent, so 10 comes back 10 and 10.0 comes back 10.0.
+class SizeField : public NumberField {
+public:
+  using NumberField::NumberField;
+
+  json sent(const json& args) const {
+    const json* given_size = given(args);
+    return given_size ? *given_size : json(read(args));
+  }
+};
+
 struct QueryFitsArguments {
   TextField designation{"designation",
                         "The tolerance class - letters then a grade, H7, g6, JS9, k5. Upper-case letters are a hole, "
                         "lower-case a shaft.",
                         {.required = true}};
   // No bounds here: the lookup refuses a size outside its tables with its own words.
-  NumberField size{"size",
+  SizeField size{"size",
                    "The nominal size in millimetres, over 0 up to 500 - the diameter of the hole or shaft, or the "
                    "width of the slot, the class is applied to.",
                    {.required = true}};
@@ -38,7 +49,7 @@ Outcome state_fit(Context& context) {
                            {"letter", fit.letters},
                            {"grade", fit.grade},
                            {"kind", fit.hole ? "hole" : "shaft"},
-                           {"size", context.args.at("size")},
+                           {"size", fields.size.sent(context.args)},
                            {"upper", fit.upper},
                            {"lower", fit.lower},
                            {"it", fit.it}});

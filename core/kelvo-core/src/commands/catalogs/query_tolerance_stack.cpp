@@ -2,7 +2,6 @@
 // tolerance and a direction, is added into one result, read both at its worst case and as a
 // statistical (RSS) spread; a size is a drawing dimension read off the drawing now, or a size the
 // caller has in hand.
-#include <cmath>
 #include <map>
 
 #include "bus/command/arguments.hpp"
@@ -13,19 +12,13 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/schema.hpp"
 #include "catalog/iso286_fits.hpp"
+#include "catalog/tolerance_stack.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
 
 namespace kelvo::bus {
 namespace query_tolerance_stack_detail {
 
-constexpr Refusal requirement_inverted{ErrorCode::invalid_argument, "tolerance_stack_input.requirement_inverted",
-                                       "requirement's min is above its max, so nothing could meet it.",
-                                       "Swap them, or send only the bound that matters."};
-constexpr Refusal requirement_empty{
-    ErrorCode::invalid_argument, "tolerance_stack_input.requirement_empty",
-    "requirement names neither min nor max, so there is nothing to judge.",
-    "Send '{min}' for a result that must not fall below a value, '{max}' for one that must not exceed it, or both."};
 constexpr MessageTemplate both_or_neither_hint{
     "tolerance_stack_input.both_or_neither.hint",
     "Send dimensionId to read a drawing dimension's measured size and tolerance, or nominal (with an optional "
@@ -77,55 +70,13 @@ constexpr MessageTemplate fit_refused{"tolerance_stack_input.fit_refused", "Cont
 constexpr const char* kNoNumberStated = "The dimension states no number for the class to be read at.";
 constexpr const char* kNoDeviationsThere = "the table states no deviations there.";
 
+// A size as sent or read, with what the reply echoes of it.
 struct StackContributor {
-  int sign = 1;
-  double nominal = 0.0;
-  double upper = 0.0;
-  double lower = 0.0;
+  catalog::StackSize size;
   json name;
   json dimension_id;
   json designation;
 };
-
-struct Band {
-  double max = 0.0;
-  double min = 0.0;
-  double upper = 0.0;
-  double lower = 0.0;
-};
-
-struct StackResult {
-  double nominal = 0.0;
-  Band worst;
-  Band rss;
-  double mean = 0.0;
-  std::vector<double> worst_shares;
-  std::vector<double> rss_shares;
-};
-
-StackResult compute_tolerance_stack(const std::vector<StackContributor>& chain) {
-  StackResult result;
-  double worst_max = 0.0, worst_min = 0.0, spread = 0.0, squares = 0.0;
-  for (const StackContributor& c : chain) {
-    const double s = c.sign;
-    const double half = (c.upper - c.lower) / 2.0;
-    result.nominal += s * c.nominal;
-    worst_max += c.sign > 0 ? c.nominal + c.upper : -(c.nominal + c.lower);
-    worst_min += c.sign > 0 ? c.nominal + c.lower : -(c.nominal + c.upper);
-    result.mean += s * ((c.upper + c.lower) / 2.0 + c.nominal);
-    spread += c.upper - c.lower;
-    squares += half * half;
-  }
-  const double r = std::sqrt(squares);
-  result.worst = {worst_max, worst_min, worst_max - result.nominal, worst_min - result.nominal};
-  result.rss = {result.mean + r, result.mean - r, result.mean + r - result.nominal, result.mean - r - result.nominal};
-  for (const StackContributor& c : chain) {
-    const double half = (c.upper - c.lower) / 2.0;
-    result.worst_shares.push_back(spread > 0.0 ? (c.upper - c.lower) / spread : 0.0);
-    result.rss_shares.push_back(squares > 0.0 ? half * half / squares : 0.0);
-  }
-  return result;
-}
 
 bool has_exactly_keys(const json& tolerance, std::initializer_list<const char*> keys) {
   if (tolerance.size() != keys.size() + 1 || !tolerance.contains("type")) return false;
@@ -156,8 +107,8 @@ std::optional<Outcome> parse_contributor_tolerance(const json& tolerance, std::s
         !(tolerance.at("value").get<double>() > 0.0)) {
       return refuse_spelling(symmetric_needs_value, {{"n", n}});
     }
-    c.upper = tolerance.at("value").get<double>();
-    c.lower = -c.upper;
+    c.size.upper = tolerance.at("value").get<double>();
+    c.size.lower = -c.size.upper;
     return std::nullopt;
   }
   if (type == "deviation" || type == "limits") {
@@ -166,15 +117,15 @@ std::optional<Outcome> parse_contributor_tolerance(const json& tolerance, std::s
         !is_number_at(tolerance, "lower") || tolerance.at("upper").get<double>() < tolerance.at("lower").get<double>()) {
       return refuse_spelling(bounds_needed, {{"n", n}, {"type", type}});
     }
-    c.upper = tolerance.at("upper").get<double>();
-    c.lower = tolerance.at("lower").get<double>();
+    c.size.upper = tolerance.at("upper").get<double>();
+    c.size.lower = tolerance.at("lower").get<double>();
     return std::nullopt;
   }
   if (!has_exactly_keys(tolerance, {"designation"}) || !tolerance.at("designation").is_string()) {
     return refuse_spelling(fit_needs_designation, {{"n", n}});
   }
   const std::string designation = tolerance.at("designation").get<std::string>();
-  catalog::FitLookup lookup = catalog::lookup_fit(designation, c.nominal);
+  catalog::FitLookup lookup = catalog::lookup_fit(designation, c.size.nominal);
   if (lookup.refusal) {
     const catalog::FitRefusal& why = *lookup.refusal;
     json args = why.message_args;
@@ -183,8 +134,8 @@ std::optional<Outcome> parse_contributor_tolerance(const json& tolerance, std::s
     return Outcome::failure(make_error(ErrorCode::invalid_argument, fit_refused,
                                        {why.hint_id, why.hint_template}, std::move(args)));
   }
-  c.upper = lookup.deviations->upper;
-  c.lower = lookup.deviations->lower;
+  c.size.upper = lookup.deviations->upper;
+  c.size.lower = lookup.deviations->lower;
   c.designation = designation;
   return std::nullopt;
 }
@@ -239,25 +190,25 @@ std::optional<Outcome> read_dimension(Context& context, const std::string& id, s
   if (!measured || measured->value("dangling", true) != false || !is_number_at(*measured, "value")) {
     return Outcome::failure(dimension_unresolved, {{"n", n}, {"id", id}}, {id});
   }
-  c.nominal = measured->at("value").get<double>();
+  c.size.nominal = measured->at("value").get<double>();
   const doc::DimensionTolerance& own = dimension->tolerance;
   switch (own.kind) {
     case doc::ToleranceKind::none:
       break;
     case doc::ToleranceKind::symmetric:
-      c.upper = own.upper;
-      c.lower = -own.upper;
+      c.size.upper = own.upper;
+      c.size.lower = -own.upper;
       break;
     case doc::ToleranceKind::deviation:
     case doc::ToleranceKind::limits:
-      c.upper = own.upper;
-      c.lower = own.lower;
+      c.size.upper = own.upper;
+      c.size.lower = own.lower;
       break;
     case doc::ToleranceKind::fit: {
       const json fit = measured->value("fit", json());
       if (fit.is_object() && is_number_at(fit, "upper") && is_number_at(fit, "lower")) {
-        c.upper = fit.at("upper").get<double>();
-        c.lower = fit.at("lower").get<double>();
+        c.size.upper = fit.at("upper").get<double>();
+        c.size.lower = fit.at("lower").get<double>();
         c.designation = own.designation;
         break;
       }
@@ -309,29 +260,29 @@ struct QueryToleranceStackArguments {
         "each method meets it; missing it is an answer, never a refusal."}}};
 };
 
-json band_to_json(const Band& band) {
+json band_to_json(const catalog::StackBand& band) {
   return {{"max", band.max}, {"min", band.min}, {"upper", band.upper}, {"lower", band.lower}};
 }
 
-bool requirement_met(const json& requirement, const Band& band) {
-  const auto min = requirement.find("min");
-  const auto max = requirement.find("max");
-  const bool above = min == requirement.end() || !min->is_number() || band.min >= min->get<double>();
-  const bool below = max == requirement.end() || !max->is_number() || band.max <= max->get<double>();
-  return above && below;
+Outcome refuse(const catalog::StackRefusal& refusal) {
+  return Outcome::failure(
+      make_error(ErrorCode::invalid_argument, refusal.message, refusal.hint, message_args_json(refusal.args)));
+}
+
+std::optional<double> bound(const json& requirement, const char* name) {
+  const auto found = requirement.find(name);
+  return found != requirement.end() && found->is_number() ? std::optional<double>(found->get<double>()) : std::nullopt;
 }
 
 Outcome add_up_stack(Context& context) {
   const QueryToleranceStackArguments& fields = argument_fields<QueryToleranceStackArguments>();
+  catalog::ToleranceStackRequest request;
   const json* requirement = fields.requirement.find(context.args);
   if (requirement && requirement->is_object()) {
-    const bool has_min = requirement->contains("min");
-    const bool has_max = requirement->contains("max");
-    if (has_min && has_max && requirement->at("min").is_number() && requirement->at("max").is_number() &&
-        requirement->at("min").get<double>() > requirement->at("max").get<double>()) {
-      return Outcome::failure(requirement_inverted);
+    request.requirement = catalog::StackLimits{bound(*requirement, "min"), bound(*requirement, "max")};
+    if (std::optional<catalog::StackRefusal> refusal = catalog::check_stack_limits(*request.requirement)) {
+      return refuse(*refusal);
     }
-    if (!has_min && !has_max) return Outcome::failure(requirement_empty);
   }
 
   std::vector<StackContributor> chain;
@@ -341,7 +292,7 @@ Outcome add_up_stack(Context& context) {
     const json& entry = entries[i];
     const std::size_t n = i + 1;
     StackContributor c;
-    if (entry.contains("sign") && entry.at("sign").is_number() && entry.at("sign").get<double>() < 0) c.sign = -1;
+    if (entry.contains("sign") && entry.at("sign").is_number() && entry.at("sign").get<double>() < 0) c.size.sign = -1;
     c.name = entry.value("name", json());
     const bool by_dimension = entry.contains("dimensionId");
     const bool by_nominal = entry.contains("nominal");
@@ -350,7 +301,7 @@ Outcome add_up_stack(Context& context) {
                                          both_or_neither_hint, {{"n", n}}));
     }
     if (by_nominal) {
-      c.nominal = entry.at("nominal").get<double>();
+      c.size.nominal = entry.at("nominal").get<double>();
       if (const auto tolerance = entry.find("tolerance"); tolerance != entry.end() && tolerance->is_object()) {
         if (std::optional<Outcome> refusal = parse_contributor_tolerance(*tolerance, n, c)) return std::move(*refusal);
       }
@@ -363,32 +314,35 @@ Outcome add_up_stack(Context& context) {
     chain.push_back(std::move(c));
   }
 
-  const StackResult stack = compute_tolerance_stack(chain);
+  for (const StackContributor& c : chain) request.chain.push_back(c.size);
+  const catalog::ToleranceStackOutcome added = catalog::add_up_tolerance_stack(request);
+  if (added.refusal) return refuse(*added.refusal);
+  const catalog::ToleranceStack& stack = *added.stack;
   json contributors = json::array();
   for (std::size_t i = 0; i < chain.size(); ++i) {
     const StackContributor& c = chain[i];
     contributors.push_back({{"index", i + 1},
                             {"name", c.name},
                             {"dimensionId", c.dimension_id},
-                            {"sign", c.sign},
-                            {"nominal", c.nominal},
-                            {"upper", c.upper},
-                            {"lower", c.lower},
+                            {"sign", c.size.sign},
+                            {"nominal", c.size.nominal},
+                            {"upper", c.size.upper},
+                            {"lower", c.size.lower},
                             {"designation", c.designation},
-                            {"worstShare", stack.worst_shares[i]},
-                            {"rssShare", stack.rss_shares[i]}});
+                            {"worstShare", stack.shares[i].worst},
+                            {"rssShare", stack.shares[i].rss}});
   }
   json rss = band_to_json(stack.rss);
   rss["mean"] = stack.mean;
   json judged;
-  if (requirement && requirement->is_object()) {
+  if (stack.requirement) {
     judged = {{"min", requirement->value("min", json())},
               {"max", requirement->value("max", json())},
-              {"worstCaseMet", requirement_met(*requirement, stack.worst)},
-              {"rssMet", requirement_met(*requirement, stack.rss)}};
+              {"worstCaseMet", stack.requirement->worst_case_met},
+              {"rssMet", stack.requirement->rss_met}};
   }
   return Outcome::success({{"nominal", stack.nominal},
-                           {"worstCase", band_to_json(stack.worst)},
+                           {"worstCase", band_to_json(stack.worst_case)},
                            {"rss", std::move(rss)},
                            {"contributors", std::move(contributors)},
                            {"requirement", std::move(judged)}});

@@ -57,7 +57,9 @@ Outcome build_instructions(Context& context) {
   const doc::Document& document = *slot.document;
 
   OutputRequest request;
-  if (auto refused = read_output_request(args, "pdf", {"pdf"}, request)) return std::move(*refused);
+  const OutputRequest sent{fields.preview.read(args), flag_sent(fields.open.find(args)),
+                           fields.path.find(args).value_or("")};
+  if (auto refused = read_output_request(args, sent, "pdf", {"pdf"}, request)) return std::move(*refused);
   const kernel::PlaneFrame frame =
       drawing::view_frame_at_origin(drawing::standard_view_basis(fields.direction.read(args)));
   json explode = nullptr;

@@ -1,6 +1,7 @@
 // export.quote: one body's quote packet, a one-page A4 PDF. Every figure on it is the answer of a
 // read run through the registry (query.print_estimate or query.flat_pattern, and
 // query.mass_properties), so the packet never disagrees with those reads.
+#include <memory>
 #include <stdexcept>
 
 #include "bus/command/arguments.hpp"
@@ -52,35 +53,33 @@ json nested_read_schema(const CommandDef& read, const char* description) {
   return schema;
 }
 
-json quote_schema(const Registry& registry) {
-  const CommandDef* estimate = registry.find("query.print_estimate");
-  const CommandDef* flat_pattern = registry.find("query.flat_pattern");
-  if (!estimate || !flat_pattern) {
-    throw std::logic_error(
-        "export.quote copies query.print_estimate's and query.flat_pattern's schemas, so it is registered after both.");
-  }
-  json properties = {
-      {"bodyId",
-       {{"type", "string"},
-        {"description", "The body to quote, e.g. \"bd:1\". query.tree lists the bodies this document holds."}}},
-      {"title", title_schema("What the packet is headed with - a job or customer name. Omitted, the body's own name.")},
-      {"path",
-       {{"type", "string"},
-        {"description",
-         "Absolute path of the PDF to write, ending in .pdf. Required unless preview is true. The folder must exist. "
-         "If the file is locked the bytes land in a stamped file beside it and the reply's path says so."}}},
-      {"preview",
-       {{"type", "boolean"},
-        {"description",
-         "Tell me, do not do it. Every figure is read and the page drawn exactly as a real call does, and the bytes "
-         "are thrown away: the reply carries bytes and every figure, and no path because nothing landed. Send it "
-         "without path."}}},
-      {"open", open_schema()},
-      {"print", nested_read_schema(*estimate, print_description)},
-      {"sheetMetal", nested_read_schema(*flat_pattern, sheet_metal_description)}};
-  return {{"type", "object"}, {"properties", std::move(properties)}, {"required", {"bodyId"}},
-          {"additionalProperties", false}};
-}
+struct QuoteArguments {
+  SchemaField body{"bodyId",
+                   {{"type", "string"},
+                    {"description", "The body to quote, e.g. \"bd:1\". query.tree lists the bodies this document holds."}},
+                   true};
+  SchemaField title{"title",
+                    title_schema("What the packet is headed with - a job or customer name. Omitted, the body's own name.")};
+  SchemaField path{"path",
+                   {{"type", "string"},
+                    {"description",
+                     "Absolute path of the PDF to write, ending in .pdf. Required unless preview is true. The folder "
+                     "must exist. If the file is locked the bytes land in a stamped file beside it and the reply's "
+                     "path says so."}}};
+  SchemaField preview{"preview",
+                      {{"type", "boolean"},
+                       {"description",
+                        "Tell me, do not do it. Every figure is read and the page drawn exactly as a real call does, and "
+                        "the bytes are thrown away: the reply carries bytes and every figure, and no path because "
+                        "nothing landed. Send it without path."}}};
+  SchemaField open{"open", open_schema()};
+};
+
+// The two reads' arguments are theirs as registered, so their fields are made at registration.
+struct QuoteReadFields {
+  SchemaField print;
+  SchemaField sheet_metal;
+};
 
 const json& member(const json& object, const char* key) {
   static const json none;
@@ -115,13 +114,73 @@ drawing::QuotePicture flat_blank(const json& pattern) {
 
 json number_or_null(const json& value) { return value.is_number() ? value : json(nullptr); }
 
-Outcome export_quote_handler(Context& context) {
+// A member's number; a missing or non-numeric one reads 0, so a figure the read left out prints 0.
+double number_of(const json& object, const char* key) {
+  if (!object.is_object()) return 0.0;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+std::optional<double> number_if(const json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_number() ? std::optional<double>(found->get<double>()) : std::nullopt;
+}
+
+std::vector<std::string> texts_of(const json& list) {
+  std::vector<std::string> texts;
+  for (const json& item : list.is_array() ? list : json::array()) {
+    if (item.is_string()) texts.push_back(item.get<std::string>());
+  }
+  return texts;
+}
+
+// What the quote takes from the first read's answer (query.print_estimate's for a print,
+// query.flat_pattern's otherwise) and from the body's mass record (null when there is none).
+print::QuoteReads quote_reads(bool print, const json& estimate, const json& mass) {
+  print::QuoteReads reads;
+  reads.print = print;
+  reads.volume = number_if(mass, "volume");
+  reads.mass = number_if(mass, "mass");
+  if (const json& cost = member(estimate, "cost"); cost.is_object()) {
+    const json& code = member(cost, "currency");
+    reads.cost = print::QuoteCost{code.is_string() ? std::optional<std::string>(code.get<std::string>()) : std::nullopt,
+                                  number_of(cost, "material"),
+                                  number_of(cost, "machine"),
+                                  number_of(cost, "setup"),
+                                  number_of(cost, "bending"),
+                                  number_of(cost, "cutting"),
+                                  number_of(cost, "total"),
+                                  texts_of(member(cost, "notCounted"))};
+  }
+  if (print) {
+    const json& up = member(estimate, "buildDirection");
+    const json& profile = member(estimate, "profile");
+    reads.print_read = {{number_of(up, "x"), number_of(up, "y"), number_of(up, "z")},
+                        number_of(profile, "layerHeight"),
+                        number_of(estimate, "layers"),
+                        number_of(profile, "walls"),
+                        number_of(profile, "infill"),
+                        number_of(estimate, "seconds"),
+                        number_of(estimate, "grams"),
+                        number_of(estimate, "filamentLength"),
+                        texts_of(member(estimate, "notCounted"))};
+  } else {
+    const json& bends = member(estimate, "bendLines");
+    reads.sheet_read = {number_of(estimate, "width"), number_of(estimate, "height"), bends.is_array() ? bends.size() : 0,
+                        number_of(estimate, "cutLength")};
+  }
+  return reads;
+}
+
+Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
+  const QuoteArguments& fields = argument_fields<QuoteArguments>();
   const json& args = context.args;
   const doc::Document& document = *context.document_slot().document;
-  const json& given_id = member(args, "bodyId");
-  const std::string body_id = given_id.is_string() ? given_id.get<std::string>() : std::string();
-  const bool print = args.contains("print");
-  if (print == args.contains("sheetMetal")) {
+  const json* given_id = fields.body.find(args);
+  const std::string body_id = given_id && given_id->is_string() ? given_id->get<std::string>() : std::string();
+  const bool print = reads.print.present(args);
+  if (print == reads.sheet_metal.present(args)) {
     return Outcome::failure(print_or_sheet_metal, {{"both", print ? "yes" : "no"}}, {body_id});
   }
   const doc::Body* body = document.find_body(body_id);
@@ -130,11 +189,14 @@ Outcome export_quote_handler(Context& context) {
                                                      {{"id", body_id}}, {body_id}));
   }
   OutputRequest request;
-  if (auto refused = read_output_request(args, "pdf", {"pdf"}, request)) return std::move(*refused);
+  const json* sent_path = fields.path.find(args);
+  const OutputRequest sent{flag_sent(fields.preview.find(args)), flag_sent(fields.open.find(args)),
+                           sent_path && sent_path->is_string() ? sent_path->get<std::string>() : std::string()};
+  if (auto refused = read_output_request(args, sent, "pdf", {"pdf"}, request)) return std::move(*refused);
 
   const RegisteredReader reader(*context.registry, context);
-  json first_arguments = member(args, print ? "print" : "sheetMetal");
-  if (!first_arguments.is_object()) first_arguments = json::object();
+  const json* sent_read = (print ? reads.print : reads.sheet_metal).find(args);
+  json first_arguments = sent_read && sent_read->is_object() ? *sent_read : json::object();
   first_arguments["bodyId"] = body_id;
   Outcome first = reader.read(print ? "query.print_estimate" : "query.flat_pattern", std::move(first_arguments),
                               read_not_registered_hint);
@@ -157,12 +219,11 @@ Outcome export_quote_handler(Context& context) {
     quoted.material_density = body->material->density;
   }
   if (body->sheet_metal_rule) quoted.sheet_thickness = body->sheet_metal_rule->thickness;
-  const print::QuoteFigures figures = print::quote_figures(print, estimate, mass_record, quoted);
+  const print::QuoteFigures figures = print::quote_figures(quote_reads(print, estimate, mass_record), quoted);
 
   drawing::QuotePage page;
-  page.title = args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>()
-               : body->name.empty()                                 ? body->id
-                                                                    : body->name;
+  const json* title = fields.title.find(args);
+  page.title = title && title->is_string() ? title->get<std::string>() : body->name.empty() ? body->id : body->name;
   page.print = print;
   page.date = utc_date_today();
   page.body_id = body->id;
@@ -196,6 +257,16 @@ Outcome export_quote_handler(Context& context) {
 
 void register_quote_command(Registry& registry) {
   using namespace export_quote_detail;
+  const CommandDef* estimate = registry.find("query.print_estimate");
+  const CommandDef* flat_pattern = registry.find("query.flat_pattern");
+  if (!estimate || !flat_pattern) {
+    throw std::logic_error(
+        "export.quote copies query.print_estimate's and query.flat_pattern's schemas, so it is registered after both.");
+  }
+  const QuoteArguments& fields = argument_fields<QuoteArguments>();
+  auto reads = std::make_shared<const QuoteReadFields>(
+      QuoteReadFields{{"print", nested_read_schema(*estimate, print_description)},
+                      {"sheetMetal", nested_read_schema(*flat_pattern, sheet_metal_description)}});
   registry.add({
       .name = "export.quote",
       .summary =
@@ -211,9 +282,10 @@ void register_quote_command(Registry& registry) {
           "is added. A mesh body (a scan) can be quoted as a print, with no pictures - it has no edges to draw. "
           "Exporting changes nothing and cannot be undone; the file is written atomically. Set preview true to read "
           "every figure without writing anything, and open true to open the PDF once written.",
-      .schema = quote_schema(registry),
+      .schema = object_schema({fields.body, fields.title, fields.path, fields.preview, fields.open, reads->print,
+                               reads->sheet_metal}),
       .readOnly = true,
-      .handler = export_quote_handler,
+      .handler = [reads](Context& context) { return export_quote_handler(context, *reads); },
       .command_class = CommandClass::other,
       .needs_document = true,
       .representations = Representations::mesh,

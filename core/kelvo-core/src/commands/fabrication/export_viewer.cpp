@@ -57,7 +57,9 @@ Outcome export_viewer_handler(Context& context) {
   const doc::Document& document = *slot.document;
 
   OutputRequest request;
-  if (auto refused = read_output_request(args, "html", {"html", "htm"}, request)) return std::move(*refused);
+  const OutputRequest sent{fields.preview.read(args), flag_sent(fields.open.find(args)),
+                           fields.path.find(args).value_or("")};
+  if (auto refused = read_output_request(args, sent, "html", {"html", "htm"}, request)) return std::move(*refused);
 
   ResolvedBodies taken = resolve_body_ids(fields.bodies.find(args), document);
   if (taken.refusal) return std::move(*taken.refusal);

@@ -8,16 +8,15 @@
 
 namespace kelvo::bus {
 
-std::optional<Outcome> read_output_request(const json& args, std::string_view extension,
+bool flag_sent(const json* value) { return value && value->is_boolean() && value->get<bool>(); }
+
+std::optional<Outcome> read_output_request(const json& args, const OutputRequest& sent, std::string_view extension,
                                            const std::vector<std::string>& openable, OutputRequest& request) {
-  const auto preview = args.find("preview");
-  request.preview = preview != args.end() && preview->is_boolean() && preview->get<bool>();
+  request.preview = sent.preview;
   if (auto refused = check_path_or_preview(args, request.preview, extension)) return refused;
-  const auto open = args.find("open");
-  request.open = open != args.end() && open->is_boolean() && open->get<bool>();
+  request.open = sent.open;
   if (auto refused = refuse_open_with_preview(request.open, request.preview)) return refused;
-  const auto path = args.find("path");
-  request.path = path != args.end() && path->is_string() ? path->get<std::string>() : std::string();
+  request.path = sent.path;
   if (request.preview) return std::nullopt;
   if (auto refused = refuse_bad_path(request.path, extension)) return refused;
   if (request.open) {

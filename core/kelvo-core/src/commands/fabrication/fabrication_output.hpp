@@ -18,9 +18,11 @@ struct OutputRequest {
 };
 
 // The shared export checks in their order for a file of `extension`, `openable` the extensions
-// `open` may hand the desktop.
-std::optional<Outcome> read_output_request(const json& args, std::string_view extension,
+// `open` may hand the desktop; `sent` is what the command's own fields read.
+std::optional<Outcome> read_output_request(const json& args, const OutputRequest& sent, std::string_view extension,
                                            const std::vector<std::string>& openable, OutputRequest& request);
+// A flag given as true; anything else is off.
+bool flag_sent(const json* value);
 
 // Writes the bytes as every export does (6 attempts, 20 ms doubling, a stamped file beside a target
 // that stays locked): the failure refusal for `holder`, or `result` with where the bytes landed.

@@ -24,7 +24,8 @@ struct DeleteFitArguments {
 };
 
 Outcome forget(Context& context) {
-  FitIdentityRead identity = read_fit_identity(context.args);
+  const DeleteFitArguments& fields = argument_fields<DeleteFitArguments>();
+  FitIdentityRead identity = read_fit_identity({fields.printer, fields.material, fields.nozzle}, context.args);
   if (identity.refusal) return std::move(*identity.refusal);
   FitStoreForChange store = open_fit_store_for_change(context);
   if (store.refusal) return std::move(*store.refusal);
@@ -33,7 +34,7 @@ Outcome forget(Context& context) {
   const auto found = std::find_if(calibrations.begin(), calibrations.end(), [&](const print::FitCalibration& entry) {
     return entry.same_identity(named.printer, named.material, named.nozzle);
   });
-  if (found == calibrations.end()) return refuse_fit_argument(unknown, unknown_hint, print::fit_roster_args(store.file));
+  if (found == calibrations.end()) return refuse_fit_argument(unknown, unknown_hint, message_args_json(print::fit_roster_args(store.file)));
   calibrations.erase(found);
   return saved_fit_store(context, store.file,
                          {{"printer", named.printer}, {"material", named.material}, {"nozzle", named.nozzle}});

@@ -15,7 +15,7 @@ struct DeletePrinterArguments {
 };
 
 Outcome forget(Context& context) {
-  PrinterNameRead name = read_printer_name(context.args);
+  PrinterNameRead name = read_printer_name(argument_fields<DeletePrinterArguments>().name, context.args);
   if (name.refusal) return std::move(*name.refusal);
   PrinterStoreForChange store = load_printers_for_change(context);
   if (store.refusal) return std::move(*store.refusal);

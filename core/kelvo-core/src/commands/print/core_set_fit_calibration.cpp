@@ -106,7 +106,7 @@ ReadingsRead read_reading_arguments(const json& list, const char* key) {
 Outcome set(Context& context) {
   const SetFitArguments& fields = argument_fields<SetFitArguments>();
   const json& args = context.args;
-  FitIdentityRead identity = read_fit_identity(args);
+  FitIdentityRead identity = read_fit_identity({fields.printer, fields.material, fields.nozzle}, args);
   if (identity.refusal) return std::move(*identity.refusal);
   ReadingsRead holes = read_reading_arguments(fields.holes.list(args), "holes");
   if (holes.refusal) return std::move(*holes.refusal);
@@ -140,8 +140,8 @@ Outcome set(Context& context) {
                           {"material", named.material},
                           {"nozzle", named.nozzle},
                           {"created", created},
-                          {"holeFit", print::fit_line_to_json(hole_line)},
-                          {"pinFit", print::fit_line_to_json(pin_line)}});
+                          {"holeFit", fit_line_json(hole_line)},
+                          {"pinFit", fit_line_json(pin_line)}});
 }
 
 }  // namespace core_set_fit_calibration_detail

@@ -178,7 +178,7 @@ CertificateStep certificate_step(const std::string& name, const std::string& hos
 
 Outcome set_printer(Context& context) {
   const SetPrinterArguments& fields = argument_fields<SetPrinterArguments>();
-  PrinterNameRead name = read_printer_name(context.args);
+  PrinterNameRead name = read_printer_name(argument_fields<SetPrinterArguments>().name, context.args);
   if (name.refusal) return std::move(*name.refusal);
   const std::string kind = fields.kind.read(context.args);
   const std::string host = fields.host.read(context.args);

@@ -52,16 +52,11 @@ Outcome refuse_fit_argument(const MessageTemplate& message, const MessageTemplat
   return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
 }
 
-FitIdentityRead read_fit_identity(const json& args) {
+FitIdentityRead read_fit_identity(const FitIdentityFields& fields, const json& args) {
   FitIdentityRead read;
-  const auto text = [&](const char* name) {
-    const auto member = args.find(name);
-    return member != args.end() && member->is_string() ? member->get<std::string>() : std::string();
-  };
-  read.identity.printer = text("printer");
-  read.identity.material = text("material");
-  const auto nozzle = args.find("nozzle");
-  read.identity.nozzle = nozzle != args.end() && nozzle->is_number() ? nozzle->get<double>() : 0.0;
+  read.identity.printer = fields.printer.find(args).value_or("");
+  read.identity.material = fields.material.find(args).value_or("");
+  read.identity.nozzle = fields.nozzle.find(args).value_or(0.0);
   for (const auto& [name, value, hint] : {std::tuple{"printer", &read.identity.printer, &printer_name_hint},
                                           std::tuple{"material", &read.identity.material, &material_name_hint}}) {
     const Reason problem = print::check_identity_name(*value, name);
@@ -91,6 +86,38 @@ FitStoreForChange open_fit_store_for_change(const Context& context) {
     opened.refusal = refuse_no_calibration_store(unreadable_file, unreadable_file_hint, {{"path", path_to_utf8(path)}});
   }
   return opened;
+}
+
+json fit_store_not_read(const Context& context, const print::FitCalibrationFile& file) {
+  if (file.understood && file.readable) return nullptr;
+  const MessageTemplate& why = file.understood ? unreadable_file : newer_file;
+  const json args = {{"path", path_to_utf8(context.session->fit_calibrations_file)}};
+  return message_payload(render_message(why.text, args), why.id, args);
+}
+
+json fit_line_json(const std::optional<print::FitLine>& line) {
+  if (!line) return nullptr;
+  return {{"offset", line->offset},
+          {"scale", line->scale},
+          {"scaleMeasured", line->scaleMeasured},
+          {"worstResidual", line->worstResidual}};
+}
+
+json fit_calibration_json(const print::FitCalibration& calibration) {
+  const auto readings = [](const std::vector<print::FitReading>& list) {
+    json rows = json::array();
+    for (const print::FitReading& reading : list) {
+      rows.push_back({{"nominal", reading.nominal}, {"measured", reading.measured}});
+    }
+    return rows;
+  };
+  return {{"printer", calibration.printer},
+          {"material", calibration.material},
+          {"nozzle", calibration.nozzle},
+          {"holes", readings(calibration.holes)},
+          {"pins", readings(calibration.pins)},
+          {"holeFit", fit_line_json(print::fit_line(calibration.holes))},
+          {"pinFit", fit_line_json(print::fit_line(calibration.pins))}};
 }
 
 print::FitCalibrationFile load_fit_store_for_read(const Context& context) {

@@ -24,7 +24,13 @@ struct FitIdentityRead {
   FitIdentity identity;
   std::optional<Outcome> refusal;
 };
-FitIdentityRead read_fit_identity(const json& args);
+// The three fields that name a calibration, as each command that names one declares them.
+struct FitIdentityFields {
+  const TextField& printer;
+  const TextField& material;
+  const NumberField& nozzle;
+};
+FitIdentityRead read_fit_identity(const FitIdentityFields& fields, const json& args);
 
 // The store as the change will rewrite it, or why it may not be: no store path, a file this build
 // does not understand, or one that is there but cannot be read.
@@ -36,6 +42,12 @@ FitStoreForChange open_fit_store_for_change(const Context& context);
 
 // The store a read looks at: empty without a store path.
 print::FitCalibrationFile load_fit_store_for_read(const Context& context);
+// {offset, scale, scaleMeasured, worstResidual}, or null without a line.
+json fit_line_json(const std::optional<print::FitLine>& line);
+// A calibration as the replies show it: its identity, its readings and the line through each list.
+json fit_calibration_json(const print::FitCalibration& calibration);
+// Why a calibration file that is there lists nothing, as a sentence object; null when it was read.
+json fit_store_not_read(const Context& context, const print::FitCalibrationFile& file);
 
 // The saved store's answer: the result with calibration.changed, or FILE_LOCKED when the file could
 // not be written (and was left as it was).

@@ -52,10 +52,9 @@ Outcome refuse_print_body(const std::string& id, const MessageTemplate& message,
 
 Outcome refuse_no_volume(const std::string& id) { return refuse_print_body(id, no_volume, no_volume_hint, {{"id", id}}); }
 
-NamedPrintBody find_print_body(const Context& context) {
+NamedPrintBody find_print_body(const Context& context, const TextField& body) {
   NamedPrintBody named;
-  const auto sent = context.args.find("bodyId");
-  named.id = sent != context.args.end() && sent->is_string() ? sent->get<std::string>() : std::string();
+  named.id = body.find(context.args).value_or("");
   named.body = context.document_slot().document->find_body(named.id);
   if (!named.body) {
     named.refusal = Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/mesh_triangles.hpp"
 #include "kelvo/message_template.hpp"
@@ -40,7 +41,7 @@ struct NamedPrintBody {
   const doc::Body* body = nullptr;
   std::optional<Outcome> refusal;
 };
-NamedPrintBody find_print_body(const Context& context);
+NamedPrintBody find_print_body(const Context& context, const TextField& body);
 
 // The body's triangles ready to measure, or its refusal.
 PrintBody print_body(const NamedPrintBody& named, const PrintBodyWords& words);

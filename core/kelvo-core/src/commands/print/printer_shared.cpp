@@ -48,10 +48,9 @@ public:
 
 }  // namespace printer_shared_detail
 
-PrinterNameRead read_printer_name(const json& args) {
+PrinterNameRead read_printer_name(const TextField& name, const json& args) {
   PrinterNameRead read;
-  const auto member = args.find("name");
-  if (member != args.end() && member->is_string()) read.name = member->get<std::string>();
+  read.name = name.find(args).value_or("");
   const Reason problem = print::check_printer_name(read.name);
   if (!problem.empty()) {
     read.refusal = Outcome::failure(
@@ -81,6 +80,46 @@ print::PrinterFile load_printers_for_read(const Context& context) {
   return path.empty() ? print::PrinterFile{} : print::load_printers(path);
 }
 
+void add_detail(json& reply, const MessageTemplate& message, json args) {
+  reply["detail"] = render_message(message.text, args);
+  reply["detailId"] = std::string(message.id);
+  if (args.is_object() && !args.empty()) reply["detailArgs"] = std::move(args);
+}
+
+void detail_payload(json& reply, const IdentifiedSentences& sentence) {
+  reply["detail"] = sentence.message;
+  if (!sentence.message_id.empty() && render_message(sentence.message_template, sentence.message_args) == sentence.message) {
+    reply["detailId"] = std::string(sentence.message_id);
+  }
+  if (sentence.message_args.is_object() && !sentence.message_args.empty()) reply["detailArgs"] = sentence.message_args;
+}
+
+void put_status_report(json& reply, const print::PrinterStatusReport& report) {
+  const auto number = [](const std::optional<double>& value) { return value ? json(*value) : json(nullptr); };
+  reply["state"] = report.state;
+  reply["printerState"] = report.printerState.empty() ? json(nullptr) : json(report.printerState);
+  if (!report.job) {
+    reply["job"] = nullptr;
+    return;
+  }
+  const print::PrinterJob& job = *report.job;
+  reply["job"] = {{"file", job.file ? json(*job.file) : json(nullptr)},
+                  {"progress", number(job.progress)},
+                  {"secondsPrinting", number(job.secondsPrinting)},
+                  {"secondsLeft", number(job.secondsLeft)}};
+}
+
+json certificate_json(const print::PrinterCertificate& certificate) {
+  return {{"sha256", certificate.sha256}, {"serial", certificate.serial}, {"issuer", certificate.issuer}};
+}
+
+json printers_not_read(const Context& context, const print::PrinterFile& file) {
+  if (file.understood && file.readable) return nullptr;
+  const Refusal& why = file.understood ? printer_shared_detail::unreadable_file : printer_shared_detail::newer_file;
+  const json args = {{"path", path_to_utf8(context.session->printers_file)}};
+  return message_payload(render_message(why.text, args), why.id, args);
+}
+
 Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view name) {
   return Outcome::failure(printer_shared_detail::unknown, {{"name", std::string(name)},
                                     {"any", file.printers.empty() ? "none" : "some"},
@@ -100,7 +139,7 @@ json printer_json(const Context& context, const print::PrinterRecord& printer) {
           {"hasKey", print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix,
                                                printer)},
           {"certificate",
-           printer.certificate ? print::printer_certificate_json(*printer.certificate) : json(nullptr)}};
+           printer.certificate ? certificate_json(*printer.certificate) : json(nullptr)}};
 }
 
 json ask_printer_schema() {
@@ -110,7 +149,7 @@ json ask_printer_schema() {
 
 AskedPrinter read_asked_printer(const Context& context) {
   AskedPrinter asked;
-  PrinterNameRead name = read_printer_name(context.args);
+  PrinterNameRead name = read_printer_name(argument_fields<AskPrinterArguments>().name, context.args);
   if (name.refusal) {
     asked.refusal = std::move(name.refusal);
     return asked;

@@ -19,7 +19,7 @@ struct PrinterNameRead {
   std::string name;
   std::optional<Outcome> refusal;
 };
-PrinterNameRead read_printer_name(const json& args);
+PrinterNameRead read_printer_name(const TextField& name, const json& args);
 
 // The printers as a change will rewrite them, or why it may not: no store path, a file of a newer
 // version, or a file that is there but cannot be read (replacing it would erase what a person can
@@ -31,6 +31,10 @@ struct PrinterStoreForChange {
 PrinterStoreForChange load_printers_for_change(const Context& context);
 // Empty without a store path.
 print::PrinterFile load_printers_for_read(const Context& context);
+// Why a printers file that is there lists nothing, as a sentence object; null when it was read.
+// {sha256, serial, issuer}, as every printer reply shows a certificate.
+json certificate_json(const print::PrinterCertificate& certificate);
+json printers_not_read(const Context& context, const print::PrinterFile& file);
 
 using print::find_printer;
 Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view name);
@@ -41,7 +45,15 @@ platform::CredentialStore& credential_store(const Context& context);
 // {name, kind, host, hasKey, certificate}: the key and its reference never leave the core.
 json printer_json(const Context& context, const print::PrinterRecord& printer);
 
-using print::add_detail;
+// Writes the template rendered with the arguments as `detail`, with its id as `detailId` and the
+// arguments as `detailArgs` (the last only when there are any).
+void add_detail(json& reply, const MessageTemplate& message, json args);
+// Writes a sentence as `detail`, with `detailId` only while the id's template rendered with the
+// arguments gives exactly that sentence, and `detailArgs` only when there are any.
+void detail_payload(json& reply, const IdentifiedSentences& sentence);
+// Writes `state`, `printerState` (null when the printer sent none) and `job` (null without one,
+// else its four members, each null where the printer did not report it) into a status reply.
+void put_status_report(json& reply, const print::PrinterStatusReport& report);
 
 // The arguments of the two commands that ask a stored printer something.
 struct AskPrinterArguments {

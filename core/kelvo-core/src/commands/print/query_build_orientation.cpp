@@ -71,7 +71,7 @@ json pose_json(const print::PrintPose& pose, std::size_t rank) {
 Outcome orient(Context& context) {
   const OrientationArguments& fields = argument_fields<OrientationArguments>();
   const json& args = context.args;
-  const NamedPrintBody named = find_print_body(context);
+  const NamedPrintBody named = find_print_body(context, fields.body);
   if (named.refusal) return *named.refusal;
   print::OrientationOptions options;
   options.overhangAngle = fields.overhang_angle.read(args);

@@ -12,12 +12,14 @@ namespace query_fit_calibrations_detail {
 
 Outcome list(Context& context) {
   json listed = json::array();
-  for (const print::FitCalibration& calibration : load_fit_store_for_read(context).calibrations) {
-    listed.push_back(print::fit_calibration_to_json(calibration));
+  const print::FitCalibrationFile store = load_fit_store_for_read(context);
+  for (const print::FitCalibration& calibration : store.calibrations) {
+    listed.push_back(fit_calibration_json(calibration));
   }
   const std::filesystem::path& path = context.session->fit_calibrations_file;
-  return Outcome::success(
-      {{"calibrations", std::move(listed)}, {"path", path.empty() ? json(nullptr) : json(path_to_utf8(path))}});
+  return Outcome::success({{"calibrations", std::move(listed)},
+                           {"path", path.empty() ? json(nullptr) : json(path_to_utf8(path))},
+                           {"notRead", fit_store_not_read(context, store)}});
 }
 
 }  // namespace query_fit_calibrations_detail
@@ -32,7 +34,9 @@ CommandDef query_fit_calibrations() {
           "holes small prints pins large. scaleMeasured is false when every reading was one size, so the scale is 1 "
           "by assumption; worstResidual is the furthest any reading sits from its line, so a mistyped reading shows. "
           "A fit is null for a list with no readings. path is the file they live in. A fresh installation answers an "
-          "empty list.",
+          "empty list; when the file is there but could not be read (not valid JSON, not readable by this user, or "
+          "written by a newer Kelvo) the list is empty and notRead says why in a sentence (message, messageId, "
+          "messageArgs), else notRead is null.",
       .schema = object_schema({}),
       .readOnly = true,
       .handler = query_fit_calibrations_detail::list,

@@ -85,7 +85,7 @@ Outcome clearance(Context& context) {
                                     return entry.same_identity(printer, material, nozzle);
                                   });
   if (found == store.calibrations.end()) {
-    json roster = print::fit_roster_args(store);
+    json roster = message_args_json(print::fit_roster_args(store));
     roster["named"] = label;
     return refuse_fit_argument(unknown, unknown_hint, std::move(roster));
   }

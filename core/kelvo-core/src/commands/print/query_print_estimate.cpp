@@ -97,7 +97,7 @@ json part_time_json(double volume, double seconds) { return {{"volume", volume},
 Outcome estimate(Context& context) {
   const EstimateArguments& fields = argument_fields<EstimateArguments>();
   const json& args = context.args;
-  const NamedPrintBody named = find_print_body(context);
+  const NamedPrintBody named = find_print_body(context, fields.body);
   if (named.refusal) return *named.refusal;
   const std::string& id = named.id;
 

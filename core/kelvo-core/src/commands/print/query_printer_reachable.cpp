@@ -59,7 +59,7 @@ void reach_over_tls(json& result, const print::PrinterRecord& printer, int timeo
     return;
   }
   const print::CertificateVerdict verdict = print::reach_verdict(reach, printer.certificate);
-  result["certificate"] = print::printer_certificate_json(reach.certificate);
+  result["certificate"] = certificate_json(reach.certificate);
   result["certificateCheck"] = std::string(print::certificate_verdict_name(verdict));
   json args = {{"name", printer.name}, {"address", reach.address}};
   switch (verdict) {

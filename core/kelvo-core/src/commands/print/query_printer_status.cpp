@@ -34,8 +34,20 @@ void ask_bambu(json& result, const Context& context, const print::PrinterRecord&
   const bool code_kept =
       print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix, printer);
   if (net::tls_available() && printer.certificate && code_kept) {
-    result = print::bambu_status_reply(credential_store(context), context.session->printer_credential_prefix, printer,
-                                       *print::bambu_dialer(context.session->printer_dialer), timeout);
+    const print::BambuStatus status =
+        print::ask_bambu_status(credential_store(context), context.session->printer_credential_prefix, printer,
+                                *print::bambu_dialer(context.session->printer_dialer), timeout);
+    result = {{"name", printer.name},
+              {"kind", printer.kind},
+              {"status", nullptr},
+              {"keyAccepted", status.keyAcceptedKnown ? json(status.keyAccepted) : json(nullptr)},
+              {"state", "unknown"},
+              {"printerState", nullptr},
+              {"job", nullptr},
+              {"address", status.address},
+              {"reachable", status.reachable}};
+    detail_payload(result, status.message);
+    if (status.report) put_status_report(result, *status.report);
     return;
   }
   const print::PrinterProbe probe = print::printer_probe("bambu", printer.host);
@@ -85,8 +97,8 @@ void ask_over_http(json& result, const Context& context, const print::PrinterRec
     const net::HttpAnswer job = net::http_get(base + "/api/v1/job", key.headers, timeout);
     if (job.ok && job.status == 200) print::take_prusalink_file(report, job.body);
   }
-  print::put_status_report(result, report);
-  add_detail(result, print::printer_job_status_message(), print::printer_job_message_args(printer.name, report));
+  put_status_report(result, report);
+  add_detail(result, print::printer_job_status_message(), message_args_json(print::printer_job_message_args(printer.name, report)));
 }
 
 Outcome status(Context& context) {

@@ -16,6 +16,7 @@ Outcome list(Context& context) {
   const std::filesystem::path& path = context.session->printers_file;
   return Outcome::success({{"printers", std::move(printers)},
                            {"canStoreKeys", credential_store(context).available()},
+                           {"notRead", printers_not_read(context, file)},
                            {"path", path.empty() ? json(nullptr) : json(path_to_utf8(path))}});
 }
 
@@ -30,7 +31,9 @@ CommandDef query_printers() {
           "access code is kept for it - and certificate: for a Bambu printer the certificate trusted for it (sha256, "
           "serial, issuer), else null. The key itself is never shown: it is kept in the desktop's Secret Service, "
           "never in a Kelvo file. canStoreKeys is false where this computer has no credential store. path is the "
-          "file the list is kept in. Answers an empty list on a fresh installation.",
+          "file the list is kept in. Answers an empty list on a fresh installation; when the file is there but could "
+          "not be read (not valid JSON, not readable by this user, or written by a newer Kelvo) the list is empty and "
+          "notRead says why in a sentence (message, messageId, messageArgs), else notRead is null.",
       .schema = object_schema({}),
       .readOnly = true,
       .handler = query_printers_detail::list,

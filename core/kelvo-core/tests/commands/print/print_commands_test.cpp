@@ -52,7 +52,7 @@ protected:
 TEST_F(PrintCommands, WithNowhereToKeepCalibrationsChangesAreRefusedAndTheListHasNoPath) {
   ASSERT_TRUE(part.session.fit_calibrations_file.empty());
   const Outcome listed = run("query.fit_calibrations");
-  EXPECT_EQ(listed.result, (json{{"calibrations", json::array()}, {"path", nullptr}}));
+  EXPECT_EQ(listed.result, (json{{"calibrations", json::array()}, {"path", nullptr}, {"notRead", nullptr}}));
   const json identity = {{"printer", "Prusa MK4"}, {"material", "PLA"}, {"nozzle", 0.4},
                          {"holes", {{{"nominal", 5}, {"measured", 4.8}}}}};
   for (const char* command : {"core.set_fit_calibration", "core.delete_fit_calibration"}) {

@@ -12,7 +12,6 @@
 #include "catalog/design_rules_catalog.hpp"
 #include "catalog/fit_band.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
 #include "print/fit_calibration.hpp"
 
@@ -114,14 +113,15 @@ const print::FitCalibration* match_fit_calibration(const std::vector<print::FitC
 // "no calibrations at all", or every calibration as "printer / material / nozzle mm" joined by "; ".
 std::string calibration_roster(const std::vector<print::FitCalibration>& store);
 
-// The member as a double when it holds a number of any kind.
-std::optional<double> optional_number(const json& object, std::string_view key);
-// The band a recorded fit's arguments state; none when they state none (no nominal, a class the
-// table cannot state there, or neither a class nor both deviations).
-std::optional<catalog::FitBand> fit_band(const json& arguments);
-
-json finding_json(const DesignFinding& finding);
-json skipped_json(const DesignSkip& skip);
-json unmeasured_json(const UnmeasuredFace& face);
+// What a recorded fit states of its band, each member as recorded where it is of its kind.
+struct RecordedFit {
+  std::optional<double> nominal;
+  std::optional<std::string> designation;
+  std::optional<double> lower;
+  std::optional<double> upper;
+};
+// The band a recorded fit states; none when it states none (no nominal, a class the table cannot
+// state there, or neither a class nor both deviations).
+std::optional<catalog::FitBand> fit_band(const RecordedFit& fit);
 
 }  // namespace kelvo::analysis

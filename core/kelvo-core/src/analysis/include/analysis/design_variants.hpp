@@ -11,16 +11,21 @@
 
 #include "document/timeline.hpp"
 #include "expr/parameters.hpp"
-#include "kelvo/json.hpp"
+#include "kelvo/geometry.hpp"
 
 namespace kelvo::analysis {
 
 // Each version is a whole rebuild of the timeline.
 inline constexpr std::size_t kMostDesignVariants = 12;
 
+// An input as sent; one without a text name and expression is passed over before it gets here.
+struct VariantInput {
+  std::string name;
+  std::string expression;
+};
+
 struct DesignVariant {
-  json label;  // null when it has none
-  std::vector<std::pair<std::string, std::string>> inputs;  // name, expression, in the order given
+  std::vector<VariantInput> inputs;  // in the order given
 };
 
 enum class VariantProblem { unknown_parameter, parameter_given_twice, expression_blank };
@@ -38,18 +43,25 @@ struct DesignVariantsRead {
 };
 
 bool has_parameter_named(const std::vector<doc::DocumentParameter>& parameters, std::string_view name);
-// At most the first kMostDesignVariants; entries that are not objects, and inputs without a text
-// name and expression, are passed over (the schema keeps them out of a bus call).
-DesignVariantsRead read_design_variants(const json& variants, const std::vector<doc::DocumentParameter>& parameters);
+// At most the first kMostDesignVariants of those sent, in order.
+DesignVariantsRead read_design_variants(const std::vector<DesignVariant>& sent,
+                                        const std::vector<doc::DocumentParameter>& parameters);
 
 // The document's parameters with each named one taking the version's expression.
 std::vector<doc::DocumentParameter> variant_parameters(const std::vector<doc::DocumentParameter>& parameters,
                                                        const DesignVariant& variant);
 std::vector<expr::Parameter> expression_table(const std::vector<doc::DocumentParameter>& parameters);
-// The inputs as the row shows them, each with the value its parameter took (null when the table
-// did not evaluate).
-json variant_inputs_json(const DesignVariant& variant, const std::vector<doc::DocumentParameter>& parameters,
-                         const expr::TableEvaluation& evaluation);
+
+// An input as the row shows it, with the value its parameter took (none when the table did not
+// evaluate).
+struct VariantInputValue {
+  std::string name;
+  std::string expression;
+  std::optional<double> value;
+};
+std::vector<VariantInputValue> variant_input_values(const DesignVariant& variant,
+                                                    const std::vector<doc::DocumentParameter>& parameters,
+                                                    const expr::TableEvaluation& evaluation);
 // Why a version whose table did not evaluate is not built.
 std::string unevaluated_reason(const std::vector<doc::DocumentParameter>& parameters,
                                const expr::TableEvaluation& evaluation);
@@ -59,10 +71,9 @@ std::string parameter_names_text(const std::vector<doc::DocumentParameter>& para
 // One box around the bounding boxes read of every body.
 class ModelExtent {
 public:
-  // The {min, max} object of a bounding box; one without three numbers in both is passed over.
-  void widen(const json& bounding_box);
-  // {x, y, z} extents; null when no box was read.
-  json size_json() const;
+  void widen(const Vec3& low, const Vec3& high);
+  // The extents along x, y and z; none when no box was read.
+  std::optional<Vec3> size() const;
 
 private:
   bool any_ = false;
@@ -72,23 +83,45 @@ private:
                     -std::numeric_limits<double>::max()};
 };
 
+// What one body's print estimate said; a figure it left out counts nothing.
+struct EstimateFigures {
+  std::optional<double> seconds;
+  std::optional<double> grams;
+  struct Cost {
+    std::optional<double> total;
+    std::optional<std::string> currency;
+  };
+  std::optional<Cost> cost;
+};
+
+struct PrintTotals {
+  double seconds = 0;
+  double grams = 0;
+  struct Cost {
+    double total = 0;
+    std::optional<std::string> currency;  // the last priced estimate's
+  };
+  std::optional<Cost> cost;  // none when no estimate was priced
+};
+
+struct UnprintedBody {
+  std::string body_id;
+  std::string reason;
+};
+
 // The print estimates of a model's bodies summed, and the bodies that could not be estimated.
 class PrintTally {
 public:
-  void add_estimate(const json& estimate);
+  void add_estimate(const EstimateFigures& estimate);
   void add_refusal(const std::string& body_id, const std::string& message);
-  // {seconds, grams, cost}, null when no body was estimated.
-  json print_json() const;
-  const json& not_printed() const { return not_printed_; }
+  // None when no body was estimated.
+  std::optional<PrintTotals> totals() const;
+  const std::vector<UnprintedBody>& not_printed() const { return not_printed_; }
 
 private:
   std::size_t counted_ = 0;
-  double seconds_ = 0;
-  double grams_ = 0;
-  bool costed_ = false;
-  double cost_total_ = 0;
-  json currency_;
-  json not_printed_ = json::array();
+  PrintTotals totals_;
+  std::vector<UnprintedBody> not_printed_;
 };
 
 }  // namespace kelvo::analysis

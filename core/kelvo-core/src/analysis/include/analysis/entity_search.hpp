@@ -7,9 +7,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 #include "kelvo/tolerance.hpp"
 #include "kernel/kernel_error.hpp"
 
@@ -59,8 +60,8 @@ struct PredicateScope {
   std::string_view applies_to;
 };
 const std::array<PredicateScope, 11>& predicate_scopes();
-// The first predicate, in the table's order, the arguments carry that does not apply to the kind.
-const PredicateScope* first_out_of_scope(const json& args, SearchKind kind);
+// The first predicate, in the table's order, among the keys sent that does not apply to the kind.
+const PredicateScope* first_out_of_scope(const std::vector<std::string>& sent, SearchKind kind);
 
 // The word of a kernel surface type's name: "plane", "cylinder", "cone", "sphere", "torus",
 // "bspline", "revolution", "extrusion", "offset" or "other".
@@ -83,9 +84,38 @@ struct EntityQuery {
   std::optional<std::set<std::uint64_t>> bodies;
 };
 
+// What the search read of each match, so that a list can be shown without a second read.
+struct FaceMatch {
+  std::string id;
+  std::string surface;       // "plane", "cylinder" or "other"
+  std::string surface_kind;  // `surface_kind_word`
+  double area = 0.0;
+  std::optional<double> radius;  // a cylinder's
+};
+
+struct EdgeMatch {
+  std::string id;
+  std::string curve;
+  double length = 0.0;
+  std::optional<double> radius;    // a circle's
+  std::optional<Vec3> direction;  // a line's
+};
+
+// Each measure only where the body's kind has it: a solid's volume and area, a sheet's area, a
+// wire's length.
+struct BodyMatch {
+  std::string id;
+  std::string body_kind;
+  std::optional<double> volume;
+  std::optional<double> area;
+  std::optional<double> length;
+};
+
+using EntityMatch = std::variant<FaceMatch, EdgeMatch, BodyMatch>;
+
 struct EntitySearch {
-  std::uint64_t searched = 0;  // entities examined, matched or not (seams are never examined)
-  json matches = json::array();
+  std::uint64_t searched = 0;  // entities examined, matched or not (seams and poles are never examined)
+  std::vector<EntityMatch> matches;
 };
 
 // Exact bodies only, in document order, each entity measured once. A kernel failure stops the

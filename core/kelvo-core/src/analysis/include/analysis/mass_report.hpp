@@ -2,12 +2,12 @@
 // The engineering mass-properties report of bodies: each weighed at its own density (or one sent
 // for all), with its inertia in a chosen frame and its principal properties, plus the rollup of
 // every solid among them. Units: mm, mm^2, mm^3, g/cm^3, g and g.mm^2.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/mass_properties.hpp"
 
@@ -60,10 +60,40 @@ struct RepeatedBody {
 };
 std::optional<RepeatedBody> first_repeated_body(const std::vector<WeighedEntry>& entries);
 
-// {bodies, combined} of the report, rows in entry order; `density` (g/cm^3) overrides every
-// body's material. A kernel failure on a solid or on the rollup leaves `error` set and the report
-// null: no partial report.
-json mass_report(const std::vector<WeighedEntry>& entries, std::optional<double> density, const InertiaFrame& frame,
-                 kernel::KernelError& error);
+// What is known of a record that encloses material. Mass, inertia and principal moments only with a
+// density; inertia in the frame, the principal properties about the record's own centre.
+struct MassFigures {
+  double volume = 0.0;
+  double area = 0.0;
+  Vec3 centre{};
+  std::optional<double> density;  // g/cm^3, the one every member shares
+  std::optional<double> mass;
+  std::optional<kernel::InertiaTensor> inertia;
+  std::array<Vec3, 3> principal_axes{};
+  std::optional<std::array<double, 3>> principal_moments;
+  std::array<double, 3> radii_of_gyration{};
+};
+
+// None for a body that encloses no material.
+struct MassRow {
+  std::string id;
+  std::optional<MassFigures> solid;
+};
+
+struct MassRollupRow {
+  std::size_t count = 0;     // the entries
+  std::size_t measured = 0;  // the solids among them
+  MassFigures figures;
+};
+
+struct MassReport {
+  std::vector<MassRow> bodies;            // in entry order
+  std::optional<MassRollupRow> combined;  // none without a solid
+};
+
+// `density` (g/cm^3) overrides every body's material. A kernel failure on a solid or on the rollup
+// leaves `error` set and the report empty: no partial report.
+MassReport mass_report(const std::vector<WeighedEntry>& entries, std::optional<double> density,
+                       const InertiaFrame& frame, kernel::KernelError& error);
 
 }  // namespace kelvo::analysis

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvo/json.hpp"
+#include "kelvo/message_args.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::analysis {
@@ -29,49 +29,80 @@ const QuantitySpec* find_quantity(std::string_view name);
 // "Require: " and the statement, cut to its first 48 bytes (never inside a character) and "...".
 std::string requirement_label(std::string_view statement);
 
-// The i-th entity text, empty when there is none or it is no text; the axis text, empty when absent.
-std::string requirement_entity(const json& requirement, std::size_t index);
-std::string requirement_axis(const json& requirement);
-// A copy of the member when it is a number, else null.
-json argument_number_or_null(const json& object, std::string_view member);
+// An entry of `entities` as sent: an entry that is no text is spelled as the JSON it was.
+struct RequirementEntity {
+  std::string text;
+  bool is_text = true;
+};
+
+// A bound as sent: a number, or something else, which the checks refuse.
+struct RequirementBound {
+  std::optional<double> number;
+};
+
+// A requirement as recorded: each member as sent, an absent text empty.
+struct Requirement {
+  std::string statement;
+  std::string quantity;
+  std::vector<RequirementEntity> entities;
+  std::optional<std::string> axis;  // sent; empty when it is no text
+  std::optional<RequirementBound> at_least;
+  std::optional<RequirementBound> at_most;
+
+  // The i-th entity's text, empty when there is none or it is no text.
+  std::string entity(std::size_t index) const;
+  std::string axis_text() const { return axis.value_or(""); }
+};
 
 // A malformed requirement: every one is INVALID_ARGUMENT.
 struct RequirementProblem {
   MessageTemplate message;
   MessageTemplate hint;
-  json args = json::object();
+  MessageArgs args;
   std::vector<std::string> entities;
 };
 // The first check a recorded requirement fails, in the order a person fixes them.
-std::optional<RequirementProblem> validate_requirement(const json& requirement);
+std::optional<RequirementProblem> validate_requirement(const Requirement& requirement);
 
-// The read that measures a requirement: a read-only command and its arguments.
+// The read-only command that measures a requirement, on what: the entities for a measure, else
+// the body (the first entity).
+enum class RequirementReadKind : std::uint8_t { measure, wall_thickness, build_fit, mass_properties };
 struct RequirementRead {
-  std::string command;
-  json arguments;
+  RequirementReadKind kind = RequirementReadKind::measure;
+  std::vector<std::string> entities;
 };
-RequirementRead requirement_read(const json& requirement);
+RequirementRead requirement_read(const Requirement& requirement);
 
-// One requirement measured on one model.
+// What a read answered that a requirement takes its number from; each fact absent where the
+// answer lacked it.
+struct RequirementReadAnswer {
+  std::optional<double> radius;  // diameter: the entity's
+  std::string shape = "none";    // diameter: its curve or surface word, when it has no radius
+  std::optional<double> distance;
+  struct Wall {
+    std::string face;
+    std::optional<double> thinnest;
+  };
+  std::vector<Wall> walls;        // wallThickness: each face's
+  std::optional<double> extent;   // size: along the requirement's axis
+  std::optional<double> value;    // volume or mass: the body's
+  bool volume_measured = false;   // mass: the body has a volume, so only its material is missing
+};
+
+struct RequirementReason {
+  MessageTemplate message;
+  MessageArgs args;
+};
+
+// One requirement measured on one model: a number, or the sentence saying why there is none.
 struct RequirementMeasurement {
   std::optional<double> measured;
-  std::string reason;  // why nothing was measured; empty while there is no such reason
-  std::string reason_id;
-  json reason_args = json::object();
+  std::optional<RequirementReason> reason;
   std::string face;  // wallThickness: where the wall is thinnest
-  json read;         // {command, arguments} of the read run; null before one ran
-
-  void set_reason(const MessageTemplate& message, json args);
 };
-// Takes the number out of the read's answer, or the sentence saying why there is none.
-void take_measurement(RequirementMeasurement& measurement, const json& requirement, const json& result);
+RequirementMeasurement take_measurement(const Requirement& requirement, const RequirementReadAnswer& answer);
 
 // Both bounds inclusive, 1e-6 in the quantity's unit either side; an absent bound always holds.
-bool requirement_passes(double measured, const json& at_least, const json& at_most);
-
-// The requirement's row: its check from the arguments, then (unless suppressed) its status,
-// measured number, reason, face and read from the measurement.
-json requirement_status_row(std::string_view feature_id, const json& requirement, bool suppressed,
-                            const RequirementMeasurement* measurement);
+bool requirement_passes(double measured, std::optional<double> at_least, std::optional<double> at_most);
 
 }  // namespace kelvo::analysis

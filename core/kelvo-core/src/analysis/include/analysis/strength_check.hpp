@@ -10,7 +10,6 @@
 
 #include "analysis/strength_cells.hpp"
 #include "analysis/strength_solver.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 
@@ -30,6 +29,46 @@ struct StrengthRequest {
   SolverLimits limits;
 };
 
+// Every figure held to the step the check can tell apart: points to 1e-9 mm, directions to 1e-12,
+// stresses and factors to 1e-6. A peak of nothing has no place and no factor.
+struct StrengthDisplacement {
+  double max = 0.0;
+  std::optional<Vec3> at;
+  std::optional<Vec3> direction;
+};
+
+struct StrengthPeak {
+  double max = 0.0;
+  std::optional<Vec3> at;
+  std::optional<std::string> face;  // the face the peak cell touches, for the von Mises stress
+};
+
+struct LayerPeak {
+  double max = 0.0;
+  std::optional<Vec3> at;
+  std::optional<double> safety_factor;
+};
+
+struct HotFace {
+  std::string face;
+  double stress = 0.0;
+};
+
+struct StrengthReport {
+  StrengthDisplacement displacement;
+  StrengthPeak stress;
+  std::optional<double> safety_factor;  // the lesser of the yield's and the layers'
+  std::optional<LayerPeak> across_layers;  // with a build direction only
+  std::vector<HotFace> hot_faces;        // highest first, at most ten
+  StrengthMaterial material;
+  std::optional<Vec3> build_direction;
+  double cell_size = 0.0;
+  std::uint64_t cells = 0;
+  double modelled_volume = 0.0;
+  bool converged = false;
+  std::int32_t iterations = 0;
+};
+
 struct StrengthResult {
   enum Fault : std::uint8_t { none, too_many_cells, kernel_failure, no_cells, face_no_cells, load_held, unheld };
   Fault fault = none;
@@ -41,7 +80,7 @@ struct StrengthResult {
   std::size_t entry = 0;       // face_no_cells, load_held: its position in fixed or loads
   std::uint64_t unheld_count = 0;
   kernel::KernelError error;   // kernel_failure
-  json reply;                  // none: every member but `body`
+  StrengthReport report;       // none
 };
 
 inline constexpr const char* not_modelled_words[] = {"contact",         "largeDeflection",  "buckling",

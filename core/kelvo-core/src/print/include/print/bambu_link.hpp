@@ -87,10 +87,9 @@ struct BambuStatus {
 // a print state.
 BambuStatus query_bambu_status(BambuDialer& dialer, const BambuTarget& target, int timeoutSeconds);
 
-// The whole status reply of a Bambu printer asked over MQTT: `name`, `kind`, `address`,
-// `reachable`, `status` (null), `keyAccepted` (null unless the printer said), `state`,
-// `printerState` and `job` from its report when one came, and the outcome's sentence as `detail`.
-json bambu_status_reply(platform::CredentialStore& store, std::string_view credential_prefix,
-                        const PrinterRecord& printer, BambuDialer& dialer, int timeoutSeconds);
+// A stored Bambu printer asked over MQTT with the access code kept for it, which is let go as soon
+// as the query returns.
+BambuStatus ask_bambu_status(platform::CredentialStore& store, std::string_view credential_prefix,
+                             const PrinterRecord& printer, BambuDialer& dialer, int timeoutSeconds);
 
 }  // namespace kelvo::print

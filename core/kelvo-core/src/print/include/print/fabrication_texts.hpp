@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvo/json.hpp"
+#include "kelvo/geometry.hpp"
+
 
 namespace kelvo::print {
 
@@ -25,8 +26,8 @@ std::string direction_text(double x, double y, double z);
 // The amount with two decimals, after the currency code and a space when there is one.
 std::string money_text(double amount, const std::optional<std::string>& currency);
 
-// The string elements of a JSON array joined with ", "; anything but an array gives "".
-std::string joined_texts(const json& list);
+// The texts joined with ", ".
+std::string joined_texts(const std::vector<std::string>& texts);
 
 // Words joined into lines of at most 120 characters (a longer word keeps a line of its own); at
 // most `most_lines`, the last ending "..." when words were left over.
@@ -53,8 +54,42 @@ struct QuoteFigures {
   std::string not_counted;  // the footer's list, without "Not counted: " and the full stop
 };
 
-// The table rows in the packet's order, from the first read's answer (query.print_estimate's for a
-// print, query.flat_pattern's otherwise) and the mass record (null when there is none).
-QuoteFigures quote_figures(bool print, const json& estimate, const json& mass, const QuoteBody& body);
+// The rates a read priced the part at; a figure it left out counts 0.
+struct QuoteCost {
+  std::optional<std::string> currency;
+  double material = 0, machine = 0, setup = 0;  // a print's
+  double bending = 0, cutting = 0;              // a sheet-metal part's
+  double total = 0;
+  std::vector<std::string> not_counted;  // a sheet-metal part's
+};
+
+// What a print estimate answered; a figure it left out counts 0.
+struct PrintQuoteRead {
+  Vec3 build_direction{};
+  double layer_height = 0, layers = 0, walls = 0, infill = 0;
+  double seconds = 0, grams = 0, filament_length = 0;
+  std::vector<std::string> not_counted;
+};
+
+// What a flat pattern answered; a figure it left out counts 0.
+struct SheetQuoteRead {
+  double width = 0, height = 0;
+  std::size_t bends = 0;
+  double cut_length = 0;
+};
+
+// The reads a quote is made of: the print estimate's for a print, the flat pattern's otherwise,
+// the cost either priced, and the body's mass record.
+struct QuoteReads {
+  bool print = false;
+  PrintQuoteRead print_read;
+  SheetQuoteRead sheet_read;
+  std::optional<QuoteCost> cost;
+  std::optional<double> volume;  // mm3
+  std::optional<double> mass;    // g
+};
+
+// The table rows in the packet's order.
+QuoteFigures quote_figures(const QuoteReads& reads, const QuoteBody& body);
 
 }  // namespace kelvo::print

@@ -3,15 +3,18 @@
 // measured off a printed coupon, kept in their own settings file beside the documents. The lines
 // fitted through the readings predict the printed size of a joint.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "kelvo/json.hpp"
+#include "kelvo/message_args.hpp"
 #include "kelvo/reason.hpp"
 
 namespace kelvo::print {
+
+struct KeptMembers;
 
 struct FitReading {
   double nominal = 0;   // mm, as designed
@@ -24,7 +27,7 @@ struct FitCalibration {
   double nozzle = 0;  // mm
   std::vector<FitReading> holes;
   std::vector<FitReading> pins;
-  json extra = json::object();  // members of the entry this build does not know, kept as read
+  std::shared_ptr<const KeptMembers> extra;  // members of the entry this build does not know, kept as read
 
   // Printer and material equal byte for byte and the nozzles equal as numbers: nothing is trimmed,
   // folded or rounded.
@@ -33,7 +36,7 @@ struct FitCalibration {
 
 struct FitCalibrationFile {
   std::vector<FitCalibration> calibrations;
-  json extra = json::object();
+  std::shared_ptr<const KeptMembers> extra;
   // False when the file carries a version this build does not read.
   bool understood = true;
   // False when a file is there but could not be read or parsed: it lists nothing, and a change
@@ -51,10 +54,6 @@ std::string fit_calibrations_json_text(const FitCalibrationFile& file);
 // Empty when saved; else "fit_calibration_store.not_saved", the file left as it was.
 Reason save_fit_calibrations(const FitCalibrationFile& file, const std::filesystem::path& path);
 
-// The readings of an entry's "holes" or "pins": empty when the member is missing, none when it is
-// not an array or any reading breaks the rules.
-std::optional<std::vector<FitReading>> read_fit_readings(const json& entry, std::string_view member);
-json fit_readings_json(const std::vector<FitReading>& readings);
 
 // measured = offset + scale x nominal, through one list of readings.
 struct FitLine {
@@ -68,15 +67,13 @@ struct FitLine {
 std::optional<FitLine> fit_line(const std::vector<FitReading>& readings);
 // A bigger size printed smaller: a line whose scale is 0 or less. An absent line passes.
 bool printed_smaller(const std::optional<FitLine>& line);
-json fit_line_to_json(const std::optional<FitLine>& line);
-json fit_calibration_to_json(const FitCalibration& calibration);
 
 // "%.3f" without trailing zeros or a trailing point: 0.4 "0.4", 5 "5", 0.0004 "0".
 std::string format_fixed3(double value);
 // "Prusa MK4 / PLA / 0.4 mm".
 std::string fit_calibration_label(std::string_view printer, std::string_view material, double nozzle);
 // {any: "none" | "some", roster: the labels joined by ", ", or "(none)"}.
-json fit_roster_args(const FitCalibrationFile& file);
+MessageArgs fit_roster_args(const FitCalibrationFile& file);
 
 // What a joint prints as, from the hole line (its socket) and the pin line (its tongue).
 struct FitClearance {

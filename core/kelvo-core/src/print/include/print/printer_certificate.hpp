@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "kelvo/json.hpp"
 #include "net/tls.hpp"
 
 namespace kelvo::print {
@@ -18,11 +17,6 @@ struct PrinterCertificate {
 
 // Exactly 64 characters, each 0-9 or a-f.
 bool is_sha256_fingerprint(std::string_view text);
-// The "certificate" member of a stored printer entry, when it is an object with a fingerprint and a
-// serial that is not empty; the issuer is empty unless it is a text.
-std::optional<PrinterCertificate> read_printer_certificate(const json& entry);
-// {sha256, serial, issuer}.
-json printer_certificate_json(const PrinterCertificate& certificate);
 
 enum class CertificateVerdict { matches, notPinned, changed, inspected, noSerial };
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "kelvo/json.hpp"
 #include "net/http.hpp"
 
 namespace kelvo::print {
@@ -40,11 +39,5 @@ std::string prusalink_storage(std::string_view answer_text);
 UploadVerdict read_upload_answer(std::string_view kind, int status, std::string_view body);
 // Empty when the file's type suits the printer kind, else the sentence that says why not.
 std::string printer_file_refusal(std::string_view kind, std::string_view printer_name, std::string_view file_name);
-
-// Readers of answers that never fail: the member, or a shared null when the value is not an object
-// or has none; a number member (integer or not) as a double; a string member that is not empty.
-const json& json_member(const json& value, std::string_view key);
-std::optional<double> json_number_member(const json& value, std::string_view key);
-std::optional<std::string> json_text_member(const json& value, std::string_view key);
 
 }  // namespace kelvo::print

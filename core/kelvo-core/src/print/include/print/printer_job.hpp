@@ -5,9 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "kelvo/json.hpp"
+#include "kelvo/message_args.hpp"
 #include "kelvo/message_template.hpp"
-#include "kelvo/messages.hpp"
 
 namespace kelvo::print {
 
@@ -25,8 +24,14 @@ struct PrinterStatusReport {
   std::optional<PrinterJob> job;
 };
 
+// A text a printer sent, as a sentence shows it: a plain one of at most `max_shown_printer_text`
+// bytes as it is; any other quoted, with control characters and bytes that are not UTF-8 escaped,
+// and cut there with "…" after the quote.
+inline constexpr std::size_t max_shown_printer_text = 80;
+std::string shown_printer_text(std::string_view text);
+
 // The arguments of `printer_job_status_message` for a printer of that name, every one a string.
-json printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report);
+MessageArgs printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report);
 const MessageTemplate& printer_job_status_message();
 
 // The path after an HTTP printer's base address that its status is asked at: PrusaLink
@@ -39,21 +44,9 @@ PrinterStatusReport read_printer_job(std::string_view kind, std::string_view ans
 void take_prusalink_file(PrinterStatusReport& report, std::string_view answer_text);
 
 // The normalised state of each kind's own word; OctoPrint's "Operational" reads as "finished" once
-// the answer's progress reached 100.
-std::string octoprint_state(std::string_view state_text, const json& answer);
+// the answer's progress completion reached 100.
+std::string octoprint_state(std::string_view state_text, std::optional<double> completion);
 std::string prusalink_state(std::string_view state_text);
 std::string moonraker_state(std::string_view state_text);
-
-// Writes `state`, `printerState` (null when the printer sent none) and `job` (null without one,
-// else its four members, each null where the printer did not report it) into a status reply.
-void put_status_report(json& reply, const PrinterStatusReport& report);
-// A number, or null where the printer did not report one.
-json optional_number_json(const std::optional<double>& value);
-// Writes a sentence into a reply as `detail`, with `detailId` only while the id's template rendered
-// with the arguments gives exactly that sentence, and `detailArgs` only when there are any.
-void detail_payload(json& reply, const IdentifiedSentences& sentence);
-// Writes the template rendered with the arguments as `detail`, with its id as `detailId` and the
-// arguments as `detailArgs` (the last only when there are any).
-void add_detail(json& reply, const MessageTemplate& message, json args);
 
 }  // namespace kelvo::print

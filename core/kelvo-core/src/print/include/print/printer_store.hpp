@@ -9,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvo/json.hpp"
+#include <memory>
+
 #include "kelvo/reason.hpp"
 #include "print/printer_certificate.hpp"
 
 namespace kelvo::print {
+
+struct KeptMembers;
 
 struct PrinterRecord {
   std::string name;
@@ -21,12 +24,12 @@ struct PrinterRecord {
   std::string host;
   std::string keyRef;  // empty when no key is kept
   std::optional<PrinterCertificate> certificate;  // only for "bambu"
-  json extra = json::object();  // members of the entry this build does not know, kept as read
+  std::shared_ptr<const KeptMembers> extra;  // members of the entry this build does not know, kept as read
 };
 
 struct PrinterFile {
   std::vector<PrinterRecord> printers;
-  json extra = json::object();
+  std::shared_ptr<const KeptMembers> extra;
   // False when the file carries a version this build does not read.
   bool understood = true;
   // False when a file is there but could not be read or parsed: it lists nothing, and a change

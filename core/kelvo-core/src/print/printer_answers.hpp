@@ -1,0 +1,18 @@
+#pragma once
+// Readers of what a printer answers over HTTP or MQTT, which is JSON of the printer's own making:
+// they never fail, so a printer that answers something else reads as one that said nothing.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelvo/json.hpp"
+
+namespace kelvo::print {
+
+// The member, or a shared null when the value is not an object or has none; a number member
+// (integer or not) as a double; a string member that is not empty.
+const json& json_member(const json& value, std::string_view key);
+std::optional<double> json_number_member(const json& value, std::string_view key);
+std::optional<std::string> json_text_member(const json& value, std::string_view key);
+
+}  // namespace kelvo::print
