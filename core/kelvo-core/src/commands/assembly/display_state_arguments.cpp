@@ -6,6 +6,7 @@
 #include "document/document.hpp"
 #include "document/organisation.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/camera_json.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
 
