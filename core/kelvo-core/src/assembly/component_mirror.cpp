@@ -7,7 +7,7 @@
 #include "base/base64.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/motion.hpp"
 
 namespace kelvo::assembly {
@@ -44,7 +44,7 @@ std::string nested_component_id(std::uint64_t number) { return "cp:" + std::to_s
 
 AssemblyRefusal mirror_kernel_refusal(const MessageTemplate& message, const kernel::KernelError& error,
                                const std::string& source) {
-  return {ErrorCode::kernel_op_failed, message, mirror_bodies_valid_hint, {{"reason", kernel::kernel_error_message(error)}},
+  return {ErrorCode::kernel_op_failed, message, mirror_bodies_valid_hint, {{"reason", message_record_json(error.to_message())}},
           {source}};
 }
 

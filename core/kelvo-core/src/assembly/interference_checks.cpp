@@ -11,7 +11,6 @@
 #include "kelvo/messages.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/distance.hpp"
-#include "kernel/kernel_error_json.hpp"
 #include "kernel/mass_properties.hpp"
 
 namespace kelvo::assembly {
@@ -175,7 +174,7 @@ std::optional<AssemblyRefusal> check_pose_pair(PoseCheck& pose, const doc::Body&
                           {"value", joint_values_text(pose.kind, pose.values)},
                           {"left", left.id},
                           {"right", right.id},
-                          {"reason", kernel::kernel_error_message(finding.error)}},
+                          {"reason", message_record_json(finding.error.to_message())}},
                          {left.id, right.id}};
 }
 

@@ -7,7 +7,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/distance.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/shared_volume.hpp"
 
 namespace kelvo::assembly {
@@ -178,7 +178,7 @@ std::optional<AssemblyRefusal> report_over(const doc::Document& document,
                                hint,
                                {{"left", left.body.id},
                                 {"right", right.body.id},
-                                {"reason", kernel::kernel_error_message(finding.error)}},
+                                {"reason", message_record_json(finding.error.to_message())}},
                                {left.body.id, right.body.id}};
       }
       if (finding.entry) pairs.push_back(std::move(*finding.entry));

@@ -14,7 +14,6 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/distance.hpp"
-#include "kernel/kernel_error_json.hpp"
 #include "kernel/shared_volume.hpp"
 #include "kernel/motion.hpp"
 
@@ -434,7 +433,7 @@ struct StepPose {
 
 AssemblyRefusal kernel_refusal(const M& message, const M& hint, json args, const kernel::KernelError& error,
                                std::vector<std::string> entities) {
-  args["reason"] = kernel::kernel_error_message(error);
+  args["reason"] = message_record_json(error.to_message());
   return {ErrorCode::kernel_op_failed, message, hint, std::move(args), std::move(entities)};
 }
 

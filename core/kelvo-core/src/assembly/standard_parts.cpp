@@ -5,7 +5,6 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/kernel_error_json.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
 
@@ -393,7 +392,7 @@ std::optional<AssemblyRefusal> move_to_origin(std::vector<doc::ResultBody>& bodi
       return AssemblyRefusal{ErrorCode::result_invalid,
                              origin_unmoved,
                              origin_unmoved_hint,
-                             {{"part", designation}, {"reason", kernel::kernel_error_message(error)}},
+                             {{"part", designation}, {"reason", message_record_json(error.to_message())}},
                              {}};
     }
     body.shape = std::make_shared<const kernel::Solid>(std::move(moved));
