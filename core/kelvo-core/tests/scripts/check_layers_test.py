@@ -87,18 +87,22 @@ class CheckLayers(unittest.TestCase):
         tree.targets["kelvo_feature_tests"] = {**library("feature"), "type": "EXECUTABLE", "public_dirs": [],
                                                "private_root": [], "source_dir": [CORE + "tests/feature"],
                                                "include_dirs": [], "links": ["kelvo_feature"], "public_links": []}
-        tree.write(CORE + "include/kelvo/json.hpp", "#pragma once\n")
-        tree.write(CORE + "include/kelvo/cage.hpp", "#pragma once\n")
-        tree.write(CORE + "src/base/include/base/files.hpp", "#pragma once\n")
-        tree.write(CORE + "src/kernel/include/kernel/solid.hpp", "#pragma once\n")
-        tree.write(CORE + "src/kernel/shape_private.hpp", "#pragma once\n")
-        tree.write(CORE + "src/kernel/solid.cpp", '#include "kernel/solid.hpp"\n#include "shape_private.hpp"\n')
-        tree.write(CORE + "src/feature/include/feature/extrude.hpp", '#include "kernel/solid.hpp"\n')
-        tree.write(CORE + "src/feature/extrude.cpp", '#include "feature/extrude.hpp"\n#include <kernel/solid.hpp>\n')
-        tree.write(CORE + "tests/feature/extrude_test.cpp", '#include "feature/extrude.hpp"\n')
-        tree.compile(CORE + "src/kernel/solid.cpp", "kelvo_kernel")
-        tree.compile(CORE + "src/feature/extrude.cpp", "kelvo_feature")
-        tree.compile(CORE + "tests/feature/extrude_test.cpp", "kelvo_feature_tests")
+        files = {
+            "include/kelvo/json.hpp": "#pragma once\n",
+            "include/kelvo/cage.hpp": "#pragma once\n",
+            "src/base/include/base/files.hpp": "#pragma once\n",
+            "src/kernel/include/kernel/solid.hpp": "#pragma once\n",
+            "src/kernel/shape_private.hpp": "#pragma once\n",
+            "src/kernel/solid.cpp": '#include "kernel/solid.hpp"\n#include "shape_private.hpp"\n',
+            "src/feature/include/feature/extrude.hpp": '#include "kernel/solid.hpp"\n',
+            "src/feature/extrude.cpp": '#include "feature/extrude.hpp"\n#include <kernel/solid.hpp>\n',
+            "tests/feature/extrude_test.cpp": '#include "feature/extrude.hpp"\n',
+        }
+        for path, text in files.items():
+            tree.write(CORE + path, text)
+        for source, target in (("src/kernel/solid.cpp", "kelvo_kernel"), ("src/feature/extrude.cpp", "kelvo_feature"),
+                               ("tests/feature/extrude_test.cpp", "kelvo_feature_tests")):
+            tree.compile(CORE + source, target)
         return tree
 
     def test_an_include_must_match_a_declared_dependency(self):
