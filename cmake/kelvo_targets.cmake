@@ -18,9 +18,10 @@ endfunction()
 # white-box tests, find it by its path in the folder (the private root), and no other target can.
 # DEPS are the libraries the public headers need, PRIVATE_DEPS those only the sources need. A folder
 # whose first source has not arrived yet is an interface library: it holds its place in the order of
-# libraries, and what links it gets its DEPS.
+# libraries, and what links it gets its DEPS. HEADERS names public headers of the library that sit in
+# a folder another library publishes (values' in include/kelvo): whoever includes one links this.
 function(kelvo_library name)
-  cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;DEPS;PRIVATE_DEPS;HEADERS" ${ARGN})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT ARG_SOURCES)
     add_library(${name} INTERFACE)
@@ -33,6 +34,10 @@ function(kelvo_library name)
     return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_HEADERS)
+    list(TRANSFORM ARG_HEADERS PREPEND ${KELVO_CORE_DIR}/include/)
+    set_target_properties(${name} PROPERTIES KELVO_HEADERS "${ARG_HEADERS}")
+  endif()
   if(EXISTS ${folder}/include)
     target_include_directories(${name} PUBLIC ${folder}/include)
   endif()
@@ -221,3 +226,58 @@ function(kelvo_benchmark name)
   endif()
   add_dependencies(kelvo_benchmarks ${name})
 endfunction()
+
+# What every target of the tree links and whose headers it holds, for scripts/check-layers, which
+# compares each include with what its target declares: the build alone would let a target read the
+# headers of whatever its dependencies pass on. Written when the top directory is done, once every
+# target exists. HEADERS of a target (the KELVO_HEADERS property) claims headers that sit in a
+# folder another target publishes.
+function(kelvo_json_list out)
+  set(items)
+  foreach(item IN LISTS ARGN)
+    string(REPLACE "\\" "\\\\" item "${item}")
+    string(REPLACE "\"" "\\\"" item "${item}")
+    list(APPEND items "\"${item}\"")
+  endforeach()
+  list(JOIN items ", " joined)
+  set(${out} "[${joined}]" PARENT_SCOPE)
+endfunction()
+
+function(kelvo_collect_targets directory out)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    kelvo_collect_targets(${child} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(kelvo_write_target_graph)
+  kelvo_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(entries)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    set(fields "\"type\": \"${type}\"")
+    foreach(pair "source_dir;SOURCE_DIR" "sources;SOURCES" "include_dirs;INCLUDE_DIRECTORIES"
+                 "public_dirs;INTERFACE_INCLUDE_DIRECTORIES" "private_root;KELVO_PRIVATE_ROOT"
+                 "headers;KELVO_HEADERS" "links;LINK_LIBRARIES" "public_links;INTERFACE_LINK_LIBRARIES")
+      list(GET pair 0 key)
+      list(GET pair 1 property)
+      get_target_property(value ${target} ${property})
+      if(NOT value)
+        set(value)
+      endif()
+      kelvo_json_list(value ${value})
+      string(APPEND fields ", \"${key}\": ${value}")
+    endforeach()
+    list(APPEND entries "  \"${target}\": {${fields}}")
+  endforeach()
+  list(JOIN entries ",\n" body)
+  file(WRITE ${CMAKE_BINARY_DIR}/kelvo_targets.json
+       "{\"source_dir\": \"${CMAKE_SOURCE_DIR}\", \"targets\": {\n${body}\n}}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelvo_write_target_graph)

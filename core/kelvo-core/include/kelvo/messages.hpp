@@ -7,6 +7,7 @@
 
 #include "kelvo/json.hpp"
 #include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo {
@@ -48,6 +49,10 @@ std::string format_number(double value);
 json json_number(double value);
 // The arguments of a sentence carried as plain data, as the JSON object its renderer reads.
 json message_args_json(const MessageArgs& args);
+// A sentence carried as data, as its message object (message_payload's); a sentence inside it
+// as the same kind of object.
+json message_record_json(const MessageRecord& record);
+json message_arguments_json(const MessageArguments& arguments);
 // A short identified phrase for a client value ("the string "abc"", "an array", "7").
 json describe_json_value(const json& value);
 std::string join_options(const std::vector<std::string>& options);

@@ -7,7 +7,7 @@
 #include "base/base64.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/motion.hpp"
 
 namespace kelvo::assembly {

@@ -11,7 +11,6 @@
 #include "kelvo/messages.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/distance.hpp"
-#include "kernel/kernel_error_json.hpp"
 #include "kernel/mass_properties.hpp"
 
 namespace kelvo::assembly {

@@ -7,7 +7,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/distance.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/shared_volume.hpp"
 
 namespace kelvo::assembly {

@@ -14,7 +14,6 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/distance.hpp"
-#include "kernel/kernel_error_json.hpp"
 #include "kernel/shared_volume.hpp"
 #include "kernel/motion.hpp"
 

@@ -5,7 +5,6 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/kernel_error_json.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
 

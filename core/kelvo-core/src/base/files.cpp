@@ -61,11 +61,11 @@ constexpr MessageTemplate not_replaced_or_beside{
 
 const char* yes_no(bool value) { return value ? "yes" : "no"; }
 
-void set_message(AtomicWriteResult& result, const MessageTemplate& message, json arguments) {
+void set_message(AtomicWriteResult& result, const MessageTemplate& message, MessageArgs arguments) {
   result.arguments = std::move(arguments);
   result.message_id = std::string(message.id);
   result.message_template = std::string(message.text);
-  result.message = render_message(message.text, result.arguments);
+  result.message = render_message(message.text, message_args_json(result.arguments));
 }
 
 enum class Stage { none, create, write, flush };
@@ -190,15 +190,15 @@ AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_
   if (written.failed_stage != Stage::none) {
     remove_quietly(temporary);
     bool existed = path_exists(target);
-    json arguments = {{"file", path_to_utf8(temporary)},
+    MessageArgs arguments{{"file", path_to_utf8(temporary)},
                       {"reason", platform::error_text(written.error)},
                       {"existed", yes_no(existed)},
                       {"target", path_to_utf8(target)}};
     const MessageTemplate* message = &not_written;
     if (written.failed_stage == Stage::create) {
       result.denied = platform::is_denied_error(written.error);
-      arguments["denied"] = yes_no(result.denied);
-      arguments["folder"] = folder.empty() ? std::string(".") : path_to_utf8(folder);
+      arguments.set("denied", yes_no(result.denied));
+      arguments.set("folder", folder.empty() ? std::string(".") : path_to_utf8(folder));
       message = &not_created;
     } else if (written.failed_stage == Stage::flush) {
       message = &not_flushed;

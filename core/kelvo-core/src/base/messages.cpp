@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 namespace kelvo {
 
@@ -435,6 +437,26 @@ json describe_json_value(const json& value) {
       break;
   }
   return message_payload(lower_first_letter(render_message(message.text, args)), message.id, args);
+}
+
+json message_record_json(const MessageRecord& record) {
+  return message_payload(record.message, record.key, message_arguments_json(record.arguments));
+}
+
+json message_arguments_json(const MessageArguments& arguments) {
+  json object = json::object();
+  for (const MessageArgument& argument : arguments) {
+    std::visit(
+        [&](const auto& value) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(value)>, MessageRecord>) {
+            object[argument.name] = message_record_json(value);
+          } else {
+            object[argument.name] = value;
+          }
+        },
+        argument.value);
+  }
+  return object;
 }
 
 }  // namespace kelvo

@@ -72,14 +72,6 @@ bool frame_body_element(Bounds3& box, const Document& document, const EntityId& 
 
 }  // namespace
 
-json camera_to_json(const ViewCamera& camera) {
-  return {{"target", {{"x", camera.target.x}, {"y", camera.target.y}, {"z", camera.target.z}}},
-          {"distance", camera.distance},
-          {"azimuth", camera.azimuth},
-          {"elevation", camera.elevation},
-          {"projection", camera.projection}};
-}
-
 bool cameras_equal(const ViewCamera& a, const ViewCamera& b) { return a == b; }
 
 double normalize_angle(double degrees) {

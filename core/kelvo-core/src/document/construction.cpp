@@ -25,14 +25,14 @@ sketch::PlaneFrame coordinate_system_frame(const CoordinateSystem& system) {
 }
 
 json coordinate_system_to_json(const CoordinateSystem& system) {
-  return json{{"coordinateSystemId", system.id},
+  return json{{"coordinateSystemId", id_text(system)},
               {"name", system.name},
               {"type", system.type},
               {"frame", frame_to_json(coordinate_system_frame(system))}};
 }
 
 json construction_axis_to_json(const ConstructionAxis& axis, const Document& document) {
-  return json{{"axisId", axis.id},
+  return json{{"axisId", id_text(axis)},
               {"name", axis.name},
               {"type", axis.type},
               {"cylinder", text_or_null(axis.cylinder)},
@@ -42,7 +42,7 @@ json construction_axis_to_json(const ConstructionAxis& axis, const Document& doc
 }
 
 json construction_point_to_json(const ConstructionPoint& point, const Document& document) {
-  return json{{"pointId", point.id},
+  return json{{"pointId", id_text(point)},
               {"name", point.name},
               {"type", point.type},
               {"entity", text_or_null(point.entity)},
@@ -51,7 +51,7 @@ json construction_point_to_json(const ConstructionPoint& point, const Document& 
 }
 
 json construction_plane_to_json(const ConstructionPlane& plane) {
-  return json{{"planeId", plane.id},
+  return json{{"planeId", id_text(plane)},
               {"name", plane.name},
               {"type", plane.type},
               {"distance", number_or_null(plane.distance)},

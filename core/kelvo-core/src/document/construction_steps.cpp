@@ -23,7 +23,6 @@ template <typename Table, typename Record>
 std::uint64_t Document::add_new_record(Table& table, Record record, const char* default_stem, bool imported,
                                        NewRecordTexts texts) {
   const std::uint64_t number = table.take_number();
-  record.id = format_entity_id(make_entity_id(Table::kind, number));
   record.number = number;
   record.name = texts.name.empty() ? default_stem + std::to_string(number) : std::move(texts.name);
   record.visible = true;

@@ -65,7 +65,6 @@ const Folder& Document::create_folder(std::string folder_name, std::uint64_t par
   undo::Folders record;
   record.folders_before = organisation_->folders.records();
   Folder folder;
-  folder.id = format_entity_id(make_entity_id(EntityKind::folder, number));
   folder.number = number;
   folder.name = folder_name.empty() ? "Folder" + std::to_string(number) : std::move(folder_name);
   folder.parent = FolderNumber{parent};
@@ -152,7 +151,6 @@ const TimelineGroup& Document::create_timeline_group(std::string group_name, std
   undo::TimelineGroups record;
   record.timeline_groups_before = organisation_->timeline_groups.records();
   TimelineGroup group;
-  group.id = format_entity_id(make_entity_id(EntityKind::timeline_group, number));
   group.number = number;
   group.name = group_name.empty() ? "Group" + std::to_string(number) : std::move(group_name);
   const TimelineGroup& added = organisation_->timeline_groups.put(std::move(group));
@@ -243,7 +241,6 @@ const NamedView* Document::find_named_view(std::string_view id) const { return a
 const SectionState& Document::add_section_state(std::string state_name, Vec3 origin, Vec3 normal) {
   const std::uint64_t number = organisation_->section_states.take_number();
   SectionState state;
-  state.id = format_entity_id(make_entity_id(EntityKind::section_state, number));
   state.number = number;
   state.name = state_name.empty() ? "Section" + std::to_string(number) : std::move(state_name);
   state.origin = origin;

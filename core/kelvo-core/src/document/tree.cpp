@@ -184,7 +184,7 @@ public:
         gather(children, nesting, bodies_in_folder_, folder.number, [&](const Body& b) { return body(b); }) +
         gather(children, nesting, sketches_in_folder_, folder.number,
                [&](const sketch::Sketch& s) { return sketch(s); });
-    json node = {{"id", folder.id}, {"name", folder.name}, {"kind", "folder"}, {"childCount", count}};
+    json node = {{"id", id_text(folder)}, {"name", folder.name}, {"kind", "folder"}, {"childCount", count}};
     if (!children.empty()) node["children"] = std::move(children);
     return node;
   }
@@ -232,25 +232,25 @@ json plane_base_issue(const Document& document, const ConstructionPlane& plane) 
 json construction_children(const Document& document) {
   json nodes = json::array();
   for (const ConstructionPlane& plane : document.planes()) {
-    json node = leaf_node(plane.id, plane.name, "construction_plane", plane.visible);
+    json node = leaf_node(id_text(plane), plane.name, "construction_plane", plane.visible);
     node["planeType"] = plane.type;
     node["baseIssue"] = plane_base_issue(document, plane);
     nodes.push_back(std::move(node));
   }
   for (const ConstructionAxis& axis : document.axes()) {
-    json node = leaf_node(axis.id, axis.name, "construction_axis", axis.visible);
+    json node = leaf_node(id_text(axis), axis.name, "construction_axis", axis.visible);
     node["axisType"] = axis.type;
     node["cylinderIssue"] = document.entity_reference_issue(axis.cylinder);
     nodes.push_back(std::move(node));
   }
   for (const ConstructionPoint& point : document.points()) {
-    json node = leaf_node(point.id, point.name, "construction_point", point.visible);
+    json node = leaf_node(id_text(point), point.name, "construction_point", point.visible);
     node["pointType"] = point.type;
     node["entityIssue"] = document.entity_reference_issue(point.entity);
     nodes.push_back(std::move(node));
   }
   for (const CoordinateSystem& system : document.coordinate_systems()) {
-    json node = leaf_node(system.id, system.name, "coordinate_system", system.visible);
+    json node = leaf_node(id_text(system), system.name, "coordinate_system", system.visible);
     node["csType"] = system.type;
     nodes.push_back(std::move(node));
   }
@@ -260,13 +260,13 @@ json construction_children(const Document& document) {
 json reference_children(const Document& document) {
   json nodes = json::array();
   for (const ReferenceMesh& mesh : document.reference_meshes()) {
-    json node = leaf_node(mesh.id, mesh.name, "reference_mesh", mesh.visible);
+    json node = leaf_node(id_text(mesh), mesh.name, "reference_mesh", mesh.visible);
     node["format"] = mesh.format;
     node["triangles"] = mesh.triangles.size() / 3;
     nodes.push_back(std::move(node));
   }
   for (const Canvas& canvas : document.canvases()) {
-    json node = leaf_node(canvas.id, canvas.name, "canvas", canvas.visible);
+    json node = leaf_node(id_text(canvas), canvas.name, "canvas", canvas.visible);
     node["format"] = canvas.format;
     node["widthPx"] = canvas.width_px;
     node["heightPx"] = canvas.height_px;

@@ -70,7 +70,7 @@ std::vector<std::string> UndoStep::plane_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     add_record_id<undo::Planes>(r, EntityKind::construction_plane, out);
     const auto* deleted = r.as<undo::DeleteConstruction>();
-    if (deleted && deleted->plane) out.add(deleted->plane->id);
+    if (deleted && deleted->plane) out.add(id_text(*deleted->plane));
   });
 }
 
@@ -78,7 +78,7 @@ std::vector<std::string> UndoStep::axis_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     add_record_id<undo::Axes>(r, EntityKind::construction_axis, out);
     const auto* deleted = r.as<undo::DeleteConstruction>();
-    if (deleted && deleted->axis) out.add(deleted->axis->id);
+    if (deleted && deleted->axis) out.add(id_text(*deleted->axis));
   });
 }
 
@@ -86,7 +86,7 @@ std::vector<std::string> UndoStep::point_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     add_record_id<undo::Points>(r, EntityKind::construction_point, out);
     const auto* deleted = r.as<undo::DeleteConstruction>();
-    if (deleted && deleted->point) out.add(deleted->point->id);
+    if (deleted && deleted->point) out.add(id_text(*deleted->point));
   });
 }
 
@@ -94,7 +94,7 @@ std::vector<std::string> UndoStep::coordinate_system_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     add_record_id<undo::CoordinateSystems>(r, EntityKind::coordinate_system, out);
     const auto* deleted = r.as<undo::DeleteConstruction>();
-    if (deleted && deleted->coordinate_system) out.add(deleted->coordinate_system->id);
+    if (deleted && deleted->coordinate_system) out.add(id_text(*deleted->coordinate_system));
   });
 }
 

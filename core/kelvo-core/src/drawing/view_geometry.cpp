@@ -15,7 +15,7 @@
 #include "drawing/view_scale.hpp"
 #include "drawing/view_snaps.hpp"
 #include "kernel/hidden_lines.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/view_cuts.hpp"
 
 namespace kelvo::drawing {
@@ -243,7 +243,7 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
       return {json::object(), DrawingRefusal{ErrorCode::kernel_op_failed,
                                              unprojected,
                                              unprojected_hint,
-                                             {{"reason", kernel::kernel_error_message(error)}},
+                                             {{"reason", message_record_json(error.to_message())}},
                                              {view.id}}};
     }
   }

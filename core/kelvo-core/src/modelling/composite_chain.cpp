@@ -8,7 +8,7 @@
 #include "modelling/sketch_references.hpp"
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 #include "modelling/curve_chains.hpp"

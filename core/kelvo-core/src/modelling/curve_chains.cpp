@@ -7,7 +7,7 @@
 #include "modelling/sketch_references.hpp"
 #include "feature/message_words.hpp"
 #include "kelvo/tolerance.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 #include "modelling/entity_lookups.hpp"

@@ -7,7 +7,7 @@
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 #include "modelling/entity_lookups.hpp"

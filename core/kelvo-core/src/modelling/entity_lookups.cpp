@@ -7,7 +7,7 @@
 #include "bus/command/refusals.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "modelling/topology_reference.hpp"
 #include "sketch/plane_frames.hpp"
 
@@ -156,7 +156,7 @@ bool read_face_argument(const doc::Document& document, std::string_view text, ke
   }
   const bool identified = !error.key.empty() && error.message == error.rendering;
   const json reason = message_payload(error.message, identified ? error.key : std::string_view{},
-                                      identified ? kernel::message_arguments_json(error.arguments) : json::object());
+                                      identified ? message_arguments_json(error.arguments) : json::object());
   refusal = invalid_naming(unreadable_face, unreadable_face_hint, {{"face", std::string(text)}, {"reason", reason}}, text);
   return false;
 }

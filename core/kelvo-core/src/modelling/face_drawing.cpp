@@ -6,7 +6,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kerf.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/projection.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "sketch/curve_evaluation.hpp"

@@ -6,7 +6,7 @@
 
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/naming_capture.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/topology_reference.hpp"

@@ -225,4 +225,18 @@ Outcome instanced_tessellation_reply(Context& context, const doc::Document& docu
   return outcome;
 }
 
+json edge_record_json(std::string_view id, const kernel::EdgeRecord& record) {
+  const auto point_json = [](const Vec3& point) { return json{{"x", point.x}, {"y", point.y}, {"z", point.z}}; };
+  json object = json::object();
+  object["id"] = std::string(id);
+  object["curve"] = record.curve;
+  object["closed"] = record.closed;
+  object["length"] = record.length;
+  object["points"] = record.points;
+  object["bisector"] = record.has_bisector ? json{{"origin", point_json(record.bisector_origin)},
+                                                 {"direction", point_json(record.bisector_direction)}}
+                                           : json(nullptr);
+  return object;
+}
+
 }  // namespace kelvo::bus

@@ -157,7 +157,7 @@ std::string shape_index_text(const std::vector<ShapeIndexFile>& files) {
 }
 
 files::AtomicWriteResult save_shape_index(const std::vector<ShapeIndexFile>& files_to_save, const fs::path& path) {
-  if (path.empty()) return {files::AtomicWriteResult::replaced, {}, {}, false, {}, {}, json::object()};
+  if (path.empty()) return {files::AtomicWriteResult::replaced, {}, {}, false, {}, {}, {}};
   return files::atomic_write(path, shape_index_text(files_to_save), settings::store_write_options());
 }
 

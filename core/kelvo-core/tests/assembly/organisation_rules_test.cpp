@@ -47,8 +47,8 @@ struct Timeline {
       feature.group_index = n == 2 || n == 3 ? 1 : 0;
       document.features().push_back(feature);
     }
-    document.timeline_groups().put(doc::TimelineGroup{"tg:1", 1, "Base"});
-    document.timeline_groups().put(doc::TimelineGroup{"tg:2", 2, "Holes"});
+    document.timeline_groups().put(doc::TimelineGroup{1, "Base"});
+    document.timeline_groups().put(doc::TimelineGroup{2, "Holes"});
   }
 };
 

@@ -50,16 +50,5 @@ TEST(Base64, RoundTripsEveryByte) {
   }
 }
 
-TEST(JsonHelpers, QuoteAndReadUnsigned) {
-  EXPECT_EQ(quote_json_string("a\t\"b\x01"), "\"a\\t\\\"b\\u0001\"");
-  std::uint64_t out = 7;
-  EXPECT_TRUE(read_unsigned_member(json{{"n", 5}}, "n", out));
-  EXPECT_EQ(out, 5u);
-  for (const json& bad : {json{{"n", -1}}, json{{"n", 1.5}}, json{{"n", "12"}}, json::array({1})}) {
-    EXPECT_FALSE(read_unsigned_member(bad, "n", out)) << bad;
-  }
-  EXPECT_EQ(out, 5u);
-}
-
 }  // namespace
 }  // namespace kelvo

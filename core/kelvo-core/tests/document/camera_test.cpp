@@ -41,11 +41,8 @@ TEST(Camera, NamedViewsAreExactNamesAndTheFirstSixAreAxisViews) {
   for (const char* other : {"iso", "home", "Top", ""}) EXPECT_FALSE(is_axis_view(other)) << other;
 }
 
-TEST(Camera, DefaultsComparisonAndWireForm) {
+TEST(Camera, DefaultsAndComparison) {
   const ViewCamera standard;
-  EXPECT_EQ(camera_to_json(standard), json::parse(R"({"target": {"x": 0.0, "y": 0.0, "z": 0.0}, "distance": 250.0,
-                                                      "azimuth": -90.0, "elevation": 30.0,
-                                                      "projection": "perspective"})"));
   EXPECT_TRUE(cameras_equal(standard, ViewCamera{}));
   ViewCamera flat = standard;
   flat.projection = "orthographic";

@@ -43,7 +43,7 @@ inline sketch::Sketch make_sketch(std::uint64_t number) {
 template <typename T>
 T make_item(EntityKind kind, std::uint64_t number) {
   T record{};
-  record.id = id_of(kind, number);
+  if constexpr (requires { record.id; }) record.id = id_of(kind, number);
   record.number = number;
   return record;
 }

@@ -17,7 +17,7 @@ TEST(Folders, DefaultNamesNeverReuseANumber) {
   Document d("Doc", "mm");
   EXPECT_EQ(d.create_folder("", 0, options()).name, "Folder1");
   const Folder& second = d.create_folder("", 0, options());
-  EXPECT_EQ(second.id, "fd:2");
+  EXPECT_EQ(id_text(second), "fd:2");
   EXPECT_EQ(d.delete_folder(2, options()), 0u);
   EXPECT_EQ(d.undo_steps().back().label, "Delete folder Folder2");
   EXPECT_EQ(d.create_folder("", 0, options()).name, "Folder3");
@@ -161,7 +161,7 @@ TEST(SectionStates, NamesAndUnitNormals) {
   Document d("Doc", "mm");
   EXPECT_EQ(d.add_section_state("", {0, 0, 10}, {0, 0, 5}).normal, (Vec3{0, 0, 1}));
   const SectionState& bore = d.add_section_state("Through the bore", {}, {3, 0, 4});
-  EXPECT_EQ(bore.id, "sx:2");
+  EXPECT_EQ(id_text(bore), "sx:2");
   EXPECT_EQ(bore.normal, (Vec3{0.6, 0, 0.8}));
   EXPECT_EQ(d.add_section_state("", {}, {0, 0, 0}).normal, (Vec3{0, 0, 0}));
   EXPECT_EQ(d.section_states()[0].name, "Section1");

@@ -39,7 +39,7 @@ TEST(CreationSteps, NumbersComeFromCountersThatOnlyGrow) {
   d.add_construction_axis(axis());
   EXPECT_EQ(d.add_construction_axis(axis()), 3u);
   const ConstructionAxis& third = d.axes().back();
-  EXPECT_EQ(third.id, "ax:3");
+  EXPECT_EQ(id_text(third), "ax:3");
   EXPECT_EQ(third.name, "Axis3");
   EXPECT_EQ(third.cylinder, "fc:1.0");
   EXPECT_TRUE(third.visible);
@@ -71,7 +71,7 @@ TEST(CreationSteps, DefaultNamesAndLabelsPerKind) {
                                               "Import Canvas1", "Import Logo"}));
   EXPECT_EQ(d.planes()[0].distance, 5.0);
   EXPECT_EQ(d.reference_meshes()[0].triangles.size(), 3u);
-  EXPECT_EQ(d.canvases()[1].id, "cv:2");
+  EXPECT_EQ(id_text(d.canvases()[1]), "cv:2");
   EXPECT_EQ(d.canvases()[1].picture, "\x89PNG");
 }
 

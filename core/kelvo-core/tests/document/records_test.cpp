@@ -25,7 +25,7 @@ View make_view(std::string id, std::string parent = {}, std::optional<double> sc
 
 TEST(ConstructionRecords, CoordinateSystemWritesItsNormal) {
   CoordinateSystem system;
-  system.id = "cs:1";
+  system.number = 1;
   system.name = "Frame1";
   system.type = "three_points";
   system.origin = {1, 2, 3};
@@ -45,7 +45,7 @@ TEST(ConstructionRecords, CoordinateSystemWritesItsNormal) {
 
 TEST(ConstructionRecords, PlaneWritesAbsentValuesAsNull) {
   ConstructionPlane plane;
-  plane.id = "pl:2";
+  plane.number = 2;
   plane.name = "Plane2";
   plane.type = "offset";
   plane.distance = 5.0;

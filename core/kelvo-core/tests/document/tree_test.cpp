@@ -225,7 +225,6 @@ TEST(DocumentTree, SketchAndConstructionNodesReportTheirReferences) {
   plane.type = "offset";
   plane.bases = {sketch::Support{}, on_face.support};
   ConstructionPlane broken = plane;
-  broken.id = "pl:2";
   broken.number = 2;
   broken.points = {"vx:1.0", "vx:9.0"};
   ConstructionAxis axis = make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis");

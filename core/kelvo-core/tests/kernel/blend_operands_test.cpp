@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "kernel/blend_operands.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "kernel/boundary_fill.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 
@@ -120,7 +120,7 @@ TEST(BoundaryFill, RefusesSheetsThatNameNoCell) {
   }
   KernelError error;
   boundary_fill(two_sphere_skins(), {{40.5, -2, 1e-7}}, error);
-  EXPECT_EQ(kernel_error_message(error)["messageArgs"], (json{{"x", "40.5"}, {"y", "-2"}, {"z", "1e-07"}}));
+  EXPECT_EQ(message_record_json(error.to_message())["messageArgs"], (json{{"x", "40.5"}, {"y", "-2"}, {"z", "1e-07"}}));
 }
 
 }  // namespace

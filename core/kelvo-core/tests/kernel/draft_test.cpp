@@ -8,7 +8,7 @@
 #include "kernel/draft.hpp"
 #include "kernel/draft_angles.hpp"
 #include "kernel/fillet.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"

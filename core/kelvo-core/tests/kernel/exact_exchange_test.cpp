@@ -24,7 +24,7 @@
 #include "kernel/thicken.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/exchange_scratch.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"

@@ -7,7 +7,7 @@
 #include <gp_Ax2.hxx>
 
 #include "kernel/face_removal.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"

@@ -6,7 +6,7 @@
 
 #include "blends/blend_failure.hpp"
 #include "kernel/fillet.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"

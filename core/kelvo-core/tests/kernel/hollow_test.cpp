@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "kernel/hollow.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 
@@ -138,7 +138,7 @@ TEST(HollowBody, RefusesWallsTheBodyCannotTake) {
   EXPECT_EQ(test::argument_text(below_twice, "minimum"), "2e-06");
   KernelError colliding;
   hollow_body(test::cubes_in_a_row(10, 10, 1), 1, colliding, history);
-  EXPECT_EQ(kernel_error_message(colliding)["messageArgs"], (json{{"pieces", 2}, {"piece", 1}, {"piece2", 2}}));
+  EXPECT_EQ(message_record_json(colliding.to_message())["messageArgs"], (json{{"pieces", 2}, {"piece", 1}, {"piece2", 2}}));
 }
 
 TEST(HollowBody, APieceTooThinForTheWallIsNamedWithItsOwnReason) {
@@ -153,10 +153,10 @@ TEST(HollowBody, APieceTooThinForTheWallIsNamedWithItsOwnReason) {
   EXPECT_TRUE(hollow_body(body, -1, error, history).empty());
   EXPECT_EQ(error.key, "kernel.piece_could_not_take_wall");
   EXPECT_EQ(error.kind, piece_alone.kind);
-  const json message = kernel_error_message(error);
+  const json message = message_record_json(error.to_message());
   EXPECT_EQ(message["messageArgs"]["pieces"], 2);
   EXPECT_EQ(message["messageArgs"]["piece"], 2);
-  EXPECT_EQ(message["messageArgs"]["reason"], kernel_error_message(piece_alone));
+  EXPECT_EQ(message["messageArgs"]["reason"], message_record_json(piece_alone.to_message()));
   EXPECT_EQ(error.message, "the body is in 2 separate pieces and piece 2 could not take that wall - " + piece_alone.message);
 }
 

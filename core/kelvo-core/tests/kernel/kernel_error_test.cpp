@@ -9,7 +9,7 @@
 
 #include "kernel/kernel.hpp"
 #include "kernel/kernel_error.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape/occt_guard.hpp"
 
 namespace kelvo::kernel {
@@ -58,19 +58,19 @@ TEST(KernelErrorSet, RendersArgumentsAndKeepsKindAndPayloads) {
 TEST(KernelErrorMessage, CarriesTheIdOnlyWhileTheSentenceIsTheRendering) {
   KernelError error;
   error.set(kRefusedAssembly, {{"because", ""}});
-  EXPECT_EQ(kernel_error_message(error),
+  EXPECT_EQ(message_record_json(error.to_message()),
             (json{{"message", "the geometry kernel refused that assembly"},
                   {"messageId", "kernel.refused_assembly"},
                   {"messageArgs", {{"because", ""}}}}));
 
   KernelError without_arguments;
   without_arguments.set("kernel.edge_no_length_walk", "That edge has no length to walk along");
-  EXPECT_EQ(kernel_error_message(without_arguments),
+  EXPECT_EQ(message_record_json(without_arguments.to_message()),
             (json{{"message", "that edge has no length to walk along"},
                   {"messageId", "kernel.edge_no_length_walk"}}));
 
   error.message = "a sentence of the operation's own";
-  EXPECT_EQ(kernel_error_message(error), (json{{"message", "a sentence of the operation's own"}}));
+  EXPECT_EQ(message_record_json(error.to_message()), (json{{"message", "a sentence of the operation's own"}}));
 }
 
 TEST(KernelErrorMessage, NestsAnInnerFailureAsTheReasonOfAnOuterOne) {
@@ -79,8 +79,8 @@ TEST(KernelErrorMessage, NestsAnInnerFailureAsTheReasonOfAnOuterOne) {
   KernelError outer = inner;
   outer.set("kernel.test_outer", "Piece {piece} failed - {reason}", {{"piece", std::uint64_t{2}}, {"reason", inner.to_message()}});
   EXPECT_EQ(outer.message, "piece 2 failed - the geometry kernel refused that assembly: no");
-  EXPECT_EQ(kernel_error_message(outer)["messageArgs"],
-            (json{{"piece", 2}, {"reason", kernel_error_message(inner)}}));
+  EXPECT_EQ(message_record_json(outer.to_message())["messageArgs"],
+            (json{{"piece", 2}, {"reason", message_record_json(inner.to_message())}}));
 
   // Once the inner sentence is no longer its template's rendering, only the text travels.
   inner.message += " today";

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/press_pull.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -120,7 +120,7 @@ TEST(PressPull, RefusesBeforeBuildingAndWhatTheNeighboursCannotClose) {
   KernelError error;
   CombineHistory history;
   press_pull(cube, {6}, 1, error, history);
-  EXPECT_EQ(kernel_error_message(error)["message"], "that body has only 6 faces, so there is no face at index 6");
+  EXPECT_EQ(message_record_json(error.to_message())["message"], "that body has only 6 faces, so there is no face at index 6");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <limits>
 #include <numbers>
 
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"

@@ -6,7 +6,7 @@
 
 #include "kernel/geometry_digest.hpp"
 #include "kernel/hollow.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/shell.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -123,7 +123,7 @@ TEST(ShellFaces, RefusesRequestsTheBodyCannotTake) {
     EXPECT_TRUE(shell.empty());
     EXPECT_EQ(error.key, c.key);
     EXPECT_EQ(error.kind, c.kind);
-    EXPECT_EQ(kernel_error_message(error)["messageArgs"], c.arguments);
+    EXPECT_EQ(message_record_json(error.to_message())["messageArgs"], c.arguments);
     EXPECT_EQ(history, ElementHistory{});
   }
 }
@@ -209,7 +209,7 @@ TEST(ShellFaces, RefusesWhatThePiecesOfABodyCannotTake) {
       {"a wall on a piece left whole", apart, {both_tops[0]}, false, -1, {{second_bottom, -2}},
        "kernel.face_piece_body_shell_not_open", {{"face", second_bottom}}},
       {"a piece too small for the wall", uneven, uneven_tops, false, -1, {}, "kernel.piece_could_not_take_shell",
-       {{"pieces", 2}, {"piece", 2}, {"reason", kernel_error_message(small_alone)}}},
+       {{"pieces", 2}, {"piece", 2}, {"reason", message_record_json(small_alone.to_message())}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,7 +219,7 @@ TEST(ShellFaces, RefusesWhatThePiecesOfABodyCannotTake) {
                                  : shell_faces(c.body.shape, c.open, c.thickness, c.walls, error, history);
     EXPECT_TRUE(shell.empty());
     EXPECT_EQ(error.key, c.key);
-    EXPECT_EQ(kernel_error_message(error)["messageArgs"], c.arguments);
+    EXPECT_EQ(message_record_json(error.to_message())["messageArgs"], c.arguments);
     EXPECT_EQ(history, ElementHistory{});
   }
   // Inward, the same pieces take their walls.

@@ -4,7 +4,7 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <TopoDS_Shell.hxx>
 
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/thicken.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -134,7 +134,7 @@ TEST(Thicken, RefusesWhatCannotTakeAWall) {
     EXPECT_TRUE(slab.empty());
     EXPECT_EQ(error.key, c.key);
     EXPECT_EQ(error.kind, c.kind);
-    EXPECT_EQ(kernel_error_message(error)["messageArgs"], c.arguments);
+    EXPECT_EQ(message_record_json(error.to_message())["messageArgs"], c.arguments);
   }
 }
 
@@ -149,8 +149,8 @@ TEST(Thicken, NamesTheShellThatCouldNotTakeTheWall) {
   EXPECT_TRUE(thicken_with_history(sheet.shape, -1.5, error, history).empty());
   EXPECT_EQ(error.key, "kernel.shell_could_not_take_wall");
   EXPECT_EQ(error.kind, tube_alone.kind);
-  EXPECT_EQ(kernel_error_message(error)["messageArgs"],
-            (json{{"shells", 3}, {"shell", 2}, {"reason", kernel_error_message(tube_alone)}}));
+  EXPECT_EQ(message_record_json(error.to_message())["messageArgs"],
+            (json{{"shells", 3}, {"shell", 2}, {"reason", message_record_json(tube_alone.to_message())}}));
   EXPECT_EQ(history, ElementHistory{});
 }
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "kernel/combine.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "kernel/thread.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -255,7 +255,7 @@ TEST(Thread, RefusesWhatItCannotCut) {
     EXPECT_TRUE(thread_with_history(c.body, c.faces, c.numbers, error, history).empty());
     EXPECT_EQ(error.key, c.key);
     EXPECT_EQ(error.kind, c.kind);
-    EXPECT_EQ(kernel_error_message(error)["messageArgs"], c.arguments);
+    EXPECT_EQ(message_record_json(error.to_message())["messageArgs"], c.arguments);
     EXPECT_EQ(history, CombineHistory{});
   }
 }

@@ -18,7 +18,7 @@
 
 #include "exchange/face_health.hpp"
 #include "exchange/writer_document.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "kelvo/messages.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

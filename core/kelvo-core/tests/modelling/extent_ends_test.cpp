@@ -270,7 +270,6 @@ TEST_F(ExtentEnds, ConformalBodiesAndFacesRecordWhatTheCapFollows) {
 
 TEST_F(ExtentEnds, AConstructionPlaneStopsAFlatEndOrCapsAConformalOne) {
   doc::ConstructionPlane plane;
-  plane.id = "pl:1";
   plane.number = 1;
   plane.frame = level_sketch(30);
   document().planes().put(plane);

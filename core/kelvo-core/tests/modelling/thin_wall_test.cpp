@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "bus/command/schema.hpp"
-#include "feature/thin_wall.hpp"
+#include "modelling/thin_wall_field.hpp"
 
 namespace kelvo::bus {
 namespace {
 
 TEST(ThinWall, TheSchemaBoundsTheWallAndTheSideSetsTheOffsets) {
-  const json schema = feature::thin_schema("A wall instead of the area.");
+  const ThinWallField field("A wall instead of the area.");
+  const json& schema = field.schema();
   struct Case {
     json thin;
     bool accepted;
@@ -31,8 +32,9 @@ TEST(ThinWall, TheSchemaBoundsTheWallAndTheSideSetsTheOffsets) {
     std::string side;
     feature::WallOffsets offsets;
   };
+  EXPECT_EQ(field.read(json::object()), std::nullopt);
   for (const Side& s : std::vector<Side>{{"outside", {0, 2}}, {"inside", {-2, 0}}, {"center", {-1, 1}}, {"middle", {-1, 1}}}) {
-    EXPECT_EQ(feature::read_thin_wall({{"thickness", 2}, {"side", s.side}}), s.offsets) << s.side;
+    EXPECT_EQ(field.read({{"thin", {{"thickness", 2}, {"side", s.side}}}}), s.offsets) << s.side;
   }
 }
 

@@ -7,7 +7,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {
@@ -148,7 +148,7 @@ Outcome refuse_kernel_error(const kernel::KernelError& failure) {
   using namespace refusals_detail;
   const bool identified = !failure.key.empty() && failure.message == failure.rendering;
   std::string sentence =
-      identified ? render_message(failure.message_template, kernel::message_arguments_json(failure.arguments))
+      identified ? render_message(failure.message_template, message_arguments_json(failure.arguments))
                  : failure.message;
   sentence = capitalise_first(std::move(sentence));
   const bool invalid = failure.kind == kernel::KernelError::Kind::invalid_argument;
@@ -160,7 +160,7 @@ Outcome refuse_kernel_error(const kernel::KernelError& failure) {
   error.hintMark = TemplateMark{std::string(hint.id), error.hint};
   if (identified) {
     error.messageMark = TemplateMark{std::string(failure.key), sentence};
-    error.messageArgs = kernel::message_arguments_json(failure.arguments);
+    error.messageArgs = message_arguments_json(failure.arguments);
   }
   return Outcome::failure(std::move(error));
 }

@@ -86,7 +86,7 @@ std::optional<Outcome> read_frame(const doc::Document& document, const std::stri
       return Outcome::failure(
           make_error_with_entities(ErrorCode::unknown_entity, unknown_system, unknown_system_hint, {{"id", text}}, {text}));
     }
-    frame = analysis::coordinate_system_frame(system->id, system->origin, system->x_axis, system->y_axis);
+    frame = analysis::coordinate_system_frame(id_text(*system), system->origin, system->x_axis, system->y_axis);
     return std::nullopt;
   }
   if (id && (kind == doc::EntityKind::construction_plane || kind == doc::EntityKind::origin_plane)) {

@@ -2,7 +2,7 @@
 
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "modelling/body_edit_support.hpp"
 
 namespace kelvo::bus {

@@ -15,7 +15,7 @@
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
 #include "kernel/exact_exchange.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "modelling/body_edit_support.hpp"
 
 namespace kelvo::bus {

@@ -9,6 +9,7 @@
 #include "document/assembly.hpp"
 #include "document/camera.hpp"
 #include "document/document.hpp"
+#include "modelling/camera_json.hpp"
 
 namespace kelvo::bus {
 namespace assembly_create_named_view_detail {

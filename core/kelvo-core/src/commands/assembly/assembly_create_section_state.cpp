@@ -40,8 +40,8 @@ Outcome create_section_state(Context& context) {
   const auto [origin, normal] = std::get<std::pair<Vec3, Vec3>>(plane);
   const doc::SectionState& state = slot.document->add_section_state(
       argument_fields<CreateSectionArguments>().name.find(context.args).value_or(""), origin, normal);
-  return Outcome::success({{"sectionState", state.id}, {"name", state.name}, {"normal", vec3_json(state.normal)}},
-                          {Event{"section.changed", {{"sectionStateId", state.id}}}});
+  return Outcome::success({{"sectionState", id_text(state)}, {"name", state.name}, {"normal", vec3_json(state.normal)}},
+                          {Event{"section.changed", {{"sectionStateId", id_text(state)}}}});
 }
 
 }  // namespace assembly_create_section_state_detail

@@ -27,7 +27,7 @@
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/file_arguments.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/naming_capture.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/new_body_reply.hpp"

@@ -15,7 +15,7 @@
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
 #include "document/joint_steps.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 
 namespace kelvo::bus {
 namespace assembly_set_joint_value_detail {

@@ -11,6 +11,7 @@
 #include "document/camera.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/camera_json.hpp"
 
 namespace kelvo::bus {
 namespace assembly_update_named_view_detail {

@@ -6,6 +6,7 @@
 #include "document/document.hpp"
 #include "document/organisation.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/camera_json.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
 
@@ -107,7 +108,7 @@ std::variant<std::pair<Vec3, Vec3>, Outcome> read_section_plane(const json& args
 json vec3_json(const Vec3& v) { return {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
 
 json section_state_json(const doc::SectionState& state) {
-  return {{"id", state.id}, {"name", state.name}, {"origin", vec3_json(state.origin)},
+  return {{"id", id_text(state)}, {"name", state.name}, {"origin", vec3_json(state.origin)},
           {"normal", vec3_json(state.normal)}};
 }
 

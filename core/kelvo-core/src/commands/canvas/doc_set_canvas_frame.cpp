@@ -85,7 +85,7 @@ Outcome set_canvas_frame(Context& context) {
     }
   }
 
-  const std::string id = canvas.id;
+  const std::string id = id_text(canvas);
   const bool changed = !(placement == canvas.placement);
   std::vector<Event> events;
   if (changed) {

@@ -208,7 +208,7 @@ Outcome import_canvas(Context& context, const PictureFormat& format) {
   const std::uint64_t number = document.add_canvas(std::move(draft));
   const doc::Canvas* canvas = document.find(doc::CanvasNumber{number});
   if (!canvas) return unknown_canvas_refusal(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::canvas, number)));
-  reply["canvasId"] = canvas->id;
+  reply["canvasId"] = id_text(*canvas);
   reply["name"] = canvas->name;
   Outcome outcome = Outcome::success(std::move(reply), {Event{"geometry.changed", json::object()}});
   outcome.recordedArgs = std::move(recorded);

@@ -23,7 +23,7 @@ Outcome query_canvas_of(Context& context) {
   if (!found.record) return *found.refusal;
   const doc::Canvas& canvas = *found.record;
   json reply = canvas_placement_json(canvas);
-  reply["canvasId"] = canvas.id;
+  reply["canvasId"] = id_text(canvas);
   reply["name"] = canvas.name;
   reply["format"] = canvas.format;
   reply["widthPx"] = canvas.width_px;

@@ -11,7 +11,7 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {

@@ -8,7 +8,7 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kernel/exact_exchange.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "modelling/body_list.hpp"
 
 namespace kelvo::bus {

@@ -233,7 +233,7 @@ std::optional<Outcome> request_refusal(const doc::ConstructionPlane& plane, cons
   if (!in.base && !in.edge && !in.cylinder && !in.point && !in.normal && !in.points && !in.curve) {
     return Outcome::failure(reattach_nothing, {{"name", plane.name}, {"kernel", "yes"}});
   }
-  if (plane.type == "coordinates") return Outcome::failure(reattach_by_numbers, named, {plane.id});
+  if (plane.type == "coordinates") return Outcome::failure(reattach_by_numbers, named, {id_text(plane)});
   if (in.index && !in.base) return Outcome::failure(reattach_index_alone);
   if (in.base && count < 2 && in.index) return Outcome::failure(reattach_index_one_base, named);
   if (in.base && count >= 2 && !in.index) {
@@ -342,8 +342,8 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
     }
     return unless_frame_made(
         sketch::three_point_plane(at[0], at[1], at[2], plane.frame),
-        [&plane] { return Outcome::failure(reattach_points_coincide, json::object(), {plane.id}); },
-        [&plane] { return Outcome::failure(reattach_points_collinear, json::object(), {plane.id}); });
+        [&plane] { return Outcome::failure(reattach_points_coincide, json::object(), {id_text(plane)}); },
+        [&plane] { return Outcome::failure(reattach_points_collinear, json::object(), {id_text(plane)}); });
   }
   plane.frame = sketch::offset_plane(plane.bases[0].frame, plane.distance.value_or(0.0));
   return std::nullopt;
@@ -367,11 +367,11 @@ Outcome reattach_plane(Context& context) {
       return refusal;
     }
     const sketch::Support& base = in.targets.base;
-    if (base.kind == 2 && plane_depends_on(document, base.construction_plane, plane.id)) {
-      const bool itself = base.construction_plane == plane.id;
+    if (base.kind == 2 && plane_depends_on(document, base.construction_plane, id_text(plane))) {
+      const bool itself = base.construction_plane == id_text(plane);
       return Outcome::failure(
           reattach_loop, {{"itself", itself ? "yes" : "no"}, {"name", plane.name}, {"base", base.construction_plane}},
-          {plane.id, base.construction_plane});
+          {id_text(plane), base.construction_plane});
     }
   }
   if (!reattach_changes(plane, in, index)) {

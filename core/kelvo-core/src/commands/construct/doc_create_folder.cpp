@@ -36,8 +36,8 @@ Outcome create_folder(Context& context) {
   }
   const doc::Folder& folder = document.create_folder(fields.name.find(context.args).value_or(std::string()), parent,
                                                      context.step<doc::StepOptions>());
-  return Outcome::success({{"folder", folder.id}, {"name", folder.name}, {"parent", folder_id_json(parent)}},
-                          {Event{"folder.changed", {{"folderId", folder.id}}}});
+  return Outcome::success({{"folder", id_text(folder)}, {"name", folder.name}, {"parent", folder_id_json(parent)}},
+                          {Event{"folder.changed", {{"folderId", id_text(folder)}}}});
 }
 
 }  // namespace doc_create_folder_detail

@@ -10,7 +10,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kernel/boundary_fill.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"

@@ -11,7 +11,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/patch.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/curve_chains.hpp"

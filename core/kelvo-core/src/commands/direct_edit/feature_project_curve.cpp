@@ -11,7 +11,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/projection.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/profile_arguments.hpp"

@@ -9,7 +9,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/split.hpp"
 #include "modelling/cutting_tool.hpp"
 #include "modelling/direct_edit_frame.hpp"

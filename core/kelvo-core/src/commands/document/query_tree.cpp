@@ -2,6 +2,7 @@
 #include "query_tree.hpp"
 
 #include "base/base64.hpp"
+#include "bus/command/page_cursor.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"

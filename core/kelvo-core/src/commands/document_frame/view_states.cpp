@@ -67,7 +67,7 @@ std::optional<Outcome> resolve_view_states(const json& args, const DocumentSlot&
     if (auto refused = check_state_id(*given, doc::EntityKind::section_state, section_state_id, id)) return refused;
     const doc::SectionState* state = RecordLookup<doc::SectionState>::find(document, id);
     if (!state) return RecordLookup<doc::SectionState>::unknown(id);
-    section = {{"sectionState", state->id}, {"plane", {{"origin", xyz(state->origin)}, {"normal", xyz(state->normal)}}}};
+    section = {{"sectionState", id_text(*state)}, {"plane", {{"origin", xyz(state->origin)}, {"normal", xyz(state->normal)}}}};
   }
   return std::nullopt;
 }

@@ -11,7 +11,7 @@
 #include "export_frame/export_frame.hpp"
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/mesh_size.hpp"
 #include "modelling/body_edit_support.hpp"
 

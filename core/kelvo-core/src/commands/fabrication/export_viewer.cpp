@@ -12,6 +12,7 @@
 #include "fabrication_output.hpp"
 #include "modelling/body_list.hpp"
 #include "plot/web_viewer_page.hpp"
+#include "viewer_replies.hpp"
 
 namespace kelvo::bus {
 namespace export_viewer_detail {
@@ -73,16 +74,16 @@ Outcome export_viewer_handler(Context& context) {
   for (const doc::Body* body : taken.bodies) {
     Outcome tessellated = reader.read("query.tessellate", {{"bodyId", body->id}}, read_not_registered_hint);
     if (!tessellated.ok) return tessellated;
-    const std::vector<double> positions = plot::read_number_list(tessellated.result, "positions");
-    const std::vector<double> normals = plot::read_number_list(tessellated.result, "normals");
-    const std::vector<std::uint32_t> indices = plot::read_index_list(tessellated.result);
+    const std::vector<double> positions = read_number_list(tessellated.result, "positions");
+    const std::vector<double> normals = read_number_list(tessellated.result, "normals");
+    const std::vector<std::uint32_t> indices = read_index_list(tessellated.result);
     // The tessellation's reply is the largest thing held per body; it is not needed past here.
     tessellated = Outcome();
 
     std::vector<double> edges;
     const Outcome edge_reply = reader.read("query.edges", {{"bodyId", body->id}}, read_not_registered_hint);
     if (edge_reply.ok) {
-      edges = plot::read_edge_segments(edge_reply.result);
+      edges = read_edge_segments(edge_reply.result);
     } else if (edge_reply.error.code == ErrorCode::unknown_command) {
       return edge_reply;
     }

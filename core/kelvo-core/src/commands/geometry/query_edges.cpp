@@ -5,7 +5,6 @@
 #include "bus/command/refusals.hpp"
 #include "geometry_commands.hpp"
 #include "document/document.hpp"
-#include "kernel/edge_record_json.hpp"
 #include "modelling/tessellation_reply.hpp"
 
 namespace kelvo::bus {
@@ -47,7 +46,7 @@ std::optional<Outcome> edges_by_reference(Context& context, const DrawnBody& dra
   if (included) {
     json edges = json::array();
     for (std::size_t k = 0; k < shared.polylines.size(); ++k) {
-      edges.push_back(kernel::edge_record_json(body.edge_id(shared.copy_edge_of[k]), shared.polylines[k]));
+      edges.push_back(edge_record_json(body.edge_id(shared.copy_edge_of[k]), shared.polylines[k]));
     }
     reply["edges"] = std::move(edges);
   }
@@ -68,7 +67,7 @@ Outcome list_edges(Context& context) {
   if (error.reports_failure()) return refuse_kernel_error(error);
   json edges = json::array();
   for (std::size_t i = 0; i < polylines.size(); ++i) {
-    edges.push_back(kernel::edge_record_json(body.edge_id(i), polylines[i]));
+    edges.push_back(edge_record_json(body.edge_id(i), polylines[i]));
   }
   json reply = drawing_reply_head(body, drawn.segments);
   reply["edges"] = std::move(edges);

@@ -16,7 +16,7 @@
 #include "document_frame/path_arguments.hpp"
 #include "import_commands.hpp"
 #include "kernel/idf.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {

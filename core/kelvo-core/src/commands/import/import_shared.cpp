@@ -14,7 +14,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "mesh/solid.hpp"
 #include "modelling/new_body_reply.hpp"
 

@@ -26,7 +26,7 @@ Outcome read_mesh(Context& context) {
   const doc::ReferenceMesh* mesh = slot.document->find_reference_mesh(id);
   if (!mesh) return refuse_unknown_reference_mesh(id, unknown_hint);
   Outcome reply = Outcome::success(
-      {{"meshId", mesh->id}, {"units", "mm"}, {"upAxis", "Z"}, {"triangleCount", mesh->triangles.size() / 3}});
+      {{"meshId", id_text(*mesh)}, {"units", "mm"}, {"upAxis", "Z"}, {"triangleCount", mesh->triangles.size() / 3}});
   // A scan's million triangles are most of the reply.
   put_number_array(reply, context, "positions", mesh->positions);
   put_number_array(reply, context, "indices", mesh->triangles);

@@ -16,7 +16,7 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/polyhedron.hpp"
 #include "kernel/tessellation.hpp"
 #include "mesh/mesh_planes.hpp"

@@ -15,7 +15,7 @@
 #include "document/document.hpp"
 #include "kelvo/number_text.hpp"
 #include "kernel/export_meshing.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/mesh_size.hpp"
 #include "kernel/mesh_measures.hpp"

@@ -10,7 +10,7 @@
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/kernel_error.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"

@@ -1,5 +1,6 @@
 // query.commands: the registry itself, page by page: names, summaries, read-only flags and schemas.
 #include "base/base64.hpp"
+#include "bus/command/page_cursor.hpp"
 #include "base/journal.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"

@@ -16,6 +16,7 @@
 #include "render_commands.hpp"
 #include "video_job.hpp"
 #include "document/camera.hpp"
+#include "modelling/camera_json.hpp"
 #include "replay/replay_steps.hpp"
 
 namespace kelvo::bus {

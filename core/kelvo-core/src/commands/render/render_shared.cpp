@@ -13,6 +13,7 @@
 #include "document/document.hpp"
 #include "document/organisation.hpp"
 #include "document/organisation_records.hpp"
+#include "modelling/camera_json.hpp"
 
 namespace kelvo::bus {
 

@@ -14,6 +14,7 @@
 #include "document/assembly_records.hpp"
 #include "document/camera.hpp"
 #include "kelvo/messages.hpp"
+#include "modelling/camera_json.hpp"
 #include "picture/gif_writer.hpp"
 #include "replay/replay_steps.hpp"
 

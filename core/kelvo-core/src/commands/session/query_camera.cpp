@@ -4,6 +4,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/camera.hpp"
+#include "modelling/camera_json.hpp"
 
 namespace kelvo::bus {
 namespace query_camera_detail {

@@ -6,6 +6,7 @@
 #include "bus/command/document_slot.hpp"
 #include "document/assembly_records.hpp"
 #include "document/camera.hpp"
+#include "modelling/camera_json.hpp"
 #include "modelling/geometry_arguments.hpp"
 
 namespace kelvo::bus {

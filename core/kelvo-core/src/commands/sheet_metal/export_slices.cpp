@@ -14,7 +14,7 @@
 #include "feature/slice_planning.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/cross_section.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/plates.hpp"
 #include "kernel/probe.hpp"
 #include "modelling/body_edit_support.hpp"

@@ -9,7 +9,7 @@
 #include "sketch_description.hpp"
 #include "sketch_edit_support.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/projection.hpp"
 #include "kernel/silhouette.hpp"
 #include "modelling/body_edit_support.hpp"

@@ -7,7 +7,7 @@
 #include "linked_curves.hpp"
 #include "sketch_edit_support.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/plane_sections.hpp"
 #include "modelling/body_edit_support.hpp"
 

@@ -17,7 +17,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kernel/extrusion.hpp"
 #include "kernel/extrusion_to_target.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/region.hpp"
 #include "kernel/region_walls.hpp"
 #include "kernel/separation.hpp"

@@ -18,7 +18,7 @@
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/number_text.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/region.hpp"
 #include "kernel/region_walls.hpp"
 #include "kernel/revolve.hpp"

@@ -14,7 +14,7 @@
 #include "feature/extent_stops.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/tolerance.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/rib.hpp"
 #include "modelling/curve_chains.hpp"
 #include "modelling/extent_ends.hpp"

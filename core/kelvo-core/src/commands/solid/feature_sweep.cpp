@@ -15,7 +15,7 @@
 #include "feature/curve_chain.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/number_text.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/sweep.hpp"
 #include "modelling/curve_chains.hpp"
 #include "modelling/feature_operation.hpp"

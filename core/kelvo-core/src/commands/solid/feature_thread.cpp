@@ -11,7 +11,7 @@
 #include "document/feature_faces.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/thread.hpp"
 #include "modelling/entity_lookups.hpp"

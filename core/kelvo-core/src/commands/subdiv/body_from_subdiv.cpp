@@ -16,7 +16,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/number_text.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/spline_patches.hpp"
 #include "mesh/limit_fit.hpp"

@@ -71,8 +71,8 @@ Outcome create_timeline_group(Context& context) {
                                                                   features, context.step<doc::StepOptions>());
   json ids = json::array();
   for (std::uint64_t number : features) ids.push_back(feature_id_text(number));
-  return Outcome::success({{"timelineGroup", made.id}, {"name", made.name}, {"features", std::move(ids)}},
-                          {Event{"timeline_group.changed", {{"timelineGroupId", made.id}}}});
+  return Outcome::success({{"timelineGroup", id_text(made)}, {"name", made.name}, {"features", std::move(ids)}},
+                          {Event{"timeline_group.changed", {{"timelineGroupId", id_text(made)}}}});
 }
 
 }  // namespace doc_create_timeline_group_detail

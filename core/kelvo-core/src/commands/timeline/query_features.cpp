@@ -17,7 +17,7 @@ Outcome list_features(Context& context) {
   for (const doc::Feature& feature : document.features()) features.push_back(feature_row(context, feature));
   json groups = json::array();
   for (const doc::TimelineGroup& group : document.timeline_groups()) {
-    groups.push_back({{"groupId", group.id}, {"name", group.name}});
+    groups.push_back({{"groupId", id_text(group)}, {"name", group.name}});
   }
   json reply = {{"features", std::move(features)}, {"groups", std::move(groups)}};
   list_held_features(context, reply);

@@ -1,9 +1,6 @@
 #include "kernel/kernel_error.hpp"
 
-#include <type_traits>
-
 #include "kelvo/messages.hpp"
-#include "kernel/kernel_error_json.hpp"
 
 namespace kelvo::kernel {
 
@@ -21,31 +18,5 @@ MessageRecord KernelError::to_message() const {
   if (key.empty() || message != rendering) return {message, {}, {}};
   return {message, key, arguments};
 }
-
-namespace {
-
-json record_json(const MessageRecord& record) {
-  return message_payload(record.message, record.key, message_arguments_json(record.arguments));
-}
-
-}  // namespace
-
-json message_arguments_json(const MessageArguments& arguments) {
-  json object = json::object();
-  for (const MessageArgument& argument : arguments) {
-    std::visit(
-        [&](const auto& value) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(value)>, MessageRecord>) {
-            object[argument.name] = record_json(value);
-          } else {
-            object[argument.name] = value;
-          }
-        },
-        argument.value);
-  }
-  return object;
-}
-
-json kernel_error_message(const KernelError& error) { return record_json(error.to_message()); }
 
 }  // namespace kelvo::kernel

@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "kernel/edge_record_json.hpp"
 #include "kernel/tessellation.hpp"
 
 namespace kelvo::kernel {
@@ -22,8 +21,6 @@ Vec3 flat_normal(const Vec3& a, const Vec3& b, const Vec3& c) {
   return {n.x / length, n.y / length, n.z / length};
 }
 
-json point_json(const Vec3& point) { return json{{"x", point.x}, {"y", point.y}, {"z", point.z}}; }
-
 }  // namespace
 
 DisplayMesh mesh_display_mesh(const mesh::Triangles& triangles) {
@@ -44,19 +41,6 @@ DisplayMesh mesh_display_mesh(const mesh::Triangles& triangles) {
     }
   }
   return mesh;
-}
-
-json edge_record_json(std::string_view id, const EdgeRecord& record) {
-  json object = json::object();
-  object["id"] = std::string(id);
-  object["curve"] = record.curve;
-  object["closed"] = record.closed;
-  object["length"] = record.length;
-  object["points"] = record.points;
-  object["bisector"] = record.has_bisector ? json{{"origin", point_json(record.bisector_origin)},
-                                                 {"direction", point_json(record.bisector_direction)}}
-                                           : json(nullptr);
-  return object;
 }
 
 }  // namespace kelvo::kernel

@@ -43,8 +43,8 @@ TEST(RecordLookups, EveryKindIsRefusedAsTheDisplayCommandsRefuseIt) {
 TEST(RecordLookups, AnExistingRecordIsFoundByItsId) {
   doc::Document document("Part", "mm");
   const doc::Folder& made = document.create_folder("Fixings", 0, doc::StepOptions{"doc.create_folder", "", "cl:1", ""});
-  EXPECT_EQ(RecordLookup<doc::Folder>::find(document, made.id), document.find_folder(made.id));
-  EXPECT_NE(RecordLookup<doc::Folder>::find(document, made.id), nullptr);
+  EXPECT_EQ(RecordLookup<doc::Folder>::find(document, id_text(made)), document.find_folder(id_text(made)));
+  EXPECT_NE(RecordLookup<doc::Folder>::find(document, id_text(made)), nullptr);
   EXPECT_EQ(RecordLookup<doc::Folder>::find(document, "fd:99"), nullptr);
 }
 

@@ -109,17 +109,17 @@ json part_facts_state(const doc::Document& document) {
 // Folders and what is filed in them, timeline groups and their members, and the saved pictures.
 json organisation_state(const doc::Document& document) {
   json folders = json::array();
-  for (const doc::Folder& folder : document.folders()) folders.push_back({folder.id, folder.name, folder.parent.value});
+  for (const doc::Folder& folder : document.folders()) folders.push_back({id_text(folder), folder.name, folder.parent.value});
   json filed = json::array();
   for (const doc::Body& body : document.bodies()) filed.push_back({body.id, body.folder});
   for (const sketch::Sketch& sketch : document.sketches()) filed.push_back({sketch::sketch_id_text(sketch), sketch.folder});
   json groups = json::array();
-  for (const doc::TimelineGroup& group : document.timeline_groups()) groups.push_back({{"id", group.id}, {"name", group.name}});
+  for (const doc::TimelineGroup& group : document.timeline_groups()) groups.push_back({{"id", id_text(group)}, {"name", group.name}});
   json members = json::array();
   for (const doc::Feature& feature : document.features()) members.push_back({feature.number, feature.group_index});
   json sections = json::array();
   for (const doc::SectionState& state : document.section_states()) {
-    sections.push_back({{"id", state.id}, {"name", state.name},
+    sections.push_back({{"id", id_text(state)}, {"name", state.name},
                         {"plane", {state.origin.x, state.origin.y, state.origin.z, state.normal.x, state.normal.y,
                                    state.normal.z}}});
   }
@@ -361,7 +361,7 @@ json document_state(const DocumentSlot& slot) {
   json canvases = json::array();
   for (const doc::Canvas& canvas : document.canvases()) {
     const doc::CanvasFrame& placement = canvas.placement;
-    canvases.push_back({{"id", canvas.id},
+    canvases.push_back({{"id", id_text(canvas)},
                         {"name", canvas.name},
                         {"bytes", canvas.picture.size()},
                         {"placement",
@@ -370,13 +370,13 @@ json document_state(const DocumentSlot& slot) {
   }
   json references = json::array();
   for (const doc::ReferenceMesh& mesh : document.reference_meshes()) {
-    references.push_back({mesh.id, mesh.name, mesh_digest({mesh.positions, mesh.triangles})});
+    references.push_back({id_text(mesh), mesh.name, mesh_digest({mesh.positions, mesh.triangles})});
   }
   // A plane edit moves what stands on the plane, and the plane itself must land where its recipe puts it.
   json planes = json::array();
   for (const doc::ConstructionPlane& plane : document.planes()) {
     const kelvo::PlaneFrame& frame = plane.frame;
-    planes.push_back({{"id", plane.id},
+    planes.push_back({{"id", id_text(plane)},
                       {"name", plane.name},
                       {"type", plane.type},
                       {"distance", plane.distance ? json(*plane.distance) : json()},

@@ -80,7 +80,6 @@ TEST_F(MassAndSearch, MassRefusalsInTheOrderTheChecksRun) {
 
 TEST_F(MassAndSearch, ACoordinateSystemFrameTurnsTheTensorIntoItsAxes) {
   doc::CoordinateSystem system;
-  system.id = "cs:1";
   system.number = 1;
   system.origin = {5, 10, 15};
   system.x_axis = {0, 1, 0};

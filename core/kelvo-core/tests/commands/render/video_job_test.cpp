@@ -146,11 +146,11 @@ TEST_F(VideoJobTest, StatesResolveIntoWhatAProviderDrawsFrom) {
   EXPECT_FALSE(resolve_view_states(json::object(), slot(), explode, section));
   EXPECT_TRUE(explode.is_null());
   EXPECT_TRUE(section.is_null());
-  ASSERT_FALSE(resolve_view_states({{"explode", "ex:1"}, {"section", cut.id}}, slot(), explode, section));
+  ASSERT_FALSE(resolve_view_states({{"explode", "ex:1"}, {"section", id_text(cut)}}, slot(), explode, section));
   // The offset of a body that no longer exists is left out.
   EXPECT_EQ(explode, json({{"explodeState", "ex:1"},
                            {"offsets", {{{"body", "bd:1"}, {"offset", {{"x", 0.0}, {"y", 0.0}, {"z", 5.0}}}}}}}));
-  EXPECT_EQ(section, json({{"sectionState", cut.id},
+  EXPECT_EQ(section, json({{"sectionState", id_text(cut)},
                            {"plane", {{"origin", {{"x", 0.0}, {"y", 0.0}, {"z", 2.0}}},
                                       {"normal", {{"x", 0.0}, {"y", 0.0}, {"z", 1.0}}}}}}));
 }

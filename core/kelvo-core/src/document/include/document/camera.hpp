@@ -1,6 +1,5 @@
 #pragma once
-// The point of view as the core holds and exchanges it: the camera's wire form, its exact
-// comparison, bearings kept in (-180, 180], the standard views, and the box of the model a camera
+// The point of view as the core holds it: its exact comparison, bearings kept in (-180, 180], the standard views, and the box of the model a camera
 // frames with a fit.
 #include <array>
 #include <cstddef>
@@ -12,14 +11,11 @@
 #include "document/assembly.hpp"
 #include "sketch/sketch.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 
 class Document;
 
-// {"target": {"x", "y", "z"}, "distance", "azimuth", "elevation", "projection"}.
-json camera_to_json(const ViewCamera& camera);
 // Every number compared exactly, so a camera holding a NaN equals none.
 bool cameras_equal(const ViewCamera& a, const ViewCamera& b);
 // The same bearing in (-180, 180]: -180 and 540 give 180, 190 gives -170.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/record_numbers.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/mesh_triangles.hpp"
 #include "kelvo/values.hpp"
@@ -18,7 +19,7 @@ namespace kelvo::doc {
 class Document;
 
 struct ConstructionPlane {
-  std::string id;
+  static constexpr EntityKind kind = EntityKind::construction_plane;
   std::uint64_t number = 0;
   std::string name;
   std::string type;  // the construction method the creating command named
@@ -39,7 +40,7 @@ struct ConstructionPlane {
 };
 
 struct ConstructionAxis {
-  std::string id;
+  static constexpr EntityKind kind = EntityKind::construction_axis;
   std::uint64_t number = 0;
   std::string name;
   std::string type;
@@ -52,7 +53,7 @@ struct ConstructionAxis {
 };
 
 struct ConstructionPoint {
-  std::string id;
+  static constexpr EntityKind kind = EntityKind::construction_point;
   std::uint64_t number = 0;
   std::string name;
   std::string type;
@@ -64,7 +65,7 @@ struct ConstructionPoint {
 };
 
 struct CoordinateSystem {
-  std::string id;
+  static constexpr EntityKind kind = EntityKind::coordinate_system;
   std::uint64_t number = 0;
   std::string name;
   std::string type;
@@ -79,7 +80,7 @@ struct CoordinateSystem {
 // Shown, hidden, renamed and deleted like other entities, but not a body: commands that take
 // bodies do not accept its id.
 struct ReferenceMesh {
-  std::string id;
+  static constexpr EntityKind kind = EntityKind::reference_mesh;
   std::uint64_t number = 0;
   std::string name;
   std::string format;  // the file format it came from
@@ -110,7 +111,7 @@ struct CanvasFrame {
 
 // A picture placed in the model, to trace over.
 struct Canvas {
-  std::string id;
+  static constexpr EntityKind kind = EntityKind::canvas;
   std::uint64_t number = 0;
   std::string name;
   std::string format;   // "png" or "jpeg"

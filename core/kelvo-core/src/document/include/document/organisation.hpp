@@ -11,7 +11,7 @@ namespace kelvo::doc {
 
 // Membership lives on the members (a body's, sketch's or occurrence's `folder`).
 struct Folder {
-  std::string id;  // fd:<n>
+  static constexpr EntityKind kind = EntityKind::folder;
   std::uint64_t number = 0;
   std::string name;
   FolderNumber parent;  // the folder it is filed in; none at the root
@@ -21,7 +21,7 @@ struct Folder {
 
 // Membership lives on the features (`group_index`).
 struct TimelineGroup {
-  std::string id;  // tg:<n>
+  static constexpr EntityKind kind = EntityKind::timeline_group;
   std::uint64_t number = 0;
   std::string name;
 
@@ -30,7 +30,7 @@ struct TimelineGroup {
 
 // A cutting plane composed at draw time; it never cuts geometry.
 struct SectionState {
-  std::string id;  // sx:<n>
+  static constexpr EntityKind kind = EntityKind::section_state;
   std::uint64_t number = 0;
   std::string name;
   Vec3 origin;

@@ -4,6 +4,7 @@
 // is parsed into one of these once, where it enters; past that point a reference is a number of
 // the right kind and is never formatted into text only to be parsed again.
 #include <cstdint>
+#include <string>
 
 #include "kelvo/entity_id.hpp"
 
@@ -43,5 +44,17 @@ struct OccurrencePath {
 
   bool operator==(const OccurrencePath&) const = default;
 };
+
+// The id text of a record ("pl:3"): records hold their number only, and the text is made where
+// it is written.
+template <EntityKind Kind>
+std::string id_text(RecordNumber<Kind> number) {
+  return format_entity_id(make_entity_id(Kind, number.value));
+}
+template <typename Record>
+  requires requires { Record::kind; }
+std::string id_text(const Record& record) {
+  return id_text(RecordNumber<Record::kind>{record.number});
+}
 
 }  // namespace kelvo::doc

@@ -1,11 +1,12 @@
 #pragma once
-// The `thin` argument of a sweep feature: a wall of one thickness along every boundary loop of the
-// profile, on a chosen side of it, in place of the swept area.
-#include <string_view>
-
-#include "kelvo/json.hpp"
+// A sweep feature's thin wall: a wall of one thickness along every boundary loop of the profile,
+// on a chosen side of it, in place of the swept area.
 
 namespace kelvo::feature {
+
+// Which side of the boundary the wall sits on: outside grows away from the material, inside eats
+// into it, center takes half of each.
+enum class WallSide { inside, outside, center };
 
 // Distances from a boundary loop in the profile's plane, positive away from the material (out of
 // the outer loop, into a hole): the wall fills the band between the two offset loops.
@@ -16,10 +17,6 @@ struct WallOffsets {
   bool operator==(const WallOffsets&) const = default;
 };
 
-// The schema of `thin`, under the feature's own description.
-json thin_schema(std::string_view description);
-
-// `thin` as its schema let it through. Any side but "outside" and "inside" straddles the boundary.
-WallOffsets read_thin_wall(const json& thin);
+WallOffsets wall_offsets(double thickness, WallSide side);
 
 }  // namespace kelvo::feature

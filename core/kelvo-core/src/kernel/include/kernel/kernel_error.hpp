@@ -1,6 +1,6 @@
 #pragma once
 // The failure record of every kernel operation. Plain data without Open CASCADE or JSON, so that
-// every library can hold one; its message object is written by kernel_error_json.hpp.
+// every library can hold one; the commands write its message object.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,32 +9,15 @@
 #include <variant>
 #include <vector>
 
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::kernel {
 
-struct MessageArgument;
-
-// One failure carried inside another's sentence (its {reason}): the sentence, and while it is still
-// the template's rendering, the key and arguments it was rendered from.
-struct MessageRecord {
-  std::string message;
-  std::string_view key;
-  std::vector<MessageArgument> arguments;
-
-  bool operator==(const MessageRecord&) const = default;
-};
-
-// One named value a message template fills in.
-struct MessageArgument {
-  std::string name;
-  std::variant<std::string, std::uint64_t, std::int64_t, double, MessageRecord> value;
-
-  bool operator==(const MessageArgument&) const = default;
-};
-
-// In the order given; a name given twice keeps its last value.
-using MessageArguments = std::vector<MessageArgument>;
+// A sentence carried inside another one, as data every library can hold.
+using kelvo::MessageArgument;
+using kelvo::MessageArguments;
+using kelvo::MessageRecord;
 
 
 // How one body of several (a file's, a paste's) fared in the geometry check.

@@ -52,6 +52,9 @@ Outcome instanced_tessellation_reply(Context& context, const doc::Document& docu
 json drawing_reply_head(const doc::Body& body, std::uint32_t segments);
 // {meshKey, matrix, included}.
 json instance_json(const std::string& key, const std::array<double, 16>& matrix, bool included);
+// The object an edge record is sent as: exactly "id", "curve", "closed", "length", "points" (flat
+// x, y, z list) and "bisector" (null, or its "origin" and "direction" as x, y, z objects).
+json edge_record_json(std::string_view id, const kernel::EdgeRecord& record);
 
 // The body a drawing query names, with the density it is drawn at.
 struct DrawnBody {

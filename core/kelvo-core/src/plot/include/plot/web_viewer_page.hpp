@@ -29,16 +29,6 @@ std::string html_escape(std::string_view text);
 std::string float32_base64(const std::vector<double>& numbers);
 std::string uint32_base64(const std::vector<std::uint32_t>& numbers);
 
-// What a page's body is built from, read out of the replies of the tessellation and edge queries.
-// The array under `key` as numbers (anything else in it reads 0); an absent key or a value that is
-// not an array gives nothing.
-std::vector<double> read_number_list(const json& reply, std::string_view key);
-// `indices` as unsigned 32-bit integers; an entry that is not one reads 0.
-std::vector<std::uint32_t> read_index_list(const json& reply);
-// `edges` as straight segments, six numbers each (start, end): an edge of n points gives n - 1
-// segments, or n when `closed`, the last back to its first point; fewer than two points give none.
-std::vector<double> read_edge_segments(const json& reply);
-
 // Replaces every occurrence of `token`, never searching a replacement again; false (the text as it
 // was) when there were not exactly `expected` of them.
 bool replace_token_exactly(std::string& text, std::string_view token, std::string_view replacement,
