@@ -5,7 +5,7 @@
 
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/kernel_error_json.hpp"
+#include "bus/command/kernel_error_json.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
