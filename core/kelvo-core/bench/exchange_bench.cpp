@@ -383,6 +383,22 @@ void BM_BareStepWritePlate(benchmark::State& state) {
   }
 }
 
+// The first export's like-for-like partner: a body never checked is checked before it is written,
+// so that no file leaves with a shape the library calls invalid.
+void BM_BareCheckedStepWritePlate(benchmark::State& state) {
+  kernel::quiet_translators();
+  const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file({}, ".step");
+  for (auto _ : state) {
+    if (!BRepCheck_Analyzer(five_hundred_face_plate(), Standard_True).IsValid()) state.SkipWithError("the plate is invalid");
+    STEPControl_Controller::Init();
+    Interface_Static::SetIVal("write.step.schema", 5);
+    Interface_Static::SetCVal("write.step.unit", "MM");
+    STEPControl_Writer writer;
+    writer.Transfer(five_hundred_face_plate(), STEPControl_AsIs);
+    if (writer.Write(file.path().c_str()) != IFSelect_RetDone) state.SkipWithError("the plain writer failed");
+  }
+}
+
 // The whole-shape check alone on the same plate: what an export of a body never checked pays.
 void BM_BareShapeCheckPlate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(BRepCheck_Analyzer(five_hundred_face_plate(), Standard_True).IsValid());
@@ -415,6 +431,7 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_WriteStep", BM_WriteStep)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepWritePlate", BM_BareStepWritePlate)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareShapeCheckPlate", BM_BareShapeCheckPlate)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareCheckedStepWritePlate", BM_BareCheckedStepWritePlate)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WriteStepPlate", BM_WriteStepPlate)->Arg(0)->Arg(1)->ArgName("again")->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->Unit(benchmark::kMillisecond);
