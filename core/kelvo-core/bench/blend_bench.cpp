@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "bare_kernel_work.hpp"
 #include "kernel/draft.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/fillet.hpp"
@@ -139,6 +140,15 @@ void BM_BareDraft(benchmark::State& state) {
   }
 }
 
+void BM_BareDraftChecked(benchmark::State& state) {
+  const kernel::Shape::Impl& body = *draft_box().shape.impl();
+  std::vector<std::pair<TopoDS_Face, double>> walls;
+  for (const kernel::DraftFace& wall : four_walls()) walls.emplace_back(body.faces[wall.face], -wall.angle * M_PI / 180.0);
+  for (auto _ : state) {
+    if (!kelvo::bench::bare_checked_draft(body.shape, walls)) state.SkipWithError("draft not done");
+  }
+}
+
 void run_draft(benchmark::State& state, bool with_history) {
   const std::vector<kernel::DraftFace> walls = four_walls();
   const kelvo::PlaneFrame neutral{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -157,6 +167,7 @@ void BM_Draft(benchmark::State& state) { run_draft(state, false); }
 void BM_DraftWithHistory(benchmark::State& state) { run_draft(state, true); }
 
 BENCHMARK(BM_BareDraft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDraftChecked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DraftWithHistory)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_kernel_work.hpp"
 #include "bare_wall_rays.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
@@ -63,6 +64,16 @@ void BM_BareDraft(benchmark::State& state) {
     taper.Build();
     if (!taper.IsDone()) state.SkipWithError("draft not done");
     benchmark::DoNotOptimize(taper.Shape());
+  }
+}
+
+// The same taper with the checks, maps and history lookups a draft must add.
+void BM_BareDraftChecked(benchmark::State& state) {
+  const kernel::Shape::Impl& body = *thousand_face_plate().solid.shape.impl();
+  std::vector<std::pair<TopoDS_Face, double>> walls;
+  for (std::uint64_t wall : thousand_face_plate().walls) walls.emplace_back(body.faces[wall], -kLean * std::numbers::pi / 180.0);
+  for (auto _ : state) {
+    if (!kelvo::bench::bare_checked_draft(body.shape, walls)) state.SkipWithError("draft not done");
   }
 }
 
@@ -121,6 +132,7 @@ void BM_WallThicknessCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareDraft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDraftChecked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelDraftWithoutHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelDraftWithHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DraftCommand)->Unit(benchmark::kMillisecond);

@@ -328,6 +328,32 @@ void BM_HiddenLinesKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_HiddenLinesKernel)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// Plates of 100, 1,000 and 5,000 faces (47 x 2, 71 x 14 and 227 x 22 holes) seen along the diagonal:
+// whether the view grows as the library's removal does, or the kernel's own cleaning grows faster.
+const kernel::Solid& plate_of_faces(std::int64_t faces) {
+  static std::map<std::int64_t, kernel::Solid> made;
+  auto found = made.find(faces);
+  if (found != made.end()) return found->second;
+  const int columns = faces <= 100 ? 47 : faces <= 1000 ? 71 : 227;
+  const int rows = faces <= 100 ? 2 : faces <= 1000 ? 14 : 22;
+  return made.emplace(faces, kernel::wrap_shape(kelvo::bench::drilled_plate_shape(columns, rows))).first->second;
+}
+
+void BM_HiddenLinesGrowthBare(benchmark::State& state) {
+  const TopoDS_Shape& shape = kernel::occt_shape(plate_of_faces(state.range(0)).shape);
+  for (auto _ : state) kelvo::bench::bare_view_hidden_lines(shape, gp_Ax2(gp_Pnt(), gp_Dir(1, 1, 1)));
+}
+BENCHMARK(BM_HiddenLinesGrowthBare)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_HiddenLinesGrowthKernel(benchmark::State& state) {
+  const kernel::Solid& body = plate_of_faces(state.range(0));
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::project_hidden_lines({&body}, kDiagonal, error));
+  }
+}
+BENCHMARK(BM_HiddenLinesGrowthKernel)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The 256-hole plate on a drawing sheet in a front, a top and an isometric view.
 const doc::Document& plate_drawing() {
   static const doc::Document made = [] {

@@ -370,10 +370,15 @@ const TopoDS_Shape& five_hundred_face_plate() {
   return plate;
 }
 
-void BM_BareStepWritePlate(benchmark::State& state) {
+// {checked}: the first export's like-for-like partner checks the body before writing it, as a body
+// never checked is, so that no file leaves with a shape the library calls invalid.
+void write_plate_bare(benchmark::State& state, bool checked) {
   kernel::quiet_translators();
   const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file({}, ".step");
   for (auto _ : state) {
+    if (checked && !BRepCheck_Analyzer(five_hundred_face_plate(), Standard_True).IsValid()) {
+      state.SkipWithError("the plate is invalid");
+    }
     STEPControl_Controller::Init();
     Interface_Static::SetIVal("write.step.schema", 5);
     Interface_Static::SetCVal("write.step.unit", "MM");
@@ -382,6 +387,8 @@ void BM_BareStepWritePlate(benchmark::State& state) {
     if (writer.Write(file.path().c_str()) != IFSelect_RetDone) state.SkipWithError("the plain writer failed");
   }
 }
+void BM_BareStepWritePlate(benchmark::State& state) { write_plate_bare(state, false); }
+void BM_BareCheckedStepWritePlate(benchmark::State& state) { write_plate_bare(state, true); }
 
 // The whole-shape check alone on the same plate: what an export of a body never checked pays.
 void BM_BareShapeCheckPlate(benchmark::State& state) {
@@ -415,6 +422,7 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_WriteStep", BM_WriteStep)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepWritePlate", BM_BareStepWritePlate)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareShapeCheckPlate", BM_BareShapeCheckPlate)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareCheckedStepWritePlate", BM_BareCheckedStepWritePlate)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WriteStepPlate", BM_WriteStepPlate)->Arg(0)->Arg(1)->ArgName("again")->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->Unit(benchmark::kMillisecond);

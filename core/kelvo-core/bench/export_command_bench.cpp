@@ -1,14 +1,18 @@
 // export.stl through the in-process command path (arguments, body checks, the mesh body made a
 // writer shape, the writer, the atomic write and the reply) beside the bare kernel writer on the
 // same million-triangle mesh body, and beside the writer followed by the same atomic write; the
-// preview beside the writer alone. Bytes per second are of the STL written (50 bytes a triangle).
+// preview beside the writer alone; and the library's own STL writer writing the same triangles to a
+// file, the outside partner of the command. Bytes per second are of the STL written (50 bytes a triangle).
 #include <benchmark/benchmark.h>
+
+#include <StlAPI_Writer.hxx>
 
 #include "base/files.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/mesh_exchange.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_support.hpp"
 #include "torus_mesh.hpp"
 
@@ -101,5 +105,22 @@ void BM_KernelWriteStlToFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 BENCHMARK(BM_KernelWriteStlToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The library's writer, handed the same writer shape made once, writing binary STL to a file.
+void BM_BareStlApiWriteToFile(benchmark::State& state) {
+  kelvo::test::TempDir dir;
+  kernel::KernelError error;
+  const kernel::Shape shape = kernel::mesh_body_shape(million_triangles(), error);
+  if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  const std::string path = (dir / "scan.stl").string();
+  StlAPI_Writer writer;
+  writer.ASCIIMode() = Standard_False;
+  for (auto _ : state) {
+    if (!writer.Write(kernel::occt_shape(shape), path.c_str())) state.SkipWithError("the library's writer failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(84 + 50 * million_triangles().triangles.size() / 3) *
+                          state.iterations());
+}
+BENCHMARK(BM_BareStlApiWriteToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <BinTools.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include <cmath>
 #include <istream>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bare_kernel_work.hpp"
 #include "base/base64.hpp"
 #include "command_path.hpp"
 #include "hundred_blocks.hpp"
@@ -141,17 +143,26 @@ void BM_PasteBodies(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().copy.size()));
 }
 
-// Only the shape reader: no check of the bodies, no wrapping of them.
-void BM_BareBinToolsRead(benchmark::State& state) {
+// {checked} false: only the shape reader, no check of the bodies, no wrapping of them. True: the
+// foreign paste's like-for-like partner, bytes from outside read and each body given the
+// whole-shape check before it is kept, then mapped. The command's one step beyond it is the trial
+// read in a child process, which a damaged file can end without ending the core.
+void read_copy_bare(benchmark::State& state, bool checked) {
   files();  // made off the clock, whichever benchmark runs first
   for (auto _ : state) {
     std::istringstream in(files().copy);
     TopoDS_Shape shape;
     BinTools::Read(shape, in);
     if (shape.IsNull()) state.SkipWithError("the shape reader read nothing");
+    for (TopoDS_Iterator body(shape); checked && body.More(); body.Next()) {
+      if (!kelvo::bench::bare_shape_check(body.Value())) state.SkipWithError("a body is invalid");
+      kelvo::bench::bare_index_sub_shapes(body.Value());
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().copy.size()));
 }
+void BM_BareBinToolsRead(benchmark::State& state) { read_copy_bare(state, false); }
+void BM_BareCheckedBinToolsRead(benchmark::State& state) { read_copy_bare(state, true); }
 
 // Arg 1: a preview, which reads and measures and adds nothing.
 void BM_ImportStlCommand(benchmark::State& state) {
@@ -210,6 +221,7 @@ BENCHMARK(BM_ReadStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PasteCommand)->Arg(0)->Arg(1)->ArgNames({"foreign"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PasteBodies)->Arg(0)->Arg(1)->ArgNames({"foreign"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareBinToolsRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareCheckedBinToolsRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportStlCommand)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadStl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyStlArguments)->Unit(benchmark::kMillisecond)->UseRealTime();

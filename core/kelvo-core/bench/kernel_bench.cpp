@@ -5,6 +5,7 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp_Trsf.hxx>
 
+#include "bare_kernel_work.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
@@ -65,15 +66,25 @@ void BM_BareTransformTranslate(benchmark::State& state) {
 }
 BENCHMARK(BM_BareTransformTranslate)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
-void BM_BareTransformScale(benchmark::State& state) {
+// {measured}: the scale's like-for-like partner. A scale changes the volume, so the copy's is
+// integrated for the size check (and kept as its measure), the copy's faces, edges and vertices are
+// mapped, and each sub-shape of the source is looked up in the builder for the history.
+void scale_bare(benchmark::State& state, bool measured) {
   const TopoDS_Shape plate = drilled_plate(static_cast<int>(state.range(0)));
   gp_Trsf resize;
   resize.SetScale(gp_Pnt(5, 5, 1), 2.0);
   for (auto _ : state) {
     BRepBuilderAPI_Transform builder(plate, resize, Standard_True);
     benchmark::DoNotOptimize(builder.Shape());
+    if (!measured) continue;
+    benchmark::DoNotOptimize(kelvo::bench::bare_volume(builder.Shape()));
+    kelvo::bench::bare_index_sub_shapes(builder.Shape());
+    kelvo::bench::bare_modified_sub_shapes(builder, plate);
   }
 }
+void BM_BareTransformScale(benchmark::State& state) { scale_bare(state, false); }
 BENCHMARK(BM_BareTransformScale)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+void BM_BareTransformScaleMeasured(benchmark::State& state) { scale_bare(state, true); }
+BENCHMARK(BM_BareTransformScaleMeasured)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepOffsetAPI_MakeFilling.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
+#include <ShapeFix_Face.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_GTrsf.hxx>
 #include <gp_Pln.hxx>
 
+#include "bare_kernel_work.hpp"
 #include "kernel/loft.hpp"
 #include "kernel/patch.hpp"
 #include "loft/loft_support.hpp"
@@ -143,6 +145,19 @@ void BM_BareMakeFaceSquare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareMakeFaceSquare)->Unit(benchmark::kMicrosecond);
+
+// The planar patch's like-for-like partner: the wire built from its curves, the face, its wires
+// turned to bound material, the whole-shape check a patch must pass, and the maps of the result.
+void BM_BareMakeFaceSquareChecked(benchmark::State& state) {
+  for (auto _ : state) {
+    const TopoDS_Wire square = loft_bench_square_wire(0, 10);
+    ShapeFix_Face fix(BRepBuilderAPI_MakeFace(gp_Pln(gp::Origin(), gp::DZ()), square, Standard_True).Face());
+    fix.FixOrientation();
+    benchmark::DoNotOptimize(kelvo::bench::bare_shape_check(fix.Face()));
+    kelvo::bench::bare_index_sub_shapes(fix.Face());
+  }
+}
+BENCHMARK(BM_BareMakeFaceSquareChecked)->Unit(benchmark::kMicrosecond);
 
 void BM_PatchFilledSquare(benchmark::State& state) {
   const kelvo::PlaneFrame world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

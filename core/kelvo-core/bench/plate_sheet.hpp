@@ -1,7 +1,6 @@
 #pragma once
 // The drawing benchmarks' sheet: the 256-hole plate in a front view, the top and right views
-// projected off it, and an isometric, on A1; and the view services of a sheet that reads no face
-// and develops no blank, so the composer's own work is what is measured.
+// projected off it, and an isometric, on A1; and the view services the export composes it with.
 #include <memory>
 #include <string_view>
 
@@ -10,6 +9,8 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/view_geometry.hpp"
 #include "kelvo/json.hpp"
+#include "modelling/curve_vocabulary.hpp"
+#include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bench {
 
@@ -31,12 +32,17 @@ inline doc::Document four_view_plate_sheet(const kernel::Solid& plate, bool hidd
   return document;
 }
 
-inline drawing::ViewGeometryServices faceless_view_services() {
-  return {.write_curve = nullptr,
+// The services drawing.export composes its sheet with, less the blank development only a
+// flat-pattern view asks for: curves written and read in the bus's vocabulary, faces read from the
+// document. The refusal of a face read is kept in `face_refusal`, as the command keeps it.
+inline drawing::ViewGeometryServices export_view_services(const doc::Document& document, bus::Outcome& face_refusal) {
+  return {.write_curve = [](const kernel::Curve2d& curve) { return bus::curve2d_to_json(curve, false); },
           .develop_blank = nullptr,
-          .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                    .surface_words = [](const kernel::Face&) { return json(); }},
-          .read_curves = nullptr};
+          .faces = {.read = [&document, &face_refusal](std::string_view text, kernel::Face& face) {
+                      return bus::read_face_argument(document, text, face, face_refusal);
+                    },
+                    .surface_words = [](const kernel::Face& face) { return bus::surface_kind_message(face); }},
+          .read_curves = [](const json& curves) { return bus::curve2d_list_from_json(curves); }};
 }
 
 }  // namespace kelvo::bench

@@ -33,7 +33,8 @@ void BM_ComposePlateSheet(benchmark::State& state) {
   const doc::Document& document = plate_sheet();
   const doc::Sheet& sheet = *doc::find_sheet(document, "sh:1");
   const doc::Drawing* drawing = doc::find_drawing(document, "dw:1");
-  const drawing::ViewGeometryServices services = kelvo::bench::faceless_view_services();
+  kelvo::bus::Outcome face_refusal;
+  const drawing::ViewGeometryServices services = kelvo::bench::export_view_services(document, face_refusal);
   for (auto _ : state) {
     benchmark::DoNotOptimize(drawing::compose_sheet(document, sheet, drawing, {}, {}, services));
   }

@@ -39,7 +39,8 @@ const doc::Document& exported_plate_sheet() {
   return made;
 }
 
-const drawing::ViewGeometryServices kServices = kelvo::bench::faceless_view_services();
+kelvo::bus::Outcome face_refusal;
+const drawing::ViewGeometryServices kServices = kelvo::bench::export_view_services(exported_plate_sheet(), face_refusal);
 
 plot::SheetPlot plotted_plate_sheet() {
   const doc::Document& document = exported_plate_sheet();

@@ -5,10 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRep_Builder.hxx>
+#include <BinTools.hxx>
+#include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 
+#include <sstream>
+
 #include "assembly/component_build.hpp"
+#include "bare_kernel_work.hpp"
 #include "command_path.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -40,7 +46,12 @@ void BM_MirrorComponent(benchmark::State& state) {
 BENCHMARK(BM_MirrorComponent)->Unit(benchmark::kMillisecond);
 
 // The same solids reflected by Open CASCADE alone, copying the geometry as the command does.
-void BM_BareMirrorTransform(benchmark::State& state) {
+// {measured}: the mirror's like-for-like partner. A reflection keeps every size, so the copy takes
+// its source's volume, but the bodies of a component read back from its recipe hold no measure yet:
+// the first mirror integrates each source once for the size check. Each copy is then mapped, as a
+// wrapped body is, and the copies are written as the new component's bytes; the command's
+// remaining work is the document's records and the reply.
+void mirror_bare(benchmark::State& state, bool measured) {
   CommandPath path;
   draw_bracket(path);
   std::vector<TopoDS_Shape> shapes;
@@ -50,13 +61,27 @@ void BM_BareMirrorTransform(benchmark::State& state) {
   gp_Trsf reflection;
   reflection.SetMirror(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)));
   for (auto _ : state) {
+    BRep_Builder builder;
+    TopoDS_Compound copies;
+    builder.MakeCompound(copies);
     for (const TopoDS_Shape& shape : shapes) {
+      if (measured) benchmark::DoNotOptimize(kelvo::bench::bare_volume(shape));
       BRepBuilderAPI_Transform transform(shape, reflection, Standard_True);
       benchmark::DoNotOptimize(transform.Shape());
+      if (!measured) continue;
+      kelvo::bench::bare_index_sub_shapes(transform.Shape());
+      builder.Add(copies, transform.Shape());
     }
+    if (!measured) continue;
+    std::ostringstream bytes(std::ios::binary);
+    BinTools::Write(copies, bytes, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+    benchmark::DoNotOptimize(bytes.str().size());
   }
 }
+void BM_BareMirrorTransform(benchmark::State& state) { mirror_bare(state, false); }
 BENCHMARK(BM_BareMirrorTransform)->Unit(benchmark::kMillisecond);
+void BM_BareMirrorTransformMeasured(benchmark::State& state) { mirror_bare(state, true); }
+BENCHMARK(BM_BareMirrorTransformMeasured)->Unit(benchmark::kMillisecond);
 
 const json& screw() {
   static const json args = {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "socketHeadCapScrew"}, {"length", 10}};

@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Elips.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -223,6 +232,53 @@ TEST(ImprintProjection, SplitsTheSheetAlongTheCurves) {
   ASSERT_LT(circle, history.edges_from_faces.size());
   EXPECT_EQ(history.edges_from_faces[circle].first, IndexList{0});
   EXPECT_TRUE(history.edges[circle].first.empty());
+}
+
+// Every number of a face record, written exactly.
+std::string exact_record(const Face& face) {
+  std::string text = face.key + "|" + face.surface + "|" + face.surface_kind;
+  const double numbers[] = {face.area, face.centroid.x, face.centroid.y, face.centroid.z, face.normal.x,
+                            face.normal.y, face.normal.z, face.axis.x, face.axis.y, face.axis.z,
+                            face.axis_point.x, face.axis_point.y, face.axis_point.z, face.radius,
+                            face.sphere_centre.x, face.sphere_centre.y, face.sphere_centre.z, face.sphere_radius,
+                            face.box.min.x, face.box.min.y, face.box.min.z, face.box.max.x, face.box.max.y,
+                            face.box.max.z};
+  for (const double number : numbers) {
+    char written[40];
+    std::snprintf(written, sizeof written, "|%a", number);
+    text += written;
+  }
+  return text + (face.has_normal ? "n" : "") + (face.has_axis ? "a" : "") + (face.has_sphere ? "s" : "");
+}
+
+TEST(ImprintProjection, FacesItLeavesAsTheyWereKeepTheirMeasuresExactly) {
+  // A box without its lid: the circle lands on the floor alone, and the four walls come through the
+  // split untouched.
+  const TopoDS_Shape box = test::box_shape(20, 20, 20);
+  BRep_Builder builder;
+  TopoDS_Shell open;
+  builder.MakeShell(open);
+  for (TopExp_Explorer faces(box, TopAbs_FACE); faces.More(); faces.Next()) {
+    const gp_Pln plane = BRepAdaptor_Surface(TopoDS::Face(faces.Current())).Plane();
+    if (!plane.Axis().Direction().IsParallel(gp::DZ(), 1e-9) || plane.Location().Z() < 10) builder.Add(open, faces.Current());
+  }
+  const Solid sheet = test::wrapped(open);
+  ASSERT_EQ(sheet.shape.face_count(), 5u);
+  KernelError error;
+  for (std::uint64_t f = 0; f < sheet.shape.face_count(); ++f) face_at(sheet.shape, f, error);
+  const PlaneFrame above{{0, 0, 25}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  CombineHistory history;
+  const Solid imprinted = imprint_projection(sheet, above, {test::circle_curve(10, 10, 3)}, error, history);
+  ASSERT_FALSE(imprinted.empty()) << error.message;
+  ASSERT_EQ(imprinted.shape.face_count(), 6u);
+  const auto& kept = imprinted.shape.impl()->face_records;
+  EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const std::optional<Face>& r) { return r.has_value(); }), 4);
+  // The same shape wrapped afresh holds no records and measures every face itself.
+  const Solid fresh = test::wrapped(occt_shape(imprinted.shape));
+  for (std::uint64_t f = 0; f < imprinted.shape.face_count(); ++f) {
+    EXPECT_EQ(exact_record(face_at(imprinted.shape, f, error)), exact_record(face_at(fresh.shape, f, error))) << f;
+  }
+  EXPECT_FALSE(error.reports_failure()) << error.message;
 }
 
 TEST(ImprintProjection, Refusals) {

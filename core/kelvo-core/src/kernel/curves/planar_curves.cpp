@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "curves/curve_index.hpp"
+
 namespace kelvo::kernel {
 
 namespace {
@@ -122,11 +124,9 @@ bool same_curve(const Curve2d& first, const Curve2d& second) {
 std::vector<Curve2d> unique_curves(std::vector<Curve2d> curves) {
   std::vector<Curve2d> kept;
   kept.reserve(curves.size());
+  CurveIndex index(kept);
   for (Curve2d& candidate : curves) {
-    const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const Curve2d& retained) {
-      return same_curve(retained, candidate);
-    });
-    if (!repeated) kept.push_back(std::move(candidate));
+    if (!index.repeats(candidate)) kept.push_back(std::move(candidate));
   }
   return kept;
 }

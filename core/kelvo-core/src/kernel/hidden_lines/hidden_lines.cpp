@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "curves/curve_index.hpp"
 #include "hidden_lines/hlr_edges.hpp"
 #include "kernel/distance.hpp"
 #include "kernel/planar_curves.hpp"
@@ -23,11 +24,6 @@ constexpr MessageTemplate kDrawingViewRefused{
     "The geometry kernel could not work out that drawing view{because}"};
 constexpr MessageTemplate kViewRefused{"kernel.not_work_out_view",
                                        "The geometry kernel could not work out that view{because}"};
-
-bool curve_repeats_one_of(const Curve2d& curve, const std::vector<Curve2d>& curves) {
-  return std::any_of(curves.begin(), curves.end(),
-                     [&](const Curve2d& other) { return same_curve(other, curve); });
-}
 
 // One pass of a view: sharp edges and outlines of one visibility, and the segments of the conics
 // it sees edge-on, each without repeats.
@@ -56,22 +52,22 @@ ViewCurves hidden_lines_unguarded(const std::vector<TopoDS_Shape>& shapes, const
     return {};
   }
   smooth = unique_curves(std::move(smooth));
+  CurveIndex visible_curves(view.visible);
+  SegmentIndex visible_lines(view.visible);
   // The far end circle of a cylinder seen along its axis lies under the near one.
-  std::erase_if(view.hidden,
-                [&](const Curve2d& curve) { return curve_repeats_one_of(curve, view.visible); });
+  std::erase_if(view.hidden, [&](const Curve2d& curve) { return visible_curves.repeats(curve); });
   for (Curve2d& segment : visible_segments) {
-    if (!line_on_lines(segment, view.visible)) view.visible.push_back(std::move(segment));
+    if (!visible_lines.holds(segment)) view.visible.push_back(std::move(segment));
   }
+  CurveIndex hidden_curves(view.hidden);
+  SegmentIndex hidden_lines(view.hidden);
   for (Curve2d& segment : hidden_segments) {
-    if (!line_on_lines(segment, view.visible) && !line_on_lines(segment, view.hidden) &&
-        !curve_repeats_one_of(segment, view.visible)) {
+    if (!visible_lines.holds(segment) && !hidden_lines.holds(segment) && !visible_curves.repeats(segment)) {
       view.hidden.push_back(std::move(segment));
     }
   }
   for (Curve2d& curve : smooth) {
-    if (!curve_repeats_one_of(curve, view.visible) && !curve_repeats_one_of(curve, view.hidden)) {
-      view.tangent.push_back(std::move(curve));
-    }
+    if (!visible_curves.repeats(curve) && !hidden_curves.repeats(curve)) view.tangent.push_back(std::move(curve));
   }
   return view;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "curves/curve_index.hpp"
 #include "kernel/planar_curves.hpp"
 #include "kernel/region.hpp"
 #include "shape/occt_values.hpp"
@@ -34,11 +35,6 @@ bool collect_hlr_compound(const HlrContext& context, const TopoDS_Shape& compoun
     }
   }
   return true;
-}
-
-bool repeats_any(const Curve2d& curve, const std::vector<Curve2d>& curves) {
-  return std::any_of(curves.begin(), curves.end(),
-                     [&](const Curve2d& other) { return same_curve(other, curve); });
 }
 
 }  // namespace
@@ -85,12 +81,13 @@ bool collect_silhouette_edges(const HlrContext& context, const std::vector<TopoD
     }
   }
   silhouette.visible = unique_curves(std::move(outline));
+  SegmentIndex visible_lines(silhouette.visible);
   for (Curve2d& segment : unique_curves(std::move(segments))) {
-    if (!line_on_lines(segment, silhouette.visible))
-      silhouette.visible.push_back(std::move(segment));
+    if (!visible_lines.holds(segment)) silhouette.visible.push_back(std::move(segment));
   }
+  CurveIndex visible_curves(silhouette.visible);
   for (Curve2d& curve : unique_curves(std::move(smooth))) {
-    if (!repeats_any(curve, silhouette.visible)) silhouette.tangent.push_back(std::move(curve));
+    if (!visible_curves.repeats(curve)) silhouette.tangent.push_back(std::move(curve));
   }
   return true;
 }

@@ -120,6 +120,7 @@ Solid imprint_unguarded(const Solid& sheet, const PlaneFrame& frame,
     return {};
   }
   Solid result = wrap_shape(splitter.Shape());
+  inherit_face_records(sheet.shape, result.shape);
   if (result.shape.edge_count() <= sheet.shape.edge_count()) {
     error.kind = KernelError::Kind::no_effect;
     error.set(kImprintNothingNew);

@@ -46,18 +46,15 @@ std::vector<const std::vector<Curve2d>*> region_loops(const Region& region) {
   return loops;
 }
 
+bool line_on_line(const Curve2d& line, const Curve2d& candidate) {
+  if (candidate.kind != Curve2dKind::line) return false;
+  const double length = std::hypot(candidate.end.x - candidate.start.x, candidate.end.y - candidate.start.y);
+  return length > 0.0 && point_on_segment(line.start, candidate.start, candidate.end) &&
+         point_on_segment(line.end, candidate.start, candidate.end);
+}
+
 bool line_on_lines(const Curve2d& line, const std::vector<Curve2d>& lines) {
-  for (const Curve2d& candidate : lines) {
-    if (candidate.kind != Curve2dKind::line) continue;
-    const double length = std::hypot(candidate.end.x - candidate.start.x,
-                                     candidate.end.y - candidate.start.y);
-    if (!(length > 0.0)) continue;
-    if (point_on_segment(line.start, candidate.start, candidate.end) &&
-        point_on_segment(line.end, candidate.start, candidate.end)) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(lines.begin(), lines.end(), [&](const Curve2d& candidate) { return line_on_line(line, candidate); });
 }
 
 bool region_frame_finite(const PlaneFrame& frame) {

@@ -165,23 +165,72 @@ void describe_curve(const BRepAdaptor_Curve& curve, EdgeMeasure& answer) {
   }
 }
 
+std::optional<Face> kept_face_record(Shape::Impl& impl, std::uint64_t index) {
+  if (impl.measures_off) return std::nullopt;
+  const std::lock_guard lock(impl.face_records_guard);
+  if (index >= impl.face_records.size()) return std::nullopt;
+  return impl.face_records[index];
+}
+
+void keep_face_record(Shape::Impl& impl, std::uint64_t index, const Face& record) {
+  if (impl.measures_off) return;
+  const std::lock_guard lock(impl.face_records_guard);
+  if (impl.face_records.size() < impl.faces.size()) impl.face_records.resize(impl.faces.size());
+  impl.face_records[index] = record;
+}
+
 }  // namespace
 
 Face face_at(const Shape& shape, std::uint64_t index, KernelError& error) {
   if (!face_usable(shape, index, error)) return {};
-  const Shape::Impl& impl = *shape.impl();
-  return guarded_query(kFaceNotMeasured, error, [&] {
-    const TopoDS_Face& face = impl.faces[index];
-    Face answer;
+  Shape::Impl& impl = *shape.impl();
+  const auto labelled = [&](Face answer) {
     if (index < impl.face_labels.size()) answer.key = impl.face_labels[index];
-    answer.box = bounding_box(face);
+    return answer;
+  };
+  if (std::optional<Face> kept = kept_face_record(impl, index)) return labelled(std::move(*kept));
+  bool measured = false;
+  Face answer = guarded_query(kFaceNotMeasured, error, [&] {
+    const TopoDS_Face& face = impl.faces[index];
+    Face record;
+    record.box = bounding_box(face);
     GProp_GProps properties;
     BRepGProp::SurfaceProperties(face, properties, 1e-7, Standard_False);
-    answer.area = properties.Mass();
-    answer.centroid = to_vec3(properties.CentreOfMass());
-    describe_surface(face, answer);
-    return answer;
+    record.area = properties.Mass();
+    record.centroid = to_vec3(properties.CentreOfMass());
+    describe_surface(face, record);
+    measured = true;
+    return record;
   });
+  if (!measured) return answer;
+  keep_face_record(impl, index, answer);
+  return labelled(std::move(answer));
+}
+
+void inherit_face_records(const Shape& from, const Shape& to) {
+  if (!from || !to || from.impl() == to.impl() || from.impl()->measures_off || to.impl()->measures_off) return;
+  Shape::Impl& source = *from.impl();
+  Shape::Impl& target = *to.impl();
+  std::vector<std::optional<Face>> records;
+  {
+    const std::lock_guard lock(source.face_records_guard);
+    if (source.face_records.empty()) return;
+    records = source.face_records;
+  }
+  TopTools_IndexedMapOfShape source_faces;
+  for (const TopoDS_Face& face : source.faces) source_faces.Add(face);
+  const std::lock_guard lock(target.face_records_guard);
+  target.face_records.resize(target.faces.size());
+  for (std::size_t i = 0; i < target.faces.size(); ++i) {
+    const int at = source_faces.FindIndex(target.faces[i]);
+    if (at == 0) continue;
+    const auto position = static_cast<std::size_t>(at - 1);
+    // The map finds a face by its surface and placement alone; the record also reads which way
+    // the face looks.
+    if (position < records.size() && records[position] && source.faces[position].IsEqual(target.faces[i])) {
+      target.face_records[i] = records[position];
+    }
+  }
 }
 
 EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& error) {

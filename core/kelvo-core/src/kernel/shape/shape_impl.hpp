@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,18 @@ struct Shape::Impl {
   static constexpr std::int8_t kValid = 1;
   static constexpr std::int8_t kInvalid = 2;
   std::atomic<std::int8_t> validity{kValidityUnknown};
+  // Each face's record as face_at measured it, without its label, filled on first request. An
+  // exact area takes an adaptive integration, and naming asks it of every face after every edit;
+  // a face an operation left as it was takes its source's record (inherit_face_records).
+  std::mutex face_records_guard;
+  std::vector<std::optional<Face>> face_records;
   std::shared_ptr<MeshLoan> loan;
   std::shared_ptr<MeshDonor> donor;
 };
+
+// The records `from` holds for the faces `to` shares with it unchanged: the same face, placed and
+// oriented alike, measures the same, so `to` need not integrate it again.
+void inherit_face_records(const Shape& from, const Shape& to);
 
 // A Solid holding the shape with its faces in canonical order, labelled by side name. Never
 // fails: a null shape gives a Solid (not an empty one) whose lists are empty. Open CASCADE

@@ -19,8 +19,8 @@ bool same_angle_on_radius(double first, double second, double radius);
 // Curves of different kinds never match, even when they draw the same points.
 bool same_curve(const Curve2d& first, const Curve2d& second);
 
-// The curves without repeats, the first of each kept, in first-seen order. Quadratic in the length
-// of the list: callers pass the curves of one view of one body.
+// The curves without repeats, the first of each kept, in first-seen order. Each curve is compared
+// only with the kept curves near it, so a view's thousands of curves cost about as many compares.
 std::vector<Curve2d> unique_curves(std::vector<Curve2d> curves);
 
 }  // namespace kelvo::kernel

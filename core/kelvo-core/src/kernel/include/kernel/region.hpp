@@ -24,6 +24,8 @@ std::vector<const std::vector<Curve2d>*> region_loops(const Region& region);
 // within [-1e-6, 1.000001] of that segment). Only the ends of `line` are read; zero-length
 // segments and curves of other kinds in the list never match.
 bool line_on_lines(const Curve2d& line, const std::vector<Curve2d>& lines);
+// The same question of one curve of such a list.
+bool line_on_line(const Curve2d& line, const Curve2d& candidate);
 
 // Every number of the frame is finite: only then may the region's plane be built.
 bool region_frame_finite(const PlaneFrame& frame);
