@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"

@@ -174,7 +174,9 @@ TEST(MotionStudyChecks, EachCheckRefusesBeforeTheNext) {
     }
     ASSERT_TRUE(answer.refusal);
     EXPECT_EQ(answer.refusal->message.id, c.message);
-    if (!c.message_args.is_null()) EXPECT_EQ(message_args_json(answer.refusal->args), c.message_args);
+    if (!c.message_args.is_null()) {
+      EXPECT_EQ(message_args_json(answer.refusal->args), c.message_args);
+    }
     EXPECT_EQ(answer.refusal->entities, c.entities);
   }
   const StudyAnswer travel = rig.study({{"joint", "jt:4"}, {"steps", 2}});

@@ -257,7 +257,9 @@ TEST(StandardPartRecipes, RefusalsNameWhatWasWrong) {
     EXPECT_EQ(refused->code, ErrorCode::invalid_argument);
     EXPECT_EQ(refused->message.id, c.message_id);
     EXPECT_EQ(refused->hint.id, c.hint_id);
-    if (!c.args.is_null()) EXPECT_EQ(message_args_json(refused->args), c.args);
+    if (!c.args.is_null()) {
+      EXPECT_EQ(message_args_json(refused->args), c.args);
+    }
   }
   // Every bearing row, in table order.
   StandardPartPlan out;

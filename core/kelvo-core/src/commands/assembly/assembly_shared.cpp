@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -21,15 +22,23 @@ constexpr MessageTemplate origin_unusable_hint{
     "which gives a hole's axis. Pick one of those on the {whose, select, parent {parent} child {child} moving {moving} "
     "other {target}} part."};
 
+json phrase_payload(const assembly::Phrase& phrase) {
+  json args = message_args_json(phrase.args);
+  for (const assembly::PhraseArgument& part : phrase.parts) args[part.name] = phrase_payload(part.phrase);
+  return message_payload(phrase.text, phrase.id, args);
+}
+
 }  // namespace assembly_shared_detail
 
 using namespace assembly_shared_detail;
 
 Outcome assembly_refusal(assembly::AssemblyRefusal refusal) {
-  json args = message_args_json(refusal.args);
-  for (const assembly::PhraseArgument& phrase : refusal.phrases) {
-    args[phrase.name] = message_payload(phrase.phrase.text, phrase.phrase.id, json::object());
+  if (refusal.message.text.empty()) {
+    return refusal_with_entities(refusal.code, std::move(refusal.text), std::move(refusal.hint_text),
+                                 std::move(refusal.entities));
   }
+  json args = message_args_json(refusal.args);
+  for (const assembly::PhraseArgument& phrase : refusal.phrases) args[phrase.name] = phrase_payload(phrase.phrase);
   if (refusal.reason) args["reason"] = kernel::kernel_error_message(*refusal.reason);
   return Outcome::failure(make_error_with_entities(refusal.code, refusal.message, refusal.hint, std::move(args),
                                                    std::move(refusal.entities)));
