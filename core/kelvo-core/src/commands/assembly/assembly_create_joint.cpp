@@ -196,7 +196,7 @@ Outcome create_joint(Context& context) {
 
   doc::JointDraft draft;
   if (const json* limits = fields.limits.find(args)) {
-    if (auto refused = assembly::read_joint_limits(*limits, *kind, draft.joint.limits)) {
+    if (auto refused = assembly::read_joint_limits(sent_limits(*limits), *kind, draft.joint.limits)) {
       return assembly_refusal(std::move(*refused));
     }
   }

@@ -115,7 +115,7 @@ Outcome set_joint_value(Context& context) {
   }
   if (values == joint.values) {
     return Outcome::success(
-        {{"jointId", text}, {"values", assembly::joint_values_json(joint.kind, joint.values)}, {"bodyIds", json::array()}});
+        {{"jointId", text}, {"values", joint_values_json(joint.kind, joint.values)}, {"bodyIds", json::array()}});
   }
   if (auto refused = assembly::check_drive_free(document, text, joint.child.value)) {
     return assembly_refusal(std::move(*refused));
@@ -142,7 +142,7 @@ Outcome set_joint_value(Context& context) {
   if (!doc::drive_joint(document, joint.number, values, std::move(replacements), context.step<doc::DriveStep>(label))) {
     return Outcome::failure(document_refused, json::object(), {text});
   }
-  json result = {{"jointId", text}, {"values", assembly::joint_values_json(joint.kind, values)}, {"bodyIds", body_ids}};
+  json result = {{"jointId", text}, {"values", joint_values_json(joint.kind, values)}, {"bodyIds", body_ids}};
   return Outcome::success(std::move(result), {Event{"joint.changed", {{"jointId", text}}},
                                               Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }

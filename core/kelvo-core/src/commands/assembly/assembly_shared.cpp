@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "assembly/joint_freedoms.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/assembly_records.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -42,6 +44,128 @@ Outcome assembly_refusal(assembly::AssemblyRefusal refusal) {
   if (refusal.reason) args["reason"] = kernel::kernel_error_message(*refusal.reason);
   return Outcome::failure(make_error_with_entities(refusal.code, refusal.message, refusal.hint, std::move(args),
                                                    std::move(refusal.entities)));
+}
+
+assembly::SentLimits sent_limits(const json& limits) {
+  assembly::SentLimits sent;
+  sent.shaped = limits.is_object() || limits.is_array();
+  if (!sent.shaped) return sent;
+  const auto bound = [](const json& entry, const char* key) {
+    assembly::SentBound read;
+    const auto found = entry.find(key);
+    read.given = found != entry.end() && !found->is_null();
+    if (read.given && found->is_number()) read.number = found->get<double>();
+    return read;
+  };
+  for (const json& entry : limits.is_object() ? json::array({limits}) : limits) {
+    assembly::SentLimit& limit = sent.entries.emplace_back();
+    limit.null = entry.is_null();
+    limit.object = entry.is_object();
+    if (!limit.object) continue;
+    // The object's members come in name order, so the first stranger found is the first by name.
+    for (const auto& [key, value] : entry.items()) {
+      if (key != "minimum" && key != "maximum") {
+        limit.stranger = key;
+        break;
+      }
+    }
+    limit.minimum = bound(entry, "minimum");
+    limit.maximum = bound(entry, "maximum");
+  }
+  return sent;
+}
+
+json joint_values_json(doc::JointKind kind, const std::array<double, 3>& values) {
+  json out = json::array();
+  for (std::size_t i = 0; i < assembly::joint_freedoms(kind).size(); ++i) out.push_back(values[i]);
+  return out;
+}
+
+json joint_limits_json(doc::JointKind kind, const std::array<doc::JointLimit, 3>& limits) {
+  const auto bound = [](double value, bool present) { return present ? json(value) : json(nullptr); };
+  json out = json::array();
+  for (std::size_t i = 0; i < assembly::joint_freedoms(kind).size(); ++i) {
+    out.push_back({{"minimum", bound(limits[i].minimum, limits[i].has_minimum)},
+                   {"maximum", bound(limits[i].maximum, limits[i].has_maximum)}});
+  }
+  return out;
+}
+
+json joints_json(const doc::Document& document) {
+  json rows = json::array();
+  for (const doc::Joint& joint : document.joints()) {
+    rows.push_back({{"id", joint.id},
+                    {"name", joint.name},
+                    {"type", doc::joint_kind_wire_name(joint.kind)},
+                    {"parent", entity_text(doc::EntityKind::occurrence, joint.parent.value)},
+                    {"child", entity_text(doc::EntityKind::occurrence, joint.child.value)},
+                    {"parentOrigin", joint.parent_origin},
+                    {"childOrigin", joint.child_origin},
+                    {"offset", {{"x", joint.offset.x}, {"y", joint.offset.y}, {"z", joint.offset.z}}},
+                    {"angle", joint.angle},
+                    {"flip", joint.flip},
+                    {"values", joint_values_json(joint.kind, joint.values)},
+                    {"limits", joint_limits_json(joint.kind, joint.limits)},
+                    {"featureId", entity_text(doc::EntityKind::feature, joint.feature.value)}});
+  }
+  return rows;
+}
+
+json rigid_groups_json(const doc::Document& document) {
+  json rows = json::array();
+  for (const doc::RigidGroup& group : document.rigid_groups()) {
+    json members = json::array();
+    for (const doc::Occurrence& occurrence : document.occurrences()) {
+      if (occurrence.rigid_group.value == group.number) members.push_back(occurrence.id);
+    }
+    rows.push_back({{"id", group.id},
+                    {"name", group.name},
+                    {"occurrences", std::move(members)},
+                    {"featureId", entity_text(doc::EntityKind::feature, group.feature.value)}});
+  }
+  return rows;
+}
+
+json body_reference_json(const doc::Body& body) {
+  return {{"body", body.id},
+          {"occurrence", body.occurrence == 0 ? json(nullptr) : json(entity_text(doc::EntityKind::occurrence, body.occurrence))}};
+}
+
+json interfering_pair_json(const assembly::InterferingPair& pair) {
+  const auto point = [](const Vec3& p) { return json{{"x", p.x}, {"y", p.y}, {"z", p.z}}; };
+  return {{"bodies", json::array({body_reference_json(*pair.left), body_reference_json(*pair.right)})},
+          {"volume", pair.volume},
+          {"boundingBox", pair.box ? json{{"min", point(pair.box->min)}, {"max", point(pair.box->max)}} : json(nullptr)}};
+}
+
+json body_pair_json(const assembly::BodyPair& pair) {
+  return {{"bodies", json::array({body_reference_json(*pair.first), body_reference_json(*pair.second)})}};
+}
+
+std::vector<std::string> entry_texts(const json* list) {
+  std::vector<std::string> texts;
+  if (!list || !list->is_array()) return texts;
+  for (const json& entry : *list) texts.push_back(entry_text(entry));
+  return texts;
+}
+
+assembly::BodyNames body_names(const json& args) {
+  const auto member = [&](const char* key) -> const json* {
+    const auto found = args.find(key);
+    return found == args.end() ? nullptr : &*found;
+  };
+  return {entry_texts(member("bodies")), entry_texts(member("occurrences"))};
+}
+
+assembly::SentSweepEnd sent_sweep_end(const json& end) {
+  assembly::SentSweepEnd sent;
+  if (end.is_number()) sent.number = end.get<double>();
+  if (!end.is_array()) return sent;
+  sent.list.emplace();
+  for (const json& entry : end) {
+    sent.list->push_back(entry.is_number() ? std::optional<double>(entry.get<double>()) : std::nullopt);
+  }
+  return sent;
 }
 
 json offset_schema(std::string description) {

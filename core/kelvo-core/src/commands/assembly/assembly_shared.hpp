@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "assembly/assembly_refusal.hpp"
+#include "assembly/interference_checks.hpp"
+#include "assembly/interference_report.hpp"
+#include "assembly/joint_checks.hpp"
 #include "assembly/joint_frames.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/entity_id.hpp"
@@ -20,6 +23,12 @@ class Document;
 namespace kelvo::bus {
 
 Outcome assembly_refusal(assembly::AssemblyRefusal refusal);
+
+// A joint's `limits` as sent, for the joint checks to read.
+assembly::SentLimits sent_limits(const json& limits);
+
+// A sweep end as sent, for the sweep checks to read.
+assembly::SentSweepEnd sent_sweep_end(const json& end);
 
 // {x, y, z} numbers in millimetres, no other members, none required.
 json offset_schema(std::string description);
@@ -36,6 +45,28 @@ std::string entry_text(const json& entry);
 // A text that parsed as an id of the wrong kind is named as an entity; one that did not parse is not.
 std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed);
 std::string entity_text(doc::EntityKind kind, std::uint64_t number);
+
+// The first as many values, and one {minimum, maximum} per freedom (null for an absent bound), as
+// the kind has freedoms.
+json joint_values_json(doc::JointKind kind, const std::array<double, 3>& values);
+json joint_limits_json(doc::JointKind kind, const std::array<doc::JointLimit, 3>& limits);
+
+// One row per joint, as query.joints lists them, and one per rigid group with the placements it
+// welds.
+json joints_json(const doc::Document& document);
+json rigid_groups_json(const doc::Document& document);
+
+// {"body": id, "occurrence": the owning placement's id, or null for a loose body}.
+json body_reference_json(const doc::Body& body);
+// {"bodies": [left, right], "volume", "boundingBox"}, the box null for a pair that only touches.
+json interfering_pair_json(const assembly::InterferingPair& pair);
+// {"bodies": [first, second]}.
+json body_pair_json(const assembly::BodyPair& pair);
+// The texts of an id list argument as sent, an entry that is no text as the empty text; none for
+// a value that is no list.
+std::vector<std::string> entry_texts(const json* list);
+// The bodies `bodies` and `occurrences` name.
+assembly::BodyNames body_names(const json& args);
 
 // What a command that brings new bodies in answers about them: the union of their boxes (all zero
 // when none has geometry), and each body's face ids, an empty list for a body that is gone.
