@@ -462,4 +462,14 @@ std::optional<ReplaceRefusal> fit_new_part(const doc::Document& document, const 
   return carry_replaced_joints(document, swap, placed.faces, joints);
 }
 
+std::string replacement_label(const doc::Document& document, const ReplacePlan& plan, const NewPart& part) {
+  return "Replace " + plan.old_component->name + " " + std::to_string(document.occurrence_ordinal(*plan.placement)) +
+         " with " + (part.name.empty() ? std::string("a part from a file") : part.name);
+}
+
+AssemblyRefusal replacement_not_applied(const ReplacePlan& plan) {
+  return replacing::plain(ErrorCode::result_invalid, "The document refused to replace " + plan.occurrence + ".",
+                          "Call query.tree and try again.", {plan.occurrence});
+}
+
 }  // namespace kelvo::assembly

@@ -207,7 +207,7 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
     if (!touches(swap, joint)) continue;
     const std::string& own = own_face(swap, joint);
     if (std::find(swap.drop.begin(), swap.drop.end(), joint.number) != swap.drop.end()) {
-      passes.dropped.push_back({joint.id, own});
+      passes.dropped.push_back({joint.number, joint.id, own});
       continue;
     }
     if (is_internal(swap, joint)) {
@@ -226,7 +226,7 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
       } else {
         repoint.has_child_origin = true, repoint.child_body = spot->body, repoint.child_face = spot->face;
       }
-      passes.carried.push_back({joint.id, own});
+      passes.carried.push_back({joint.number, joint.id, own});
       continue;
     }
     faceless.push_back(phrase_of(joint_on_face, {{"name", joint.name}, {"id", joint.id}, {"face", own}}));

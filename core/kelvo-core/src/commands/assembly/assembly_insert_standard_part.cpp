@@ -83,7 +83,7 @@ Outcome insert_standard_part_handler(Context& context) {
   if (std::optional<assembly::AssemblyRefusal> refused = assembly::standard_part_plan(request, plan)) {
     return assembly_refusal(std::move(*refused));
   }
-  const Vec3 origin = optional_point_argument(args, "origin");
+  const Vec3 origin = optional_point_argument(fields.origin, args);
   const doc::Component* found = assembly::find_standard_part(document, plan.name);
 
   const Registry& registry = *context.registry;

@@ -140,7 +140,7 @@ assembly::ReplaceRequest replace_request(const json& args) {
   const ReplaceComponentArguments& fields = argument_fields<ReplaceComponentArguments>();
   assembly::ReplaceRequest request;
   request.occurrence = fields.occurrence.find(args);
-  if (const json* component = fields.component.present(args) ? &args.at("component") : nullptr) {
+  if (const json* component = member_of(fields.component, args)) {
     request.component = component->is_string() ? component->get<std::string>() : component->dump();
   }
   request.from_file = fields.path.present(args) || fields.content.present(args);
@@ -307,7 +307,7 @@ Outcome replace_component(Context& context) {
   if (part.from_file) {
     feature_args.erase("content");
     feature_args["bytes"] = file.source.fileBytes.size();
-    if (by_path) feature_args["path"] = context.args["path"];
+    if (by_path) feature_args[fields.path.name()] = *member_of(fields.path, context.args);
   }
 
   const std::uint64_t feature = document.next_entity_number();
@@ -336,14 +336,11 @@ Outcome replace_component(Context& context) {
   replacement.feature = feature;
   replacement.arguments = std::move(feature_args);
   replacement.options = context.step<doc::StepOptions>();
-  replacement.options.label = "Replace " + plan.old_component->name + " " +
-                              std::to_string(document.occurrence_ordinal(*plan.placement)) + " with " +
-                              (part.name.empty() ? std::string("a part from a file") : part.name);
+  replacement.options.label = assembly::replacement_label(document, plan, part);
   const std::uint64_t placement_number = plan.placement->number;
   const std::vector<std::string> ids = doc::replace_component(document, std::move(replacement));
   if (ids.empty()) {
-    return refusal_with_entities(ErrorCode::result_invalid, "The document refused to replace " + oc + ".",
-                                 "Call query.tree and try again.", {oc});
+    return assembly_refusal(assembly::replacement_not_applied(plan));
   }
   const doc::Occurrence* kept = document.occurrences().find(placement_number);
   const std::string component_id =
@@ -360,7 +357,7 @@ Outcome replace_component(Context& context) {
   json carried = json::array();
   for (const assembly::SwappedJoint& entry : joints.carried) {
     json row{{"jointId", entry.joint}, {"was", entry.was}};
-    const doc::Joint* joint = document.joints().find(doc::parse_entity_id(entry.joint)->index);
+    const doc::Joint* joint = document.joints().find(entry.number);
     if (joint) row["now"] = joint->parent.value == placement_number ? joint->parent_origin : joint->child_origin;
     carried.push_back(std::move(row));
   }

@@ -46,20 +46,13 @@ constexpr Refusal document_refused{
 
 constexpr const char* example = "{\"joint\": \"jt:1\", \"value\": 30}";
 
-// A text that is no joint id is told apart from a joint id that names nothing.
-struct DrivenJoint {
-  static const doc::Joint* find(const doc::Document& document, std::string_view id) {
-    return doc::find_joint(document, id);
+struct JointWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(not_joint, {{"joint", text}}, std::move(entities));
   }
-  static Outcome unknown(std::string_view id) {
-    const std::string text(id);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-    if (!parsed || parsed->kind != doc::EntityKind::joint) {
-      return Outcome::failure(not_joint, {{"joint", text}}, entities_if_id(text, parsed));
-    }
-    return Outcome::failure(unknown_joint, {{"id", text}}, {text});
-  }
+  static Outcome unknown(const std::string& text) { return Outcome::failure(unknown_joint, {{"id", text}}, {text}); }
 };
+using DrivenJoint = KindLookup<doc::Joint, doc::EntityKind::joint, JointWords>;
 
 struct DriveArguments {
   IdField<doc::Joint, DrivenJoint> joint{"joint", "The joint to drive, e.g. \"jt:1\" - query.joints lists them."};

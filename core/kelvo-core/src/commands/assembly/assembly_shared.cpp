@@ -149,12 +149,22 @@ std::vector<std::string> entry_texts(const json* list) {
   return texts;
 }
 
-assembly::BodyNames body_names(const json& args) {
-  const auto member = [&](const char* key) -> const json* {
-    const auto found = args.find(key);
-    return found == args.end() ? nullptr : &*found;
-  };
-  return {entry_texts(member("bodies")), entry_texts(member("occurrences"))};
+assembly::BodyNames body_names(const ArgumentField& bodies, const ArgumentField& occurrences, const json& args) {
+  return {entry_texts(member_of(bodies, args)), entry_texts(member_of(occurrences, args))};
+}
+
+const doc::Body* NamedBody::find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+Outcome NamedBody::unknown(std::string_view id) { return assembly_refusal(assembly::unknown_body(std::string(id))); }
+
+const json* member_of(const ArgumentField& field, const json& args) {
+  if (!args.is_object()) return nullptr;
+  const auto found = args.find(field.name());
+  return found == args.end() ? nullptr : &*found;
+}
+
+bool is_true(const ArgumentField& field, const json& args) {
+  const json* value = member_of(field, args);
+  return value && value->is_boolean() && value->get<bool>();
 }
 
 assembly::SentSweepEnd sent_sweep_end(const json& end) {
@@ -176,9 +186,9 @@ json offset_schema(std::string description) {
           {"additionalProperties", false}};
 }
 
-Vec3 optional_point_argument(const json& args, std::string_view key) {
-  const auto found = args.find(key);
-  if (found == args.end() || !found->is_object()) return {};
+Vec3 optional_point_argument(const ArgumentField& field, const json& args) {
+  const json* found = member_of(field, args);
+  if (!found || !found->is_object()) return {};
   const auto member = [&](const char* name) {
     const auto at = found->find(name);
     return at != found->end() && at->is_number() ? at->get<double>() : 0.0;
@@ -208,6 +218,16 @@ std::string entry_text(const json& entry) { return entry.is_string() ? entry.get
 std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed) {
   if (parsed) return {text};
   return {};
+}
+
+std::vector<std::string> entities_if_id(const std::string& text) {
+  return entities_if_id(text, doc::parse_entity_id(text));
+}
+
+std::optional<doc::EntityKind> id_kind(const std::string& text, bool whole) {
+  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+  if (!parsed || (whole && parsed->owner)) return std::nullopt;
+  return parsed->kind;
 }
 
 std::string entity_text(doc::EntityKind kind, std::uint64_t number) {

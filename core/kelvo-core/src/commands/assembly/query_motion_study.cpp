@@ -61,11 +61,6 @@ struct StudyArguments {
         "another's parts. A linked value outside that joint's limits is refused, never clamped."}}};
 };
 
-const json* member(const json& args, const ArgumentField& field) {
-  const auto found = args.find(field.name());
-  return found == args.end() ? nullptr : &*found;
-}
-
 template <typename Entry, typename Read>
 assembly::SentList<Entry> sent_list(const json& list, Read read) {
   assembly::SentList<Entry> sent;
@@ -123,15 +118,15 @@ assembly::StudyRequest study_request(const json& args) {
   using namespace query_motion_study_detail;
   const StudyArguments& fields = argument_fields<StudyArguments>();
   assembly::StudyRequest request;
-  if (const json* joint = member(args, fields.joint)) request.joint = entry_text(*joint);
-  if (const json* steps = member(args, fields.steps)) {
+  if (const json* joint = member_of(fields.joint, args)) request.joint = entry_text(*joint);
+  if (const json* steps = member_of(fields.steps, args)) {
     request.steps_written = steps->dump();
     if (steps->is_number()) request.steps = steps->get<double>();
   }
-  if (const json* from = member(args, fields.from)) request.from = sent_sweep_end(*from);
-  if (const json* to = member(args, fields.to)) request.to = sent_sweep_end(*to);
+  if (const json* from = member_of(fields.from, args)) request.from = sent_sweep_end(*from);
+  if (const json* to = member_of(fields.to, args)) request.to = sent_sweep_end(*to);
   request.touching = fields.touching.read(args);
-  if (const json* links = member(args, fields.links)) {
+  if (const json* links = member_of(fields.links, args)) {
     request.links = sent_list<assembly::SentLink>(*links, [](const json& entry) {
       assembly::SentLink link;
       link.shaped = entry.is_object() && entry.size() == 2 && entry.contains("joint") && entry["joint"].is_string() &&
@@ -143,7 +138,7 @@ assembly::StudyRequest study_request(const json& args) {
       return link;
     });
   }
-  if (const json* contacts = member(args, fields.contacts)) {
+  if (const json* contacts = member_of(fields.contacts, args)) {
     using Pair = std::optional<std::array<std::string, 2>>;
     request.contacts = sent_list<Pair>(*contacts, [](const json& pair) -> Pair {
       if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return std::nullopt;

@@ -122,4 +122,9 @@ std::optional<ReplaceRefusal> fit_new_part(const doc::Document& document, const 
                                            bool holds_grounded, FittedPose& pose, PlacedPart& placed,
                                            JointPasses& joints);
 
+// The undo step's label: "Replace Bracket 2 with Longer bracket".
+std::string replacement_label(const doc::Document& document, const ReplacePlan& plan, const NewPart& part);
+// The document turned the step down after every check passed.
+AssemblyRefusal replacement_not_applied(const ReplacePlan& plan);
+
 }  // namespace kelvo::assembly

@@ -49,6 +49,7 @@ struct ReplacedPlacement {
 
 // A joint of the swap and the face it stood on before it.
 struct SwappedJoint {
+  std::uint64_t number = 0;
   std::string joint;
   std::string was;
 };
