@@ -102,7 +102,8 @@ std::string link_name(const journal::Record& record, std::string_view stored) {
   return std::string(name_stem(last_component(stored)));
 }
 
-std::vector<LinkRow> link_rows(const std::vector<journal::Record>& records, const std::filesystem::path& document_file) {
+std::vector<LinkRow> link_rows(const std::vector<journal::Record>& records,
+                               const std::filesystem::path& document_file) {
   std::vector<LinkRow> rows;
   for (const journal::Record& record : records) {
     const std::string stored = journal::record_link_path(record);

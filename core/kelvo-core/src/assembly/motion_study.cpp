@@ -621,7 +621,9 @@ StudyAnswer run_study(const doc::Document& document, const StudyRequest& request
 
   if (request.links) {
     study.links_sent = true;
-    if (auto refused = read_links(*request.links, study, origin, answer.origin_refused)) return refuse(std::move(refused));
+    if (auto refused = read_links(*request.links, study, origin, answer.origin_refused)) {
+      return refuse(std::move(refused));
+    }
     if (answer.origin_refused) return answer;
   }
   sort_bodies(study);

@@ -150,7 +150,8 @@ std::optional<AssemblyRefusal> check_joint_lists(const doc::Document& document, 
     if (auto refused = listed_joint(document, entry, "dropJoints", "go.", joint)) return refused;
     const std::string& id = entry.text;
     if (!touches(plan, *joint)) {
-      return plain(ErrorCode::invalid_argument, id + " does not join " + oc + ", so replacing it cannot delete that joint.",
+      return plain(ErrorCode::invalid_argument,
+                   id + " does not join " + oc + ", so replacing it cannot delete that joint.",
                    "Name only joints on " + oc + " in dropJoints - query.joints reports each joint's parent and child.",
                    {id, oc});
     }
@@ -183,9 +184,10 @@ std::optional<AssemblyRefusal> check_joint_lists(const doc::Document& document, 
                    {id, oc});
     }
     if (!child_in) {
-      return plain(ErrorCode::invalid_argument, id + " does not join " + oc + ", so replacing it cannot re-solve that joint.",
-                   "Name only joints on " + oc + " in resolveJoints - query.joints reports each joint's parent and child.",
-                   {id, oc});
+      return plain(
+          ErrorCode::invalid_argument, id + " does not join " + oc + ", so replacing it cannot re-solve that joint.",
+          "Name only joints on " + oc + " in resolveJoints - query.joints reports each joint's parent and child.",
+          {id, oc});
     }
     if (resolving.insert(joint->number).second) plan.resolve.push_back(joint->number);
   }

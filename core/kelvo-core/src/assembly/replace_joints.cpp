@@ -76,7 +76,8 @@ ReplaceRefusal plain(ErrorCode code, std::string message, std::string hint, std:
 ReplaceRefusal templated(const MessageTemplate& message, const MessageTemplate& hint, MessageArgs args,
                          PhraseArgument joints, std::vector<std::string> entities, SwapLists lists) {
   ReplaceRefusal refused;
-  refused.refusal = {ErrorCode::result_invalid, message, hint, std::move(args), std::move(entities), {std::move(joints)}};
+  refused.refusal = {ErrorCode::result_invalid, message, hint, std::move(args), std::move(entities),
+                     {std::move(joints)}};
   refused.lists = std::move(lists);
   return refused;
 }

@@ -361,7 +361,9 @@ std::optional<AssemblyRefusal> standard_part_plan(const StandardPartRequest& req
   if (*part != StandardPart::socketHeadCapScrew && request.length_sent) {
     return part_refusal(length_not_screw, length_not_screw_hint, {{"part", part_text}});
   }
-  if (needed == catalog::HoleStandardKind::fastener) return fastener_part_recipe(*standard, size, *part, request.length, plan);
+  if (needed == catalog::HoleStandardKind::fastener) {
+    return fastener_part_recipe(*standard, size, *part, request.length, plan);
+  }
   return bearing_or_insert_plan(*standard, size, *part, plan);
 }
 

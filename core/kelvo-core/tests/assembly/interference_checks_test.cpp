@@ -89,7 +89,8 @@ struct PosedPair {
     return document.create_body(std::move(draft));
   }
   // The pair checked once, the right body standing where `right_shape` says.
-  std::optional<AssemblyRefusal> check(bool touching, std::vector<InterferingPair>& collisions, const kernel::Solid* right_shape = nullptr) {
+  std::optional<AssemblyRefusal> check(bool touching, std::vector<InterferingPair>& collisions,
+                                       const kernel::Solid* right_shape = nullptr) {
     PoseCheck pose{document, 3, JointKind::revolute, {15, 0, 0}, touching, collisions};
     const kernel::Solid& right_solid = right_shape ? *right_shape : right->brep_solid();
     return check_pose_pair(pose, *left, left->brep_solid(), left->brep_solid().bounds(), *right, right_solid, right->brep_solid().bounds());

@@ -37,7 +37,8 @@ Outcome create_section_state(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const CreateSectionArguments& fields = argument_fields<CreateSectionArguments>();
-  auto plane = read_section_plane(member_of(fields.origin, context.args), member_of(fields.normal, context.args), false);
+  auto plane =
+      read_section_plane(member_of(fields.origin, context.args), member_of(fields.normal, context.args), false);
   if (Outcome* refusal = std::get_if<Outcome>(&plane)) return std::move(*refusal);
   const auto [origin, normal] = std::get<std::pair<Vec3, Vec3>>(plane);
   const doc::SectionState& state = slot.document->add_section_state(

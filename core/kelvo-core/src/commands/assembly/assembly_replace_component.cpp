@@ -82,9 +82,10 @@ struct ReplaceComponentArguments {
       "names as its componentId. It may be a sub-assembly: its parts are placed inside this placement. Naming the "
       "component the placement already shows changes nothing. Send this, or path or content for a part in a .kelvo "
       "file - exactly one."};
-  TextField path{"path", "Absolute path of a .kelvo file whose part goes there instead - a NEW component is made from it "
-                         "in the same step (the reply names its componentId) and its bytes are kept in this document, "
-                         "so the file is not needed again. Send this, content or component, never two."};
+  TextField path{"path",
+                 "Absolute path of a .kelvo file whose part goes there instead - a NEW component is made from it "
+                 "in the same step (the reply names its componentId) and its bytes are kept in this document, "
+                 "so the file is not needed again. Send this, content or component, never two."};
   TextField content{"content",
                     "The .kelvo file's bytes, base64 (either alphabet), for a caller with the part in hand and no file "
                     "on this machine; path's meaning otherwise."};
@@ -222,7 +223,9 @@ std::optional<Outcome> measure_pose(Context& context, const doc::Document& docum
     }
     reference.then = &*rebuilt.document;
   }
-  if (auto refused = assembly::measure_pose(document, plan, reference, pose)) return assembly_refusal(std::move(*refused));
+  if (auto refused = assembly::measure_pose(document, plan, reference, pose)) {
+    return assembly_refusal(std::move(*refused));
+  }
   return std::nullopt;
 }
 
@@ -295,7 +298,9 @@ Outcome replace_component(Context& context) {
   json recorded = context.args;
   if (!had_anchors) {
     json anchors = json::array();
-    for (const assembly::Anchor& anchor : pose.measured) anchors.push_back({{"corner", anchor.corner}, {"at", vec_json(anchor.at)}});
+    for (const assembly::Anchor& anchor : pose.measured) {
+      anchors.push_back({{"corner", anchor.corner}, {"at", vec_json(anchor.at)}});
+    }
     recorded["anchors"] = std::move(anchors);
   }
   if (by_path) {
@@ -362,7 +367,9 @@ Outcome replace_component(Context& context) {
     carried.push_back(std::move(row));
   }
   json dropped = json::array();
-  for (const assembly::SwappedJoint& entry : joints.dropped) dropped.push_back({{"jointId", entry.joint}, {"was", entry.was}});
+  for (const assembly::SwappedJoint& entry : joints.dropped) {
+    dropped.push_back({{"jointId", entry.joint}, {"was", entry.was}});
+  }
   json result{{"occurrenceId", oc},
               {"featureId", entity_text(doc::EntityKind::feature, feature)},
               {"changed", true},

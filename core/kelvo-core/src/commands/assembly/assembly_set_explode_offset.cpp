@@ -52,7 +52,9 @@ struct StateWords {
   static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
     return Outcome::failure(not_state_id, {{"id", text}}, std::move(entities));
   }
-  static Outcome unknown(const std::string& text) { return unknown_record_refusal(doc::EntityKind::explode_state, text); }
+  static Outcome unknown(const std::string& text) {
+    return unknown_record_refusal(doc::EntityKind::explode_state, text);
+  }
 };
 using OffsetState = KindLookup<doc::ExplodeState, doc::EntityKind::explode_state, StateWords>;
 

@@ -38,7 +38,9 @@ struct PlacementWords {
   static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
     return Outcome::failure(not_placement, {{"text", text}}, std::move(entities));
   }
-  static Outcome unknown(const std::string& text) { return Outcome::failure(unknown_placement, {{"id", text}}, {text}); }
+  static Outcome unknown(const std::string& text) {
+    return Outcome::failure(unknown_placement, {{"id", text}}, {text});
+  }
 };
 using Grounded = KindLookup<doc::Occurrence, doc::EntityKind::occurrence, PlacementWords>;
 

@@ -128,14 +128,16 @@ json rigid_groups_json(const doc::Document& document) {
 
 json body_reference_json(const doc::Body& body) {
   return {{"body", body.id},
-          {"occurrence", body.occurrence == 0 ? json(nullptr) : json(entity_text(doc::EntityKind::occurrence, body.occurrence))}};
+          {"occurrence",
+           body.occurrence == 0 ? json(nullptr) : json(entity_text(doc::EntityKind::occurrence, body.occurrence))}};
 }
 
 json interfering_pair_json(const assembly::InterferingPair& pair) {
   const auto point = [](const Vec3& p) { return json{{"x", p.x}, {"y", p.y}, {"z", p.z}}; };
-  return {{"bodies", json::array({body_reference_json(*pair.left), body_reference_json(*pair.right)})},
-          {"volume", pair.volume},
-          {"boundingBox", pair.box ? json{{"min", point(pair.box->min)}, {"max", point(pair.box->max)}} : json(nullptr)}};
+  return {
+      {"bodies", json::array({body_reference_json(*pair.left), body_reference_json(*pair.right)})},
+      {"volume", pair.volume},
+      {"boundingBox", pair.box ? json{{"min", point(pair.box->min)}, {"max", point(pair.box->max)}} : json(nullptr)}};
 }
 
 json body_pair_json(const assembly::BodyPair& pair) {

@@ -73,8 +73,8 @@ Outcome update_named_view(Context& context) {
   }
   std::optional<std::string> display_style = fields.display_style.find(args);
   std::optional<std::string> section, explode;
-  for (const auto& [field, kind, into] :
-       {std::tuple{&fields.section, StateKind::section, &section}, std::tuple{&fields.explode, StateKind::explode, &explode}}) {
+  for (const auto& [field, kind, into] : {std::tuple{&fields.section, StateKind::section, &section},
+                                          std::tuple{&fields.explode, StateKind::explode, &explode}}) {
     const json* sent = member_of(*field, args);
     if (!sent) continue;
     if (sent->is_null()) {

@@ -303,8 +303,8 @@ Outcome derive(Context& context) {
   step.feature_number = feature;
   step.args = {{"bytes", source.fileBytes.size()}};
   if (!source.sourceName.empty()) step.args["name"] = source.sourceName;
-  for (const ArgumentField* field : std::initializer_list<const ArgumentField*>{&fields.path, &fields.bodies, &fields.at,
-                                                                               &fields.occurrence}) {
+  for (const ArgumentField* field :
+       std::initializer_list<const ArgumentField*>{&fields.path, &fields.bodies, &fields.at, &fields.occurrence}) {
     if (const json* given = member_of(*field, context.args)) step.args[field->name()] = *given;
   }
   if (link) step.args["link"] = true;

@@ -184,7 +184,9 @@ Outcome pack_document(Context& context) {
     bytes += file->bytes.size();
   }
   json parts = json::array();
-  for (const assembly::PackedPart& part : plan.parts) parts.push_back({{"from", part.from}, {"copiedAs", part.copied_as}});
+  for (const assembly::PackedPart& part : plan.parts) {
+    parts.push_back({{"from", part.from}, {"copiedAs", part.copied_as}});
+  }
   return Outcome::success({{"path", path_to_utf8(target)},
                            {"folder", path_to_utf8(target.parent_path())},
                            {"files", plan.files.size()},

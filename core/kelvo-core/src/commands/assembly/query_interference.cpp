@@ -52,8 +52,9 @@ Outcome check_interference(Context& context) {
   const bool named = fields.bodies.present(args) || fields.occurrences.present(args);
   std::vector<const doc::Body*> bodies;
   if (named) {
-    if (auto refused = assembly::collect_named_bodies(document, body_names(fields.bodies, fields.occurrences, args), assembly::PlacementWording::interference,
-                                                      bodies)) {
+    const assembly::BodyNames names = body_names(fields.bodies, fields.occurrences, args);
+    if (auto refused =
+            assembly::collect_named_bodies(document, names, assembly::PlacementWording::interference, bodies)) {
       return assembly_refusal(std::move(*refused));
     }
   } else {

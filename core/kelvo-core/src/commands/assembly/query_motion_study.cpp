@@ -76,7 +76,8 @@ json pose_json(const assembly::StudyPose& pose) {
   const auto& l = pose.motion.linear;
   return {{"body", pose.body->id},
           {"motion",
-           {{"linear", {{l[0], l[1], l[2]}, {l[3], l[4], l[5]}, {l[6], l[7], l[8]}}}, {"offset", point_json(pose.motion.offset)}}},
+           {{"linear", {{l[0], l[1], l[2]}, {l[3], l[4], l[5]}, {l[6], l[7], l[8]}}},
+            {"offset", point_json(pose.motion.offset)}}},
           {"boundingBox", {{"min", point_json(pose.box.min)}, {"max", point_json(pose.box.max)}}}};
 }
 
@@ -157,7 +158,8 @@ json study_json(const assembly::MotionStudy& study) {
     for (const assembly::StudyPose& pose : step.poses) poses.push_back(pose_json(pose));
     json collisions = json::array();
     for (const assembly::InterferingPair& pair : step.collisions) collisions.push_back(interfering_pair_json(pair));
-    json record = {{"index", step.index}, {"values", joint_values_json(kind, step.values)}, {"poses", std::move(poses)}};
+    json record = {
+        {"index", step.index}, {"values", joint_values_json(kind, step.values)}, {"poses", std::move(poses)}};
     if (study.contacts_sent) {
       json contacts = json::array();
       for (const assembly::StudyContact& contact : step.contacts) contacts.push_back(contact_json(contact));
