@@ -14,10 +14,6 @@ bool contains(const std::vector<std::uint64_t>& list, std::uint64_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-std::string occurrence_id(std::uint64_t number) {
-  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, number));
-}
-
 // The first joint, in document order, whose child is one of the placement's group.
 const doc::Joint* parent_joint_of_group(const doc::Document& document, std::uint64_t occurrence) {
   for (std::uint64_t member : document.rigid_group_of(occurrence)) {
@@ -77,10 +73,6 @@ std::vector<std::uint64_t> connected_occurrences(const doc::Document& document, 
     for (std::uint64_t member : document.rigid_group_of(current)) add(member);
   }
   return found;
-}
-
-json body_reference_json(const doc::Body& body) {
-  return {{"body", body.id}, {"occurrence", body.occurrence == 0 ? json(nullptr) : json(occurrence_id(body.occurrence))}};
 }
 
 bool boxes_overlap(const Box& a, const Box& b) { return boxes_within(a, b, 1e-7); }

@@ -76,32 +76,28 @@ AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& me
 
 using namespace interference_checks_detail;
 
-std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view key, const doc::Joint& joint,
+std::optional<AssemblyRefusal> read_sweep_end(const SentSweepEnd& end, std::string_view key, const doc::Joint& joint,
                                               std::array<double, 3>& values) {
   const std::size_t count = joint_freedoms(joint.kind).size();
   const std::string name(key);
-  const json& end = args.at(name);
-  if (end.is_array()) {
-    if (end.size() != count) {
+  if (end.list) {
+    const std::vector<std::optional<double>>& entries = *end.list;
+    if (entries.size() != count) {
       return sweep_refusal(joint, end_count, end_count_hint,
-                           {{"name", joint.name}, {"count", count}, {"key", name}, {"arrived", end.size()}});
+                           {{"name", joint.name}, {"count", count}, {"key", name}, {"arrived", entries.size()}});
     }
     for (std::size_t i = 0; i < count; ++i) {
-      if (!end[i].is_number()) {
-        return sweep_refusal(joint, end_entry_not_number, end_entry_not_number_hint,
-                             {{"key", name}});
-      }
-      values[i] = end[i].get<double>();
+      if (!entries[i]) return sweep_refusal(joint, end_entry_not_number, end_entry_not_number_hint, {{"key", name}});
+      values[i] = *entries[i];
     }
-  } else if (end.is_number()) {
+  } else if (end.number) {
     if (count != 1) {
       return sweep_refusal(joint, end_takes_array, end_takes_array_hint,
                            {{"name", joint.name}, {"count", count}, {"key", name}});
     }
-    values[0] = end.get<double>();
+    values[0] = *end.number;
   } else {
-    return sweep_refusal(joint, end_not_number, end_not_number_hint,
-                         {{"key", name}, {"name", joint.name}});
+    return sweep_refusal(joint, end_not_number, end_not_number_hint, {{"key", name}, {"name", joint.name}});
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(values[i])) {
@@ -142,7 +138,7 @@ bool add_body_once(std::vector<const doc::Body*>& bodies, const doc::Body& body)
   return true;
 }
 
-void keep_exact_bodies(std::vector<const doc::Body*>& bodies, json& skipped) {
+void keep_exact_bodies(std::vector<const doc::Body*>& bodies, std::vector<std::string>& skipped) {
   std::vector<const doc::Body*> kept;
   kept.reserve(bodies.size());
   for (const doc::Body* body : bodies) {
@@ -160,7 +156,7 @@ std::optional<AssemblyRefusal> check_pose_pair(PoseCheck& pose, const doc::Body&
                                                const kernel::Solid& right_shape, const Box& right_box) {
   PairFinding finding = check_body_pair(pose.document, {left, left_shape, left_box}, {right, right_shape, right_box},
                                         pose.touching);
-  if (finding.entry) pose.collisions.push_back(std::move(*finding.entry));
+  if (finding.entry) pose.collisions.push_back(*finding.entry);
   if (finding.failed == PairStep::none) return std::nullopt;
   const MessageTemplate& message = finding.failed == PairStep::overlap   ? overlap_unknown
                                    : finding.failed == PairStep::measure ? overlap_unmeasured

@@ -57,16 +57,6 @@ constexpr MessageTemplate gap_unknown_hint{
 
 constexpr double kTouchingGap = 1e-6;
 
-json point_json(const Vec3& p) { return {{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
-
-const json& array_or_none(const json& args, const char* key) {
-  static const json none = json::array();
-  const auto found = args.find(key);
-  return found != args.end() && found->is_array() ? *found : none;
-}
-
-std::string text_of(const json& entry) { return entry.is_string() ? entry.get<std::string>() : std::string(); }
-
 std::string body_id(std::uint64_t number) {
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
 }
@@ -77,12 +67,9 @@ AssemblyRefusal refuse_unknown_body(const std::string& text) {
   return {ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint, {{"id", text}}, std::move(entities)};
 }
 
-bool any_names(const json& args) { return args.contains("bodies") || args.contains("occurrences"); }
-
-std::optional<AssemblyRefusal> collect_named(const doc::Document& document, const json& args,
-                                                    PlacementWording wording, std::vector<const doc::Body*>& bodies) {
-  for (const json& entry : array_or_none(args, "bodies")) {
-    const std::string text = text_of(entry);
+std::optional<AssemblyRefusal> collect_named(const doc::Document& document, const BodyNames& names,
+                                             PlacementWording wording, std::vector<const doc::Body*>& bodies) {
+  for (const std::string& text : names.bodies) {
     const doc::Body* body = document.find_body(text);
     if (!body) return refuse_unknown_body(text);
     if (!add_body_once(bodies, *body)) {
@@ -90,8 +77,7 @@ std::optional<AssemblyRefusal> collect_named(const doc::Document& document, cons
     }
   }
   std::vector<std::uint64_t> seen;
-  for (const json& entry : array_or_none(args, "occurrences")) {
-    const std::string text = text_of(entry);
+  for (const std::string& text : names.occurrences) {
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
     if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
       std::vector<std::string> entities;
@@ -137,11 +123,8 @@ PairFinding check_pair(const doc::Document& document, const PairSide& left, cons
     finding.failed = shared.unmeasured ? PairStep::measure : PairStep::overlap;
     return finding;
   }
-  const json bodies = json::array({body_reference_json(left.body), body_reference_json(right.body)});
   if (shared.shares) {
-    finding.entry = json{{"bodies", bodies},
-                         {"volume", shared.volume},
-                         {"boundingBox", {{"min", point_json(shared.box.min)}, {"max", point_json(shared.box.max)}}}};
+    finding.entry = InterferingPair{&left.body, &right.body, shared.volume, shared.box};
     return finding;
   }
   if (!touching) return finding;
@@ -150,17 +133,17 @@ PairFinding check_pair(const doc::Document& document, const PairSide& left, cons
     finding.failed = PairStep::gap;
     return finding;
   }
-  if (gap.distance <= kTouchingGap) finding.entry = json{{"bodies", bodies}, {"volume", 0.0}, {"boundingBox", nullptr}};
+  if (gap.distance <= kTouchingGap) finding.entry = InterferingPair{&left.body, &right.body, 0.0, std::nullopt};
   return finding;
 }
 
 std::optional<AssemblyRefusal> report_over(const doc::Document& document,
                                                    const std::vector<const doc::Body*>& bodies, bool touching,
-                                                   json& report) {
+                                           InterferenceReport& report) {
   std::vector<Box> boxes;
   boxes.reserve(bodies.size());
   for (const doc::Body* body : bodies) boxes.push_back(exact_or_empty(*body).bounds());
-  json pairs = json::array();
+  report = {};
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const PairSide left{*bodies[i], exact_or_empty(*bodies[i]), boxes[i]};
     for (std::size_t j = i + 1; j < bodies.size(); ++j) {
@@ -181,10 +164,9 @@ std::optional<AssemblyRefusal> report_over(const doc::Document& document,
                                {},
                                finding.error};
       }
-      if (finding.entry) pairs.push_back(std::move(*finding.entry));
+      if (finding.entry) report.pairs.push_back(*finding.entry);
     }
   }
-  json ignored = json::array();
   for (const auto& [smaller, larger] : document.ignored_interference_pairs()) {
     const auto numbered = [&](std::uint64_t number) {
       const auto found = std::find_if(bodies.begin(), bodies.end(),
@@ -193,11 +175,9 @@ std::optional<AssemblyRefusal> report_over(const doc::Document& document,
     };
     const doc::Body* first = numbered(smaller);
     const doc::Body* second = numbered(larger);
-    if (first && second) {
-      ignored.push_back({{"bodies", json::array({body_reference_json(*first), body_reference_json(*second)})}});
-    }
+    if (first && second) report.ignored.push_back({first, second});
   }
-  report = {{"pairs", std::move(pairs)}, {"checked", bodies.size()}, {"ignored", std::move(ignored)}};
+  report.checked = bodies.size();
   return std::nullopt;
 }
 
@@ -206,10 +186,9 @@ std::optional<AssemblyRefusal> report_over(const doc::Document& document,
 // The work is done inside the detail namespace, whose names then hide the like-named helpers of the
 // library's other files.
 AssemblyRefusal unknown_body(const std::string& text) { return interference_report_detail::refuse_unknown_body(text); }
-bool names_bodies(const json& args) { return interference_report_detail::any_names(args); }
-std::optional<AssemblyRefusal> collect_named_bodies(const doc::Document& document, const json& args,
+std::optional<AssemblyRefusal> collect_named_bodies(const doc::Document& document, const BodyNames& names,
                                                     PlacementWording wording, std::vector<const doc::Body*>& bodies) {
-  return interference_report_detail::collect_named(document, args, wording, bodies);
+  return interference_report_detail::collect_named(document, names, wording, bodies);
 }
 const kernel::Solid& exact_solid_or_empty(const doc::Body& body) {
   return interference_report_detail::exact_or_empty(body);
@@ -219,7 +198,7 @@ PairFinding check_body_pair(const doc::Document& document, const PairSide& left,
 }
 std::optional<AssemblyRefusal> interference_report(const doc::Document& document,
                                                    const std::vector<const doc::Body*>& bodies, bool touching,
-                                                   json& report) {
+                                                   InterferenceReport& report) {
   return interference_report_detail::report_over(document, bodies, touching, report);
 }
 

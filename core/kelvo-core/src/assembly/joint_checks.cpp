@@ -167,12 +167,11 @@ std::string group_word(const doc::Document& document, std::uint64_t occurrence) 
   return group ? group->id : std::string("none");
 }
 
-std::optional<AssemblyRefusal> read_bound(const json& entry, const char* key, double& value, bool& present,
+std::optional<AssemblyRefusal> read_bound(const SentBound& bound, double& value, bool& present,
                                           const Template& message, const Template& hint) {
-  const auto found = entry.find(key);
-  if (found == entry.end() || found->is_null()) return std::nullopt;
-  if (!found->is_number()) return invalid(message, hint, {});
-  value = found->get<double>();
+  if (!bound.given) return std::nullopt;
+  if (!bound.number) return invalid(message, hint, {});
+  value = *bound.number;
   present = true;
   return std::nullopt;
 }
@@ -240,39 +239,36 @@ std::optional<AssemblyRefusal> check_joint_placements(const doc::Document& docum
   return std::nullopt;
 }
 
-std::optional<AssemblyRefusal> read_joint_limits(const json& limits, doc::JointKind kind,
+std::optional<AssemblyRefusal> read_joint_limits(const SentLimits& limits, doc::JointKind kind,
                                                  std::array<doc::JointLimit, 3>& read) {
   const auto freedoms = joint_freedoms(kind);
   if (freedoms.empty()) return invalid(rigid_limits, rigid_limits_hint, {});
-  if (!limits.is_object() && !limits.is_array()) {
+  if (!limits.shaped) {
     return invalid(limits_not_object, limits_not_object_hint,
                    {{"example", "{\"minimum\": -90, \"maximum\": 90}"}}, {}, {{"freedoms", joint_freedoms_message(kind)}});
   }
-  const json entries = limits.is_object() ? json::array({limits}) : limits;
+  const std::vector<SentLimit>& entries = limits.entries;
   if (entries.size() != freedoms.size()) {
     return invalid(limits_count, limits_count_hint,
                    {{"label", std::string(doc::joint_kind_display_name(kind))},
-                    {"count", freedoms.size()},
-                    {"arrived", entries.size()}},
+                    {"count", std::uint64_t{freedoms.size()}},
+                    {"arrived", std::uint64_t{entries.size()}}},
                    {}, {{"freedoms", joint_freedoms_message(kind)}});
   }
   const bool one = freedoms.size() == 1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const json& entry = entries[i];
-    if (entry.is_null()) continue;
-    if (!entry.is_object()) {
+    const SentLimit& entry = entries[i];
+    if (entry.null) continue;
+    if (!entry.object) {
       return invalid(entry_not_object, entry_not_object_hint, {{"example", "{\"minimum\": 0, \"maximum\": 40}"}});
     }
-    // The object's members come in sorted order, so the first stranger found is the first sorted.
-    for (const auto& [key, value] : entry.items()) {
-      if (key != "minimum" && key != "maximum") return invalid(unknown_key, unknown_key_hint, {{"key", key}});
-    }
+    if (entry.stranger) return invalid(unknown_key, unknown_key_hint, {{"key", *entry.stranger}});
     doc::JointLimit limit;
-    if (auto refused = read_bound(entry, "minimum", limit.minimum, limit.has_minimum, minimum_not_number,
+    if (auto refused = read_bound(entry.minimum, limit.minimum, limit.has_minimum, minimum_not_number,
                                   minimum_not_number_hint)) {
       return refused;
     }
-    if (auto refused = read_bound(entry, "maximum", limit.maximum, limit.has_maximum, maximum_not_number,
+    if (auto refused = read_bound(entry.maximum, limit.maximum, limit.has_maximum, maximum_not_number,
                                   maximum_not_number_hint)) {
       return refused;
     }

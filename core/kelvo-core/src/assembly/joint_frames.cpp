@@ -14,8 +14,6 @@ Vec3 negated(const Vec3& a) { return {-a.x, -a.y, -a.z}; }
 double length(const Vec3& a) { return std::sqrt(dot3(a, a)); }
 double no_negative_zero(double value) { return value == 0.0 ? 0.0 : value; }
 
-json bound_json(double value, bool present) { return present ? json(value) : json(nullptr); }
-
 void apply_freedom(JointFrame& frame, JointFreedom freedom, double value) {
   if (value == 0.0) return;
   switch (freedom) {
@@ -70,21 +68,6 @@ JointFrame flipped_frame(JointFrame frame) {
   frame.x_axis = negated(frame.x_axis);
   frame.normal = negated(frame.normal);
   return frame;
-}
-
-json joint_values_json(doc::JointKind kind, const std::array<double, 3>& values) {
-  json out = json::array();
-  for (std::size_t i = 0; i < joint_freedoms(kind).size(); ++i) out.push_back(values[i]);
-  return out;
-}
-
-json joint_limits_json(doc::JointKind kind, const std::array<doc::JointLimit, 3>& limits) {
-  json out = json::array();
-  for (std::size_t i = 0; i < joint_freedoms(kind).size(); ++i) {
-    out.push_back({{"minimum", bound_json(limits[i].minimum, limits[i].has_minimum)},
-                   {"maximum", bound_json(limits[i].maximum, limits[i].has_maximum)}});
-  }
-  return out;
 }
 
 std::optional<JointFrame> joint_origin_of_face(const kernel::Face& face) {

@@ -8,7 +8,6 @@
 
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
-#include "document/naming.hpp"
 
 namespace kelvo::assembly {
 namespace links_detail {
@@ -72,17 +71,11 @@ bool point_links_at_copies(std::vector<journal::Record>& records, const fs::path
       std::string name = unique_pack_name(resolved, walk.used);
       copy = walk.copies.emplace(identity, name).first;
       walk.queue.emplace_back(resolved, walk.folder / name);
-      walk.plan.parts.push_back({{"from", path_to_utf8(resolved)}, {"copiedAs", name}});
+      walk.plan.parts.push_back({path_to_utf8(resolved), name});
     }
     record.args["path"] = copy->second;
   }
   return available;
-}
-
-json part_too_large(const fs::path& source) {
-  return {{"message", "The file is larger than 256 MiB, which no document file is."},
-          {"messageId", "pack.part_too_large"},
-          {"messageArgs", {{"path", path_to_utf8(source)}, {"limit", max_pack_part_bytes}}}};
 }
 
 }  // namespace links_detail
@@ -92,10 +85,10 @@ bool holds_nul(const std::filesystem::path& path) {
   return path.native().find('\0') != std::filesystem::path::string_type::npos;
 }
 
-json link_issue(const std::filesystem::path& resolved) {
-  if (resolved.empty()) return {{"code", "UNRESOLVED_PATH"}};
-  if (names_regular_file(resolved)) return nullptr;
-  return {{"code", "INVALID_PATH"}};
+std::string link_issue(const std::filesystem::path& resolved) {
+  if (resolved.empty()) return "UNRESOLVED_PATH";
+  if (names_regular_file(resolved)) return {};
+  return "INVALID_PATH";
 }
 
 std::string link_name(const journal::Record& record, std::string_view stored) {
@@ -109,18 +102,15 @@ std::string link_name(const journal::Record& record, std::string_view stored) {
   return std::string(name_stem(last_component(stored)));
 }
 
-json link_rows(const std::vector<journal::Record>& records, const std::filesystem::path& document_file) {
-  json rows = json::array();
+std::vector<LinkRow> link_rows(const std::vector<journal::Record>& records,
+                               const std::filesystem::path& document_file) {
+  std::vector<LinkRow> rows;
   for (const journal::Record& record : records) {
     const std::string stored = journal::record_link_path(record);
     if (stored.empty()) continue;
     const std::filesystem::path resolved = resolve_path_text(document_file, stored);
-    rows.push_back({{"path", stored},
-                    {"resolvedPath", resolved.empty() ? json(nullptr) : json(path_to_utf8(resolved))},
-                    {"name", link_name(record, stored)},
-                    {"command", record.command},
-                    {"featureId", record.feature == 0 ? json(nullptr) : json(naming::feature_id_of(record.feature))},
-                    {"issue", link_issue(resolved)}});
+    rows.push_back({stored, path_to_utf8(resolved), link_name(record, stored), record.command, record.feature,
+                    link_issue(resolved)});
   }
   return rows;
 }
@@ -176,7 +166,7 @@ PackPlan plan_pack(const PackDocument& document, const std::filesystem::path& ta
     const std::uintmax_t size = std::filesystem::file_size(source, error);
     if (!error && size > max_pack_part_bytes) {
       plan.failed_part_path = path_to_utf8(source);
-      plan.failure = part_too_large(source);
+      plan.failed_part_too_large = true;
       return plan;
     }
     std::string bytes;
@@ -186,9 +176,8 @@ PackPlan plan_pack(const PackDocument& document, const std::filesystem::path& ta
       return plan;
     }
     ReadPart part = codec.parse(bytes);
-    if (!part.failure.is_null()) {
+    if (!part.document) {
       plan.failed_part_path = path_to_utf8(source);
-      plan.failure = std::move(part.failure);
       return plan;
     }
     bool links = false;

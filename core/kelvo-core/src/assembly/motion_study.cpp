@@ -167,18 +167,9 @@ AssemblyRefusal invalid(const M& message, const M& hint, MessageArgs args, std::
   return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities), std::move(phrases)};
 }
 
-std::string text_of(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 // One value in the joint's own units: "30°" or "2.5 mm".
 std::string value_text(JointFreedom freedom, double value) {
   return format_number(value) + (joint_freedom_is_turn(freedom) ? "\u00b0" : " mm");
-}
-
-json point_json(const Vec3& p) { return {{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
-json box_json(const Box& box) { return {{"min", point_json(box.min)}, {"max", point_json(box.max)}}; }
-json motion_json(const RigidMotion& motion) {
-  const auto& l = motion.linear;
-  return {{"linear", {{l[0], l[1], l[2]}, {l[3], l[4], l[5]}, {l[6], l[7], l[8]}}}, {"offset", point_json(motion.offset)}};
 }
 
 // The range words of a limit refusal: which bounds there are and their texts.
@@ -222,31 +213,30 @@ struct Study {
   MovingBodies moving;
   std::vector<const doc::Body*> checked;
   std::vector<Box> checked_boxes;
-  json skipped = json::array();
+  std::vector<std::string> skipped;
   std::vector<ContactPair> contacts;
 };
 
-std::optional<AssemblyRefusal> read_steps(const json& args, const doc::Joint& joint, std::int64_t& steps) {
-  const auto found = args.find("steps");
-  if (found != args.end() && found->is_number()) {
+std::optional<AssemblyRefusal> read_steps(const StudyRequest& request, const doc::Joint& joint, std::int64_t& steps) {
+  if (request.steps) {
     // Read as a double: 7.0 counts as 7, and a count too large for any integer type is out of range.
-    const double value = found->get<double>();
+    const double value = *request.steps;
     if (std::trunc(value) == value && value >= 2.0 && value <= static_cast<double>(kMostStudySteps)) {
       steps = static_cast<std::int64_t>(value);
       return std::nullopt;
     }
   }
-  const std::string sent = found == args.end() ? std::string("nothing") : found->dump();
+  const std::string sent = request.steps_written.value_or("nothing");
   return invalid(steps_range, steps_range_hint, {{"steps", sent}}, {joint.id});
 }
 
-std::optional<AssemblyRefusal> read_range(const json& args, const doc::Joint& joint, Study& study) {
-  const bool has_from = args.contains("from");
-  const bool has_to = args.contains("to");
-  if (has_from != has_to) return invalid(from_to_together, from_to_together_hint, {}, {joint.id});
-  if (has_from) {
-    if (auto refused = read_sweep_end(args, "from", joint, study.from)) return refused;
-    return read_sweep_end(args, "to", joint, study.to);
+std::optional<AssemblyRefusal> read_range(const StudyRequest& request, const doc::Joint& joint, Study& study) {
+  if (request.from.has_value() != request.to.has_value()) {
+    return invalid(from_to_together, from_to_together_hint, {}, {joint.id});
+  }
+  if (request.from) {
+    if (auto refused = read_sweep_end(*request.from, "from", joint, study.from)) return refused;
+    return read_sweep_end(*request.to, "to", joint, study.to);
   }
   const auto freedoms = joint_freedoms(joint.kind);
   for (std::size_t k = 0; k < freedoms.size(); ++k) {
@@ -262,10 +252,11 @@ std::optional<AssemblyRefusal> read_range(const json& args, const doc::Joint& jo
   return std::nullopt;
 }
 
-std::optional<AssemblyRefusal> read_links(const json& links, Study& study, const OriginFrameReader& origin,
+std::optional<AssemblyRefusal> read_links(const SentList<SentLink>& sent, Study& study, const OriginFrameReader& origin,
                                           bool& origin_refused) {
   const doc::Joint& studied = *study.motions[0].joint;
-  if (!links.is_array() || links.empty() || links.size() > kMostStudyLinks) {
+  const std::vector<SentLink>& links = sent.entries;
+  if (!sent.is_list || links.empty() || links.size() > kMostStudyLinks) {
     return invalid(link_shape, link_shape_hint, {{"example", "[{\"joint\": \"jt:2\", \"ratio\": -0.5}]"}}, {studied.id});
   }
   const std::size_t driver_freedoms = joint_freedoms(studied.kind).size();
@@ -274,20 +265,19 @@ std::optional<AssemblyRefusal> read_links(const json& links, Study& study, const
                    {studied.id});
   }
   for (std::size_t i = 0; i < links.size(); ++i) {
-    const json& entry = links[i];
-    if (!entry.is_object() || entry.size() != 2 || !entry.contains("joint") || !entry["joint"].is_string() ||
-        !entry.contains("ratio") || !entry["ratio"].is_number()) {
+    const SentLink& entry = links[i];
+    if (!entry.shaped) {
       return invalid(link_entry, link_entry_hint, {{"index", i}, {"example", "{\"joint\": \"jt:2\", \"ratio\": 2}"}},
                      {studied.id});
     }
-    const std::string text = entry["joint"].get<std::string>();
+    const std::string& text = entry.joint;
     const doc::Joint* linked = doc::find_joint(study.document, text);
     if (!linked) {
       return AssemblyRefusal{ErrorCode::unknown_entity, link_unknown, link_unknown_hint, {{"index", i}, {"id", text}},
                              {text}};
     }
     if (linked == &studied) return invalid(link_self, link_self_hint, {{"index", i}, {"name", studied.name}}, {studied.id});
-    const double ratio = entry["ratio"].get<double>();
+    const double ratio = entry.ratio;
     if (!std::isfinite(ratio) || ratio == 0.0) {
       return invalid(link_ratio, link_ratio_hint, {{"index", i}, {"name", linked->name}, {"driver", studied.name}},
                      {text});
@@ -339,19 +329,21 @@ void sort_bodies(Study& study) {
   }
 }
 
-std::optional<AssemblyRefusal> read_contacts(const json& contacts, Study& study) {
+std::optional<AssemblyRefusal> read_contacts(const SentList<std::optional<std::array<std::string, 2>>>& sent,
+                                             Study& study) {
   const doc::Joint& studied = *study.motions[0].joint;
-  if (!contacts.is_array() || contacts.size() > kMostContactPairs) {
+  const auto& contacts = sent.entries;
+  if (!sent.is_list || contacts.size() > kMostContactPairs) {
     return invalid(contacts_shape, contacts_shape_hint, {{"example", "[[\"bd:2\", \"bd:1\"]]"}}, {});
   }
   const std::vector<const doc::Body*>& moving = study.moving.bodies;
   for (std::size_t i = 0; i < contacts.size(); ++i) {
-    const json& pair = contacts[i];
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+    const std::optional<std::array<std::string, 2>>& pair = contacts[i];
+    if (!pair) {
       return invalid(contact_entry, contact_entry_hint, {{"index", i}, {"example", "[\"bd:2\", \"bd:1\"]"}}, {});
     }
-    const std::string first = pair[0].get<std::string>();
-    const std::string second = pair[1].get<std::string>();
+    const std::string& first = (*pair)[0];
+    const std::string& second = (*pair)[1];
     std::array<const doc::Body*, 2> named{};
     for (std::size_t side = 0; side < 2; ++side) {
       const std::string& text = side == 0 ? first : second;
@@ -398,9 +390,9 @@ std::optional<AssemblyRefusal> read_contacts(const json& contacts, Study& study)
   return std::nullopt;
 }
 
-// The pairs on the ignore list that the study would otherwise check, as body entries.
-json ignored_in_study(const Study& study) {
-  json ignored = json::array();
+// The pairs on the ignore list that the study would otherwise check.
+std::vector<BodyPair> ignored_in_study(const Study& study) {
+  std::vector<BodyPair> ignored;
   const std::vector<const doc::Body*>& moving = study.moving.bodies;
   for (const auto& [a, b] : study.document.ignored_interference_pairs()) {
     const auto numbered = [&](const doc::Body* body) { return body->number == a || body->number == b; };
@@ -417,9 +409,7 @@ json ignored_in_study(const Study& study) {
       first = moving[moving_at[0]];
       second = moving[moving_at[1]];
     }
-    if (first && second) {
-      ignored.push_back({{"bodies", json::array({body_reference_json(*first), body_reference_json(*second)})}});
-    }
+    if (first && second) ignored.push_back({first, second});
   }
   return ignored;
 }
@@ -435,15 +425,11 @@ AssemblyRefusal kernel_refusal(const M& message, const M& hint, MessageArgs args
   return {ErrorCode::kernel_op_failed, message, hint, std::move(args), std::move(entities), {}, error};
 }
 
-std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
+std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
   const doc::Joint& studied = *study.motions[0].joint;
   const auto freedoms = joint_freedoms(studied.kind);
   const std::vector<const doc::Body*>& moving = study.moving.bodies;
-  json steps = json::array();
-  std::int64_t clear_steps = 0;
-  std::int64_t contact_steps = 0;
-  json first_collision = nullptr;
-  json first_contact = nullptr;
+  result = {};
   std::vector<kernel::Solid> placed(moving.size());
   std::vector<Box> placed_boxes(moving.size());
   for (std::int64_t j = 0; j < study.steps; ++j) {
@@ -466,7 +452,9 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
       return invalid(outside_limits, outside_limits_hint, std::move(words), {studied.id},
                      {{"motion", joint_motion_message(freedoms[k])}});
     }
-    json step_links = json::array();
+    StudyStep record;
+    record.index = j;
+    record.values = pose.values;
     for (std::size_t m = 0; m < study.motions.size(); ++m) {
       const Motion& motion = study.motions[m];
       std::array<double, 3> values = motion.joint->values;
@@ -483,19 +471,18 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
           words.set("value", value_text(freedom, values[0]));
           return invalid(link_outside, link_outside_hint, std::move(words), {studied.id, motion.joint->id});
         }
-        step_links.push_back({{"jointId", motion.joint->id}, {"values", joint_values_json(motion.joint->kind, values)}});
+        if (study.links_sent) record.links.push_back({motion.joint, values});
       }
       pose.motion_values.push_back(values);
       pose.frames.push_back(
           joint_frame_at(motion.parent, motion.joint->offset, motion.joint->angle, motion.joint->kind, values));
     }
-    std::vector<json> motions;
+    std::vector<RigidMotion> motions;
     for (std::size_t m = 0; m < study.motions.size(); ++m) {
-      motions.push_back(motion_json(RigidMotion::between_frames(study.motions[m].current, pose.frames[m])));
+      motions.push_back(RigidMotion::between_frames(study.motions[m].current, pose.frames[m]));
     }
-    json collisions = json::array();
-    PoseCheck check{study.document, static_cast<std::uint64_t>(j), studied.kind, pose.values, study.touching, collisions};
-    json poses = json::array();
+    PoseCheck check{study.document, static_cast<std::uint64_t>(j), studied.kind, pose.values, study.touching,
+                    record.collisions};
     for (std::size_t b = 0; b < moving.size(); ++b) {
       const std::size_t m = study.moving.joints[b];
       const Motion& motion = study.motions[m];
@@ -509,7 +496,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
                               error, {motion.joint->id, moving[b]->id});
       }
       placed_boxes[b] = placed[b].bounds();
-      poses.push_back({{"body", moving[b]->id}, {"motion", motions[m]}, {"boundingBox", box_json(placed_boxes[b])}});
+      record.poses.push_back({moving[b], motions[m], placed_boxes[b]});
       for (std::size_t c = 0; c < study.checked.size(); ++c) {
         if (auto refused = check_pose_pair(check, *moving[b], placed[b], placed_boxes[b], *study.checked[c],
                                            exact_solid_or_empty(*study.checked[c]), study.checked_boxes[c])) {
@@ -524,10 +511,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
         }
       }
     }
-    const json values = joint_values_json(studied.kind, pose.values);
-    json record = {{"index", j}, {"values", values}, {"poses", std::move(poses)}};
     if (study.contacts_sent) {
-      json contacts = json::array();
       bool all_in_contact = !study.contacts.empty();
       bool any_in_contact = false;
       const std::string value = joint_values_text(studied.kind, pose.values);
@@ -543,9 +527,8 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
                                 shared.unmeasured ? contact_unmeasured_hint : contact_overlap_unknown_hint, words, error,
                                 {left.id, right.id});
         }
-        const json bodies = json::array({body_reference_json(left), body_reference_json(right)});
         if (shared.shares) {
-          contacts.push_back({{"bodies", bodies}, {"state", "overlapping"}, {"gap", 0.0}, {"volume", shared.volume}});
+          record.contacts.push_back({&left, &right, StudyContact::State::overlapping, 0.0, shared.volume});
           any_in_contact = true;
           continue;
         }
@@ -554,71 +537,54 @@ std::optional<AssemblyRefusal> sweep(Study& study, json& result) {
           return kernel_refusal(contact_gap_unknown, contact_gap_unknown_hint, words, error, {left.id, right.id});
         }
         if (gap.distance <= kTouchingGap) {
-          contacts.push_back({{"bodies", bodies}, {"state", "touching"}, {"gap", 0.0}, {"volume", 0.0}});
+          record.contacts.push_back({&left, &right, StudyContact::State::touching, 0.0, 0.0});
           any_in_contact = true;
         } else {
-          contacts.push_back({{"bodies", bodies}, {"state", "apart"}, {"gap", gap.distance}, {"volume", 0.0}});
+          record.contacts.push_back({&left, &right, StudyContact::State::apart, gap.distance, 0.0});
           all_in_contact = false;
         }
       }
-      if (all_in_contact) ++contact_steps;
-      if (any_in_contact && first_contact.is_null()) first_contact = {{"index", j}, {"values", values}};
-      record["contacts"] = std::move(contacts);
+      if (all_in_contact) ++result.contact_steps;
+      if (any_in_contact && !result.first_contact) result.first_contact = j;
     }
-    if (study.links_sent) record["links"] = std::move(step_links);
-    if (collisions.empty()) {
-      ++clear_steps;
-    } else if (first_collision.is_null()) {
-      first_collision = {{"index", j}, {"values", values}};
+    if (record.collisions.empty()) {
+      ++result.clear_steps;
+    } else if (!result.first_collision) {
+      result.first_collision = j;
     }
-    record["collisions"] = std::move(collisions);
-    steps.push_back(std::move(record));
+    result.steps.push_back(std::move(record));
   }
 
-  json phrases = json::array();
-  for (JointFreedom freedom : freedoms) phrases.push_back(std::string(joint_freedom_phrase(freedom)));
-  json moving_ids = json::array();
-  for (const doc::Body* body : moving) moving_ids.push_back(body->id);
-  json checked_ids = json::array();
-  for (const doc::Body* body : study.checked) checked_ids.push_back(body->id);
-  result = {{"jointId", studied.id},
-            {"freedoms", std::move(phrases)},
-            {"movingBodyIds", std::move(moving_ids)},
-            {"checkedBodyIds", std::move(checked_ids)},
-            {"steps", std::move(steps)},
-            {"clearSteps", clear_steps},
-            {"firstCollision", std::move(first_collision)},
-            {"ignored", ignored_in_study(study)}};
-  if (study.contacts_sent) {
-    result["contactSteps"] = contact_steps;
-    result["firstContact"] = std::move(first_contact);
-  }
+  result.joint = &studied;
+  result.moving = moving;
+  result.checked = study.checked;
+  result.ignored = ignored_in_study(study);
+  result.contacts_sent = study.contacts_sent;
+  result.links_sent = study.links_sent;
   if (study.links_sent) {
-    json linked = json::array();
     for (std::size_t m = 1; m < study.motions.size(); ++m) {
-      json ids = json::array();
+      LinkedJoint& linked = result.linked.emplace_back();
+      linked.joint = study.motions[m].joint;
+      linked.ratio = study.motions[m].ratio;
       for (std::size_t b = 0; b < moving.size(); ++b) {
-        if (study.moving.joints[b] == m) ids.push_back(moving[b]->id);
+        if (study.moving.joints[b] == m) linked.moving.push_back(moving[b]);
       }
-      linked.push_back(
-          {{"jointId", study.motions[m].joint->id}, {"ratio", study.motions[m].ratio}, {"movingBodyIds", std::move(ids)}});
     }
-    result["linkedJoints"] = std::move(linked);
   }
-  if (!study.skipped.empty()) result["skipped"] = study.skipped;
+  result.skipped = study.skipped;
   return std::nullopt;
 }
 
-StudyAnswer run_study(const doc::Document& document, const json& args, const OriginFrameReader& origin) {
+StudyAnswer run_study(const doc::Document& document, const StudyRequest& request, const OriginFrameReader& origin) {
   StudyAnswer answer;
   const auto refuse = [&](std::optional<AssemblyRefusal> refusal) {
     answer.refusal = std::move(refusal);
     return answer;
   };
-  if (!args.contains("joint")) {
+  if (!request.joint) {
     return refuse(invalid(joint_missing, joint_missing_hint, {{"example", "{\"joint\": \"jt:1\", \"steps\": 7}"}}, {}));
   }
-  const std::string text = text_of(args.at("joint"));
+  const std::string& text = *request.joint;
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
   if (!parsed || parsed->kind != doc::EntityKind::joint) {
     std::vector<std::string> entities;
@@ -633,9 +599,9 @@ StudyAnswer run_study(const doc::Document& document, const json& args, const Ori
     return refuse(invalid(rigid_joint, rigid_joint_hint, {{"name", joint->name}}, {joint->id}));
   }
   Study study{document};
-  if (auto refused = read_steps(args, *joint, study.steps)) return refuse(std::move(refused));
-  if (auto refused = read_range(args, *joint, study)) return refuse(std::move(refused));
-  study.touching = args.value("touching", false);
+  if (auto refused = read_steps(request, *joint, study.steps)) return refuse(std::move(refused));
+  if (auto refused = read_range(request, *joint, study)) return refuse(std::move(refused));
+  study.touching = request.touching;
 
   Motion studied;
   studied.joint = joint;
@@ -652,17 +618,19 @@ StudyAnswer run_study(const doc::Document& document, const json& args, const Ori
   studied.carried = document.carried_occurrences(joint->child.value);
   study.motions.push_back(std::move(studied));
 
-  if (const auto links = args.find("links"); links != args.end()) {
+  if (request.links) {
     study.links_sent = true;
-    if (auto refused = read_links(*links, study, origin, answer.origin_refused)) return refuse(std::move(refused));
+    if (auto refused = read_links(*request.links, study, origin, answer.origin_refused)) {
+      return refuse(std::move(refused));
+    }
     if (answer.origin_refused) return answer;
   }
   sort_bodies(study);
-  if (const auto contacts = args.find("contacts"); contacts != args.end()) {
+  if (request.contacts) {
     study.contacts_sent = true;
-    if (auto refused = read_contacts(*contacts, study)) return refuse(std::move(refused));
+    if (auto refused = read_contacts(*request.contacts, study)) return refuse(std::move(refused));
   }
-  if (auto refused = sweep(study, answer.result)) return refuse(std::move(refused));
+  if (auto refused = sweep(study, answer.study)) return refuse(std::move(refused));
   return answer;
 }
 
@@ -670,8 +638,8 @@ StudyAnswer run_study(const doc::Document& document, const json& args, const Ori
 
 // The work is done inside the detail namespace, whose names then hide the like-named helpers of the
 // library's other files.
-StudyAnswer motion_study(const doc::Document& document, const json& args, const OriginFrameReader& origin) {
-  return motion_study_detail::run_study(document, args, origin);
+StudyAnswer motion_study(const doc::Document& document, const StudyRequest& request, const OriginFrameReader& origin) {
+  return motion_study_detail::run_study(document, request, origin);
 }
 
 }  // namespace kelvo::assembly

@@ -50,43 +50,36 @@ std::string joined_texts(const std::vector<std::string>& texts) {
   return out;
 }
 
-// Payloads joined into one, ", " between them and " and " before the last.
-json join_payloads(const std::vector<json>& items) {
-  if (items.empty()) return {{"message", ""}};
-  json rest = items.back();
+// Phrases joined into one, ", " between them and " and " before the last.
+Phrase join_phrases(const std::vector<Phrase>& items) {
+  if (items.empty()) return {};
+  Phrase rest = items.back();
   for (std::size_t i = items.size() - 1; i-- > 0;) {
     const bool last_pair = i + 2 == items.size();
-    rest = {{"message", items[i]["message"].get<std::string>() + (last_pair ? " and " : ", ") +
-                            rest["message"].get<std::string>()},
-            {"messageId", last_pair ? "id_list.and" : "id_list.comma"},
-            {"messageArgs", {{"first", items[i]}, {last_pair ? "last" : "rest", rest}}}};
+    Phrase joined;
+    joined.text = items[i].text + (last_pair ? " and " : ", ") + rest.text;
+    joined.id = last_pair ? "id_list.and" : "id_list.comma";
+    joined.parts = {{"first", items[i]}, {last_pair ? "last" : "rest", std::move(rest)}};
+    rest = std::move(joined);
   }
   return rest;
 }
 
-json payload_of(const MessageTemplate& message, json args) {
-  return message_payload(render_message(message.text, args), message.id, args);
+Phrase phrase_of(const MessageTemplate& message, MessageArgs args) {
+  return {render_message(message.text, message_args_json(args)), std::string(message.id), std::move(args), {}};
 }
 
 ReplaceRefusal plain(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities = {}) {
-  ReplaceRefusal refusal;
-  refusal.code = code;
-  refusal.message = std::move(message);
-  refusal.hint = std::move(hint);
-  refusal.entities = std::move(entities);
-  return refusal;
+  return {spelled_refusal(code, std::move(message), std::move(hint), std::move(entities)), std::nullopt};
 }
 
-ReplaceRefusal templated(const MessageTemplate& message, const MessageTemplate& hint, json args,
-                         std::vector<std::string> entities, json details) {
-  ReplaceRefusal refusal;
-  refusal.code = ErrorCode::result_invalid;
-  refusal.message_template = &message;
-  refusal.hint_template = &hint;
-  refusal.args = std::move(args);
-  refusal.entities = std::move(entities);
-  refusal.details = std::move(details);
-  return refusal;
+ReplaceRefusal templated(const MessageTemplate& message, const MessageTemplate& hint, MessageArgs args,
+                         PhraseArgument joints, std::vector<std::string> entities, SwapLists lists) {
+  ReplaceRefusal refused;
+  refused.refusal = {ErrorCode::result_invalid, message, hint, std::move(args), std::move(entities),
+                     {std::move(joints)}};
+  refused.lists = std::move(lists);
+  return refused;
 }
 
 std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
@@ -205,9 +198,9 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
                                                     const FaceIndex& faces, JointPasses& passes) {
   const std::string& oc = swap.occurrence;
   const bool moved = passes.move.x != 0.0 || passes.move.y != 0.0 || passes.move.z != 0.0;
-  std::vector<json> internal;
+  std::vector<Phrase> internal;
   std::vector<std::string> internal_ids;
-  std::vector<json> faceless;
+  std::vector<Phrase> faceless;
   std::vector<std::string> faceless_ids;
   std::vector<std::string> faceless_entities;
   std::vector<std::string> resolvable;
@@ -215,11 +208,11 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
     if (!touches(swap, joint)) continue;
     const std::string& own = own_face(swap, joint);
     if (std::find(swap.drop.begin(), swap.drop.end(), joint.number) != swap.drop.end()) {
-      passes.dropped.push_back({{"jointId", joint.id}, {"was", own}});
+      passes.dropped.push_back({joint.number, joint.id, own});
       continue;
     }
     if (is_internal(swap, joint)) {
-      internal.push_back(payload_of(joint_named, {{"name", joint.name}, {"id", joint.id}}));
+      internal.push_back(phrase_of(joint_named, {{"name", joint.name}, {"id", joint.id}}));
       internal_ids.push_back(joint.id);
       continue;
     }
@@ -234,10 +227,10 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
       } else {
         repoint.has_child_origin = true, repoint.child_body = spot->body, repoint.child_face = spot->face;
       }
-      passes.carried.push_back({{"jointId", joint.id}, {"was", own}});
+      passes.carried.push_back({joint.number, joint.id, own});
       continue;
     }
-    faceless.push_back(payload_of(joint_on_face, {{"name", joint.name}, {"id", joint.id}, {"face", own}}));
+    faceless.push_back(phrase_of(joint_on_face, {{"name", joint.name}, {"id", joint.id}, {"face", own}}));
     faceless_ids.push_back(joint.id);
     faceless_entities.push_back(joint.id);
     faceless_entities.push_back(own);
@@ -254,11 +247,8 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
     std::vector<std::string> entities{oc};
     entities.insert(entities.end(), internal_ids.begin(), internal_ids.end());
     return templated(internal_retired, internal_retired_hint,
-                     {{"joints", join_payloads(internal)},
-                      {"count", internal.size()},
-                      {"occurrence", oc},
-                      {"spelled", spelled_ids(send)}},
-                     std::move(entities), {{"dropJoints", send}});
+                     {{"count", std::uint64_t{internal.size()}}, {"occurrence", oc}, {"spelled", spelled_ids(send)}},
+                     {"joints", join_phrases(internal)}, std::move(entities), {send, {}});
   }
   if (!faceless.empty()) {
     std::vector<std::string> send = faceless_ids;
@@ -268,19 +258,16 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
     entities.insert(entities.end(), faceless_entities.begin(), faceless_entities.end());
     std::string resolved;
     for (std::size_t i = 0; i < passes.resolved.size(); ++i) resolved += (i ? ", " : "") + passes.resolved[i];
-    json details{{"dropJoints", send}};
-    if (!resolvable.empty()) details["resolveJoints"] = resolvable;
     return templated(no_face, no_face_hint,
-            {{"moved", moved ? "yes" : "no"},
-             {"source", swap.unnamed_file_part ? "unnamed" : "named"},
-             {"subject", swap.subject},
-             {"joints", join_payloads(faceless)},
-             {"distance", format_mm(length_of(passes.move))},
-             {"resolved", resolved},
-             {"spelled", spelled_ids(send)},
-             {"offer", resolvable.empty() ? "no" : "yes"},
-             {"resolvable", spelled_ids(resolvable)}},
-            std::move(entities), std::move(details));
+                     {{"moved", moved ? "yes" : "no"},
+                      {"source", swap.unnamed_file_part ? "unnamed" : "named"},
+                      {"subject", swap.subject},
+                      {"distance", format_mm(length_of(passes.move))},
+                      {"resolved", resolved},
+                      {"spelled", spelled_ids(send)},
+                      {"offer", resolvable.empty() ? "no" : "yes"},
+                      {"resolvable", spelled_ids(resolvable)}},
+                     {"joints", join_phrases(faceless)}, std::move(entities), {send, resolvable});
   }
   if (swap.subtree.size() < 2) return std::nullopt;
 

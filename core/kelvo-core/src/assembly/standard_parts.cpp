@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
@@ -120,13 +121,10 @@ bool publishes(const catalog::FastenerSizeRow& row, StandardPart part) {
 }
 
 std::optional<AssemblyRefusal> check_screw_length(const catalog::FastenerSizeRow& row, const catalog::ScrewRow& screw,
-                                                  const json& args, double& length) {
+                                                  std::optional<double> sent, double& length) {
   const std::string listed = joined_numbers(screw.lengths);
-  const auto sent = args.find("length");
-  if (sent == args.end() || !sent->is_number()) {
-    return part_refusal(needs_length, needs_length_hint, {{"label", row.label}, {"listed", listed}});
-  }
-  length = sent->get<double>();
+  if (!sent) return part_refusal(needs_length, needs_length_hint, {{"label", row.label}, {"listed", listed}});
+  length = *sent;
   for (double sold : screw.lengths) {
     if (std::fabs(sold - length) < sold_tolerance) return std::nullopt;
   }
@@ -225,7 +223,8 @@ std::string insert_designation(std::string_view standard_ref, std::string_view l
 }
 
 std::optional<AssemblyRefusal> fastener_part_recipe(const catalog::HoleStandard& standard, std::string_view size,
-                                                    StandardPart part, const json& args, StandardPartPlan& plan) {
+                                                    StandardPart part, std::optional<double> length_sent,
+                                                    StandardPartPlan& plan) {
   const catalog::FastenerSizeRow* row = nullptr;
   std::vector<std::string> with_parts;
   for (const catalog::FastenerSizeRow& candidate : standard.sizes) {
@@ -252,7 +251,7 @@ std::optional<AssemblyRefusal> fastener_part_recipe(const catalog::HoleStandard&
   if (part == StandardPart::socketHeadCapScrew) {
     const catalog::ScrewRow& screw = *row->hardware.socketHeadCapScrew;
     double length = 0.0;
-    if (std::optional<AssemblyRefusal> refused = check_screw_length(*row, screw, args, length)) return refused;
+    if (std::optional<AssemblyRefusal> refused = check_screw_length(*row, screw, length_sent, length)) return refused;
     plan.name = designation_prefix(screw.standardRef, part_text) + " " + row->id + " x " + format_number(length);
     plan.steps.push_back(cylinder_step(screw.headDiameter / 2, screw.headHeight, 0, plan.name));
     plan.steps.push_back(cylinder_step(row->nominalDiameter / 2, length, -length, ""));
@@ -332,14 +331,10 @@ std::optional<AssemblyRefusal> bearing_or_insert_plan(const catalog::HoleStandar
   return std::nullopt;
 }
 
-std::optional<AssemblyRefusal> standard_part_plan(const json& args, StandardPartPlan& plan) {
-  const auto text = [&](const char* key) {
-    const auto found = args.find(key);
-    return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-  };
-  const std::string standard_text = text("standard");
-  const std::string size = text("size");
-  const std::string part_text = text("part");
+std::optional<AssemblyRefusal> standard_part_plan(const StandardPartRequest& request, StandardPartPlan& plan) {
+  const std::string& standard_text = request.standard;
+  const std::string& size = request.size;
+  const std::string& part_text = request.part;
   const std::optional<StandardPart> part = standard_part_named(part_text);
   if (!part) return part_refusal(part_unknown, part_unknown_hint, {{"part", part_text}});
   const catalog::HoleStandard* standard = catalog::find_hole_standard(standard_text);
@@ -362,10 +357,12 @@ std::optional<AssemblyRefusal> standard_part_plan(const json& args, StandardPart
                     {"rest", join_options(ids)},
                     {"last", last}});
   }
-  if (*part != StandardPart::socketHeadCapScrew && args.contains("length")) {
+  if (*part != StandardPart::socketHeadCapScrew && request.length_sent) {
     return part_refusal(length_not_screw, length_not_screw_hint, {{"part", part_text}});
   }
-  if (needed == catalog::HoleStandardKind::fastener) return fastener_part_recipe(*standard, size, *part, args, plan);
+  if (needed == catalog::HoleStandardKind::fastener) {
+    return fastener_part_recipe(*standard, size, *part, request.length, plan);
+  }
   return bearing_or_insert_plan(*standard, size, *part, plan);
 }
 

@@ -99,9 +99,6 @@ TEST(AssemblyGraph, LabelsReferencesAndBoxes) {
   EXPECT_EQ(entity_label(d, "oc:9"), "oc:9");
   EXPECT_EQ(entity_label(d, "hello"), "hello");
 
-  EXPECT_EQ(body_reference_json(*d.find_body("bd:6")), json({{"body", "bd:6"}, {"occurrence", nullptr}}));
-  EXPECT_EQ(body_reference_json(*d.find_body("bd:2")), json({{"body", "bd:2"}, {"occurrence", "oc:2"}}));
-
   const Box unit{{0, 0, 0}, {1, 1, 1}};
   EXPECT_TRUE(boxes_overlap(unit, {{1, 0, 0}, {2, 1, 1}}));
   EXPECT_TRUE(boxes_overlap(unit, {{1 + 5e-8, 0, 0}, {2, 1, 1}}));

@@ -25,29 +25,31 @@ doc::Joint joint_of(JointKind kind) {
   return joint;
 }
 
+SentSweepEnd number(double value) { return {value, std::nullopt}; }
+SentSweepEnd list(std::vector<std::optional<double>> entries) { return {std::nullopt, std::move(entries)}; }
+
 TEST(ReadSweepEnd, OneNumberPerFreedomAndFinitenessLast) {
   struct Case {
     const char* what;
     JointKind kind;
-    json end;
+    SentSweepEnd end;
     const char* refusal;  // null: read
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
-      {"a number on one freedom", JointKind::revolute, 30, nullptr},
-      {"an array of one", JointKind::revolute, {30}, nullptr},
-      {"a number on two freedoms", JointKind::cylindrical, 30, "motion_study.end_takes_array"},
-      {"three on two", JointKind::cylindrical, {0, 10, 20}, "motion_study.end_count"},
-      {"none on one", JointKind::revolute, json::array(), "motion_study.end_count"},
-      {"a text entry", JointKind::revolute, {"0"}, "motion_study.end_entry_not_number"},
-      {"a text", JointKind::revolute, "0", "motion_study.end_not_number"},
-      {"a boolean", JointKind::revolute, true, "motion_study.end_not_number"},
-      {"not finite", JointKind::cylindrical, {1, nan}, "motion_study.end_not_finite"},
+      {"a number on one freedom", JointKind::revolute, number(30), nullptr},
+      {"a list of one", JointKind::revolute, list({30}), nullptr},
+      {"a number on two freedoms", JointKind::cylindrical, number(30), "motion_study.end_takes_array"},
+      {"three on two", JointKind::cylindrical, list({0, 10, 20}), "motion_study.end_count"},
+      {"none on one", JointKind::revolute, list({}), "motion_study.end_count"},
+      {"an entry that is no number", JointKind::revolute, list({std::nullopt}), "motion_study.end_entry_not_number"},
+      {"neither", JointKind::revolute, {}, "motion_study.end_not_number"},
+      {"not finite", JointKind::cylindrical, list({1, nan}), "motion_study.end_not_finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::array<double, 3> values{};
-    const std::optional<AssemblyRefusal> refused = read_sweep_end({{"from", c.end}}, "from", joint_of(c.kind), values);
+    const std::optional<AssemblyRefusal> refused = read_sweep_end(c.end, "from", joint_of(c.kind), values);
     if (!c.refusal) {
       ASSERT_FALSE(refused);
       EXPECT_EQ(values[0], 30);
@@ -59,7 +61,7 @@ TEST(ReadSweepEnd, OneNumberPerFreedomAndFinitenessLast) {
     EXPECT_EQ(refused->entities, std::vector<std::string>{"jt:4"});
   }
   std::array<double, 3> values{};
-  const AssemblyRefusal counted = *read_sweep_end({{"to", {0, 10, 20}}}, "to", joint_of(JointKind::cylindrical), values);
+  const AssemblyRefusal counted = *read_sweep_end(list({0, 10, 20}), "to", joint_of(JointKind::cylindrical), values);
   EXPECT_EQ(message_args_json(counted.args)["count"], 2);
   EXPECT_EQ(message_args_json(counted.args)["arrived"], 3);
   EXPECT_EQ(message_args_json(counted.args)["key"], "to");
@@ -87,7 +89,8 @@ struct PosedPair {
     return document.create_body(std::move(draft));
   }
   // The pair checked once, the right body standing where `right_shape` says.
-  std::optional<AssemblyRefusal> check(bool touching, json& collisions, const kernel::Solid* right_shape = nullptr) {
+  std::optional<AssemblyRefusal> check(bool touching, std::vector<InterferingPair>& collisions,
+                                       const kernel::Solid* right_shape = nullptr) {
     PoseCheck pose{document, 3, JointKind::revolute, {15, 0, 0}, touching, collisions};
     const kernel::Solid& right_solid = right_shape ? *right_shape : right->brep_solid();
     return check_pose_pair(pose, *left, left->brep_solid(), left->brep_solid().bounds(), *right, right_solid, right->brep_solid().bounds());
@@ -98,31 +101,35 @@ TEST(CheckPosePair, OverlapsContactsAndTheBoxScreen) {
   {
     SCOPED_TRACE("overlapping by 5 mm");
     PosedPair pair(-5);
-    json collisions = json::array();
+    std::vector<InterferingPair> collisions;
     ASSERT_FALSE(pair.check(false, collisions));
     ASSERT_EQ(collisions.size(), 1u);
-    EXPECT_NEAR(collisions[0]["volume"].get<double>(), 500, 1e-6);
-    EXPECT_NEAR(collisions[0]["boundingBox"]["min"]["x"].get<double>(), 5, 1e-6);
-    EXPECT_EQ(collisions[0]["bodies"], json::parse(R"([{"body":"bd:1","occurrence":null},{"body":"bd:2","occurrence":null}])"));
+    EXPECT_NEAR(collisions[0].volume, 500, 1e-6);
+    ASSERT_TRUE(collisions[0].box);
+    EXPECT_NEAR(collisions[0].box->min.x, 5, 1e-6);
+    EXPECT_EQ(collisions[0].left, pair.left);
+    EXPECT_EQ(collisions[0].right, pair.right);
     doc::set_interference_ignored(pair.document, 2, 1, true, {});
-    json ignored = json::array();
+    std::vector<InterferingPair> ignored;
     ASSERT_FALSE(pair.check(true, ignored));
     EXPECT_TRUE(ignored.empty());
   }
   {
     SCOPED_TRACE("5e-7 apart touch; without touching nothing is measured");
     PosedPair pair(5e-7);
-    json collisions = json::array();
+    std::vector<InterferingPair> collisions;
     ASSERT_FALSE(pair.check(false, collisions));
     EXPECT_TRUE(collisions.empty());
     ASSERT_FALSE(pair.check(true, collisions));
-    EXPECT_EQ(collisions, json::parse(R"([{"bodies":[{"body":"bd:1","occurrence":null},{"body":"bd:2","occurrence":null}],
-                                          "volume":0.0,"boundingBox":null}])"));
+    ASSERT_EQ(collisions.size(), 1u);
+    EXPECT_EQ(collisions[0].left, pair.left);
+    EXPECT_EQ(collisions[0].volume, 0.0);
+    EXPECT_FALSE(collisions[0].box);
   }
   {
     SCOPED_TRACE("2e-6 apart do not touch");
     PosedPair pair(2e-6);
-    json collisions = json::array();
+    std::vector<InterferingPair> collisions;
     ASSERT_FALSE(pair.check(true, collisions));
     EXPECT_TRUE(collisions.empty());
   }
@@ -130,7 +137,7 @@ TEST(CheckPosePair, OverlapsContactsAndTheBoxScreen) {
     // A right shape the kernel cannot intersect would refuse, so nothing refused proves it never ran.
     SCOPED_TRACE("2e-7 apart are screened out by their boxes");
     PosedPair pair(2e-7);
-    json collisions = json::array();
+    std::vector<InterferingPair> collisions;
     const kernel::Solid nothing;
     EXPECT_FALSE(pair.check(false, collisions, &nothing));
     EXPECT_TRUE(collisions.empty());
@@ -167,16 +174,16 @@ TEST(BodyLists, ExactBodiesOnceInOrder) {
   EXPECT_TRUE(add_body_once(bodies, mesh));
   EXPECT_FALSE(add_body_once(bodies, *pair.left));
   EXPECT_TRUE(add_body_once(bodies, *pair.right));
-  json skipped = json::array();
+  std::vector<std::string> skipped;
   keep_exact_bodies(bodies, skipped);
   EXPECT_EQ(bodies, (std::vector<const doc::Body*>{pair.left, pair.right}));
-  EXPECT_EQ(skipped, json({"bd:9"}));
+  EXPECT_EQ(skipped, std::vector<std::string>{"bd:9"});
 
   MovingBodies moving;
   collect_moving_bodies(pair.document, {2, 7, 1}, 1, moving);
   EXPECT_EQ(moving.bodies, (std::vector<const doc::Body*>{pair.right, pair.left}));
   EXPECT_EQ(moving.joints, (std::vector<std::size_t>{1, 1}));
-  EXPECT_EQ(moving.skipped, json::array());
+  EXPECT_TRUE(moving.skipped.empty());
 }
 
 TEST(LinkRidesOnStudy, SharedPlacementsOrAParentThatMoves) {

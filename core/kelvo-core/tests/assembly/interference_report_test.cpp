@@ -48,9 +48,9 @@ struct Named {
     draft.feature_number = document.next_entity_number();
     document.create_body(std::move(draft));
   }
-  std::vector<std::string> ids(const json& args, PlacementWording wording = PlacementWording::interference) {
+  std::vector<std::string> ids(const BodyNames& names, PlacementWording wording = PlacementWording::interference) {
     std::vector<const doc::Body*> bodies;
-    const std::optional<AssemblyRefusal> refused = collect_named_bodies(document, args, wording, bodies);
+    const std::optional<AssemblyRefusal> refused = collect_named_bodies(document, names, wording, bodies);
     EXPECT_FALSE(refused) << (refused ? refused->message.id : "");
     std::vector<std::string> out;
     for (const doc::Body* body : bodies) out.push_back(body->id);
@@ -66,16 +66,16 @@ struct Named {
 TEST(CollectNamedBodies, NamedBodiesFirstThenEachPlacementsBodiesOnce) {
   Named named;
   using List = std::vector<std::string>;
-  EXPECT_EQ(named.ids({{"bodies", {"bd:3", "bd:2"}}, {"occurrences", {"oc:1", "oc:2"}}}), (List{"bd:3", "bd:2", "bd:1"}));
-  EXPECT_EQ(named.ids({{"occurrences", {"oc:2", "oc:1"}}}), (List{"bd:2", "bd:1"}));
-  EXPECT_EQ(named.ids({{"occurrences", {"oc:3"}}}), List{});
-  EXPECT_EQ(named.ids(json::object()), List{});
+  EXPECT_EQ(named.ids({{"bd:3", "bd:2"}, {"oc:1", "oc:2"}}), (List{"bd:3", "bd:2", "bd:1"}));
+  EXPECT_EQ(named.ids({{}, {"oc:2", "oc:1"}}), (List{"bd:2", "bd:1"}));
+  EXPECT_EQ(named.ids({{}, {"oc:3"}}), List{});
+  EXPECT_EQ(named.ids({}), List{});
 }
 
 TEST(CollectNamedBodies, RefusesInTheOrderItReads) {
   struct Case {
     const char* what;
-    json args;
+    BodyNames names;
     PlacementWording wording;
     const char* message;
     json message_args;
@@ -84,25 +84,22 @@ TEST(CollectNamedBodies, RefusesInTheOrderItReads) {
   const PlacementWording check = PlacementWording::interference;
   const PlacementWording explode = PlacementWording::explode;
   const std::vector<Case> cases = {
-      {"no such body", {{"bodies", {"bd:9"}}, {"occurrences", {"cp:1"}}}, check, "entity.unknown_body",
-       {{"id", "bd:9"}}, {"bd:9"}},
-      {"no id", {{"bodies", {"lid"}}}, check, "entity.unknown_body", {{"id", "lid"}}, {}},
-      {"not a text", {{"bodies", {7}}}, check, "entity.unknown_body", {{"id", ""}}, {}},
-      {"a body twice", {{"bodies", {"bd:1", "bd:1"}}}, check, "named_twice.bodies", {{"id", "bd:1"}}, {"bd:1"}},
-      {"a component", {{"occurrences", {"cp:1"}}}, check, "assembly_edit.component_placement_id", {{"text", "cp:1"}},
-       {"cp:1"}},
-      {"a component to explode", {{"occurrences", {"cp:1"}}}, explode, "explode.not_placement_id", {{"id", "cp:1"}},
-       {"cp:1"}},
-      {"no id to explode", {{"occurrences", {"lid"}}}, explode, "explode.not_placement_id", {{"id", "lid"}}, {}},
-      {"no such placement", {{"occurrences", {"oc:8"}}}, check, "placement.not_found", {{"id", "oc:8"}}, {"oc:8"}},
-      {"a placement twice", {{"occurrences", {"oc:2", "oc:1", "oc:2"}}}, check,
-       "assembly_edit.placement_named_twice_occurrences", {{"text", "oc:2"}}, {"oc:2"}},
+      {"no such body", {{"bd:9"}, {"cp:1"}}, check, "entity.unknown_body", {{"id", "bd:9"}}, {"bd:9"}},
+      {"no id", {{"lid"}, {}}, check, "entity.unknown_body", {{"id", "lid"}}, {}},
+      {"no text", {{""}, {}}, check, "entity.unknown_body", {{"id", ""}}, {}},
+      {"a body twice", {{"bd:1", "bd:1"}, {}}, check, "named_twice.bodies", {{"id", "bd:1"}}, {"bd:1"}},
+      {"a component", {{}, {"cp:1"}}, check, "assembly_edit.component_placement_id", {{"text", "cp:1"}}, {"cp:1"}},
+      {"a component to explode", {{}, {"cp:1"}}, explode, "explode.not_placement_id", {{"id", "cp:1"}}, {"cp:1"}},
+      {"no id to explode", {{}, {"lid"}}, explode, "explode.not_placement_id", {{"id", "lid"}}, {}},
+      {"no such placement", {{}, {"oc:8"}}, check, "placement.not_found", {{"id", "oc:8"}}, {"oc:8"}},
+      {"a placement twice", {{}, {"oc:2", "oc:1", "oc:2"}}, check, "assembly_edit.placement_named_twice_occurrences",
+       {{"text", "oc:2"}}, {"oc:2"}},
   };
   Named named;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<const doc::Body*> bodies;
-    const std::optional<AssemblyRefusal> refused = collect_named_bodies(named.document, c.args, c.wording, bodies);
+    const std::optional<AssemblyRefusal> refused = collect_named_bodies(named.document, c.names, c.wording, bodies);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message.id, c.message);
     EXPECT_EQ(refused->hint.id, std::string(c.message) + ".hint");
@@ -116,24 +113,26 @@ TEST(InterferenceReport, PairsInListOrderAndIgnoredPairsApart) {
   named.cube(0, 5);  // bd:4 overlaps bd:1 and bd:2 by 5 and 10 mm
   doc::set_interference_ignored(named.document, 4, 1, true, {});
   doc::set_interference_ignored(named.document, 3, 1, true, {});  // far apart, still listed
-  json report;
+  InterferenceReport report;
   ASSERT_FALSE(interference_report(named.document, named.all(), false, report));
-  ASSERT_EQ(report["pairs"].size(), 2u) << report;
-  EXPECT_EQ(report["pairs"][0]["bodies"][0]["body"], "bd:1");
-  EXPECT_EQ(report["pairs"][0]["bodies"][0]["occurrence"], "oc:1");
-  EXPECT_EQ(report["pairs"][0]["bodies"][1]["body"], "bd:2");
-  EXPECT_NEAR(report["pairs"][0]["volume"].get<double>(), 500, 1e-6);
-  EXPECT_EQ(report["pairs"][1]["bodies"][0]["body"], "bd:2");
-  EXPECT_EQ(report["pairs"][1]["bodies"][1]["body"], "bd:4");
-  EXPECT_NEAR(report["pairs"][1]["volume"].get<double>(), 1000, 1e-6);
-  EXPECT_EQ(report["checked"], 4);
-  EXPECT_EQ(report["ignored"], json::parse(R"([{"bodies":[{"body":"bd:1","occurrence":"oc:1"},{"body":"bd:4","occurrence":null}]},
-                                               {"bodies":[{"body":"bd:1","occurrence":"oc:1"},{"body":"bd:3","occurrence":null}]}])"));
+  const auto id = [](const doc::Body* body) { return body->id; };
+  ASSERT_EQ(report.pairs.size(), 2u);
+  EXPECT_EQ(id(report.pairs[0].left), "bd:1");
+  EXPECT_EQ(id(report.pairs[0].right), "bd:2");
+  EXPECT_NEAR(report.pairs[0].volume, 500, 1e-6);
+  EXPECT_EQ(id(report.pairs[1].left), "bd:2");
+  EXPECT_EQ(id(report.pairs[1].right), "bd:4");
+  EXPECT_NEAR(report.pairs[1].volume, 1000, 1e-6);
+  EXPECT_EQ(report.checked, 4u);
+  ASSERT_EQ(report.ignored.size(), 2u);
+  EXPECT_EQ(id(report.ignored[0].first), "bd:1");
+  EXPECT_EQ(id(report.ignored[0].second), "bd:4");
+  EXPECT_EQ(id(report.ignored[1].second), "bd:3");
   // The left body is the one the list holds first.
   const std::vector<const doc::Body*> all = named.all();
   ASSERT_FALSE(interference_report(named.document, {all[3], all[1]}, false, report));
-  EXPECT_EQ(report["pairs"][0]["bodies"][0]["body"], "bd:4");
-  EXPECT_EQ(report["ignored"], json::array());
+  EXPECT_EQ(id(report.pairs[0].left), "bd:4");
+  EXPECT_TRUE(report.ignored.empty());
 }
 
 TEST(InterferenceReport, APairTheKernelCannotIntersectRefusesTheWhole) {
@@ -144,7 +143,7 @@ TEST(InterferenceReport, APairTheKernelCannotIntersectRefusesTheWhole) {
   hollow.representation = "brep";
   std::vector<const doc::Body*> bodies = named.all();
   bodies.push_back(&hollow);
-  json report;
+  InterferenceReport report;
   const std::optional<AssemblyRefusal> refused = interference_report(named.document, bodies, false, report);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, ErrorCode::kernel_op_failed);

@@ -8,7 +8,6 @@
 
 #include "assembly/joint_checks.hpp"
 #include "assembly/joint_drive.hpp"
-#include "assembly/joint_listings.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
@@ -226,33 +225,6 @@ TEST(CheckDriveFree, RefusesWhenAnythingCarriedIsHeldByAGroundedPlacement) {
     EXPECT_EQ(message_args_json(refused->args)["how"], c.how);
     EXPECT_EQ(refused->entities, (std::vector<std::string>{"jt:1", c.child}));
   }
-}
-
-TEST(JointListings, RowsFollowTheRecordsAndMembersComeFromThePlacements) {
-  Hinged h;
-  doc::Joint odd = named_joint(static_cast<JointKind>(9), "Odd");
-  odd.id = "jt:2";
-  odd.number = 2;
-  odd.values = {1, 2, 3};
-  h.document.joints().put(odd);
-  const json joints = joints_listing(h.document);
-  ASSERT_EQ(joints.size(), 2u);
-  EXPECT_EQ(joints[0]["type"], "revolute");
-  EXPECT_EQ(joints[0]["values"], json({0}));
-  EXPECT_EQ(joints[0]["parent"], "oc:1");
-  EXPECT_EQ(joints[0]["child"], "oc:2");
-  EXPECT_EQ(joints[1]["type"], "rigid");
-  EXPECT_EQ(joints[1]["values"], json::array());
-  EXPECT_EQ(joints[1]["limits"], json::array());
-
-  doc::RigidGroup empty;
-  empty.id = "rg:2";
-  empty.number = 2;
-  h.document.rigid_groups().put(empty);
-  const json groups = rigid_groups_listing(h.document);
-  ASSERT_EQ(groups.size(), 2u);
-  EXPECT_EQ(groups[0]["occurrences"], json({"oc:2", "oc:3"}));
-  EXPECT_EQ(groups[1]["occurrences"], json::array());
 }
 
 }  // namespace

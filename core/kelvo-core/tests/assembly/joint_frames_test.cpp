@@ -71,16 +71,7 @@ TEST(JointFrameAt, FreedomsApplyInTheirOrderOnTheAxesTheEarlierOnesLeft) {
   EXPECT_EQ(joint_frame_at(odd, {}, 0.0, JointKind::ball, {0, 0, 0}), odd);
 }
 
-TEST(JointValuesAndLimits, OneEntryPerFreedomAndNullForAnAbsentBound) {
-  std::array<doc::JointLimit, 3> limits{};
-  limits[1].minimum = 0;
-  limits[1].has_minimum = true;
-  EXPECT_EQ(joint_limits_json(JointKind::cylindrical, limits),
-            json::parse(R"([{"minimum":null,"maximum":null},{"minimum":0.0,"maximum":null}])"));
-  EXPECT_EQ(joint_values_json(JointKind::planar, {1, 2, 3}), json::parse("[1.0,2.0,3.0]"));
-  EXPECT_EQ(joint_values_json(JointKind::rigid, {1, 2, 3}), json::array());
-  EXPECT_EQ(joint_limits_json(JointKind::rigid, limits), json::array());
-
+TEST(JointFreedomsMessage, NamesEachFreedomInOrder) {
   EXPECT_EQ(joint_freedoms_message(JointKind::rigid), Phrase{});
   EXPECT_EQ(joint_freedoms_message(JointKind::pin_slot),
             (Phrase{"the turn about the joint axis in degrees, then the travel along the joint's X axis in millimetres",

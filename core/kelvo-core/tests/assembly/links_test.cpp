@@ -34,7 +34,7 @@ const PackCodec codec{
       ReadPart part;
       json parsed = json::parse(bytes, nullptr, false);
       if (!parsed.is_array()) {
-        part.failure = {{"message", "not a document"}};
+        part.document = false;
         return part;
       }
       for (const json& op : parsed) part.records.push_back(record(op["command"], op["args"]));
@@ -80,10 +80,10 @@ TEST(LinkRecords, OnlyTrueLinkWithPathIsALinkAndNamesFollowTheStoredText) {
       {{{"arguments", {{"link", true}, {"path", "a.kelvo"}}}}, 0, ""},  // a suppressed insert
   };
   for (const Case& c : cases) {
-    const json rows = link_rows({record("feature.suppressed", c.args)}, "/proj/asm.kelvo");
+    const std::vector<LinkRow> rows = link_rows({record("feature.suppressed", c.args)}, "/proj/asm.kelvo");
     ASSERT_EQ(rows.size(), c.rows) << c.args.dump();
     if (c.rows == 1) {
-      EXPECT_EQ(rows[0]["name"], c.name) << c.args.dump();
+      EXPECT_EQ(rows[0].name, c.name) << c.args.dump();
     }
   }
 }
@@ -96,22 +96,22 @@ TEST(LinkRecords, RowsResolveAgainstTheDocumentFileAndReportWhatIsThere) {
   const std::string folder = path_to_utf8(dir.path());
   const std::vector<journal::Record> records{linked("parts/../parts/./b.kelvo", 4), record("body.box", {}),
                                              linked(folder + "/parts"), linked(folder + "/gone.kelvo", 6)};
-  const json rows = link_rows(records, document);
+  const std::vector<LinkRow> rows = link_rows(records, document);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], json({{"path", "parts/../parts/./b.kelvo"},
-                           {"resolvedPath", folder + "/parts/b.kelvo"},
-                           {"name", "b"},
-                           {"command", "body.derive"},
-                           {"featureId", "ft:4"},
-                           {"issue", nullptr}}));
-  EXPECT_EQ(rows[1]["resolvedPath"], folder + "/parts");  // absolute: the same text
-  EXPECT_EQ(rows[1]["issue"], json({{"code", "INVALID_PATH"}}));  // a folder
-  EXPECT_EQ(rows[1]["featureId"], nullptr);
-  EXPECT_EQ(rows[2]["issue"], json({{"code", "INVALID_PATH"}}));
+  EXPECT_EQ(rows[0].path, "parts/../parts/./b.kelvo");
+  EXPECT_EQ(rows[0].resolved, folder + "/parts/b.kelvo");
+  EXPECT_EQ(rows[0].name, "b");
+  EXPECT_EQ(rows[0].command, "body.derive");
+  EXPECT_EQ(rows[0].feature, 4u);
+  EXPECT_EQ(rows[0].issue, "");
+  EXPECT_EQ(rows[1].resolved, folder + "/parts");  // absolute: the same text
+  EXPECT_EQ(rows[1].issue, "INVALID_PATH");        // a folder
+  EXPECT_EQ(rows[1].feature, 0u);
+  EXPECT_EQ(rows[2].issue, "INVALID_PATH");
 
-  const json unsaved = link_rows({linked("parts/b.kelvo")}, fs::path());
-  EXPECT_EQ(unsaved[0]["resolvedPath"], nullptr);
-  EXPECT_EQ(unsaved[0]["issue"], json({{"code", "UNRESOLVED_PATH"}}));
+  const std::vector<LinkRow> unsaved = link_rows({linked("parts/b.kelvo")}, fs::path());
+  EXPECT_EQ(unsaved[0].resolved, "");
+  EXPECT_EQ(unsaved[0].issue, "UNRESOLVED_PATH");
   EXPECT_EQ(resolve_path_text("/proj/asm.kelvo", "parts/../parts/./b.kelvo"), fs::path("/proj/parts/b.kelvo"));
 }
 
@@ -166,8 +166,8 @@ TEST_F(PackFolders, SameFileOnceNamesSuffixedAndCyclesEnd) {
   EXPECT_EQ(plan.files[3].target, out / "leaf.kelvo");
   EXPECT_EQ(plan.files[3].bytes, leaf);  // a part that links nothing: its bytes as read
   EXPECT_EQ(plan.parts.size(), 3u);
-  EXPECT_EQ(plan.parts[1]["copiedAs"], "bracket-2.kelvo");
-  EXPECT_EQ(plan.parts[1]["from"], path_to_utf8(b / "bracket.kelvo"));
+  EXPECT_EQ(plan.parts[1].copied_as, "bracket-2.kelvo");
+  EXPECT_EQ(plan.parts[1].from, path_to_utf8(b / "bracket.kelvo"));
   EXPECT_TRUE(destination_over_source(plan).empty());
 }
 
@@ -194,7 +194,7 @@ TEST_F(PackFolders, PartsThatAreNoDocumentOrLinkOnwardBrokenStopThePlan) {
   test::write_text(a / "junk.kelvo", "not json");
   const PackPlan junk = plan_pack(document({linked("a/junk.kelvo")}), out / "out.kelvo", codec);
   EXPECT_EQ(junk.failed_part_path, path_to_utf8(a / "junk.kelvo"));
-  EXPECT_EQ(junk.failure["message"], "not a document");
+  EXPECT_FALSE(junk.failed_part_too_large);
 
   test::write_text(a / "p.kelvo", document_linking({"missing.kelvo"}));
   const PackPlan deep = plan_pack(document({linked("a/p.kelvo")}), out / "out.kelvo", codec);
@@ -213,7 +213,7 @@ TEST_F(PackFolders, APackOverAFileItReadsIsFound) {
   // The target's own name is taken first, so a part of that name gets the suffix.
   test::write_text(b / "out.kelvo", document_linking({}));
   const PackPlan named = plan_pack(document({linked("b/out.kelvo")}), out / "out.kelvo", codec);
-  EXPECT_EQ(named.parts[0]["copiedAs"], "out-2.kelvo");
+  EXPECT_EQ(named.parts[0].copied_as, "out-2.kelvo");
 }
 
 // Stored paths and linked files as a crafted document may hold them: odd separators, dots, bytes

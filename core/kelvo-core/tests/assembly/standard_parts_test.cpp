@@ -15,8 +15,9 @@ namespace {
 json step(const std::string& command, json args) { return {{"command", command}, {"args", std::move(args)}}; }
 json at_z(double z) { return {{"x", 0}, {"y", 0}, {"z", z}}; }
 
-json plan_args(const std::string& standard, const std::string& size, const std::string& part) {
-  return {{"standard", standard}, {"size", size}, {"part", part}};
+StandardPartRequest plan_args(const std::string& standard, const std::string& size, const std::string& part,
+                              std::optional<double> length = std::nullopt) {
+  return {standard, size, part, length.has_value(), length};
 }
 
 // A fastener standard of two rows: one publishing a washer only, one publishing nothing, neither
@@ -80,8 +81,7 @@ TEST(StandardPartNames, PrefixesAndInsertDesignations) {
 
 TEST(StandardPartRecipes, FastenersFromTheShippedRowWithTheirThread) {
   StandardPartPlan screw;
-  ASSERT_FALSE(standard_part_plan({{"standard", "iso_metric"}, {"size", "M3"}, {"part", "socketHeadCapScrew"}, {"length", 10}},
-                                  screw));
+  ASSERT_FALSE(standard_part_plan(plan_args("iso_metric", "M3", "socketHeadCapScrew", 10), screw));
   EXPECT_EQ(screw.name, "ISO 4762 M3 x 10");
   const json polygon = {{"type", "polygon"}, {"center", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 1.25}, {"y", 0}}},
                         {"sides", 6}, {"mode", "circumscribed"}};
@@ -121,14 +121,12 @@ TEST(StandardPartRecipes, FastenersFromTheShippedRowWithTheirThread) {
 
   // A length within 1e-9 of a sold one is sold, and named as it was sent.
   StandardPartPlan near;
-  ASSERT_FALSE(standard_part_plan({{"standard", "iso_metric"}, {"size", "M3"}, {"part", "socketHeadCapScrew"},
-                                   {"length", 10.0000000001}},
-                                  near));
+  ASSERT_FALSE(standard_part_plan(plan_args("iso_metric", "M3", "socketHeadCapScrew", 10.0000000001), near));
   EXPECT_EQ(near.name, "ISO 4762 M3 x 10.0000000001");
 
   // A nut of a row without a thread is bored at its nominal diameter and takes no thread.
   StandardPartPlan bare_nut;
-  ASSERT_FALSE(fastener_part_recipe(sparse_standard(), "N1", StandardPart::hexNut, json::object(), bare_nut));
+  ASSERT_FALSE(fastener_part_recipe(sparse_standard(), "N1", StandardPart::hexNut, std::nullopt, bare_nut));
   EXPECT_EQ(bare_nut.name, "hex nut N1");
   EXPECT_EQ(bare_nut.steps[3]["args"]["radius"], 2.5);
   EXPECT_FALSE(bare_nut.threaded());
@@ -171,16 +169,16 @@ struct RefusalCase {
 };
 
 TEST(StandardPartRecipes, RefusalsNameWhatWasWrong) {
-  const auto plan = [](json args) {
-    return [args] {
+  const auto plan = [](StandardPartRequest request) {
+    return [request] {
       StandardPartPlan out;
-      return standard_part_plan(args, out);
+      return standard_part_plan(request, out);
     };
   };
   const auto fastener = [](const char* size, StandardPart part) {
     return [size, part] {
       StandardPartPlan out;
-      return fastener_part_recipe(sparse_standard(), size, part, json::object(), out);
+      return fastener_part_recipe(sparse_standard(), size, part, std::nullopt, out);
     };
   };
   const auto insert_of = [](catalog::InsertRow row) {
@@ -194,12 +192,8 @@ TEST(StandardPartRecipes, RefusalsNameWhatWasWrong) {
     };
   };
   const std::string screw_lengths = "5, 6, 8, 10, 12, 16, 20, 25, 30";
-  json screw = plan_args("iso_metric", "M3", "socketHeadCapScrew");
-  const auto screw_of = [&](double length) {
-    json args = screw;
-    args["length"] = length;
-    return args;
-  };
+  const StandardPartRequest screw = plan_args("iso_metric", "M3", "socketHeadCapScrew");
+  const auto screw_of = [](double length) { return plan_args("iso_metric", "M3", "socketHeadCapScrew", length); };
   const catalog::InsertRow no_outer{"X1", "X1 label", "M99", 3, 4, 5, 6, std::nullopt, "ref", std::nullopt};
   catalog::InsertRow unknown_thread = no_outer;
   unknown_thread.outerDiameter = 5;
@@ -213,11 +207,11 @@ TEST(StandardPartRecipes, RefusalsNameWhatWasWrong) {
        {{"standard", "iso_metric"}, {"kind", "fastener"}, {"part", "bearing"}, {"needed", "bearing"}, {"count", 1},
         {"rest", ""}, {"last", "bearing_deep_groove"}}},
       {"a nut of an insert standard, length and all",
-       plan({{"standard", "heat_set_metric"}, {"size", "M3"}, {"part", "hexNut"}, {"length", 4}}),
+       plan(plan_args("heat_set_metric", "M3", "hexNut", 4)),
        "standard_part.wrong_standard_kind", "standard_part.wrong_standard_kind.hint",
        {{"standard", "heat_set_metric"}, {"kind", "insert"}, {"part", "hexNut"}, {"needed", "fastener"}, {"count", 2},
         {"rest", "iso_metric"}, {"last", "ansi_inch"}}},
-      {"a length with a nut of no size", plan({{"standard", "iso_metric"}, {"size", "M99"}, {"part", "hexNut"}, {"length", 4}}),
+      {"a length with a nut of no size", plan(plan_args("iso_metric", "M99", "hexNut", 4)),
        "standard_part.length_not_screw", "standard_part.length_not_screw.hint", {{"part", "hexNut"}}},
       {"a size the standard lacks", plan(plan_args("iso_metric", "M7", "washer")), "standard_part.no_size",
        "standard_part.no_size.hint_sizes",
@@ -257,7 +251,9 @@ TEST(StandardPartRecipes, RefusalsNameWhatWasWrong) {
     EXPECT_EQ(refused->code, ErrorCode::invalid_argument);
     EXPECT_EQ(refused->message.id, c.message_id);
     EXPECT_EQ(refused->hint.id, c.hint_id);
-    if (!c.args.is_null()) EXPECT_EQ(message_args_json(refused->args), c.args);
+    if (!c.args.is_null()) {
+      EXPECT_EQ(message_args_json(refused->args), c.args);
+    }
   }
   // Every bearing row, in table order.
   StandardPartPlan out;

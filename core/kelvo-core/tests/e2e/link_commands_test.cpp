@@ -366,7 +366,22 @@ TEST_F(LinkCommands, PackRefusesBeforeWritingAnything) {
   EXPECT_EQ(unreadable["code"], "DOCUMENT_UNREADABLE");
   EXPECT_EQ(unreadable["messageId"], "pack.linked_part_unreadable");
   EXPECT_EQ(unreadable["details"], json({{"path", junk}}));
+  EXPECT_TRUE(unreadable["messageArgs"]["reason"].contains("messageId")) << unreadable;
   EXPECT_TRUE(fs::is_empty(files / "out"));
+
+  // A part larger than any document file is refused on its size, without being read.
+  const std::string huge = (files / "huge.kelvo").string();
+  test::write_text(huge, "x");
+  fs::resize_file(huge, (std::uintmax_t(256) << 20) + 1);
+  test::write_text(holder, document_linking({part, huge}));
+  result_of("doc.open", {{"path", holder}});
+  const json large = error_of("doc.pack", {{"path", target}});
+  EXPECT_EQ(large["messageId"], "pack.linked_part_unreadable");
+  EXPECT_EQ(large["messageArgs"]["reason"],
+            json({{"message", "The file is larger than 256 MiB, which no document file is."},
+                  {"messageId", "pack.part_too_large"},
+                  {"messageArgs", {{"path", huge}, {"limit", std::uint64_t(256) << 20}}}}));
+  fs::remove(huge);
 
   // A write that fails stops the pack; the parts go first, so no packed document points at a
   // copy that is not there.

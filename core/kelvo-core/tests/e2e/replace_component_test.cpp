@@ -296,6 +296,41 @@ TEST_F(ReplaceJointedPin, AJointWithNoFaceToCarryToNamesTheListThatLetsTheSwapTh
             "replace_joint.no_face");
 }
 
+// Two joints without a face: the refusal's arguments keep each joint as a phrase of its own, joined
+// into one list phrase, and the lists to send name both.
+TEST_F(ReplaceJointedPin, TwoFacelessJointsAreJoinedPhrasesInTheRefusal) {
+  const std::string base_top = face_facing("bd:3", 1);
+  ok("assembly.create_joint", {{"parent", "oc:2"},
+                               {"child", "oc:5"},
+                               {"type", "revolute"},
+                               {"parentOrigin", base_top},
+                               {"childOrigin", face_facing("bd:8", -1)}});
+  const json refused = refused_unchanged("assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:5"}});
+  const auto on_face = [](const std::string& name, const std::string& id, const std::string& face) {
+    return json{{"message", name + " (" + id + ") on " + face},
+                {"messageId", "replace_joint.on_face"},
+                {"messageArgs", {{"name", name}, {"id", id}, {"face", face}}}};
+  };
+  const json first = on_face("Revolute1", "jt:1", pin_face);
+  const json last = on_face("Revolute2", "jt:2", base_top);
+  const json joined{{"message", first["message"].get<std::string>() + " and " + last["message"].get<std::string>()},
+                    {"messageId", "id_list.and"},
+                    {"messageArgs", {{"first", first}, {"last", last}}}};
+  EXPECT_EQ(refused["messageArgs"], json({{"moved", "no"},
+                                          {"source", "named"},
+                                          {"subject", "cp:5"},
+                                          {"joints", joined},
+                                          {"distance", "0"},
+                                          {"resolved", ""},
+                                          {"spelled", "[\"jt:1\", \"jt:2\"]"},
+                                          {"offer", "no"},
+                                          {"resolvable", "[]"}}))
+      << refused;
+  EXPECT_EQ(refused["details"], json({{"dropJoints", {"jt:1", "jt:2"}}}));
+  EXPECT_EQ(refused["hintId"], "replace_joint.no_face.hint");
+  EXPECT_EQ(refused["entities"], json({"oc:2", "cp:5", "jt:1", pin_face, "jt:2", base_top}));
+}
+
 TEST_F(ReplaceJointedPin, ResolvingOntoALongerPinMovesItByTheDifferenceOfTheFacePoints) {
   // The round face's point is the middle of its axis: 5 mm higher on a pin 10 mm longer.
   const json refused =

@@ -74,26 +74,17 @@ struct CreateComponentArguments {
                  "at once."};
 };
 
-const json& entries(const json* listed) {
-  static const json none = json::array();
-  return listed && listed->is_array() ? *listed : none;
-}
-
-std::vector<std::string> named_if_id(const std::string& text) {
-  return doc::parse_entity_id(text) ? std::vector<std::string>{text} : std::vector<std::string>{};
-}
-
 struct Members {
   std::vector<const doc::Body*> bodies;
   std::vector<const doc::Occurrence*> occurrences;
 };
 
-std::optional<Outcome> take_bodies(const doc::Document& document, const json& listed, Members& members) {
+std::optional<Outcome> take_bodies(const doc::Document& document, const std::vector<std::string>& listed,
+                                   Members& members) {
   std::set<std::uint64_t> taken;
-  for (const json& entry : listed) {
-    const std::string text = entry_text(entry);
+  for (const std::string& text : listed) {
     const doc::Body* body = document.find_body(text);
-    if (!body) return refuse_missing_body(text, named_if_id(text));
+    if (!body) return refuse_missing_body(text, entities_if_id(text));
     if (!taken.insert(body->number).second) return Outcome::failure(body_named_twice, {{"id", text}}, {text});
     if (body->occurrence != 0) {
       const std::string owner = entity_text(doc::EntityKind::occurrence, body->occurrence);
@@ -104,12 +95,12 @@ std::optional<Outcome> take_bodies(const doc::Document& document, const json& li
   return std::nullopt;
 }
 
-std::optional<Outcome> take_occurrences(const doc::Document& document, const json& listed, Members& members) {
+std::optional<Outcome> take_occurrences(const doc::Document& document, const std::vector<std::string>& listed,
+                                        Members& members) {
   std::set<std::uint64_t> taken;
-  for (const json& entry : listed) {
-    const std::string text = entry_text(entry);
+  for (const std::string& text : listed) {
     const doc::Occurrence* placement = document.find_occurrence(text);
-    if (!placement) return Outcome::failure(no_such_placement, {{"id", text}}, named_if_id(text));
+    if (!placement) return Outcome::failure(no_such_placement, {{"id", text}}, entities_if_id(text));
     if (!taken.insert(placement->number).second) {
       return Outcome::failure(placement_named_twice, {{"id", text}}, {text});
     }
@@ -200,8 +191,8 @@ Outcome create_component(Context& context) {
   if (!bodies && !occurrences) return Outcome::failure(nothing_named);
 
   Members members;
-  if (std::optional<Outcome> refused = take_bodies(document, entries(bodies), members)) return std::move(*refused);
-  if (std::optional<Outcome> refused = take_occurrences(document, entries(occurrences), members)) {
+  if (std::optional<Outcome> refused = take_bodies(document, entry_texts(bodies), members)) return std::move(*refused);
+  if (std::optional<Outcome> refused = take_occurrences(document, entry_texts(occurrences), members)) {
     return std::move(*refused);
   }
   if (members.bodies.empty() && members.occurrences.empty()) return Outcome::failure(both_empty);

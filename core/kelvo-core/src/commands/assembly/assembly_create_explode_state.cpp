@@ -74,8 +74,10 @@ Outcome create_explode_state(Context& context) {
   std::vector<doc::ExplodeOffset> rows;
   if (named) {
     std::vector<std::uint64_t> numbers;
-    if (auto refused = explode_bodies(document, args, numbers)) return std::move(*refused);
-    const Vec3 offset = read_point_member(args, "offset");
+    if (auto refused = explode_bodies(document, body_names(fields.bodies, fields.occurrences, args), numbers)) {
+      return std::move(*refused);
+    }
+    const Vec3 offset = read_point_member(args, fields.offset.name());
     if (offset.x == 0.0 && offset.y == 0.0 && offset.z == 0.0) {
       return Outcome::failure(zero_offset, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 50}"}});
     }

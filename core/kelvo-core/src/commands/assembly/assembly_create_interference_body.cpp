@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "bus/command/kernel_error_json.hpp"
@@ -70,12 +71,9 @@ Outcome create_interference_body(Context& context) {
   std::array<std::string, 2> texts;
   for (std::size_t i = 0; i < 2; ++i) {
     texts[i] = entry_text((*listed)[i]);
-    bodies[i] = document.find_body(texts[i]);
-    if (!bodies[i]) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                       unknown_body_hint, {{"id", texts[i]}},
-                                                       entities_if_id(texts[i], doc::parse_entity_id(texts[i]))));
-    }
+    const Found<doc::Body> found = find_record<doc::Body, NamedBody>(document, texts[i]);
+    if (found.refusal) return std::move(*found.refusal);
+    bodies[i] = found.record;
     if (i == 1 && bodies[1] == bodies[0]) {
       return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, named_twice, named_twice_hint,
                                                        {{"id", texts[1]}}, {texts[1]}));

@@ -12,6 +12,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "document/joint_steps.hpp"
@@ -56,15 +57,23 @@ constexpr Refusal record_refused{
     "The document refused to record that joint.",
     "Call query.tree and try again - a body this joint was about is no longer in the document."};
 
+struct SideWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(not_placement, {{"text", text}}, std::move(entities));
+  }
+  static Outcome unknown(const std::string& text) { return refuse_unknown_placement(text); }
+};
+using SideLookup = KindLookup<doc::Occurrence, doc::EntityKind::occurrence, SideWords>;
+
 struct JointArguments {
-  TextField parent{"parent",
-                   "The placement that stays put, e.g. \"oc:1\". A cp: id is refused - a definition has no position - "
-                   "and so is a bd: id: only a placement moves as a unit: componentise a loose body first.",
-                   {.required = true}};
-  TextField child{"child",
-                  "The placement that is carried onto the parent, e.g. \"oc:2\". It must not be grounded, must not "
-                  "already be the child of another joint, and must not be nested inside the parent or contain it.",
-                  {.required = true}};
+  IdField<doc::Occurrence, SideLookup> parent{
+      "parent",
+      "The placement that stays put, e.g. \"oc:1\". A cp: id is refused - a definition has no position - and so is a "
+      "bd: id: only a placement moves as a unit: componentise a loose body first."};
+  IdField<doc::Occurrence, SideLookup> child{
+      "child",
+      "The placement that is carried onto the parent, e.g. \"oc:2\". It must not be grounded, must not already be the "
+      "child of another joint, and must not be nested inside the parent or contain it."};
   TextField type{"type",
                  "What the joint leaves free, all of it in the joint origin's own axes, where the joint AXIS is that "
                  "origin's Z - the hole axis when the origin came from a cylindrical face, the outward normal when it "
@@ -123,20 +132,19 @@ struct Side {
   const doc::Occurrence* placement = nullptr;
 };
 
-std::optional<Outcome> read_placement(const doc::Document& document, const std::string& text, Side& side) {
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
-    return Outcome::failure(not_placement, {{"text", text}}, entities_if_id(text, parsed));
-  }
-  side.text = text;
-  side.placement = document.find_occurrence(text);
-  if (!side.placement) return refuse_unknown_placement(text);
+std::optional<Outcome> read_placement(const doc::Document& document, const IdField<doc::Occurrence, SideLookup>& field,
+                                      const json& args, Side& side) {
+  side.text = field.text(args);
+  const Found<doc::Occurrence> found = field.resolve(document, args);
+  if (found.refusal) return found.refusal;
+  side.placement = found.record;
   return std::nullopt;
 }
 
-std::optional<Outcome> read_origin(const doc::Document& document, const json& args, const char* key,
+std::optional<Outcome> read_origin(const doc::Document& document, const TextField& field, const json& args,
                                    std::string_view whose, const Side& side, assembly::JointFrame& frame) {
-  const std::string face = args.at(key).is_string() ? args.at(key).get<std::string>() : std::string();
+  const std::string face = field.find(args).value_or(std::string());
+  const std::string& key = field.name();
   std::uint64_t body = 0;
   Outcome refusal;
   if (!joint_origin_from_face(document, face, whose, frame, body, refusal)) return refusal;
@@ -153,18 +161,20 @@ Outcome create_joint(Context& context) {
   if (!slot.document) return refuse_no_document_short();
   doc::Document& document = *slot.document;
   const json& args = context.args;
-  for (const char* key : {"parent", "child", "type", "parentOrigin", "childOrigin"}) {
-    if (!args.contains(key)) return Outcome::failure(argument_required, {{"key", key}});
-  }
   const JointArguments& fields = argument_fields<JointArguments>();
-  const std::string type = args.at("type").is_string() ? args.at("type").get<std::string>() : args.at("type").dump();
+  for (const ArgumentField* field : std::initializer_list<const ArgumentField*>{
+           &fields.parent, &fields.child, &fields.type, &fields.parent_origin, &fields.child_origin}) {
+    if (!field->present(args)) return Outcome::failure(argument_required, {{"key", field->name()}});
+  }
+  const json& sent_type = *member_of(fields.type, args);
+  const std::string type = sent_type.is_string() ? sent_type.get<std::string>() : sent_type.dump();
   const std::optional<doc::JointKind> kind = doc::parse_joint_kind(type);
   if (!kind) return Outcome::failure(type_unknown, {{"type", type}});
 
   Side parent;
   Side child;
-  if (auto refused = read_placement(document, entry_text(args.at("parent")), parent)) return std::move(*refused);
-  if (auto refused = read_placement(document, entry_text(args.at("child")), child)) return std::move(*refused);
+  if (auto refused = read_placement(document, fields.parent, args, parent)) return std::move(*refused);
+  if (auto refused = read_placement(document, fields.child, args, child)) return std::move(*refused);
   if (auto refused = assembly::check_joint_placements(document, parent.text, parent.placement->number, child.text,
                                                       child.placement->number)) {
     return assembly_refusal(std::move(*refused));
@@ -172,16 +182,21 @@ Outcome create_joint(Context& context) {
 
   assembly::JointFrame parent_frame;
   assembly::JointFrame child_frame;
-  if (auto refused = read_origin(document, args, "parentOrigin", "parent", parent, parent_frame)) return std::move(*refused);
-  if (auto refused = read_origin(document, args, "childOrigin", "child", child, child_frame)) return std::move(*refused);
+  if (auto refused = read_origin(document, fields.parent_origin, args, "parent", parent, parent_frame)) {
+    return std::move(*refused);
+  }
+  if (auto refused = read_origin(document, fields.child_origin, args, "child", child, child_frame)) {
+    return std::move(*refused);
+  }
 
   const bool as_built = fields.as_built.read(args);
   if (as_built) {
-    for (const char* key : {"offset", "angle", "flip"}) {
-      if (args.contains(key)) return Outcome::failure(key_with_as_built, {{"key", key}});
+    for (const ArgumentField* field :
+         std::initializer_list<const ArgumentField*>{&fields.offset, &fields.angle, &fields.flip}) {
+      if (field->present(args)) return Outcome::failure(key_with_as_built, {{"key", field->name()}});
     }
   }
-  Vec3 offset = optional_point_argument(args, "offset");
+  Vec3 offset = optional_point_argument(fields.offset, args);
   double angle = fields.angle.find(args).value_or(0.0);
   bool flip = fields.flip.read(args);
   const std::string parent_origin = fields.parent_origin.find(args).value_or(std::string());
@@ -196,7 +211,7 @@ Outcome create_joint(Context& context) {
 
   doc::JointDraft draft;
   if (const json* limits = fields.limits.find(args)) {
-    if (auto refused = assembly::read_joint_limits(*limits, *kind, draft.joint.limits)) {
+    if (auto refused = assembly::read_joint_limits(sent_limits(*limits), *kind, draft.joint.limits)) {
       return assembly_refusal(std::move(*refused));
     }
   }

@@ -1,5 +1,6 @@
 // assembly.create_named_view: a saved picture - the camera the client sends and what it shows.
 // Nothing changes in the model and no undo step is made; the recipe keeps the call.
+#include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -50,23 +51,25 @@ Outcome create_named_view(Context& context) {
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const json& args = context.args;
-  if (!args.contains("camera")) return Outcome::failure(camera_required);
-  auto camera = read_camera_argument(args["camera"]);
-  if (Outcome* refusal = std::get_if<Outcome>(&camera)) return std::move(*refusal);
   const CreateViewArguments& fields = argument_fields<CreateViewArguments>();
+  const json* sent_camera = member_of(fields.camera, args);
+  if (!sent_camera) return Outcome::failure(camera_required);
+  auto camera = read_camera_argument(*sent_camera);
+  if (Outcome* refusal = std::get_if<Outcome>(&camera)) return std::move(*refusal);
   doc::NamedView view;
   view.camera = std::get<doc::ViewCamera>(camera);
   view.name = fields.name.find(args).value_or("");
   view.display_style = fields.display_style.find(args).value_or("shaded_edges");
-  for (const auto& [key, kind, into] : {std::tuple{"section", StateKind::section, &view.section},
-                                        std::tuple{"explode", StateKind::explode, &view.explode}}) {
-    if (!args.contains(key)) continue;
-    auto state = resolve_state_reference(document, args[key], kind);
+  for (const auto& [field, kind, into] : {std::tuple{&fields.section, StateKind::section, &view.section},
+                                          std::tuple{&fields.explode, StateKind::explode, &view.explode}}) {
+    const json* sent = member_of(*field, args);
+    if (!sent) continue;
+    auto state = resolve_state_reference(document, *sent, kind);
     if (Outcome* refusal = std::get_if<Outcome>(&state)) return std::move(*refusal);
     *into = std::get<std::string>(state);
   }
-  if (args.contains("hiddenIds")) {
-    auto hidden = resolve_hidden_ids(document, args["hiddenIds"]);
+  if (const json* sent = member_of(fields.hidden_ids, args)) {
+    auto hidden = resolve_hidden_ids(document, *sent);
     if (Outcome* refusal = std::get_if<Outcome>(&hidden)) return std::move(*refusal);
     view.hidden_ids = std::move(std::get<std::vector<std::string>>(hidden));
   }

@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
@@ -44,6 +45,15 @@ constexpr Refusal members_gone{ErrorCode::result_invalid, "assembly_edit.placeme
 
 constexpr const char* example = "{\"occurrences\": [\"oc:1\", \"oc:2\"]}";
 
+struct MemberWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_placement, not_placement_hint,
+                                                     {{"text", text}}, std::move(entities)));
+  }
+  static Outcome unknown(const std::string& text) { return refuse_unknown_placement(text); }
+};
+using Member = KindLookup<doc::Occurrence, doc::EntityKind::occurrence, MemberWords>;
+
 struct GroupArguments {
   TextListField occurrences{"occurrences",
                             "The placements to weld, two or more, each an oc: id, e.g. [\"oc:1\", \"oc:2\"]. Order does "
@@ -65,15 +75,10 @@ Outcome create_rigid_group(Context& context) {
   std::vector<std::uint64_t> members;
   std::vector<std::string> texts;
   std::set<std::uint64_t> named;
-  for (const json& entry : listed->is_array() ? *listed : json::array()) {
-    const std::string text = entry_text(entry);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-    if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_placement, not_placement_hint,
-                                                       {{"text", text}}, entities_if_id(text, parsed)));
-    }
-    const doc::Occurrence* placement = document.find_occurrence(text);
-    if (!placement) return refuse_unknown_placement(text);
+  for (const std::string& text : entry_texts(listed)) {
+    const Found<doc::Occurrence> found = find_record<doc::Occurrence, Member>(document, text);
+    if (found.refusal) return std::move(*found.refusal);
+    const doc::Occurrence* placement = found.record;
     if (!named.insert(placement->number).second) return Outcome::failure(named_twice, {{"id", text}}, {text});
     if (placement->rigid_group) {
       const std::string group = entity_text(doc::EntityKind::rigid_group, placement->rigid_group.value);

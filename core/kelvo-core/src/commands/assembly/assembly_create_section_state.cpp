@@ -1,5 +1,6 @@
 // assembly.create_section_state: a named cutting plane saved with the document. Nothing is cut and
 // no undo step is made; the call is kept in the document's recipe, which is how a state is saved.
+#include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -35,11 +36,13 @@ struct CreateSectionArguments {
 Outcome create_section_state(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
-  auto plane = read_section_plane(context.args, false);
+  const CreateSectionArguments& fields = argument_fields<CreateSectionArguments>();
+  auto plane =
+      read_section_plane(member_of(fields.origin, context.args), member_of(fields.normal, context.args), false);
   if (Outcome* refusal = std::get_if<Outcome>(&plane)) return std::move(*refusal);
   const auto [origin, normal] = std::get<std::pair<Vec3, Vec3>>(plane);
   const doc::SectionState& state = slot.document->add_section_state(
-      argument_fields<CreateSectionArguments>().name.find(context.args).value_or(""), origin, normal);
+      fields.name.find(context.args).value_or(""), origin, normal);
   return Outcome::success({{"sectionState", id_text(state)}, {"name", state.name}, {"normal", vec3_json(state.normal)}},
                           {Event{"section.changed", {{"sectionStateId", id_text(state)}}}});
 }

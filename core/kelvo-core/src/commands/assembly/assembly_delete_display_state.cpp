@@ -1,6 +1,7 @@
 // assembly.delete_display_state: deletes an explode state, a section state or a named view, for
 // good. A state a named view still shows is refused by the view's name.
 #include "assembly/organisation_rules.hpp"
+#include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -66,23 +67,19 @@ Outcome delete_display_state(Context& context) {
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const json& args = context.args;
-  if (!args.is_object() || !args.contains("state")) return Outcome::failure(state_required);
-  const std::string id = args["state"].is_string() ? args["state"].get<std::string>() : std::string();
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
-  const bool display_state = parsed && !parsed->owner &&
-                             (parsed->kind == K::explode_state || parsed->kind == K::section_state ||
-                              parsed->kind == K::named_view);
-  if (!display_state) {
-    std::vector<std::string> entities;
-    if (parsed) entities.push_back(id);
-    return Outcome::failure(not_display_state, {{"id", id}}, std::move(entities));
+  const DeleteStateArguments& fields = argument_fields<DeleteStateArguments>();
+  if (!fields.state.present(args)) return Outcome::failure(state_required);
+  const std::string id = fields.state.find(args).value_or(std::string());
+  const std::optional<doc::EntityKind> kind = id_kind(id, true);
+  if (kind != K::explode_state && kind != K::section_state && kind != K::named_view) {
+    return Outcome::failure(not_display_state, {{"id", id}}, entities_if_id(id));
   }
-  const KindWords words = words_of(parsed->kind);
+  const KindWords words = words_of(*kind);
   if (!document.has_entity(id)) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, words.unknown,
                                                      unknown_display_state_hint, {{"id", id}}, {id}));
   }
-  if (parsed->kind != K::named_view) {
+  if (kind != K::named_view) {
     const std::vector<assembly::Holder> holders = assembly::views_showing_state(document, id);
     if (!holders.empty()) {
       return Outcome::failure(held_by_view, {{"id", id}, {"holders", assembly::holders_text(holders)}}, {id});

@@ -72,11 +72,18 @@ Outcome insert_standard_part_handler(Context& context) {
   doc::Document& document = *slot.document;
   const json& args = context.args;
 
+  const StandardPartArguments& fields = argument_fields<StandardPartArguments>();
+  assembly::StandardPartRequest request;
+  request.standard = fields.standard.find(args).value_or(std::string());
+  request.size = fields.size.find(args).value_or(std::string());
+  request.part = fields.part.find(args).value_or(std::string());
+  request.length_sent = fields.length.present(args);
+  request.length = fields.length.find(args);
   assembly::StandardPartPlan plan;
-  if (std::optional<assembly::AssemblyRefusal> refused = assembly::standard_part_plan(args, plan)) {
+  if (std::optional<assembly::AssemblyRefusal> refused = assembly::standard_part_plan(request, plan)) {
     return assembly_refusal(std::move(*refused));
   }
-  const Vec3 origin = optional_point_argument(args, "origin");
+  const Vec3 origin = optional_point_argument(fields.origin, args);
   const doc::Component* found = assembly::find_standard_part(document, plan.name);
 
   const Registry& registry = *context.registry;

@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
@@ -38,11 +39,21 @@ constexpr MessageTemplate curved_face_hint{
     "A mirror needs a flat plane to reflect in - pick a planar face, a base plane (XY, XZ or YZ) or a construction "
     "plane."};
 
+struct SourceWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(not_a_placement, {{"source", text}}, std::move(entities));
+  }
+  static Outcome unknown(const std::string& text) {
+    return Outcome::failure(no_such_placement, {{"source", text}}, {text});
+  }
+};
+using MirroredPlacement = KindLookup<doc::Occurrence, doc::EntityKind::occurrence, SourceWords>;
+
 struct MirrorComponentArguments {
-  TextField occurrence{"occurrence",
-                       "The placement to mirror, e.g. \"oc:1\". A cp: is refused here: it names the component itself, "
-                       "and a definition has no position for a plane to reflect it in.",
-                       {.required = true}};
+  IdField<doc::Occurrence, MirroredPlacement> occurrence{
+      "occurrence",
+      "The placement to mirror, e.g. \"oc:1\". A cp: is refused here: it names the component itself, and a "
+      "definition has no position for a plane to reflect it in."};
   SupportFields support{"mirror in"};
   TextField name{"name",
                  "What to call the new component: omitted, it is the mirrored component's name followed with  Mirror "
@@ -70,13 +81,10 @@ Outcome mirror_component_handler(Context& context) {
   const MirrorComponentArguments& fields = argument_fields<MirrorComponentArguments>();
   if (!fields.occurrence.present(args)) return Outcome::failure(occurrence_required);
 
-  const std::string source = fields.occurrence.read(args);
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(source);
-  if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
-    return Outcome::failure(not_a_placement, {{"source", source}}, entities_if_id(source, parsed));
-  }
-  const doc::Occurrence* placement = document.find_occurrence(source);
-  if (!placement) return Outcome::failure(no_such_placement, {{"source", source}}, {source});
+  const std::string source = fields.occurrence.text(args);
+  const Found<doc::Occurrence> found = fields.occurrence.resolve(document, args);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Occurrence* placement = found.record;
   const std::uint64_t occurrence = placement->number;
   const doc::Component* component = document.components().find(placement->component.value);
 

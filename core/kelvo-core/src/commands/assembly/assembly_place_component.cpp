@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"
@@ -33,9 +34,19 @@ constexpr Refusal replay_failed{
     "The component's stored recipe did not replay. Re-create it from the bodies you want in it with "
     "assembly.create_component."};
 
+struct PlacedComponent {
+  static const doc::Component* find(const doc::Document& document, std::string_view id) {
+    return document.find_component(id);
+  }
+  static Outcome unknown(std::string_view id) {
+    const std::string text(id);
+    return Outcome::failure(unknown_component, {{"id", text}}, {text});
+  }
+};
+
 struct PlaceArguments {
-  TextField component{"component", "The component to place again, e.g. \"cp:1\" - not a placement's oc: id.",
-                      {.required = true}};
+  IdField<doc::Component, PlacedComponent> component{
+      "component", "The component to place again, e.g. \"cp:1\" - not a placement's oc: id."};
 };
 
 Outcome result_invalid(const MessageTemplate& message, const std::string& id) {
@@ -43,15 +54,18 @@ Outcome result_invalid(const MessageTemplate& message, const std::string& id) {
       make_error_with_entities(ErrorCode::result_invalid, message, recreate_hint, {{"id", id}}, {id}));
 }
 
+
 Outcome place_component(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
   doc::Document& document = *slot.document;
   const json& args = context.args;
-  if (!args.contains("component")) return Outcome::failure(component_required);
-  const std::string id = entry_text(args.at("component"));
-  const doc::Component* component = document.find_component(id);
-  if (!component) return Outcome::failure(unknown_component, {{"id", id}}, {id});
+  const PlaceArguments& fields = argument_fields<PlaceArguments>();
+  if (!fields.component.present(args)) return Outcome::failure(component_required);
+  const std::string id = fields.component.text(args);
+  const Found<doc::Component> found = fields.component.resolve(document, args);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Component* component = found.record;
   if (!component->source.is_array() || component->source.empty()) return result_invalid(no_content, id);
 
   assembly::ComponentBuild build = cached_component_build(component->source, component->name, context, *context.registry);

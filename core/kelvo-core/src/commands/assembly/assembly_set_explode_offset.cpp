@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly_steps.hpp"
@@ -47,11 +48,21 @@ constexpr MessageTemplate zero_offset_hint{
 
 constexpr const char* displacement_example = "{\"x\": 0, \"y\": 0, \"z\": 50}";
 
+struct StateWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(not_state_id, {{"id", text}}, std::move(entities));
+  }
+  static Outcome unknown(const std::string& text) {
+    return unknown_record_refusal(doc::EntityKind::explode_state, text);
+  }
+};
+using OffsetState = KindLookup<doc::ExplodeState, doc::EntityKind::explode_state, StateWords>;
+
 struct SetArguments {
-  TextField explode_state{"explodeState",
-                          "The explode state to edit, e.g. \"ex:1\". query.explode_states lists every one this document "
-                          "holds and what is already in each; assembly.create_explode_state makes one.",
-                          {.required = true}};
+  IdField<doc::ExplodeState, OffsetState> explode_state{
+      "explodeState",
+      "The explode state to edit, e.g. \"ex:1\". query.explode_states lists every one this document holds and what "
+      "is already in each; assembly.create_explode_state makes one."};
   TextListField bodies{"bodies",
                        "Bodies to set the offset on, e.g. [\"bd:1\", \"bd:2\"]. Send this or `occurrences` or both - "
                        "what you name is unioned, so a body named directly and also inside a placement you named gets "
@@ -92,13 +103,10 @@ Outcome set_explode_offset(Context& context) {
   const json& args = context.args;
   const SetArguments& fields = argument_fields<SetArguments>();
   if (!fields.explode_state.present(args)) return Outcome::failure(state_required);
-  const std::string text = fields.explode_state.find(args).value_or(std::string());
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed || parsed->kind != doc::EntityKind::explode_state) {
-    return Outcome::failure(not_state_id, {{"id", text}}, entities_if_id(text, parsed));
-  }
-  const doc::ExplodeState* state = document.find_explode_state(text);
-  if (!state) return unknown_record_refusal(doc::EntityKind::explode_state, text);
+  const std::string text = fields.explode_state.text(args);
+  const Found<doc::ExplodeState> found = fields.explode_state.resolve(document, args);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::ExplodeState* state = found.record;
   if (!fields.bodies.present(args) && !fields.occurrences.present(args)) {
     return Outcome::failure(nothing_named, {{"example", "{\"bodies\": [\"bd:2\"]}"},
                                             {"example2", "{\"occurrences\": [\"oc:1\"]}"},
@@ -115,7 +123,9 @@ Outcome set_explode_offset(Context& context) {
     return Outcome::failure(not_displacement, {{"example", displacement_example}});
   }
   std::vector<std::uint64_t> numbers;
-  if (auto refused = explode_bodies(document, args, numbers)) return std::move(*refused);
+  if (auto refused = explode_bodies(document, body_names(fields.bodies, fields.occurrences, args), numbers)) {
+    return std::move(*refused);
+  }
   std::optional<Vec3> wanted;
   if (!offset->is_null()) {
     if (displacement.x == 0.0 && displacement.y == 0.0 && displacement.z == 0.0) {

@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
@@ -33,6 +34,16 @@ constexpr Refusal none_named{ErrorCode::invalid_argument, "assembly_edit.occurre
 
 constexpr const char* example = "{\"occurrences\": [\"oc:1\"], \"grounded\": true}";
 
+struct PlacementWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(not_placement, {{"text", text}}, std::move(entities));
+  }
+  static Outcome unknown(const std::string& text) {
+    return Outcome::failure(unknown_placement, {{"id", text}}, {text});
+  }
+};
+using Grounded = KindLookup<doc::Occurrence, doc::EntityKind::occurrence, PlacementWords>;
+
 struct GroundArguments {
   TextListField occurrences{"occurrences",
                             "The placements to fix or free, each an oc: id, e.g. [\"oc:1\", \"oc:3\"]. Name placements, "
@@ -51,22 +62,16 @@ Outcome set_grounded(Context& context) {
   const json& args = context.args;
   const GroundArguments& fields = argument_fields<GroundArguments>();
   const json* listed = fields.occurrences.find(args);
-  const auto flag = args.find("grounded");
-  if (!listed || flag == args.end()) return Outcome::failure(both_required, {{"example", example}});
-  const bool grounded = flag->is_boolean() && flag->get<bool>();
+  if (!listed || !fields.grounded.present(args)) return Outcome::failure(both_required, {{"example", example}});
+  const bool grounded = is_true(fields.grounded, args);
 
   std::vector<std::uint64_t> numbers;
   std::set<std::uint64_t> named;
-  for (const json& entry : listed->is_array() ? *listed : json::array()) {
-    const std::string text = entry_text(entry);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-    if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
-      return Outcome::failure(not_placement, {{"text", text}}, entities_if_id(text, parsed));
-    }
-    const doc::Occurrence* placement = document.find_occurrence(text);
-    if (!placement) return Outcome::failure(unknown_placement, {{"id", text}}, {text});
-    if (!named.insert(placement->number).second) return Outcome::failure(named_twice, {{"id", text}}, {text});
-    numbers.push_back(placement->number);
+  for (const std::string& text : entry_texts(listed)) {
+    const Found<doc::Occurrence> found = find_record<doc::Occurrence, Grounded>(document, text);
+    if (found.refusal) return std::move(*found.refusal);
+    if (!named.insert(found.record->number).second) return Outcome::failure(named_twice, {{"id", text}}, {text});
+    numbers.push_back(found.record->number);
   }
   if (numbers.empty()) return Outcome::failure(none_named);
 

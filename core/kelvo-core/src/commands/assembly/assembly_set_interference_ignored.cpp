@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
@@ -46,19 +47,19 @@ Outcome set_ignored(Context& context) {
   const json& args = context.args;
   const IgnoreArguments& fields = argument_fields<IgnoreArguments>();
   const json* listed = fields.bodies.find(args);
-  const auto wanted = args.find("ignored");
-  if (!listed || wanted == args.end()) {
+  if (!listed || !fields.ignored.present(args)) {
     return Outcome::failure(both_required, {{"example", "{\"bodies\": [\"bd:1\", \"bd:2\"], \"ignored\": true}"}});
   }
   if (!listed->is_array() || listed->size() != 2) {
     return Outcome::failure(not_two, {{"example", "{\"bodies\": [\"bd:1\", \"bd:2\"]}"}});
   }
-  const bool ignored = wanted->is_boolean() && wanted->get<bool>();
+  const bool ignored = is_true(fields.ignored, args);
   std::array<const doc::Body*, 2> bodies{};
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string text = entry_text((*listed)[i]);
-    bodies[i] = document.find_body(text);
-    if (!bodies[i]) return assembly_refusal(assembly::unknown_body(text));
+    const Found<doc::Body> found = find_record<doc::Body, NamedBody>(document, text);
+    if (found.refusal) return std::move(*found.refusal);
+    bodies[i] = found.record;
     if (i == 1 && bodies[1] == bodies[0]) return Outcome::failure(named_twice, {{"id", text}}, {text});
   }
   const bool changed =

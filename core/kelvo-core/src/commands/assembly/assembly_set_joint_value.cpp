@@ -46,20 +46,13 @@ constexpr Refusal document_refused{
 
 constexpr const char* example = "{\"joint\": \"jt:1\", \"value\": 30}";
 
-// A text that is no joint id is told apart from a joint id that names nothing.
-struct DrivenJoint {
-  static const doc::Joint* find(const doc::Document& document, std::string_view id) {
-    return doc::find_joint(document, id);
+struct JointWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(not_joint, {{"joint", text}}, std::move(entities));
   }
-  static Outcome unknown(std::string_view id) {
-    const std::string text(id);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-    if (!parsed || parsed->kind != doc::EntityKind::joint) {
-      return Outcome::failure(not_joint, {{"joint", text}}, entities_if_id(text, parsed));
-    }
-    return Outcome::failure(unknown_joint, {{"id", text}}, {text});
-  }
+  static Outcome unknown(const std::string& text) { return Outcome::failure(unknown_joint, {{"id", text}}, {text}); }
 };
+using DrivenJoint = KindLookup<doc::Joint, doc::EntityKind::joint, JointWords>;
 
 struct DriveArguments {
   IdField<doc::Joint, DrivenJoint> joint{"joint", "The joint to drive, e.g. \"jt:1\" - query.joints lists them."};
@@ -115,7 +108,7 @@ Outcome set_joint_value(Context& context) {
   }
   if (values == joint.values) {
     return Outcome::success(
-        {{"jointId", text}, {"values", assembly::joint_values_json(joint.kind, joint.values)}, {"bodyIds", json::array()}});
+        {{"jointId", text}, {"values", joint_values_json(joint.kind, joint.values)}, {"bodyIds", json::array()}});
   }
   if (auto refused = assembly::check_drive_free(document, text, joint.child.value)) {
     return assembly_refusal(std::move(*refused));
@@ -142,7 +135,7 @@ Outcome set_joint_value(Context& context) {
   if (!doc::drive_joint(document, joint.number, values, std::move(replacements), context.step<doc::DriveStep>(label))) {
     return Outcome::failure(document_refused, json::object(), {text});
   }
-  json result = {{"jointId", text}, {"values", assembly::joint_values_json(joint.kind, values)}, {"bodyIds", body_ids}};
+  json result = {{"jointId", text}, {"values", joint_values_json(joint.kind, values)}, {"bodyIds", body_ids}};
   return Outcome::success(std::move(result), {Event{"joint.changed", {{"jointId", text}}},
                                               Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }

@@ -1,5 +1,6 @@
 // assembly.set_section_plane: the whole plane of a saved section state, replaced; the same plane
 // again changes nothing and says so.
+#include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -46,12 +47,13 @@ Outcome set_section_plane(Context& context) {
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const json& args = context.args;
-  if (!args.is_object() || !args.contains("sectionState")) return Outcome::failure(state_required);
-  json id_value = args["sectionState"];
-  auto state_id = resolve_state_reference(document, id_value, StateKind::section);
+  const SetPlaneArguments& fields = argument_fields<SetPlaneArguments>();
+  const json* id_value = member_of(fields.section_state, args);
+  if (!id_value) return Outcome::failure(state_required);
+  auto state_id = resolve_state_reference(document, *id_value, StateKind::section);
   if (Outcome* refusal = std::get_if<Outcome>(&state_id)) return std::move(*refusal);
   const std::string& id = std::get<std::string>(state_id);
-  auto plane = read_section_plane(args, true);
+  auto plane = read_section_plane(member_of(fields.origin, args), member_of(fields.normal, args), true);
   if (Outcome* refusal = std::get_if<Outcome>(&plane)) return std::move(*refusal);
   const auto [origin, normal] = std::get<std::pair<Vec3, Vec3>>(plane);
   const bool changed = document.set_section_plane(document.find_section_state(id)->number, origin, normal);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "assembly/joint_freedoms.hpp"
+#include "bus/command/refusals.hpp"
+#include "document/assembly_records.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
 #include "bus/command/kernel_error_json.hpp"
@@ -21,18 +24,160 @@ constexpr MessageTemplate origin_unusable_hint{
     "which gives a hole's axis. Pick one of those on the {whose, select, parent {parent} child {child} moving {moving} "
     "other {target}} part."};
 
+json phrase_payload(const assembly::Phrase& phrase) {
+  json args = message_args_json(phrase.args);
+  for (const assembly::PhraseArgument& part : phrase.parts) args[part.name] = phrase_payload(part.phrase);
+  return message_payload(phrase.text, phrase.id, args);
+}
+
 }  // namespace assembly_shared_detail
 
 using namespace assembly_shared_detail;
 
 Outcome assembly_refusal(assembly::AssemblyRefusal refusal) {
-  json args = message_args_json(refusal.args);
-  for (const assembly::PhraseArgument& phrase : refusal.phrases) {
-    args[phrase.name] = message_payload(phrase.phrase.text, phrase.phrase.id, json::object());
+  if (refusal.message.text.empty()) {
+    return refusal_with_entities(refusal.code, std::move(refusal.text), std::move(refusal.hint_text),
+                                 std::move(refusal.entities));
   }
+  json args = message_args_json(refusal.args);
+  for (const assembly::PhraseArgument& phrase : refusal.phrases) args[phrase.name] = phrase_payload(phrase.phrase);
   if (refusal.reason) args["reason"] = kernel::kernel_error_message(*refusal.reason);
   return Outcome::failure(make_error_with_entities(refusal.code, refusal.message, refusal.hint, std::move(args),
                                                    std::move(refusal.entities)));
+}
+
+assembly::SentLimits sent_limits(const json& limits) {
+  assembly::SentLimits sent;
+  sent.shaped = limits.is_object() || limits.is_array();
+  if (!sent.shaped) return sent;
+  const auto bound = [](const json& entry, const char* key) {
+    assembly::SentBound read;
+    const auto found = entry.find(key);
+    read.given = found != entry.end() && !found->is_null();
+    if (read.given && found->is_number()) read.number = found->get<double>();
+    return read;
+  };
+  for (const json& entry : limits.is_object() ? json::array({limits}) : limits) {
+    assembly::SentLimit& limit = sent.entries.emplace_back();
+    limit.null = entry.is_null();
+    limit.object = entry.is_object();
+    if (!limit.object) continue;
+    // The object's members come in name order, so the first stranger found is the first by name.
+    for (const auto& [key, value] : entry.items()) {
+      if (key != "minimum" && key != "maximum") {
+        limit.stranger = key;
+        break;
+      }
+    }
+    limit.minimum = bound(entry, "minimum");
+    limit.maximum = bound(entry, "maximum");
+  }
+  return sent;
+}
+
+json joint_values_json(doc::JointKind kind, const std::array<double, 3>& values) {
+  json out = json::array();
+  for (std::size_t i = 0; i < assembly::joint_freedoms(kind).size(); ++i) out.push_back(values[i]);
+  return out;
+}
+
+json joint_limits_json(doc::JointKind kind, const std::array<doc::JointLimit, 3>& limits) {
+  const auto bound = [](double value, bool present) { return present ? json(value) : json(nullptr); };
+  json out = json::array();
+  for (std::size_t i = 0; i < assembly::joint_freedoms(kind).size(); ++i) {
+    out.push_back({{"minimum", bound(limits[i].minimum, limits[i].has_minimum)},
+                   {"maximum", bound(limits[i].maximum, limits[i].has_maximum)}});
+  }
+  return out;
+}
+
+json joints_json(const doc::Document& document) {
+  json rows = json::array();
+  for (const doc::Joint& joint : document.joints()) {
+    rows.push_back({{"id", joint.id},
+                    {"name", joint.name},
+                    {"type", doc::joint_kind_wire_name(joint.kind)},
+                    {"parent", entity_text(doc::EntityKind::occurrence, joint.parent.value)},
+                    {"child", entity_text(doc::EntityKind::occurrence, joint.child.value)},
+                    {"parentOrigin", joint.parent_origin},
+                    {"childOrigin", joint.child_origin},
+                    {"offset", {{"x", joint.offset.x}, {"y", joint.offset.y}, {"z", joint.offset.z}}},
+                    {"angle", joint.angle},
+                    {"flip", joint.flip},
+                    {"values", joint_values_json(joint.kind, joint.values)},
+                    {"limits", joint_limits_json(joint.kind, joint.limits)},
+                    {"featureId", entity_text(doc::EntityKind::feature, joint.feature.value)}});
+  }
+  return rows;
+}
+
+json rigid_groups_json(const doc::Document& document) {
+  json rows = json::array();
+  for (const doc::RigidGroup& group : document.rigid_groups()) {
+    json members = json::array();
+    for (const doc::Occurrence& occurrence : document.occurrences()) {
+      if (occurrence.rigid_group.value == group.number) members.push_back(occurrence.id);
+    }
+    rows.push_back({{"id", group.id},
+                    {"name", group.name},
+                    {"occurrences", std::move(members)},
+                    {"featureId", entity_text(doc::EntityKind::feature, group.feature.value)}});
+  }
+  return rows;
+}
+
+json body_reference_json(const doc::Body& body) {
+  return {{"body", body.id},
+          {"occurrence",
+           body.occurrence == 0 ? json(nullptr) : json(entity_text(doc::EntityKind::occurrence, body.occurrence))}};
+}
+
+json interfering_pair_json(const assembly::InterferingPair& pair) {
+  const auto point = [](const Vec3& p) { return json{{"x", p.x}, {"y", p.y}, {"z", p.z}}; };
+  return {
+      {"bodies", json::array({body_reference_json(*pair.left), body_reference_json(*pair.right)})},
+      {"volume", pair.volume},
+      {"boundingBox", pair.box ? json{{"min", point(pair.box->min)}, {"max", point(pair.box->max)}} : json(nullptr)}};
+}
+
+json body_pair_json(const assembly::BodyPair& pair) {
+  return {{"bodies", json::array({body_reference_json(*pair.first), body_reference_json(*pair.second)})}};
+}
+
+std::vector<std::string> entry_texts(const json* list) {
+  std::vector<std::string> texts;
+  if (!list || !list->is_array()) return texts;
+  for (const json& entry : *list) texts.push_back(entry_text(entry));
+  return texts;
+}
+
+assembly::BodyNames body_names(const ArgumentField& bodies, const ArgumentField& occurrences, const json& args) {
+  return {entry_texts(member_of(bodies, args)), entry_texts(member_of(occurrences, args))};
+}
+
+const doc::Body* NamedBody::find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+Outcome NamedBody::unknown(std::string_view id) { return assembly_refusal(assembly::unknown_body(std::string(id))); }
+
+const json* member_of(const ArgumentField& field, const json& args) {
+  if (!args.is_object()) return nullptr;
+  const auto found = args.find(field.name());
+  return found == args.end() ? nullptr : &*found;
+}
+
+bool is_true(const ArgumentField& field, const json& args) {
+  const json* value = member_of(field, args);
+  return value && value->is_boolean() && value->get<bool>();
+}
+
+assembly::SentSweepEnd sent_sweep_end(const json& end) {
+  assembly::SentSweepEnd sent;
+  if (end.is_number()) sent.number = end.get<double>();
+  if (!end.is_array()) return sent;
+  sent.list.emplace();
+  for (const json& entry : end) {
+    sent.list->push_back(entry.is_number() ? std::optional<double>(entry.get<double>()) : std::nullopt);
+  }
+  return sent;
 }
 
 json offset_schema(std::string description) {
@@ -43,9 +188,9 @@ json offset_schema(std::string description) {
           {"additionalProperties", false}};
 }
 
-Vec3 optional_point_argument(const json& args, std::string_view key) {
-  const auto found = args.find(key);
-  if (found == args.end() || !found->is_object()) return {};
+Vec3 optional_point_argument(const ArgumentField& field, const json& args) {
+  const json* found = member_of(field, args);
+  if (!found || !found->is_object()) return {};
   const auto member = [&](const char* name) {
     const auto at = found->find(name);
     return at != found->end() && at->is_number() ? at->get<double>() : 0.0;
@@ -75,6 +220,16 @@ std::string entry_text(const json& entry) { return entry.is_string() ? entry.get
 std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed) {
   if (parsed) return {text};
   return {};
+}
+
+std::vector<std::string> entities_if_id(const std::string& text) {
+  return entities_if_id(text, doc::parse_entity_id(text));
+}
+
+std::optional<doc::EntityKind> id_kind(const std::string& text, bool whole) {
+  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+  if (!parsed || (whole && parsed->owner)) return std::nullopt;
+  return parsed->kind;
 }
 
 std::string entity_text(doc::EntityKind kind, std::uint64_t number) {

@@ -1,9 +1,11 @@
 // assembly.update_named_view: replaces the fields of a saved view that the call sends, each whole;
 // clearing is an explicit null or [], never an absence.
+#include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "display_state_arguments.hpp"
@@ -25,11 +27,19 @@ constexpr Refusal not_view_id{
     ErrorCode::invalid_argument, "named_view.not_view_id", "\"{id}\" is not a named view ID.",
     "A named view is \"nv:<n>\", e.g. \"nv:1\". query.named_views lists every one this document holds."};
 
+struct ViewWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(not_view_id, {{"id", text}}, std::move(entities));
+  }
+  static Outcome unknown(const std::string& text) { return unknown_record_refusal(doc::EntityKind::named_view, text); }
+};
+using UpdatedView = KindLookup<doc::NamedView, doc::EntityKind::named_view, ViewWords, true>;
+
 struct UpdateViewArguments {
-  TextField named_view{"namedView",
-                       "The view to update, e.g. \"nv:1\". query.named_views lists every one this document holds; "
-                       "assembly.create_named_view makes one.",
-                       {.required = true}};
+  IdField<doc::NamedView, UpdatedView> named_view{
+      "namedView",
+      "The view to update, e.g. \"nv:1\". query.named_views lists every one this document holds; "
+      "assembly.create_named_view makes one."};
   SchemaField camera{"camera", camera_schema("The new camera, all five channels - one fact, arriving whole. Left out, "
                                              "the stored camera is kept.")};
   TextField display_style{"displayStyle", "The new display style. Left out, kept.", {.choices = display_style_words()}};
@@ -50,38 +60,35 @@ Outcome update_named_view(Context& context) {
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const json& args = context.args;
-  if (!args.contains("namedView")) return Outcome::failure(view_required);
-  const std::string id = args["namedView"].is_string() ? args["namedView"].get<std::string>() : std::string();
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
-  if (!parsed || parsed->kind != doc::EntityKind::named_view || parsed->owner) {
-    std::vector<std::string> entities;
-    if (parsed) entities.push_back(id);
-    return Outcome::failure(not_view_id, {{"id", id}}, std::move(entities));
-  }
-  const doc::NamedView* view = document.find_named_view(id);
-  if (!view) return unknown_record_refusal(doc::EntityKind::named_view, id);
+  const UpdateViewArguments& fields = argument_fields<UpdateViewArguments>();
+  if (!fields.named_view.present(args)) return Outcome::failure(view_required);
+  const std::string id = fields.named_view.text(args);
+  const Found<doc::NamedView> found = fields.named_view.resolve(document, args);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::NamedView* view = found.record;
   std::optional<doc::ViewCamera> camera;
-  if (args.contains("camera")) {
-    auto read = read_camera_argument(args["camera"]);
+  if (const json* sent = member_of(fields.camera, args)) {
+    auto read = read_camera_argument(*sent);
     if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
     camera = std::get<doc::ViewCamera>(read);
   }
-  std::optional<std::string> display_style = argument_fields<UpdateViewArguments>().display_style.find(args);
+  std::optional<std::string> display_style = fields.display_style.find(args);
   std::optional<std::string> section, explode;
-  for (const auto& [key, kind, into] :
-       {std::tuple{"section", StateKind::section, &section}, std::tuple{"explode", StateKind::explode, &explode}}) {
-    if (!args.contains(key)) continue;
-    if (args[key].is_null()) {
+  for (const auto& [field, kind, into] : {std::tuple{&fields.section, StateKind::section, &section},
+                                          std::tuple{&fields.explode, StateKind::explode, &explode}}) {
+    const json* sent = member_of(*field, args);
+    if (!sent) continue;
+    if (sent->is_null()) {
       *into = std::string();
       continue;
     }
-    auto state = resolve_state_reference(document, args[key], kind);
+    auto state = resolve_state_reference(document, *sent, kind);
     if (Outcome* refusal = std::get_if<Outcome>(&state)) return std::move(*refusal);
     *into = std::get<std::string>(state);
   }
   std::optional<std::vector<std::string>> hidden;
-  if (args.contains("hiddenIds")) {
-    auto read = resolve_hidden_ids(document, args["hiddenIds"]);
+  if (const json* sent = member_of(fields.hidden_ids, args)) {
+    auto read = resolve_hidden_ids(document, *sent);
     if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
     hidden = std::move(std::get<std::vector<std::string>>(read));
   }

@@ -253,7 +253,7 @@ Outcome derive(Context& context) {
                                        {"limit", derive_depth_limit}});
   }
   const std::filesystem::path source_file =
-      has_path ? std::filesystem::path(source_args.at("path").get<std::string>()) : std::filesystem::path();
+      has_path ? std::filesystem::path(fields.path.find(source_args)->get<std::string>()) : std::filesystem::path();
   if (at != 0) {
     if (auto refused = cut_recipe_at_feature(source.fileBytes, at, at_text, source_file, context, steps)) {
       return std::move(*refused);
@@ -303,8 +303,9 @@ Outcome derive(Context& context) {
   step.feature_number = feature;
   step.args = {{"bytes", source.fileBytes.size()}};
   if (!source.sourceName.empty()) step.args["name"] = source.sourceName;
-  for (const char* key : {"path", "bodies", "at", "occurrence"}) {
-    if (auto given = context.args.find(key); given != context.args.end()) step.args[key] = *given;
+  for (const ArgumentField* field :
+       std::initializer_list<const ArgumentField*>{&fields.path, &fields.bodies, &fields.at, &fields.occurrence}) {
+    if (const json* given = member_of(*field, context.args)) step.args[field->name()] = *given;
   }
   if (link) step.args["link"] = true;
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));

@@ -1,5 +1,7 @@
 #include "display_state_arguments.hpp"
 
+#include "assembly_shared.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "document/assembly.hpp"
 #include "document/camera.hpp"
@@ -86,18 +88,31 @@ Outcome plane_refusal(const MessageTemplate& message, const MessageTemplate& hin
   return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, {{"example", example}}));
 }
 
+template <doc::EntityKind Kind, const Refusal& not_state>
+struct StateWords {
+  static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
+    return Outcome::failure(not_state, {{"id", text}}, std::move(entities));
+  }
+  static Outcome unknown(const std::string& text) { return unknown_record_refusal(Kind, text); }
+};
+using SectionShown = KindLookup<doc::SectionState, doc::EntityKind::section_state,
+                                StateWords<doc::EntityKind::section_state, section_not_state>, true>;
+using ExplodeShown = KindLookup<doc::ExplodeState, doc::EntityKind::explode_state,
+                                StateWords<doc::EntityKind::explode_state, explode_not_state>, true>;
+
 }  // namespace
 
-std::variant<std::pair<Vec3, Vec3>, Outcome> read_section_plane(const json& args, bool moving) {
-  if (!args.contains("origin")) {
+std::variant<std::pair<Vec3, Vec3>, Outcome> read_section_plane(const json* sent_origin, const json* sent_normal,
+                                                              bool moving) {
+  if (!sent_origin) {
     return plane_refusal(origin_required, moving ? origin_required_moving_hint : origin_required_hint,
                          "{\"origin\": {\"x\": 0, \"y\": 0, \"z\": 25}}");
   }
-  if (!args.contains("normal")) {
+  if (!sent_normal) {
     return plane_refusal(normal_required, normal_hint, "{\"normal\": {\"x\": 0, \"y\": 0, \"z\": 1}}");
   }
-  const Vec3 origin = point3_from_json(args["origin"]);
-  const Vec3 normal = point3_from_json(args["normal"]);
+  const Vec3 origin = point3_from_json(*sent_origin);
+  const Vec3 normal = point3_from_json(*sent_normal);
   // Only a normal exactly zero names no side; any other, however short, scales to unit length.
   if (normal.x == 0.0 && normal.y == 0.0 && normal.z == 0.0) {
     return plane_refusal(normal_zero, normal_zero_hint, "{\"x\": 0, \"y\": 0, \"z\": 1}");
@@ -174,16 +189,10 @@ std::variant<doc::ViewCamera, Outcome> read_camera_argument(const json& value) {
 std::variant<std::string, Outcome> resolve_state_reference(const doc::Document& document, const json& value,
                                                            StateKind kind) {
   const std::string text = text_of(value);
-  const bool section = kind == StateKind::section;
-  const doc::EntityKind wanted = section ? doc::EntityKind::section_state : doc::EntityKind::explode_state;
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed || parsed->kind != wanted || parsed->owner) {
-    std::vector<std::string> entities;
-    if (parsed) entities.push_back(text);
-    return Outcome::failure(section ? section_not_state : explode_not_state, {{"id", text}}, std::move(entities));
-  }
-  const bool held = section ? document.find_section_state(text) != nullptr : document.find_explode_state(text) != nullptr;
-  if (!held) return unknown_record_refusal(wanted, text);
+  std::optional<Outcome> refusal = kind == StateKind::section
+                                       ? find_record<doc::SectionState, SectionShown>(document, text).refusal
+                                       : find_record<doc::ExplodeState, ExplodeShown>(document, text).refusal;
+  if (refusal) return std::move(*refusal);
   return text;
 }
 
@@ -193,7 +202,7 @@ std::variant<std::vector<std::string>, Outcome> resolve_hidden_ids(const doc::Do
   ids.reserve(value.size());
   for (const json& entry : value) {
     std::string text = text_of(entry);
-    if (!doc::parse_entity_id(text)) return Outcome::failure(hidden_not_id, {{"id", text}});
+    if (!id_kind(text)) return Outcome::failure(hidden_not_id, {{"id", text}});
     if (!document.has_entity(text)) {
       return Outcome::failure(
           make_error_with_entities(ErrorCode::unknown_entity, unknown_entity, unknown_hidden_hint, {{"id", text}}, {text}));

@@ -19,9 +19,9 @@ struct SectionState;
 
 namespace kelvo::bus {
 
-// The plane as sent, or the refusal of a missing point or a normal of zero length. `moving` picks
-// the hint that says the plane travels whole.
-std::variant<std::pair<Vec3, Vec3>, Outcome> read_section_plane(const json& args, bool moving);
+// The plane as sent (`origin` and `normal` null when absent), or the refusal of a missing point or a
+// normal of zero length. `moving` picks the hint that says the plane travels whole.
+std::variant<std::pair<Vec3, Vec3>, Outcome> read_section_plane(const json* origin, const json* normal, bool moving);
 json section_state_json(const doc::SectionState& state);
 json vec3_json(const Vec3& v);
 

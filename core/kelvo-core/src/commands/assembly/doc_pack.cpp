@@ -77,15 +77,23 @@ constexpr Refusal file_locked{
     "Close whatever is holding it (cloud-sync clients often hold locks), or pack into another folder. Some of the "
     "pack may already be there."};
 
-// The document file format, for a plan that lives below it.
-assembly::PackCodec document_codec() {
-  return {[](std::string_view bytes) {
+json part_too_large(const std::string& path) {
+  return {{"message", "The file is larger than 256 MiB, which no document file is."},
+          {"messageId", "pack.part_too_large"},
+          {"messageArgs", {{"path", path}, {"limit", assembly::max_pack_part_bytes}}}};
+}
+
+// The document file format, for a plan that lives below it; why the last part read is no document
+// goes to `failure`.
+assembly::PackCodec document_codec(json& failure) {
+  return {[&failure](std::string_view bytes) {
             DocumentFileContents contents = parse_document_file(bytes);
             assembly::ReadPart part;
             if (contents.failed()) {
-              part.failure = {{"message", contents.error_text},
-                              {"messageId", contents.error_id},
-                              {"messageArgs", contents.error_args}};
+              failure = {{"message", contents.error_text},
+                         {"messageId", contents.error_id},
+                         {"messageArgs", contents.error_args}};
+              part.document = false;
               return part;
             }
             part.records = std::move(contents.operations);
@@ -138,11 +146,13 @@ Outcome pack_document(Context& context) {
 
   const assembly::PackDocument document{plain_records(slot.timeline), slot.file_path,
                                         "kelvo-core " + context.session->build.id, geometry_digest(*slot.document)};
-  const assembly::PackPlan plan = assembly::plan_pack(document, target, document_codec());
+  json part_failure;
+  const assembly::PackPlan plan = assembly::plan_pack(document, target, document_codec(part_failure));
   if (plan.too_many_parts) return Outcome::failure(too_many_parts, {{"limit", assembly::max_pack_parts}});
   if (!plan.issues.empty()) return refuse_unavailable(plan.issues);
   if (!plan.failed_part_path.empty()) {
-    return refuse_with_path(part_unreadable, {{"path", plan.failed_part_path}, {"reason", plan.failure}},
+    if (plan.failed_part_too_large) part_failure = part_too_large(plan.failed_part_path);
+    return refuse_with_path(part_unreadable, {{"path", plan.failed_part_path}, {"reason", part_failure}},
                             {{"path", plan.failed_part_path}});
   }
   if (const fs::path source = assembly::destination_over_source(plan); !source.empty()) {
@@ -173,11 +183,15 @@ Outcome pack_document(Context& context) {
     }
     bytes += file->bytes.size();
   }
+  json parts = json::array();
+  for (const assembly::PackedPart& part : plan.parts) {
+    parts.push_back({{"from", part.from}, {"copiedAs", part.copied_as}});
+  }
   return Outcome::success({{"path", path_to_utf8(target)},
                            {"folder", path_to_utf8(target.parent_path())},
                            {"files", plan.files.size()},
                            {"bytes", bytes},
-                           {"parts", plan.parts}});
+                           {"parts", std::move(parts)}});
 }
 
 }  // namespace doc_pack_detail

@@ -15,11 +15,11 @@ constexpr MessageTemplate nothing_holds_hint{
 
 }  // namespace explode_arguments_detail
 
-std::optional<Outcome> explode_bodies(const doc::Document& document, const json& args,
+std::optional<Outcome> explode_bodies(const doc::Document& document, const assembly::BodyNames& names,
                                       std::vector<std::uint64_t>& numbers) {
   using namespace explode_arguments_detail;
   std::vector<const doc::Body*> bodies;
-  if (auto refused = assembly::collect_named_bodies(document, args, assembly::PlacementWording::explode, bodies)) {
+  if (auto refused = assembly::collect_named_bodies(document, names, assembly::PlacementWording::explode, bodies)) {
     return assembly_refusal(std::move(*refused));
   }
   if (bodies.empty()) {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "assembly/interference_report.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/body.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -16,7 +16,7 @@ namespace kelvo::bus {
 
 // The bodies named through `bodies` and `occurrences`, each once; a refusal when a name is wrong
 // or the names hold no body.
-std::optional<Outcome> explode_bodies(const doc::Document& document, const json& args,
+std::optional<Outcome> explode_bodies(const doc::Document& document, const assembly::BodyNames& names,
                                       std::vector<std::uint64_t>& numbers);
 
 }  // namespace kelvo::bus

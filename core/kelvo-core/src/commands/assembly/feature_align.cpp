@@ -80,24 +80,24 @@ Outcome align(Context& context) {
   const json& args = context.args;
   const AlignArguments& fields = argument_fields<AlignArguments>();
   const std::string moving = fields.moving.find(args).value_or(std::string());
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(moving);
-  const bool placement = parsed && parsed->kind == doc::EntityKind::occurrence;
-  if (!parsed || (!placement && parsed->kind != doc::EntityKind::body)) {
-    return Outcome::failure(not_mover, {{"moving", moving}}, entities_if_id(moving, parsed));
+  const doc::Occurrence* occurrence = document.find_occurrence(moving);
+  const doc::Body* body = occurrence ? nullptr : document.find_body(moving);
+  const bool placement = occurrence != nullptr;
+  if (!occurrence && !body) {
+    const std::optional<doc::EntityKind> kind = id_kind(moving);
+    if (kind == doc::EntityKind::occurrence) return refuse_unknown_placement(moving);
+    if (kind == doc::EntityKind::body) {
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
+                                                       unknown_body_held_hint, {{"id", moving}}, {moving}));
+    }
+    return Outcome::failure(not_mover, {{"moving", moving}}, entities_if_id(moving));
   }
   std::vector<std::uint64_t> moved;
   if (placement) {
-    const doc::Occurrence* occurrence = document.find_occurrence(moving);
-    if (!occurrence) return refuse_unknown_placement(moving);
     if (auto refused = assembly::align_placement_bodies(document, moving, occurrence->number, moved)) {
       return assembly_refusal(std::move(*refused));
     }
   } else {
-    const doc::Body* body = document.find_body(moving);
-    if (!body) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                       unknown_body_held_hint, {{"id", moving}}, {moving}));
-    }
     if (auto refused = assembly::align_body_bodies(document, moving, body->number, body->occurrence, moved)) {
       return assembly_refusal(std::move(*refused));
     }
@@ -122,7 +122,7 @@ Outcome align(Context& context) {
     return Outcome::failure(target_moves, {{"target_face", target_face}, {"moving", moving}}, {target_face, moving});
   }
 
-  const Vec3 offset = optional_point_argument(args, "offset");
+  const Vec3 offset = optional_point_argument(fields.offset, args);
   const double angle = fields.angle.find(args).value_or(0.0);
   const assembly::JointFrame from = fields.flip.read(args) ? assembly::flipped_frame(moving_frame) : moving_frame;
   const assembly::JointFrame goal = assembly::joint_rest_frame(target_frame, offset, angle);

@@ -22,7 +22,7 @@ Outcome list_explode_states(Context& context) {
       // A row outlives its body, so that undoing the body's deletion draws it where it was.
       const doc::Body* body = document.find_body(entity_text(doc::EntityKind::body, row.body.value));
       if (!body) continue;
-      json entry = assembly::body_reference_json(*body);
+      json entry = body_reference_json(*body);
       entry["offset"] = {{"x", row.offset.x}, {"y", row.offset.y}, {"z", row.offset.z}};
       offsets.push_back(std::move(entry));
     }

@@ -47,27 +47,35 @@ Outcome check_interference(Context& context) {
   if (!slot.document) return refuse_no_document_short();
   const doc::Document& document = *slot.document;
   const json& args = context.args;
-  const bool touching = argument_fields<InterferenceArguments>().touching.read(args);
-  const bool named = assembly::names_bodies(args);
+  const InterferenceArguments& fields = argument_fields<InterferenceArguments>();
+  const bool touching = fields.touching.read(args);
+  const bool named = fields.bodies.present(args) || fields.occurrences.present(args);
   std::vector<const doc::Body*> bodies;
   if (named) {
-    if (auto refused = assembly::collect_named_bodies(document, args, assembly::PlacementWording::interference, bodies)) {
+    const assembly::BodyNames names = body_names(fields.bodies, fields.occurrences, args);
+    if (auto refused =
+            assembly::collect_named_bodies(document, names, assembly::PlacementWording::interference, bodies)) {
       return assembly_refusal(std::move(*refused));
     }
   } else {
     for (const doc::Body& body : document.bodies()) bodies.push_back(&body);
   }
-  json skipped = json::array();
+  std::vector<std::string> skipped;
   assembly::keep_exact_bodies(bodies, skipped);
   if (bodies.empty()) {
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument,
                                                      named ? nothing_named_holds : no_bodies, nothing_hint,
                                                      json::object(), {}));
   }
-  json report;
-  if (auto refused = assembly::interference_report(document, bodies, touching, report)) {
+  assembly::InterferenceReport found;
+  if (auto refused = assembly::interference_report(document, bodies, touching, found)) {
     return assembly_refusal(std::move(*refused));
   }
+  json pairs = json::array();
+  for (const assembly::InterferingPair& pair : found.pairs) pairs.push_back(interfering_pair_json(pair));
+  json ignored = json::array();
+  for (const assembly::BodyPair& pair : found.ignored) ignored.push_back(body_pair_json(pair));
+  json report{{"pairs", std::move(pairs)}, {"checked", found.checked}, {"ignored", std::move(ignored)}};
   if (!skipped.empty()) report["skipped"] = std::move(skipped);
   return Outcome::success(std::move(report));
 }

@@ -1,5 +1,5 @@
 // query.joints: every joint of the document, as made, with the value and limits of each freedom.
-#include "assembly/joint_listings.hpp"
+#include "assembly_shared.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -11,7 +11,7 @@ namespace query_joints_detail {
 Outcome list_joints(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
-  return Outcome::success({{"joints", assembly::joints_listing(*slot.document)}});
+  return Outcome::success({{"joints", joints_json(*slot.document)}});
 }
 
 }  // namespace query_joints_detail

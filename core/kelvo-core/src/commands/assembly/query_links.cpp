@@ -4,13 +4,28 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/arguments.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 namespace query_links_detail {
 
+json link_json(const assembly::LinkRow& row) {
+  const auto text_or_null = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
+  return {{"path", row.path},
+          {"resolvedPath", text_or_null(row.resolved)},
+          {"name", row.name},
+          {"command", row.command},
+          {"featureId", row.feature == 0 ? json(nullptr) : json(naming::feature_id_of(row.feature))},
+          {"issue", row.issue.empty() ? json(nullptr) : json{{"code", row.issue}}}};
+}
+
 Outcome list_links(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  return Outcome::success({{"links", assembly::link_rows(plain_records(slot.timeline), slot.file_path)}});
+  json rows = json::array();
+  for (const assembly::LinkRow& row : assembly::link_rows(plain_records(slot.timeline), slot.file_path)) {
+    rows.push_back(link_json(row));
+  }
+  return Outcome::success({{"links", std::move(rows)}});
 }
 
 }  // namespace query_links_detail

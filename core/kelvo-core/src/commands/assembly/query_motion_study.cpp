@@ -1,7 +1,9 @@
 // query.motion_study: a joint, and the joints linked to it, swept through a range without moving
 // anything; each pose's collisions and contacts. Read only.
+#include "assembly/joint_freedoms.hpp"
 #include "assembly/motion_study.hpp"
 #include "assembly_shared.hpp"
+#include "motion_study_arguments.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -59,6 +61,43 @@ struct StudyArguments {
         "another's parts. A linked value outside that joint's limits is refused, never clamped."}}};
 };
 
+template <typename Entry, typename Read>
+assembly::SentList<Entry> sent_list(const json& list, Read read) {
+  assembly::SentList<Entry> sent;
+  sent.is_list = list.is_array();
+  if (!sent.is_list) return sent;
+  for (const json& entry : list) sent.entries.push_back(read(entry));
+  return sent;
+}
+
+json point_json(const Vec3& p) { return {{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
+
+json pose_json(const assembly::StudyPose& pose) {
+  const auto& l = pose.motion.linear;
+  return {{"body", pose.body->id},
+          {"motion",
+           {{"linear", {{l[0], l[1], l[2]}, {l[3], l[4], l[5]}, {l[6], l[7], l[8]}}},
+            {"offset", point_json(pose.motion.offset)}}},
+          {"boundingBox", {{"min", point_json(pose.box.min)}, {"max", point_json(pose.box.max)}}}};
+}
+
+json contact_json(const assembly::StudyContact& contact) {
+  using State = assembly::StudyContact::State;
+  const char* state = contact.state == State::overlapping ? "overlapping"
+                      : contact.state == State::touching  ? "touching"
+                                                          : "apart";
+  return {{"bodies", json::array({body_reference_json(*contact.left), body_reference_json(*contact.right)})},
+          {"state", state},
+          {"gap", contact.gap},
+          {"volume", contact.volume}};
+}
+
+json ids_json(const std::vector<const doc::Body*>& bodies) {
+  json ids = json::array();
+  for (const doc::Body* body : bodies) ids.push_back(body->id);
+  return ids;
+}
+
 Outcome study_motion(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
@@ -68,13 +107,107 @@ Outcome study_motion(Context& context) {
     std::uint64_t body = 0;
     return joint_origin_from_face(document, joint.parent_origin, "parent", frame, body, origin_refusal);
   };
-  assembly::StudyAnswer answer = assembly::motion_study(document, context.args, origin);
+  assembly::StudyAnswer answer = assembly::motion_study(document, study_request(context.args), origin);
   if (answer.origin_refused) return origin_refusal;
   if (answer.refusal) return assembly_refusal(std::move(*answer.refusal));
-  return Outcome::success(std::move(answer.result));
+  return Outcome::success(study_json(answer.study));
 }
 
 }  // namespace query_motion_study_detail
+
+assembly::StudyRequest study_request(const json& args) {
+  using namespace query_motion_study_detail;
+  const StudyArguments& fields = argument_fields<StudyArguments>();
+  assembly::StudyRequest request;
+  if (const json* joint = member_of(fields.joint, args)) request.joint = entry_text(*joint);
+  if (const json* steps = member_of(fields.steps, args)) {
+    request.steps_written = steps->dump();
+    if (steps->is_number()) request.steps = steps->get<double>();
+  }
+  if (const json* from = member_of(fields.from, args)) request.from = sent_sweep_end(*from);
+  if (const json* to = member_of(fields.to, args)) request.to = sent_sweep_end(*to);
+  request.touching = fields.touching.read(args);
+  if (const json* links = member_of(fields.links, args)) {
+    request.links = sent_list<assembly::SentLink>(*links, [](const json& entry) {
+      assembly::SentLink link;
+      link.shaped = entry.is_object() && entry.size() == 2 && entry.contains("joint") && entry["joint"].is_string() &&
+                    entry.contains("ratio") && entry["ratio"].is_number();
+      if (link.shaped) {
+        link.joint = entry["joint"].get<std::string>();
+        link.ratio = entry["ratio"].get<double>();
+      }
+      return link;
+    });
+  }
+  if (const json* contacts = member_of(fields.contacts, args)) {
+    using Pair = std::optional<std::array<std::string, 2>>;
+    request.contacts = sent_list<Pair>(*contacts, [](const json& pair) -> Pair {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return std::nullopt;
+      return std::array<std::string, 2>{pair[0].get<std::string>(), pair[1].get<std::string>()};
+    });
+  }
+  return request;
+}
+
+json study_json(const assembly::MotionStudy& study) {
+  using namespace query_motion_study_detail;
+  const doc::JointKind kind = study.joint->kind;
+  json steps = json::array();
+  for (const assembly::StudyStep& step : study.steps) {
+    json poses = json::array();
+    for (const assembly::StudyPose& pose : step.poses) poses.push_back(pose_json(pose));
+    json collisions = json::array();
+    for (const assembly::InterferingPair& pair : step.collisions) collisions.push_back(interfering_pair_json(pair));
+    json record = {
+        {"index", step.index}, {"values", joint_values_json(kind, step.values)}, {"poses", std::move(poses)}};
+    if (study.contacts_sent) {
+      json contacts = json::array();
+      for (const assembly::StudyContact& contact : step.contacts) contacts.push_back(contact_json(contact));
+      record["contacts"] = std::move(contacts);
+    }
+    if (study.links_sent) {
+      json links = json::array();
+      for (const assembly::LinkValues& link : step.links) {
+        links.push_back({{"jointId", link.joint->id}, {"values", joint_values_json(link.joint->kind, link.values)}});
+      }
+      record["links"] = std::move(links);
+    }
+    record["collisions"] = std::move(collisions);
+    steps.push_back(std::move(record));
+  }
+  const auto step_at = [&](const std::optional<std::int64_t>& index) {
+    if (!index) return json(nullptr);
+    return json{{"index", *index}, {"values", joint_values_json(kind, study.steps[*index].values)}};
+  };
+  json phrases = json::array();
+  for (assembly::JointFreedom freedom : assembly::joint_freedoms(kind)) {
+    phrases.push_back(std::string(assembly::joint_freedom_phrase(freedom)));
+  }
+  json ignored = json::array();
+  for (const assembly::BodyPair& pair : study.ignored) ignored.push_back(body_pair_json(pair));
+  json result = {{"jointId", study.joint->id},
+                 {"freedoms", std::move(phrases)},
+                 {"movingBodyIds", ids_json(study.moving)},
+                 {"checkedBodyIds", ids_json(study.checked)},
+                 {"steps", std::move(steps)},
+                 {"clearSteps", study.clear_steps},
+                 {"firstCollision", step_at(study.first_collision)},
+                 {"ignored", std::move(ignored)}};
+  if (study.contacts_sent) {
+    result["contactSteps"] = study.contact_steps;
+    result["firstContact"] = step_at(study.first_contact);
+  }
+  if (study.links_sent) {
+    json linked = json::array();
+    for (const assembly::LinkedJoint& link : study.linked) {
+      linked.push_back({{"jointId", link.joint->id}, {"ratio", link.ratio}, {"movingBodyIds", ids_json(link.moving)}});
+    }
+    result["linkedJoints"] = std::move(linked);
+  }
+  if (!study.skipped.empty()) result["skipped"] = study.skipped;
+  return result;
+}
+
 
 CommandDef query_motion_study() {
   using namespace query_motion_study_detail;

@@ -1,5 +1,5 @@
 // query.rigid_groups: every rigid group of the document with the placements it welds.
-#include "assembly/joint_listings.hpp"
+#include "assembly_shared.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -11,7 +11,7 @@ namespace query_rigid_groups_detail {
 Outcome list_rigid_groups(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
-  return Outcome::success({{"rigidGroups", assembly::rigid_groups_listing(*slot.document)}});
+  return Outcome::success({{"rigidGroups", rigid_groups_json(*slot.document)}});
 }
 
 }  // namespace query_rigid_groups_detail

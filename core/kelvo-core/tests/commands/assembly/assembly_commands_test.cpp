@@ -70,6 +70,16 @@ TEST_F(AssemblyHandlers, RefuseWhatTheSchemaWouldHaveStopped) {
        "explode.explodestate_required_name_state", json::object()},
       {"assembly.create_explode_state", {{"bodies", json::array()}, {"offset", {{"z", 5}}}}, "INVALID_ARGUMENT",
        "explode.nothing_you_named_holds", json::object()},
+      {"assembly.mirror_component", {{"occurrence", 5}}, "INVALID_ARGUMENT", "assembly_edit.placement_id_2",
+       {{"source", ""}}},
+      {"assembly.set_grounded", {{"occurrences", {"cp:1"}}, {"grounded", true}}, "INVALID_ARGUMENT",
+       "assembly_edit.placement_id", {{"text", "cp:1"}}},
+      {"assembly.set_grounded", {{"occurrences", {"oc:9"}}, {"grounded", true}}, "UNKNOWN_ENTITY",
+       "entity.unknown_placement", {{"id", "oc:9"}}},
+      {"assembly.update_named_view", {{"namedView", "nv:1.2"}}, "INVALID_ARGUMENT", "named_view.not_view_id",
+       {{"id", "nv:1.2"}}},
+      {"assembly.delete_display_state", {{"state", "ex:1.2"}}, "INVALID_ARGUMENT", "named_view.not_display_state_id",
+       {{"id", "ex:1.2"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message_id);

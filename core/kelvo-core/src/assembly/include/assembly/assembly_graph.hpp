@@ -10,7 +10,6 @@
 #include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -28,8 +27,6 @@ std::vector<std::uint64_t> bodies_moved_with(const doc::Document& document, std:
 // one first; empty for 0.
 std::vector<std::uint64_t> connected_occurrences(const doc::Document& document, std::uint64_t occurrence);
 
-// {"body": id, "occurrence": the owning placement's id, or null for a loose body}.
-json body_reference_json(const doc::Body& body);
 // Boxes that touch, or lie less than 1e-7 mm apart on every axis, meet.
 bool boxes_overlap(const Box& a, const Box& b);
 // The same with another reach: no axis holds a gap wider than `reach` between them.

@@ -12,13 +12,18 @@
 
 namespace kelvo::assembly {
 
+struct PhraseArgument;
+
 // A sentence that stands as an argument of another (a joint's motion, its freedoms): its text, and
-// the id of the template it is still the rendering of, empty once it is not.
+// the id of the template it is still the rendering of, empty once it is not. A phrase rendered with
+// arguments keeps them, those that are phrases themselves (a list of joints) in `parts`.
 struct Phrase {
   std::string text;
   std::string id;
+  MessageArgs args;
+  std::vector<PhraseArgument> parts;
 
-  bool operator==(const Phrase&) const = default;
+  bool operator==(const Phrase&) const;
 };
 
 struct PhraseArgument {
@@ -27,6 +32,8 @@ struct PhraseArgument {
 
   bool operator==(const PhraseArgument&) const = default;
 };
+
+inline bool Phrase::operator==(const Phrase&) const = default;
 
 struct AssemblyRefusal {
   ErrorCode code = ErrorCode::invalid_argument;
@@ -37,6 +44,20 @@ struct AssemblyRefusal {
   std::vector<PhraseArgument> phrases;
   // The kernel failure behind the refusal, its sentence standing as the argument `reason`.
   std::optional<kernel::KernelError> reason;
+  // The sentences of a refusal that has no template, written out: used when `message` is empty.
+  std::string text;
+  std::string hint_text;
 };
+
+// A refusal whose sentences are written out whole, without a template.
+inline AssemblyRefusal spelled_refusal(ErrorCode code, std::string text, std::string hint,
+                                       std::vector<std::string> entities = {}) {
+  AssemblyRefusal refusal;
+  refusal.code = code;
+  refusal.entities = std::move(entities);
+  refusal.text = std::move(text);
+  refusal.hint_text = std::move(hint);
+  return refusal;
+}
 
 }  // namespace kelvo::assembly

@@ -19,7 +19,7 @@
 #include "document/body.hpp"
 #include "document/component_steps.hpp"
 #include "document/timeline.hpp"
-#include "kelvo/json.hpp"
+#include "assembly/recipe.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -32,7 +32,7 @@ struct ComponentBuild {
   // the scratch body until the build is copied.
   std::vector<doc::ResultBody> bodies;
   std::string failure;  // empty when the build succeeded
-  json failure_details;  // null when the build succeeded
+  RecipeFailurePayload failure_details;  // null when the build succeeded
   doc::ComponentImport import;
   doc::PartMetadata metadata;
 
@@ -42,7 +42,7 @@ struct ComponentBuild {
 // One record per step, `seq` counting from 1, each carrying `client_id`. A step without "command"
 // gives an empty command and one without "args" null arguments; a null recipe gives no records. A
 // step that is not an object gives a record with an empty command, which a replay refuses.
-std::vector<journal::Record> recipe_records(const json& steps, const std::string& client_id);
+std::vector<journal::Record> recipe_records(const RecipeValue& steps, const std::string& client_id);
 
 // Appends the document's components and placements to the build's import block; the occurrence
 // numbers of the captured placements, in capture order. A parent placement that comes after its
@@ -68,7 +68,7 @@ struct BuildCaller {
 };
 
 // Six fields separated by U+001F: the recipe as compact JSON, the name, then the caller's fields.
-std::string component_build_key(const json& steps, std::string_view name, const BuildCaller& caller);
+std::string component_build_key(const RecipeValue& steps, std::string_view name, const BuildCaller& caller);
 
 class ComponentBuildCache {
 public:

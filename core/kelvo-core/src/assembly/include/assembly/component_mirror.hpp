@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "assembly/assembly_refusal.hpp"
+#include "assembly/recipe.hpp"
 #include "document/component_steps.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -28,10 +28,10 @@ namespace kelvo::assembly {
 
 // The document-file text that holds a nested part's recipe and, when not empty, its metadata: what
 // an "assembly.insert_component" step of a mirrored recipe embeds.
-using PartDocumentWriter = std::function<std::string(const json& recipe, const doc::PartMetadata& metadata)>;
+using PartDocumentWriter = std::function<std::string(const RecipeValue& recipe, const doc::PartMetadata& metadata)>;
 
 struct ComponentMirror {
-  json recipe;  // of the mirrored placement itself
+  RecipeValue recipe;  // of the mirrored placement itself
   std::vector<doc::ResultBody> bodies;  // the reflected bodies, in document order, nested ones too
   doc::ComponentImport import;          // the nested components and placements
 };

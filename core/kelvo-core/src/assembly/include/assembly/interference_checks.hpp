@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "assembly/assembly_refusal.hpp"
+#include "assembly/interference_report.hpp"
 #include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 
@@ -23,15 +23,22 @@ class Document;
 
 namespace kelvo::assembly {
 
-// The argument `key` ("from" or "to"), which is present, read into one slot per freedom of the
-// joint's kind; a refusal naming the joint when it does not fit.
-std::optional<AssemblyRefusal> read_sweep_end(const json& args, std::string_view key, const doc::Joint& joint,
+// A sweep end as sent: one number, or a list whose entries are none where they are no number;
+// neither for anything else.
+struct SentSweepEnd {
+  std::optional<double> number;
+  std::optional<std::vector<std::optional<double>>> list;
+};
+
+// The end `key` ("from" or "to") read into one slot per freedom of the joint's kind; a refusal
+// naming the joint when it does not fit.
+std::optional<AssemblyRefusal> read_sweep_end(const SentSweepEnd& end, std::string_view key, const doc::Joint& joint,
                                               std::array<double, 3>& values);
 
 struct MovingBodies {
   std::vector<const doc::Body*> bodies;  // exact bodies only
   std::vector<std::size_t> joints;       // parallel: 0 the studied joint, then the links in order
-  json skipped = json::array();          // ids of the bodies that are not exact
+  std::vector<std::string> skipped;      // ids of the bodies that are not exact
 };
 // Appends the exact bodies among `numbers` moved by joint `joint_index`; a number the document no
 // longer holds is passed over.
@@ -46,7 +53,7 @@ bool link_rides_on_study(const doc::Joint& studied, const std::vector<std::uint6
 // Appends the body unless the list holds it already; whether it did.
 bool add_body_once(std::vector<const doc::Body*>& bodies, const doc::Body& body);
 // Removes the bodies that are not exact, keeping the order, and lists their ids in `skipped`.
-void keep_exact_bodies(std::vector<const doc::Body*>& bodies, json& skipped);
+void keep_exact_bodies(std::vector<const doc::Body*>& bodies, std::vector<std::string>& skipped);
 
 // One pose of a study: what each pair check needs of it, and where its collisions go.
 struct PoseCheck {
@@ -55,7 +62,7 @@ struct PoseCheck {
   doc::JointKind kind = doc::JointKind::rigid;
   std::array<double, 3> values{};
   bool touching = false;
-  json& collisions;
+  std::vector<InterferingPair>& collisions;
 };
 // Checks one moving body against another at the pose: appends at most one collision record and
 // refuses only when the kernel fails. Each box is that of its shape where it stands.

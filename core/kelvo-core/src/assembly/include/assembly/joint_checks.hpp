@@ -10,7 +10,6 @@
 
 #include "assembly/assembly_refusal.hpp"
 #include "document/assembly.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -27,8 +26,30 @@ std::optional<AssemblyRefusal> check_joint_placements(const doc::Document& docum
                                                       std::uint64_t parent, const std::string& child_text,
                                                       std::uint64_t child);
 
-// `limits` as sent (present, possibly null) read into one optional bound pair per freedom.
-std::optional<AssemblyRefusal> read_joint_limits(const json& limits, doc::JointKind kind,
+// A bound as sent: not given when absent or null; given with no number when it was something else.
+struct SentBound {
+  bool given = false;
+  std::optional<double> number;
+};
+
+// One freedom's limits as sent.
+struct SentLimit {
+  bool null = false;    // no limits on that freedom
+  bool object = false;  // false for anything but null or an object
+  std::optional<std::string> stranger;  // the first member, in name order, that is neither bound
+  SentBound minimum;
+  SentBound maximum;
+};
+
+// `limits` as sent: one object, or a list of one entry per freedom; `shaped` is false for anything
+// else. One object is the list of that one entry.
+struct SentLimits {
+  bool shaped = true;
+  std::vector<SentLimit> entries;
+};
+
+// The limits read into one optional bound pair per freedom.
+std::optional<AssemblyRefusal> read_joint_limits(const SentLimits& limits, doc::JointKind kind,
                                                  std::array<doc::JointLimit, 3>& read);
 
 // Welding placements that joints or groups already connect would close a loop: the first member

@@ -7,7 +7,6 @@
 
 #include "document/assembly.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::assembly {
@@ -28,11 +27,6 @@ JointFrame joint_frame_at(const JointFrame& parent, const Vec3& offset, double a
                           const std::array<double, 3>& values);
 // The frame turned half a turn about its own Y: X and Z reversed, never a reflection.
 JointFrame flipped_frame(JointFrame frame);
-
-// The first as many values, and one {minimum, maximum} per freedom (null for an absent bound), as
-// the kind has freedoms.
-json joint_values_json(doc::JointKind kind, const std::array<double, 3>& values);
-json joint_limits_json(doc::JointKind kind, const std::array<doc::JointLimit, 3>& limits);
 
 // A cylindrical face gives its axis through the axis point nearest its centroid, a flat face its
 // centroid and outward normal; X and Y follow from Z alone. Nothing for any other surface.

@@ -13,20 +13,27 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::assembly {
 
-// null when the resolved path names a regular file (links followed); {"code": "UNRESOLVED_PATH"}
-// when it is empty; {"code": "INVALID_PATH"} for anything else, a status that fails included.
-json link_issue(const std::filesystem::path& resolved);
+// Empty when the resolved path names a regular file (links followed); "UNRESOLVED_PATH" when it is
+// empty; "INVALID_PATH" for anything else, a status that fails included.
+std::string link_issue(const std::filesystem::path& resolved);
 // The record's "name" when it is a non-empty text, else the stem of the stored path text (split
 // at "/" and "\", a leading dot alone being no extension).
 std::string link_name(const journal::Record& record, std::string_view stored);
 
-// One row of the document's own links, in recipe order: path, resolvedPath, name, command,
-// featureId and issue.
-json link_rows(const std::vector<journal::Record>& records, const std::filesystem::path& document_file);
+// One of the document's own links.
+struct LinkRow {
+  std::string path;      // stored text
+  std::string resolved;  // UTF-8, empty when it resolves to nothing
+  std::string name;
+  std::string command;
+  std::uint64_t feature = 0;  // none when 0
+  std::string issue;          // as `link_issue` words it
+};
+// The document's own links, in recipe order.
+std::vector<LinkRow> link_rows(const std::vector<journal::Record>& records, const std::filesystem::path& document_file);
 // The records whose stored link path is exactly `stored`, byte for byte.
 std::size_t count_links_to(const std::vector<journal::Record>& records, std::string_view stored);
 
@@ -55,13 +62,13 @@ struct PackFile {
   std::string bytes;
 };
 
-// A linked part as the document file reader gives it: its records, or the message object of why
-// it is no document.
+// A linked part as the document file reader gives it: its records, or that it is no document, the
+// reader keeping why.
 struct ReadPart {
   std::vector<journal::Record> records;
   std::string generator;
   std::string digest;
-  json failure;  // null when the bytes are a document
+  bool document = true;
 };
 
 // What a plan needs of the document file format, which lives above this library.
@@ -79,12 +86,17 @@ inline constexpr std::size_t max_pack_parts = 10'000;
 // A linked part is read whole; one larger than this is no document anyway.
 inline constexpr std::size_t max_pack_part_bytes = std::size_t(256) << 20;
 
+struct PackedPart {
+  std::string from;  // UTF-8
+  std::string copied_as;
+};
+
 struct PackPlan {
   std::vector<PackFile> files;  // the packed document first, then the parts as first reached
   std::vector<LinkIssue> issues;
   std::string failed_part_path;  // UTF-8 of a linked file that is no document
-  json failure = json::object();
-  json parts = json::array();  // {"from", "copiedAs"} per distinct file copied
+  bool failed_part_too_large = false;  // larger than max_pack_part_bytes, else the reader said why
+  std::vector<PackedPart> parts;       // per distinct file copied
   // The identities of every file the plan read, the document's own file among them: a pack writes
   // over none of them.
   std::set<std::string> sources;

@@ -11,11 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "assembly/assembly_refusal.hpp"
 #include "assembly/part_pose.hpp"
 #include "document/component_steps.hpp"
-#include "kelvo/error_code.hpp"
-#include "kelvo/json.hpp"
-#include "kelvo/message_template.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -23,17 +21,15 @@ class Document;
 
 namespace kelvo::assembly {
 
-// A refusal of the joint passes: plain (its texts built in) when `message_template` is null, else
-// the templates rendered with `args`. `details` is null or the lists that would let the swap through.
+// The joint lists that would let a refused swap through.
+struct SwapLists {
+  std::vector<std::string> drop_joints;
+  std::vector<std::string> resolve_joints;  // empty when no joint can be re-solved
+};
+
 struct ReplaceRefusal {
-  ErrorCode code = ErrorCode::invalid_argument;
-  std::string message;
-  std::string hint;
-  const MessageTemplate* message_template = nullptr;
-  const MessageTemplate* hint_template = nullptr;
-  json args = json::object();
-  std::vector<std::string> entities;
-  json details;
+  AssemblyRefusal refusal;
+  std::optional<SwapLists> lists;
 };
 
 // The swap as the passes see it.
@@ -51,10 +47,17 @@ struct ReplacedPlacement {
   double tolerance = 1e-6;
 };
 
+// A joint of the swap and the face it stood on before it.
+struct SwappedJoint {
+  std::uint64_t number = 0;
+  std::string joint;
+  std::string was;
+};
+
 struct JointPasses {
   std::vector<doc::JointResolution> repoints;
-  json carried = json::array();  // {jointId, was}
-  json dropped = json::array();  // {jointId, was}
+  std::vector<SwappedJoint> carried;
+  std::vector<SwappedJoint> dropped;
   std::vector<std::string> resolved;  // joint ids of the resolve list
   Vec3 move;                          // zero unless re-solving moved the new part
 };

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "assembly/assembly_refusal.hpp"
+#include "assembly/recipe.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/hole.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::doc {
 struct Body;
@@ -28,7 +28,7 @@ namespace kelvo::assembly {
 
 struct StandardPartPlan {
   std::string name;  // the designation: the component's name and the key a later insert finds it by
-  json steps = json::array();
+  RecipeValue steps = RecipeValue::array();
   double threadRadius = 0.0;  // of the cylindrical faces that carry the thread; 0: no thread
   double pitch = 0.0;         // 0: no thread
 
@@ -41,14 +41,14 @@ enum class StandardPart { socketHeadCapScrew, hexNut, washer, insert, bearing };
 std::optional<StandardPart> standard_part_named(std::string_view part);
 
 // {"command": command, "args": args}.
-json recipe_step(std::string command, json args);
-json recipe_point(double x, double y, double z);
+RecipeValue recipe_step(std::string command, RecipeValue args);
+RecipeValue recipe_point(double x, double y, double z);
 // A body.cylinder on +Z from z = base_z; the name only when one is given.
-json cylinder_step(double radius, double height, double base_z, const std::string& name);
+RecipeValue cylinder_step(double radius, double height, double base_z, const std::string& name);
 // A hexagonal prism from `start` to `end` along +Z, two flats across X: a new body named `name`, or,
 // with an empty name, cut out of bd:1. At most once in a recipe, as its sketch and profile ids are
 // fixed.
-void hex_prism_steps(json& steps, double across_flats, double start, double end, const std::string& name);
+void hex_prism_steps(RecipeValue& steps, double across_flats, double start, double end, const std::string& name);
 
 // "socket head cap screw", "hex nut", "heat-set insert", "bearing", and "washer" for anything else.
 std::string_view standard_part_kind_word(std::string_view part);
@@ -59,26 +59,36 @@ std::string designation_prefix(std::string_view standard_ref, std::string_view p
 // characters remain; else "Heat-set insert " and the label.
 std::string insert_designation(std::string_view standard_ref, std::string_view label);
 
-// A screw, nut or washer of the size row `size` of a fastener standard; `args` gives the screw's
-// `length`. Refuses a size the standard lacks, a part the row does not publish, and a screw length
-// that is missing or not sold.
+// A screw, nut or washer of the size row `size` of a fastener standard, a screw `length` long.
+// Refuses a size the standard lacks, a part the row does not publish, and a screw length that is
+// missing or not sold.
 std::optional<AssemblyRefusal> fastener_part_recipe(const catalog::HoleStandard& standard, std::string_view size,
-                                                    StandardPart part, const json& args, StandardPartPlan& plan);
+                                                    StandardPart part, std::optional<double> length,
+                                                    StandardPartPlan& plan);
 // An insert or a bearing of the row `size` of an insert or bearing standard. `plan` is to be
 // discarded after a refusal.
 std::optional<AssemblyRefusal> bearing_or_insert_plan(const catalog::HoleStandard& standard, std::string_view size,
                                                       StandardPart part, StandardPartPlan& plan);
 
+// What an insertion asks for; a text that was not sent as one is empty.
+struct StandardPartRequest {
+  std::string standard;
+  std::string size;
+  std::string part;
+  bool length_sent = false;
+  std::optional<double> length;  // when sent as a number
+};
+
 // Everything the insertion checks before it builds anything, in its order: the part's name, the
 // standard (shipped ones only), the standard's kind against the part's, a length sent with a part
-// other than a screw, then the part's own recipe. `args` are the command's.
-std::optional<AssemblyRefusal> standard_part_plan(const json& args, StandardPartPlan& plan);
+// other than a screw, then the part's own recipe.
+std::optional<AssemblyRefusal> standard_part_plan(const StandardPartRequest& request, StandardPartPlan& plan);
 
 // Why a recipe did not give the faces or the build it was to give: the sentence (its first letter
 // lowered, as it sits inside another) and its message payload.
 struct RecipeFailure {
   std::string text;
-  json message;
+  RecipeFailurePayload message;
 
   // A failure of a fixed sentence that takes no arguments.
   void set_message(std::string_view message_id, std::string_view message_template);

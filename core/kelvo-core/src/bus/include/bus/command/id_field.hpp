@@ -11,6 +11,7 @@
 #include "bus/command/outcome.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "document/document.hpp"
+#include "document/joint_steps.hpp"
 
 namespace kelvo::bus {
 
@@ -71,6 +72,16 @@ template <>
 struct RecordLookup<doc::Component>
     : DocumentRecordLookup<doc::Component, doc::EntityKind::component, &doc::Document::find_component> {};
 template <>
+struct RecordLookup<doc::Occurrence>
+    : DocumentRecordLookup<doc::Occurrence, doc::EntityKind::occurrence, &doc::Document::find_occurrence> {};
+template <>
+struct RecordLookup<doc::Joint> {
+  static const doc::Joint* find(const doc::Document& document, std::string_view id) {
+    return doc::find_joint(document, id);
+  }
+  static Outcome unknown(std::string_view id) { return unknown_record_refusal(doc::EntityKind::joint, id); }
+};
+template <>
 struct RecordLookup<doc::RigidGroup>
     : DocumentRecordLookup<doc::RigidGroup, doc::EntityKind::rigid_group, &doc::Document::find_rigid_group> {};
 template <>
@@ -88,12 +99,39 @@ template <>
 struct RecordLookup<doc::TimelineGroup>
     : DocumentRecordLookup<doc::TimelineGroup, doc::EntityKind::timeline_group, &doc::Document::find_timeline_group> {};
 
+// For a command whose own words tell a text that is no id of the kind (`Words::wrong`, given the
+// entities to name: the text when it is an id of another kind) from an id of the kind that names
+// nothing (`Words::unknown`). With `whole`, an id with an owner part is no id of the kind either.
+template <typename Record, doc::EntityKind Kind, typename Words, bool whole = false>
+struct KindLookup {
+  static const Record* find(const doc::Document& document, std::string_view id) {
+    return RecordLookup<Record>::find(document, id);
+  }
+  static Outcome unknown(std::string_view id) {
+    const std::string text(id);
+    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+    if (!parsed || parsed->kind != Kind || (whole && parsed->owner)) {
+      return Words::wrong(text, parsed ? std::vector<std::string>{text} : std::vector<std::string>{});
+    }
+    return Words::unknown(text);
+  }
+};
+
 // Exactly one of the two is set.
 template <typename Record>
 struct Found {
   const Record* record = nullptr;
   std::optional<Outcome> refusal;
 };
+
+// The record a text names, or its refusal: what an id field resolves, and each entry of a list of ids.
+template <typename Record, typename Lookup = RecordLookup<Record>>
+Found<Record> find_record(const doc::Document& document, std::string_view id) {
+  Found<Record> found;
+  found.record = Lookup::find(document, id);
+  if (!found.record) found.refusal = Lookup::unknown(id);
+  return found;
+}
 
 // `Lookup` is the kind's own unless a command words its refusals its own way.
 template <typename Record, typename Lookup = RecordLookup<Record>>
@@ -109,11 +147,7 @@ public:
   }
 
   Found<Record> resolve(const doc::Document& document, const json& args) const {
-    const std::string id = text(args);
-    Found<Record> found;
-    found.record = Lookup::find(document, id);
-    if (!found.record) found.refusal = Lookup::unknown(id);
-    return found;
+    return find_record<Record, Lookup>(document, text(args));
   }
 };
 

@@ -1,5 +1,5 @@
-// The readers of joint limits and sweep ends meet arbitrary JSON from a fixed seed: each value is
-// refused cleanly or read, never a crash or a throw.
+// Joint limits and sweep ends as arbitrary JSON from a fixed seed, read as the commands read them:
+// each value is refused cleanly or read, never a crash or a throw.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,6 +7,7 @@
 
 #include "assembly/interference_checks.hpp"
 #include "assembly/joint_checks.hpp"
+#include "assembly_shared.hpp"
 
 namespace kelvo::assembly {
 namespace {
@@ -43,11 +44,11 @@ TEST(AssemblyArgumentFuzz, LimitsAndSweepEndsRefuseOrReadAnyValue) {
     const auto kind = static_cast<doc::JointKind>(round % 8);
     std::array<doc::JointLimit, 3> limits{};
     std::optional<AssemblyRefusal> refused;
-    EXPECT_NO_THROW(refused = read_joint_limits(value, kind, limits)) << value;
+    EXPECT_NO_THROW(refused = read_joint_limits(bus::sent_limits(value), kind, limits)) << value;
     doc::Joint joint;
     joint.kind = kind;
     std::array<double, 3> values{};
-    EXPECT_NO_THROW(refused = read_sweep_end({{"from", value}}, "from", joint, values)) << value;
+    EXPECT_NO_THROW(refused = read_sweep_end(bus::sent_sweep_end(value), "from", joint, values)) << value;
     if (!refused) ++read;
   }
   EXPECT_GT(read, 0u);

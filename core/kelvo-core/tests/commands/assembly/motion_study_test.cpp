@@ -1,11 +1,12 @@
-// The checks a motion study makes before its first pose, called as a handler called without the
-// schema would call them, and the values its joints and links take at every step.
+// The checks a motion study makes before its first pose, its arguments read as a handler called
+// without the schema would read them, and the values its joints and links take at every step.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
 
 #include "assembly/motion_study.hpp"
+#include "motion_study_arguments.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
@@ -82,7 +83,13 @@ struct Rig {
     draft.feature_number = document.next_entity_number();
     document.create_body(std::move(draft));
   }
-  StudyAnswer study(json args) {
+  // The refusal, or the study as the reply writes it.
+  struct Studied {
+    std::optional<AssemblyRefusal> refusal;
+    bool origin_refused = false;
+    json result;
+  };
+  Studied study(const json& args) {
     for (const doc::Joint& made : joints) {
       if (document.joints().find(made.number)) {
         document.joints().edit(made.number, [&](doc::Joint& held) { held = made; });
@@ -94,7 +101,9 @@ struct Rig {
       frame = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
       return true;
     };
-    return motion_study(document, args, origin);
+    StudyAnswer answer = motion_study(document, bus::study_request(args), origin);
+    if (answer.refusal || answer.origin_refused) return {std::move(answer.refusal), answer.origin_refused, nullptr};
+    return {std::nullopt, false, bus::study_json(answer.study)};
   }
   std::deque<doc::Joint> joints;
 };
@@ -166,7 +175,7 @@ TEST(MotionStudyChecks, EachCheckRefusesBeforeTheNext) {
   Rig rig;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const StudyAnswer answer = rig.study(c.args);
+    const Rig::Studied answer = rig.study(c.args);
     EXPECT_FALSE(answer.origin_refused);
     if (!c.message) {
       EXPECT_FALSE(answer.refusal) << answer.refusal->message.id;
@@ -174,17 +183,19 @@ TEST(MotionStudyChecks, EachCheckRefusesBeforeTheNext) {
     }
     ASSERT_TRUE(answer.refusal);
     EXPECT_EQ(answer.refusal->message.id, c.message);
-    if (!c.message_args.is_null()) EXPECT_EQ(message_args_json(answer.refusal->args), c.message_args);
+    if (!c.message_args.is_null()) {
+      EXPECT_EQ(message_args_json(answer.refusal->args), c.message_args);
+    }
     EXPECT_EQ(answer.refusal->entities, c.entities);
   }
-  const StudyAnswer travel = rig.study({{"joint", "jt:4"}, {"steps", 2}});
+  const Rig::Studied travel = rig.study({{"joint", "jt:4"}, {"steps", 2}});
   ASSERT_TRUE(travel.refusal);
   EXPECT_EQ(message_args_json(travel.refusal->args)["bound"], "maximum");
 }
 
 TEST(MotionStudySweep, ValuesRunFromEndToEndAndLinksFollowByTheirRatio) {
   Rig rig;
-  const StudyAnswer linked = rig.study({{"joint", "jt:1"}, {"steps", 4}, {"from", 0}, {"to", 90},
+  const Rig::Studied linked = rig.study({{"joint", "jt:1"}, {"steps", 4}, {"from", 0}, {"to", 90},
                                         {"links", {{{"joint", "jt:2"}, {"ratio", -0.5}}}}});
   ASSERT_FALSE(linked.refusal) << linked.refusal->message.id;
   json values = json::array();
@@ -205,7 +216,7 @@ TEST(MotionStudySweep, ValuesRunFromEndToEndAndLinksFollowByTheirRatio) {
   for (const auto& [a, b] : {std::pair{2u, 1u}, std::pair{4u, 2u}, std::pair{3u, 2u}, std::pair{5u, 6u}}) {
     rig.document.ignored_interference_pairs().push_back({std::min(a, b), std::max(a, b)});
   }
-  const StudyAnswer ignoring = rig.study({{"joint", "jt:1"}, {"steps", 2}, {"from", 0}, {"to", 90},
+  const Rig::Studied ignoring = rig.study({{"joint", "jt:1"}, {"steps", 2}, {"from", 0}, {"to", 90},
                                           {"links", {{{"joint", "jt:2"}, {"ratio", -0.5}}}}});
   ASSERT_FALSE(ignoring.refusal);
   EXPECT_EQ(ignoring.result["ignored"],
@@ -213,17 +224,17 @@ TEST(MotionStudySweep, ValuesRunFromEndToEndAndLinksFollowByTheirRatio) {
                             {"bodies":[{"body":"bd:2","occurrence":"oc:2"},{"body":"bd:3","occurrence":"oc:3"}]}])"));
 
   // Each end exactly as sent, and every other step on the line between them.
-  const StudyAnswer own = rig.study({{"joint", "jt:1"}, {"steps", 7}});
+  const Rig::Studied own = rig.study({{"joint", "jt:1"}, {"steps", 7}});
   ASSERT_FALSE(own.refusal);
   EXPECT_EQ(own.result["steps"][6]["values"], json({90.0}));
-  const StudyAnswer still = rig.study({{"joint", "jt:1"}, {"steps", 3}, {"from", 40}, {"to", 40}});
+  const Rig::Studied still = rig.study({{"joint", "jt:1"}, {"steps", 3}, {"from", 40}, {"to", 40}});
   ASSERT_FALSE(still.refusal);
   for (const json& step : still.result["steps"]) EXPECT_EQ(step["values"], json({40.0}));
 }
 
 TEST(MotionStudySweep, APoseOutsideALimitRefusesTheWholeStudy) {
   Rig rig;
-  const StudyAnswer beyond = rig.study({{"joint", "jt:1"}, {"steps", 11}, {"from", 0}, {"to", 100}});
+  const Rig::Studied beyond = rig.study({{"joint", "jt:1"}, {"steps", 11}, {"from", 0}, {"to", 100}});
   ASSERT_TRUE(beyond.refusal);
   EXPECT_EQ(beyond.refusal->message.id, "motion_study.outside_limits");
   EXPECT_EQ(message_args_json(beyond.refusal->args),
@@ -234,7 +245,7 @@ TEST(MotionStudySweep, APoseOutsideALimitRefusesTheWholeStudy) {
   EXPECT_TRUE(beyond.result.is_null());
 
   rig.joints[1].limits[0] = {-20, true, 0, false};
-  const StudyAnswer link = rig.study({{"joint", "jt:1"}, {"steps", 4}, {"from", 0}, {"to", 90},
+  const Rig::Studied link = rig.study({{"joint", "jt:1"}, {"steps", 4}, {"from", 0}, {"to", 90},
                                       {"links", {{{"joint", "jt:2"}, {"ratio", -0.5}}}}});
   ASSERT_TRUE(link.refusal);
   EXPECT_EQ(link.refusal->message.id, "motion_link.outside_limits");
@@ -246,7 +257,7 @@ TEST(MotionStudySweep, APoseOutsideALimitRefusesTheWholeStudy) {
 
 TEST(MotionStudySweep, AContactPairIsStoredMovingBodyFirstAndCountedPerStep) {
   Rig rig;
-  const StudyAnswer reversed =
+  const Rig::Studied reversed =
       rig.study({{"joint", "jt:1"}, {"steps", 2}, {"from", 0}, {"to", 90}, {"contacts", json::array({json::array({"bd:1", "bd:2"})})}});
   ASSERT_FALSE(reversed.refusal);
   const json& contact = reversed.result["steps"][0]["contacts"][0];
@@ -257,7 +268,7 @@ TEST(MotionStudySweep, AContactPairIsStoredMovingBodyFirstAndCountedPerStep) {
   EXPECT_EQ(reversed.result["contactSteps"], 0);
   EXPECT_EQ(reversed.result["firstContact"], nullptr);
 
-  const StudyAnswer none = rig.study({{"joint", "jt:1"}, {"steps", 2}, {"contacts", json::array()}});
+  const Rig::Studied none = rig.study({{"joint", "jt:1"}, {"steps", 2}, {"contacts", json::array()}});
   ASSERT_FALSE(none.refusal);
   EXPECT_EQ(none.result["steps"][1]["contacts"], json::array());
   EXPECT_EQ(none.result["contactSteps"], 0);
@@ -269,7 +280,7 @@ TEST(MotionStudySweep, AContactPairIsStoredMovingBodyFirstAndCountedPerStep) {
 // clash: every pose is clear.
 TEST(MotionStudySweep, MeshBodiesTakeNoPartInTheStudy) {
   Rig rig;
-  const StudyAnswer meshes = rig.study({{"joint", "jt:7"}, {"steps", 3}, {"from", 0}, {"to", 20}});
+  const Rig::Studied meshes = rig.study({{"joint", "jt:7"}, {"steps", 3}, {"from", 0}, {"to", 20}});
   ASSERT_FALSE(meshes.refusal);
   EXPECT_EQ(meshes.result["movingBodyIds"], json::array());
   EXPECT_EQ(meshes.result["skipped"], json({"bd:7"}));
