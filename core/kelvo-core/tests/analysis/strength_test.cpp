@@ -131,6 +131,32 @@ TEST(StrengthGrid, FaceCellsLoadNodesAndTheFill) {
   EXPECT_TRUE(unheld_cells(grid, {0, 3}).empty());
 }
 
+TEST(StrengthGrid, ThinnestWallIsTheMedianThicknessAlongTheThinnestAxis) {
+  kernel::KernelError error;
+  EXPECT_NEAR(thinnest_wall(kt::body(kt::box_shape(100, 10, 20)), {{0, 0, 0}, {100, 10, 20}}, 2.0, error), 10, 1e-6);
+  // A plate with a hole: rays through the hole cross nothing, and the rest cross 10.
+  EXPECT_NEAR(thinnest_wall(kt::body(kt::drilled_plate_shape()), {{0, 0, 0}, {20, 20, 10}}, 1.0, error), 10, 1e-6);
+  EXPECT_FALSE(error.reports_failure());
+}
+
+// The hold fixes the held cubes' corners on the face's side, so a cantilever is clamped at its end
+// and not a cube inside it; a held cube every corner of which free cubes share fixes all eight.
+TEST(StrengthSolver, AHoldFixesTheCornersOnItsFacesSide) {
+  CellGrid grid = make_cell_grid({{0, 0, 0}, {4, 1, 1}}, 1.0);
+  grid.inside.assign(grid.cell_count(), 1);
+  std::vector<std::uint8_t> fixed;
+  held_nodes(grid, {0}, fixed);
+  for (std::uint64_t node = 0; node < grid.node_count(); ++node) {
+    EXPECT_EQ(fixed[node], node % 5 == 0 ? 1 : 0) << node;  // the x = 0 corners alone
+  }
+  CellGrid block = make_cell_grid({{0, 0, 0}, {3, 3, 3}}, 1.0);
+  block.inside.assign(block.cell_count(), 1);
+  const std::uint64_t middle = block.cell_index(1, 1, 1);
+  held_nodes(block, {middle}, fixed);
+  for (const std::uint64_t node : block.element_nodes(middle)) EXPECT_EQ(fixed[node], 1);
+  EXPECT_EQ(std::count(fixed.begin(), fixed.end(), 1), 8);
+}
+
 std::string face_name(std::uint64_t face) { return "fc:1." + std::to_string(face); }
 
 // The box's faces in the kernel's order: the x = 0 and x = max ends first.

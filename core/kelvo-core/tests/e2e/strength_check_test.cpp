@@ -62,7 +62,8 @@ TEST_F(StrengthCheck, CantileverBendsAsTheBeamFormulaSaysAndAnswersAlike) {
   EXPECT_EQ(result["modelledVolume"], 10000.0);
   EXPECT_EQ(result["converged"], true);
   EXPECT_GT(result["iterations"].get<int>(), 0);
-  // Below P L^3 / 3 E I by a few per cent: the hold reaches one cube deep into the beam.
+  // Below P L^3 / 3 E I by a few per cent: the load spreads over the last cube's two layers of
+  // corners, short of the tip.
   const double formula = 10.0 * 1e6 / (3 * 3500.0 * (10.0 * 1000.0 / 12.0));
   const double deflection = result["displacement"]["max"].get<double>();
   EXPECT_NEAR(deflection, formula, 0.15 * formula) << result;
