@@ -1,6 +1,8 @@
 // The strength check at its default size (a 100 mm cube, 21,952 cubes) on one thread and on eight,
-// and on a small cantilever; the inside test of the cube model, one probe ray per column of cubes,
-// beside the bare solid classifier asked about every cube centre, on a box and on a cylinder.
+// on a small cantilever, and on the two parts checked by hand at their default sizes, with their
+// figures as counters; the inside test of the cube model, 21 probe rays per column of cubes for the
+// share of each cube inside, beside the bare solid classifier asked about every cube centre, on a
+// box and on a cylinder.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
