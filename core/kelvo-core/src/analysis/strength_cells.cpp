@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "kernel/probe.hpp"
 
@@ -50,17 +51,80 @@ std::uint64_t CellGrid::inside_count() const {
   return static_cast<std::uint64_t>(std::count(inside.begin(), inside.end(), std::uint8_t{1}));
 }
 
+double CellGrid::modelled_volume() const {
+  double share = 0.0;
+  for (std::uint64_t cell = 0; cell < inside.size(); ++cell) {
+    if (inside[cell]) share += fill.empty() ? 1.0 : fill[cell];
+  }
+  return share * side * side * side;
+}
+
 double box_cell_count(const Vec3& extents, double side) {
   return std::ceil(extents.x / side) * std::ceil(extents.y / side) * std::ceil(extents.z / side);
 }
 
-double choose_cell_size(const Vec3& extents) {
+double choose_cell_size(const Vec3& extents, double thinnest_wall) {
   const auto limit = static_cast<double>(max_strength_cells);
   double side = std::cbrt(box_volume(extents) / target_cells);
-  const double thinnest = std::min({extents.x, extents.y, extents.z});
-  if (thinnest / side < 4.0 && box_cell_count(extents, thinnest / 4.0) <= limit) side = thinnest / 4.0;
+  const double thinnest = std::min({thinnest_wall, extents.x, extents.y, extents.z});
+  const double across = thinnest / cells_across_wall;
+  if (across < side) {
+    // As fine as the wall asks, or as fine as the budget allows.
+    const auto budget = static_cast<double>(wall_cell_budget);
+    if (box_cell_count(extents, across) <= budget) {
+      side = across;
+    } else {
+      double within = std::cbrt(box_volume(extents) / budget);
+      while (box_cell_count(extents, within) > budget) within *= 1.05;
+      side = std::min(side, std::max(across, within));
+    }
+  }
   while (box_cell_count(extents, side) > limit) side *= 1.05;
   return side;
+}
+
+double choose_cell_size(const Vec3& extents) {
+  return choose_cell_size(extents, std::numeric_limits<double>::infinity());
+}
+
+double thinnest_wall(const kernel::Shape& body, const Box& box, double pitch, kernel::KernelError& error) {
+  const double low[3] = {box.min.x, box.min.y, box.min.z};
+  const double high[3] = {box.max.x, box.max.y, box.max.z};
+  double thinnest = std::numeric_limits<double>::infinity();
+  for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    const auto count = [&](int along) {
+      return std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil((high[along] - low[along]) / pitch)), 1, 64);
+    };
+    const std::uint64_t nu = count(u), nv = count(v);
+    std::vector<kernel::ProbeRay> rays;
+    rays.reserve(nu * nv);
+    for (std::uint64_t b = 0; b < nv; ++b) {
+      for (std::uint64_t a = 0; a < nu; ++a) {
+        double start[3], direction[3] = {0.0, 0.0, 0.0};
+        start[axis] = low[axis] - 1.0;
+        start[u] = low[u] + (high[u] - low[u]) * (static_cast<double>(a) + 0.5) / static_cast<double>(nu);
+        start[v] = low[v] + (high[v] - low[v]) * (static_cast<double>(b) + 0.5) / static_cast<double>(nv);
+        direction[axis] = 1.0;
+        rays.push_back({{start[0], start[1], start[2]},
+                        {direction[0], direction[1], direction[2]},
+                        high[axis] - low[axis] + 2.0});
+      }
+    }
+    const std::vector<std::vector<kernel::ProbeSpan>> spans = kernel::probe(body, rays, error);
+    if (error.reports_failure()) return thinnest;
+    std::vector<double> lengths;
+    for (const auto& ray : spans) {
+      for (const kernel::ProbeSpan& span : ray) {
+        if (span.kind == kernel::probe_material && span.to > span.from) lengths.push_back(span.to - span.from);
+      }
+    }
+    if (lengths.empty()) continue;
+    const auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    thinnest = std::min(thinnest, *middle);
+  }
+  return thinnest;
 }
 
 double fitting_cell_size(const Vec3& extents) {
@@ -83,30 +147,47 @@ CellGrid make_cell_grid(const Box& box, double side) {
 
 void mark_inside_cells(CellGrid& grid, const kernel::Shape& body, kernel::KernelError& error) {
   const double h = grid.side;
+  const auto per_cube = static_cast<double>(fill_rays);
   std::vector<kernel::ProbeRay> rays;
-  rays.reserve(grid.nx * grid.ny);
+  rays.reserve(grid.nx * grid.ny * fill_rays);
   for (std::uint64_t j = 0; j < grid.ny; ++j) {
     for (std::uint64_t i = 0; i < grid.nx; ++i) {
-      const Vec3 centre = grid.cell_centre(i, j, 0);
-      rays.push_back({{centre.x, centre.y, grid.origin.z - h}, {0.0, 0.0, 1.0},
-                      static_cast<double>(grid.nz + 2) * h});
+      for (std::uint64_t n = 0; n < fill_rays; ++n) {
+        const double a = (static_cast<double>(n) + 0.5) / per_cube;
+        const double b = (static_cast<double>(n * fill_ray_step % fill_rays) + 0.5) / per_cube;
+        rays.push_back({{(static_cast<double>(i) + a) * h + grid.origin.x,
+                         (static_cast<double>(j) + b) * h + grid.origin.y, grid.origin.z - h},
+                        {0.0, 0.0, 1.0},
+                        static_cast<double>(grid.nz + 2) * h});
+      }
     }
   }
-  const std::vector<std::vector<kernel::ProbeSpan>> columns = kernel::probe(body, rays, error);
+  const std::vector<std::vector<kernel::ProbeSpan>> spans = kernel::probe(body, rays, error);
   if (error.reports_failure()) return;
-  for (std::uint64_t column = 0; column < columns.size(); ++column) {
-    const std::vector<kernel::ProbeSpan>& spans = columns[column];
+  grid.fill.assign(grid.cell_count(), 0.0);
+  const double share = 1.0 / (per_cube * h);
+  for (std::uint64_t ray = 0; ray < spans.size(); ++ray) {
+    const std::uint64_t column = ray / fill_rays;
     const std::uint64_t i = column % grid.nx;
     const std::uint64_t j = column / grid.nx;
-    std::size_t cursor = 0;
-    for (std::uint64_t k = 0; k < grid.nz; ++k) {
+    for (const kernel::ProbeSpan& span : spans[ray]) {
+      if (span.kind != kernel::probe_material) continue;
       // The ray starts one cube below the grid.
-      const double t = (static_cast<double>(k) + 0.5) * h + h;
-      while (cursor < spans.size() && spans[cursor].to < t) ++cursor;
-      const bool material = cursor < spans.size() && spans[cursor].from <= t &&
-                            spans[cursor].kind == kernel::probe_material;
-      grid.inside[grid.cell_index(i, j, k)] = material ? 1 : 0;
+      const double from = std::max(0.0, span.from - h), to = std::min(static_cast<double>(grid.nz) * h, span.to - h);
+      if (!(to > from)) continue;
+      const auto first = static_cast<std::uint64_t>(std::floor(from / h));
+      const auto last = std::min(grid.nz - 1, static_cast<std::uint64_t>(std::floor(to / h)));
+      for (std::uint64_t k = first; k <= last; ++k) {
+        const double low = std::max(from, static_cast<double>(k) * h);
+        const double high = std::min(to, static_cast<double>(k + 1) * h);
+        if (high > low) grid.fill[grid.cell_index(i, j, k)] += (high - low) * share;
+      }
     }
+  }
+  for (std::uint64_t cell = 0; cell < grid.cell_count(); ++cell) {
+    grid.fill[cell] = std::min(1.0, grid.fill[cell]);
+    grid.inside[cell] = grid.fill[cell] >= least_cell_fill ? 1 : 0;
+    if (!grid.inside[cell]) grid.fill[cell] = 0.0;
   }
 }
 

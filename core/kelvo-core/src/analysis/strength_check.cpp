@@ -1,7 +1,10 @@
 #include "analysis/strength_check.hpp"
+#include "analysis/strength_materials.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "kernel/tessellation.hpp"
 #include "kelvo/step_snap.hpp"
@@ -59,12 +62,173 @@ double round_up_two_figures(double value) {
   return std::ceil(value / scale * (1.0 - 1e-12)) * scale;
 }
 
+namespace {
+
+// One grid's cube model, from the inside test to the solve.
+struct CubeModel {
+  CellGrid grid;
+  std::vector<std::vector<std::uint64_t>> touched;  // per face
+  std::vector<std::uint64_t> held;
+  StrengthSolution solution;
+};
+
+// Fills `model` and answers none, or the first fault in the order a caller refuses them; the
+// fault's face and entry land in `result`. The triangulation is made on the first call.
+StrengthResult::Fault solve_model(const kernel::Shape& body, const Box& box, double side, const StrengthRequest& request,
+                                  std::optional<DisplayMesh>& mesh, CubeModel& model, StrengthResult& result) {
+  model.grid = make_cell_grid(box, side);
+  mark_inside_cells(model.grid, body, result.error);
+  if (result.error.reports_failure()) return StrengthResult::kernel_failure;
+  if (model.grid.inside_count() == 0) return StrengthResult::no_cells;
+
+  const std::size_t face_count = body.face_count();
+  if (!mesh) {
+    mesh = kernel::tessellate(body, face_quality_level, result.error);
+    if (result.error.reports_failure()) return StrengthResult::kernel_failure;
+  }
+  model.touched.assign(face_count, {});
+  {
+    const std::vector<std::vector<double>> corners = face_corners(*mesh, face_count);
+    for (std::size_t face = 0; face < face_count; ++face) model.touched[face] = face_cells(model.grid, corners[face]);
+  }
+
+  std::vector<std::uint64_t>& held = model.held;
+  for (std::size_t entry = 0; entry < request.fixed.size(); ++entry) {
+    const std::vector<std::uint64_t>& list = model.touched[request.fixed[entry]];
+    if (list.empty()) {
+      result.face = request.fixed[entry];
+      result.entry = entry;
+      return StrengthResult::face_no_cells;
+    }
+    held.insert(held.end(), list.begin(), list.end());
+  }
+  std::sort(held.begin(), held.end());
+  held.erase(std::unique(held.begin(), held.end()), held.end());
+
+  std::vector<FaceLoad> loads;
+  for (std::size_t entry = 0; entry < request.loads.size(); ++entry) {
+    const StrengthLoad& load = request.loads[entry];
+    const std::vector<std::uint64_t>& list = model.touched[load.face];
+    result.face = load.face;
+    result.entry = entry;
+    result.face_is_load = true;
+    if (list.empty()) return StrengthResult::face_no_cells;
+    if (load_nodes(model.grid, list, held).empty()) return StrengthResult::load_held;
+    loads.push_back({list, load.force});
+  }
+  result.face = 0;
+  result.entry = 0;
+  result.face_is_load = false;
+
+  if (const std::vector<std::uint64_t> loose = unheld_cells(model.grid, held); !loose.empty()) {
+    result.unheld_count = loose.size();
+    return StrengthResult::unheld;
+  }
+  model.solution = solve_strength(model.grid, held, loads, request.material, request.limits);
+  return StrengthResult::none;
+}
+
+// The peaks of one solve. A cube's stress is read at its corners, where a bending wall is most
+// stressed, moved toward its centre as far as the cube is empty, so that a cube that overhangs the
+// body reads about the body's surface and not the air beyond it.
+struct Peaks {
+  double displacement = 0.0;
+  std::uint64_t moved = 0;
+  std::vector<double> mises;  // per cube
+  double stress = 0.0, layer = 0.0;
+  std::uint64_t stress_cell = 0, layer_cell = 0;
+};
+
+Peaks read_peaks(const CubeModel& model, const StrengthRequest& request) {
+  const CellGrid& grid = model.grid;
+  const StrengthSolution& solution = model.solution;
+  Peaks peaks;
+  for (std::uint64_t node = 0; node < grid.node_count(); ++node) {
+    const double* u = solution.displacements.data() + 3 * node;
+    const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (length > peaks.displacement) {
+      peaks.displacement = length;
+      peaks.moved = node;
+    }
+  }
+  const std::vector<double> corners =
+      corner_stress_matrices(request.material.youngsModulus, request.material.poissonRatio, grid.side);
+  peaks.mises.assign(grid.cell_count(), 0.0);
+  for (std::uint64_t cell = 0; cell < grid.cell_count(); ++cell) {
+    if (!grid.inside[cell]) continue;
+    const std::array<std::uint64_t, 8> nodes = grid.element_nodes(cell);
+    double u[24];
+    for (int a = 0; a < 8; ++a) {
+      for (int c = 0; c < 3; ++c) u[3 * a + c] = solution.displacements[3 * nodes[a] + c];
+    }
+    const double* centre = solution.stresses.data() + 6 * cell;
+    const double reach = std::max(0.0, 2.0 * (grid.fill.empty() ? 1.0 : grid.fill[cell]) - 1.0);
+    double highest = 0.0, layer = 0.0;
+    for (int corner = 0; corner < 8; ++corner) {
+      double s[6];
+      for (int row = 0; row < 6; ++row) {
+        const double* m = corners.data() + (corner * 6 + row) * 24;
+        double sum = 0.0;
+        for (int j = 0; j < 24; ++j) sum += m[j] * u[j];
+        s[row] = centre[row] + reach * (sum - centre[row]);
+      }
+      highest = std::max(highest, von_mises(s));
+      if (request.build_direction) layer = std::max(layer, across_layers(s, *request.build_direction));
+    }
+    peaks.mises[cell] = highest;
+    if (highest > peaks.stress) {
+      peaks.stress = highest;
+      peaks.stress_cell = cell;
+    }
+    if (layer > peaks.layer) {
+      peaks.layer = layer;
+      peaks.layer_cell = cell;
+    }
+  }
+  return peaks;
+}
+
+// By how much, as a share, a figure may be below what ever finer cubes would read, from the
+// figure at two sizes: with an error that shrinks in proportion to the cube side, halving it
+// again would add what the last halving added.
+double low_by(double fine, double coarse) { return fine > 0.0 && fine > coarse ? (fine - coarse) / fine : 0.0; }
+
+}  // namespace
+
+std::optional<StrengthMaterial> known_strength_material(std::string_view name) {
+  // Young's modulus, Poisson's ratio, yield and layer strength, MPa: handbook values for the grade
+  // the catalogue names, the lower yield where tempers differ. A printed plastic's layers hold
+  // about six tenths of its strength along them.
+  static constexpr std::array<std::pair<std::string_view, StrengthMaterial>, 11> known{{
+      {"Mild steel", {200000, 0.29, 250, 250}},
+      {"Stainless steel 304", {193000, 0.29, 215, 215}},
+      {"Aluminium 6061", {68900, 0.33, 276, 276}},
+      {"Brass", {110000, 0.34, 75, 75}},
+      {"Copper", {117000, 0.34, 33, 33}},
+      {"Titanium Ti-6Al-4V", {113800, 0.34, 880, 880}},
+      {"ABS", {2000, 0.35, 35, 21}},
+      {"PLA", {3500, 0.36, 50, 30}},
+      {"PETG", {2000, 0.38, 45, 27}},
+      {"Nylon (PA12)", {1600, 0.39, 45, 27}},
+      {"Polycarbonate", {2300, 0.37, 60, 36}},
+  }};
+  for (const auto& [known_name, material] : known) {
+    if (known_name == name) return material;
+  }
+  return std::nullopt;
+}
+
 StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& request,
                               const std::function<std::string(std::uint64_t)>& face_id) {
   StrengthResult result;
   const Box box = kernel::bounding_box_or_zero(body);
   const Vec3 extents{box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z};
   const auto limit = static_cast<double>(max_strength_cells);
+  const double wall = thinnest_wall(body, box, choose_cell_size(extents), result.error);
+  if (result.error.reports_failure()) {
+    result.fault = StrengthResult::kernel_failure;
+    return result;
+  }
   if (request.cell_size) {
     result.cell_size = *request.cell_size;
     const double count = box_cell_count(extents, result.cell_size);
@@ -75,112 +239,24 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
       return result;
     }
   } else {
-    result.cell_size = choose_cell_size(extents);
+    result.cell_size = choose_cell_size(extents, wall);
   }
 
-  CellGrid grid = make_cell_grid(box, result.cell_size);
-  mark_inside_cells(grid, body, result.error);
-  if (result.error.reports_failure()) {
-    result.fault = StrengthResult::kernel_failure;
-    return result;
-  }
-  const std::uint64_t cells = grid.inside_count();
-  if (cells == 0) {
-    result.fault = StrengthResult::no_cells;
-    return result;
-  }
-
+  std::optional<DisplayMesh> mesh;
+  CubeModel model;
+  result.fault = solve_model(body, box, result.cell_size, request, mesh, model, result);
+  if (result.fault != StrengthResult::none) return result;
+  const CellGrid& grid = model.grid;
   const std::size_t face_count = body.face_count();
-  const DisplayMesh mesh = kernel::tessellate(body, face_quality_level, result.error);
-  if (result.error.reports_failure()) {
-    result.fault = StrengthResult::kernel_failure;
-    return result;
-  }
-  std::vector<std::vector<std::uint64_t>> touched(face_count);
-  {
-    const std::vector<std::vector<double>> corners = face_corners(mesh, face_count);
-    for (std::size_t face = 0; face < face_count; ++face) touched[face] = face_cells(grid, corners[face]);
-  }
+  const Peaks peaks = read_peaks(model, request);
 
-  std::vector<std::uint64_t> held;
-  for (std::size_t entry = 0; entry < request.fixed.size(); ++entry) {
-    const std::vector<std::uint64_t>& list = touched[request.fixed[entry]];
-    if (list.empty()) {
-      result.fault = StrengthResult::face_no_cells;
-      result.face = request.fixed[entry];
-      result.entry = entry;
-      return result;
-    }
-    held.insert(held.end(), list.begin(), list.end());
-  }
-  std::sort(held.begin(), held.end());
-  held.erase(std::unique(held.begin(), held.end()), held.end());
-
-  std::vector<FaceLoad> loads;
-  for (std::size_t entry = 0; entry < request.loads.size(); ++entry) {
-    const StrengthLoad& load = request.loads[entry];
-    const std::vector<std::uint64_t>& list = touched[load.face];
-    result.face = load.face;
-    result.entry = entry;
-    result.face_is_load = true;
-    if (list.empty()) {
-      result.fault = StrengthResult::face_no_cells;
-      return result;
-    }
-    if (load_nodes(grid, list, held).empty()) {
-      result.fault = StrengthResult::load_held;
-      return result;
-    }
-    loads.push_back({list, load.force});
-  }
-  result.face = 0;
-  result.entry = 0;
-  result.face_is_load = false;
-
-  if (const std::vector<std::uint64_t> loose = unheld_cells(grid, held); !loose.empty()) {
-    result.fault = StrengthResult::unheld;
-    result.unheld_count = loose.size();
-    return result;
-  }
-
-  const StrengthSolution solution = solve_strength(grid, held, loads, request.material, request.limits);
-
-  double largest = 0.0;
-  std::uint64_t moved = 0;
-  for (std::uint64_t node = 0; node < grid.node_count(); ++node) {
-    const double* u = solution.displacements.data() + 3 * node;
-    const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    if (length > largest) {
-      largest = length;
-      moved = node;
-    }
-  }
   StrengthReport& report = result.report;
-  report.displacement.max = snap_to_step(largest, 1e-9);
-  if (largest > 0.0) {
-    const double* u = solution.displacements.data() + 3 * moved;
-    report.displacement.at = snapped(grid.node_point(moved));
+  report.displacement.max = snap_to_step(peaks.displacement, 1e-9);
+  if (peaks.displacement > 0.0) {
+    const double* u = model.solution.displacements.data() + 3 * peaks.moved;
+    const double largest = peaks.displacement;
+    report.displacement.at = snapped(grid.node_point(peaks.moved));
     report.displacement.direction = snapped(Vec3{u[0] / largest, u[1] / largest, u[2] / largest}, 1e-12);
-  }
-
-  std::vector<double> mises(grid.cell_count(), 0.0);
-  double peak = 0.0, layer_peak = 0.0;
-  std::uint64_t peak_cell = 0, layer_cell = 0;
-  for (std::uint64_t cell = 0; cell < grid.cell_count(); ++cell) {
-    if (!grid.inside[cell]) continue;
-    const double* s = solution.stresses.data() + 6 * cell;
-    mises[cell] = von_mises(s);
-    if (mises[cell] > peak) {
-      peak = mises[cell];
-      peak_cell = cell;
-    }
-    if (request.build_direction) {
-      const double across = across_layers(s, *request.build_direction);
-      if (across > layer_peak) {
-        layer_peak = across;
-        layer_cell = cell;
-      }
-    }
   }
 
   struct Hot {
@@ -189,12 +265,13 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
   };
   std::vector<Hot> hot;
   std::optional<std::string> stress_face;
+  const double peak = peaks.stress, layer_peak = peaks.layer;
   for (std::uint64_t face = 0; face < face_count; ++face) {
     double highest = 0.0;
-    for (const std::uint64_t cell : touched[face]) highest = std::max(highest, mises[cell]);
+    for (const std::uint64_t cell : model.touched[face]) highest = std::max(highest, peaks.mises[cell]);
     if (highest > 0.0) hot.push_back({face, highest});
     if (peak > 0.0 && !stress_face &&
-        std::binary_search(touched[face].begin(), touched[face].end(), peak_cell)) {
+        std::binary_search(model.touched[face].begin(), model.touched[face].end(), peaks.stress_cell)) {
       stress_face = face_id(face);
     }
   }
@@ -210,24 +287,42 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
     if (layer_peak > 0.0) layer_factor = material.layerStrength / layer_peak;
     report.across_layers = LayerPeak{
         snap_to_step(layer_peak, 1e-6),
-        layer_peak > 0.0 ? std::optional<Vec3>(snapped(grid.cell_centre(layer_cell))) : std::nullopt,
+        layer_peak > 0.0 ? std::optional<Vec3>(snapped(grid.cell_centre(peaks.layer_cell))) : std::nullopt,
         layer_factor ? std::optional<double>(snap_to_step(*layer_factor, 1e-6)) : std::nullopt};
   }
   std::optional<double> factor = yield_factor;
   if (layer_factor) factor = yield_factor ? std::min(*yield_factor, *layer_factor) : *layer_factor;
 
-  const double side = grid.side;
   report.stress = {snap_to_step(peak, 1e-6),
-                   peak > 0.0 ? std::optional<Vec3>(snapped(grid.cell_centre(peak_cell))) : std::nullopt,
+                   peak > 0.0 ? std::optional<Vec3>(snapped(grid.cell_centre(peaks.stress_cell))) : std::nullopt,
                    std::move(stress_face)};
   if (factor) report.safety_factor = snap_to_step(*factor, 1e-6);
   report.material = material;
   if (request.build_direction) report.build_direction = snapped(*request.build_direction, 1e-12);
-  report.cell_size = snap_to_step(side, 1e-9);
-  report.cells = cells;
-  report.modelled_volume = snap_to_step(static_cast<double>(cells) * side * side * side, 1e-9);
-  report.converged = solution.converged;
-  report.iterations = solution.iterations;
+  report.cell_size = snap_to_step(grid.side, 1e-9);
+  report.cells = grid.inside_count();
+  report.modelled_volume = snap_to_step(grid.modelled_volume(), 1e-9);
+  report.converged = model.solution.converged;
+  report.iterations = model.solution.iterations;
+  if (std::isfinite(wall)) report.thinnest_wall = snap_to_step(wall, 1e-6);
+
+  // The same check on cubes twice the side, an eighth of the work, says how far the figures are
+  // from what finer cubes would read.
+  if (peak > 0.0) {
+    CubeModel coarse;
+    StrengthResult scratch;
+    if (solve_model(body, box, 2.0 * grid.side, request, mesh, coarse, scratch) == StrengthResult::none) {
+      const Peaks second = read_peaks(coarse, request);
+      report.convergence = StrengthConvergence{
+          snap_to_step(coarse.grid.side, 1e-9),
+          snap_to_step(second.displacement, 1e-9),
+          snap_to_step(second.stress, 1e-6),
+          snap_to_step(100.0 * low_by(peaks.displacement, second.displacement), 0.1),
+          snap_to_step(100.0 * low_by(peak, second.stress), 0.1)};
+      report.may_be_low = std::max(report.convergence->displacement_low_by, report.convergence->stress_low_by) >=
+                          worth_saying_low_by;
+    }
+  }
   return result;
 }
 

@@ -89,11 +89,12 @@ void stiffness_pass(const ElementList& elements, const std::vector<double>& ke, 
         for (int c = 0; c < 3; ++c) local[3 * a + c] = p[3 * nodes[a] + c];
       }
       double* out = scratch.data() + e * dofs;
+      const double fill = elements.fill[e];
       for (int i = 0; i < dofs; ++i) {
         const double* row = ke.data() + i * dofs;
         double sum = 0.0;
         for (int j = 0; j < dofs; ++j) sum += row[j] * local[j];
-        out[i] = sum;
+        out[i] = fill * sum;
       }
     }
   };
@@ -142,29 +143,44 @@ Matrix6 isotropic_elasticity(double youngs_modulus, double poisson_ratio) {
   return d;
 }
 
-std::vector<double> hex_element_stiffness(double youngs_modulus, double poisson_ratio, double side) {
-  const Matrix6 d = isotropic_elasticity(youngs_modulus, poisson_ratio);
-  std::vector<double> kuu(dofs * dofs, 0.0), kua(dofs * 9, 0.0), kaa(81, 0.0);
+namespace {
+
+// The element's parts before the bubble modes are condensed out: Kuu (24 x 24), Kua (24 x 9) and
+// X = Kaa^-1 Kua^T (9 x 24), which gives the bubble amplitudes of corner displacements u as -X u.
+struct ElementParts {
+  std::vector<double> kuu, kua, x;
+};
+
+ElementParts element_parts(const Matrix6& d, double side) {
+  ElementParts parts{std::vector<double>(dofs * dofs, 0.0), std::vector<double>(dofs * 9, 0.0), {}};
+  std::vector<double> kaa(81, 0.0);
   const double g = 1.0 / std::sqrt(3.0);
-  const double jacobian = std::pow(side / 2.0, 3);
+  const double jacobian = (side / 2.0) * (side / 2.0) * (side / 2.0);
   for (int n = 0; n < 8; ++n) {
     const double xi = (n & 1) ? g : -g, eta = (n & 2) ? g : -g, zeta = (n & 4) ? g : -g;
     const auto b = strain_matrix(side, xi, eta, zeta);
     const auto bubble = bubble_matrix(side, xi, eta, zeta);
-    add_triple(kuu, b.data(), dofs, d, b.data(), dofs, jacobian);
-    add_triple(kua, b.data(), dofs, d, bubble.data(), 9, jacobian);
+    add_triple(parts.kuu, b.data(), dofs, d, b.data(), dofs, jacobian);
+    add_triple(parts.kua, b.data(), dofs, d, bubble.data(), 9, jacobian);
     add_triple(kaa, bubble.data(), 9, d, bubble.data(), 9, jacobian);
   }
-  std::vector<double> x(9 * dofs);
+  parts.x.assign(9 * dofs, 0.0);
   for (int i = 0; i < 9; ++i) {
-    for (int j = 0; j < dofs; ++j) x[i * dofs + j] = kua[j * 9 + i];
+    for (int j = 0; j < dofs; ++j) parts.x[i * dofs + j] = parts.kua[j * 9 + i];
   }
-  solve_dense(kaa, 9, x, dofs);
-  std::vector<double> ke = kuu;
+  solve_dense(kaa, 9, parts.x, dofs);
+  return parts;
+}
+
+}  // namespace
+
+std::vector<double> hex_element_stiffness(double youngs_modulus, double poisson_ratio, double side) {
+  const ElementParts parts = element_parts(isotropic_elasticity(youngs_modulus, poisson_ratio), side);
+  std::vector<double> ke = parts.kuu;
   for (int i = 0; i < dofs; ++i) {
     for (int j = 0; j < dofs; ++j) {
       double sum = 0.0;
-      for (int k = 0; k < 9; ++k) sum += kua[i * 9 + k] * x[k * dofs + j];
+      for (int k = 0; k < 9; ++k) sum += parts.kua[i * 9 + k] * parts.x[k * dofs + j];
       ke[i * dofs + j] -= sum;
     }
   }
@@ -175,6 +191,33 @@ std::vector<double> hex_element_stiffness(double youngs_modulus, double poisson_
     }
   }
   return ke;
+}
+
+std::vector<double> corner_stress_matrices(double youngs_modulus, double poisson_ratio, double side) {
+  const Matrix6 d = isotropic_elasticity(youngs_modulus, poisson_ratio);
+  const ElementParts parts = element_parts(d, side);
+  std::vector<double> out(8 * 6 * dofs, 0.0);
+  for (int c = 0; c < 8; ++c) {
+    const double xi = 2.0 * corner[c][0] - 1.0, eta = 2.0 * corner[c][1] - 1.0, zeta = 2.0 * corner[c][2] - 1.0;
+    const auto b = strain_matrix(side, xi, eta, zeta);
+    const auto bubble = bubble_matrix(side, xi, eta, zeta);
+    double strain[6 * dofs];
+    for (int row = 0; row < 6; ++row) {
+      for (int j = 0; j < dofs; ++j) {
+        double sum = b[row * dofs + j];
+        for (int k = 0; k < 9; ++k) sum -= bubble[row * 9 + k] * parts.x[k * dofs + j];
+        strain[row * dofs + j] = sum;
+      }
+    }
+    for (int row = 0; row < 6; ++row) {
+      for (int j = 0; j < dofs; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < 6; ++k) sum += d[row * 6 + k] * strain[k * dofs + j];
+        out[(c * 6 + row) * dofs + j] = sum;
+      }
+    }
+  }
+  return out;
 }
 
 void solve_dense(std::vector<double>& a, std::size_t n, std::vector<double>& b, std::size_t m) {
@@ -203,12 +246,32 @@ void solve_dense(std::vector<double>& a, std::size_t n, std::vector<double>& b, 
   }
 }
 
+void held_nodes(const CellGrid& grid, const std::vector<std::uint64_t>& held, std::vector<std::uint8_t>& fixed) {
+  fixed.assign(grid.node_count(), 0);
+  std::vector<std::uint8_t> is_held(grid.cell_count(), 0), inner(grid.node_count(), 0);
+  for (const std::uint64_t cell : held) is_held[cell] = 1;
+  for (std::uint64_t cell = 0; cell < grid.cell_count(); ++cell) {
+    if (!grid.inside[cell] || is_held[cell]) continue;
+    for (const std::uint64_t node : grid.element_nodes(cell)) inner[node] = 1;
+  }
+  for (const std::uint64_t cell : held) {
+    if (!grid.inside[cell]) continue;
+    const std::array<std::uint64_t, 8> nodes = grid.element_nodes(cell);
+    bool any = false;
+    for (const std::uint64_t node : nodes) any = any || !inner[node];
+    for (const std::uint64_t node : nodes) {
+      if (!any || !inner[node]) fixed[node] = 1;
+    }
+  }
+}
+
 ElementList inside_elements(const CellGrid& grid) {
   ElementList elements;
   for (std::uint64_t cell = 0; cell < grid.inside.size(); ++cell) {
     if (!grid.inside[cell]) continue;
     elements.cells.push_back(cell);
     elements.nodes.push_back(grid.element_nodes(cell));
+    elements.fill.push_back(grid.fill.empty() ? 1.0 : grid.fill[cell]);
   }
   return elements;
 }
@@ -233,10 +296,7 @@ StrengthSolution solve_strength(const CellGrid& grid, const std::vector<std::uin
   for (const auto& nodes : elements.nodes) {
     for (const std::uint64_t node : nodes) used[node] = 1;
   }
-  for (const std::uint64_t cell : held) {
-    if (!grid.inside[cell]) continue;
-    for (const std::uint64_t node : grid.element_nodes(cell)) fixed[node] = 1;
-  }
+  held_nodes(grid, held, fixed);
   std::vector<std::uint8_t> free(unknowns, 0);
   for (std::size_t node = 0; node < used.size(); ++node) {
     const std::uint8_t flag = used[node] && !fixed[node] ? 1 : 0;
@@ -257,9 +317,10 @@ StrengthSolution solve_strength(const CellGrid& grid, const std::vector<std::uin
 
   const std::vector<double> ke = hex_element_stiffness(material.youngsModulus, material.poissonRatio, grid.side);
   std::vector<double> diagonal(unknowns, 0.0);
-  for (const auto& nodes : elements.nodes) {
+  for (std::size_t e = 0; e < elements.nodes.size(); ++e) {
+    const auto& nodes = elements.nodes[e];
     for (int a = 0; a < 8; ++a) {
-      for (int c = 0; c < 3; ++c) diagonal[3 * nodes[a] + c] += ke[(3 * a + c) * dofs + 3 * a + c];
+      for (int c = 0; c < 3; ++c) diagonal[3 * nodes[a] + c] += elements.fill[e] * ke[(3 * a + c) * dofs + 3 * a + c];
     }
   }
   for (std::size_t i = 0; i < unknowns; ++i) {

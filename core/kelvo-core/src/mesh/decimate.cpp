@@ -53,8 +53,11 @@ struct Later {
 
 class Decimation {
  public:
-  Decimation(weld::WeldedTriangles welded, std::vector<char> fixed)
-      : points_(std::move(welded.points)), triangles_(std::move(welded.triangles)), fixed_(std::move(fixed)) {}
+  Decimation(weld::WeldedTriangles welded, std::vector<char> fixed, double tolerance)
+      : points_(std::move(welded.points)),
+        triangles_(std::move(welded.triangles)),
+        fixed_(std::move(fixed)),
+        tolerance_(tolerance) {}
 
   std::uint64_t run(std::uint64_t target, const std::vector<std::uint64_t>& edges) {
     centre();
@@ -167,6 +170,14 @@ class Decimation {
     return {quadric_error(Q, place), lo, hi, stamp_[lo], stamp_[hi], place};
   }
 
+  // Each plane enters a quadric weighted by its triangle's area, and the unit normals make the trace
+  // of the quadric's 3 x 3 part that area's sum: cost over trace is the mean squared distance.
+  bool within_tolerance(const Candidate& c) const {
+    const Quadric Q = quadrics_[c.lo] + quadrics_[c.hi];
+    const double area = Q.q[0] + Q.q[4] + Q.q[7];
+    return c.cost <= tolerance_ * tolerance_ * area;
+  }
+
   bool has(std::uint32_t t, std::uint32_t v) const {
     const Corners& c = triangles_[t];
     return c[0] == v || c[1] == v || c[2] == v;
@@ -200,6 +211,7 @@ class Decimation {
   bool collapse(const Candidate& c) {
     const std::uint32_t lo = c.lo, hi = c.hi;
     if (!vertex_alive_[lo] || !vertex_alive_[hi] || stamp_[lo] != c.stamp_lo || stamp_[hi] != c.stamp_hi) return false;
+    if (tolerance_ > 0 && !within_tolerance(c)) return false;
     shared_.clear();
     for (std::uint32_t t : incidence_[lo]) {
       if (triangle_alive_[t] && has(t, hi)) shared_.push_back(t);
@@ -280,6 +292,7 @@ class Decimation {
   std::vector<Vec3> points_;
   std::vector<Corners> triangles_;
   std::vector<char> fixed_;
+  double tolerance_ = 0;  // 0: unbounded
   Vec3 centroid_{};
   std::vector<Vec3> centred_;
   std::vector<Vec3> place_;
@@ -293,10 +306,20 @@ class Decimation {
   std::vector<std::uint32_t> shared_, ring_lo_, ring_hi_, common_;
 };
 
+double box_diagonal(const std::vector<Vec3>& points) {
+  if (points.empty()) return 0;
+  Vec3 low = points.front(), high = points.front();
+  for (const Vec3& p : points) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  return vector_ops::length(sub(high, low));
+}
+
 }  // namespace decimate_detail
 
 bool decimate(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices, std::uint64_t target,
-              DecimateStats& stats) {
+              DecimateStats& stats, bool keep_shape) {
   using namespace decimate_detail;
   stats = {};
   weld::WeldedTriangles welded;
@@ -304,12 +327,13 @@ bool decimate(const std::vector<double>& positions, const std::vector<std::uint3
   stats.triangles_before = welded.triangles.size();
   weld::CornerClasses classes = weld::classify_corners(welded);
   stats.fixed_corners = classes.fixed_count;
+  if (keep_shape) stats.tolerance = shape_tolerance_fraction * box_diagonal(welded.points);
   if (target >= welded.triangles.size()) {
     weld::compact(welded.points, welded.triangles, [](std::size_t) { return true; }, stats.mesh.positions,
                   stats.mesh.triangles);
     return true;
   }
-  Decimation work(std::move(welded), std::move(classes.fixed));
+  Decimation work(std::move(welded), std::move(classes.fixed), stats.tolerance);
   stats.collapses = work.run(target, classes.edges);
   std::vector<Vec3> out(work.points().size());
   work.restore(out);

@@ -99,12 +99,40 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t most_lines
   return lines;
 }
 
-QuoteFigures quote_figures(const QuoteReads& reads, const QuoteBody& body) {
+bool is_filament(std::string_view material) {
+  for (const std::string_view filament : {"PLA", "PETG", "ABS", "TPU", "Nylon (PA12)", "Polycarbonate"}) {
+    if (material == filament) return true;
+  }
+  return false;
+}
+
+QuotePriced quote_priced(const QuoteBody& body, bool print, double density, bool density_sent) {
+  QuotePriced priced{print ? "print" : "sheetMetal", std::nullopt, std::nullopt};
+  if (!print) return priced;
+  const bool own = body.material && is_filament(*body.material) && body.material_density == density;
+  if (own) {
+    priced.material = *body.material;
+    return priced;
+  }
+  const std::string density_words = fixed_text(density, 2) + " g/cm\u00b3";
+  priced.material = !density_sent && density == default_filament_density ? std::string("PLA")
+                                                                          : "a filament of " + density_words;
+  if (!body.material) return priced;
+  priced.note = "Priced as a 3D print in " + *priced.material +
+                (*priced.material == "PLA" ? " (" + density_words + ")" : std::string()) + ", not in " +
+                *body.material + ", the body's material" +
+                (is_filament(*body.material) ? std::string(": the print settings sent another density.")
+                                             : std::string(", which a filament printer does not lay."));
+  return priced;
+}
+
+QuoteFigures quote_figures(const QuoteReads& reads, const QuoteBody& body, const QuotePriced& priced) {
   QuoteFigures figures;
   std::vector<QuoteRow>& rows = figures.rows;
   rows.push_back({"Body", (body.name.empty() ? body.id : body.name) + " (" + body.id + ")"});
   rows.push_back({"Material", body.material ? *body.material + ", " + fixed_text(body.material_density, 2) + " g/cm\u00b3"
                                             : std::string("None assigned")});
+  if (priced.note && priced.material) rows.push_back({"Priced as", "3D print in " + *priced.material});
   if (reads.volume) rows.push_back({"Volume", fixed_text(*reads.volume / 1000.0, 2) + " cm\u00b3"});
   rows.push_back({"Solid mass", reads.mass ? fixed_text(*reads.mass, 1) + " g"
                                            : std::string("Needs a material (doc.set_material)")});

@@ -55,7 +55,7 @@ TEST(StrengthGrid, SizingRuleTable) {
   };
   const Case cases[] = {
       {{100, 100, 100}, 3.684031, 28, 28, 28},       // the volume rule
-      {{500, 500, 1}, 2.320794, 216, 216, 1},        // a quarter of the thickness would be 16 M cubes
+      {{500, 500, 1}, 1.649696, 304, 304, 1},        // a quarter of the thickness would be 16 M cubes: the budget
       {{1000, 1000, 0.01}, 1.650046, 607, 607, 1},   // grown in 5 % steps until it fits
       {{100, 100, 5}, 1.25, 80, 80, 4},              // a quarter of the thinnest extent
   };
@@ -91,18 +91,29 @@ TEST(StrengthGrid, InsideCubesOfABoxAndACylinder) {
   ASSERT_FALSE(error.reports_failure());
   EXPECT_EQ(cube.inside_count(), 21952u);
 
-  // A cylinder of radius 10 at 1 mm cubes: the centres inside the circle, in every layer.
+  EXPECT_NEAR(cube.modelled_volume(), 1e6, 1e3);
+
+  // A cylinder of radius 10 at 1 mm cubes: the cubes cut by the rim count their share, so the
+  // modelled volume keeps to the cylinder's where whole cubes would not.
   CellGrid round = make_cell_grid({{-10, -10, 0}, {10, 10, 5}}, 1.0);
   mark_inside_cells(round, kt::body(kt::cylinder_shape(10, 5)), error);
   ASSERT_FALSE(error.reports_failure());
-  std::uint64_t expected = 0;
-  for (int j = 0; j < 20; ++j) {
-    for (int i = 0; i < 20; ++i) {
-      const double x = -9.5 + i, y = -9.5 + j;
-      if (x * x + y * y < 100) expected += 5;
-    }
+  const double volume = 3.14159265358979 * 100 * 5;
+  EXPECT_NEAR(round.modelled_volume(), volume, 0.005 * volume);
+  for (std::uint64_t cell = 0; cell < round.cell_count(); ++cell) {
+    const Vec3 c = round.cell_centre(cell);
+    const double r = std::sqrt(c.x * c.x + c.y * c.y);
+    if (r < 9) EXPECT_DOUBLE_EQ(round.fill[cell], 1.0);
+    if (r > 10.8) EXPECT_EQ(round.inside[cell], 0);
   }
-  EXPECT_EQ(round.inside_count(), expected);
+
+  // A slab 2.3 mm thick on a 1 mm grid, centred: three cubes through it, the outer two 0.65 full,
+  // so a wall the grid overhangs is modelled as thick as it is.
+  CellGrid slab = make_cell_grid({{0, 0, 0}, {4, 4, 2.3}}, 1.0);
+  mark_inside_cells(slab, kt::body(kt::box_shape(4, 4, 2.3)), error);
+  ASSERT_FALSE(error.reports_failure());
+  EXPECT_EQ(slab.nz, 3u);
+  EXPECT_NEAR(slab.modelled_volume(), 4 * 4 * 2.3, 1e-9);
 }
 
 TEST(StrengthGrid, FaceCellsLoadNodesAndTheFill) {
@@ -118,6 +129,32 @@ TEST(StrengthGrid, FaceCellsLoadNodesAndTheFill) {
   EXPECT_TRUE(load_nodes(grid, {0}, {0}).empty());
   EXPECT_EQ(unheld_cells(grid, {0}), (std::vector<std::uint64_t>{3}));
   EXPECT_TRUE(unheld_cells(grid, {0, 3}).empty());
+}
+
+TEST(StrengthGrid, ThinnestWallIsTheMedianThicknessAlongTheThinnestAxis) {
+  kernel::KernelError error;
+  EXPECT_NEAR(thinnest_wall(kt::body(kt::box_shape(100, 10, 20)), {{0, 0, 0}, {100, 10, 20}}, 2.0, error), 10, 1e-6);
+  // A plate with a hole: rays through the hole cross nothing, and the rest cross 10.
+  EXPECT_NEAR(thinnest_wall(kt::body(kt::drilled_plate_shape()), {{0, 0, 0}, {20, 20, 10}}, 1.0, error), 10, 1e-6);
+  EXPECT_FALSE(error.reports_failure());
+}
+
+// The hold fixes the held cubes' corners on the face's side, so a cantilever is clamped at its end
+// and not a cube inside it; a held cube every corner of which free cubes share fixes all eight.
+TEST(StrengthSolver, AHoldFixesTheCornersOnItsFacesSide) {
+  CellGrid grid = make_cell_grid({{0, 0, 0}, {4, 1, 1}}, 1.0);
+  grid.inside.assign(grid.cell_count(), 1);
+  std::vector<std::uint8_t> fixed;
+  held_nodes(grid, {0}, fixed);
+  for (std::uint64_t node = 0; node < grid.node_count(); ++node) {
+    EXPECT_EQ(fixed[node], node % 5 == 0 ? 1 : 0) << node;  // the x = 0 corners alone
+  }
+  CellGrid block = make_cell_grid({{0, 0, 0}, {3, 3, 3}}, 1.0);
+  block.inside.assign(block.cell_count(), 1);
+  const std::uint64_t middle = block.cell_index(1, 1, 1);
+  held_nodes(block, {middle}, fixed);
+  for (const std::uint64_t node : block.element_nodes(middle)) EXPECT_EQ(fixed[node], 1);
+  EXPECT_EQ(std::count(fixed.begin(), fixed.end(), 1), 8);
 }
 
 std::string face_name(std::uint64_t face) { return "fc:1." + std::to_string(face); }

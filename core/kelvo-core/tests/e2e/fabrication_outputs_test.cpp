@@ -359,6 +359,46 @@ std::string pdf_words(const fs::path& pdf, const fs::path& scratch) {
   return words;
 }
 
+// A print quote prices the body's own filament, at its density; an aluminium body it prices as a
+// PLA print and says so, in the reply and on the page.
+TEST_F(FabricationOutputs, AQuoteSaysWhatItPricedWhereThatIsNotTheBodysMaterial) {
+  start_core();
+  ok("doc.new");
+  struct Case {
+    const char* name;
+    json material;
+    double density;
+    json priced;
+    const char* page;  // the Priced as row, or null for none
+  };
+  const Case cases[] = {
+      {"PETG", {{"name", "PETG"}, {"density", 1.27}}, 1.27, {{"process", "print"}, {"material", "PETG"}, {"note", nullptr}},
+       nullptr},
+      {"none", nullptr, 1.24, {{"process", "print"}, {"material", "PLA"}, {"note", nullptr}}, nullptr},
+      {"aluminium", {{"name", "Aluminium 6061"}, {"density", 2.7}}, 1.24,
+       {{"process", "print"},
+        {"material", "PLA"},
+        {"note", "Priced as a 3D print in PLA (1.24 g/cm\u00b3), not in Aluminium 6061, the body's material, which a "
+                 "filament printer does not lay."}},
+       "Priced as 3D print in PLA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}})["bodyId"];
+    if (!c.material.is_null()) ok("doc.set_material", {{"entities", {body}}, {"material", c.material}});
+    const std::string path = out(std::string(c.name) + ".pdf");
+    const json quoted = unchanged_result(
+        "export.quote", {{"bodyId", body}, {"print", {{"materialPerKg", 20}}}, {"path", path}});
+    EXPECT_EQ(quoted["priced"], c.priced);
+    EXPECT_EQ(quoted["estimate"]["profile"]["density"], c.density);
+    EXPECT_NEAR(quoted["estimate"]["grams"].get<double>(),
+                quoted["estimate"]["filamentVolume"].get<double>() / 1000 * c.density, 1e-9);
+    const std::string words = pdf_words(path, files.path());
+    EXPECT_EQ(words.find("Priced as") != std::string::npos, c.page != nullptr) << words;
+    if (c.page) EXPECT_NE(words.find(c.page), std::string::npos) << words;
+  }
+}
+
 TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
   start_core();
   ok("doc.new");
@@ -446,6 +486,7 @@ TEST_F(FabricationOutputs, AFoldedPartIsQuotedWithItsFlatBlank) {
 
   const std::string path = out("folded.pdf");
   const json quoted = unchanged_result("export.quote", {{"bodyId", body}, {"sheetMetal", json::object()}, {"path", path}});
+  EXPECT_EQ(quoted["priced"], json({{"process", "sheetMetal"}, {"material", nullptr}, {"note", nullptr}}));
   EXPECT_EQ(quoted["process"], "sheetMetal");
   EXPECT_EQ(quoted["views"], json::array({"Isometric", "Front", "Top", "Flat pattern"}));
   EXPECT_EQ(quoted["estimate"], result_of("query.flat_pattern", {{"bodyId", body}}));

@@ -118,6 +118,56 @@ TEST_F(MeshShaping, DecimationRefusalsChangeNothing) {
   EXPECT_EQ(tiny["closed"], true);
 }
 
+// A collapse that would move the surface past the tolerance is not made: a box has no triangle to
+// spare, an evened-out box melts its flat sides back toward its corners and creases, and a sphere
+// still halves.
+TEST_F(MeshShaping, DecimationKeepsCornersCreasesAndVolumeAndSaysWhenItStoppedShort) {
+  ok("doc.new");
+  const std::string box = meshed("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}})["bodyId"];
+  const std::string evened = meshed("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}})["bodyId"];
+  result_of("feature.remesh_mesh", {{"body", evened}, {"edgeLength", 2}});
+  const std::string sphere = meshed("body.sphere", {{"radius", 10}})["bodyId"];
+  const json box_corners = {{"max", {{"x", 10}, {"y", 20}, {"z", 30}}}, {"min", {{"x", 0}, {"y", 0}, {"z", 0}}}};
+  struct Case {
+    const char* name;
+    std::string body;
+    double ratio;
+    double volume, volume_within;
+    bool reached;
+    std::uint64_t most;  // triangles kept at most
+  };
+  const double ball = 4.0 / 3.0 * 3.14159265358979 * 1000.0;
+  for (const Case& c : {Case{"a box", box, 0.5, 6000, 1e-9, false, 12},
+                        Case{"an evened-out box", evened, 0.005, 6000, 1e-6, false, 100},
+                        Case{"a sphere", sphere, 0.5, volume(sphere), 0.01 * ball, true, 100000}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t steps = history_steps();
+    const json reply = result_of("feature.decimate_mesh", {{"body", c.body}, {"ratio", c.ratio}});
+    const std::uint64_t before = reply["trianglesBefore"];
+    EXPECT_EQ(reply["reachedTarget"], c.reached) << reply;
+    EXPECT_EQ(reply["closed"], true);
+    EXPECT_GT(reply["tolerance"].get<double>(), 0);
+    EXPECT_NEAR(volume(c.body), c.volume, c.volume_within);
+    EXPECT_LE(reply["triangles"].get<std::uint64_t>(), c.most);
+    if (c.reached) {
+      EXPECT_FALSE(reply.contains("shortfall"));
+      continue;
+    }
+    for (const char* end : {"min", "max"}) {
+      for (const char* axis : {"x", "y", "z"}) {
+        EXPECT_NEAR(reply["boundingBox"][end][axis].get<double>(), box_corners[end][axis].get<double>(), 1e-9);
+      }
+    }
+    const std::uint64_t kept = reply["triangles"];
+    EXPECT_EQ(reply["shortfall"], "Kept " + std::to_string(kept) + " triangles, above the " +
+                                      std::to_string(reply["targetTriangles"].get<std::uint64_t>()) +
+                                      " asked for: every further collapse would move the surface more than 0.07483 "
+                                      "mm, fold it, change its topology or move a corner on an open or faulty edge.");
+    EXPECT_EQ(reply["changed"], kept < before);
+    EXPECT_EQ(history_steps(), steps + (kept < before ? 1 : 0));
+  }
+}
+
 TEST_F(MeshShaping, ACubeEvensOutKeepingItsCreasesAndVolume) {
   ok("doc.new");
   const json made = meshed("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});

@@ -27,6 +27,19 @@ protected:
 
   json check(json args) { return unchanged_result("query.strength", std::move(args)); }
 
+  // The face whose centre of area lies at the point.
+  std::string face_at(const std::string& body, double x, double y, double z) {
+    for (int i = 0; i < 64; ++i) {
+      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      const json& c = reply["result"]["entities"][0]["centroid"];
+      if (std::hypot(c["x"].get<double>() - x, c["y"].get<double>() - y, c["z"].get<double>() - z) < 1e-6) return id;
+    }
+    ADD_FAILURE() << "no face of " << body << " is centred at " << x << ", " << y << ", " << z;
+    return {};
+  }
+
   // Held at its x = 0 end (face 0), pushed down at its x = 100 end (face 1).
   json cantilever(json force, json extra = json::object()) {
     json args = {{"body", "bd:1"},
@@ -49,7 +62,8 @@ TEST_F(StrengthCheck, CantileverBendsAsTheBeamFormulaSaysAndAnswersAlike) {
   EXPECT_EQ(result["modelledVolume"], 10000.0);
   EXPECT_EQ(result["converged"], true);
   EXPECT_GT(result["iterations"].get<int>(), 0);
-  // Below P L^3 / 3 E I by a few per cent: the hold reaches one cube deep into the beam.
+  // Below P L^3 / 3 E I by a few per cent: the load spreads over the last cube's two layers of
+  // corners, short of the tip.
   const double formula = 10.0 * 1e6 / (3 * 3500.0 * (10.0 * 1000.0 / 12.0));
   const double deflection = result["displacement"]["max"].get<double>();
   EXPECT_NEAR(deflection, formula, 0.15 * formula) << result;
@@ -74,6 +88,101 @@ TEST_F(StrengthCheck, CantileverBendsAsTheBeamFormulaSaysAndAnswersAlike) {
   const json steel = check(cantilever({{"z", -10}}, {{"material", {{"youngsModulus", 7000}}}}));
   EXPECT_NEAR(steel["displacement"]["max"].get<double>(), deflection / 2, 1e-6);
   EXPECT_EQ(steel["material"]["yieldStrength"], 50.0);
+}
+
+// At the default cubes, in aluminium, beside beam theory and a converged outside solve of the same
+// part in second-order tetrahedra: the 100 x 10 x 10 cantilever pushed 100 N down at its tip, and
+// an L bracket of 5 mm walls held under its 40 x 30 foot and pushed 100 N sideways on the top of
+// its upright, 35 mm above the foot. A clamped root reads above beam theory; a sharp inside corner
+// far above it, and more with every finer cube.
+TEST_F(StrengthCheck, DefaultCubesAreConservativeBesideBeamTheory) {
+  const std::string beam = box(100, 10, 10);
+  const std::string bracket = box(40, 30, 5, xyz(0, 100, 0));
+  result_of("feature.combine",
+            {{"target", bracket}, {"tools", {box(5, 30, 40, xyz(0, 100, 0))}}, {"operation", "join"}});
+  const json aluminium = {{"youngsModulus", 69000}, {"poissonRatio", 0.33}, {"yieldStrength", 240}};
+  struct Case {
+    const char* name;
+    std::string body, fixed, loaded;
+    json force;
+    double volume, displacement, outside_displacement, stress, least_stress_share;
+  };
+  const double second_moment = 10.0 * 1000.0 / 12.0;
+  for (const Case& c :
+       {Case{"cantilever", beam, face_at(beam, 0, 5, 5), face_at(beam, 100, 5, 5), xyz(0, 0, -100), 10000,
+             100.0 * 1e6 / (3 * 69000.0 * second_moment), 0.5812, 100.0 * 100 * 5 / second_moment, 0.95},
+        Case{"bracket", bracket, face_at(bracket, 20, 115, 0), face_at(bracket, 2.5, 115, 40), xyz(100, 0, 0),
+             40 * 30 * 5 + 5 * 30 * 35, 0, 0.0787, 6.0 * 100 * 35 / (30 * 25), 0.85}}) {
+    SCOPED_TRACE(c.name);
+    const json result = check({{"body", c.body},
+                               {"fixed", {c.fixed}},
+                               {"loads", {{{"face", c.loaded}, {"force", c.force}}}},
+                               {"material", aluminium}});
+    EXPECT_EQ(result["converged"], true);
+    EXPECT_NEAR(result["modelledVolume"].get<double>(), c.volume, 0.01 * c.volume);
+    EXPECT_GE(result["thinnestWall"].get<double>() / result["cellSize"].get<double>(), 3.99) << result;
+    const double moved = result["displacement"]["max"];
+    if (c.displacement > 0) EXPECT_NEAR(moved, c.displacement, 0.05 * c.displacement) << result;
+    EXPECT_NEAR(moved, c.outside_displacement, 0.05 * c.outside_displacement) << result;
+    EXPECT_GE(result["stress"]["max"].get<double>(), c.least_stress_share * c.stress) << result;
+    EXPECT_NEAR(result["safetyFactor"].get<double>(), 240.0 / result["stress"]["max"].get<double>(), 1e-4);
+    const json& coarse = result["convergence"];
+    EXPECT_EQ(coarse["cellSize"].get<double>(), 2 * result["cellSize"].get<double>());
+    const double low_by = coarse["stressLowBy"];
+    EXPECT_NEAR(low_by, 100 * (1 - coarse["stress"].get<double>() / result["stress"]["max"].get<double>()), 0.051);
+    EXPECT_EQ(result["mayBeLow"].is_string(),
+              std::max(low_by, coarse["displacementLowBy"].get<double>()) >= 5.0);
+  }
+}
+
+// The figures are for the body's own material when the call names none, and the reply says which.
+TEST_F(StrengthCheck, TheBodysOwnMaterialIsUsedAndNamed) {
+  const auto body_in = [&](const json& material) {
+    const std::string body = box(100, 10, 10);
+    if (!material.is_null()) ok("doc.set_material", {{"entities", {body}}, {"material", material}});
+    return body;
+  };
+  const json aluminium_figures = {
+      {"youngsModulus", 68900.0}, {"poissonRatio", 0.33}, {"yieldStrength", 276.0}, {"layerStrength", 276.0}};
+  const json pla_figures = {
+      {"youngsModulus", 3500.0}, {"poissonRatio", 0.36}, {"yieldStrength", 50.0}, {"layerStrength", 30.0}};
+  json yield_sent = aluminium_figures;
+  yield_sent["yieldStrength"] = 240.0;
+  struct Case {
+    const char* name;
+    json material, sent, figures;
+    const char* named;
+    const char* source;
+    bool noted;
+  };
+  for (const Case& c : {Case{"aluminium", {{"name", "Aluminium 6061"}, {"density", 2.7}}, nullptr, aluminium_figures,
+                             "Aluminium 6061", "body", false},
+                        Case{"aluminium, its yield sent", {{"name", "Aluminium 6061"}, {"density", 2.7}},
+                             {{"yieldStrength", 240}}, yield_sent, "Aluminium 6061", "body", false},
+                        Case{"none", nullptr, nullptr, pla_figures, "PLA", "default", false},
+                        Case{"one the check does not know", {{"name", "TPU"}, {"density", 1.21}}, nullptr, pla_figures,
+                             "PLA", "default", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string body = body_in(c.material);
+    const std::string n = body.substr(3);
+    json args = {{"body", body},
+                 {"fixed", {"fc:" + n + ".0"}},
+                 {"loads", {{{"face", "fc:" + n + ".1"}, {"force", xyz(0, 0, -10)}}}},
+                 {"cellSize", 2.5}};
+    if (!c.sent.is_null()) args["material"] = c.sent;
+    const json result = check(args);
+    EXPECT_EQ(result["material"], c.figures);
+    EXPECT_EQ(result["materialName"], c.named);
+    EXPECT_EQ(result["materialSource"], c.source);
+    if (c.noted) {
+      EXPECT_EQ(result["materialNote"], body + " is TPU, whose stiffness and strength this check does not know, so "
+                                               "the figures are for PLA as printed except where material is sent.");
+    } else {
+      EXPECT_EQ(result["materialNote"], nullptr);
+    }
+    EXPECT_NEAR(result["safetyFactor"].get<double>(),
+                c.figures["yieldStrength"].get<double>() / result["stress"]["max"].get<double>(), 1e-4);
+  }
 }
 
 TEST_F(StrengthCheck, NoForceMovesNothing) {

@@ -102,6 +102,24 @@ TEST(Decimate, AClosedSphereHalvesStaysClosedAndRepeatsBitForBit) {
   EXPECT_GT(kept, 0u);
 }
 
+TEST(Decimate, KeepingTheShapeLeavesABoxWholeAndStillHalvesASphere) {
+  const Triangles cube = test::cube_surface(10);
+  mesh::DecimateStats stats;
+  ASSERT_TRUE(mesh::decimate(cube.positions, cube.triangles, 6, stats));
+  EXPECT_GT(stats.collapses, 0u);  // unbounded, a corner slides onto another
+  ASSERT_TRUE(mesh::decimate(cube.positions, cube.triangles, 6, stats, true));
+  EXPECT_EQ(stats.collapses, 0u);
+  EXPECT_EQ(positions_of(stats.mesh), positions_of(cube));
+  EXPECT_DOUBLE_EQ(stats.tolerance, mesh::shape_tolerance_fraction * std::sqrt(300.0));
+
+  // Fine enough that its halved edges still lie within the tolerance of the ball.
+  const Triangles sphere = test::sphere_surface(10, 64, 32);
+  const std::uint64_t n = triangle_count(sphere);
+  ASSERT_TRUE(mesh::decimate(sphere.positions, sphere.triangles, n / 2, stats, true));
+  EXPECT_LE(triangle_count(stats.mesh), n / 2);
+  EXPECT_TRUE(closed(stats.mesh));
+}
+
 TEST(Remesh, TableOfSmallSurfaces) {
   mesh::RemeshStats stats;
   Triangles partial = test::cube_surface(10);

@@ -66,7 +66,7 @@ TEST(FabricationTexts, APrintQuotesItsEstimateRowByRow) {
   QuoteReads weighed = print_estimate();
   weighed.volume = 1000.0;
   weighed.mass = 1.24;
-  const QuoteFigures unpriced = quote_figures(weighed, body);
+  const QuoteFigures unpriced = quote_figures(weighed, body, {});
   EXPECT_EQ(unpriced.rows, (std::vector<QuoteRow>{{"Body", "bd:1 (bd:1)"},
                                                   {"Material", "PLA, 1.24 g/cm\u00b3"},
                                                   {"Volume", "1.00 cm\u00b3"},
@@ -81,7 +81,7 @@ TEST(FabricationTexts, APrintQuotesItsEstimateRowByRow) {
 
   QuoteReads priced = print_estimate();
   priced.cost = QuoteCost{.currency = "EUR", .material = 0.05, .machine = 1.5, .setup = 2, .total = 3.55};
-  const QuoteFigures figures = quote_figures(priced, QuoteBody{"bd:1", "Lid", std::nullopt, 0, {}});
+  const QuoteFigures figures = quote_figures(priced, QuoteBody{"bd:1", "Lid", std::nullopt, 0, {}}, {});
   ASSERT_EQ(figures.rows.size(), 12u);
   EXPECT_EQ(figures.rows[0], (QuoteRow{"Body", "Lid (bd:1)"}));
   EXPECT_EQ(figures.rows[1], (QuoteRow{"Material", "None assigned"}));
@@ -90,11 +90,52 @@ TEST(FabricationTexts, APrintQuotesItsEstimateRowByRow) {
   EXPECT_EQ(figures.rows[11], (QuoteRow{"Total", "EUR 3.55"}));
 }
 
+// A print is priced in the body's filament; any other body is priced in PLA or the density sent,
+// and the quote says so where that is not the body's material.
+TEST(FabricationTexts, WhatAQuotePricedAndWhenItIsNotTheBodysMaterial) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> material;
+    double body_density, density;
+    bool sent;
+    std::optional<std::string> priced;
+    std::optional<std::string> note;
+  };
+  const Case cases[] = {
+      {"PETG at its own density", "PETG", 1.27, 1.27, false, "PETG", std::nullopt},
+      {"no material", std::nullopt, 0, 1.24, false, "PLA", std::nullopt},
+      {"aluminium", "Aluminium 6061", 2.7, 1.24, false, "PLA",
+       "Priced as a 3D print in PLA (1.24 g/cm\u00b3), not in Aluminium 6061, the body's material, which a filament "
+       "printer does not lay."},
+      {"aluminium, a density sent", "Aluminium 6061", 2.7, 1.04, true, "a filament of 1.04 g/cm\u00b3",
+       "Priced as a 3D print in a filament of 1.04 g/cm\u00b3, not in Aluminium 6061, the body's material, which a "
+       "filament printer does not lay."},
+      {"PETG, another density sent", "PETG", 1.27, 1.24, true, "a filament of 1.24 g/cm\u00b3",
+       "Priced as a 3D print in a filament of 1.24 g/cm\u00b3, not in PETG, the body's material: the print settings "
+       "sent another density."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QuoteBody body{"bd:1", "Lid", c.material, c.body_density, std::nullopt};
+    const QuotePriced priced = quote_priced(body, true, c.density, c.sent);
+    EXPECT_EQ(priced.process, "print");
+    EXPECT_EQ(priced.material, c.priced);
+    EXPECT_EQ(priced.note, c.note);
+    const std::vector<QuoteRow> rows = quote_figures(print_estimate(), body, priced).rows;
+    const bool row = rows.size() > 2 && rows[2].label == "Priced as";
+    EXPECT_EQ(row, c.note.has_value());
+    if (row) EXPECT_EQ(rows[2].value, "3D print in " + *c.priced);
+  }
+  const QuotePriced sheet = quote_priced({"bd:2", "", std::string("Mild steel"), 7.85, 1.5}, false, 0, false);
+  EXPECT_EQ(sheet.process, "sheetMetal");
+  EXPECT_FALSE(sheet.material || sheet.note);
+}
+
 TEST(FabricationTexts, ASheetMetalPartQuotesItsBlank) {
   QuoteReads pattern;
   pattern.sheet_read = {120.04, 80, 2, 512.3456};
   const QuoteBody body{"bd:3", "Bracket", std::nullopt, 0, 1.5};
-  const QuoteFigures unpriced = quote_figures(pattern, body);
+  const QuoteFigures unpriced = quote_figures(pattern, body, {});
   EXPECT_EQ(unpriced.rows, (std::vector<QuoteRow>{{"Body", "Bracket (bd:3)"},
                                                   {"Material", "None assigned"},
                                                   {"Solid mass", "Needs a material (doc.set_material)"},
@@ -107,7 +148,7 @@ TEST(FabricationTexts, ASheetMetalPartQuotesItsBlank) {
 
   QuoteReads priced = pattern;
   priced.cost = QuoteCost{.setup = 3, .bending = 1, .cutting = 2, .total = 6, .not_counted = {"material", "finishing"}};
-  const QuoteFigures figures = quote_figures(priced, body);
+  const QuoteFigures figures = quote_figures(priced, body, {});
   EXPECT_EQ(figures.rows.back(), (QuoteRow{"Total", "6.00"}));
   EXPECT_EQ(figures.rows[3], (QuoteRow{"Stock", "1.50 mm sheet"}));
   EXPECT_EQ(figures.not_counted, "material, finishing");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/strength_check.hpp"
+#include "analysis/strength_materials.hpp"
 #include "analysis_commands.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -83,8 +84,8 @@ json xyz_schema(std::string description, bool all_required) {
   return schema;
 }
 
-json positive(double fallback, std::string description) {
-  json schema = {{"type", "number"}, {"exclusiveMinimum", 0}, {"default", fallback}};
+json positive(std::string description) {
+  json schema = {{"type", "number"}, {"exclusiveMinimum", 0}};
   if (!description.empty()) schema["description"] = std::move(description);
   return schema;
 }
@@ -101,18 +102,20 @@ json load_schema() {
 }
 
 json material_schema() {
-  json poisson = positive(0.36, "");
+  json poisson = positive("");
   poisson["exclusiveMaximum"] = 0.5;
   return {{"type", "object"},
           {"description",
-           "What the part is made of. Leave it out, or any field of it, for PLA as printed: youngsModulus 3500, "
-           "poissonRatio 0.36, yieldStrength 50, layerStrength 30 (megapascals). The reply echoes what was used."},
+           "What the part is made of. Leave it out, or any field of it, for the body's own material (doc.set_material) "
+           "when this check knows it - the metals and printing plastics of query.materials but TPU - and otherwise "
+           "PLA as printed: youngsModulus 3500, poissonRatio 0.36, yieldStrength 50, layerStrength 30 (megapascals). "
+           "The reply echoes what was used and names the material the figures are for."},
           {"properties",
-           {{"youngsModulus", positive(3500, "Stiffness, MPa (N/mm2).")},
+           {{"youngsModulus", positive("Stiffness, MPa (N/mm2).")},
             {"poissonRatio", std::move(poisson)},
-            {"yieldStrength", positive(50, "The stress it gives way at, MPa.")},
-            {"layerStrength",
-             positive(30, "The stress that pulls two printed layers apart, MPa. Read only with buildDirection.")}}},
+            {"yieldStrength", positive("The stress it gives way at, MPa.")},
+            {"layerStrength", positive("The stress that pulls two printed layers apart, MPa. Read only with "
+                                       "buildDirection.")}}},
           {"additionalProperties", false}};
 }
 
@@ -139,7 +142,8 @@ struct StrengthArguments {
                          {"exclusiveMinimum", 0},
                          {"description",
                           "The side of the cubes the body is sampled with, millimetres. Smaller is finer and slower. "
-                          "Leave it out for about 20,000 cubes in the body's box; the reply says what was used."}}};
+                          "Leave it out for about 20,000 cubes in the body's box, or finer so that four cross the thinnest "
+                          "wall where the 400,000-cube limit allows; the reply says what was used."}}};
 };
 
 struct FaceReading {
@@ -171,8 +175,8 @@ FaceReading resolve_strength_face(const doc::Body& body, const std::string& body
   return reading;
 }
 
-analysis::StrengthMaterial read_material(const json* sent) {
-  analysis::StrengthMaterial material;
+// The sent fields over the base, each replacing its own.
+analysis::StrengthMaterial read_material(const json* sent, analysis::StrengthMaterial material) {
   if (!sent || !sent->is_object()) return material;
   const auto take = [&](const char* key, double& value) {
     if (const auto found = sent->find(key); found != sent->end() && found->is_number()) value = found->get<double>();
@@ -184,13 +188,52 @@ analysis::StrengthMaterial read_material(const json* sent) {
   return material;
 }
 
+// What the figures are for: the body's own material when the check knows it, else PLA as printed.
+struct MaterialBase {
+  analysis::StrengthMaterial material;
+  std::string name;
+  const char* source = "default";
+  json note = nullptr;
+};
+
+MaterialBase material_base(const doc::Body& body, const std::string& body_id) {
+  MaterialBase base{{}, std::string(analysis::default_strength_material)};
+  if (!body.material) return base;
+  if (const auto known = analysis::known_strength_material(body.material->name)) {
+    return {*known, body.material->name, "body"};
+  }
+  base.note = body_id + " is " + body.material->name +
+              ", whose stiffness and strength this check does not know, so the figures are for PLA as printed "
+              "except where material is sent.";
+  return base;
+}
+
 json point_json(const std::optional<Vec3>& point) {
   return point ? json{{"x", point->x}, {"y", point->y}, {"z", point->z}} : json(nullptr);
 }
 
 json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
 
-json report_json(const analysis::StrengthReport& report, const std::string& body_id) {
+json convergence_json(const std::optional<analysis::StrengthConvergence>& convergence) {
+  if (!convergence) return nullptr;
+  return {{"cellSize", convergence->cell_size},
+          {"displacement", convergence->displacement},
+          {"stress", convergence->stress},
+          {"displacementLowBy", convergence->displacement_low_by},
+          {"stressLowBy", convergence->stress_low_by}};
+}
+
+json may_be_low_text(const analysis::StrengthReport& report) {
+  if (!report.may_be_low || !report.convergence) return nullptr;
+  const analysis::StrengthConvergence& coarse = *report.convergence;
+  return "The figures may be low: at " + feature::format_number_6dp(coarse.cell_size) + " mm cubes they read " +
+         feature::format_number_6dp(coarse.displacement) + " mm and " + feature::format_number_6dp(coarse.stress) +
+         " MPa, so finer cubes may read up to about " + feature::format_number_6dp(coarse.displacement_low_by) +
+         " % more displacement and " + feature::format_number_6dp(coarse.stress_low_by) +
+         " % more stress. Send a smaller cellSize to see.";
+}
+
+json report_json(const analysis::StrengthReport& report, const std::string& body_id, const MaterialBase& base) {
   json layers = nullptr;
   if (const auto& across = report.across_layers) {
     layers = {{"max", across->max}, {"at", point_json(across->at)}, {"safetyFactor", optional_number(across->safety_factor)}};
@@ -225,6 +268,12 @@ json report_json(const analysis::StrengthReport& report, const std::string& body
       {"converged", report.converged},
       {"iterations", report.iterations},
       {"notModelled", std::move(words)},
+      {"materialName", base.name},
+      {"materialSource", base.source},
+      {"materialNote", base.note},
+      {"thinnestWall", optional_number(report.thinnest_wall)},
+      {"convergence", convergence_json(report.convergence)},
+      {"mayBeLow", may_be_low_text(report)},
   };
 }
 
@@ -273,7 +322,8 @@ Outcome check_strength(Context& context) {
     const json force = entry.is_object() ? entry.value("force", json::object()) : json::object();
     request.loads.push_back({reading.index, point3_from_json(force)});
   }
-  request.material = read_material(fields.material.find(context.args));
+  const MaterialBase base = material_base(*body, body_id);
+  request.material = read_material(fields.material.find(context.args), base.material);
   if (const json* sent = fields.build_direction.find(context.args)) {
     const Vec3 direction = point3_from_json(*sent);
     const double length = std::sqrt(dot3(direction, direction));
@@ -304,7 +354,7 @@ Outcome check_strength(Context& context) {
     case StrengthResult::unheld:
       return Outcome::failure(unheld, {{"count", result.unheld_count}, {"body", body_id}, {"cell", cell}}, {body_id});
   }
-  return Outcome::success(report_json(result.report, body_id));
+  return Outcome::success(report_json(result.report, body_id, base));
 }
 
 }  // namespace query_strength_detail
@@ -323,12 +373,18 @@ CommandDef query_strength() {
           "with buildDirection the smaller of that and the safetyFactor of acrossLayers. acrossLayers (only with "
           "buildDirection) gives max (MPa, the largest stress pulling two printed layers apart), at and safetyFactor "
           "(layerStrength over it). hotFaces lists up to ten faces with the highest stress next to them, highest "
-          "first - where to add material. material and buildDirection echo what was used. cellSize, cells and "
-          "modelledVolume say how finely the part was sampled (equal cubes; detail smaller than one cube is not "
-          "seen), and converged and iterations whether the solve finished. notModelled names what the check leaves "
-          "out, so a reply is never read as more than it is: contact between parts, large deflections, buckling, "
-          "fatigue and creep, stress concentrations finer than one cube, and a hold that reaches about one cube "
-          "deep. Refused: a sheet or wire body, a face of another body, a face that touches no cube, material not "
+          "first - where to add material. material and buildDirection echo what was used; materialName names the "
+          "material the figures are for - the body's own (doc.set_material) when the check knows it, else PLA as "
+          "printed - materialSource says which (body or default), and materialNote, when not null, says the body's "
+          "material was not known. cellSize, cells and modelledVolume say how finely the part was sampled (equal "
+          "cubes, each counting the share of it inside the part; detail smaller than one cube is not seen), "
+          "thinnestWall the thickness the default size puts four cubes across, and converged and iterations whether "
+          "the solve finished. convergence is the same check on cubes twice the side, with by how many per cent the "
+          "displacement and the stress may be below what finer cubes would read (displacementLowBy, stressLowBy; "
+          "null when nothing is stressed), and mayBeLow says so in words when either is 5 or more - a sharp inside "
+          "corner's stress grows with every finer cube. notModelled names what the check leaves out, so a reply is "
+          "never read as more than it is: contact between parts, large deflections, buckling, fatigue and creep, "
+          "stress concentrations finer than one cube, and a hold placed only to within about one cube. Refused: a sheet or wire body, a face of another body, a face that touches no cube, material not "
           "joined to a held face, a load whose every cube is held, and more than 400,000 cubes. Lengths are "
           "millimetres, forces newtons, stresses megapascals, Z up. Nothing is changed, nothing is recorded: this is "
           "a read.",

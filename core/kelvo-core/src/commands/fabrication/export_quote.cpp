@@ -38,7 +38,7 @@ constexpr MessageTemplate read_not_registered_hint{"registry.read_not_registered
 constexpr const char* print_description =
     "Quote it as a filament 3D print: exactly query.print_estimate's arguments without bodyId - the printer profile, "
     "buildDirection and the rates (materialPerKg, machinePerHour, setupPerPart, currency). {} is the generic PLA "
-    "profile, unpriced. Give this or sheetMetal, not both.";
+    "profile, unpriced, though a body in a filament keeps its own density. Give this or sheetMetal, not both.";
 constexpr const char* sheet_metal_description =
     "Quote it as a folded sheet-metal part: exactly query.flat_pattern's arguments without bodyId - the rates "
     "perBend, perCutMetre, setupPerPart and currency. {} is unpriced. The body must carry a sheet-metal rule. Give "
@@ -198,6 +198,11 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
   const json* sent_read = (print ? reads.print : reads.sheet_metal).find(args);
   json first_arguments = sent_read && sent_read->is_object() ? *sent_read : json::object();
   first_arguments["bodyId"] = body_id;
+  // A body in a filament is printed in it, so its own density weighs the filament unless one is sent.
+  const bool density_sent = first_arguments.contains("density");
+  if (print && !density_sent && body->material && print::is_filament(body->material->name)) {
+    first_arguments["density"] = body->material->density;
+  }
   Outcome first = reader.read(print ? "query.print_estimate" : "query.flat_pattern", std::move(first_arguments),
                               read_not_registered_hint);
   if (!first.ok) return first;
@@ -219,7 +224,9 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
     quoted.material_density = body->material->density;
   }
   if (body->sheet_metal_rule) quoted.sheet_thickness = body->sheet_metal_rule->thickness;
-  const print::QuoteFigures figures = print::quote_figures(quote_reads(print, estimate, mass_record), quoted);
+  const print::QuotePriced priced =
+      print::quote_priced(quoted, print, number_if(member(estimate, "profile"), "density").value_or(0.0), density_sent);
+  const print::QuoteFigures figures = print::quote_figures(quote_reads(print, estimate, mass_record), quoted, priced);
 
   drawing::QuotePage page;
   const json* title = fields.title.find(args);
@@ -248,7 +255,11 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
                   {{"volume", number_or_null(member(mass_record, "volume"))},
                    {"mass", number_or_null(member(mass_record, "mass"))},
                    {"density", number_or_null(member(mass_record, "density"))},
-                   {"material", body->material ? json(body->material->name) : json(nullptr)}}}};
+                   {"material", body->material ? json(body->material->name) : json(nullptr)}}},
+                 {"priced",
+                  {{"process", priced.process},
+                   {"material", priced.material ? json(*priced.material) : json(nullptr)},
+                   {"note", priced.note ? json(*priced.note) : json(nullptr)}}}};
   if (request.preview) return Outcome::success(std::move(result));
   return write_output(request, bytes, std::move(result), "pdf");
 }
@@ -277,7 +288,11 @@ void register_quote_command(Registry& registry) {
           "sheetMetal to quote a folded part - exactly query.flat_pattern's rates; exactly one. Every figure on the "
           "page is that read's own answer, and the volume and mass are query.mass_properties' (the mass needs a "
           "material set with doc.set_material), so the packet cannot disagree with the reads; the reply carries the "
-          "read's whole answer as estimate. A read's refusal is this command's, in its words. Without rates the page "
+          "read's whole answer as estimate. A body in a filament (PLA, PETG, ABS, TPU, Nylon (PA12), Polycarbonate) "
+          "is priced as a print in it, at its own density unless print sends one; any other body is priced in PLA "
+          "or the density sent. priced says what was priced - process, and material (null for sheet metal, whose "
+          "rates count none) - and its note, like the page's Priced as row, says so plainly when that is not the "
+          "body's material. A read's refusal is this command's, in its words. Without rates the page "
           "says so and prices nothing. It is an ESTIMATE, and the page says what it does not count; no margin or tax "
           "is added. A mesh body (a scan) can be quoted as a print, with no pictures - it has no edges to draw. "
           "Exporting changes nothing and cannot be undone; the file is written atomically. Set preview true to read "

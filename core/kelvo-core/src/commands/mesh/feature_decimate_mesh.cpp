@@ -8,6 +8,7 @@
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "mesh/decimate.hpp"
+#include "mesh/remesh.hpp"
 
 namespace kelvo::bus {
 namespace feature_decimate_mesh_detail {
@@ -40,9 +41,9 @@ struct DecimateMeshArguments {
   IntegerField target_triangles{
       "targetTriangles",
       "The most triangles the result may have. Give this or ratio, not both. It is a ceiling: the decimation stops "
-      "early when every remaining collapse would fold the surface, change its shape's topology or move a corner on "
-      "an open or faulty edge, and the reply says whether the target was reached. A target at or above the body's "
-      "own count changes nothing.",
+      "early when every remaining collapse would move the surface more than the tolerance, fold the surface, "
+      "change its shape's topology or move a corner on an open or faulty edge, and the reply says whether the "
+      "target was reached. A target at or above the body's own count changes nothing.",
       {.minimum = 1, .maximum = 1000000000}};
   NumberField ratio{"ratio",
                     json{{"type", "number"},
@@ -78,7 +79,7 @@ Outcome decimate_mesh(Context& context) {
   }
 
   mesh::DecimateStats stats;
-  if (!mesh::decimate(body.mesh.positions, body.mesh.triangles, target, stats)) {
+  if (!mesh::decimate(body.mesh.positions, body.mesh.triangles, target, stats, true)) {
     return refuse_broken_mesh(context, decimate_words);
   }
   const bool changed = stats.collapses > 0;
@@ -86,7 +87,14 @@ Outcome decimate_mesh(Context& context) {
   json reply = {{"trianglesBefore", before},
                 {"targetTriangles", target},
                 {"fixedCorners", stats.fixed_corners},
-                {"reachedTarget", after <= target}};
+                {"reachedTarget", after <= target},
+                {"tolerance", stats.tolerance}};
+  if (after > target) {
+    reply["shortfall"] = "Kept " + std::to_string(after) + " triangles, above the " + std::to_string(target) +
+                         " asked for: every further collapse would move the surface more than " +
+                         mesh::format_length_mm(stats.tolerance) +
+                         ", fold it, change its topology or move a corner on an open or faulty edge.";
+  }
   std::optional<mesh::Triangles> result;
   if (changed) result = std::move(stats.mesh);
   return finish_mesh_change(context, body, decimate_words, std::move(reply), std::move(result),
@@ -104,11 +112,13 @@ CommandDef feature_decimate_mesh() {
           "Reduce a MESH body's triangle count where it stands, keeping its shape - the step that makes a dense scan "
           "light enough to work with. Edges are collapsed cheapest first by how far each collapse would move the "
           "surface (quadric error), so flat regions melt to the few triangles their outline needs while creases and "
-          "corners are kept. Give the size as targetTriangles or as ratio (the fraction to keep), exactly one. "
+          "corners are kept: no collapse moves the surface by more than 0.2 % of the body's box diagonal (the reply's "
+          "tolerance, mm), so a shape with no triangles to spare keeps them all. Give the size as targetTriangles or "
+          "as ratio (the fraction to keep), exactly one. "
           "Corners on an open edge or on an edge a repair would call faulty are never moved, so a hole keeps its rim "
           "and a fault is left for feature.repair_mesh; no collapse is made that would fold the surface or change "
-          "whether it closes, so a closed scan stays closed. The target is a ceiling and the reply says whether it "
-          "was reached. The body keeps its ID, name, material and appearance, and one undo takes the decimation "
+          "whether it closes, so a closed scan stays closed. The target is a ceiling: the reply says whether it "
+          "was reached, and shortfall says why when it was not. The body keeps its ID, name, material and appearance, and one undo takes the decimation "
           "back. If nothing could be collapsed the reply says changed false and NOTHING is recorded. An exact body "
           "is refused.",
       .schema = object_schema({fields.body, fields.target_triangles, fields.ratio, fields.group}),

@@ -54,6 +54,16 @@ struct HotFace {
   double stress = 0.0;
 };
 
+// The same check on cubes twice the side, and by how many per cent the figures may be below what
+// ever finer cubes would read.
+struct StrengthConvergence {
+  double cell_size = 0.0;
+  double displacement = 0.0;
+  double stress = 0.0;
+  double displacement_low_by = 0.0;  // per cent, to 0.1
+  double stress_low_by = 0.0;
+};
+
 struct StrengthReport {
   StrengthDisplacement displacement;
   StrengthPeak stress;
@@ -67,7 +77,13 @@ struct StrengthReport {
   double modelled_volume = 0.0;
   bool converged = false;
   std::int32_t iterations = 0;
+  std::optional<double> thinnest_wall;             // mm, the walls' median thickness along the thinnest axis
+  std::optional<StrengthConvergence> convergence;  // none when nothing is stressed or the coarser cubes fail
+  bool may_be_low = false;  // the convergence says a figure may be low by `worth_saying_low_by` or more
 };
+
+// Per cent below which a figure's possible shortfall is left to the convergence numbers alone.
+inline constexpr double worth_saying_low_by = 5.0;
 
 struct StrengthResult {
   enum Fault : std::uint8_t { none, too_many_cells, kernel_failure, no_cells, face_no_cells, load_held, unheld };

@@ -42,14 +42,25 @@ using Matrix6 = std::array<double, 36>;  // row-major
 Matrix6 isotropic_elasticity(double youngs_modulus, double poisson_ratio);
 // 24 x 24, row-major; degrees of freedom node by node in the corner order, x y z together.
 std::vector<double> hex_element_stiffness(double youngs_modulus, double poisson_ratio, double side);
+// The stress at each corner of a cube from its 24 corner displacements, bubble modes included, so
+// a bending cube reads the stress at its faces and not only at its centre: 8 matrices of 6 x 24,
+// row-major, corner by corner in the element's order.
+std::vector<double> corner_stress_matrices(double youngs_modulus, double poisson_ratio, double side);
 // Overwrites `b` (n x m, row-major) with the solution of a * x = b by elimination with partial
 // pivoting; `a` (n x n, row-major) is destroyed. No zero-pivot test: callers hand it definite systems.
 void solve_dense(std::vector<double>& a, std::size_t n, std::vector<double>& b, std::size_t m);
 
-// The inside cubes with their corners, the element list the stiffness pass walks.
+// The nodes a hold fixes: the corners of the held cubes on the held face's side, those no free
+// material cube shares, so that the part is held at its face and not a cube deep inside it; a held
+// cube with no such corner (a face smaller than its neighbourhood of cubes) fixes all eight.
+void held_nodes(const CellGrid& grid, const std::vector<std::uint64_t>& held, std::vector<std::uint8_t>& fixed);
+
+// The inside cubes with their corners and their shares of material, the element list the
+// stiffness pass walks; a cube stiffens the part by its share.
 struct ElementList {
   std::vector<std::uint64_t> cells;
   std::vector<std::array<std::uint64_t, 8>> nodes;
+  std::vector<double> fill;
 };
 ElementList inside_elements(const CellGrid& grid);
 

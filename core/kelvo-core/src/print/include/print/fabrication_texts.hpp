@@ -89,7 +89,26 @@ struct QuoteReads {
   std::optional<double> mass;    // g
 };
 
-// The table rows in the packet's order.
-QuoteFigures quote_figures(const QuoteReads& reads, const QuoteBody& body);
+// Whether a printer lays the material as filament, by its catalogue name: a body in one is priced
+// in it, at its own density.
+bool is_filament(std::string_view material);
+
+// The density a print estimate assumes without one sent: PLA's.
+inline constexpr double default_filament_density = 1.24;
+
+// What a quote priced: the process, the material its figures are for (none for a sheet-metal part,
+// whose rates count no material), and, where that is not the body's own, a plain sentence saying so.
+struct QuotePriced {
+  std::string process;                  // "print" or "sheetMetal"
+  std::optional<std::string> material;
+  std::optional<std::string> note;
+};
+
+// `density` is the one the print estimate used; `density_sent` whether the call gave it.
+QuotePriced quote_priced(const QuoteBody& body, bool print, double density, bool density_sent);
+
+// The table rows in the packet's order; a "Priced as" row follows the material when what was
+// priced is not the body's material.
+QuoteFigures quote_figures(const QuoteReads& reads, const QuoteBody& body, const QuotePriced& priced);
 
 }  // namespace kelvo::print
