@@ -4,6 +4,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body_steps.hpp"
@@ -38,19 +39,15 @@ FoundMeshBody find_named_body(const Context& context, const TextField& field) {
 
 FoundMeshBody find_named_body(const Context& context, const TextField& field, const MessageTemplate& not_body_hint) {
   using namespace mesh_shared_detail;
-  const std::string text = body_text(context, field);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) {
-    std::vector<std::string> entities;
-    if (id) entities.push_back(text);
+  // Each command words a text that is no body id with a hint of its own.
+  const SentId sent = read_sent_id<OfKind<doc::EntityKind::body>>(field.name(), body_text(context, field));
+  const std::string& text = sent.text;
+  if (!sent.id) {
     return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_body, not_body_hint,
-                                                               {{"text", text}}, std::move(entities)))};
+                                                               {{"text", text}}, id_entities(text, sent.is_an_id)))};
   }
-  const doc::Body* body = context.document_slot().document->find_body(text);
-  if (!body) {
-    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                               unknown_body_held_hint, {{"id", text}}, {text}))};
-  }
+  const doc::Body* body = NamedBodies<>::find(*context.document_slot().document, text);
+  if (!body) return {nullptr, NamedBodies<>::unknown(text)};
   return {body, std::nullopt};
 }
 

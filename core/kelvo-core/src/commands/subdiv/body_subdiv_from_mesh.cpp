@@ -46,14 +46,9 @@ constexpr PlainRefusal not_closed{
     {"Body {id}'s triangles do not close into one surface wound one way, so there is no closed shape to fit."},
     {"Mend the scan with feature.repair_mesh first, then fit it again. Nothing was added."}};
 
-struct FittedScan : OfKind<doc::EntityKind::body> {
-  static const doc::Body* find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+struct FittedScan : NamedBodies<> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
     return Outcome::failure(not_body_id, {{"text", text}}, id_entities(text, is_an_id));
-  }
-  static Outcome unknown(std::string_view id) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                     unknown_body_held_hint, {{"id", id}}, {std::string(id)}));
   }
 };
 

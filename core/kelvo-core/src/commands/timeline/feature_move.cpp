@@ -100,14 +100,9 @@ json axis_schema() {
 }
 
 // "not a body id" and "not a placement id" name the text as an entity only when it is an id at all.
-struct MovedBody : OfKind<doc::EntityKind::body> {
-  static const doc::Body* find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+struct MovedBody : NamedBodies<> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
     return Outcome::failure(not_a_body, {{"text", text}}, id_entities(text, is_an_id));
-  }
-  static Outcome unknown(std::string_view id) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                     unknown_body_held_hint, {{"id", id}}, {std::string(id)}));
   }
 };
 

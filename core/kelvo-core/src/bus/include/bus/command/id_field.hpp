@@ -13,6 +13,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "bus/command/record_lookups.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 
 namespace kelvo::bus {
@@ -121,12 +122,14 @@ struct SentId {
   std::string text;
   std::optional<doc::EntityId> id;
   std::optional<Outcome> refusal;
+  bool is_an_id = false;  // the text reads as an id of some kind, taken or not
 };
 
 template <IdKinds Words>
 SentId read_sent_id(std::string_view argument, std::string text) {
   SentId sent;
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+  sent.is_an_id = parsed.has_value();
   if (parsed && Words::takes(*parsed)) {
     sent.id = parsed;
   } else if constexpr (requires { Words::malformed(text, parsed.has_value()); }) {
@@ -155,9 +158,25 @@ struct OfKind {
   static bool takes(const doc::EntityId& id) { return id.kind == Kind; }
 };
 
+// The ids of timeline features, as a feature's number: "ft:0" names none.
+struct FeatureIds {
+  static bool takes(const doc::EntityId& id) { return id.kind == doc::EntityKind::feature && id.index != 0; }
+};
+
 // Ids of every kind, for a command that tells the kinds apart itself.
 struct AnyKind {
   static bool takes(const doc::EntityId&) { return true; }
+};
+
+// Bodies found by the document's own finder, one that names none refused with `Hint` beside the one
+// sentence for a missing body.
+template <const MessageTemplate& Hint = unknown_body_held_hint>
+struct NamedBodies : OfKind<doc::EntityKind::body> {
+  static const doc::Body* find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+  static Outcome unknown(std::string_view id) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, Hint,
+                                                     {{"id", id}}, {std::string(id)}));
+  }
 };
 
 // The schema of an id member that is more than a described text (one that may be null, say).
@@ -168,9 +187,9 @@ struct IdSchema {
 // A member holding one id as text.
 class IdArgument : public ArgumentField {
 public:
-  IdArgument(std::string name, std::string description, bool required)
+  IdArgument(std::string name, std::string description, bool required = true)
       : ArgumentField(std::move(name), {{"type", "string"}, {"description", std::move(description)}}, required) {}
-  IdArgument(std::string name, IdSchema schema, bool required)
+  IdArgument(std::string name, IdSchema schema, bool required = false)
       : ArgumentField(std::move(name), std::move(schema.fragment), required) {}
 
   // The member as given, whatever it holds; null when the arguments lack it.
@@ -205,10 +224,7 @@ Found<Record> resolve_record_id(std::string_view argument, const doc::Document& 
 template <typename Record, typename Lookup = RecordLookup<Record>>
 class IdField : public IdArgument {
 public:
-  IdField(std::string name, std::string description, bool required = true)
-      : IdArgument(std::move(name), std::move(description), required) {}
-  IdField(std::string name, IdSchema schema, bool required = false)
-      : IdArgument(std::move(name), std::move(schema), required) {}
+  using IdArgument::IdArgument;
 
   Found<Record> resolve(const doc::Document& document, const json& args) const {
     return resolve_text(document, text(args));
@@ -225,10 +241,7 @@ public:
 template <IdKinds Words>
 class EntityIdField : public IdArgument {
 public:
-  EntityIdField(std::string name, std::string description, bool required = true)
-      : IdArgument(std::move(name), std::move(description), required) {}
-  EntityIdField(std::string name, IdSchema schema, bool required = false)
-      : IdArgument(std::move(name), std::move(schema), required) {}
+  using IdArgument::IdArgument;
 
   SentId read(const json& args) const { return read_text(text(args)); }
   SentId read_text(std::string text) const { return read_sent_id<Words>(name(), std::move(text)); }
