@@ -109,6 +109,18 @@ Outcome Outcome::failure(const Refusal& refusal, json args, std::vector<std::str
   return failure(make_error_with_entities(refusal, std::move(args), std::move(entities)));
 }
 
+std::string PlainSentence::render(const json& args) const { return render_message(text, args); }
+
+Outcome Outcome::failure(const PlainRefusal& refusal, const json& args, std::vector<std::string> entities) {
+  Error error;
+  error.code = refusal.code;
+  error.message = refusal.message.render(args);
+  error.hint = refusal.hint.render(args);
+  error.messageArgs = json::object();
+  error.entities = std::move(entities);
+  return failure(std::move(error));
+}
+
 Error make_error(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args) {
   Error error;
   error.code = code;

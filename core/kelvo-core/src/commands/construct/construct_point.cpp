@@ -4,6 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "construction_geometry.hpp"
 #include "document/construction_steps.hpp"
@@ -30,13 +31,14 @@ struct ConstructPointArguments {
                  "ball a spherical face is part of. midpoint: the point half the arc length along the edge in "
                  "`entity` - the middle of a box's edge, of a fillet's arc, of any edge with two ends.",
                  {.choices = {"center", "midpoint"}, .required = true}};
-  TextField entity{
+  EntityIdField<AnyKind> entity{
       "entity",
       "For type center: the round edge or cylindrical face whose centre this is, e.g. \"eg:1.3\" or \"fc:1.2\". A rim "
       "answers the rim's own centre and a bore its mid-height, so two bores are spaced exactly as their rims; a "
       "spherical face answers the centre of its ball. For type midpoint: an edge with two ends, e.g. \"eg:1.3\" - a "
       "face has no middle, and a closed edge's middle would be measured from its seam. query.edges lists a body's "
-      "edges and query.tree at depth 3 its faces."};
+      "edges and query.tree at depth 3 its faces.",
+      false};
   TextField name{"name", "Optional point name. Defaults to Point<n>."};
   BoolField preview{"preview",
                     "Answer with the point this call would produce, and create nothing. Every argument is validated "
@@ -55,21 +57,23 @@ Outcome construct_point_from(Context& context) {
   if (type != "center" && type != "midpoint") {
     return Outcome::failure(unknown_point_type, {{"type", type}});
   }
-  const std::optional<std::string> entity = fields.entity.find(context.args);
-  if (!entity) {
+  const json* given = fields.entity.find(context.args);
+  if (!given || !given->is_string()) {
     return Outcome::failure(point_needs_entity, {{"type", type}});
   }
+  const SentId sent = fields.entity.read(context.args);
+  const std::string& entity = sent.text;
   Vec3 position;
   Outcome refusal;
-  const bool placed = type == "center" ? centre_point_of_entity(document, *entity, position, refusal)
-                                       : midpoint_of_edge(document, *entity, position, refusal);
+  const bool placed = type == "center" ? centre_point_of_entity(document, sent, position, refusal)
+                                       : midpoint_of_edge(document, sent, position, refusal);
   if (!placed) return refusal;
 
   if (fields.preview.read(context.args)) {
-    doc::ConstructionPoint point{.type = type, .entity = *entity, .position = position};
+    doc::ConstructionPoint point{.type = type, .entity = entity, .position = position};
     return preview_reply(doc::construction_point_to_json(point, document), "pointId");
   }
-  doc::PointDraft draft{.type = type, .entity = *entity, .position = position};
+  doc::PointDraft draft{.type = type, .entity = entity, .position = position};
   const std::uint64_t number =
       document.add_construction_point(with_creation_texts(std::move(draft), context, fields.name));
   const doc::ConstructionPoint* added = document.find(doc::PointNumber{number});

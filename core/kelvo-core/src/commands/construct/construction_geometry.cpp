@@ -46,12 +46,6 @@ Outcome refuse_construction_entity(const MessageTemplate& message, const Message
       make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
 }
 
-// The id text when it parses as an id of some kind, so the client can point at what it sent.
-std::vector<std::string> parsed_id_entities(std::string_view text) {
-  if (!doc::parse_entity_id(text)) return {};
-  return {std::string(text)};
-}
-
 // The edge measured on its body's exact shape, or the refusal of the lookup or the measurement.
 std::optional<kernel::EdgeMeasure> measured_construction_edge(const doc::Document& document, std::string_view text,
                                                               Outcome& refusal) {
@@ -86,12 +80,14 @@ bool centre_of_round_face(const doc::Document& document, std::string_view text, 
 
 }  // namespace construction_geometry_detail
 
-bool centre_point_of_entity(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal) {
+// The text is named as an entity when it is an id of some kind, so the client can point at what it sent.
+bool centre_point_of_entity(const doc::Document& document, const SentId& entity, Vec3& position, Outcome& refusal) {
   using namespace construction_geometry_detail;
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  const std::string& text = entity.text;
+  const std::optional<doc::EntityId>& id = entity.id;
   if (id && id->kind == doc::EntityKind::face) return centre_of_round_face(document, text, position, refusal);
   if (!id || id->kind != doc::EntityKind::edge) {
-    refusal = Outcome::failure(centre_not_round_entity, {{"entity", std::string(text)}}, parsed_id_entities(text));
+    refusal = Outcome::failure(centre_not_round_entity, {{"entity", text}}, id_entities(text, id.has_value()));
     return false;
   }
   const std::optional<kernel::EdgeMeasure> edge = measured_construction_edge(document, text, refusal);
@@ -105,22 +101,22 @@ bool centre_point_of_entity(const doc::Document& document, std::string_view text
   return false;
 }
 
-bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal) {
+bool midpoint_of_edge(const doc::Document& document, const SentId& entity, Vec3& position, Outcome& refusal) {
   using namespace construction_geometry_detail;
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  const std::string& text = entity.text;
+  const std::optional<doc::EntityId>& id = entity.id;
   if (!id || id->kind != doc::EntityKind::edge) {
-    refusal = Outcome::failure(middle_not_edge, {{"entity", std::string(text)}}, parsed_id_entities(text));
+    refusal = Outcome::failure(middle_not_edge, {{"entity", text}}, id_entities(text, id.has_value()));
     return false;
   }
   const std::optional<kernel::EdgeMeasure> edge = measured_construction_edge(document, text, refusal);
   if (!edge) return false;
-  const std::string entity(text);
   if (edge->closed) {
-    refusal = Outcome::failure(middle_of_closed, {{"entity", entity}}, {entity});
+    refusal = Outcome::failure(middle_of_closed, {{"entity", text}}, {text});
     return false;
   }
   if (!edge->has_midpoint) {
-    refusal = Outcome::failure(middle_unmeasured, {{"entity", entity}}, {entity});
+    refusal = Outcome::failure(middle_unmeasured, {{"entity", text}}, {text});
     return false;
   }
   position = edge->midpoint;

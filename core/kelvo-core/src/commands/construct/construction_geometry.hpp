@@ -9,6 +9,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/geometry.hpp"
@@ -17,9 +18,9 @@ namespace kelvo::bus {
 
 // The centre of the circle or ellipse a round edge lies on, of the ball of a spherical face, or
 // the axis point of a cylindrical face (nearest its area centroid, so a bore gives its mid-height).
-bool centre_point_of_entity(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal);
+bool centre_point_of_entity(const doc::Document& document, const SentId& entity, Vec3& position, Outcome& refusal);
 // Half the arc length along an edge with two ends.
-bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal);
+bool midpoint_of_edge(const doc::Document& document, const SentId& entity, Vec3& position, Outcome& refusal);
 
 // The draft with the texts every creating command hands over beside the geometry: the `name`
 // argument (empty for the default) and the step's.

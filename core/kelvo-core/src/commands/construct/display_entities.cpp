@@ -21,14 +21,15 @@ Outcome refuse_display_text(const MessageTemplate& message, const MessageTemplat
 
 // The ids in order, or the first element's refusal: checks run parse, kind and existence, then
 // duplicate, so a duplicate of an unknown id is refused as unknown.
-std::optional<Outcome> read_display_entities(const json& entities, const doc::Document& document,
-                                             const DisplaySetting& setting, std::vector<std::string>& ids) {
+std::optional<Outcome> read_display_entities(const DisplayEntitiesField& field, const json& entities,
+                                             const doc::Document& document, const DisplaySetting& setting,
+                                             std::vector<std::string>& ids) {
   if (!entities.is_array()) return std::nullopt;
   for (const json& element : entities) {
-    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id) return refuse_display_text(display_not_an_id, setting.hints.not_an_id, text);
-    if (std::optional<Outcome> refusal = setting.check_kind(document, id->kind, text)) return refusal;
+    const SentId sent = field.read_entry(element);
+    const std::string& text = sent.text;
+    if (!sent.id) return refuse_display_text(display_not_an_id, setting.hints.not_an_id, text);
+    if (std::optional<Outcome> refusal = setting.check_kind(document, sent.id->kind, text)) return refusal;
     if (std::find(ids.begin(), ids.end(), text) != ids.end()) {
       return refuse_display_text(display_named_twice, setting.hints.named_twice, text);
     }
@@ -39,8 +40,8 @@ std::optional<Outcome> read_display_entities(const json& entities, const doc::Do
 
 }  // namespace display_entities_detail
 
-TextListField display_entities_field(std::string description) {
-  return TextListField("entities", std::move(description), true, {.min_items = 1, .max_items = 1000});
+DisplayEntitiesField display_entities_field(std::string description) {
+  return DisplayEntitiesField("entities", std::move(description), true, {.min_items = 1, .max_items = 1000});
 }
 
 Outcome set_display_values(Context& context, const DisplaySetting& setting) {
@@ -48,9 +49,9 @@ Outcome set_display_values(Context& context, const DisplaySetting& setting) {
   DocumentSlot& slot = context.document_slot();
   doc::Document& document = *slot.document;
   std::vector<std::string> ids;
-  static const TextListField entities_field = display_entities_field("");
+  static const DisplayEntitiesField entities_field = display_entities_field("");
   if (const json* entities = entities_field.find(context.args)) {
-    if (std::optional<Outcome> refusal = read_display_entities(*entities, document, setting, ids)) {
+    if (std::optional<Outcome> refusal = read_display_entities(entities_field, *entities, document, setting, ids)) {
       return std::move(*refusal);
     }
   }

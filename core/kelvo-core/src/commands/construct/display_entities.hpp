@@ -9,6 +9,7 @@
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -16,8 +17,10 @@
 
 namespace kelvo::bus {
 
-// The required `entities` argument, in the command's own words.
-TextListField display_entities_field(std::string description);
+// The required `entities` argument, in the command's own words. Each command refuses an entry that
+// is no id with a hint of its own.
+using DisplayEntitiesField = IdsField<TextListField, AnyKind>;
+DisplayEntitiesField display_entities_field(std::string description);
 
 struct DisplayListHints {
   MessageTemplate not_an_id;

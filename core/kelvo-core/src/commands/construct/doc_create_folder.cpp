@@ -16,10 +16,11 @@ struct CreateFolderArguments {
   TextField name{"name",
                  "What to call it in the browser, e.g. \"Fasteners\". Left out, it is named Folder<n>, and doc.rename "
                  "can change it later."};
-  SchemaField parent{"parent", {{"type", "string"}, {"description",
-                   "The folder to make this one inside, e.g. \"fd:1\". Leave it out for the top of the document, where "
-                   "it sits after Bodies, Sketches and the rest. Nesting is as deep as you like; a folder cannot be "
-                   "put inside itself."}}};
+  FolderField parent{"parent",
+                     "The folder to make this one inside, e.g. \"fd:1\". Leave it out for the top of the document, "
+                     "where it sits after Bodies, Sketches and the rest. Nesting is as deep as you like; a folder "
+                     "cannot be put inside itself.",
+                     false};
   SchemaField group{"group", group_schema()};
 };
 
@@ -30,9 +31,9 @@ Outcome create_folder(Context& context) {
   const CreateFolderArguments& fields = argument_fields<CreateFolderArguments>();
   std::uint64_t parent = 0;
   if (const json* given = fields.parent.find(context.args); given && !given->is_null()) {
-    auto read = read_folder_argument(document, *given, "parent");
-    if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
-    parent = std::get<std::uint64_t>(read);
+    const Found<doc::Folder> read = fields.parent.resolve(document, context.args);
+    if (read.refusal) return std::move(*read.refusal);
+    parent = read.record->number;
   }
   const doc::Folder& folder = document.create_folder(fields.name.find(context.args).value_or(std::string()), parent,
                                                      context.step<doc::StepOptions>());

@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
@@ -116,10 +117,15 @@ const KindRefusal& kind_refusal(K kind) {
 }
 
 // The refusal of one entry, checked against the entries accepted before it; nothing when it may go.
-std::optional<Outcome> refuse_entry(const doc::Document& document, const std::string& text,
+struct DeletedEntry : AnyKind {
+  static Outcome malformed(const std::string& text, bool) { return Outcome::failure(not_an_id, {{"id", text}}); }
+};
+
+std::optional<Outcome> refuse_entry(const doc::Document& document, const SentId& sent,
                                     const std::vector<std::string>& accepted) {
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed) return Outcome::failure(not_an_id, {{"id", text}});
+  if (sent.refusal) return *sent.refusal;
+  const std::string& text = sent.text;
+  const std::optional<doc::EntityId>& parsed = sent.id;
   const Deletable* kind = parsed->owner ? nullptr : deletable(parsed->kind);
   if (!kind) {
     const KindRefusal& refusal = kind_refusal(parsed->owner ? K::document : parsed->kind);
@@ -145,7 +151,7 @@ std::optional<Outcome> refuse_entry(const doc::Document& document, const std::st
 }
 
 struct DeleteArguments {
-  TextListField entities{
+  IdsField<TextListField, DeletedEntry> entities{
       "entities",
       "What to delete: bodies (\"bd:1\"), sketches (\"sk:1\"), construction planes (\"pl:1\"), construction axes "
       "(\"ax:1\"), construction points (\"pt:1\") and coordinate systems (\"cs:1\"), in any mix. Each ID at most once. "
@@ -153,7 +159,8 @@ struct DeleteArguments {
       "timeline feature cannot be deleted either; feature.suppress takes one out of the rebuild. Folders, timeline "
       "groups, drawings and saved pictures have delete commands of their own, and each refusal here names the right "
       "one.",
-      true, {.min_items = 1, .max_items = 10000}};
+      true,
+      {.min_items = 1, .max_items = 10000}};
   SchemaField group{"group", group_schema()};
 };
 
@@ -161,13 +168,16 @@ Outcome delete_entities(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  const json* entities = argument_fields<DeleteArguments>().entities.find(context.args);
+  const DeleteArguments& fields = argument_fields<DeleteArguments>();
+  const json* entities = fields.entities.find(context.args);
   std::vector<std::string> accepted;
+  std::vector<doc::EntityKind> kinds;
   if (entities && entities->is_array()) {
     for (const json& entry : *entities) {
-      const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
-      if (std::optional<Outcome> refusal = refuse_entry(document, text, accepted)) return std::move(*refusal);
-      accepted.push_back(text);
+      SentId sent = fields.entities.read_entry(entry);
+      if (std::optional<Outcome> refusal = refuse_entry(document, sent, accepted)) return std::move(*refusal);
+      accepted.push_back(std::move(sent.text));
+      kinds.push_back(sent.id->kind);
     }
   }
   // Reached without the schema, an empty list is refused here as one that names nothing left.
@@ -179,8 +189,9 @@ Outcome delete_entities(Context& context) {
   }
   json bodies = json::array();
   std::vector<Event> events;
-  for (const std::string& id : accepted) {
-    const Deletable& kind = *deletable(doc::parse_entity_id(id)->kind);
+  for (std::size_t i = 0; i < accepted.size(); ++i) {
+    const std::string& id = accepted[i];
+    const Deletable& kind = *deletable(kinds[i]);
     if (kind.kind == K::body) {
       bodies.push_back(id);
     } else {

@@ -17,12 +17,9 @@ constexpr Refusal folder_required{ErrorCode::invalid_argument, "folder.folder_re
                                   "holds."};
 
 struct DeleteFolderArguments {
-  SchemaField folder{"folder",
-                     {{"type", "string"},
-                      {"description",
-                       "The folder to delete, e.g. \"fd:1\". query.tree lists every one this document holds. Anything "
-                       "inside it is released rather than deleted."}},
-                     true};
+  FolderField folder{"folder",
+                     "The folder to delete, e.g. \"fd:1\". query.tree lists every one this document holds. Anything "
+                     "inside it is released rather than deleted."};
   SchemaField group{"group", group_schema()};
 };
 
@@ -30,11 +27,11 @@ Outcome delete_folder(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  const json* given = argument_fields<DeleteFolderArguments>().folder.find(context.args);
-  if (!given) return Outcome::failure(folder_required);
-  auto read = read_folder_argument(document, *given, "folder");
-  if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
-  const std::uint64_t number = std::get<std::uint64_t>(read);
+  const FolderField& folder = argument_fields<DeleteFolderArguments>().folder;
+  if (!folder.present(context.args)) return Outcome::failure(folder_required);
+  const Found<doc::Folder> read = folder.resolve(document, context.args);
+  if (read.refusal) return std::move(*read.refusal);
+  const std::uint64_t number = read.record->number;
   const json id = folder_id_json(number);
   const std::uint64_t released = document.delete_folder(number, context.step<doc::StepOptions>());
   return Outcome::success({{"folder", id}, {"released", released}}, {Event{"folder.changed", {{"folderId", id}}}});

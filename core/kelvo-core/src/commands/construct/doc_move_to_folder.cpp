@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "display_entities.hpp"
 #include "document/document.hpp"
@@ -57,23 +58,25 @@ MessageTemplate unknown_message(K kind) {
   }
 }
 
-// A refusal for the first entry that cannot be filed at `destination`; nothing when it can.
-std::optional<Outcome> refuse_entry(const doc::Document& document, const std::string& text, std::uint64_t destination) {
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed) {
+struct FiledEntry : AnyKind {
+  static Outcome malformed(const std::string& text, bool) {
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_an_id, not_an_id_hint,
                                                      {{"id", text}}, {}));
   }
+};
+
+// A refusal for the first entry that cannot be filed at `destination`; nothing when it can.
+std::optional<Outcome> refuse_entry(const doc::Document& document, const std::string& text, const doc::EntityId& id,
+                                    std::uint64_t destination) {
   const bool fileable =
-      !parsed->owner && (parsed->kind == K::occurrence || parsed->kind == K::body || parsed->kind == K::sketch ||
-                         parsed->kind == K::folder);
-  if (!fileable) return refuse_kind_without(cannot_be_filed, parsed->kind, text);
+      !id.owner && (id.kind == K::occurrence || id.kind == K::body || id.kind == K::sketch || id.kind == K::folder);
+  if (!fileable) return refuse_kind_without(cannot_be_filed, id.kind, text);
   if (!document.has_entity(text)) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_message(parsed->kind),
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_message(id.kind),
                                                      hint_everything, {{"id", text}}, {text}));
   }
-  if (parsed->kind != K::folder || destination == 0) return std::nullopt;
-  const std::optional<std::uint64_t> hit = document.folder_chain_meets(parsed->index, destination);
+  if (id.kind != K::folder || destination == 0) return std::nullopt;
+  const std::optional<std::uint64_t> hit = document.folder_chain_meets(id.index, destination);
   if (!hit) return std::nullopt;
   const json through = folder_id_json(*hit);
   if (through == text) {
@@ -86,17 +89,19 @@ std::optional<Outcome> refuse_entry(const doc::Document& document, const std::st
 }
 
 struct MoveToFolderArguments {
-  TextListField entities{"entities",
-                         "What to file, e.g. [\"bd:1\", \"sk:2\", \"fd:3\"]. Bodies, sketches, component placements "
-                         "and folders in any mixture. A face, an edge or a timeline feature is refused: a face is "
-                         "drawn under the body it belongs to, and the timeline is ordered by what each feature "
-                         "depends on rather than by where you would file it.",
-                         true, {.max_items = 10000}};
-  SchemaField folder{"folder",
-                     {{"description",
-                       "The folder they go into, e.g. \"fd:1\", or null to take them out of whatever folder they are "
-                       "in and back to their usual place in the browser. Required either way - a forgotten field would "
-                       "silently unfile things, so it has to be said."}},
+  IdsField<TextListField, FiledEntry> entities{
+      "entities",
+      "What to file, e.g. [\"bd:1\", \"sk:2\", \"fd:3\"]. Bodies, sketches, component placements "
+      "and folders in any mixture. A face, an edge or a timeline feature is refused: a face is "
+      "drawn under the body it belongs to, and the timeline is ordered by what each feature "
+      "depends on rather than by where you would file it.",
+      true,
+      {.max_items = 10000}};
+  FolderField folder{"folder",
+                     IdSchema{{{"description",
+                                "The folder they go into, e.g. \"fd:1\", or null to take them out of whatever folder "
+                                "they are in and back to their usual place in the browser. Required either way - a "
+                                "forgotten field would silently unfile things, so it has to be said."}}},
                      true};
   SchemaField group{"group", group_schema()};
 };
@@ -113,15 +118,18 @@ Outcome move_to_folder(Context& context) {
   if (!folder) return Outcome::failure(folder_required);
   std::uint64_t destination = 0;
   if (!folder->is_null()) {
-    auto read = read_folder_argument(document, *folder, "folder");
-    if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
-    destination = std::get<std::uint64_t>(read);
+    const Found<doc::Folder> read = fields.folder.resolve(document, context.args);
+    if (read.refusal) return std::move(*read.refusal);
+    destination = read.record->number;
   }
   std::vector<std::string> ids;
   for (const json& entry : *entities) {
-    const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
-    if (std::optional<Outcome> refusal = refuse_entry(document, text, destination)) return std::move(*refusal);
-    if (std::find(ids.begin(), ids.end(), text) == ids.end()) ids.push_back(text);
+    SentId sent = fields.entities.read_entry(entry);
+    if (sent.refusal) return std::move(*sent.refusal);
+    if (std::optional<Outcome> refusal = refuse_entry(document, sent.text, *sent.id, destination)) {
+      return std::move(*refusal);
+    }
+    if (std::find(ids.begin(), ids.end(), sent.text) == ids.end()) ids.push_back(std::move(sent.text));
   }
   const std::uint64_t changed = document.move_to_folder(std::move(ids), destination, context.step<doc::StepOptions>());
   const json where = folder_id_json(destination);

@@ -5,6 +5,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "modelling/entity_names.hpp"
 #include "display_entities.hpp"
@@ -82,9 +83,16 @@ Outcome refuse_rename_of(const MessageTemplate& message, const MessageTemplate& 
   return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint, {{"id", id}}, {id}));
 }
 
-std::optional<Outcome> refuse_unrenamable(const doc::Document& document, const std::string& entity) {
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(entity);
-  if (!id) return refuse_rename_of(rename_not_an_id, rename_not_an_id_hint, entity);
+struct RenamedEntity : AnyKind {
+  static Outcome malformed(const std::string& text, bool) {
+    return refuse_rename_of(rename_not_an_id, rename_not_an_id_hint, text);
+  }
+};
+
+std::optional<Outcome> refuse_unrenamable(const doc::Document& document, const SentId& sent) {
+  if (sent.refusal) return *sent.refusal;
+  const std::string& entity = sent.text;
+  const std::optional<doc::EntityId>& id = sent.id;
   if (id->kind == doc::EntityKind::document) return refuse_rename_of(rename_document, entity);
   if (id->kind == doc::EntityKind::origin_plane) return refuse_rename_of(rename_base_plane, entity);
   if (!renamable(id->kind)) return refuse_kind_without(rename_no_name, id->kind, entity);
@@ -102,17 +110,17 @@ std::optional<Outcome> refuse_unstorable_name(const std::string& name, const std
 }
 
 struct DocRenameArguments {
-  TextField entity{"entity",
-                   "The entity to rename: a body (\"bd:1\"), a sketch (\"sk:1\"), a construction plane (\"pl:1\"), "
-                   "a construction axis (\"ax:1\"), a construction point (\"pt:1\"), a coordinate system "
-                   "(\"cs:1\"), a reference mesh (\"rm:1\"), a canvas (\"cv:1\"), a component (\"cp:1\"), a joint "
-                   "(\"jt:1\"), a rigid group (\"rg:1\"), an explode state (\"ex:1\"), a section state (\"sx:1\"), "
-                   "a named view (\"nv:1\"), a browser folder (\"fd:7\"), a timeline group (\"tg:1\"), a drawing "
-                   "(\"dw:1\") or a drawing sheet (\"sh:1\"). The three base planes cannot take another name: they "
-                   "are named for the axes they lie in. A face, an edge, a curve or a component placement "
-                   "(\"oc:1\") has no name of its own: a placement reads its component's name, while a joint, "
-                   "which has no definition to borrow one from, carries its own.",
-                   {.required = true}};
+  EntityIdField<RenamedEntity> entity{
+      "entity",
+      "The entity to rename: a body (\"bd:1\"), a sketch (\"sk:1\"), a construction plane (\"pl:1\"), "
+      "a construction axis (\"ax:1\"), a construction point (\"pt:1\"), a coordinate system "
+      "(\"cs:1\"), a reference mesh (\"rm:1\"), a canvas (\"cv:1\"), a component (\"cp:1\"), a joint "
+      "(\"jt:1\"), a rigid group (\"rg:1\"), an explode state (\"ex:1\"), a section state (\"sx:1\"), "
+      "a named view (\"nv:1\"), a browser folder (\"fd:7\"), a timeline group (\"tg:1\"), a drawing "
+      "(\"dw:1\") or a drawing sheet (\"sh:1\"). The three base planes cannot take another name: they "
+      "are named for the axes they lie in. A face, an edge, a curve or a component placement "
+      "(\"oc:1\") has no name of its own: a placement reads its component's name, while a joint, "
+      "which has no definition to borrow one from, carries its own."};
   TextField name{"name",
                  "The new display name, 1 to 120 characters. Stored exactly as sent. It must contain at least one "
                  "character that is not a space, and no line breaks or other control characters.",
@@ -124,9 +132,10 @@ Outcome rename_entity(Context& context) {
   DocumentSlot& slot = context.document_slot();
   doc::Document& document = *slot.document;
   const DocRenameArguments& fields = argument_fields<DocRenameArguments>();
-  const std::string entity = fields.entity.find(context.args).value_or("");
+  const SentId sent = fields.entity.read(context.args);
+  const std::string& entity = sent.text;
   const std::string name = fields.name.find(context.args).value_or("");
-  if (std::optional<Outcome> refusal = refuse_unrenamable(document, entity)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = refuse_unrenamable(document, sent)) return std::move(*refusal);
   if (std::optional<Outcome> refusal = refuse_unstorable_name(name, entity)) return std::move(*refusal);
   const std::optional<std::string> current = document.entity_name(entity);
   json result = {{"entity", entity}, {"name", name}, {"changed", false}};

@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "display_entities.hpp"
@@ -105,16 +106,23 @@ AppearanceArgument read_appearance(const json& value) {
   return {colour, std::nullopt};
 }
 
-// The ids in order, each once, each a body, face or placement the document holds.
-std::optional<Outcome> read_entities(const doc::Document& document, const json& entities, std::vector<std::string>& ids) {
+struct PaintedEntity : AnyKind {
+  static Outcome malformed(const std::string& text, bool) {
+    return Outcome::failure(
+        make_error_with_entities(ErrorCode::invalid_argument, not_an_id, not_an_id_hint, {{"text", text}}, {text}));
+  }
+};
+using PaintedEntities = IdsField<TextListField, PaintedEntity>;
+
+// The ids in order, each once, each a body, face or placement the document holds, and their kinds.
+std::optional<Outcome> read_entities(const doc::Document& document, const PaintedEntities& field, const json& entities,
+                                     std::vector<std::string>& ids, std::vector<doc::EntityKind>& kinds) {
   if (!entities.is_array()) return std::nullopt;
   for (const json& element : entities) {
-    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::invalid_argument, not_an_id, not_an_id_hint, {{"text", text}}, {text}));
-    }
+    SentId sent = field.read_entry(element);
+    if (sent.refusal) return std::move(*sent.refusal);
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     if (id->kind == doc::EntityKind::body) {
       if (!document.find_body(text)) return unknown_body_requery_refusal(text);
     } else if (id->kind == doc::EntityKind::face) {
@@ -126,19 +134,21 @@ std::optional<Outcome> read_entities(const doc::Document& document, const json& 
     }
     if (std::find(ids.begin(), ids.end(), text) != ids.end()) return Outcome::failure(named_twice, {{"id", text}}, {text});
     ids.push_back(text);
+    kinds.push_back(id->kind);
   }
   return std::nullopt;
 }
 
-const doc::Colour* own_appearance(const doc::Document& document, const std::string& id) {
-  if (id.starts_with("fc:")) return document.face_colour(id);
-  if (id.starts_with("oc:")) return document.placement_colour(id);
+const doc::Colour* own_appearance(const doc::Document& document, doc::EntityKind kind, const std::string& id) {
+  if (kind == doc::EntityKind::face) return document.face_colour(id);
+  if (kind == doc::EntityKind::occurrence) return document.placement_colour(id);
   return document.body_appearance(id);
 }
 
 struct DocSetAppearanceArguments {
-  TextListField entities = display_entities_field(
-      "Body, face or component-instance IDs to paint or clear, e.g. [\"bd:1\", \"fc:1.4\", \"oc:2\"] - one call may mix "
+  PaintedEntities entities = display_entities_field(
+      "Body, face or component-instance IDs to paint or clear, e.g. [\"bd:1\", \"fc:1.4\", \"oc:2\"] - one call may "
+      "mix "
       "all three, and it is one undo whatever the mixture. query.tessellate's faceIds name every live face of a body, "
       "index-aligned with faceTriangleCounts, and query.tree's Placements folder lists every placement.");
   SchemaField appearance{
@@ -160,13 +170,17 @@ Outcome set_appearance(Context& context) {
   AppearanceArgument argument = read_appearance(sent ? *sent : json());
   if (argument.refusal) return std::move(*argument.refusal);
   std::vector<std::string> ids;
+  std::vector<doc::EntityKind> kinds;
   if (const json* entities = fields.entities.find(context.args)) {
-    if (std::optional<Outcome> refusal = read_entities(document, *entities, ids)) return std::move(*refusal);
+    if (std::optional<Outcome> refusal = read_entities(document, fields.entities, *entities, ids, kinds)) {
+      return std::move(*refusal);
+    }
   }
   std::vector<doc::AppearanceChange> changes;
   std::vector<std::string> changed;
-  for (const std::string& id : ids) {
-    const doc::Colour* current = own_appearance(document, id);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string& id = ids[i];
+    const doc::Colour* current = own_appearance(document, kinds[i], id);
     const bool same = argument.colour ? current && *current == *argument.colour : current == nullptr;
     if (same) continue;
     changes.push_back({id, argument.colour});

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "bus/command/record_lookups.hpp"
-#include "document/document.hpp"
 #include "document/organisation.hpp"
 #include "kelvo/entity_id.hpp"
 
@@ -17,18 +15,8 @@ constexpr Refusal not_folder_id{
 
 }  // namespace
 
-std::variant<std::uint64_t, Outcome> read_folder_argument(const doc::Document& document, const json& value,
-                                                          std::string_view argument) {
-  const std::string text = value.is_string() ? value.get<std::string>() : std::string();
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed || parsed->kind != doc::EntityKind::folder || parsed->owner) {
-    std::vector<std::string> entities;
-    if (parsed) entities.push_back(text);
-    return Outcome::failure(not_folder_id, {{"argument", std::string(argument)}, {"id", text}}, std::move(entities));
-  }
-  const doc::Folder* folder = document.find_folder(text);
-  if (!folder) return unknown_record_refusal(doc::EntityKind::folder, text);
-  return folder->number;
+Outcome NamedFolder::malformed(std::string_view argument, const std::string& text, bool is_an_id) {
+  return Outcome::failure(not_folder_id, {{"argument", argument}, {"id", text}}, id_entities(text, is_an_id));
 }
 
 json folder_id_json(std::uint64_t number) {

@@ -5,18 +5,17 @@
 #include <string_view>
 #include <variant>
 
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 
-namespace kelvo::doc {
-class Document;
-}
-
 namespace kelvo::bus {
 
-// The folder's number, or the refusal: not a folder id, or no such folder.
-std::variant<std::uint64_t, Outcome> read_folder_argument(const doc::Document& document, const json& value,
-                                                          std::string_view argument);
+// A folder named by its id, refused in the words of every command that names one.
+struct NamedFolder : OfKind<doc::EntityKind::folder>, RecordLookup<doc::Folder> {
+  static Outcome malformed(std::string_view argument, const std::string& text, bool is_an_id);
+};
+using FolderField = IdField<doc::Folder, NamedFolder>;
 json folder_id_json(std::uint64_t number);
 
 }  // namespace kelvo::bus

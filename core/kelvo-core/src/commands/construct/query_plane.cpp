@@ -48,7 +48,7 @@ Outcome read_plane(Context& context) {
   const doc::Document& document = *slot.document;
   const IdField<doc::ConstructionPlane>& plane_id = argument_fields<QueryPlaneArguments>().plane_id;
   const std::string text = plane_id.text(context.args);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  const std::optional<doc::EntityId> id = plane_id.any_id(context.args);
   if (id && id->kind == doc::EntityKind::origin_plane) {
     const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(text);
     if (!plane) return unknown_base_plane_refusal(text);

@@ -6,6 +6,7 @@
 #include "document/body.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
+#include "modelling/direct_edit_frame.hpp"
 #include "modelling/topology_reference.hpp"
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in a file beside
@@ -69,11 +70,7 @@ Outcome refuse_face_edit_failure(const kernel::KernelError& failure, const Refus
   return refuse_kernel_error(failure);
 }
 
-std::optional<doc::EntityId> face_id_of(const std::string& text) {
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::face || !id->owner) return std::nullopt;
-  return id;
-}
+Outcome EditedFaceIds::malformed(const std::string& text, bool) { return refuse_not_face_id(text); }
 
 Outcome not_face_refusal(const std::string& text, const MessageTemplate& hint) {
   return Outcome::failure(

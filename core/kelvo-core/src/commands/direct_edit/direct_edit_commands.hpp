@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/message_template.hpp"
@@ -33,10 +34,17 @@ Outcome refuse_face_edit_failure(const kernel::KernelError& failure, const Refus
 
 inline constexpr MessageTemplate not_face_message{"id_text.not_face", "\"{text}\" is not a face ID."};
 
-// A face id with its body's number, or none when the text names no face of a body.
-std::optional<doc::EntityId> face_id_of(const std::string& text);
 // INVALID_ARGUMENT "id_text.not_face" with the caller's hint, naming no entities.
 Outcome not_face_refusal(const std::string& text, const MessageTemplate& hint);
+// Faces of a body named by their ids, in the words of the direct edits that share them.
+struct EditedFaceIds : OfKind<doc::EntityKind::face> {
+  static Outcome malformed(const std::string& text, bool);
+};
+// Faces of a body named by their ids, a text that is no face id refused with `Hint`.
+template <const MessageTemplate& Hint>
+struct FaceIds : OfKind<doc::EntityKind::face> {
+  static Outcome malformed(const std::string& text, bool) { return not_face_refusal(text, Hint); }
+};
 // "bd:<number>".
 std::string body_id_of(std::uint64_t number);
 // The face's current position in the body's exact solid, or the refusal: the reference's own, or

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -133,16 +134,23 @@ std::string owner_body_id(std::uint64_t number) {
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
 }
 
-// Resolves one item's `edge` and appends it; the refusal when it names no edge of the body.
-std::optional<Outcome> resolve_edge(const Context& context, const json& item, const BlendRefusals& words,
-                                    NamedEdges& named) {
-  const auto found = item.find("edge");
-  const std::string text = found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
+// Each item names its edge in `edge`.
+struct BlendedEdge : OfKind<doc::EntityKind::edge> {
+  static Outcome malformed(const std::string& text, bool) {
     return Outcome::failure(
         make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
   }
+};
+using BlendedEdges = IdsField<ListField, BlendedEdge>;
+
+// Resolves one item's `edge` and appends it; the refusal when it names no edge of the body.
+std::optional<Outcome> resolve_edge(const Context& context, const BlendedEdges& field, const json& item,
+                                    const BlendRefusals& words, NamedEdges& named) {
+  const auto found = item.find("edge");
+  SentId sent = field.read_entry(found != item.end() ? *found : json());
+  if (sent.refusal) return std::move(sent.refusal);
+  const std::string& text = sent.text;
+  const std::optional<doc::EntityId>& id = sent.id;
   const doc::BodyNumber owner_number{*id->owner};
   if (!named.body) {
     named.body = context.document_slot().document->find(owner_number);
@@ -377,21 +385,25 @@ json chamfer_item_schema() {
 }
 
 struct FilletArguments {
-  ListField edges{"edges",
-                  "The edges to round, each with its own size \u2014 a constant radius, or a stops law for a round that "
-                  "varies along its contour. Every edge must belong to one body \u2014 send one feature.fillet per body "
-                  "\u2014 and no edge twice, because two sizes for one round is not something Kelvo guesses between.",
-                  fillet_item_schema(), {.least = 1, .most = 1000, .required = true}};
+  BlendedEdges edges{
+      "edges",
+      "The edges to round, each with its own size \u2014 a constant radius, or a stops law for a round that "
+      "varies along its contour. Every edge must belong to one body \u2014 send one feature.fillet per body "
+      "\u2014 and no edge twice, because two sizes for one round is not something Kelvo guesses between.",
+      fillet_item_schema(),
+      {.least = 1, .most = 1000, .required = true}};
   SchemaField group{"group", group_schema()};
   FlagField preview = body_preview_field();
 };
 
 struct ChamferArguments {
-  ListField edges{"edges",
-                  "The edges to chamfer, each with its own setback. Every edge must belong to one body \u2014 send one "
-                  "feature.chamfer per body \u2014 and no edge twice, because two setbacks for one flat is not "
-                  "something Kelvo guesses between.",
-                  chamfer_item_schema(), {.least = 1, .most = 1000, .required = true}};
+  BlendedEdges edges{
+      "edges",
+      "The edges to chamfer, each with its own setback. Every edge must belong to one body \u2014 send one "
+      "feature.chamfer per body \u2014 and no edge twice, because two setbacks for one flat is not "
+      "something Kelvo guesses between.",
+      chamfer_item_schema(),
+      {.least = 1, .most = 1000, .required = true}};
   SchemaField group{"group", group_schema()};
   FlagField preview = body_preview_field();
 };
@@ -403,7 +415,9 @@ Outcome fillet_edges(Context& context) {
   NamedEdges named;
   std::vector<kernel::FilletEdge> requests;
   for (const json& item : items) {
-    if (std::optional<Outcome> refusal = resolve_edge(context, item, fillet_refusals, named)) return std::move(*refusal);
+    if (std::optional<Outcome> refusal =
+            resolve_edge(context, argument_fields<FilletArguments>().edges, item, fillet_refusals, named))
+      return std::move(*refusal);
     kernel::FilletEdge& request = requests.emplace_back();
     request.edge = named.indices.back();
     if (std::optional<Outcome> refusal = read_round(item, named.names.back(), request)) return std::move(*refusal);
@@ -426,7 +440,9 @@ Outcome chamfer_edges(Context& context) {
   NamedEdges named;
   std::vector<kernel::SetbackChamfer> requests;
   for (const json& item : items) {
-    if (std::optional<Outcome> refusal = resolve_edge(context, item, chamfer_refusals, named)) return std::move(*refusal);
+    if (std::optional<Outcome> refusal =
+            resolve_edge(context, argument_fields<ChamferArguments>().edges, item, chamfer_refusals, named))
+      return std::move(*refusal);
     const double distance = number_member(item, "distance", 0.0);
     requests.push_back({named.indices.back(), distance, number_member(item, "otherDistance", distance)});
   }

@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "direct_edit_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
@@ -89,16 +90,26 @@ constexpr Refusal record_refused{
 
 enum class Operation : std::uint8_t { join = kernel::combine_fuse, cut = kernel::combine_cut, intersect = kernel::combine_common };
 
+// Either operand is refused as missing whatever else its text is, naming the text when it reads as an id.
+struct Operand : OfKind<doc::EntityKind::body> {
+  static const doc::Body* find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return refuse_missing_body(text, id_entities(text, is_an_id));
+  }
+  static Outcome unknown(std::string_view id) { return refuse_missing_body(id, {std::string(id)}); }
+};
+
 struct CombineArguments {
-  TextField target{"target",
-                   "The body that survives, e.g. \"bd:1\". The result wears its name and appearance; "
-                   "every other body in the call is an instrument.",
-                   {.required = true}};
-  TextListField tools{"tools",
-                      "Tool bodies, e.g. [\"bd:2\"]. Several act as ONE tool: a cut removes everything any of them "
-                      "covers, an intersect keeps the target's material any of them covers. Never the target, and no "
-                      "body twice.",
-                      true, {.min_items = 1, .max_items = 1000}};
+  IdField<doc::Body, Operand> target{"target",
+                                     "The body that survives, e.g. \"bd:1\". The result wears its name and "
+                                     "appearance; every other body in the call is an instrument."};
+  IdsField<TextListField, Operand> tools{
+      "tools",
+      "Tool bodies, e.g. [\"bd:2\"]. Several act as ONE tool: a cut removes everything any of them "
+      "covers, an intersect keeps the target's material any of them covers. Never the target, and no "
+      "body twice.",
+      true,
+      {.min_items = 1, .max_items = 1000}};
   ChoiceField<Operation> operation{"operation",
                                    "join merges the tools' material into the target, cut removes it, intersect keeps "
                                    "only what the target and the tools share. Required \u2014 a combine has no "
@@ -120,11 +131,6 @@ struct Operands {
   bool mesh = false;
 };
 
-std::vector<std::string> entities_of(const std::string& text) {
-  if (doc::parse_entity_id(text)) return {text};
-  return {};
-}
-
 bool is_mesh(const doc::Body& body) { return body.mesh_triangles() != nullptr; }
 
 // A body of curves only, a sheet, or a body without exact faces: the refusal, else nothing.
@@ -142,14 +148,16 @@ std::optional<Outcome> refuse_exact_operand(const doc::Body& body, const Refusal
 std::optional<Outcome> check_operands(const Context& context, Operands& operands) {
   const CombineArguments& fields = argument_fields<CombineArguments>();
   const doc::Document& document = *context.document_slot().document;
-  operands.target_text = fields.target.read(context.args);
-  operands.target = document.find_body(operands.target_text);
-  if (!operands.target) return refuse_missing_body(operands.target_text, entities_of(operands.target_text));
+  operands.target_text = fields.target.text(context.args);
+  const Found<doc::Body> target = fields.target.resolve(document, context.args);
+  if (target.refusal) return target.refusal;
+  operands.target = target.record;
   const json* tools = fields.tools.find(context.args);
   for (const json& element : tools ? *tools : json::array()) {
-    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const doc::Body* tool = document.find_body(text);
-    if (!tool) return refuse_missing_body(text, entities_of(text));
+    const std::string text = id_text_of(element);
+    const Found<doc::Body> found = fields.tools.resolve_entry(document, text);
+    if (found.refusal) return found.refusal;
+    const doc::Body* tool = found.record;
     if (tool == operands.target) {
       return Outcome::failure(target_also_tool, {{"target", operands.target_text}}, {operands.target_text});
     }

@@ -104,11 +104,13 @@ json neutral_plane_schema() {
 }
 
 struct DraftArguments {
-  ListField faces{"faces",
-                  "The faces to taper, each with its own angle. Every face must belong to one body \u2014 send one "
-                  "feature.draft per body \u2014 and no face twice, because two angles for one taper is not something "
-                  "Kelvo guesses between.",
-                  face_item_schema(), {.least = 1, .most = 1000, .required = true}};
+  IdsField<ListField, FaceIds<not_face_hint>> faces{
+      "faces",
+      "The faces to taper, each with its own angle. Every face must belong to one body \u2014 send one "
+      "feature.draft per body \u2014 and no face twice, because two angles for one taper is not something "
+      "Kelvo guesses between.",
+      face_item_schema(),
+      {.least = 1, .most = 1000, .required = true}};
   SchemaField neutral_plane{"neutralPlane", neutral_plane_schema(), true};
   SchemaField group{"group", group_schema()};
   FlagField preview = body_preview_field();
@@ -125,9 +127,11 @@ struct NamedDraft {
 // The checks of one item, all of them before the next item is looked at.
 std::optional<Outcome> add_draft_face(const DocumentSlot& slot, const json& item, NamedDraft& draft) {
   const auto face = item.find("face");
-  const std::string text = face != item.end() && face->is_string() ? face->get<std::string>() : std::string();
-  const std::optional<doc::EntityId> id = face_id_of(text);
-  if (!id) return not_face_refusal(text, not_face_hint);
+  SentId sent = argument_fields<DraftArguments>().faces.read_entry(
+      face != item.end() && face->is_string() ? face->get<std::string>() : std::string());
+  if (sent.refusal) return std::move(sent.refusal);
+  const std::string& text = sent.text;
+  const std::optional<doc::EntityId>& id = sent.id;
   const std::string owner = body_id_of(*id->owner);
   if (draft.body && owner != draft.body_id) {
     if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return refusal;

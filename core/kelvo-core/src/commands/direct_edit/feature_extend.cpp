@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -46,11 +47,22 @@ constexpr MessageTemplate not_exact_hint{
     "This build extends only what it can build EXACTLY: edges whose straight-out direction is constant (every edge of "
     "an extruded sheet), and full circles on flat faces. Extend a different edge, or remodel toward one of those."};
 
+Outcome refuse_not_edge_id(const std::string& text) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_hint, {{"text", text}}, {}));
+}
+
+struct ExtendedEdge : OfKind<doc::EntityKind::edge> {
+  static Outcome malformed(const std::string& text, bool) { return refuse_not_edge_id(text); }
+};
+
 struct ExtendArguments {
-  TextListField edges{"edges",
-                      "The FREE boundary edges to extend past, e.g. [\"eg:1.2\"], all of one sheet body. query.edges "
-                      "lists a body's edges with their IDs.",
-                      true, {.min_items = 1, .max_items = 1000}};
+  IdsField<TextListField, ExtendedEdge> edges{
+      "edges",
+      "The FREE boundary edges to extend past, e.g. [\"eg:1.2\"], all of one sheet body. query.edges "
+      "lists a body's edges with their IDs.",
+      true,
+      {.min_items = 1, .max_items = 1000}};
   NumberField distance{"distance",
                        positive_length_schema("How far past each edge the sheet grows, in mm, measured straight out "
                                               "along the sheet's own tangent."),
@@ -65,17 +77,13 @@ struct EdgeOperand {
   std::vector<std::uint64_t> edges;
 };
 
-Outcome refuse_not_edge_id(const std::string& text) {
-  return Outcome::failure(
-      make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_hint, {{"text", text}}, {}));
-}
-
 std::optional<Outcome> resolve_edges(const Context& context, const json& edges, EdgeOperand& operand) {
   const DocumentSlot& slot = context.document_slot();
   for (const json& element : edges) {
-    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::edge || !id->owner) return refuse_not_edge_id(text);
+    const SentId sent = argument_fields<ExtendArguments>().edges.read_entry(element);
+    if (sent.refusal) return sent.refusal;
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
     if (!operand.body) {
       Outcome refusal;

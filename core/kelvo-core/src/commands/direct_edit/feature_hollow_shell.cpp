@@ -166,19 +166,20 @@ json wall_item_schema() {
 }
 
 struct ShellArguments {
-  ListField faces{"faces",
-                  "The faces the hollow opens through. Each becomes the OPENING: with an inward or outward wall what is left of "
-                  "it is the rim ring at the mouth, which KEEPS the face's ID (the reply's faceIds still lists it, and "
-                  "query.measure reports it as a plane of the rim's area); with a middle wall the rim is two rings, one per half, "
-                  "and the ID is retired. Every other face of the body gets the wall. Every face must belong to one body \u2014 "
-                  "send one feature.shell per body \u2014 no face twice, and never every face at once, which would ask for a wall "
-                  "around nothing.",
-                  json{{"type", "string"},
-                       {"description",
-                        "A face to open, e.g. \"fc:1.5\". query.tree at depth 3 lists one body's live face IDs, and "
-                        "query.tessellate reports them beside the mesh \u2014 a boolean retires the IDs of the faces it "
-                        "splits, so the list is the answer rather than a range."}},
-                  {.least = 1, .most = 1000, .required = true}};
+  IdsField<ListField, FaceIds<not_face_hint>> faces{
+      "faces",
+      "The faces the hollow opens through. Each becomes the OPENING: with an inward or outward wall what is left of "
+      "it is the rim ring at the mouth, which KEEPS the face's ID (the reply's faceIds still lists it, and "
+      "query.measure reports it as a plane of the rim's area); with a middle wall the rim is two rings, one per half, "
+      "and the ID is retired. Every other face of the body gets the wall. Every face must belong to one body \u2014 "
+      "send one feature.shell per body \u2014 no face twice, and never every face at once, which would ask for a wall "
+      "around nothing.",
+      json{{"type", "string"},
+           {"description",
+            "A face to open, e.g. \"fc:1.5\". query.tree at depth 3 lists one body's live face IDs, and "
+            "query.tessellate reports them beside the mesh \u2014 a boolean retires the IDs of the faces it "
+            "splits, so the list is the answer rather than a range."}},
+      {.least = 1, .most = 1000, .required = true}};
   ChoiceField<Side> side = side_field(
       "Which side of the body's skin the wall goes on. \"inward\" (the default, and what \"shell\" means in every CAD "
       "package) keeps the outside exactly where it was and eats the wall out of the material; \"outward\" wraps the "
@@ -189,12 +190,13 @@ struct ShellArguments {
       "body's own skin) and the outer faces are new, and \"middle\" moves both skins so EVERY face is new and a face "
       "ID held from before the shell no longer resolves - read the reply's faceIds.");
   NumberField thickness{"thickness", positive_length_schema(kThicknessText), true};
-  ListField walls{"wallThicknesses",
-                  "Per-face wall thicknesses. Every face that keeps a wall gets `thickness` unless it is named here, in "
-                  "which case it gets its own instead \u2014 a box open at the top with 1 mm walls and a 3 mm floor is "
-                  "one entry. Omit this entirely for a wall of one thickness, which is what most shells are.",
-                  wall_item_schema(),
-                  {.least = 1, .most = 1000}};
+  IdsField<ListField, FaceIds<not_face_hint_modify>> walls{
+      "wallThicknesses",
+      "Per-face wall thicknesses. Every face that keeps a wall gets `thickness` unless it is named here, in "
+      "which case it gets its own instead \u2014 a box open at the top with 1 mm walls and a 3 mm floor is "
+      "one entry. Omit this entirely for a wall of one thickness, which is what most shells are.",
+      wall_item_schema(),
+      {.least = 1, .most = 1000}};
   SchemaField group{"group", group_schema()};
   FlagField preview = body_preview_field();
 };
@@ -266,9 +268,10 @@ Outcome shell_body(Context& context) {
   std::string body_id;
   NamedFaces opened;
   for (const json& element : fields.faces.list(context.args)) {
-    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = face_id_of(text);
-    if (!id) return not_face_refusal(text, not_face_hint);
+    SentId sent = fields.faces.read_entry(element);
+    if (sent.refusal) return std::move(*sent.refusal);
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     const std::string owner = body_id_of(*id->owner);
     if (!body) {
       body_id = owner;
@@ -305,9 +308,10 @@ Outcome shell_body(Context& context) {
   if (fields.walls.present(context.args)) {
     for (const json& entry : fields.walls.list(context.args)) {
       const json* face = entry.is_object() && entry.contains("face") ? &entry["face"] : nullptr;
-      const std::string text = face && face->is_string() ? face->get<std::string>() : std::string();
-      const std::optional<doc::EntityId> id = face_id_of(text);
-      if (!id) return not_face_refusal(text, not_face_hint_modify);
+      SentId sent = fields.walls.read_entry(face ? *face : json());
+      if (sent.refusal) return std::move(*sent.refusal);
+      const std::string& text = sent.text;
+      const std::optional<doc::EntityId>& id = sent.id;
       const std::string owner = body_id_of(*id->owner);
       if (owner != body_id) {
         if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return std::move(*refusal);

@@ -7,7 +7,9 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/surface_offset.hpp"
@@ -53,11 +55,13 @@ struct OffsetArguments {
   TextField body{"body",
                  "A SHEET body to offset whole, e.g. \"bd:1\" - its query.tree row carries \"sheet\": true. Exactly "
                  "one of `body` and `faces`. A solid here is refused - name its faces in `faces` instead."};
-  TextListField faces{"faces",
-                      "Faces of ONE body to offset together, e.g. [\"fc:1.2\"] - any body's, a solid's included. "
-                      "Adjacent picks offset as one connected surface. Exactly one of `body` and `faces`. query.tree "
-                      "at depth 3 lists a body's faces.",
-                      false, {.min_items = 1, .max_items = 1000}};
+  IdsField<TextListField, EditedFaceIds> faces{
+      "faces",
+      "Faces of ONE body to offset together, e.g. [\"fc:1.2\"] - any body's, a solid's included. "
+      "Adjacent picks offset as one connected surface. Exactly one of `body` and `faces`. query.tree "
+      "at depth 3 lists a body's faces.",
+      false,
+      {.min_items = 1, .max_items = 1000}};
   ChoiceField<OffsetSide> side{"side",
                                "Which way the new sheet lands. \"front\" (the default) is the side the faces' normals "
                                "point to; \"back\" is the other. A solid's face normals point out of the solid.",
@@ -96,9 +100,10 @@ std::optional<Outcome> whole_sheet(const doc::Document& document, const std::str
 std::optional<Outcome> named_faces(const Context& context, const json& faces, OffsetSource& source) {
   const DocumentSlot& slot = context.document_slot();
   for (const json& element : faces) {
-    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::face || !id->owner) return refuse_not_face_id(text);
+    const SentId sent = argument_fields<OffsetArguments>().faces.read_entry(element);
+    if (sent.refusal) return sent.refusal;
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
     if (!source.body) {
       source.body = slot.document->find(doc::BodyNumber{*id->owner});

@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -108,11 +109,27 @@ const std::vector<std::string> kContinuityWords{"G0", "G1", "G2"};
 
 json continuity_item() { return {{"type", "string"}, {"enum", kContinuityWords}}; }
 
+struct PatchedEdge : OfKind<doc::EntityKind::edge> {
+  static Outcome malformed(const std::string& text, bool) {
+    return Outcome::failure(
+        make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_hint, {{"text", text}}, {}));
+  }
+};
+// A rail names one sketch curve; the text is an entity when it reads as an id of another kind.
+struct RailCurve : OfKind<doc::EntityKind::sketch_curve> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, rail_not_curve, rail_not_curve_hint,
+                                                     {{"id", text}}, id_entities(text, is_an_id)));
+  }
+};
+
 struct PatchArguments {
-  TextListField edges{"edges",
-                      "Edge IDs (\"eg:<body>.<edge>\") of free boundary edges of ONE sheet body, in any order, forming "
-                      "one closed loop (a full circle is a loop of one edge).",
-                      false, {.min_items = 1, .max_items = 1000}};
+  IdsField<TextListField, PatchedEdge> edges{
+      "edges",
+      "Edge IDs (\"eg:<body>.<edge>\") of free boundary edges of ONE sheet body, in any order, forming "
+      "one closed loop (a full circle is a loop of one edge).",
+      false,
+      {.min_items = 1, .max_items = 1000}};
   TextListField curves{"curves",
                        "Curve IDs (such as \"cu:1.0\") of ONE sketch, in any order, walked into a single closed ring.",
                        false, {.min_items = 1, .max_items = 1000}};
@@ -127,10 +144,12 @@ struct PatchArguments {
   ListField points{"points", "Interior through-points; a point off a flat boundary's plane turns the patch into a dome.",
                    point3_schema_described("A point the surface must pass through, in document millimetres."),
                    {.least = 1, .most = 64}};
-  TextListField rails{"rails",
-                      "Interior rail curves: sketch curve IDs, each an independent constraint from its own sketch, that "
-                      "the surface must contain.",
-                      false, {.min_items = 1, .max_items = 64}};
+  IdsField<TextListField, RailCurve> rails{
+      "rails",
+      "Interior rail curves: sketch curve IDs, each an independent constraint from its own sketch, that "
+      "the surface must contain.",
+      false,
+      {.min_items = 1, .max_items = 64}};
   SchemaField group{"group", group_schema()};
 };
 
@@ -140,19 +159,13 @@ int continuity_level(const json& word) {
   return 0;
 }
 
-std::string text_of(const json& element) { return element.is_string() ? element.get<std::string>() : std::string(); }
-
 std::optional<Outcome> read_rails(const doc::Document& document, const json& rails,
                                   std::vector<kernel::CurveChain>& chains) {
   const ChainRole role{"Rail", "rail", "patch"};
   for (const json& element : rails) {
-    const std::string text = text_of(element);
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::sketch_curve) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, rail_not_curve, rail_not_curve_hint,
-                                                       {{"id", text}},
-                                                       id ? std::vector<std::string>{text} : std::vector<std::string>{}));
-    }
+    const SentId sent = argument_fields<PatchArguments>().rails.read_entry(element);
+    if (sent.refusal) return sent.refusal;
+    const std::string& text = sent.text;
     feature::CurveChain chain;
     if (std::optional<Outcome> refusal = resolve_curve_chain(document, json::array({text}), role, chain)) return refusal;
     std::vector<CurveGeometry> curves;
@@ -167,13 +180,11 @@ std::optional<Outcome> read_edges(const Context& context, const json& edges, con
                                   std::vector<std::uint64_t>& indices, std::vector<std::string>& names) {
   const doc::Document& document = *context.document_slot().document;
   for (const json& element : edges) {
-    const std::string text = text_of(element);
-    names.push_back(text);
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_hint, {{"text", text}}, {}));
-    }
+    const SentId sent = argument_fields<PatchArguments>().edges.read_entry(element);
+    names.push_back(sent.text);
+    if (sent.refusal) return sent.refusal;
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
     if (!sheet) {
       const doc::Body* body = document.find(doc::BodyNumber{*id->owner});

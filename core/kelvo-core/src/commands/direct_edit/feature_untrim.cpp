@@ -7,7 +7,9 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/split.hpp"
@@ -41,10 +43,12 @@ constexpr Refusal no_hole_anywhere{
 struct UntrimArguments {
   TextField body{"body", "The SHEET body, e.g. \"bd:1\" - its query.tree row carries \"sheet\": true.",
                  {.required = true}};
-  TextListField faces{"faces",
-                      "Which faces to untrim, e.g. [\"fc:1.0\"] - each must belong to `body` and hold at least one "
-                      "interior loop. Left out, every face with one is untrimmed.",
-                      false, {.min_items = 1, .max_items = 1000}};
+  IdsField<TextListField, EditedFaceIds> faces{
+      "faces",
+      "Which faces to untrim, e.g. [\"fc:1.0\"] - each must belong to `body` and hold at least one "
+      "interior loop. Left out, every face with one is untrimmed.",
+      false,
+      {.min_items = 1, .max_items = 1000}};
   SchemaField group{"group", group_schema()};
 };
 
@@ -54,9 +58,10 @@ std::optional<Outcome> named_faces(const Context& context, const doc::Body& body
                                    std::vector<std::uint64_t>& indices) {
   const kernel::Shape& shape = body.brep_solid().shape;
   for (const json& element : faces) {
-    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::face || !id->owner) return refuse_not_face_id(text);
+    const SentId sent = argument_fields<UntrimArguments>().faces.read_entry(element);
+    if (sent.refusal) return sent.refusal;
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
     if (owner != body.id) {
       if (std::optional<Outcome> refusal = unknown_body_refusal(context.document_slot(), text, owner)) return refusal;

@@ -162,7 +162,7 @@ std::optional<Outcome> apply_fields(const json& fields, doc::PartMetadata& recor
 json text_field(const char* description) { return {{"description", description}}; }
 
 struct DocSetMetadataArguments {
-  TextField entity = metadata_entity_field();
+  MetadataEntityField entity = metadata_entity_field();
   SchemaField fields{
       "fields",
       {{"type", "object"},

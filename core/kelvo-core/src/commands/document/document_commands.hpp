@@ -8,6 +8,7 @@
 
 #include "base/journal.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 
@@ -53,7 +54,12 @@ struct MetadataTarget {
   std::optional<Outcome> refusal;
 };
 struct Context;
-TextField metadata_entity_field();
+// Any id may be sent; what it names is told apart after.
+struct MetadataEntity : AnyKind {
+  static Outcome malformed(const std::string& text, bool);
+};
+using MetadataEntityField = EntityIdField<MetadataEntity>;
+MetadataEntityField metadata_entity_field();
 MetadataTarget resolve_metadata_entity(const doc::Document& document, const Context& context);
 Outcome unknown_component_refusal(const std::string& id);
 // The reply's `entity`: the id, or null for the document.

@@ -28,22 +28,28 @@ constexpr Refusal kind_no_record{
 
 }  // namespace metadata_target_detail
 
-TextField metadata_entity_field() {
-  return TextField(
+Outcome MetadataEntity::malformed(const std::string& text, bool) {
+  return Outcome::failure(metadata_target_detail::entity_not_entity_id, {{"id", text}}, {text});
+}
+
+MetadataEntityField metadata_entity_field() {
+  return MetadataEntityField(
       "entity",
       "The component definition whose record this is, e.g. \"cp:1\". Leave it out to mean the document itself - the "
       "way every document-level command already names it. A component placement (\"oc:1\") or a body (\"bd:1\") is "
       "refused: a placement reads its definition's record, and a body's part is the definition or document that owns "
-      "it.");
+      "it.",
+      false);
 }
 
 MetadataTarget resolve_metadata_entity(const doc::Document& document, const Context& context) {
   using namespace metadata_target_detail;
-  static const TextField entity = metadata_entity_field();
+  static const MetadataEntityField entity = metadata_entity_field();
   if (!entity.present(context.args)) return {};
-  const std::string text = entity.find(context.args).value_or("");
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id) return {text, Outcome::failure(entity_not_entity_id, {{"id", text}}, {text})};
+  SentId sent = entity.read(context.args);
+  const std::string& text = sent.text;
+  if (sent.refusal) return {text, std::move(sent.refusal)};
+  const std::optional<doc::EntityId>& id = sent.id;
   if (id->kind == doc::EntityKind::component) {
     if (!document.find_component(text)) return {text, unknown_component_refusal(text)};
     return {text, std::nullopt};

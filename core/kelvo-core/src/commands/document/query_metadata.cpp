@@ -10,7 +10,7 @@ namespace kelvo::bus {
 namespace query_metadata_detail {
 
 struct QueryMetadataArguments {
-  TextField entity = metadata_entity_field();
+  MetadataEntityField entity = metadata_entity_field();
 };
 
 Outcome read_metadata(Context& context) {

@@ -23,14 +23,17 @@ constexpr Refusal section_state_id{ErrorCode::invalid_argument, "render.section_
 
 json xyz(const Vec3& v) { return {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
 
-// The state's id when the text is one of that kind; else the refusal, naming the text as an entity
-// only when it is an id of some other kind.
-std::optional<Outcome> check_state_id(const json& given, doc::EntityKind kind, const Refusal& malformed, std::string& id) {
-  id = given.is_string() ? given.get<std::string>() : std::string();
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
-  if (parsed && parsed->kind == kind) return std::nullopt;
-  return Outcome::failure(malformed, {{"state", id}}, parsed ? std::vector<std::string>{id} : std::vector<std::string>{});
-}
+// A state id of another kind is named as an entity; a text that is no id is not.
+struct ShownExplode : OfKind<doc::EntityKind::explode_state>, RecordLookup<doc::ExplodeState> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(explode_state_id, {{"state", text}}, id_entities(text, is_an_id));
+  }
+};
+struct ShownSection : OfKind<doc::EntityKind::section_state>, RecordLookup<doc::SectionState> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(section_state_id, {{"state", text}}, id_entities(text, is_an_id));
+  }
+};
 
 json resolved_explode(const doc::Document& document, const doc::ExplodeState& state) {
   json offsets = json::array();
@@ -46,8 +49,8 @@ json resolved_explode(const doc::Document& document, const doc::ExplodeState& st
 // The two members as every command that shows a state declares them, read through fields of the
 // same names.
 struct StateMembers {
-  SchemaField explode{"explode", {{"type", "string"}}};
-  SchemaField section{"section", {{"type", "string"}}};
+  IdField<doc::ExplodeState, ShownExplode> explode{"explode", IdSchema{{{"type", "string"}}}};
+  IdField<doc::SectionState, ShownSection> section{"section", IdSchema{{{"type", "string"}}}};
 };
 
 }  // namespace view_states_detail
@@ -56,17 +59,15 @@ std::optional<Outcome> resolve_view_states(const json& args, const DocumentSlot&
   using namespace view_states_detail;
   const doc::Document& document = *slot.document;
   const StateMembers& members = argument_fields<StateMembers>();
-  std::string id;
-  if (const json* given = members.explode.find(args)) {
-    if (auto refused = check_state_id(*given, doc::EntityKind::explode_state, explode_state_id, id)) return refused;
-    const doc::ExplodeState* state = RecordLookup<doc::ExplodeState>::find(document, id);
-    if (!state) return RecordLookup<doc::ExplodeState>::unknown(id);
-    explode = resolved_explode(document, *state);
+  if (members.explode.present(args)) {
+    const Found<doc::ExplodeState> found = members.explode.resolve(document, args);
+    if (found.refusal) return found.refusal;
+    explode = resolved_explode(document, *found.record);
   }
-  if (const json* given = members.section.find(args)) {
-    if (auto refused = check_state_id(*given, doc::EntityKind::section_state, section_state_id, id)) return refused;
-    const doc::SectionState* state = RecordLookup<doc::SectionState>::find(document, id);
-    if (!state) return RecordLookup<doc::SectionState>::unknown(id);
+  if (members.section.present(args)) {
+    const Found<doc::SectionState> found = members.section.resolve(document, args);
+    if (found.refusal) return found.refusal;
+    const doc::SectionState* state = found.record;
     section = {{"sectionState", id_text(*state)}, {"plane", {{"origin", xyz(state->origin)}, {"normal", xyz(state->normal)}}}};
   }
   return std::nullopt;

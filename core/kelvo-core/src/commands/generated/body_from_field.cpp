@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "generated_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
@@ -65,10 +66,16 @@ constexpr Refusal too_many_triangles{
     "Body {id} at an edgeLength of {edge} mm makes {count} triangles, more than the {most} one mesh body may hold.",
     "Convert at a larger edgeLength - about {fits} mm should fit. Nothing was added."};
 
+// A text that reads as an id of another kind is named as an entity.
+struct ConvertedField : NamedBodies<> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(not_body_id, {{"text", text}}, id_entities(text, is_an_id));
+  }
+};
+
 struct FromFieldArguments {
-  TextField body{"body",
-                 "The field body to convert, e.g. \"bd:1\". It is kept: the mesh is a new body beside it.",
-                 {.required = true}};
+  IdField<doc::Body, ConvertedField> body{
+      "body", "The field body to convert, e.g. \"bd:1\". It is kept: the mesh is a new body beside it."};
   NumberField edge_length{
       "edgeLength",
       json{{"type", "number"},
@@ -134,19 +141,11 @@ Spacing choose_spacing(const Context& context, const doc::Body& body, const fiel
 Outcome convert_field(Context& context) {
   const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
   const json& args = context.args;
-  const std::string text = fields.body.read(args);
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed || parsed->kind != doc::EntityKind::body) {
-    std::vector<std::string> entities;
-    if (parsed) entities.push_back(text);
-    return Outcome::failure(not_body_id, {{"text", text}}, std::move(entities));
-  }
+  const std::string text = fields.body.text(args);
   doc::Document& document = *context.document_slot().document;
-  const doc::Body* body = document.find_body(text);
-  if (!body) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text}));
-  }
+  const Found<doc::Body> found = fields.body.resolve(document, args);
+  if (found.refusal) return *found.refusal;
+  const doc::Body* body = found.record;
   const std::vector<doc::FieldNodeRecord>* records = body->field_nodes();
   if (!records) {
     return Outcome::failure(not_field_body, {{"id", text}, {"representation", body->representation}}, {text});

@@ -167,11 +167,18 @@ constexpr Refusal cut_failed{ErrorCode::kernel_op_failed, "feature.flexify.cut_f
                              "Check the body closes (feature.repair_mesh) and try again; report it if it does."};
 
 constexpr MeshCommandWords flexify_words{
-    .family = "flexify",
-    .verb = "cut",
-    .noun = "cut",
-    .representation_clause = "feature.flexify cuts a mesh body's triangles.",
-    .exact_body_hint = "Turn it into a mesh first with body.to_mesh, then make that mesh body flexible."};
+    .exact_body = {ErrorCode::invalid_argument, "flexify.body_exact_geometry_representation",
+                   "Body {text} is exact geometry (representation \"{representation}\"), and feature.flexify cuts a "
+                   "mesh body's triangles.",
+                   "Turn it into a mesh first with body.to_mesh, then make that mesh body flexible."},
+    .broken_mesh = {ErrorCode::kernel_op_failed, "flexify.body_triangles_name_corner",
+                    "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface "
+                    "to cut.",
+                    "Make the body again from its reference mesh with body.from_reference_mesh, and report this - "
+                    "the importers validate every index."},
+    .record_refused = {ErrorCode::kernel_op_failed, "flexify.document_refused_record_cut",
+                       "The document refused to record that cut.",
+                       "Call query.tree and try again -- the body this cut was about is no longer in the document."}};
 
 // Segments: one more than the joints on an open spine, as many round a closed one.
 constexpr std::size_t kMostJoints = 100;

@@ -28,7 +28,16 @@ constexpr double kEquilateralArea = 0.4330127018922193;  // of a triangle of sid
 constexpr std::uint64_t kRemeshIterations = 5;
 constexpr double kRemeshCreaseAngle = 45.0;
 
-constexpr MeshCommandWords lattice_words{.family = "lattice", .verb = "make a lattice of", .noun = "lattice"};
+constexpr MeshCommandWords lattice_words{
+    .broken_mesh = {ErrorCode::kernel_op_failed, "lattice.body_triangles_name_corner",
+                    "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface "
+                    "to make a lattice of.",
+                    "Make the body again from its reference mesh with body.from_reference_mesh, and report this - "
+                    "the importers validate every index."},
+    .record_refused = {ErrorCode::kernel_op_failed, "lattice.document_refused_record_lattice",
+                       "The document refused to record that lattice.",
+                       "Call query.tree and try again -- the body this lattice was about is no longer in the "
+                       "document."}};
 
 constexpr Refusal not_mesh{ErrorCode::invalid_argument, "lattice_body.not_mesh",
                            "Body {id} is not a mesh (representation \"{representation}\"), and feature.lattice is built "

@@ -2,6 +2,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "geometry_commands.hpp"
 #include "document/document.hpp"
@@ -13,21 +14,25 @@
 namespace kelvo::bus {
 namespace query_tangent_chain_detail {
 
+struct FollowedEdge : OfKind<doc::EntityKind::edge> {
+  static Outcome malformed(const std::string& text, bool) {
+    return Outcome::failure(
+        make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
+  }
+};
+
 struct QueryTangentChainArguments {
-  TextField edge{"edge",
-                 "The edge to follow, e.g. \"eg:1.3\". query.edges lists one body's live edge IDs. The body is read "
-                 "off the ID, so there is no body argument.",
-                 {.required = true}};
+  EntityIdField<FollowedEdge> edge{"edge",
+                                   "The edge to follow, e.g. \"eg:1.3\". query.edges lists one body's live edge IDs. "
+                                   "The body is read off the ID, so there is no body argument."};
 };
 
 Outcome follow_tangent_chain(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  const std::string text = argument_fields<QueryTangentChainArguments>().edge.find(context.args).value_or("");
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
-  }
+  const SentId sent = argument_fields<QueryTangentChainArguments>().edge.read(context.args);
+  if (sent.refusal) return *sent.refusal;
+  const std::string& text = sent.text;
+  const std::optional<doc::EntityId>& id = sent.id;
   const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, body_id)) return std::move(*refusal);
   const doc::Body& body = *slot.document->find(doc::BodyNumber{*id->owner});

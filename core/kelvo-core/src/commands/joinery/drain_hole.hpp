@@ -19,10 +19,10 @@ struct Body;
 
 namespace kelvo::bus {
 
-// Nothing when `body` (found for `id`, the text as sent, or null) holds a sealed void; else the
-// refusal that says why there is nothing to drain. A closed mesh leaves its shells in `shelled`,
-// which is emptied first.
-std::optional<Outcome> check_drain_body(const doc::Document& document, const doc::Body* body, const std::string& id,
+// Nothing when `body` (found for `id`, the text as sent) holds a sealed void; else the refusal that
+// says why there is nothing to drain. A closed mesh leaves its shells in `shelled`, which is
+// emptied first.
+std::optional<Outcome> check_drain_body(const doc::Document& document, const doc::Body& body, const std::string& id,
                                         std::optional<mesh::ShelledMesh>& shelled);
 // "no_sealed_void", or "already_drained" naming the unsuppressed drain holes recorded on the body.
 Outcome refuse_no_sealed_void(const doc::Document& document, const doc::Body& body);

@@ -52,15 +52,11 @@ json name_and_id(const doc::Body& body, const std::string& id) { return {{"name"
 
 }  // namespace drain_shared_detail
 
-std::optional<Outcome> check_drain_body(const doc::Document& document, const doc::Body* body, const std::string& id,
+std::optional<Outcome> check_drain_body(const doc::Document& document, const doc::Body& named, const std::string& id,
                                         std::optional<mesh::ShelledMesh>& shelled) {
   using namespace drain_shared_detail;
   shelled.reset();
-  if (!body) {
-    std::vector<std::string> entities;
-    if (doc::parse_entity_id(id)) entities.push_back(id);
-    return refuse_missing_body(id, std::move(entities));
-  }
+  const doc::Body* body = &named;
   if (body->representation == "mesh") {
     const mesh::Triangles& triangles = *body->mesh_triangles();
     if (!kernel::mesh_is_closed_manifold(triangles.positions, triangles.triangles)) {

@@ -27,12 +27,13 @@ namespace kelvo::bus {
 namespace feature_dovetail_detail {
 
 struct FeatureDovetailArguments {
-  TextListField body_ids{"bodyIds",
-                         "The two pieces to join, e.g. [\"bd:1\", \"bd:2\"] - two exact solids that meet face to face "
-                         "on a plane, as feature.split leaves them. ORDER MATTERS: the first gains the dovetail's tail, "
-                         "the second takes its socket and slides onto the tail.",
-                         true,
-                         {.min_items = 2, .max_items = 2}};
+  JointPiecesField body_ids{
+      "bodyIds",
+      "The two pieces to join, e.g. [\"bd:1\", \"bd:2\"] - two exact solids that meet face to face "
+      "on a plane, as feature.split leaves them. ORDER MATTERS: the first gains the dovetail's tail, "
+      "the second takes its socket and slides onto the tail.",
+      true,
+      {.min_items = 2, .max_items = 2}};
   NumberField width{"width",
                     "The tail's width at its root on the shared face, in millimetres - its narrowest. It widens by "
                     "angle on each side going into the second piece.",
@@ -189,9 +190,10 @@ Outcome cut_dovetail(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const FeatureDovetailArguments& fields = argument_fields<FeatureDovetailArguments>();
   // The schema holds the list to exactly two texts.
-  const json& ids = *fields.body_ids.find(context.args);
   JointPieces pieces;
-  if (std::optional<Outcome> refusal = find_exact_joint_pieces(document, ids, dovetail_words(), pieces)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal =
+          find_exact_joint_pieces(document, fields.body_ids, context.args, dovetail_words(), pieces))
+    return std::move(*refusal);
   std::optional<Vec3> given;
   if (fields.direction.present(context.args)) {
     given = fields.direction.read(context.args);

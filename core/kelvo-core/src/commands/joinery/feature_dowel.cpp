@@ -29,12 +29,13 @@ namespace kelvo::bus {
 namespace feature_dowel_detail {
 
 struct FeatureDowelArguments {
-  TextListField body_ids{"bodyIds",
-                         "The two pieces to join, e.g. [\"bd:1\", \"bd:2\"] - two solids that meet face to face on a "
-                         "plane, as feature.split leaves them: both exact, or both closed mesh bodies (a scan split for "
-                         "the print bed). The order does not matter.",
-                         true,
-                         {.min_items = 2, .max_items = 2}};
+  JointPiecesField body_ids{
+      "bodyIds",
+      "The two pieces to join, e.g. [\"bd:1\", \"bd:2\"] - two solids that meet face to face on a "
+      "plane, as feature.split leaves them: both exact, or both closed mesh bodies (a scan split for "
+      "the print bed). The order does not matter.",
+      true,
+      {.min_items = 2, .max_items = 2}};
   NumberField diameter{"diameter",
                        "The dowel's diameter in millimetres. Each socket is 2 x clearance wider.",
                        {.minimum = 0.5, .maximum = 100, .fallback = 5}};
@@ -171,10 +172,9 @@ Outcome dowel_exact_pieces(Context& context, doc::Document& document, const Join
 
 Outcome make_dowels(Context& context) {
   doc::Document& document = *context.document_slot().document;
-  // The schema holds the list to exactly two texts.
-  const json& ids = *argument_fields<FeatureDowelArguments>().body_ids.find(context.args);
   JointPieces pieces;
-  if (std::optional<Outcome> refusal = find_joint_pieces(document, ids.at(0), ids.at(1), dowel_words(), pieces)) {
+  if (std::optional<Outcome> refusal = find_joint_pieces(document, argument_fields<FeatureDowelArguments>().body_ids,
+                                                         context.args, dowel_words(), pieces)) {
     return std::move(*refusal);
   }
   const bool first_mesh = pieces.first->mesh_triangles() != nullptr;

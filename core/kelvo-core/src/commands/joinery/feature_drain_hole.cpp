@@ -35,10 +35,10 @@ namespace kelvo::bus {
 namespace feature_drain_hole_detail {
 
 struct DrainHoleArguments {
-  TextField body{"body",
-                 "The hollowed body to drain, e.g. \"bd:1\" - a solid with a sealed void inside it, as feature.hollow "
-                 "leaves one: an exact body, or a closed mesh body (a scan).",
-                 {.required = true}};
+  IdField<doc::Body, JoineryBody> body{"body",
+                                       "The hollowed body to drain, e.g. \"bd:1\" - a solid with a sealed void "
+                                       "inside it, as feature.hollow leaves one: an exact body, or a closed mesh body "
+                                       "(a scan)."};
   NumberField diameter{"diameter",
                        "Each hole's diameter in millimetres. 3 suits most resin; thick resin or a big part wants 5 or "
                        "more.",
@@ -241,10 +241,12 @@ json drain_reply(std::uint64_t feature, const std::string& id, json face_ids, do
 Outcome drill_drain_holes(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const DrainHoleArguments& fields = argument_fields<DrainHoleArguments>();
-  const std::string id = fields.body.find(context.args).value_or("");
-  const doc::Body* body = document.find_body(id);
+  const std::string id = fields.body.text(context.args);
+  const Found<doc::Body> found = fields.body.resolve(document, context.args);
+  if (found.refusal) return *found.refusal;
+  const doc::Body* body = found.record;
   std::optional<mesh::ShelledMesh> shelled;
-  if (std::optional<Outcome> refusal = check_drain_body(document, body, id, shelled)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = check_drain_body(document, *body, id, shelled)) return std::move(*refusal);
   const double diameter = fields.diameter.read(context.args);
   const double radius = diameter * 0.5;
   const double reach = feature::drain_reach(body_bounds(*body), radius);

@@ -27,12 +27,13 @@ namespace kelvo::bus {
 namespace feature_finger_joint_detail {
 
 struct FeatureFingerJointArguments {
-  TextListField body_ids{"bodyIds",
-                         "The two plates to join, e.g. [\"bd:1\", \"bd:2\"] - two exact solids meeting at a square "
-                         "corner, the first's END face against the second's SIDE. ORDER MATTERS: the first is the "
-                         "plate whose end meets the other; it takes the two end fingers and every second one between.",
-                         true,
-                         {.min_items = 2, .max_items = 2}};
+  JointPiecesField body_ids{
+      "bodyIds",
+      "The two plates to join, e.g. [\"bd:1\", \"bd:2\"] - two exact solids meeting at a square "
+      "corner, the first's END face against the second's SIDE. ORDER MATTERS: the first is the "
+      "plate whose end meets the other; it takes the two end fingers and every second one between.",
+      true,
+      {.min_items = 2, .max_items = 2}};
   IntegerField fingers{"fingers",
                        "How many fingers the joint is cut into - an ODD number, so the first plate takes both ends. "
                        "Omit it (and fingerWidth) for fingers about twice the second plate's thickness wide. Not "
@@ -204,9 +205,10 @@ Outcome cut_finger_joint(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const FeatureFingerJointArguments& fields = argument_fields<FeatureFingerJointArguments>();
   // The schema holds the list to exactly two texts.
-  const json& ids = *fields.body_ids.find(context.args);
   JointPieces pieces;
-  if (std::optional<Outcome> refusal = find_exact_joint_pieces(document, ids, finger_joint_words(), pieces)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal =
+          find_exact_joint_pieces(document, fields.body_ids, context.args, finger_joint_words(), pieces))
+    return std::move(*refusal);
   if (std::optional<Outcome> refusal = refuse_division(fields, context.args)) return std::move(*refusal);
   const double clearance = fields.clearance.read(context.args);
 

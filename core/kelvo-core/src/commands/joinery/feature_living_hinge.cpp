@@ -27,18 +27,22 @@
 namespace kelvo::bus {
 namespace feature_living_hinge_detail {
 
+struct HingeEdge : OfKind<doc::EntityKind::edge> {
+  static Outcome malformed(const std::string& text, bool);
+};
+
 struct FeatureLivingHingeArguments {
-  TextListField body_ids{"bodyIds",
-                         "The two pieces to hinge together, e.g. [\"bd:1\", \"bd:2\"] - two exact solids that share a "
-                         "flat face (a part split in two, say). ORDER MATTERS: the first keeps its shape and its ID; "
-                         "the second is opened beside the face and merged into the first, and its ID retires.",
-                         true,
-                         {.min_items = 2, .max_items = 2}};
-  TextField edge_id{"edgeId",
-                    "The edge the hinge runs along, e.g. \"eg:1.4\" - a straight edge of either piece on the rim of "
-                    "the face they share (where both pieces end). The web is laid along it, inside the face. For a "
-                    "part printed flat, name the edge on the bed.",
-                    {.required = true}};
+  JointPiecesField body_ids{
+      "bodyIds",
+      "The two pieces to hinge together, e.g. [\"bd:1\", \"bd:2\"] - two exact solids that share a "
+      "flat face (a part split in two, say). ORDER MATTERS: the first keeps its shape and its ID; "
+      "the second is opened beside the face and merged into the first, and its ID retires.",
+      true,
+      {.min_items = 2, .max_items = 2}};
+  EntityIdField<HingeEdge> edge_id{"edgeId",
+                                   "The edge the hinge runs along, e.g. \"eg:1.4\" - a straight edge of either piece "
+                                   "on the rim of the face they share (where both pieces end). The web is laid along "
+                                   "it, inside the face. For a part printed flat, name the edge on the bed."};
   NumberField thickness{"thickness",
                         "How thick the web is, in millimetres, measured from the edge into the face. 0.4 is two layers "
                         "of a 0.2 mm print; thinner bends more easily and tears sooner.",
@@ -124,12 +128,15 @@ Outcome refuse_not_on_rim(const std::string& edge, const JointPieces& pieces) {
 
 // The piece the edge belongs to and the edge's measure on it, or the refusal of an edge id that is
 // not one, names neither piece or names no live straight edge.
-std::optional<Outcome> read_hinge_edge(const doc::Document& document, const std::string& text,
-                                       const JointPieces& pieces, kernel::EdgeMeasure& edge) {
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
-    return invalid_argument_with_details(not_edge_id, {{"text", text}}, {});
-  }
+Outcome HingeEdge::malformed(const std::string& text, bool) {
+  return invalid_argument_with_details(not_edge_id, {{"text", text}}, {});
+}
+
+std::optional<Outcome> read_hinge_edge(const doc::Document& document, const SentId& sent, const JointPieces& pieces,
+                                       kernel::EdgeMeasure& edge) {
+  if (sent.refusal) return sent.refusal;
+  const std::string& text = sent.text;
+  const std::optional<doc::EntityId>& id = sent.id;
   const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   const doc::Body* piece = owner == pieces.first_id ? pieces.first : owner == pieces.second_id ? pieces.second : nullptr;
   if (!piece) {
@@ -208,14 +215,16 @@ Outcome hinge_pieces(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const FeatureLivingHingeArguments& fields = argument_fields<FeatureLivingHingeArguments>();
   // The schema holds the list to exactly two texts.
-  const json& ids = *fields.body_ids.find(context.args);
   JointPieces pieces;
-  if (std::optional<Outcome> refusal = find_exact_joint_pieces(document, ids, hinge_words(), pieces)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal =
+          find_exact_joint_pieces(document, fields.body_ids, context.args, hinge_words(), pieces))
+    return std::move(*refusal);
   const double t = fields.thickness.read(context.args);
   const double len = fields.length.read(context.args);
-  const std::string edge_text = fields.edge_id.read(context.args);
+  const SentId edge_sent = fields.edge_id.read(context.args);
   kernel::EdgeMeasure edge;
-  if (std::optional<Outcome> refusal = read_hinge_edge(document, edge_text, pieces, edge)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = read_hinge_edge(document, edge_sent, pieces, edge)) return std::move(*refusal);
+  const std::string& edge_text = edge_sent.text;
 
   feature::LivingHinge hinge = feature::cut_living_hinge({.pieces = exact_pieces(pieces),
                                                            .edge_midpoint = edge.midpoint,

@@ -28,10 +28,9 @@ namespace kelvo::bus {
 namespace feature_snap_fit_detail {
 
 struct FeatureSnapFitArguments {
-  TextField face_id{"faceId",
-                    "The flat face the beam grows from, e.g. \"fc:1.5\" - it stands square to the face, along its "
-                    "outward normal, and is joined to that face's body.",
-                    {.required = true}};
+  EntityIdField<AnyKind> face_id{"faceId",
+                                 "The flat face the beam grows from, e.g. \"fc:1.5\" - it stands square to the face, "
+                                 "along its outward normal, and is joined to that face's body."};
   NumberField length{"length",
                      "How far the beam stands off the face, root to tip, in millimetres - the hook included. A longer "
                      "beam bends more easily (the strain falls with the square of the length).",
@@ -54,10 +53,11 @@ struct FeatureSnapFitArguments {
                            "The hook's retaining face, in degrees from the beam's axis. 90 is a permanent catch - "
                            "square to the pull, it cannot be ramped back over; less lets the parts be pulled apart.",
                            {.minimum = 20, .maximum = 90, .fallback = 90}};
-  TextField catch_body_id{"catchBodyId",
-                          "The mating part, e.g. \"bd:2\" - an exact solid placed where it will sit when snapped in. "
-                          "The window the hook catches in is cut through it where the hook is. Omit it to make the "
-                          "beam alone."};
+  IdField<doc::Body, JoineryBody> catch_body_id{
+      "catchBodyId",
+      "The mating part, e.g. \"bd:2\" - an exact solid placed where it will sit when snapped in. The window the hook "
+      "catches in is cut through it where the hook is. Omit it to make the beam alone.",
+      false};
   NumberField clearance{"clearance",
                         "The window's gap round the hook on every side, in millimetres, AS DRAWN. 0.2 suits most FDM "
                         "printers. To get a gap measured in the PRINT, work it out from the printer's fit calibration "
@@ -143,14 +143,13 @@ constexpr double kLeastDirection = 1e-9;
 
 // The mating part named, or the refusal of one the document lacks, the beam's own body or a body
 // that is no exact solid.
-std::optional<Outcome> find_catch_body(const doc::Document& document, const std::string& catch_id,
-                                       const doc::Body& body, const doc::Body*& found) {
-  found = document.find_body(catch_id);
-  if (!found) {
-    std::vector<std::string> entities;
-    if (doc::parse_entity_id(catch_id)) entities.push_back(catch_id);
-    return refuse_missing_body(catch_id, std::move(entities));
-  }
+std::optional<Outcome> find_catch_body(const doc::Document& document, const json& args, const doc::Body& body,
+                                       const doc::Body*& found) {
+  const IdField<doc::Body, JoineryBody>& field = argument_fields<FeatureSnapFitArguments>().catch_body_id;
+  const std::string catch_id = field.text(args);
+  Found<doc::Body> named = field.resolve(document, args);
+  if (named.refusal) return named.refusal;
+  found = named.record;
   if (found == &body) return invalid_argument_with_details(catch_is_beam_body, {{"id", catch_id}}, {catch_id});
   return refuse_inexact_piece(*found, snap_words());
 }
@@ -204,12 +203,12 @@ Outcome refuse_fit(const feature::SnapFit& fit, const feature::SnapFitSizes& siz
 Outcome grow_snap_fit(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const FeatureSnapFitArguments& fields = argument_fields<FeatureSnapFitArguments>();
-  const std::string face_id = fields.face_id.read(context.args);
+  const SentId face_sent = fields.face_id.read(context.args);
+  const std::string& face_id = face_sent.text;
 
   // A face of a body that is no exact solid is refused as the body's, before its face is read.
   doc::BodyNumber body_number;
-  if (const std::optional<doc::EntityId> id = doc::parse_entity_id(face_id);
-      id && id->kind == doc::EntityKind::face && id->owner) {
+  if (const std::optional<doc::EntityId>& id = face_sent.id; id && id->kind == doc::EntityKind::face && id->owner) {
     body_number = doc::BodyNumber{*id->owner};
     if (const doc::Body* body = document.find(body_number)) {
       if (std::optional<Outcome> refusal = refuse_inexact_piece(*body, snap_words())) return std::move(*refusal);
@@ -231,9 +230,12 @@ Outcome grow_snap_fit(Context& context) {
   }
 
   const doc::Body* catch_body = nullptr;
-  const std::optional<std::string> catch_id = fields.catch_body_id.find(context.args);
+  const json* catch_given = fields.catch_body_id.find(context.args);
+  const std::optional<std::string> catch_id = catch_given && catch_given->is_string()
+                                                  ? std::optional<std::string>(catch_given->get<std::string>())
+                                                  : std::nullopt;
   if (catch_id) {
-    if (std::optional<Outcome> refused = find_catch_body(document, *catch_id, *body, catch_body)) {
+    if (std::optional<Outcome> refused = find_catch_body(document, context.args, *body, catch_body)) {
       return std::move(*refused);
     }
   }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "feature/joint_faces.hpp"
 #include "kelvo/geometry.hpp"
@@ -51,7 +53,15 @@ struct JointPieces {
 // Both pieces named (the two texts of `bodyIds`, as sent) looked up before either is judged; the
 // refusal of the first not found (its id an entity only when it reads as one), then of one body
 // named twice.
-std::optional<Outcome> find_joint_pieces(const doc::Document& document, std::string first_id, std::string second_id,
+// A body a joinery command names by its id, refused as missing whatever else the text is; a text
+// that reads as no id is not named among the entities.
+struct JoineryBody : OfKind<doc::EntityKind::body> {
+  static const doc::Body* find(const doc::Document& document, std::string_view id);
+  static Outcome malformed(const std::string& text, bool is_an_id);
+  static Outcome unknown(std::string_view id);
+};
+using JointPiecesField = IdsField<TextListField, JoineryBody>;
+std::optional<Outcome> find_joint_pieces(const doc::Document& document, const JointPiecesField& field, const json& args,
                                          const JointWords& words, JointPieces& pieces);
 // A piece that is no exact solid: not exact, curves only, or a sheet.
 std::optional<Outcome> refuse_inexact_piece(const doc::Body& body, const JointWords& words);
@@ -154,7 +164,7 @@ json point3_to_json_zeroed(const Vec3& p);
 json body_face_ids(const doc::Document& document, const std::vector<std::string>& ids);
 // The two pieces of `bodyIds` (`ids`, two texts as the schema holds them) found, then each judged
 // an exact solid: the first refusal of find_joint_pieces, then of refuse_inexact_piece.
-std::optional<Outcome> find_exact_joint_pieces(const doc::Document& document, const json& ids, const JointWords& words,
-                                               JointPieces& pieces);
+std::optional<Outcome> find_exact_joint_pieces(const doc::Document& document, const JointPiecesField& field,
+                                               const json& args, const JointWords& words, JointPieces& pieces);
 
 }  // namespace kelvo::bus

@@ -17,18 +17,28 @@
 
 namespace kelvo::bus {
 
-std::optional<Outcome> find_joint_pieces(const doc::Document& document, std::string first_id, std::string second_id,
+const doc::Body* JoineryBody::find(const doc::Document& document, std::string_view id) {
+  return document.find_body(id);
+}
+
+Outcome JoineryBody::malformed(const std::string& text, bool is_an_id) {
+  return refuse_missing_body(text, id_entities(text, is_an_id));
+}
+
+Outcome JoineryBody::unknown(std::string_view id) { return refuse_missing_body(id, {std::string(id)}); }
+
+// The schema holds the list to exactly two texts.
+std::optional<Outcome> find_joint_pieces(const doc::Document& document, const JointPiecesField& field, const json& args,
                                          const JointWords& words, JointPieces& pieces) {
-  pieces.first_id = std::move(first_id);
-  pieces.second_id = std::move(second_id);
-  pieces.first = document.find_body(pieces.first_id);
-  pieces.second = document.find_body(pieces.second_id);
-  for (const auto& [text, body] : {std::pair{&pieces.first_id, pieces.first}, std::pair{&pieces.second_id, pieces.second}}) {
-    if (body) continue;
-    std::vector<std::string> entities;
-    if (doc::parse_entity_id(*text)) entities.push_back(*text);
-    return refuse_missing_body(*text, std::move(entities));
-  }
+  const json& ids = *field.find(args);
+  pieces.first_id = id_text_of(ids.at(0));
+  pieces.second_id = id_text_of(ids.at(1));
+  const Found<doc::Body> first = field.resolve_entry(document, pieces.first_id);
+  const Found<doc::Body> second = field.resolve_entry(document, pieces.second_id);
+  pieces.first = first.record;
+  pieces.second = second.record;
+  if (first.refusal) return first.refusal;
+  if (second.refusal) return second.refusal;
   if (pieces.first == pieces.second) {
     return invalid_argument_with_details(words.named_twice, {{"id", pieces.first_id}}, {pieces.first_id});
   }
@@ -200,9 +210,9 @@ json body_face_ids(const doc::Document& document, const std::vector<std::string>
   return face_ids;
 }
 
-std::optional<Outcome> find_exact_joint_pieces(const doc::Document& document, const json& ids, const JointWords& words,
-                                               JointPieces& pieces) {
-  if (std::optional<Outcome> refusal = find_joint_pieces(document, ids.at(0), ids.at(1), words, pieces)) return refusal;
+std::optional<Outcome> find_exact_joint_pieces(const doc::Document& document, const JointPiecesField& field,
+                                               const json& args, const JointWords& words, JointPieces& pieces) {
+  if (std::optional<Outcome> refusal = find_joint_pieces(document, field, args, words, pieces)) return refusal;
   for (const doc::Body* body : {pieces.first, pieces.second}) {
     if (std::optional<Outcome> refusal = refuse_inexact_piece(*body, words)) return refusal;
   }

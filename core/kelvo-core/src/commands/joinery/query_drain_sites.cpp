@@ -23,10 +23,9 @@ namespace kelvo::bus {
 namespace query_drain_sites_detail {
 
 struct DrainSitesArguments {
-  TextField body{"body",
-                 "The hollowed body, e.g. \"bd:1\" - a solid with a sealed void inside it, as feature.hollow leaves "
-                 "one: an exact body, or a closed mesh body (a scan).",
-                 {.required = true}};
+  IdField<doc::Body, JoineryBody> body{"body",
+                                       "The hollowed body, e.g. \"bd:1\" - a solid with a sealed void inside it, as "
+                                       "feature.hollow leaves one: an exact body, or a closed mesh body (a scan)."};
   SchemaField build_direction{
       "buildDirection",
       point3_schema_described(
@@ -58,10 +57,12 @@ double coordinate(const json* point, const char* axis) {
 Outcome suggest_drain_sites(Context& context) {
   const doc::Document& document = *context.document_slot().document;
   const DrainSitesArguments& fields = argument_fields<DrainSitesArguments>();
-  const std::string id = fields.body.find(context.args).value_or("");
-  const doc::Body* body = document.find_body(id);
+  const std::string id = fields.body.text(context.args);
+  const Found<doc::Body> found = fields.body.resolve(document, context.args);
+  if (found.refusal) return *found.refusal;
+  const doc::Body* body = found.record;
   std::optional<mesh::ShelledMesh> shelled;
-  if (std::optional<Outcome> refusal = check_drain_body(document, body, id, shelled)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = check_drain_body(document, *body, id, shelled)) return std::move(*refusal);
 
   const json* direction = fields.build_direction.find(context.args);
   const Vec3 up{coordinate(direction, "x"), coordinate(direction, "y"), coordinate(direction, "z")};

@@ -11,6 +11,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "measure_commands.hpp"
 #include "document/document.hpp"
@@ -55,8 +56,18 @@ constexpr Refusal too_many_measured{
     "call names {count}.",
     "Measure them in several calls and add the totals."};
 
+// A body, or a face, an edge or a corner of one.
+struct MeasuredIds {
+  static bool takes(const doc::EntityId& id) {
+    using K = doc::EntityKind;
+    return id.kind == K::body || id.kind == K::face || id.kind == K::edge || id.kind == K::vertex;
+  }
+  static Outcome malformed(const std::string& text, bool) { return Outcome::failure(not_measurable, {{"id", text}}); }
+};
+using MeasuredField = IdsField<SchemaField, MeasuredIds>;
+
 struct QueryMeasureArguments {
-  SchemaField entities{
+  MeasuredField entities{
       "entities",
       json{{"type", "array"},
            {"items", {{"type", "string"}}},
@@ -117,17 +128,14 @@ std::optional<Outcome> resolve_measured_element(const doc::EntityId& id, Measure
 }
 
 // The targets in the order named, or the refusal of the first entry that names nothing measurable.
-std::optional<Outcome> validate_targets(const doc::Document& document, const json& entities,
+std::optional<Outcome> validate_targets(const doc::Document& document, const MeasuredField& field, const json& entities,
                                         std::vector<MeasureTarget>& targets) {
   for (const json& entry : entities) {
     MeasureTarget target;
-    target.text = entry.is_string() ? entry.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(target.text);
-    const bool measurable = id && (id->kind == doc::EntityKind::body || id->kind == doc::EntityKind::face ||
-                                   id->kind == doc::EntityKind::edge || id->kind == doc::EntityKind::vertex);
-    if (!measurable) {
-      return Outcome::failure(not_measurable, {{"id", target.text}});
-    }
+    SentId sent = field.read_entry(entry);
+    target.text = sent.text;
+    if (sent.refusal) return std::move(sent.refusal);
+    const std::optional<doc::EntityId>& id = sent.id;
     const bool is_body = id->kind == doc::EntityKind::body;
     const std::uint64_t body_number = is_body ? id->index : *id->owner;
     target.body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number));
@@ -384,7 +392,8 @@ Outcome measure_entities(Context& context) {
   }
 
   std::vector<MeasureTarget> targets;
-  if (std::optional<Outcome> refusal = validate_targets(*slot.document, *entities, targets)) {
+  if (std::optional<Outcome> refusal =
+          validate_targets(*slot.document, argument_fields<QueryMeasureArguments>().entities, *entities, targets)) {
     return std::move(*refusal);
   }
 

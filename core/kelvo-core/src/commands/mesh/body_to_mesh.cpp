@@ -68,27 +68,45 @@ struct ToMeshArguments {
 // many take it a few seconds.
 constexpr std::uint64_t kMostFaceTriangles = 100000;
 
-Outcome refuse_too_many(const std::string& body, double tolerance, std::uint64_t triangles) {
-  return plain_body_refusal(ErrorCode::invalid_argument,
-                            "Body " + body + " at a tolerance of " + format_fixed4(tolerance) + " mm makes " +
-                                std::to_string(triangles) + " triangles, more than the " +
-                                std::to_string(kMostMeshTriangles) + " one mesh body may hold.",
-                            "Convert at a coarser tolerance - about " +
-                                format_fixed4(kernel::coarser_tolerance(triangles, tolerance, kMostMeshTriangles)) +
-                                " mm should fit - or a larger angularTolerance. Nothing was added.",
-                            body);
-}
+constexpr PlainSentence coarser_hint{
+    "Convert at a coarser tolerance - about {coarser} mm should fit - or a larger angularTolerance. Nothing was "
+    "added."};
+constexpr PlainRefusal too_many{
+    ErrorCode::invalid_argument,
+    {"Body {id} at a tolerance of {tolerance} mm makes {triangles} triangles, more than the {most} one mesh body may "
+     "hold."},
+    coarser_hint};
+constexpr PlainRefusal face_too_many{
+    ErrorCode::invalid_argument,
+    {"Body {id} at a tolerance of {tolerance} mm would lay about {triangles} triangles on one of its faces, more than "
+     "the {most} one face may take."},
+    coarser_hint};
+constexpr PlainRefusal already_mesh{
+    ErrorCode::invalid_argument,
+    {"Body {id} is already a mesh (representation \"mesh\"); body.to_mesh converts an exact body."},
+    {"Nothing to convert. To make it exact, use body.from_mesh; to even out or simplify its triangles, "
+     "feature.remesh_mesh or feature.decimate_mesh."}};
+constexpr PlainRefusal not_exact{
+    ErrorCode::invalid_argument,
+    {"Body {id} is not exact geometry (representation \"{representation}\"), so it has no faces to triangulate."},
+    {"body.to_mesh converts an exact (brep) body; query.tree marks a body's representation."}};
+constexpr PlainRefusal left_bare{
+    ErrorCode::result_invalid,
+    {"Body {id} could not be triangulated whole: the mesher left {count} {count, plural, one {face} other {faces}} "
+     "with no triangles, so the mesh would have a hole there."},
+    {"Try a slightly different tolerance. If it repeats, the face is likely degenerate - report it with Help > Copy "
+     "diagnostics. Nothing was added."}};
 
-Outcome refuse_face_too_many(const std::string& body, double tolerance, std::uint64_t triangles) {
-  return plain_body_refusal(ErrorCode::invalid_argument,
-                            "Body " + body + " at a tolerance of " + format_fixed4(tolerance) +
-                                " mm would lay about " + std::to_string(triangles) +
-                                " triangles on one of its faces, more than the " + std::to_string(kMostFaceTriangles) +
-                                " one face may take.",
-                            "Convert at a coarser tolerance - about " +
-                                format_fixed4(kernel::coarser_tolerance(triangles, tolerance, kMostFaceTriangles)) +
-                                " mm should fit - or a larger angularTolerance. Nothing was added.",
-                            body);
+// Over `most` triangles, answered with the tolerance that should bring them under it.
+Outcome refuse_triangles(const PlainRefusal& refusal, const std::string& body, double tolerance,
+                         std::uint64_t triangles, std::uint64_t most) {
+  return Outcome::failure(refusal,
+                          {{"id", body},
+                           {"tolerance", format_fixed4(tolerance)},
+                           {"triangles", std::to_string(triangles)},
+                           {"most", std::to_string(most)},
+                           {"coarser", format_fixed4(kernel::coarser_tolerance(triangles, tolerance, most))}},
+                          {body});
 }
 
 Outcome convert(Context& context) {
@@ -99,21 +117,11 @@ Outcome convert(Context& context) {
   const doc::Body& body = *found.body;
   const std::string text = fields.body.read(args);
   if (body.representation == "mesh") {
-    return plain_body_refusal(ErrorCode::invalid_argument,
-                              "Body " + text +
-                                  " is already a mesh (representation \"mesh\"); body.to_mesh converts an "
-                                  "exact body.",
-                              "Nothing to convert. To make it exact, use body.from_mesh; to even out or simplify its "
-                              "triangles, feature.remesh_mesh or feature.decimate_mesh.",
-                              text);
+    return Outcome::failure(already_mesh, {{"id", text}}, {text});
   }
   const kernel::Solid* exact = body.find_brep_solid();
   if (!exact || exact->empty()) {
-    return plain_body_refusal(ErrorCode::invalid_argument,
-                              "Body " + text + " is not exact geometry (representation \"" + body.representation +
-                                  "\"), so it has no faces to triangulate.",
-                              "body.to_mesh converts an exact (brep) body; query.tree marks a body's representation.",
-                              text);
+    return Outcome::failure(not_exact, {{"id", text}, {"representation", body.representation}}, {text});
   }
   const kernel::Solidity solidity = exact->shape.solidity();
   if (solidity == kernel::Solidity::no_faces) {
@@ -126,10 +134,12 @@ Outcome convert(Context& context) {
   // and gigabytes to say so; the estimate may run up to about twice over the count.
   const kernel::MeshSizeEstimate estimate = kernel::estimate_mesh_size(exact->shape, tolerance, angular * M_PI / 180.0);
   if (estimate.largest_face > static_cast<double>(kMostFaceTriangles)) {
-    return refuse_face_too_many(text, tolerance, static_cast<std::uint64_t>(estimate.largest_face));
+    return refuse_triangles(face_too_many, text, tolerance, static_cast<std::uint64_t>(estimate.largest_face),
+                            kMostFaceTriangles);
   }
   if (estimate.triangles > 2.0 * static_cast<double>(kMostMeshTriangles)) {
-    return refuse_too_many(text, tolerance, static_cast<std::uint64_t>(estimate.triangles));
+    return refuse_triangles(too_many, text, tolerance, static_cast<std::uint64_t>(estimate.triangles),
+                            kMostMeshTriangles);
   }
   kernel::KernelError error;
   kernel::TriangulatedShape meshed = kernel::to_mesh(exact->shape, tolerance, angular, error);
@@ -137,20 +147,11 @@ Outcome convert(Context& context) {
     return Outcome::failure(untriangulated, {{"body", text}, {"reason", kernel::kernel_error_message(error)}}, {text});
   }
   if (meshed.untriangulated_faces > 0) {
-    const std::uint64_t bare = meshed.untriangulated_faces;
-    return plain_body_refusal(
-        ErrorCode::result_invalid,
-        "Body " + text + " could not be triangulated whole: the mesher left " + std::to_string(bare) +
-            (bare == 1 ? " face" : " faces") +
-            " with no triangles, so the mesh would have a hole "
-            "there.",
-        "Try a slightly different tolerance. If it repeats, the face is likely degenerate - report it "
-        "with Help > Copy diagnostics. Nothing was added.",
-        text);
+    return Outcome::failure(left_bare, {{"id", text}, {"count", meshed.untriangulated_faces}}, {text});
   }
   mesh::Triangles& mesh = meshed.mesh;
   const std::uint64_t triangles = mesh.triangles.size() / 3;
-  if (triangles > kMostMeshTriangles) return refuse_too_many(text, tolerance, triangles);
+  if (triangles > kMostMeshTriangles) return refuse_triangles(too_many, text, tolerance, triangles, kMostMeshTriangles);
 
   const kernel::MeshMeasure measured = kernel::mesh_measure(mesh.positions, mesh.triangles);
   json exact_area = nullptr;

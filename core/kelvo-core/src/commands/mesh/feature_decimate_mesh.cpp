@@ -14,12 +14,20 @@ namespace kelvo::bus {
 namespace feature_decimate_mesh_detail {
 
 constexpr MeshCommandWords decimate_words{
-    .family = "mesh_decimate",
-    .verb = "decimate",
-    .noun = "decimation",
-    .representation_clause = "feature.decimate_mesh reduces a mesh body's triangles.",
-    .exact_body_hint = "An exact body has no triangles to decimate. Decimate a body made from a scan with "
-                       "body.from_reference_mesh; query.tree marks one representation \"mesh\"."};
+    .exact_body = {ErrorCode::invalid_argument, "mesh_decimate.body_exact_geometry_representation",
+                   "Body {text} is exact geometry (representation \"{representation}\"), and feature.decimate_mesh "
+                   "reduces a mesh body's triangles.",
+                   "An exact body has no triangles to decimate. Decimate a body made from a scan with "
+                   "body.from_reference_mesh; query.tree marks one representation \"mesh\"."},
+    .broken_mesh = {ErrorCode::kernel_op_failed, "mesh_decimate.body_triangles_name_corner",
+                    "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface "
+                    "to decimate.",
+                    "Make the body again from its reference mesh with body.from_reference_mesh, and report this - "
+                    "the importers validate every index."},
+    .record_refused = {ErrorCode::kernel_op_failed, "mesh_decimate.document_refused_record_decimation",
+                       "The document refused to record that decimation.",
+                       "Call query.tree and try again -- the body this decimation was about is no longer in the "
+                       "document."}};
 
 // Both refusals of the size share one hint, under the first one's id.
 constexpr MessageTemplate how_many_hint{

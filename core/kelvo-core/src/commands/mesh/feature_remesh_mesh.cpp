@@ -11,12 +11,20 @@ namespace kelvo::bus {
 namespace feature_remesh_mesh_detail {
 
 constexpr MeshCommandWords remesh_words{
-    .family = "mesh_remesh",
-    .verb = "remesh",
-    .noun = "remesh",
-    .representation_clause = "feature.remesh_mesh evens out a mesh body's triangles.",
-    .exact_body_hint = "An exact body has no triangles to remesh. Remesh a body made from a scan with "
-                       "body.from_reference_mesh; query.tree marks one representation \"mesh\"."};
+    .exact_body = {ErrorCode::invalid_argument, "mesh_remesh.body_exact_geometry_representation",
+                   "Body {text} is exact geometry (representation \"{representation}\"), and feature.remesh_mesh "
+                   "evens out a mesh body's triangles.",
+                   "An exact body has no triangles to remesh. Remesh a body made from a scan with "
+                   "body.from_reference_mesh; query.tree marks one representation \"mesh\"."},
+    .broken_mesh = {ErrorCode::kernel_op_failed, "mesh_remesh.body_triangles_name_corner",
+                    "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface "
+                    "to remesh.",
+                    "Make the body again from its reference mesh with body.from_reference_mesh, and report this - "
+                    "the importers validate every index."},
+    .record_refused = {
+        ErrorCode::kernel_op_failed, "mesh_remesh.document_refused_record_remesh",
+        "The document refused to record that remesh.",
+        "Call query.tree and try again -- the body this remesh was about is no longer in the document."}};
 
 constexpr Refusal too_many_triangles{
     ErrorCode::invalid_argument, "mesh_remesh.too_many_triangles",

@@ -12,12 +12,20 @@ namespace kelvo::bus {
 namespace feature_repair_mesh_detail {
 
 constexpr MeshCommandWords repair_words{
-    .family = "mesh_repair",
-    .verb = "repair",
-    .noun = "repair",
-    .representation_clause = "feature.repair_mesh mends a mesh body's triangles.",
-    .exact_body_hint = "An exact body has no triangles to repair. Repair a body made from a scan with "
-                       "body.from_reference_mesh; query.tree marks one representation \"mesh\"."};
+    .exact_body = {ErrorCode::invalid_argument, "mesh_repair.body_exact_geometry_representation",
+                   "Body {text} is exact geometry (representation \"{representation}\"), and feature.repair_mesh "
+                   "mends a mesh body's triangles.",
+                   "An exact body has no triangles to repair. Repair a body made from a scan with "
+                   "body.from_reference_mesh; query.tree marks one representation \"mesh\"."},
+    .broken_mesh = {ErrorCode::kernel_op_failed, "mesh_repair.body_triangles_name_corner",
+                    "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface "
+                    "to repair.",
+                    "Make the body again from its reference mesh with body.from_reference_mesh, and report this - "
+                    "the importers validate every index."},
+    .record_refused = {
+        ErrorCode::kernel_op_failed, "mesh_repair.document_refused_record_repair",
+        "The document refused to record that repair.",
+        "Call query.tree and try again -- the body this repair was about is no longer in the document."}};
 
 constexpr Refusal limit_without_filling{
     ErrorCode::invalid_argument, "mesh_repair.maxholeedges_limits_holes_filled",

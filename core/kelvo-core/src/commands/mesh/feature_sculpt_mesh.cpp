@@ -14,11 +14,19 @@ namespace kelvo::bus {
 namespace feature_sculpt_mesh_detail {
 
 constexpr MeshCommandWords sculpt_words{
-    .family = "sculpt",
-    .verb = "sculpt",
-    .noun = "stroke",
-    .representation_clause = "feature.sculpt_mesh moves a mesh body's corners.",
-    .exact_body_hint = "Turn it into a mesh first with body.to_mesh on {text}, then sculpt that mesh body."};
+    .exact_body = {ErrorCode::invalid_argument, "sculpt.body_exact_geometry_representation",
+                   "Body {text} is exact geometry (representation \"{representation}\"), and feature.sculpt_mesh "
+                   "moves a mesh body's corners.",
+                   "Turn it into a mesh first with body.to_mesh on {text}, then sculpt that mesh body."},
+    .broken_mesh = {ErrorCode::kernel_op_failed, "sculpt.body_triangles_name_corner",
+                    "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface "
+                    "to sculpt.",
+                    "Make the body again from its reference mesh with body.from_reference_mesh, and report this - "
+                    "the importers validate every index."},
+    .record_refused = {
+        ErrorCode::kernel_op_failed, "sculpt.document_refused_record_stroke",
+        "The document refused to record that stroke.",
+        "Call query.tree and try again -- the body this stroke was about is no longer in the document."}};
 
 constexpr Refusal unknown_brush{ErrorCode::invalid_argument, "sculpt.brush", "\"{brush_name}\" is not a brush.",
                                 "brush is one of grab, smooth, inflate and crease."};

@@ -24,11 +24,19 @@ namespace kelvo::bus {
 namespace feature_texture_mesh_detail {
 
 constexpr MeshCommandWords texture_words{
-    .family = "texture",
-    .verb = "texture",
-    .noun = "texture",
-    .representation_clause = "feature.texture_mesh moves a mesh body's corners.",
-    .exact_body_hint = "Turn it into a mesh first with body.to_mesh on {text}, then texture that mesh body."};
+    .exact_body = {ErrorCode::invalid_argument, "texture.body_exact_geometry_representation",
+                   "Body {text} is exact geometry (representation \"{representation}\"), and feature.texture_mesh "
+                   "moves a mesh body's corners.",
+                   "Turn it into a mesh first with body.to_mesh on {text}, then texture that mesh body."},
+    .broken_mesh = {ErrorCode::kernel_op_failed, "texture.body_triangles_name_corner",
+                    "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface "
+                    "to texture.",
+                    "Make the body again from its reference mesh with body.from_reference_mesh, and report this - "
+                    "the importers validate every index."},
+    .record_refused = {ErrorCode::kernel_op_failed, "texture.document_refused_record_texture",
+                       "The document refused to record that texture.",
+                       "Call query.tree and try again -- the body this texture was about is no longer in the "
+                       "document."}};
 
 constexpr Refusal pattern_unknown{ErrorCode::invalid_argument, "texture.pattern_unknown",
                                   "\"{pattern}\" is not a texture.",

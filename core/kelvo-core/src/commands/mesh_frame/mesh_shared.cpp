@@ -4,6 +4,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body_steps.hpp"
@@ -30,16 +31,6 @@ std::string body_text(const Context& context, const TextField& field = body_memb
   return field.find(context.args).value_or("");
 }
 
-// A refusal whose ids and texts are made from the command's words: they live in `texts` for as
-// long as the refusal is being built.
-struct WordedRefusal {
-  std::string id;
-  std::string text;
-  std::string hint;
-
-  Refusal refusal(ErrorCode code) const { return {code, id, text, hint}; }
-};
-
 }  // namespace mesh_shared_detail
 
 FoundMeshBody find_named_body(const Context& context, const TextField& field) {
@@ -48,19 +39,15 @@ FoundMeshBody find_named_body(const Context& context, const TextField& field) {
 
 FoundMeshBody find_named_body(const Context& context, const TextField& field, const MessageTemplate& not_body_hint) {
   using namespace mesh_shared_detail;
-  const std::string text = body_text(context, field);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) {
-    std::vector<std::string> entities;
-    if (id) entities.push_back(text);
+  // Each command words a text that is no body id with a hint of its own.
+  const SentId sent = read_sent_id<OfKind<doc::EntityKind::body>>(field.name(), body_text(context, field));
+  const std::string& text = sent.text;
+  if (!sent.id) {
     return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_body, not_body_hint,
-                                                               {{"text", text}}, std::move(entities)))};
+                                                               {{"text", text}}, id_entities(text, sent.is_an_id)))};
   }
-  const doc::Body* body = context.document_slot().document->find_body(text);
-  if (!body) {
-    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                               unknown_body_held_hint, {{"id", text}}, {text}))};
-  }
+  const doc::Body* body = NamedBodies<>::find(*context.document_slot().document, text);
+  if (!body) return {nullptr, NamedBodies<>::unknown(text)};
   return {body, std::nullopt};
 }
 
@@ -71,27 +58,16 @@ FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& wor
   const doc::Body* body = found.body;
   const std::string text = body_text(context);
   if (body->representation != "mesh") {
-    const WordedRefusal exact{
-        std::string(words.family) + ".body_exact_geometry_representation",
-        "Body {text} is exact geometry (representation \"{representation}\"), and " +
-            std::string(words.representation_clause),
-        std::string(words.exact_body_hint)};
-    return {nullptr, Outcome::failure(exact.refusal(ErrorCode::invalid_argument),
-                                      {{"text", text}, {"representation", body->representation}}, {text})};
+    return {nullptr,
+            Outcome::failure(words.exact_body, {{"text", text}, {"representation", body->representation}}, {text})};
   }
   return {body, std::nullopt};
 }
 
 Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words) {
   using namespace mesh_shared_detail;
-  const WordedRefusal broken{
-      std::string(words.family) + ".body_triangles_name_corner",
-      "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface to " +
-          std::string(words.verb) + ".",
-      "Make the body again from its reference mesh with body.from_reference_mesh, and report this - the importers "
-      "validate every index."};
   const std::string text = body_text(context);
-  return Outcome::failure(broken.refusal(ErrorCode::kernel_op_failed), {{"text", text}}, {text});
+  return Outcome::failure(words.broken_mesh, {{"text", text}}, {text});
 }
 
 Box mesh_bounds(const mesh::Triangles& mesh) { return mesh::mesh_box(mesh); }
@@ -166,12 +142,7 @@ Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCo
   const std::optional<std::string> feature =
       record_mesh_replacement(context, body, std::move(*changed), std::move(label), known);
   if (!feature) {
-    const WordedRefusal refused{
-        std::string(words.family) + ".document_refused_record_" + std::string(words.noun),
-        "The document refused to record that " + std::string(words.noun) + ".",
-        "Call query.tree and try again -- the body this " + std::string(words.noun) +
-            " was about is no longer in the document."};
-    return Outcome::failure(refused.refusal(ErrorCode::kernel_op_failed));
+    return Outcome::failure(words.record_refused);
   }
   reply["featureId"] = *feature;
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", {text}}}}});

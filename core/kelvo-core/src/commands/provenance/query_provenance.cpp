@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "provenance_commands.hpp"
 #include "document/document.hpp"
@@ -35,11 +36,15 @@ constexpr Refusal never_had_element{
     "never had one.} other {Body {body} has no vertex {id}, and never had one.}}",
     "Call query.tessellate, query.edges or query.vertices for the ones it does have."};
 
+// Any id may be sent; which kinds have a derivation is told after.
+struct TracedEntity : AnyKind {
+  static Outcome malformed(const std::string& text, bool) { return Outcome::failure(not_an_entity_id, {{"id", text}}); }
+};
+
 struct QueryProvenanceArguments {
-  TextField entity{"entity",
-                   "A face, edge or vertex entity ID, e.g. \"fc:1.3\", \"eg:1.16\" or \"vx:1.4\". query.tessellate, "
-                   "query.edges and query.vertices list the ones a body has.",
-                   {.required = true}};
+  EntityIdField<TracedEntity> entity{"entity",
+                                     "A face, edge or vertex entity ID, e.g. \"fc:1.3\", \"eg:1.16\" or \"vx:1.4\". "
+                                     "query.tessellate, query.edges and query.vertices list the ones a body has."};
 };
 
 bool has_derivation(doc::EntityKind kind) {
@@ -71,12 +76,10 @@ json dependents_of(const DocumentSlot& slot, const std::string& key) {
 Outcome trace_provenance(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   const doc::Document& document = *slot.document;
-  const std::string text = argument_fields<QueryProvenanceArguments>().entity.find(context.args).value_or("");
-
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id) {
-    return Outcome::failure(not_an_entity_id, {{"id", text}});
-  }
+  const SentId sent = argument_fields<QueryProvenanceArguments>().entity.read(context.args);
+  if (sent.refusal) return *sent.refusal;
+  const std::string& text = sent.text;
+  const std::optional<doc::EntityId>& id = sent.id;
   if (!has_derivation(id->kind)) {
     if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {
       return Outcome::failure(

@@ -182,9 +182,10 @@ void ask_next_frame(const std::shared_ptr<VideoJob>& job, std::size_t index) {
 void frame_arrived(const std::shared_ptr<VideoJob>& job, std::size_t index, const RenderResult& result) {
   if (!job->done) return;
   if (!result.ok) {
+    static constexpr PlainSentence frame_failed{"Frame {frame} of {frames} could not be drawn: {reason}"};
     Error error = result.error;
-    error.message = "Frame " + std::to_string(index + 1) + " of " + std::to_string(job->frames) +
-                    " could not be drawn: " + error.message;
+    error.message = frame_failed.render(
+        {{"frame", std::to_string(index + 1)}, {"frames", std::to_string(job->frames)}, {"reason", error.message}});
     return finish_video(*job, Outcome::failure(std::move(error)));
   }
   std::optional<std::string> png = base64_decode(result.data);

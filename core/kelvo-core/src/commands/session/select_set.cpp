@@ -4,6 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
@@ -34,11 +35,12 @@ constexpr MessageTemplate nothing_open{"select.nothing_open", "Nothing is open, 
 constexpr MessageTemplate nothing_open_hint{"doc.none_open.hint", "Create one with doc.new, or open one with doc.open."};
 
 struct SelectArguments {
-  TextListField entity_ids{"entityIds",
-                           "Entity IDs to select, in the order they should be held. Order is preserved and is "
-                           "contract: commands that answer index-for-index with what they were given read it. "
-                           "Duplicates are dropped, keeping the first.",
-                           true};
+  IdsField<TextListField, AnyKind> entity_ids{
+      "entityIds",
+      "Entity IDs to select, in the order they should be held. Order is preserved and is "
+      "contract: commands that answer index-for-index with what they were given read it. "
+      "Duplicates are dropped, keeping the first.",
+      true};
   TextField mode{"mode",
                  "replace swaps the whole selection; add appends what is not already there; remove takes these out and "
                  "leaves the rest in order. Use add or remove rather than reading and replacing: another client may be "
@@ -59,15 +61,16 @@ Outcome set_selection(Context& context) {
   DocumentSlot& slot = context.document_slot();
   const std::optional<doc::Document>& document = slot.document;
   std::vector<std::string> named;
-  std::vector<std::string> unknown;
+  std::vector<SentId> unknown;
   named.reserve(given->size());
   for (const json& entry : *given) {
     if (!entry.is_string()) {
       return Outcome::failure(not_strings);
     }
-    const std::string& id = entry.get_ref<const std::string&>();
+    SentId sent = arguments.entity_ids.read_entry(entry);
+    const std::string& id = sent.text;
     const bool exists = document && document->has_entity(id);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
+    const std::optional<doc::EntityId>& parsed = sent.id;
     // A canvas is only refused as one when it is there: a missing one is as unknown as any id.
     if (exists && parsed && parsed->kind == doc::EntityKind::canvas) {
       return refuse_selected_kind(canvas_selected, id);
@@ -75,14 +78,15 @@ Outcome set_selection(Context& context) {
     if (parsed && parsed->kind == doc::EntityKind::document) {
       return refuse_selected_kind(document_selected, id);
     }
-    if (!exists) unknown.push_back(id);
     named.push_back(id);
+    if (!exists) unknown.push_back(std::move(sent));
   }
   if (!unknown.empty()) {
     std::vector<std::string> entities;
     std::string listed;
-    for (const std::string& id : unknown) {
-      if (doc::parse_entity_id(id)) entities.push_back(id);
+    for (const SentId& sent : unknown) {
+      const std::string& id = sent.text;
+      if (sent.id) entities.push_back(id);
       listed += listed.empty() ? id : ", " + id;
     }
     if (!document) {

@@ -51,11 +51,12 @@ constexpr double kShortestFlat = 0.000001;
 enum class Datum : std::uint8_t { tangent, inside, outside };
 
 struct FeatureEdgeFlangeArguments {
-  SchemaField edges{"edges",
-                    fold_edges_schema("The edges to fold a wall off, e.g. [\"eg:1.3\"], all of one body, none twice. "
-                                      "Each must be a straight edge where a flat wall meets the square-cut rim of "
-                                      "the body's own stock."),
-                    true};
+  FoldEdgesField edges{
+      "edges",
+      fold_edges_schema("The edges to fold a wall off, e.g. [\"eg:1.3\"], all of one body, none twice. "
+                        "Each must be a straight edge where a flat wall meets the square-cut rim of "
+                        "the body's own stock."),
+      true};
   NumberField height{
       "height",
       positive_length_schema(
@@ -118,7 +119,7 @@ Outcome fold_edge_flange(Context& context) {
   if (degrees >= 180) return Outcome::failure(turns_degrees_more);
 
   FoldEdges edges;
-  if (auto refusal = resolve_fold_edges(document, *fields.edges.find(args), flange_fold(), edges)) {
+  if (auto refusal = resolve_fold_edges(document, fields.edges, args, flange_fold(), edges)) {
     return std::move(*refusal);
   }
   const doc::SheetMetalRule& rule = *edges.body->sheet_metal_rule;

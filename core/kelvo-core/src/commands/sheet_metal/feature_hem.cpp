@@ -26,11 +26,12 @@ constexpr Refusal relief_no_size{
 constexpr double kHalfTurn = 3.141592653589793;
 
 struct FeatureHemArguments {
-  SchemaField edges{"edges",
-                    fold_edges_schema("The edges to fold back on themselves, e.g. [\"eg:1.3\"], all of one body, none "
-                                      "twice. Each must be a straight edge where a flat wall meets the square-cut rim "
-                                      "of the body's own stock."),
-                    true};
+  FoldEdgesField edges{
+      "edges",
+      fold_edges_schema("The edges to fold back on themselves, e.g. [\"eg:1.3\"], all of one body, none "
+                        "twice. Each must be a straight edge where a flat wall meets the square-cut rim "
+                        "of the body's own stock."),
+      true};
   NumberField height{
       "height",
       positive_length_schema(
@@ -63,7 +64,7 @@ Outcome fold_hem(Context& context) {
   doc::Document& document = *context.document_slot().document;
 
   FoldEdges edges;
-  if (auto refusal = resolve_fold_edges(document, *fields.edges.find(args), hem_fold(), edges)) {
+  if (auto refusal = resolve_fold_edges(document, fields.edges, args, hem_fold(), edges)) {
     return std::move(*refusal);
   }
   FoldRequest request;

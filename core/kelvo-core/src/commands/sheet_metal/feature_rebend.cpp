@@ -12,6 +12,7 @@
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
@@ -104,21 +105,27 @@ const std::vector<std::string>& flat_names() {
   return names;
 }
 
+// A text that is no feature's id is as unknown as one that names none.
+struct ReversedUnbend : FeatureIds {
+  static Outcome malformed(const std::string& text, bool) { return refuse_unknown_feature(text, unknown_feature_hint); }
+};
+
 struct FeatureRebendArguments {
-  TextField feature{"feature",
-                    "The feature.unbend step to reverse, e.g. \"ft:4\" - from query.features, or from the featureId "
-                    "that unbend's own reply returned. It must be a feature.unbend that actually opened a fold: a "
-                    "suppressed one opened nothing, and a bend already folded back by an earlier feature.rebend is "
-                    "refused naming that step.",
-                    {.required = true}};
+  EntityIdField<ReversedUnbend> feature{
+      "feature",
+      "The feature.unbend step to reverse, e.g. \"ft:4\" - from query.features, or from the featureId "
+      "that unbend's own reply returned. It must be a feature.unbend that actually opened a fold: a "
+      "suppressed one opened nothing, and a bend already folded back by an earlier feature.rebend is "
+      "refused naming that step."};
   SchemaField group{"group", group_schema()};
 };
 
 // The unbend named, the fold it keeps, and the body it opened, each refused by name when missing.
-std::optional<Outcome> read_opened_fold(const doc::Document& document, const std::string& sent,
+std::optional<Outcome> read_opened_fold(const doc::Document& document, const SentId& named,
                                         feature::UnbendRecord& record, const doc::Body*& body) {
-  const std::uint64_t number = doc::parse_feature_id(sent);
-  const doc::Feature* unbend = number == 0 ? nullptr : document.find_feature(number);
+  if (named.refusal) return named.refusal;
+  const std::string& sent = named.text;
+  const doc::Feature* unbend = document.find_feature(named.id->index);
   if (!unbend) return refuse_unknown_feature(sent, unknown_feature_hint);
   if (unbend->command != "feature.unbend") {
     return Outcome::failure(not_an_unbend, {{"id", sent}, {"command", unbend->command}}, {sent});
@@ -185,10 +192,11 @@ std::optional<Outcome> missing_spans(const kernel::Solid& flat, const kernel::So
 
 Outcome rebend(Context& context) {
   doc::Document& document = *context.document_slot().document;
-  const std::string sent = argument_fields<FeatureRebendArguments>().feature.read(context.args);
+  const SentId named = argument_fields<FeatureRebendArguments>().feature.read(context.args);
+  const std::string& sent = named.text;
   feature::UnbendRecord record;
   const doc::Body* found = nullptr;
-  if (auto refusal = read_opened_fold(document, sent, record, found)) return std::move(*refusal);
+  if (auto refusal = read_opened_fold(document, named, record, found)) return std::move(*refusal);
   const doc::Body& body = *found;
   const std::string& id = body.id;
   const std::vector<std::string> entities{sent, id};

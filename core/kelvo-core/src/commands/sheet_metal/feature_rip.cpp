@@ -46,12 +46,13 @@ constexpr Refusal walls_still_joined{
 constexpr double kJoinedShare = 1e-6;
 
 struct FeatureRipArguments {
-  SchemaField edges{"edges",
-                    fold_edges_schema("The edges to rip along, e.g. [\"eg:1.3\", \"eg:1.5\"]. Every edge must belong "
-                                      "to ONE body (send one feature.rip per body) and none may be named twice. Each "
-                                      "must be straight: a slit follows one line, and a curved edge has no single "
-                                      "line to follow. query.edges lists one body's live edge ids."),
-                    true};
+  FoldEdgesField edges{
+      "edges",
+      fold_edges_schema("The edges to rip along, e.g. [\"eg:1.3\", \"eg:1.5\"]. Every edge must belong "
+                        "to ONE body (send one feature.rip per body) and none may be named twice. Each "
+                        "must be straight: a slit follows one line, and a curved edge has no single "
+                        "line to follow. query.edges lists one body's live edge ids."),
+      true};
   NumberField gap{"gap",
                   positive_length_schema(
                       "How wide the slit is, measured ACROSS the edge: the air left between the two walls once they "
@@ -153,7 +154,7 @@ Outcome rip_edges(Context& context) {
   doc::Document& document = *context.document_slot().document;
 
   FoldEdges edges;
-  if (auto refusal = resolve_fold_edges(document, *fields.edges.find(args), rip_fold(), edges)) {
+  if (auto refusal = resolve_fold_edges(document, fields.edges, args, rip_fold(), edges)) {
     return std::move(*refusal);
   }
   const double gap = fields.gap.read(args);

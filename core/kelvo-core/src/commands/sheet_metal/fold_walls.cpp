@@ -184,16 +184,19 @@ Outcome refuse_not_sheet_metal(const std::string& body_id) {
   return Outcome::failure(not_sheet_metal, {{"body", body_id}}, {body_id});
 }
 
-std::optional<Outcome> resolve_fold_edges(const doc::Document& document, const json& edges, const FoldKind& kind,
-                                          FoldEdges& out) {
+Outcome FoldEdge::malformed(const std::string& text, bool) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
+}
+
+std::optional<Outcome> resolve_fold_edges(const doc::Document& document, const FoldEdgesField& field, const json& args,
+                                          const FoldKind& kind, FoldEdges& out) {
   using namespace fold_walls_detail;
-  for (const json& entry : edges) {
-    const std::string text = entry.is_string() ? entry.get<std::string>() : entry.dump();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
-    }
+  for (const json& entry : *field.find(args)) {
+    SentId sent = field.read_entry(entry.is_string() ? entry.get<std::string>() : entry.dump());
+    if (sent.refusal) return std::move(sent.refusal);
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     const std::string holder = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
     if (!document.find(doc::BodyNumber{*id->owner})) {
       return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,

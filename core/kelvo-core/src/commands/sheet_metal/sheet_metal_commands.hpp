@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "export_frame/dxf_export_target.hpp"
 #include "feature/named_solids.hpp"
@@ -89,10 +90,16 @@ Outcome flat_pattern_of_body(const DocumentSlot& slot, const std::string& body_i
 // "Body {body} is not sheet metal ..." naming the body.
 Outcome refuse_not_sheet_metal(const std::string& body_id);
 
+// The edges a fold is made along, each an edge of a body.
+struct FoldEdge : OfKind<doc::EntityKind::edge> {
+  static Outcome malformed(const std::string& text, bool is_an_id);
+};
+using FoldEdgesField = IdsField<SchemaField, FoldEdge>;
+
 // The `edges` list to one body's distinct live edges; the first refusal met otherwise. The rule
 // is tested last, so a wrong edge on a body without one reports the edge.
-std::optional<Outcome> resolve_fold_edges(const doc::Document& document, const json& edges, const FoldKind& kind,
-                                          FoldEdges& out);
+std::optional<Outcome> resolve_fold_edges(const doc::Document& document, const FoldEdgesField& field, const json& args,
+                                          const FoldKind& kind, FoldEdges& out);
 
 // A wall stood on every edge, notched at its ends when asked, and all of it joined to the body as
 // one step; nothing changes before every edge has been built.

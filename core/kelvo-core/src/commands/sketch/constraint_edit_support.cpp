@@ -72,36 +72,42 @@ std::string expression_text_at(const json& args, std::string_view path) {
 
 std::string constraint_value_path(std::uint64_t i) { return "constraints." + std::to_string(i) + ".value"; }
 
-ListField constraint_list_field(json items, std::string description) {
-  return ListField("constraints", std::move(description), std::move(items), {.required = true});
+Outcome ConstraintIdWords::malformed(const std::string& text, bool) {
+  return Outcome::failure(constraint_edit_support_detail::not_constraint_id, {{"text", text}}, {text});
 }
 
-bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal) {
+ConstraintListField constraint_list_field(json items, std::string description) {
+  return ConstraintListField("constraints", std::move(description), std::move(items), ListOptions{.required = true});
+}
+
+namespace {
+
+// The constraint of `sketch` that a constraint id names. False with the refusal in `refusal`.
+bool read_constraint_id(const sketch::Sketch& sketch, const std::string& sent, const doc::EntityId& id,
+                        std::uint64_t& number, Outcome& refusal) {
   using namespace constraint_edit_support_detail;
-  const std::string sent(text);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::sketch_constraint) {
-    refusal = Outcome::failure(not_constraint_id, {{"text", sent}}, {sent});
-    return false;
-  }
-  if (id->owner.value_or(0) != sketch.number) {
+  if (id.owner.value_or(0) != sketch.number) {
     refusal =
         Outcome::failure(other_sketch_constraint, {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent});
     return false;
   }
-  if (sketch.find_constraint(id->index) == nullptr) {
+  if (sketch.find_constraint(id.index) == nullptr) {
     refusal = Outcome::failure(no_such_constraint, {{"text", sent}}, {sent});
     return false;
   }
-  number = id->index;
+  number = id.index;
   return true;
 }
 
-std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::string& text, NamedConstraints& named) {
+}  // namespace
+
+std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const SentId& sent, NamedConstraints& named) {
   using namespace constraint_edit_support_detail;
+  if (sent.refusal) return sent.refusal;
+  const std::string& text = sent.text;
   std::uint64_t number = 0;
   Outcome refusal;
-  if (!read_constraint_id(sketch, text, number, refusal)) return refusal;
+  if (!read_constraint_id(sketch, text, *sent.id, number, refusal)) return refusal;
   if (std::find(named.numbers.begin(), named.numbers.end(), number) != named.numbers.end()) {
     return Outcome::failure(constraint_named_twice, {{"text", text}}, {text});
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "sketch_edit_support.hpp"
 #include "kelvo/json.hpp"
@@ -30,10 +31,12 @@ std::string constraint_value_path(std::uint64_t i);
 
 // The arguments of a constraint command: {sketchId, constraints (1 to 1000 `items`), group}.
 // The required `constraints` list of a command that edits a batch of one sketch's constraints.
-ListField constraint_list_field(json items, std::string description);
-
-// The constraint of `sketch` that the id text names. False with the refusal in `refusal`.
-bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal);
+// Each entry names a constraint by its id.
+struct ConstraintIdWords : OfKind<doc::EntityKind::sketch_constraint> {
+  static Outcome malformed(const std::string& text, bool);
+};
+using ConstraintListField = IdsField<ListField, ConstraintIdWords>;
+ConstraintListField constraint_list_field(json items, std::string description);
 
 // The constraints a batch names so far: their numbers, and their ids as sent, in entry order.
 struct NamedConstraints {
@@ -42,7 +45,7 @@ struct NamedConstraints {
 };
 // Resolves one more entry's id and adds it; the refusal when it names nothing of this sketch or a
 // constraint an earlier entry named already, however spelled.
-std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::string& text, NamedConstraints& named);
+std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const SentId& sent, NamedConstraints& named);
 
 // Stores the edited copy as one undo step (store_sketch_edit) and answers `result` with the
 // sketch's change event; the unknown-sketch refusal when the sketch has gone meanwhile.

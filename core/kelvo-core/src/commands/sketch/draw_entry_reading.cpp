@@ -106,12 +106,34 @@ Outcome entry_refusal_naming(const Refusal& refusal, json args, const std::strin
   return Outcome::failure(refusal, std::move(args), {id});
 }
 
-Outcome mode_refusal(const char* kind, const std::string& mode, std::uint64_t at, const char* hint_text) {
-  const std::string message_id = std::string("sketch.curves_") + kind + "_mode";
-  const std::string article = std::string(kind) == "arc" || std::string(kind) == "ellipse" ? "an " : "a ";
-  const std::string message_text = "curves[{index}] is " + article + kind + " with mode \"{mode}\".";
-  return Outcome::failure(Refusal{ErrorCode::invalid_argument, message_id, message_text, hint_text},
-                          {{"index", at}, {"mode", mode}});
+constexpr Refusal circle_mode{ErrorCode::invalid_argument, "sketch.curves_circle_mode",
+                              "curves[{index}] is a circle with mode \"{mode}\".",
+                              "A circle's mode is centerRadius, twoPoint, threePoint, twoTangent or threeTangent."};
+constexpr Refusal arc_mode{ErrorCode::invalid_argument, "sketch.curves_arc_mode",
+                           "curves[{index}] is an arc with mode \"{mode}\".",
+                           "An arc's mode is centerAngles, centerPoint, threePoint or tangent."};
+constexpr Refusal ellipse_mode{ErrorCode::invalid_argument, "sketch.curves_ellipse_mode",
+                               "curves[{index}] is an ellipse with mode \"{mode}\".",
+                               "An ellipse's mode is center or threePoint."};
+constexpr Refusal spline_mode{
+    ErrorCode::invalid_argument, "sketch.curves_spline_mode", "curves[{index}] is a spline with mode \"{mode}\".",
+    "A spline takes no mode: leave it out. Which family it is comes from which points you give it "
+    "— `controlPoints`, which pull the curve, or `fitPoints`, which lie on it — plus `degree`."};
+constexpr Refusal conic_mode{ErrorCode::invalid_argument, "sketch.curves_conic_mode",
+                             "curves[{index}] is a conic with mode \"{mode}\".",
+                             "A conic takes no mode: leave it out. It is always two ends, an apex and a rho."};
+constexpr Refusal rectangle_mode{ErrorCode::invalid_argument, "sketch.curves_rectangle_mode",
+                                 "curves[{index}] is a rectangle with mode \"{mode}\".",
+                                 "A rectangle's mode is corner, center or threePoint."};
+constexpr Refusal polygon_mode{ErrorCode::invalid_argument, "sketch.curves_polygon_mode",
+                               "curves[{index}] is a polygon with mode \"{mode}\".",
+                               "A polygon's mode is inscribed or circumscribed."};
+constexpr Refusal slot_mode{ErrorCode::invalid_argument, "sketch.curves_slot_mode",
+                            "curves[{index}] is a slot with mode \"{mode}\".",
+                            "A slot's mode is centerToCenter, overall, centerPoint or arc."};
+
+Outcome mode_refusal(const Refusal& refusal, const std::string& mode, std::uint64_t at) {
+  return Outcome::failure(refusal, {{"index", at}, {"mode", mode}});
 }
 
 Outcome curve_rejected_refusal(const sketch::SketchError& r, std::uint64_t at) {
@@ -125,9 +147,10 @@ Outcome curve_rejected_refusal(const sketch::SketchError& r, std::uint64_t at) {
                                        {"sketch.draw.curve_rejected", "curves[{index}]: {reason}"},
                                        {hint_id.c_str(), hint_template.c_str()}, std::move(args)));
   }
+  static constexpr PlainSentence rejected{"curves[{index}]: {reason}"};
   Error error;
   error.code = sketch_refusal_code(r);
-  error.message = "curves[" + std::to_string(at) + "]: " + r.message;
+  error.message = rejected.render({{"index", at}, {"reason", r.message}});
   error.hint = r.hint;
   return Outcome::failure(std::move(error));
 }
@@ -299,8 +322,7 @@ std::optional<Outcome> read_circle_entry(const sketch::Sketch& sketch, const Ent
     input.hasNear = e.has("near");
     if (auto refusal = read_tangent_curves(sketch, items, at, input.tangents)) return refusal;
   } else {
-    return mode_refusal("circle", mode, at,
-                        "A circle's mode is centerRadius, twoPoint, threePoint, twoTangent or threeTangent.");
+    return mode_refusal(circle_mode, mode, at);
   }
   input.center = e.point("center");
   input.radius = e.number("radius", 0.0);
@@ -400,7 +422,7 @@ std::optional<Outcome> read_arc_entry(const sketch::Sketch& sketch, const EntryF
     if (auto refusal = require(e, {"from", "end"}, "arc", kArcTangent, at)) return refusal;
     if (auto refusal = read_reference(sketch, e.entry.at("from"), at, input)) return refusal;
   } else {
-    return mode_refusal("arc", mode, at, "An arc's mode is centerAngles, centerPoint, threePoint or tangent.");
+    return mode_refusal(arc_mode, mode, at);
   }
   input.center = e.point("center");
   input.radius = e.number("radius", 0.0);
@@ -421,7 +443,7 @@ std::optional<Outcome> read_ellipse_entry(const EntryFields& e, std::uint64_t at
     input.mode = sketch::EllipseMode::three_point;
     if (auto refusal = require(e, {"center", "end", "third"}, "ellipse", kEllipseThreePoint, at)) return refusal;
   } else {
-    return mode_refusal("ellipse", mode, at, "An ellipse's mode is center or threePoint.");
+    return mode_refusal(ellipse_mode, mode, at);
   }
   input.center = e.point("center");
   input.axisPoint = e.point("end");
@@ -439,9 +461,7 @@ std::vector<Vec2> point_list(const json& items) {
 std::optional<Outcome> read_spline_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
   const std::string mode = e.text("mode");
   if (!mode.empty()) {
-    return mode_refusal("spline", mode, at,
-                        "A spline takes no mode: leave it out. Which family it is comes from which points you give it "
-                        "— `controlPoints`, which pull the curve, or `fitPoints`, which lie on it — plus `degree`.");
+    return mode_refusal(spline_mode, mode, at);
   }
   const auto array = [&](const char* key) {
     const auto found = e.entry.find(key);
@@ -478,7 +498,7 @@ std::optional<Outcome> read_spline_entry(const EntryFields& e, std::uint64_t at,
 std::optional<Outcome> read_conic_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
   const std::string mode = e.text("mode");
   if (!mode.empty()) {
-    return mode_refusal("conic", mode, at, "A conic takes no mode: leave it out. It is always two ends, an apex and a rho.");
+    return mode_refusal(conic_mode, mode, at);
   }
   if (auto refusal = require(e, {"start", "end", "third"}, "conic", kConicFields, at)) return refusal;
   const sketch::ConicInput input{e.point("start"), e.point("end"), e.point("third"), e.number("rho", 0.5),
@@ -498,7 +518,7 @@ std::optional<Outcome> read_rectangle_entry(const EntryFields& e, std::uint64_t 
     input.mode = sketch::RectangleMode::three_point;
     if (auto refusal = require(e, {"start", "end", "third"}, "rectangle", kRectangleThreePoint, at)) return refusal;
   } else {
-    return mode_refusal("rectangle", mode, at, "A rectangle's mode is corner, center or threePoint.");
+    return mode_refusal(rectangle_mode, mode, at);
   }
   input.start = e.point("start");
   input.end = e.point("end");
@@ -516,7 +536,7 @@ std::optional<Outcome> read_polygon_entry(const EntryFields& e, std::uint64_t at
   if (mode == "circumscribed") {
     input.mode = sketch::PolygonMode::circumscribed;
   } else if (!mode.empty() && mode != "inscribed") {
-    return mode_refusal("polygon", mode, at, "A polygon's mode is inscribed or circumscribed.");
+    return mode_refusal(polygon_mode, mode, at);
   }
   input.center = e.point("center");
   input.reference = e.point("end");
@@ -544,7 +564,7 @@ std::optional<Outcome> read_slot_entry(const EntryFields& e, std::uint64_t at, s
     input.startAngle = e.number("startAngle", 0.0) / kDegreesPerRadian;
     input.endAngle = e.number("endAngle", 0.0) / kDegreesPerRadian;
   } else {
-    return mode_refusal("slot", mode, at, "A slot's mode is centerToCenter, overall, centerPoint or arc.");
+    return mode_refusal(slot_mode, mode, at);
   }
   input.start = e.point("start");
   input.end = e.point("end");

@@ -125,16 +125,17 @@ double distance_to_pattern_source(const sketch::Sketch& sketch, const std::vecto
   return nearest;
 }
 
-std::optional<Outcome> pattern_path_frames(const sketch::Sketch& sketch, const json& path,
-                                           const std::vector<std::uint64_t>& sources, std::uint64_t count,
-                                           double spacing, std::vector<PathFrame>& frames) {
+std::optional<Outcome> pattern_path_frames(const sketch::Sketch& sketch, const PatternPathField& field,
+                                           const json& path, const std::vector<std::uint64_t>& sources,
+                                           std::uint64_t count, double spacing, std::vector<PathFrame>& frames) {
   using namespace pattern_path_detail;
   const std::string sketch_id = sketch::sketch_id_text(sketch);
   feature::CurveChain chain;
   chain.sketch = &sketch;
   for (const json& entry : path) {
-    const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
-    if (const std::optional<doc::EntityId> id = doc::parse_entity_id(text)) {
+    const SentId sent = field.read_entry(entry);
+    const std::string& text = sent.text;
+    if (const std::optional<doc::EntityId>& id = sent.id) {
       if (id->kind == doc::EntityKind::profile) return Outcome::failure(profile_in_path, {{"text", text}}, {text});
       if (id->kind == doc::EntityKind::edge) return Outcome::failure(body_edge_in_path, {{"text", text}}, {text});
       if (id->kind == doc::EntityKind::sketch_curve && id->owner && *id->owner != sketch.number) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/sketch.hpp"
@@ -20,9 +22,11 @@ struct PathFrame {
 // `path` as the arguments hold it; `sources` the resolved curves being patterned; `count` at least 2
 // and `spacing` at least 1e-6 mm. Exactly `count` frames, frame j at j x `spacing` along the run,
 // or the refusal of the first check that fails.
-std::optional<Outcome> pattern_path_frames(const sketch::Sketch& sketch, const json& path,
-                                           const std::vector<std::uint64_t>& sources, std::uint64_t count,
-                                           double spacing, std::vector<PathFrame>& frames);
+// The path names curves of the sketch; ids of other kinds are told apart, each with its own refusal.
+using PatternPathField = IdsField<IdListField, AnyKind>;
+std::optional<Outcome> pattern_path_frames(const sketch::Sketch& sketch, const PatternPathField& field,
+                                           const json& path, const std::vector<std::uint64_t>& sources,
+                                           std::uint64_t count, double spacing, std::vector<PathFrame>& frames);
 
 // The smallest distance from the point to the key points of the source curves (a point's position,
 // the ends of a line, an arc's ends and centre, a circle's or an ellipse's centre, a spline's first

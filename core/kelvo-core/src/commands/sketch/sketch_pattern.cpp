@@ -113,12 +113,13 @@ struct SketchPatternArguments {
                     "a whole number of turns. Instances that coincide because the angle divides into 360 are made as "
                     "asked.",
                     {.minimum = -360, .maximum = 360}};
-  IdListField path{"path",
-                   "path: the curves of this sketch the instances march along, in any order. They must join end to "
-                   "end into one open run whose joints turn smoothly (a shared tangent at every joint); the copies "
-                   "march from the free end nearer the curves being copied, and the run must be long enough for the "
-                   "last instance.",
-                   "Sketch curve entity ID, e.g. \"cu:1.0\"."};
+  PatternPathField path{
+      "path",
+      "path: the curves of this sketch the instances march along, in any order. They must join end to "
+      "end into one open run whose joints turn smoothly (a shared tangent at every joint); the copies "
+      "march from the free end nearer the curves being copied, and the run must be long enough for the "
+      "last instance.",
+      "Sketch curve entity ID, e.g. \"cu:1.0\"."};
   TextField orientation{"orientation",
                         "path: \"perpendicular\" (what an absent value means) turns each copy as the path turns, "
                         "keeping its relation to the path's moving frame, the way a swept section follows its spine; "
@@ -203,7 +204,8 @@ Outcome pattern(Context& context) {
   if (kind == PatternKind::path) {
     std::vector<std::uint64_t> numbers;
     for (const NamedCurve& source : sources) numbers.push_back(source.number);
-    if (std::optional<Outcome> refused = pattern_path_frames(sketch, *path, numbers, count, *spacing, frames)) {
+    if (std::optional<Outcome> refused =
+            pattern_path_frames(sketch, fields.path, *path, numbers, count, *spacing, frames)) {
       return std::move(*refused);
     }
   }

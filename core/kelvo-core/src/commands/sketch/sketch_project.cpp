@@ -3,6 +3,7 @@
 // the edits from changing them until sketch.unlink. All or nothing: every reference is read and
 // projected before the sketch is touched.
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "linked_curves.hpp"
@@ -105,12 +106,23 @@ constexpr Refusal not_storable{
     "Try a different edge or face, and report this \u2014 a projection is exact arithmetic and should not be able to "
     "do that."};
 
+// A whole body, a sketch's curve, or a face or an edge of a body.
+struct ProjectedEntity {
+  static bool takes(const doc::EntityId& id) {
+    using K = doc::EntityKind;
+    return id.kind == K::body || id.kind == K::sketch_curve || id.kind == K::face || id.kind == K::edge;
+  }
+  static Outcome malformed(const std::string& text, bool) {
+    return Outcome::failure(not_projectable, {{"text", text}});
+  }
+};
+
 struct SketchProjectArguments {
   TextField sketch_id{"sketchId",
                       "The sketch the curves land in, e.g. \"sk:1\". Its own plane is the one they are projected onto; "
                       "there is nothing else to say where, and no direction to choose.",
                       {.required = true}};
-  IdListField entities{
+  IdsField<IdListField, ProjectedEntity> entities{
       "entities",
       "What to project: edge, face, other-sketch curve and body IDs in any mixture. query.edges lists one body's live "
       "edge IDs, query.tree at depth 3 lists its faces and at depth 1 its bodies, and query.sketch lists a sketch's "
@@ -211,17 +223,15 @@ std::optional<Outcome> read_element(const doc::Document& document, const std::st
   return std::nullopt;
 }
 
-std::optional<Outcome> read_reference(const doc::Document& document, const Target& target, const std::string& text,
+std::optional<Outcome> read_reference(const doc::Document& document, const Target& target, const SentId& sent,
                                       const std::vector<ProjectReference>& earlier, ProjectReference& reference) {
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (id && id->kind == doc::EntityKind::body && !id->owner) return read_body(document, text, earlier, reference);
-  if (id && id->kind == doc::EntityKind::sketch_curve && id->owner) {
-    return read_sketch_curve(document, target, text, *id, earlier, reference);
-  }
-  if (id && (id->kind == doc::EntityKind::face || id->kind == doc::EntityKind::edge) && id->owner) {
-    return read_element(document, text, *id, earlier, reference);
-  }
-  return Outcome::failure(not_projectable, {{"text", text}});
+  if (sent.refusal) return sent.refusal;
+  const std::string& text = sent.text;
+  const doc::EntityId& id = *sent.id;
+  if (id.kind == doc::EntityKind::body) return read_body(document, text, earlier, reference);
+  if (id.kind == doc::EntityKind::sketch_curve)
+    return read_sketch_curve(document, target, text, id, earlier, reference);
+  return read_element(document, text, id, earlier, reference);
 }
 
 Outcome kernel_refusal(const kernel::KernelError& error, const Target& target, const std::string& text) {
@@ -291,8 +301,8 @@ Outcome project(Context& context) {
   references.reserve(entries.size());
   for (const json& entry : entries) {
     ProjectReference reference;
-    const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
-    if (std::optional<Outcome> refused = read_reference(*edit.document, target, text, references, reference)) {
+    const SentId sent = fields.entities.read_entry(entry);
+    if (std::optional<Outcome> refused = read_reference(*edit.document, target, sent, references, reference)) {
       return std::move(*refused);
     }
     references.push_back(std::move(reference));

@@ -3,6 +3,7 @@
 // the sketch is touched.
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "linked_curves.hpp"
 #include "sketch_edit_support.hpp"
@@ -44,18 +45,29 @@ constexpr Refusal not_storable{
     "The geometry kernel answered a curve Kelvo cannot store, sectioning {id}.",
     "Try a different body, and report this \u2014 the kinds a section answers are the kinds a sketch holds."};
 
+// Every refusal of a body named here names the text sent.
+struct SectionedBody : OfKind<doc::EntityKind::body> {
+  static const doc::Body* find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+  static Outcome malformed(const std::string& text, bool) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_message, not_body_hint,
+                                                     {{"text", text}}, {text}));
+  }
+  static Outcome unknown(std::string_view id) { return refuse_missing_body(id, {std::string(id)}); }
+};
+
 struct SketchSectionArguments {
   TextField sketch_id{"sketchId",
                       "The sketch the curves land in, e.g. \"sk:1\". Its own plane is the one that cuts; there is "
                       "nothing else to say where, and the plane is infinite, so the cut is the whole intersection.",
                       {.required = true}};
-  IdListField bodies{"bodies",
-                     "Which bodies to cut, by body ID; query.tree at depth 1 lists them. Each answers however many "
-                     "curves its material has at that plane, which for a box with a hole through it is the outer "
-                     "rectangle and the bore's circle together. A body the plane misses entirely is refused rather "
-                     "than silently contributing nothing. Name nothing twice.",
-                     "Body entity ID, e.g. \"bd:1\".",
-                     {.required = true}};
+  IdsField<IdListField, SectionedBody> bodies{
+      "bodies",
+      "Which bodies to cut, by body ID; query.tree at depth 1 lists them. Each answers however many "
+      "curves its material has at that plane, which for a box with a hole through it is the outer "
+      "rectangle and the bore's circle together. A body the plane misses entirely is refused rather "
+      "than silently contributing nothing. Name nothing twice.",
+      "Body entity ID, e.g. \"bd:1\".",
+      {.required = true}};
   SchemaField group{"group", group_schema()};
 };
 
@@ -66,13 +78,9 @@ struct SectionTarget {
 
 std::optional<Outcome> read_body(const doc::Document& document, const std::string& text,
                                  const std::vector<SectionTarget>& earlier, SectionTarget& target) {
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body || id->owner) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_message, not_body_hint,
-                                                     {{"text", text}}, {text}));
-  }
-  const doc::Body* body = document.find_body(text);
-  if (!body) return refuse_missing_body(text, {text});
+  const Found<doc::Body> found = argument_fields<SketchSectionArguments>().bodies.resolve_entry(document, text);
+  if (found.refusal) return found.refusal;
+  const doc::Body* body = found.record;
   for (const SectionTarget& other : earlier) {
     if (other.body == body) return Outcome::failure(body_named_twice, {{"text", text}}, {text});
   }

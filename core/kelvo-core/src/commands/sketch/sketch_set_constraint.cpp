@@ -47,7 +47,7 @@ json set_constraint_entry_schema() {
 
 struct SketchSetConstraintArguments {
   TextField sketch_id = sketch_id_field();
-  ListField constraints = constraint_list_field(
+  ConstraintListField constraints = constraint_list_field(
       set_constraint_entry_schema(),
       "The edits, in order. Either every one applies or none does. Name each constraint at most once.");
   SchemaField group{"group", group_schema()};
@@ -58,12 +58,15 @@ Outcome set_dimensions(Context& context) {
   if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
   sketch::Sketch& sketch = *edit.copy;
 
-  const json& entries = argument_fields<SketchSetConstraintArguments>().constraints.list(context.args);
+  const ConstraintListField& constraints = argument_fields<SketchSetConstraintArguments>().constraints;
+  const json& entries = constraints.list(context.args);
   NamedConstraints named;
   for (std::uint64_t i = 0; i < entries.size(); ++i) {
     const json& entry = entries[i];
     const std::string text = entry.value("constraint", std::string());
-    if (std::optional<Outcome> refusal = name_constraint(sketch, text, named)) return std::move(*refusal);
+    if (std::optional<Outcome> refusal = name_constraint(sketch, constraints.read_entry(text), named)) {
+      return std::move(*refusal);
+    }
     if (!entry.contains("value") && !entry.contains("driving")) {
       return Outcome::failure(set_nothing_to_change, {{"i", i}, {"text", text}}, {text});
     }

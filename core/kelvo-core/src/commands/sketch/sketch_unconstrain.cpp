@@ -14,7 +14,7 @@ namespace sketch_unconstrain_detail {
 
 struct SketchUnconstrainArguments {
   TextField sketch_id = sketch_id_field();
-  ListField constraints = constraint_list_field(
+  ConstraintListField constraints = constraint_list_field(
       {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\"."}},
       "The constraints to remove, e.g. [\"cn:1.0\"]. Either every one goes or none does. Name each constraint at "
       "most once.");
@@ -27,9 +27,11 @@ Outcome remove_constraints(Context& context) {
   sketch::Sketch& sketch = *edit.copy;
 
   NamedConstraints named;
-  for (const json& entry : argument_fields<SketchUnconstrainArguments>().constraints.list(context.args)) {
-    const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
-    if (std::optional<Outcome> refusal = name_constraint(sketch, text, named)) return std::move(*refusal);
+  const ConstraintListField& constraints = argument_fields<SketchUnconstrainArguments>().constraints;
+  for (const json& entry : constraints.list(context.args)) {
+    if (std::optional<Outcome> refusal = name_constraint(sketch, constraints.read_entry(entry), named)) {
+      return std::move(*refusal);
+    }
   }
   const std::size_t removed = sketch.delete_constraints(named.numbers);
 

@@ -63,7 +63,7 @@ constexpr Refusal class_side{
     "for example."};
 
 struct FeatureFitArguments {
-  SchemaField faces{
+  NamedFacesField faces{
       "faces",
       {{"type", "array"},
        {"minItems", 1},
@@ -168,8 +168,7 @@ Outcome state_fit(Context& context) {
   NamedFaces named;
   std::vector<kernel::CylindricalFace> rounds;
   FitSide side;
-  const json* faces = fields.faces.find(context.args);
-  if (std::optional<Outcome> refusal = walk_named_faces(context, faces ? *faces : json::array(), fit_face_refusals,
+  if (std::optional<Outcome> refusal = walk_named_faces(context, fields.faces, fit_face_refusals,
                                                         round_check(document, named, rounds, side), named)) {
     return std::move(*refusal);
   }

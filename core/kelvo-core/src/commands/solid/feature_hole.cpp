@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
@@ -123,6 +124,14 @@ std::string hole_point_name(std::uint64_t index) {
   return text;
 }
 
+// A point is a curve of a sketch; a text that reads as an id of another kind is named as an entity.
+struct HolePointIds : OfKind<doc::EntityKind::sketch_curve> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(hole_point_not_curve, {{"point", text}}, id_entities(text, is_an_id));
+  }
+};
+using HolePointsField = IdsField<IdListField, HolePointIds>;
+
 struct HolePoint {
   std::string text;
   double x = 0.0;
@@ -130,17 +139,15 @@ struct HolePoint {
 };
 
 // Every point of `points` in order, all of one sketch, each a point curve of it.
-std::optional<Outcome> resolve_hole_points(const doc::Document& document, const json& points,
-                                           const sketch::Sketch*& sketch, std::vector<HolePoint>& resolved) {
+std::optional<Outcome> resolve_hole_points(const doc::Document& document, const HolePointsField& field,
+                                           const json& points, const sketch::Sketch*& sketch,
+                                           std::vector<HolePoint>& resolved) {
   std::string call_sketch;
   for (const json& entry : points) {
-    const std::string text = entry.get<std::string>();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::sketch_curve || !id->owner) {
-      std::vector<std::string> entities;
-      if (id) entities.push_back(text);
-      return Outcome::failure(hole_point_not_curve, {{"point", text}}, std::move(entities));
-    }
+    const SentId sent = field.read_entry(entry);
+    if (sent.refusal) return sent.refusal;
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     const std::string owner = doc::format_entity_id(*id->owner_id());
     if (!sketch) {
       sketch = document.find(doc::SketchNumber{*id->owner});
@@ -175,7 +182,7 @@ json hole_length_schema(const char* description, double minimum) {
 }
 
 struct FeatureHoleArguments {
-  IdListField points{
+  HolePointsField points{
       "points",
       "Where the holes go: sketch point IDs, e.g. [\"cu:1.0\", \"cu:1.1\"], every one of them in the SAME sketch. "
       "That sketch is the entry surface — its plane is what every length here is measured from and its normal is "
@@ -350,7 +357,7 @@ Outcome run_feature_hole(Context& context) {
 
   const sketch::Sketch* sketch = nullptr;
   std::vector<HolePoint> points;
-  if (auto refusal = resolve_hole_points(document, fields.points.list(args), sketch, points)) {
+  if (auto refusal = resolve_hole_points(document, fields.points, fields.points.list(args), sketch, points)) {
     return std::move(*refusal);
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
@@ -173,8 +174,11 @@ bool loft_same_plane(const PlaneFrame& a, const PlaneFrame& b) {
   return loft_point_on_plane(b.origin, a);
 }
 
+// A section is a region or, at either end, a tip point; each is read once and told apart by its kind.
+using LoftSectionsField = IdsField<IdListField, AnyKind>;
+
 struct FeatureLoftArguments {
-  IdListField sections{
+  LoftSectionsField sections{
       "sections",
       "The regions the solid passes through, in order, e.g. [\"pr:1.0\", \"pr:2.0\", \"pr:3.0\"]. THE ORDER IS THE "
       "LOFT: the solid runs from the first to the last, and naming them in a different order makes a different "
@@ -325,19 +329,21 @@ bool loft_point_kind(const std::optional<doc::EntityId>& id) {
 }
 
 // The walk over `sections` that sorts tip points from regions; regions are only collected here.
-std::optional<Outcome> read_loft_entries(const doc::Document& document, const json& sections, bool closed,
-                                         bool along_centerline, std::vector<std::string>& regions,
-                                         kernel::LoftOptions& options, std::string& start_text, std::string& end_text) {
+std::optional<Outcome> read_loft_entries(const doc::Document& document, const LoftSectionsField& field,
+                                         const json& sections, bool closed, bool along_centerline,
+                                         std::vector<SentId>& regions, kernel::LoftOptions& options,
+                                         std::string& start_text, std::string& end_text) {
   const std::size_t count = sections.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string text = sections[i].get<std::string>();
+    SentId section = field.read_entry(sections[i]);
+    const std::string text = section.text;
     for (std::size_t j = 0; j < i; ++j) {
       if (sections[j].get_ref<const std::string&>() == text) {
         return Outcome::failure(loft_section_twice, {{"text", text}}, {text});
       }
     }
-    if (!loft_point_kind(doc::parse_entity_id(text))) {
-      regions.push_back(text);
+    if (!loft_point_kind(section.id)) {
+      regions.push_back(std::move(section));
       continue;
     }
     if (closed) return Outcome::failure(loft_point_in_ring, {{"text", text}}, {text});
@@ -364,11 +370,12 @@ std::optional<Outcome> read_loft_entries(const doc::Document& document, const js
 
 // Each region entry against its sketch's current profiles; a sketch's profiles are computed once
 // however many sections it holds.
-std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const std::vector<std::string>& texts,
+std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const std::vector<SentId>& regions,
                                             std::map<std::string, LoftSketchProfiles>& cache,
                                             std::vector<LoftRegionEntry>& entries) {
-  for (const std::string& text : texts) {
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  for (const SentId& region : regions) {
+    const std::string& text = region.text;
+    const std::optional<doc::EntityId>& id = region.id;
     if (!id || id->kind != doc::EntityKind::profile || !id->owner) {
       return feature_refusal(loft_not_profile, loft_not_profile_hint, {{"profile", text}}, {text});
     }
@@ -479,11 +486,11 @@ Outcome run_feature_loft(Context& context) {
   kernel::LoftOptions options;
   options.transition = transition;
   options.closed = closed;
-  std::vector<std::string> region_texts;
+  std::vector<SentId> region_texts;
   std::string start_text;
   std::string end_text;
-  if (auto refusal = read_loft_entries(document, sections, closed, along_centerline, region_texts, options, start_text,
-                                       end_text)) {
+  if (auto refusal = read_loft_entries(document, fields.sections, sections, closed, along_centerline, region_texts,
+                                       options, start_text, end_text)) {
     return std::move(*refusal);
   }
   std::map<std::string, LoftSketchProfiles> sketches;

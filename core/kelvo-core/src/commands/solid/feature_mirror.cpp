@@ -4,6 +4,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "body_copies.hpp"
@@ -39,12 +40,18 @@ constexpr MessageTemplate not_exact_target{
     "no exact faces or edges. A mirror's join, cut or intersect combines the image with exact bodies only - leave it "
     "out of `targets`."};
 
+// A text that reads as an id of another kind is named as an entity.
+struct MirroredBody : NamedBodies<unknown_body_hint> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(not_a_body, {{"body", text}}, id_entities(text, is_an_id));
+  }
+};
+
 struct FeatureMirrorArguments {
   SupportFields support{"mirror in"};
-  TextField body{"body",
-                 "The body to reflect, e.g. \"bd:1\". It is left exactly where it is and keeps its id, name and "
-                 "material whatever `operation` says.",
-                 {.required = true}};
+  IdField<doc::Body, MirroredBody> body{"body",
+                                        "The body to reflect, e.g. \"bd:1\". It is left exactly where it is and "
+                                        "keeps its id, name and material whatever `operation` says."};
   ChoiceField<BodyOperation> operation = operation_field_sent_only(
       "What to do with the image; new_body when left out. new_body makes a body of its own. join adds the image to "
       "a body it meets \u2014 joining it to the body it was reflected from is the ordinary call, and how a symmetric "
@@ -66,17 +73,10 @@ Outcome run_feature_mirror(Context& context) {
   const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
 
-  const std::string text = fields.body.read(args);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) {
-    return Outcome::failure(not_a_body, {{"body", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
-  }
-  const doc::Body* found = document.find_body(text);
-  if (!found) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint, {{"id", text}}, {text}));
-  }
-  const doc::Body& body = *found;
+  const std::string text = fields.body.text(args);
+  const Found<doc::Body> found = fields.body.resolve(document, args);
+  if (found.refusal) return *found.refusal;
+  const doc::Body& body = *found.record;
   sketch::Support support;
   Outcome refusal;
   if (!resolve_support(document, args, "A mirror plane", curved_face_hint, support, refusal)) return refusal;

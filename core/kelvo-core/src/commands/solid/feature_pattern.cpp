@@ -6,6 +6,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "body_copies.hpp"
@@ -125,14 +126,34 @@ json axis_schema() {
           {"additionalProperties", false}};
 }
 
+// A text that reads as an id of another kind is named as an entity.
+struct PatternedBody : NamedBodies<unknown_body_hint> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(not_a_body, {{"text", text}}, id_entities(text, is_an_id));
+  }
+};
+struct PatternedPlacement : OfKind<doc::EntityKind::occurrence> {
+  static const doc::Occurrence* find(const doc::Document& document, std::string_view id) {
+    return document.find_occurrence(id);
+  }
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(not_a_placement, {{"occurrence", text}}, id_entities(text, is_an_id));
+  }
+  static Outcome unknown(std::string_view id) { return refuse_unknown_placement(std::string(id)); }
+};
+
 struct FeaturePatternArguments {
-  TextField body{"body",
-                 "The body to repeat, e.g. \"bd:1\". Left where it is; instance 0 IS that body, so it keeps its id, "
-                 "name and material whatever `operation` says. Exactly one of `body` and `occurrence`."};
-  TextField occurrence{"occurrence",
-                       "A component placement to repeat, e.g. \"oc:1\". Each copy is another placement of the same "
-                       "component; a placement holding a sub-assembly is repeated whole, inner placements included, "
-                       "and the members keep their components."};
+  IdField<doc::Body, PatternedBody> body{"body",
+                                         "The body to repeat, e.g. \"bd:1\". Left where it is; instance 0 IS that "
+                                         "body, so it keeps its id, name and material whatever `operation` says. "
+                                         "Exactly one of `body` and `occurrence`.",
+                                         false};
+  IdField<doc::Occurrence, PatternedPlacement> occurrence{
+      "occurrence",
+      "A component placement to repeat, e.g. \"oc:1\". Each copy is another placement of the same component; a "
+      "placement holding a sub-assembly is repeated whole, inner placements included, and the members keep their "
+      "components.",
+      false};
   TextField type{"type",
                  "Which layout. A grid is two calls: pattern along one direction, then pattern the result along the "
                  "other.",
@@ -221,26 +242,14 @@ std::optional<Outcome> read_operand(const FeaturePatternArguments& fields, const
     return Outcome::failure(make_error(ErrorCode::invalid_argument, no_operand, no_operand_hint, json::object()));
   }
   if (has_body) {
-    const std::string text = fields.body.read(args);
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::body) {
-      return Outcome::failure(not_a_body, {{"text", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
-    }
-    body = document.find_body(text);
-    if (!body) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                       unknown_body_hint, {{"id", text}}, {text}));
-    }
+    const Found<doc::Body> found = fields.body.resolve(document, args);
+    if (found.refusal) return found.refusal;
+    body = found.record;
     return std::nullopt;
   }
-  const std::string text = fields.occurrence.read(args);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::occurrence) {
-    return Outcome::failure(not_a_placement, {{"occurrence", text}},
-                            id ? std::vector<std::string>{text} : std::vector<std::string>{});
-  }
-  placement = document.find_occurrence(text);
-  if (!placement) return refuse_unknown_placement(text);
+  const Found<doc::Occurrence> found = fields.occurrence.resolve(document, args);
+  if (found.refusal) return found.refusal;
+  placement = found.record;
   const ArgumentField* const only_with_body[] = {&fields.operation, &fields.targets, &fields.name};
   for (const ArgumentField* field : only_with_body) {
     if (field->present(args)) return Outcome::failure(key_not_for_component, {{"field", field->name()}});
@@ -319,7 +328,7 @@ Outcome run_feature_pattern(Context& context) {
   const doc::Occurrence* placement = nullptr;
   if (std::optional<Outcome> refusal = read_operand(fields, document, args, body, placement)) return std::move(*refusal);
   PatternRequest request;
-  request.operand_text = body ? fields.body.read(args) : fields.occurrence.read(args);
+  request.operand_text = body ? fields.body.text(args) : fields.occurrence.text(args);
   if (std::optional<Outcome> refusal = read_layout(fields, document, args, request)) return std::move(*refusal);
   if (placement) return pattern_placement(context, document, request, *placement);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
@@ -217,7 +218,7 @@ struct FeatureRevolveArguments {
       "sheet: true on the reply and its tree row, no volume, faces named off their own surfaces. Omit for the solid "
       "this command has always made; declared without a default so a replayed record's arguments stay exactly what "
       "its caller sent."};
-  TextField axis{
+  EntityIdField<AnyKind> axis{
       "axis",
       "The line to turn about — a line in the same sketch the profile came from, e.g. \"cu:1.4\", a construction "
       "axis, e.g. \"ax:1\", or a straight edge of a body, e.g. \"eg:1.3\". The prefix says which; there is no "
@@ -226,8 +227,7 @@ struct FeatureRevolveArguments {
       "\"line\" can be an axis. A construction axis or an edge must lie IN the profile's own plane — each is a free "
       "line in space, so one that crosses that plane, or runs parallel to it somewhere else, is refused. The whole "
       "infinite line is the axis, not just the drawn segment, and its direction (start point to end point, or the "
-      "axis's own) is what the extent's angles are measured by, right-handed.",
-      {.required = true}};
+      "axis's own) is what the extent's angles are measured by, right-handed."};
   TurnExtentField extent;
   ThinWallField thin{
       "Turn only a WALL along the profile's boundary rather than its whole area — a vessel, a tube, a funnel, a "
@@ -291,10 +291,11 @@ struct RevolveAxisLine {
 
 // A construction axis or a body edge is a free line in space, so it must be shown to lie in the
 // sketch plane; a line of the sketch lies there by construction.
-std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const std::string& text,
+std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const SentId& sent,
                                             const RevolveOperand& operand, RevolveAxisLine& axis) {
   const PlaneFrame& frame = operand.sketch->support.frame;
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  const std::string& text = sent.text;
+  const std::optional<doc::EntityId>& id = sent.id;
   if (id && (id->kind == doc::EntityKind::construction_axis || id->kind == doc::EntityKind::edge)) {
     if (id->kind == doc::EntityKind::construction_axis) {
       const doc::ConstructionAxis* found = document.find_axis(text);
@@ -411,8 +412,9 @@ Outcome run_feature_revolve(Context& context) {
   operand.sketch_id = sketch::sketch_id_text(*operand.sketch);
 
   RevolveBuild build;
-  const std::string axis_text = fields.axis.read(args);
-  if (auto refusal = resolve_revolve_axis(document, axis_text, operand, build.axis)) return std::move(*refusal);
+  const SentId axis = fields.axis.read(args);
+  const std::string& axis_text = axis.text;
+  if (auto refusal = resolve_revolve_axis(document, axis, operand, build.axis)) return std::move(*refusal);
 
   const BodyOperation operation = fields.operation.read(args);
   if (surface) {

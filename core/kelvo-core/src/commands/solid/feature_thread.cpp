@@ -65,7 +65,7 @@ json zero_minimum(const char* key, const char* description) {
 }
 
 struct FeatureThreadArguments {
-  SchemaField faces{
+  NamedFacesField faces{
       "faces",
       {{"type", "array"},
        {"minItems", 1},
@@ -185,9 +185,8 @@ Outcome thread_faces(Context& context) {
   const FeatureThreadArguments& fields = argument_fields<FeatureThreadArguments>();
   doc::Document& document = *context.document_slot().document;
   NamedFaces named;
-  const json* faces = fields.faces.find(context.args);
-  if (std::optional<Outcome> refusal = walk_named_faces(context, faces ? *faces : json::array(), thread_face_refusals,
-                                                        thread_face_check(document, named), named)) {
+  if (std::optional<Outcome> refusal =
+          walk_named_faces(context, fields.faces, thread_face_refusals, thread_face_check(document, named), named)) {
     return std::move(*refusal);
   }
   // Only a caller past the schema can send no face: answered as the first face missing.

@@ -23,16 +23,21 @@ std::string body_id_of(std::uint64_t number) {
 
 }  // namespace named_rounds_detail
 
-std::optional<Outcome> walk_named_faces(const Context& context, const json& faces, const NamedFaceRefusals& refusals,
-                                        const NamedFaceCheck& check, NamedFaces& named) {
+std::optional<Outcome> walk_named_faces(const Context& context, const NamedFacesField& field,
+                                        const NamedFaceRefusals& refusals, const NamedFaceCheck& check,
+                                        NamedFaces& named) {
   using namespace named_rounds_detail;
+  static const json none = json::array();
+  const json* sent = field.find(context.args);
+  const json& faces = sent ? *sent : none;
   const DocumentSlot& slot = context.document_slot();
   const doc::Document& document = *slot.document;
   if (!faces.is_array()) return std::nullopt;
   for (const json& element : faces) {
-    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::face || !id->owner) {
+    const SentId face = field.read_entry(element);
+    const std::string& text = face.text;
+    const std::optional<doc::EntityId>& id = face.id;
+    if (!id) {
       return Outcome::failure(make_error(ErrorCode::invalid_argument, not_face, refusals.not_face_hint, {{"text", text}}));
     }
     const std::string owner = body_id_of(*id->owner);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
@@ -38,8 +40,11 @@ struct NamedFaces {
 // Called for each face once it resolved and was not named before; a refusal ends the walk.
 using NamedFaceCheck = std::function<std::optional<Outcome>(std::uint64_t index, const std::string& text)>;
 
-std::optional<Outcome> walk_named_faces(const Context& context, const json& faces, const NamedFaceRefusals& refusals,
-                                        const NamedFaceCheck& check, NamedFaces& named);
+// The faces named by their ids; each command words a text that is no face id itself.
+using NamedFacesField = IdsField<SchemaField, OfKind<doc::EntityKind::face>>;
+std::optional<Outcome> walk_named_faces(const Context& context, const NamedFacesField& field,
+                                        const NamedFaceRefusals& refusals, const NamedFaceCheck& check,
+                                        NamedFaces& named);
 
 // "id_text.not_face" for the empty text: what a list of no faces, which the schema keeps out, is
 // answered with.

@@ -32,6 +32,12 @@ constexpr double kSewingTolerance = 1e-6;
 // each; a cage this large takes a few seconds (a sculpted character's cage holds a few hundred).
 constexpr std::uint64_t kMostFittedCageFaces = 2400;
 
+constexpr PlainRefusal unmet{
+    ErrorCode::result_invalid,
+    {"Body {id}'s surface could not be fitted within {tolerance} mm and {angular} degrees: the finest fit tried "
+     "({spans} spans a face) stands {deviation} mm off it, and its faces meet at up to {angle} degrees."},
+    {"Loosen tolerance to at least {deviation} or angularTolerance to at least {angle}, or use fewer faces and fewer "
+     "softened creases in the cage. Nothing was added."}};
 constexpr Refusal cage_too_large{
     ErrorCode::invalid_argument, "body.from_subdiv.cage_too_large",
     "Body {id}'s cage has {faces} faces, more than the {limit} body.from_subdiv fits with exact faces.",
@@ -87,15 +93,14 @@ json number_or_null(double value) { return std::isfinite(value) ? json(value) : 
 Outcome refuse_unmet(const std::string& id, const mesh::SurfaceFitOptions& options, const mesh::SurfaceFit& fit) {
   const std::string deviation = format_fixed4(fit.deviation);
   const std::string angle = format_fixed4(fit.seam_angle);
-  Outcome refusal = plain_body_refusal(
-      ErrorCode::result_invalid,
-      "Body " + id + "'s surface could not be fitted within " + format_fixed4(options.tolerance) + " mm and " +
-          format_fixed4(options.angular_tolerance) + " degrees: the finest fit tried (" +
-          std::to_string(fit.spans()) + " spans a face) stands " + deviation + " mm off it, and its faces meet at up to " +
-          angle + " degrees.",
-      "Loosen tolerance to at least " + deviation + " or angularTolerance to at least " + angle +
-          ", or use fewer faces and fewer softened creases in the cage. Nothing was added.",
-      id);
+  Outcome refusal = Outcome::failure(unmet,
+                                     {{"id", id},
+                                      {"tolerance", format_fixed4(options.tolerance)},
+                                      {"angular", format_fixed4(options.angular_tolerance)},
+                                      {"spans", std::to_string(fit.spans())},
+                                      {"deviation", deviation},
+                                      {"angle", angle}},
+                                     {id});
   refusal.error.details = {{"deviation", fit.deviation}, {"seamAngle", fit.seam_angle}, {"spans", fit.spans()}};
   return refusal;
 }
@@ -109,7 +114,9 @@ Outcome convert(Context& context) {
   const std::string id = fields.body.read(args);
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return refuse_not_subdiv(body, "\"); body.from_subdiv converts a subdiv body's cage.",
+    return refuse_not_subdiv(body,
+                             {"Body {id} is not a subdiv body (representation \"{representation}\"); body.from_subdiv "
+                              "converts a subdiv body's cage."},
                              body.representation == "brep" ? "It is already exact - use it as it is."
                                                            : "To make a mesh body exact, use body.from_mesh.");
   }

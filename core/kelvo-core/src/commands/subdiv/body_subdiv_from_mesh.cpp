@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "modelling/primitive_bodies.hpp"
 #include "subdiv_commands.hpp"
@@ -30,11 +31,32 @@ constexpr MessageTemplate unfitted_more_faces_hint{
 constexpr MessageTemplate unfitted_hint{"body.subdiv_from_mesh.unfitted.hint",
                                         "Mend the scan with feature.repair_mesh and fit it again. Nothing was added."};
 
+constexpr PlainRefusal not_body_id{
+    ErrorCode::invalid_argument,
+    {"\"{text}\" is not a body ID."},
+    {"A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."}};
+constexpr PlainRefusal not_mesh{
+    ErrorCode::invalid_argument,
+    {"Body {id} is not a mesh (representation \"{representation}\"); body.subdiv_from_mesh fits a freeform body to a "
+     "scan's triangles."},
+    {"An exact body needs no fitting. For a freeform copy of it, turn it into a mesh with body.to_mesh on {id} and "
+     "fit that."}};
+constexpr PlainRefusal not_closed{
+    ErrorCode::result_invalid,
+    {"Body {id}'s triangles do not close into one surface wound one way, so there is no closed shape to fit."},
+    {"Mend the scan with feature.repair_mesh first, then fit it again. Nothing was added."}};
+
+struct FittedScan : NamedBodies<> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(not_body_id, {{"text", text}}, id_entities(text, is_an_id));
+  }
+};
+
 struct SubdivFromMeshArguments {
-  TextField body{"body",
-                 "The mesh body to fit, e.g. \"bd:1\" - a scan made with body.from_reference_mesh, whose triangles "
-                 "must close into one surface. It is kept: the freeform body is a new body beside it.",
-                 {.required = true}};
+  IdField<doc::Body, FittedScan> body{"body",
+                                      "The mesh body to fit, e.g. \"bd:1\" - a scan made with "
+                                      "body.from_reference_mesh, whose triangles must close into one surface. It is "
+                                      "kept: the freeform body is a new body beside it."};
   TextField name{"name", "What to call the freeform body. Defaults to the scan's name plus \" (freeform)\"."};
   FlagField preview{"preview", "true: lay out, fit and measure exactly as a real call, and add nothing."};
   IntegerField faces{"faces",
@@ -48,8 +70,6 @@ struct SubdivFromMeshArguments {
                         {.minimum = 3, .maximum = 512, .fallback = 64}};
   SchemaField group{"group", group_schema()};
 };
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The cage's numbers, which a preview answers as the real call does.
 json fit_reply(const std::string& from, const mesh::SubdivFitResult& fit, const doc::Cage& cage) {
@@ -68,35 +88,17 @@ json fit_reply(const std::string& from, const mesh::SubdivFitResult& fit, const 
 Outcome fit_scan(Context& context) {
   const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
   const json& args = context.args;
-  const std::string id = fields.body.read(args);
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
-  if (!parsed || parsed->kind != doc::EntityKind::body) {
-    std::string message = quoted(id) + " is not a body ID.";
-    std::string hint = "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds.";
-    if (!parsed) return invalid_argument_text_refusal(std::move(message), std::move(hint));
-    return plain_body_refusal(ErrorCode::invalid_argument, std::move(message), std::move(hint), id);
-  }
+  const std::string id = fields.body.text(args);
   doc::Document& document = *context.document_slot().document;
-  const doc::Body* scan = document.find_body(id);
-  if (!scan) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_held_hint, {{"id", id}}, {id}));
-  }
+  const Found<doc::Body> found = fields.body.resolve(document, args);
+  if (found.refusal) return *found.refusal;
+  const doc::Body* scan = found.record;
   const mesh::Triangles* triangles = scan->mesh_triangles();
   if (scan->representation != "mesh" || !triangles) {
-    return plain_body_refusal(
-        ErrorCode::invalid_argument,
-        "Body " + id + " is not a mesh (representation " + quoted(scan->representation) +
-            "); body.subdiv_from_mesh fits a freeform body to a scan's triangles.",
-        "An exact body needs no fitting. For a freeform copy of it, turn it into a mesh with body.to_mesh on " + id +
-            " and fit that.",
-        id);
+    return Outcome::failure(not_mesh, {{"id", id}, {"representation", scan->representation}}, {id});
   }
   if (!kernel::mesh_is_closed_manifold(triangles->positions, triangles->triangles)) {
-    return plain_body_refusal(
-        ErrorCode::result_invalid,
-        "Body " + id + "'s triangles do not close into one surface wound one way, so there is no closed shape to fit.",
-        "Mend the scan with feature.repair_mesh first, then fit it again. Nothing was added.", id);
+    return Outcome::failure(not_closed, {{"id", id}}, {id});
   }
 
   const std::int64_t faces = fields.faces.read(args);

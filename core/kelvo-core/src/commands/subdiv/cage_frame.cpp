@@ -59,11 +59,10 @@ Outcome unknown_element(const MessageTemplate& message, const MessageTemplate& h
 
 }  // namespace cage_frame_detail
 
-Outcome refuse_not_subdiv(const doc::Body& body, std::string_view tail, std::string hint) {
-  return plain_body_refusal(ErrorCode::invalid_argument,
-                            "Body " + body.id + " is not a subdiv body (representation \"" + body.representation +
-                                std::string(tail),
-                            std::move(hint), body.id);
+Outcome refuse_not_subdiv(const doc::Body& body, const PlainSentence& message, std::string hint, json args) {
+  args["id"] = body.id;
+  args["representation"] = body.representation;
+  return plain_body_refusal(ErrorCode::invalid_argument, message.render(args), std::move(hint), body.id);
 }
 
 std::optional<Outcome> check_cage_face_number(const doc::Body& body, const doc::Cage& cage, std::uint64_t number) {
@@ -98,11 +97,11 @@ std::optional<Outcome> check_cage_edge_numbers(const doc::Body& body, const std:
   return std::nullopt;
 }
 
-CageElements read_cage_elements(const Context& context, const TextListField& list, const CageListWords& words) {
-  return read_cage_elements(context, std::vector<const TextListField*>{&list}, words);
+CageElements read_cage_elements(const Context& context, const CageIdsField& list, const CageListWords& words) {
+  return read_cage_elements(context, std::vector<const CageIdsField*>{&list}, words);
 }
 
-CageElements read_cage_elements(const Context& context, const std::vector<const TextListField*>& lists,
+CageElements read_cage_elements(const Context& context, const std::vector<const CageIdsField*>& lists,
                                 const CageListWords& words) {
   using namespace cage_frame_detail;
   CageElements read;
@@ -112,13 +111,13 @@ CageElements read_cage_elements(const Context& context, const std::vector<const 
     const json* list = lists[which]->find(context.args);
     if (!list || !list->is_array()) continue;
     for (const json& item : *list) {
-      const std::string text = item.is_string() ? item.get<std::string>() : std::string();
-      const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+      const SentId sent = lists[which]->read_entry(item);
+      const std::string& text = sent.text;
+      const std::optional<doc::EntityId>& id = sent.id;
       if (!id || std::find(words.kinds.begin(), words.kinds.end(), id->kind) == words.kinds.end()) {
-        std::vector<std::string> entities;
-        if (id) entities.push_back(text);
-        read.refusal = Outcome::failure(make_error_with_entities(
-            ErrorCode::invalid_argument, words.wrong_id, words.wrong_id_hint, {{"text", text}}, std::move(entities)));
+        read.refusal =
+            Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, words.wrong_id, words.wrong_id_hint,
+                                                      {{"text", text}}, id_entities(text, id.has_value())));
         return read;
       }
       if (read.elements.empty()) {
@@ -152,15 +151,18 @@ CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_vi
                                           std::string_view exact_hint) {
   using namespace cage_frame_detail;
   // The list every edge command names its edges in.
-  static const TextListField edges = cage_id_list_field("edges", "The cage edges.");
+  static const CageIdsField edges = cage_id_list_field("edges", "The cage edges.");
   CageElements read = read_cage_elements(context, edges, edge_list_words);
   CageEdgeSelection selection{.body = read.body, .edges = {}, .cage = {}, .selected = {}, .refusal = std::move(read.refusal)};
   if (selection.refusal) return selection;
   const doc::Body& body = *read.body;
   if (!body.cage_part()) {
-    const std::string tail = "\"); " + context.running_command_name() + " " + std::string(verb_phrase) + ".";
+    static constexpr PlainSentence not_subdiv{
+        "Body {id} is not a subdiv body (representation \"{representation}\"); {command} {verb}."};
     selection.refusal = refuse_not_subdiv(
-        body, tail, body.representation == "brep" ? std::string(exact_hint) : not_subdiv_hint(body.representation));
+        body, not_subdiv,
+        body.representation == "brep" ? std::string(exact_hint) : not_subdiv_hint(body.representation),
+        {{"command", context.running_command_name()}, {"verb", verb_phrase}});
     return selection;
   }
   for (const CageElement& element : read.elements) selection.edges.push_back(element.number);
@@ -192,14 +194,9 @@ RecordedCage record_cage(Context& context, const doc::Body& body, doc::Cage cage
   std::vector<doc::BodyReplacement> replacements;
   replacements.push_back(std::move(replacement));
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
-    Error error;
-    error.code = ErrorCode::kernel_op_failed;
-    error.message = "The document refused to record that " + std::string(words.noun) + ".";
-    error.hint = "Call query.tree and try again - the body it was about is no longer in the document.";
-    error.messageArgs = json::object();
-    error.messageMark = TemplateMark{std::string(words.message_id), error.message};
-    error.hintMark = TemplateMark{std::string(words.message_id) + ".hint", error.hint};
-    return {Outcome::failure(std::move(error)), {}};
+    const Refusal refused{ErrorCode::kernel_op_failed, words.message_id, words.refused,
+                          "Call query.tree and try again - the body it was about is no longer in the document."};
+    return {Outcome::failure(refused), {}};
   }
   return {std::nullopt, doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))};
 }
@@ -220,8 +217,9 @@ Outcome record_cage_edit(Context& context, const doc::Body& body, const mesh::Wo
                          const CageRecordWords& words, json reply) {
   mesh::StoredCage stored = mesh::store_cage(edited);
   if (!stored.failure.empty()) {
-    return invalid_argument_text_refusal(capitalise_first(stored.failure.text) + ".",
-                                         "Undo a step or edit fewer elements. Nothing changed.");
+    static constexpr PlainRefusal unstorable{
+        ErrorCode::invalid_argument, {"{failure}."}, {"Undo a step or edit fewer elements. Nothing changed."}};
+    return Outcome::failure(unstorable, {{"failure", capitalise_first(stored.failure.text)}});
   }
   if (const doc::Cage* current = body.cage_part()) stored.cage.symmetry = current->symmetry;
   const std::string body_id = body.id;

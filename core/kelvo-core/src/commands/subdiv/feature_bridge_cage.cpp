@@ -24,6 +24,13 @@ const CageListWords end_words{
     .two_bodies_hint = {"subdiv.parts_two_different_bodies.hint_subdiv",
                         "feature.bridge_cage joins two ends of ONE body's cage - joining two bodies is not a bridge."},
 };
+constexpr PlainRefusal end_mixes_kinds{
+    ErrorCode::invalid_argument,
+    {"The {end, select, from {first end (from)} other {second end (to)}} mixes cage faces and cage edges."},
+    {"Send an end as the faces to open there, or as the edges round a hole already there - one kind or the other."}};
+constexpr PlainRefusal face_in_both_ends{ErrorCode::invalid_argument,
+                                         {"{face} is in both ends of the bridge."},
+                                         {"Each end is its own patch of faces - send each face in one of them."}};
 constexpr Refusal bridge_refused{
     ErrorCode::invalid_argument, "feature.bridge_cage.refused", "Body {id}'s cage cannot be bridged there: {reason}.",
     "Nothing was changed. Each end is one patch of faces, or the open edges all the way round one hole, and both "
@@ -37,8 +44,8 @@ std::string bridge_end_description(const char* word) {
 }
 
 struct BridgeCageArguments {
-  TextListField from = cage_id_list_field("from", bridge_end_description("first"));
-  TextListField to = cage_id_list_field("to", bridge_end_description("second"));
+  CageIdsField from = cage_id_list_field("from", bridge_end_description("first"));
+  CageIdsField to = cage_id_list_field("to", bridge_end_description("second"));
   IntegerField faces{"faces",
                      "How many faces long the tube is, end to end (3 by default - enough for it to arch out of the "
                      "wall it leaves; 1 joins the two edges straight).",
@@ -54,7 +61,9 @@ Outcome bridge(Context& context) {
   const doc::Body& body = *read.body;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return refuse_not_subdiv(body, "\"); feature.bridge_cage bridges two ends of a freeform body's cage.",
+    return refuse_not_subdiv(body,
+                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
+                              "feature.bridge_cage bridges two ends of a freeform body's cage."},
                              not_subdiv_hint(body.representation));
   }
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
@@ -69,12 +78,7 @@ Outcome bridge(Context& context) {
       (element.kind == doc::EntityKind::cage_face ? face_numbers[side] : edges).push_back(element.number);
     }
     if (!face_numbers[side].empty() && !edges.empty()) {
-      return plain_body_refusal(ErrorCode::invalid_argument,
-                                std::string("The ") + (side == 0 ? "first end (from)" : "second end (to)") +
-                                    " mixes cage faces and cage edges.",
-                                "Send an end as the faces to open there, or as the edges round a hole already there - "
-                                "one kind or the other.",
-                                body.id);
+      return Outcome::failure(end_mixes_kinds, {{"end", side == 0 ? "from" : "to"}}, {body.id});
     }
     for (std::vector<std::uint64_t>* list : {&face_numbers[side], &edges}) {
       std::sort(list->begin(), list->end());
@@ -92,9 +96,7 @@ Outcome bridge(Context& context) {
   }
   for (std::uint64_t number : face_numbers[0]) {
     if (std::binary_search(face_numbers[1].begin(), face_numbers[1].end(), number)) {
-      return plain_body_refusal(ErrorCode::invalid_argument,
-                                cage_face_id(body.number, number) + " is in both ends of the bridge.",
-                                "Each end is its own patch of faces - send each face in one of them.", body.id);
+      return Outcome::failure(face_in_both_ends, {{"face", cage_face_id(body.number, number)}}, {body.id});
     }
   }
   const auto along = static_cast<std::uint64_t>(fields.faces.read(context.args));
@@ -109,7 +111,7 @@ Outcome bridge(Context& context) {
     tube.push_back(cage_face_id(body.number, doc::Cage::face_number(bridged.cage, position)));
   }
   return record_cage_edit(context, body, bridged.cage, "Bridge " + body.name,
-                          {"subdiv.document_refused_record_bridge", "bridge"},
+                          {"subdiv.document_refused_record_bridge", "The document refused to record that bridge."},
                           {{"deleted", std::move(deleted)},
                            {"faces", std::move(tube)},
                            {"around", bridged.around},

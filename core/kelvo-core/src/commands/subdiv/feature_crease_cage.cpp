@@ -23,8 +23,16 @@ constexpr Refusal crease_refused{ErrorCode::invalid_argument, "feature.crease_ca
                                  "Body {id}'s edges cannot be creased: {reason}.",
                                  "Nothing was changed. Call query.cage for the edges the cage has now."};
 
+constexpr PlainRefusal crease_too_deep{
+    ErrorCode::invalid_argument,
+    {"A soft crease of sharpness {sharpness} stays sharp for {levels} subdivision levels, and drawing body {id}'s "
+     "cage that deep is {quads} quads - past the 250000 a freeform body is drawn with."},
+    {"{fits, select, yes {Nothing was changed. Use a sharpness of at most {level}, or 10 for a crease at every "
+     "level.} other {Nothing was changed. This cage has too many faces for a soft crease; use 10 for a crease at "
+     "every level.}}"}};
+
 struct CreaseCageArguments {
-  TextListField edges = cage_id_list_field(
+  CageIdsField edges = cage_id_list_field(
       "edges",
       "The cage edges to crease or smooth, e.g. [\"ce:1.4\", \"ce:1.5\"] - all of ONE subdiv body, each between two "
       "cage faces. query.cage lists a body's edges; a click on a freeform body's cage frame selects the edge under "
@@ -95,17 +103,14 @@ Outcome crease(Context& context) {
   if (creased.indices.empty()) return unchanged_cage_edit(body, std::move(reply));
   const mesh::SoftCreaseDepth depth = mesh::soft_crease_depth(creased.cage);
   if (depth.too_deep) {
-    return plain_body_refusal(
-        ErrorCode::invalid_argument,
-        "A soft crease of sharpness " + format_fixed4(depth.sharpness) + " stays sharp for " +
-            format_fixed4(depth.levels) + " subdivision levels, and drawing body " + body.id + "'s cage that deep is " +
-            format_fixed4(depth.quads) + " quads - past the 250000 a freeform body is drawn with.",
-        depth.largest_fitting_level >= 1
-            ? "Nothing was changed. Use a sharpness of at most " + std::to_string(depth.largest_fitting_level) +
-                  ", or 10 for a crease at every level."
-            : std::string("Nothing was changed. This cage has too many faces for a soft crease; use 10 for a crease "
-                          "at every level."),
-        body.id);
+    return Outcome::failure(crease_too_deep,
+                            {{"id", body.id},
+                             {"sharpness", format_fixed4(depth.sharpness)},
+                             {"levels", format_fixed4(depth.levels)},
+                             {"quads", format_fixed4(depth.quads)},
+                             {"fits", depth.largest_fitting_level >= 1 ? "yes" : "no"},
+                             {"level", std::to_string(depth.largest_fitting_level)}},
+                            {body.id});
   }
   std::uint64_t creased_edges = 0;
   for (const mesh::NamedCageEdge& edge : mesh::named_cage_edges(creased.cage)) {
@@ -116,7 +121,8 @@ Outcome crease(Context& context) {
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   return record_cage_edit(context, body, creased.cage, crease_label(sharpness, distinct.size(), body.name),
-                          {"subdiv.document_refused_record_crease", "crease"}, std::move(reply));
+                          {"subdiv.document_refused_record_crease", "The document refused to record that crease."},
+                          std::move(reply));
 }
 
 }  // namespace feature_crease_cage_detail

@@ -29,8 +29,16 @@ constexpr Refusal deletion_refused{
     "Nothing was changed. Delete the faces on either side of that point too, or fewer faces, so what is left meets "
     "itself along edges."};
 
+constexpr PlainRefusal every_face{
+    ErrorCode::invalid_argument,
+    {"Those are every face body {id}'s cage has{followed, select, yes { with their {partners} symmetric partners} "
+     "other {}}, so deleting them would leave nothing."},
+    {"{followed, select, yes {To cut one side of a symmetric body away, remove its symmetry first "
+     "(feature.symmetry_cage with type \"none\").} other {Delete the whole body with doc.delete, or keep at least "
+     "one face.}}"}};
+
 struct DeleteCageArguments {
-  TextListField faces = cage_id_list_field(
+  CageIdsField faces = cage_id_list_field(
       "faces",
       "The cage faces to delete, e.g. [\"cf:1.4\"] - all of ONE subdiv body. query.cage lists a body's faces; a click "
       "on a freeform body's surface selects the cage face under it.");
@@ -43,7 +51,9 @@ Outcome delete_faces(Context& context) {
   const doc::Body& body = *read.body;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return refuse_not_subdiv(body, "\"); feature.delete_cage deletes the faces of a freeform body's cage.",
+    return refuse_not_subdiv(body,
+                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
+                              "feature.delete_cage deletes the faces of a freeform body's cage."},
                              body.representation == "brep"
                                  ? "An exact body's faces are removed and healed with feature.delete_face."
                                  : not_subdiv_hint(body.representation));
@@ -66,16 +76,10 @@ Outcome delete_faces(Context& context) {
   std::vector<std::uint64_t> every = positions;
   every.insert(every.end(), partners.begin(), partners.end());
   if (every.size() == mesh::live_face_count(*stored)) {
-    const bool followed = !partners.empty();
-    return plain_body_refusal(
-        ErrorCode::invalid_argument,
-        "Those are every face body " + body.id + "'s cage has" +
-            (followed ? " with their " + std::to_string(partners.size()) + " symmetric partners" : std::string()) +
-            ", so deleting them would leave nothing.",
-        followed ? "To cut one side of a symmetric body away, remove its symmetry first (feature.symmetry_cage with "
-                   "type \"none\")."
-                 : "Delete the whole body with doc.delete, or keep at least one face.",
-        body.id);
+    return Outcome::failure(
+        every_face,
+        {{"id", body.id}, {"followed", partners.empty() ? "no" : "yes"}, {"partners", std::to_string(partners.size())}},
+        {body.id});
   }
   const mesh::FaceDeletion deletion = mesh::delete_cage_faces(cage, every);
   if (!deletion.reason.empty()) {
@@ -92,7 +96,7 @@ Outcome delete_faces(Context& context) {
   const std::uint64_t count = deletion.deleted_faces.size();
   const std::string faces = count == 1 ? std::string("1 face") : std::to_string(count) + " faces";
   return record_cage_edit(context, body, deletion.cage, "Delete " + faces + " of " + body.name,
-                          {"subdiv.document_refused_record_deletion", "deletion"},
+                          {"subdiv.document_refused_record_deletion", "The document refused to record that deletion."},
                           {{"faces", ids(deletion.deleted_faces, cage_face_id)},
                            {"followed", ids(followed, cage_face_id)},
                            {"rim", ids(deletion.rim, cage_edge_id)},

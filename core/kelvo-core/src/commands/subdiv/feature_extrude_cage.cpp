@@ -34,7 +34,7 @@ constexpr Refusal extrusion_refused{
     "Nothing was changed. Extrude faces that share an edge with faces you leave where they are."};
 
 struct ExtrudeCageArguments {
-  TextListField faces = cage_id_list_field(
+  CageIdsField faces = cage_id_list_field(
       "faces",
       "The cage faces to push out, e.g. [\"cf:1.4\"] - all of ONE subdiv body. Faces that share an edge move together "
       "as one patch. query.cage lists a body's faces; a click on a freeform body's surface selects the cage face "
@@ -56,7 +56,9 @@ Outcome extrude_faces(Context& context) {
   const doc::Body& body = *read.body;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return refuse_not_subdiv(body, "\"); feature.extrude_cage pushes out the faces of a freeform body's cage.",
+    return refuse_not_subdiv(body,
+                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
+                              "feature.extrude_cage pushes out the faces of a freeform body's cage."},
                              not_subdiv_hint(body.representation));
   }
   std::vector<std::uint64_t> positions;
@@ -89,13 +91,14 @@ Outcome extrude_faces(Context& context) {
   }
   const std::string count =
       positions.size() == 1 ? std::string("1 face") : std::to_string(positions.size()) + " faces";
-  return record_cage_edit(context, body, extrusion.cage, "Extrude " + count + " of " + body.name,
-                          {"subdiv.document_refused_record_extrusion", "extrusion"},
-                          // As sent: a whole distance stays whole in the record.
-                          {{"distance", context.args.at(argument_fields<ExtrudeCageArguments>().distance.name())},
-                           {"faces", ids(positions)},
-                           {"walls", ids(extrusion.walls)},
-                           {"regions", std::move(regions)}});
+  return record_cage_edit(
+      context, body, extrusion.cage, "Extrude " + count + " of " + body.name,
+      {"subdiv.document_refused_record_extrusion", "The document refused to record that extrusion."},
+      // As sent: a whole distance stays whole in the record.
+      {{"distance", context.args.at(argument_fields<ExtrudeCageArguments>().distance.name())},
+       {"faces", ids(positions)},
+       {"walls", ids(extrusion.walls)},
+       {"regions", std::move(regions)}});
 }
 
 }  // namespace feature_extrude_cage_detail

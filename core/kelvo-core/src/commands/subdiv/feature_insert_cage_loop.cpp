@@ -22,10 +22,19 @@ constexpr Refusal loop_refused{
     ErrorCode::invalid_argument, "feature.insert_cage_loop.refused", "Body {id}'s cage cannot take that loop: {reason}.",
     "Nothing was changed. Cut across an edge whose ring crosses each face once; query.cage lists each edge's faces."};
 
+constexpr PlainRefusal crease_too_deep{
+    ErrorCode::invalid_argument,
+    {"After that cut, body {id}'s soft crease of sharpness {sharpness} would draw its cage {quads} quads deep - past "
+     "the 250000 a freeform body is drawn with."},
+    {"{fits, select, no {Nothing was changed. Make the soft crease 10 (feature.crease_cage) before cutting more "
+     "loops.} other {Nothing was changed. Soften the crease to at most {level} (feature.crease_cage), or make it 10, "
+     "then cut the loop.}}"}};
+
 struct InsertCageLoopArguments {
-  TextListField edges = cage_id_list_field(
+  CageIdsField edges = cage_id_list_field(
       "edges",
-      "The cage edges to cut a loop ACROSS, e.g. [\"ce:1.4\"] - all of ONE subdiv body. Each edge's loop runs both ways "
+      "The cage edges to cut a loop ACROSS, e.g. [\"ce:1.4\"] - all of ONE subdiv body. Each edge's loop runs both "
+      "ways "
       "across the four-sided faces of its ring (into a face through one edge and out through the opposite one) until "
       "it comes back to the edge, reaches the cage's open rim, or meets a face that is not four-sided; two edges on "
       "one ring are cut by one loop, edges on crossing rings cut a grid. query.cage lists a body's edges and a click "
@@ -67,16 +76,13 @@ Outcome insert_loops(Context& context) {
   }
   const mesh::SoftCreaseDepth depth = mesh::soft_crease_depth(cut.cage);
   if (depth.too_deep) {
-    return plain_body_refusal(
-        ErrorCode::invalid_argument,
-        "After that cut, body " + body.id + "'s soft crease of sharpness " + format_fixed4(depth.sharpness) +
-            " would draw its cage " + format_fixed4(depth.quads) + " quads deep - past the 250000 a freeform body "
-            "is drawn with.",
-        depth.largest_fitting_level < 1
-            ? std::string("Nothing was changed. Make the soft crease 10 (feature.crease_cage) before cutting more loops.")
-            : "Nothing was changed. Soften the crease to at most " + std::to_string(depth.largest_fitting_level) +
-                  " (feature.crease_cage), or make it 10, then cut the loop.",
-        body.id);
+    return Outcome::failure(crease_too_deep,
+                            {{"id", body.id},
+                             {"sharpness", format_fixed4(depth.sharpness)},
+                             {"quads", format_fixed4(depth.quads)},
+                             {"fits", depth.largest_fitting_level < 1 ? "no" : "yes"},
+                             {"level", std::to_string(depth.largest_fitting_level)}},
+                            {body.id});
   }
 
   const auto edge_ids = [&](const std::vector<std::uint64_t>& list) {
@@ -99,7 +105,7 @@ Outcome insert_loops(Context& context) {
   const std::size_t count = cut.loops.size();
   const std::string made = count == 1 ? std::string("1 edge loop") : std::to_string(count) + " edge loops";
   return record_cage_edit(context, body, cut.cage, "Insert " + made + " in " + body.name,
-                          {"subdiv.document_refused_record_edge", "edge loop"},
+                          {"subdiv.document_refused_record_edge", "The document refused to record that edge loop."},
                           {{"edges", edge_ids(selection.edges)},
                            {"at", at},
                            {"loops", std::move(loops)},

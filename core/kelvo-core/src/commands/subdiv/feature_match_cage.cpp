@@ -5,6 +5,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "modelling/primitive_bodies.hpp"
 #include "subdiv_commands.hpp"
@@ -31,14 +32,65 @@ constexpr Refusal symmetry_unfollowed{
 // The target is sampled this finely, in mm, so its polyline stands for the curve itself.
 constexpr double kTargetPitch = 0.001;
 
+constexpr PlainRefusal edge_taken_apart{
+    ErrorCode::unknown_entity,
+    {"{edge} is no longer an edge of body {body}'s cage - an edit took it apart, and its number is never reused."},
+    {"Call query.cage for the edges the cage has now."}};
+constexpr PlainRefusal edge_past_names{
+    ErrorCode::unknown_entity,
+    {"Body {body}'s cage has {count} edge names, so {edge} is not one of them."},
+    {"query.cage lists its edges - an edge's number is its place in the cage's list of edge names, counted from 0."}};
+constexpr PlainRefusal edge_between_faces{
+    ErrorCode::invalid_argument,
+    {"{edge} runs between two faces of body {body}'s cage; feature.match_cage matches the cage's OPEN RIM - the edges "
+     "with one face."},
+    {"Name edges of the rim (query.cage lists each edge's faces, and a rim edge has one), or open the cage there "
+     "first by deleting the faces beyond it with feature.delete_cage."}};
+constexpr PlainRefusal several_runs{
+    ErrorCode::invalid_argument,
+    {"The named edges are {runs} separate runs of body {body}'s rim; feature.match_cage matches one run to one "
+     "target."},
+    {"Match each run in a call of its own, with the same group to undo them together - or name the edges between "
+     "them too, so they join into one."}};
+constexpr PlainRefusal crease_on_rim{
+    ErrorCode::invalid_argument,
+    {"A soft crease meets the rim at {point}, so the rim's curve there changes its rule level by level and has no "
+     "one shape to match."},
+    {"Crease that edge fully (sharpness 10) or smooth it (sharpness 0) with feature.crease_cage, then match the "
+     "rim."}};
+constexpr PlainRefusal not_cage_edge{
+    ErrorCode::invalid_argument,
+    {"\"{text}\" is not a cage edge ID."},
+    {"A cage edge is \"ce:<body>.<n>\", e.g. \"ce:1.4\" - name the edges of the rim to match. query.cage lists a "
+     "freeform body's edges, and a click on its cage frame selects one; the curve to match them to goes in "
+     "`target`."}};
+constexpr PlainRefusal edges_of_two_bodies{
+    ErrorCode::invalid_argument,
+    {"{first} and {second} are edges of two different bodies."},
+    {"feature.match_cage matches the rim of one body at a time - send each body's edges in a call of its own, with "
+     "the same group to undo them together."}};
+constexpr PlainRefusal not_subdiv{
+    ErrorCode::invalid_argument,
+    {"Body {id} is not a subdiv body (representation \"{representation}\"); feature.match_cage matches the rim of a "
+     "freeform body's cage."},
+    {"{representation, select, brep {An exact body's edges are what a freeform rim is matched TO - name them in "
+     "`target`.} other {A mesh body has triangles and no cage; body.from_mesh makes it exact.}}"}};
+
+struct MatchedEdge : OfKind<doc::EntityKind::cage_edge> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(not_cage_edge, {{"text", text}}, id_entities(text, is_an_id));
+  }
+};
+
 struct MatchCageArguments {
-  TextListField edges{"edges",
-                      "The run of the cage's OPEN RIM to match: cage edges (ce:<body>.<n>) of ONE subdiv body, each "
-                      "with one face, that join end to end into one run - part of the rim, or a whole rim loop (round "
-                      "a hole, or round a sheet's edge). query.cage lists each edge's faces; a click on a freeform "
-                      "body's cage frame selects one.",
-                      true,
-                      {.min_items = 1, .max_items = 4096}};
+  IdsField<TextListField, MatchedEdge> edges{
+      "edges",
+      "The run of the cage's OPEN RIM to match: cage edges (ce:<body>.<n>) of ONE subdiv body, each "
+      "with one face, that join end to end into one run - part of the rim, or a whole rim loop (round "
+      "a hole, or round a sheet's edge). query.cage lists each edge's faces; a click on a freeform "
+      "body's cage frame selects one.",
+      true,
+      {.min_items = 1, .max_items = 4096}};
   SchemaField target{
       "target",
       {{"type", "array"},
@@ -72,31 +124,15 @@ Outcome refuse_run(const mesh::RimRun& run, const mesh::WorkingCage& cage, const
     case mesh::RimRunStatus::cage_unreadable: break;
     case mesh::RimRunStatus::edge_unknown:
       if (run.edge < cage.edge_names.size()) {
-        return plain(ErrorCode::unknown_entity,
-                     edge_id + " is no longer an edge of body " + body.id +
-                         "'s cage - an edit took it apart, and its number is never reused.",
-                     "Call query.cage for the edges the cage has now.", {edge_id});
+        return Outcome::failure(edge_taken_apart, {{"edge", edge_id}, {"body", body.id}}, {edge_id});
       }
-      return plain(ErrorCode::unknown_entity,
-                   "Body " + body.id + "'s cage has " + std::to_string(cage.edge_names.size()) + " edge names, so " +
-                       edge_id + " is not one of them.",
-                   "query.cage lists its edges - an edge's number is its place in the cage's list of edge names, "
-                   "counted from 0.",
-                   {edge_id});
+      return Outcome::failure(edge_past_names,
+                              {{"body", body.id}, {"count", std::to_string(cage.edge_names.size())}, {"edge", edge_id}},
+                              {edge_id});
     case mesh::RimRunStatus::edge_between_faces:
-      return plain(ErrorCode::invalid_argument,
-                   edge_id + " runs between two faces of body " + body.id +
-                       "'s cage; feature.match_cage matches the cage's OPEN RIM - the edges with one face.",
-                   "Name edges of the rim (query.cage lists each edge's faces, and a rim edge has one), or open the "
-                   "cage there first by deleting the faces beyond it with feature.delete_cage.",
-                   {edge_id});
+      return Outcome::failure(edge_between_faces, {{"edge", edge_id}, {"body", body.id}}, {edge_id});
     case mesh::RimRunStatus::several_runs:
-      return plain(ErrorCode::invalid_argument,
-                   "The named edges are " + std::to_string(run.runs) + " separate runs of body " + body.id +
-                       "'s rim; feature.match_cage matches one run to one target.",
-                   "Match each run in a call of its own, with the same group to undo them together - or name the "
-                   "edges between them too, so they join into one.",
-                   named);
+      return Outcome::failure(several_runs, {{"runs", std::to_string(run.runs)}, {"body", body.id}}, named);
   }
   return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, cage_unreadable, cage_unreadable_hint,
                                                    {{"id", body.id}, {"reason", run.reason.to_message()}}, {body.id}));
@@ -122,12 +158,7 @@ Outcome refuse_match(const mesh::RimMatch& matched, const mesh::RimRun& run, con
     case mesh::RimMatchStatus::failed: break;
     case mesh::RimMatchStatus::soft_crease: {
       const std::string point = cage_point_id(body.number, matched.point);
-      return plain(ErrorCode::invalid_argument,
-                   "A soft crease meets the rim at " + point +
-                       ", so the rim's curve there changes its rule level by level and has no one shape to match.",
-                   "Crease that edge fully (sharpness 10) or smooth it (sharpness 0) with feature.crease_cage, then "
-                   "match the rim.",
-                   {point});
+      return Outcome::failure(crease_on_rim, {{"point", point}}, {point});
     }
     case mesh::RimMatchStatus::run_to_closed_target:
       return plain(ErrorCode::invalid_argument,
@@ -165,23 +196,15 @@ Outcome match(Context& context) {
   std::string first;
   std::uint64_t body_number = 0;
   for (const json& item : *fields.edges.find(args)) {
-    const std::string text = item.get<std::string>();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::cage_edge) {
-      return plain(ErrorCode::invalid_argument, "\"" + text + "\" is not a cage edge ID.",
-                   "A cage edge is \"ce:<body>.<n>\", e.g. \"ce:1.4\" - name the edges of the rim to match. query.cage "
-                   "lists a freeform body's edges, and a click on its cage frame selects one; the curve to match them "
-                   "to goes in `target`.",
-                   id ? std::vector<std::string>{text} : std::vector<std::string>{});
-    }
+    SentId sent = fields.edges.read_entry(item);
+    if (sent.refusal) return std::move(*sent.refusal);
+    const std::string& text = sent.text;
+    const std::optional<doc::EntityId>& id = sent.id;
     if (numbers.empty()) {
       first = text;
       body_number = id->owner.value_or(0);
     } else if (id->owner.value_or(0) != body_number) {
-      return plain(ErrorCode::invalid_argument, first + " and " + text + " are edges of two different bodies.",
-                   "feature.match_cage matches the rim of one body at a time - send each body's edges in a call of its "
-                   "own, with the same group to undo them together.",
-                   {first, text});
+      return Outcome::failure(edges_of_two_bodies, {{"first", first}, {"second", text}}, {first, text});
     }
     numbers.push_back(id->index);
     if (std::find(named.begin(), named.end(), text) == named.end()) named.push_back(text);
@@ -194,13 +217,7 @@ Outcome match(Context& context) {
   const doc::Body& body = *found;
   const doc::Cage* stored = body.cage_part();
   if (body.representation != "subdiv" || !stored) {
-    return plain(ErrorCode::invalid_argument,
-                 "Body " + body.id + " is not a subdiv body (representation \"" + body.representation +
-                     "\"); feature.match_cage matches the rim of a freeform body's cage.",
-                 body.representation == "brep"
-                     ? "An exact body's edges are what a freeform rim is matched TO - name them in `target`."
-                     : "A mesh body has triangles and no cage; body.from_mesh makes it exact.",
-                 {body.id});
+    return Outcome::failure(not_subdiv, {{"id", body.id}, {"representation", body.representation}}, {body.id});
   }
 
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
@@ -229,9 +246,9 @@ Outcome match(Context& context) {
              {"followed", point_ids(body, matched.followed)}};
   // Every rim point already sat where the match puts it, so nothing joins the timeline.
   if (matched.moved.empty() && matched.followed.empty()) return unchanged_cage_edit(body, std::move(reply));
-  Outcome recorded = record_cage_edit(context, body, matched.cage,
-                                      "Match " + std::to_string(run.points.size()) + " rim points of " + body.name,
-                                      {"subdiv.document_refused_record_match", "match"}, std::move(reply));
+  Outcome recorded = record_cage_edit(
+      context, body, matched.cage, "Match " + std::to_string(run.points.size()) + " rim points of " + body.name,
+      {"subdiv.document_refused_record_match", "The document refused to record that match."}, std::move(reply));
   // A match moves points only, so the reply leaves the edge count out.
   if (recorded.ok) recorded.result.erase("cageEdges");
   return recorded;

@@ -87,7 +87,7 @@ constexpr Refusal move_refused{ErrorCode::invalid_argument, "feature.move_cage.r
                                "Nothing was changed. Call query.cage for the points the cage has now."};
 
 struct MoveCageArguments {
-  TextListField entities = cage_id_list_field(
+  CageIdsField entities = cage_id_list_field(
       "entities",
       "What to move, all of ONE subdiv body: cage points (cx:<body>.<n>), cage edges (ce:<body>.<n> - both its "
       "points) and cage faces (cf:<body>.<n> - every corner), in any mix. A point named more than once (two faces "
@@ -191,7 +191,9 @@ Outcome move_points(Context& context) {
   const doc::Body& body = *read.body;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return refuse_not_subdiv(body, "\"); feature.move_cage moves the points of a freeform body's cage.",
+    return refuse_not_subdiv(body,
+                             {"Body {id} is not a subdiv body (representation \"{representation}\"); feature.move_cage "
+                              "moves the points of a freeform body's cage."},
                              body.representation == "brep"
                                  ? "An exact body moves whole with feature.move, and its faces with feature.press_pull."
                                  : not_subdiv_hint(body.representation));
@@ -237,7 +239,8 @@ Outcome move_points(Context& context) {
   // Nothing moved, so nothing joins the timeline.
   if (moved.indices.empty()) return unchanged_cage_edit(body, std::move(reply));
   return record_cage_edit(context, body, moved.cage, move_label(type, moved.indices.size(), body.name),
-                          {"subdiv.document_refused_record_move", "move"}, std::move(reply));
+                          {"subdiv.document_refused_record_move", "The document refused to record that move."},
+                          std::move(reply));
 }
 
 }  // namespace feature_move_cage_detail

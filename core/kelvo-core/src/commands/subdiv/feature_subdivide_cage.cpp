@@ -19,6 +19,12 @@ constexpr Refusal subdivision_refused{ErrorCode::invalid_argument, "feature.subd
                                       "Body {id}'s cage cannot be subdivided: {reason}.",
                                       "Nothing was changed. Call query.cage to see the cage as it is."};
 
+constexpr PlainRefusal too_many_faces{
+    ErrorCode::invalid_argument,
+    {"Subdividing body {id}'s cage would give it {faces} faces - past the {most} a freeform cage may have."},
+    {"Nothing was changed. Shape this cage as it is, or start from a coarser one: every subdivision multiplies the "
+     "faces by about four."}};
+
 struct SubdivideCageArguments {
   TextField body{"body",
                  "The subdiv (freeform) body whose whole cage to subdivide, e.g. \"bd:1\". An exact or mesh body is "
@@ -33,7 +39,9 @@ Outcome subdivide(Context& context) {
   const doc::Body& body = *found.body;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return refuse_not_subdiv(body, "\"); feature.subdivide_cage subdivides a freeform body's cage.",
+    return refuse_not_subdiv(body,
+                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
+                              "feature.subdivide_cage subdivides a freeform body's cage."},
                              body.representation == "brep"
                                  ? "An exact body has faces, not a cage: divide one of them with feature.split_face."
                                  : not_subdiv_hint(body.representation));
@@ -41,13 +49,9 @@ Outcome subdivide(Context& context) {
   // Checked from the corner counts alone, so an oversized request costs no refinement.
   const std::uint64_t faces = mesh::subdivided_face_count(*stored);
   if (faces > kMostSubdividedFaces) {
-    return plain_body_refusal(ErrorCode::invalid_argument,
-                              "Subdividing body " + body.id + "'s cage would give it " + std::to_string(faces) +
-                                  " faces - past the " + std::to_string(kMostSubdividedFaces) +
-                                  " a freeform cage may have.",
-                              "Nothing was changed. Shape this cage as it is, or start from a coarser one: every "
-                              "subdivision multiplies the faces by about four.",
-                              body.id);
+    return Outcome::failure(
+        too_many_faces,
+        {{"id", body.id}, {"faces", std::to_string(faces)}, {"most", std::to_string(kMostSubdividedFaces)}}, {body.id});
   }
   const mesh::CageEditResult finer = mesh::subdivide_whole_cage(mesh::cage_from_body(*stored));
   if (!finer.reason.empty()) {
@@ -57,11 +61,12 @@ Outcome subdivide(Context& context) {
   for (std::uint64_t position : finer.indices) {
     appended.push_back(cage_face_id(body.number, doc::Cage::face_number(finer.cage, position)));
   }
-  return record_cage_edit(context, body, finer.cage, "Subdivide " + body.name,
-                          {"subdiv.document_refused_record_subdivision", "subdivision"},
-                          {{"faces", std::move(appended)},
-                           {"cagePointsBefore", mesh::live_point_count(*stored)},
-                           {"cageFacesBefore", mesh::live_face_count(*stored)}});
+  return record_cage_edit(
+      context, body, finer.cage, "Subdivide " + body.name,
+      {"subdiv.document_refused_record_subdivision", "The document refused to record that subdivision."},
+      {{"faces", std::move(appended)},
+       {"cagePointsBefore", mesh::live_point_count(*stored)},
+       {"cageFacesBefore", mesh::live_face_count(*stored)}});
 }
 
 }  // namespace feature_subdivide_cage_detail

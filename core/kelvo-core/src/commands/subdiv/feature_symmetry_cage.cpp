@@ -14,6 +14,12 @@
 namespace kelvo::bus {
 namespace feature_symmetry_cage_detail {
 
+constexpr PlainRefusal no_partners{
+    ErrorCode::invalid_argument,
+    {"Body {id}'s cage is not symmetric {type, select, mirror {across that plane} other {round that axis}}: no point "
+     "has a partner there{onIt, select, some { ({fixed} of its {points} points lie on it).} other {.}}"},
+    {"Nothing was changed. Put the {type, select, mirror {plane} other {axis}} through the middle of the body - the "
+     "centre of query.cage's cageBoundingBox - and point it the way the body repeats."}};
 constexpr Refusal stray_with_none{
     ErrorCode::invalid_argument, "subdiv.given_type_none_removes",
     "`{stray}` was given with type \"none\", which removes the symmetry.",
@@ -115,7 +121,9 @@ Outcome set_symmetry(Context& context) {
   const doc::Body& body = *found.body;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return refuse_not_subdiv(body, "\"); feature.symmetry_cage gives a freeform body's cage a symmetry.",
+    return refuse_not_subdiv(body,
+                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
+                              "feature.symmetry_cage gives a freeform body's cage a symmetry."},
                              body.representation == "brep" ? "An exact body is mirrored whole with feature.mirror."
                                                            : not_subdiv_hint(body.representation));
   }
@@ -144,19 +152,13 @@ Outcome set_symmetry(Context& context) {
   if (summary.present) {
     const mesh::PointPairing pairing = mesh::pair_symmetric_points(working, summary);
     if (pairing.paired == 0) {
-      const bool mirror = !summary.circular;
-      const std::string tail = pairing.fixed > 0 ? " (" + std::to_string(pairing.fixed) + " of its " +
-                                                       std::to_string(mesh::live_point_count(changed)) +
-                                                       " points lie on it)."
-                                                 : ".";
-      return plain_body_refusal(ErrorCode::invalid_argument,
-                                "Body " + body_id + "'s cage is not symmetric " +
-                                    (mirror ? "across that plane" : "round that axis") +
-                                    ": no point has a partner there" + tail,
-                                std::string("Nothing was changed. Put the ") + (mirror ? "plane" : "axis") +
-                                    " through the middle of the body - the centre of query.cage's cageBoundingBox - "
-                                    "and point it the way the body repeats.",
-                                body_id);
+      return Outcome::failure(no_partners,
+                              {{"id", body_id},
+                               {"type", summary.circular ? "circular" : "mirror"},
+                               {"onIt", pairing.fixed > 0 ? "some" : "none"},
+                               {"fixed", std::to_string(pairing.fixed)},
+                               {"points", std::to_string(mesh::live_point_count(changed))}},
+                              {body_id});
     }
     report = symmetry_report(body.number, working, summary);
   }
@@ -164,8 +166,9 @@ Outcome set_symmetry(Context& context) {
                              : type == "mirror" ? "Mirror symmetry of "
                                                 : "Circular symmetry of ") +
                             body.name;
-  RecordedCage recorded = record_cage(context, body, std::move(changed), label,
-                                      {"subdiv.document_refused_record_symmetry", "symmetry"});
+  RecordedCage recorded =
+      record_cage(context, body, std::move(changed), label,
+                  {"subdiv.document_refused_record_symmetry", "The document refused to record that symmetry."});
   if (recorded.refusal) return std::move(*recorded.refusal);
   return Outcome::success(
       {{"bodyId", body_id}, {"featureId", std::move(recorded.feature_id)}, {"type", type}, {"symmetry", report}},

@@ -43,8 +43,9 @@ Outcome read_cage(Context& context) {
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
     return refuse_not_subdiv(
-        body, "\"), so it has no cage.",
-        "query.cage reads a freeform body's control cage. " + not_subdiv_hint(body.representation));
+        body, {"Body {id} is not a subdiv body (representation \"{representation}\"), so it has no cage."},
+        PlainSentence{"query.cage reads a freeform body's control cage. {advice}"}.render(
+            {{"advice", not_subdiv_hint(body.representation)}}));
   }
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
   json faces = json::array();

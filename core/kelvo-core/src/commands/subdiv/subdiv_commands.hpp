@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
@@ -44,9 +45,10 @@ std::string not_subdiv_hint(std::string_view representation);
 
 json cage_bounding_box_json(const doc::Cage& cage);
 
-// INVALID_ARGUMENT in finished words: "Body <id> is not a subdiv body (representation \"<r>" and the
-// command's `tail`, which closes the parenthesis; the body as entity.
-Outcome refuse_not_subdiv(const doc::Body& body, std::string_view tail, std::string hint);
+// INVALID_ARGUMENT in finished words: the command's own sentence, rendered with the body's {id} and
+// {representation} beside `args`, and the hint as given; the body as entity.
+Outcome refuse_not_subdiv(const doc::Body& body, const PlainSentence& message, std::string hint,
+                          json args = json::object());
 
 // A stored face number that names no face now: deleted, or past every number the cage gave.
 std::optional<Outcome> check_cage_face_number(const doc::Body& body, const doc::Cage& cage, std::uint64_t number);
@@ -75,12 +77,14 @@ struct CageElements {
   std::vector<CageElement> elements;
   std::optional<Outcome> refusal;
 };
-CageElements read_cage_elements(const Context& context, const TextListField& list, const CageListWords& words);
+// A list of cage element ids: each read once, its kind checked against the command's words.
+using CageIdsField = IdsField<TextListField, AnyKind>;
+CageElements read_cage_elements(const Context& context, const CageIdsField& list, const CageListWords& words);
 // UNKNOWN_ENTITY: the body a list's ids name is not in the document; `first` is the list's first id.
 Outcome refuse_unknown_cage_body(const std::string& body_id, const std::string& first);
 // The same over several lists read one after the other, all of one body: the first item of the first
 // list names it.
-CageElements read_cage_elements(const Context& context, const std::vector<const TextListField*>& lists,
+CageElements read_cage_elements(const Context& context, const std::vector<const CageIdsField*>& lists,
                                 const CageListWords& words);
 
 // The "edges" argument of the edge commands: its body, whose cage it checks, the edge numbers
@@ -103,11 +107,11 @@ using mesh::SymmetrySummary;
 // now, its points without partners named by their ids.
 json symmetry_report(std::uint64_t body, const mesh::WorkingCage& cage, const SymmetrySummary& symmetry);
 
-// What the document says when it will not record an edit: "The document refused to record that
-// <noun>." under `message_id`.
+// What the document says when it will not record an edit ("The document refused to record that
+// <noun>.") under `message_id`.
 struct CageRecordWords {
   std::string_view message_id;
-  std::string_view noun;
+  std::string_view refused;
 };
 // `cage` made the body's cage as one undo step labelled `label`: the feature's id, or the refusal.
 struct RecordedCage {
@@ -132,7 +136,7 @@ json id_list_item(const std::string& id);
 json id_list_message(const std::vector<json>& items);
 
 // A list of cage element ids of one body: at least one, each a text the handler checks itself.
-TextListField cage_id_list_field(std::string name, std::string description);
+CageIdsField cage_id_list_field(std::string name, std::string description);
 // An axis or a plane: its direction member required, its `origin` optional, both full points.
 json cage_axis_schema(std::string description, const char* direction, std::string direction_description,
                       std::string origin_description);

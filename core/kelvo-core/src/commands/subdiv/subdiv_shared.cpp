@@ -59,8 +59,8 @@ json symmetry_report(std::uint64_t body, const mesh::WorkingCage& cage, const Sy
 
 json cage_bounding_box_json(const doc::Cage& cage) { return bounding_box_json(mesh::cage_bounding_box(cage)); }
 
-TextListField cage_id_list_field(std::string name, std::string description) {
-  return TextListField(std::move(name), std::move(description), true, {.min_items = 1});
+CageIdsField cage_id_list_field(std::string name, std::string description) {
+  return CageIdsField(std::move(name), std::move(description), true, ListBounds{.min_items = 1});
 }
 
 json cage_axis_schema(std::string description, const char* direction, std::string direction_description,
@@ -117,8 +117,9 @@ Outcome add_cage_body(Context& context, std::string shape_word, mesh::WorkingCag
   const json& args = context.args;
   mesh::StoredCage stored = mesh::store_cage(mesh::offset_cage(std::move(built), shared.origin.read(args)));
   if (!stored.failure.empty()) {
-    return invalid_argument_text_refusal(capitalise_first(stored.failure.text) + ".",
-                                         "Ask for fewer cage faces. Nothing was added.");
+    static constexpr PlainRefusal unstorable{
+        ErrorCode::invalid_argument, {"{failure}."}, {"Ask for fewer cage faces. Nothing was added."}};
+    return Outcome::failure(unstorable, {{"failure", capitalise_first(stored.failure.text)}});
   }
   doc::Document& document = *context.document_slot().document;
   doc::BodyDraft draft = context.step<doc::BodyDraft>();

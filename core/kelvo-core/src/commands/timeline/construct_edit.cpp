@@ -9,10 +9,10 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "timeline_commands.hpp"
-#include "kelvo/entity_id.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
@@ -29,16 +29,76 @@ constexpr MessageTemplate plane_rebuild_failed_hint{
     "The document has not changed. Try a value the rest of the part can still be built from, or edit whatever the "
     "message names first."};
 
-constexpr std::array<const char*, 3> kPlaneArguments = {"distance", "angle", "fraction"};
+// These refusals carry their sentences as plain text, without ids.
+constexpr PlainRefusal no_document{ErrorCode::no_document,
+                                   {"There is no open document to act on."},
+                                   {"Create one with doc.new, or open one with doc.open."}};
+constexpr PlainRefusal no_such_plane{
+    ErrorCode::unknown_entity,
+    {"There is no construction plane {id} in this document."},
+    {"Call query.tree for the construction planes this document holds - they are \"pl:<n>\". The three base planes "
+     "(XY, XZ, YZ) are fixed and have no distance to change."}};
+constexpr PlainRefusal placed_by_numbers{
+    ErrorCode::invalid_argument,
+    {"{name} is placed by numbers - an origin and a direction - and has no distance or angle to change."},
+    {"Make the plane you want with construct.plane type coordinates, then move what stands on this one with "
+     "sketch.reattach."}};
+constexpr PlainRefusal built_from_what_it_touches{
+    ErrorCode::invalid_argument,
+    {"{name} is {phrase}, which is built from what it touches and has no distance or angle to change."},
+    {"Re-point what it is built from with construct.reattach, or delete it and build it again with "
+     "construct.plane."}};
+constexpr PlainRefusal not_one_number{
+    ErrorCode::invalid_argument,
+    {"{given, select, none {Nothing to change: no distance, angle or fraction was given.} fraction {Send one of "
+     "distance, angle or fraction, not several.} other {Send distance or angle, not both.}}"},
+    {"{name} is {phrase}, so send {wanted}."}};
+constexpr PlainRefusal not_its_number{ErrorCode::invalid_argument,
+                                      {"{argument} does not belong to {name}, which is {phrase}."},
+                                      {"Send {wanted} instead - it is the one number {phrase} is built with."}};
+constexpr PlainRefusal not_finite{
+    ErrorCode::invalid_argument, {"{argument} must be a finite number."}, {"Send a number, e.g. 25."}};
+constexpr PlainRefusal fraction_outside{ErrorCode::invalid_argument,
+                                        {"fraction is a share of the curve's length and runs from 0 to 1."},
+                                        {"Send 0 for the curve's start, 1 for its end, 0.5 for its middle."}};
+constexpr PlainRefusal zero_offset{
+    ErrorCode::invalid_argument,
+    {"An offset of 0 mm would put the plane on top of its base."},
+    {"Send a non-zero distance in millimetres. Negative offsets against the base plane's normal."}};
+constexpr PlainRefusal not_in_recipe{
+    ErrorCode::invalid_argument,
+    {"This document's recipe does not contain the command that made {id}."},
+    {"Delete the plane and build it again with construct.plane - that puts it in the recipe, where it can be "
+     "edited."}};
 
-struct ConstructEditArguments {
-  TextField planeId{"planeId",
-                    "The construction plane to change, e.g. \"pl:1\" - from query.tree or the planeId construct.plane "
-                    "answered.",
-                    {.required = true}};
+// A base plane's id or any other text is a plane this document does not hold.
+struct EditedPlane : RecordLookup<doc::ConstructionPlane> {
+  static bool takes(const doc::EntityId& id) { return id.kind == doc::EntityKind::construction_plane && id.index != 0; }
+  static Outcome malformed(const std::string& text, bool) { return unknown(text); }
+  static Outcome unknown(std::string_view id) {
+    return Outcome::failure(no_such_plane, {{"id", id}}, {std::string(id)});
+  }
 };
 
 json plane_number_schema(const char* description) { return {{"type", "number"}, {"description", description}}; }
+
+struct ConstructEditArguments {
+  IdField<doc::ConstructionPlane, EditedPlane> planeId{
+      "planeId",
+      "The construction plane to change, e.g. \"pl:1\" - from query.tree or the planeId construct.plane answered."};
+  SchemaField distance{"distance",
+                       coordinate_schema("For a plane of type offset: the new distance in millimetres along its base "
+                                         "plane's normal. Negative offsets the other way; zero is refused, as "
+                                         "construct.plane refuses it.")};
+  SchemaField angle{"angle", plane_number_schema("For a plane of type angle or tangent: the new angle in degrees, read "
+                                                 "exactly as construct.plane reads it for that type.")};
+  SchemaField fraction{"fraction",
+                       plane_number_schema("For a plane of type along_curve: how far along its curve it now stands, "
+                                           "as a share of the curve's length from 0 (its start) to 1 (its end).")};
+
+  // The three numbers a plane can be built with, one of which an edit sends.
+  std::array<const SchemaField*, 3> numbers() const { return {&distance, &angle, &fraction}; }
+};
 
 // The one argument a kind of plane is built with; empty for a kind built from what it touches.
 std::string plane_edit_argument(std::string_view kind) {
@@ -57,16 +117,6 @@ std::string plane_kind_phrase(std::string_view kind) {
   return phrase;
 }
 
-// These refusals carry their sentences as plain text, without ids.
-Outcome text_refusal(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities) {
-  Error error;
-  error.code = code;
-  error.message = std::move(message);
-  error.hint = std::move(hint);
-  error.entities = std::move(entities);
-  return Outcome::failure(std::move(error));
-}
-
 // The new arguments of the making record: the number set, and no longer driven by an expression.
 json with_plane_number(json arguments, const std::string& name, double value) {
   arguments[name] = value;
@@ -81,88 +131,52 @@ json with_plane_number(json arguments, const std::string& name, double value) {
 Outcome edit_plane(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) {
-    return text_refusal(ErrorCode::no_document, "There is no open document to act on.",
-                        "Create one with doc.new, or open one with doc.open.", {});
-  }
+  if (!slot.document) return Outcome::failure(no_document);
   const json& args = context.args;
-  const std::string sent = argument_fields<ConstructEditArguments>().planeId.read(args);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(sent);
-  const doc::ConstructionPlane* plane =
-      id && id->kind == doc::EntityKind::construction_plane && !id->owner && id->index != 0
-          ? slot.document->find_plane(sent)
-          : nullptr;
-  if (!plane) {
-    return text_refusal(ErrorCode::unknown_entity, "There is no construction plane " + sent + " in this document.",
-                        "Call query.tree for the construction planes this document holds - they are \"pl:<n>\". The "
-                        "three base planes (XY, XZ, YZ) are fixed and have no distance to change.",
-                        {sent});
-  }
+  const ConstructEditArguments& fields = argument_fields<ConstructEditArguments>();
+  const std::string sent = fields.planeId.text(args);
+  const Found<doc::ConstructionPlane> found = fields.planeId.resolve(*slot.document, args);
+  if (found.refusal) return *found.refusal;
+  const doc::ConstructionPlane* plane = found.record;
   const std::string name = plane->name;
   const std::string kind = plane->type;
   const std::uint64_t number = plane->number;
   const std::string phrase = plane_kind_phrase(kind);
-  if (kind == "coordinates") {
-    return text_refusal(ErrorCode::invalid_argument,
-                        name + " is placed by numbers - an origin and a direction - and has no distance or angle to "
-                               "change.",
-                        "Make the plane you want with construct.plane type coordinates, then move what stands on this "
-                        "one with sketch.reattach.",
-                        {sent});
-  }
+  if (kind == "coordinates") return Outcome::failure(placed_by_numbers, {{"name", name}}, {sent});
   const std::string wanted = plane_edit_argument(kind);
-  if (wanted.empty()) {
-    return text_refusal(ErrorCode::invalid_argument,
-                        name + " is " + phrase + ", which is built from what it touches and has no distance or angle "
-                                                 "to change.",
-                        "Re-point what it is built from with construct.reattach, or delete it and build it again with "
-                        "construct.plane.",
-                        {sent});
-  }
-  std::vector<std::string> given;
-  for (const char* argument : kPlaneArguments) {
-    if (args.contains(argument)) given.emplace_back(argument);
+  if (wanted.empty()) return Outcome::failure(built_from_what_it_touches, {{"name", name}, {"phrase", phrase}}, {sent});
+  std::vector<const SchemaField*> given;
+  for (const SchemaField* field : fields.numbers()) {
+    if (field->present(args)) given.push_back(field);
   }
   if (given.size() != 1) {
-    const bool fraction = std::find(given.begin(), given.end(), "fraction") != given.end();
-    const std::string message = given.empty() ? "Nothing to change: no distance, angle or fraction was given."
-                                : fraction    ? "Send one of distance, angle or fraction, not several."
-                                              : "Send distance or angle, not both.";
-    return text_refusal(ErrorCode::invalid_argument, message, name + " is " + phrase + ", so send " + wanted + ".",
-                        {sent});
+    const bool fraction = std::find(given.begin(), given.end(), &fields.fraction) != given.end();
+    return Outcome::failure(not_one_number,
+                            {{"given", given.empty() ? "none"
+                                       : fraction    ? "fraction"
+                                                     : "other"},
+                             {"name", name},
+                             {"phrase", phrase},
+                             {"wanted", wanted}},
+                            {sent});
   }
-  const std::string& argument = given.front();
+  const std::string& argument = given.front()->name();
   if (argument != wanted) {
-    return text_refusal(ErrorCode::invalid_argument,
-                        argument + " does not belong to " + name + ", which is " + phrase + ".",
-                        "Send " + wanted + " instead - it is the one number " + phrase + " is built with.", {sent});
+    return Outcome::failure(not_its_number,
+                            {{"argument", argument}, {"name", name}, {"phrase", phrase}, {"wanted", wanted}}, {sent});
   }
-  const json& sent_value = args[argument];
+  const json& sent_value = *given.front()->find(args);
   const double value = sent_value.is_number() ? sent_value.get<double>() : std::nan("");
-  if (!std::isfinite(value)) {
-    return text_refusal(ErrorCode::invalid_argument, argument + " must be a finite number.", "Send a number, e.g. 25.",
-                        {sent});
+  if (!std::isfinite(value)) return Outcome::failure(not_finite, {{"argument", argument}}, {sent});
+  if (given.front() == &fields.fraction && (value < 0.0 || value > 1.0)) {
+    return Outcome::failure(fraction_outside, json::object(), {sent});
   }
-  if (argument == "fraction" && (value < 0.0 || value > 1.0)) {
-    return text_refusal(ErrorCode::invalid_argument, "fraction is a share of the curve's length and runs from 0 to 1.",
-                        "Send 0 for the curve's start, 1 for its end, 0.5 for its middle.", {sent});
-  }
-  if (argument == "distance" && value == 0.0) {
-    return text_refusal(ErrorCode::invalid_argument, "An offset of 0 mm would put the plane on top of its base.",
-                        "Send a non-zero distance in millimetres. Negative offsets against the base plane's normal.",
-                        {sent});
-  }
+  if (given.front() == &fields.distance && value == 0.0) return Outcome::failure(zero_offset, json::object(), {sent});
   const std::vector<doc::DocumentParameter> parameters(slot.document->parameters().begin(),
                                                        slot.document->parameters().end());
   const EditTarget maker =
       find_plane_maker(plain_records(slot.timeline), registry, parameters, slot.file_path, number);
-  if (!maker.found) {
-    return text_refusal(ErrorCode::invalid_argument,
-                        "This document's recipe does not contain the command that made " + sent + ".",
-                        "Delete the plane and build it again with construct.plane - that puts it in the recipe, where "
-                        "it can be edited.",
-                        {sent});
-  }
+  if (!maker.found) return Outcome::failure(not_in_recipe, {{"id", sent}}, {sent});
   json previous = slot.timeline[maker.index].args;
   json arguments = with_plane_number(previous, argument, value);
   if (arguments == previous) {
@@ -195,17 +209,7 @@ Outcome edit_plane(Context& context) {
 
 CommandDef construct_edit() {
   using namespace construct_edit_detail;
-  json schema = object_schema({argument_fields<ConstructEditArguments>().planeId});
-  json& properties = schema["properties"];
-  properties["distance"] = coordinate_schema(
-      "For a plane of type offset: the new distance in millimetres along its base plane's normal. Negative offsets "
-      "the other way; zero is refused, as construct.plane refuses it.");
-  properties["angle"] = plane_number_schema(
-      "For a plane of type angle or tangent: the new angle in degrees, read exactly as construct.plane reads it for "
-      "that type.");
-  properties["fraction"] = plane_number_schema(
-      "For a plane of type along_curve: how far along its curve it now stands, as a share of the curve's length from "
-      "0 (its start) to 1 (its end).");
+  const ConstructEditArguments& fields = argument_fields<ConstructEditArguments>();
   return {
       .name = "construct.edit",
       .summary =
@@ -215,7 +219,7 @@ CommandDef construct_edit() {
           "plane; what the plane is built from does not change (construct.reattach re-points that). Nothing changes "
           "unless the whole rebuild finishes: a value that breaks a later feature leaves the document exactly as it "
           "was and names what refused. One step, undone like any other.",
-      .schema = std::move(schema),
+      .schema = object_schema({fields.planeId, fields.distance, fields.angle, fields.fraction}),
       .handler = edit_plane,
       .command_class = CommandClass::journaled,
   };

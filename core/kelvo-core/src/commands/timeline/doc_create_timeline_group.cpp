@@ -29,11 +29,13 @@ struct CreateTimelineGroupArguments {
   TextField name{"name",
                  "What to call the group, e.g. \"Mounting holes\". Left out, it is named Group<n>, and doc.rename can "
                  "change it later."};
-  TextListField features{"features",
-                         "The timeline features to group, e.g. [\"ft:2\", \"ft:3\"], from query.features. They must be "
-                         "adjacent in the timeline - a group is a run the strip can draw as one chip - and not already "
-                         "in another group.",
-                         true, {.min_items = 1, .max_items = 10000}};
+  GroupFeaturesField features{
+      "features",
+      "The timeline features to group, e.g. [\"ft:2\", \"ft:3\"], from query.features. They must be "
+      "adjacent in the timeline - a group is a run the strip can draw as one chip - and not already "
+      "in another group.",
+      true,
+      {.min_items = 1, .max_items = 10000}};
   SchemaField group{"group", group_schema()};
 };
 
@@ -41,8 +43,7 @@ Outcome create_timeline_group(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  auto read =
-      read_group_features(document, argument_fields<CreateTimelineGroupArguments>().features.find(context.args));
+  auto read = read_group_features(document, argument_fields<CreateTimelineGroupArguments>().features, context.args);
   if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
   std::vector<std::uint64_t> features = std::move(std::get<std::vector<std::uint64_t>>(read));
   if (context.replaying_recipe()) {

@@ -18,12 +18,10 @@ constexpr Refusal group_required{
     "array."};
 
 struct DeleteTimelineGroupArguments {
-  SchemaField timeline_group{"timelineGroup",
-                             {{"type", "string"},
-                              {"description",
-                               "The group to delete, e.g. \"tg:1\". query.features lists every one this document holds "
-                               "in its groups array. Its features are released rather than deleted."}},
-                             true};
+  TimelineGroupField timeline_group{"timelineGroup",
+                                    "The group to delete, e.g. \"tg:1\". query.features lists every one this "
+                                    "document holds in its groups array. Its features are released rather than "
+                                    "deleted."};
   SchemaField group{"group", group_schema()};
 };
 
@@ -31,11 +29,11 @@ Outcome delete_timeline_group(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  const json* given = argument_fields<DeleteTimelineGroupArguments>().timeline_group.find(context.args);
-  if (!given) return Outcome::failure(group_required);
-  auto read = read_timeline_group_argument(document, *given, "timelineGroup");
-  if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
-  const std::uint64_t number = std::get<std::uint64_t>(read);
+  const TimelineGroupField& timeline_group = argument_fields<DeleteTimelineGroupArguments>().timeline_group;
+  if (!timeline_group.present(context.args)) return Outcome::failure(group_required);
+  const Found<doc::TimelineGroup> found = timeline_group.resolve(document, context.args);
+  if (found.refusal) return std::move(*found.refusal);
+  const std::uint64_t number = found.record->number;
   const json id = timeline_group_id_json(number);
   const std::uint64_t released = document.delete_timeline_group(number, context.step<doc::StepOptions>());
   return Outcome::success({{"timelineGroup", id}, {"released", released}},

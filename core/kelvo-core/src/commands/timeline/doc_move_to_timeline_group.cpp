@@ -28,14 +28,16 @@ constexpr Refusal would_break_run{
     "with feature.reorder first, or move the features at the run's edge. query.features lists the timeline in order."};
 
 struct MoveToTimelineGroupArguments {
-  TextListField features{"features", "The timeline features to file, e.g. [\"ft:2\", \"ft:3\"], from query.features.",
-                         true, {.min_items = 1, .max_items = 10000}};
-  SchemaField timeline_group{"timelineGroup",
-                             {{"description",
-                               "The group they go into, e.g. \"tg:1\", or null to take them out of whatever group they "
-                               "are in. Required either way - a forgotten field would silently ungroup things, so it "
-                               "has to be said."}},
-                             true};
+  GroupFeaturesField features{"features",
+                              "The timeline features to file, e.g. [\"ft:2\", \"ft:3\"], from query.features.",
+                              true,
+                              {.min_items = 1, .max_items = 10000}};
+  TimelineGroupField timeline_group{"timelineGroup",
+                                    IdSchema{{{"description",
+                                               "The group they go into, e.g. \"tg:1\", or null to take them out of "
+                                               "whatever group they are in. Required either way - a forgotten field "
+                                               "would silently ungroup things, so it has to be said."}}},
+                                    true};
   SchemaField group{"group", group_schema()};
 };
 
@@ -48,17 +50,17 @@ Outcome move_to_timeline_group(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  auto read =
-      read_group_features(document, argument_fields<MoveToTimelineGroupArguments>().features.find(context.args));
+  auto read = read_group_features(document, argument_fields<MoveToTimelineGroupArguments>().features, context.args);
   if (Outcome* refusal = std::get_if<Outcome>(&read)) return std::move(*refusal);
   std::vector<std::uint64_t> features = std::move(std::get<std::vector<std::uint64_t>>(read));
-  const json* where = argument_fields<MoveToTimelineGroupArguments>().timeline_group.find(context.args);
+  const TimelineGroupField& timeline_group = argument_fields<MoveToTimelineGroupArguments>().timeline_group;
+  const json* where = timeline_group.find(context.args);
   if (!where) return Outcome::failure(group_required);
   std::uint64_t destination = 0;
   if (!where->is_null()) {
-    auto resolved = read_timeline_group_argument(document, *where, "timelineGroup");
-    if (Outcome* refusal = std::get_if<Outcome>(&resolved)) return std::move(*refusal);
-    destination = std::get<std::uint64_t>(resolved);
+    const Found<doc::TimelineGroup> resolved = timeline_group.resolve(document, context.args);
+    if (resolved.refusal) return std::move(*resolved.refusal);
+    destination = resolved.record->number;
   }
   const assembly::TimelineLayout after =
       assembly::with_features_in(assembly::timeline_layout(document), features, destination);

@@ -2,6 +2,7 @@
 // own recipe with them.
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -43,10 +44,16 @@ constexpr MessageTemplate feature_rebuild_failed_made_later_hint{
     "already existed when it ran (query.features reports the arguments it was given), or undo back past it and make "
     "it again, so it sits after what you meant to name."};
 
+// A text that is no feature's id is as unknown as one that names none.
+struct EditedFeature : FeatureIds {
+  static Outcome malformed(const std::string& text, bool) {
+    return Outcome::failure(no_such_feature, {{"id", text}}, {text});
+  }
+};
+
 struct FeatureEditArguments {
-  TextField feature{"feature", "The ft: id of the feature to change, from query.features or from a body's featureId "
-                               "on query.tree.",
-                    {.required = true}};
+  EntityIdField<EditedFeature> feature{
+      "feature", "The ft: id of the feature to change, from query.features or from a body's featureId on query.tree."};
   SchemaField arguments{"arguments",
                         {{"type", "object"},
                          {"description",
@@ -59,9 +66,11 @@ struct FeatureEditArguments {
 Outcome edit_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  const std::string sent = argument_fields<FeatureEditArguments>().feature.read(context.args);
-  const std::uint64_t number = doc::parse_feature_id(sent);
-  const doc::Feature* feature = number == 0 ? nullptr : slot.document->find_feature(number);
+  const SentId named = argument_fields<FeatureEditArguments>().feature.read(context.args);
+  const std::string& sent = named.text;
+  if (named.refusal) return *named.refusal;
+  const std::uint64_t number = named.id->index;
+  const doc::Feature* feature = slot.document->find_feature(number);
   if (!feature) {
     return Outcome::failure(no_such_feature, {{"id", sent}}, {sent});
   }

@@ -12,6 +12,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "modelling/move_motion.hpp"
 #include "document/assembly_records.hpp"
@@ -98,15 +99,35 @@ json axis_schema() {
           {"additionalProperties", false}};
 }
 
+// "not a body id" and "not a placement id" name the text as an entity only when it is an id at all.
+struct MovedBody : NamedBodies<> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(not_a_body, {{"text", text}}, id_entities(text, is_an_id));
+  }
+};
+
+struct MovedPlacement : OfKind<doc::EntityKind::occurrence> {
+  static const doc::Occurrence* find(const doc::Document& document, std::string_view id) {
+    return document.find_occurrence(id);
+  }
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, move_not_a_placement,
+                                                     move_not_a_placement_hint, {{"text", text}},
+                                                     id_entities(text, is_an_id)));
+  }
+  static Outcome unknown(std::string_view id) { return refuse_unknown_placement(std::string(id)); }
+};
+
 struct MoveArguments {
-  SchemaField bodies{
-      "bodies",
-      moved_id_list_schema("Body entity ID, e.g. \"bd:1\".",
-                           "The bodies to move, e.g. [\"bd:1\"]. Either every one moves or none does. Name "
-                           "each body at most once. Naming several moves them together under one transform, "
-                           "which is what keeps their positions relative to each other. Give this or "
-                           "`occurrences`, never both.")};
-  SchemaField occurrences{
+  using Bodies = IdsField<SchemaField, MovedBody>;
+  using Placements = IdsField<SchemaField, MovedPlacement>;
+  Bodies bodies{"bodies",
+                moved_id_list_schema("Body entity ID, e.g. \"bd:1\".",
+                                     "The bodies to move, e.g. [\"bd:1\"]. Either every one moves or none does. Name "
+                                     "each body at most once. Naming several moves them together under one transform, "
+                                     "which is what keeps their positions relative to each other. Give this or "
+                                     "`occurrences`, never both.")};
+  Placements occurrences{
       "occurrences",
       moved_id_list_schema(
           "Component placement entity ID, e.g. \"oc:1\".",
@@ -188,12 +209,6 @@ Outcome refuse(ErrorCode code, const MessageTemplate& message, const MessageTemp
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
 
-// "not a body id" and "not a placement id" name the text as an entity only when it is an id at all.
-std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed) {
-  if (parsed) return {text};
-  return {};
-}
-
 std::string text_of(const json& entry) { return entry.is_string() ? entry.get<std::string>() : entry.dump(); }
 
 std::string unground_example(const std::string& holder) {
@@ -204,13 +219,9 @@ std::optional<Outcome> collect_bodies(const doc::Document& document, const json&
                                       WorkList& work) {
   for (const json& entry : names) {
     const std::string text = text_of(entry);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-    if (!parsed || parsed->kind != doc::EntityKind::body) {
-      return Outcome::failure(not_a_body, {{"text", text}}, entities_if_id(text, parsed));
-    }
-    const doc::Body* body = document.find_body(text);
-    if (!body)
-      return refuse(ErrorCode::unknown_entity, unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text});
+    const Found<doc::Body> found = argument_fields<MoveArguments>().bodies.resolve_entry(document, text);
+    if (found.refusal) return *found.refusal;
+    const doc::Body* body = found.record;
     if (const doc::Occurrence* holder = document.grounded_ancestor(body->occurrence)) {
       return refuse(ErrorCode::invalid_argument, body_grounded, body_grounded_hint,
                     {{"body", text}, {"placement", holder->id}, {"example", unground_example(holder->id)}},
@@ -237,13 +248,9 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
   std::set<std::uint64_t> named;
   for (const json& entry : names) {
     const std::string text = text_of(entry);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-    if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
-      return refuse(ErrorCode::invalid_argument, move_not_a_placement, move_not_a_placement_hint, {{"text", text}},
-                    entities_if_id(text, parsed));
-    }
-    const doc::Occurrence* placement = document.find_occurrence(text);
-    if (!placement) return refuse_unknown_placement(text);
+    const Found<doc::Occurrence> resolved = argument_fields<MoveArguments>().occurrences.resolve_entry(document, text);
+    if (resolved.refusal) return *resolved.refusal;
+    const doc::Occurrence* placement = resolved.record;
     const std::vector<std::uint64_t> carried = document.carried_occurrences(placement->number);
     for (std::uint64_t member : carried) {
       const doc::Occurrence* holder = document.grounded_ancestor(member);
@@ -381,7 +388,7 @@ Outcome move_bodies(Context& context) {
   }
   if (!bodies_given && !placements_given)
     return refuse(ErrorCode::invalid_argument, no_list, one_list_hint, json::object(), {});
-  const json& names = *(bodies_given ? fields.bodies : fields.occurrences).find(args);
+  const json& names = *(bodies_given ? fields.bodies.find(args) : fields.occurrences.find(args));
   const json listed = names.is_array() ? names : json::array();
 
   WorkList listed_bodies;

@@ -6,6 +6,7 @@
 #include "assembly/organisation_rules.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -47,13 +48,22 @@ constexpr MessageTemplate reorder_rebuild_failed_hint{
     "The document has not changed. Whatever the message names is built from something that would no longer come "
     "first - move {id} somewhere it still does, or move that feature too."};
 
+// A text that is no feature's id is as unknown as one that names none.
+struct MovedFeature : FeatureIds {
+  static Outcome malformed(const std::string& text, bool) { return refuse_unknown_feature(text); }
+};
+struct FeatureBehind : FeatureIds {
+  static Outcome malformed(const std::string& text, bool) { return refuse_unknown_feature(text, unknown_after_hint); }
+};
+
 struct ReorderArguments {
-  TextField feature{"feature",
-                    "The ft: id of the feature to move, from query.features or from a body's featureId on query.tree.",
-                    {.required = true}};
-  TextField after{"after",
-                  "The ft: id this feature is to sit immediately behind. Omit it to make this the first feature in "
-                  "the timeline. Naming a feature it already sits behind succeeds and changes nothing."};
+  EntityIdField<MovedFeature> feature{
+      "feature", "The ft: id of the feature to move, from query.features or from a body's featureId on query.tree."};
+  EntityIdField<FeatureBehind> after{
+      "after",
+      "The ft: id this feature is to sit immediately behind. Omit it to make this the first feature in "
+      "the timeline. Naming a feature it already sits behind succeeds and changes nothing.",
+      false};
 };
 
 // The first group whose members would no longer stand in one run, with whether the moved feature
@@ -77,19 +87,26 @@ Outcome reorder_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   const ReorderArguments& fields = argument_fields<ReorderArguments>();
-  const std::string sent = fields.feature.read(context.args);
-  const std::uint64_t moved = doc::parse_feature_id(sent);
+  const SentId named = fields.feature.read(context.args);
+  const std::string& sent = named.text;
+  if (named.refusal) return *named.refusal;
+  const std::uint64_t moved = named.id->index;
   const doc::Document& document = *slot.document;
-  const doc::Feature* feature = moved == 0 ? nullptr : document.find_feature(moved);
+  const doc::Feature* feature = document.find_feature(moved);
   if (!feature) return refuse_unknown_feature(sent);
-  const std::optional<std::string> after_text = fields.after.find(context.args);
+  const json* after_given = fields.after.find(context.args);
+  const std::optional<std::string> after_text = after_given && after_given->is_string()
+                                                    ? std::optional<std::string>(fields.after.text(context.args))
+                                                    : std::nullopt;
   std::uint64_t after = 0;
   if (after_text) {
-    after = doc::parse_feature_id(*after_text);
-    if (after == moved) {
+    const SentId behind = fields.after.read_text(*after_text);
+    if (behind.id && behind.id->index == moved) {
       return Outcome::failure(behind_itself, {{"id", sent}}, {sent});
     }
-    if (after == 0 || !document.find_feature(after)) return refuse_unknown_feature(*after_text, unknown_after_hint);
+    if (behind.refusal) return *behind.refusal;
+    after = behind.id->index;
+    if (!document.find_feature(after)) return refuse_unknown_feature(behind.text, unknown_after_hint);
   }
 
   std::vector<std::uint64_t> order = feature_numbers_in_order(document);

@@ -4,6 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/change_events.hpp"
@@ -22,6 +23,12 @@ constexpr Refusal no_such_feature{ErrorCode::unknown_entity, "intent.feature_doc
                                   "No feature {id} is in this document's timeline.",
                                   "query.features lists every timeline feature this document holds."};
 
+struct IntentFeature : OfKind<doc::EntityKind::feature> {
+  static Outcome malformed(const std::string& text, bool is_an_id) {
+    return Outcome::failure(not_feature_id, {{"id", text}}, id_entities(text, is_an_id));
+  }
+};
+
 const IntentHints feature_hints{
     {"intent.intent_required_say_what.hint",
      "Send a sentence (\"this fillet clears the bearing\"), or null to take the note off this feature. Required either "
@@ -35,10 +42,9 @@ const IntentHints feature_hints{
      "timeline chip."}};
 
 struct FeatureSetIntentArguments {
-  TextField feature{"feature",
-                    "The timeline feature the note is about, e.g. \"ft:2\", from query.features or from a body's "
-                    "featureId on query.tree.",
-                    {.required = true}};
+  EntityIdField<IntentFeature> feature{"feature",
+                                       "The timeline feature the note is about, e.g. \"ft:2\", from query.features "
+                                       "or from a body's featureId on query.tree."};
   SchemaField intent = intent_field(
       "The reason this feature is here, as a sentence - or null to clear the note. Required either way. Up to 2000 "
       "characters; a blank string is refused, because null is how a note is taken off.");
@@ -52,17 +58,13 @@ struct FeatureSetIntentArguments {
 // The feature's number, or the refusal.
 std::optional<Outcome> read_intent_feature(const Context& context, const doc::Document& document,
                                            std::uint64_t& number) {
-  const TextField& feature = argument_fields<FeatureSetIntentArguments>().feature;
+  const EntityIdField<IntentFeature>& feature = argument_fields<FeatureSetIntentArguments>().feature;
   if (!feature.present(context.args)) return Outcome::failure(feature_required);
-  const std::string text = feature.find(context.args).value_or("");
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::feature || id->owner) {
-    std::vector<std::string> entities;
-    if (id) entities.push_back(text);
-    return Outcome::failure(not_feature_id, {{"id", text}}, std::move(entities));
-  }
-  if (!document.find_feature(id->index)) return Outcome::failure(no_such_feature, {{"id", text}}, {text});
-  number = id->index;
+  SentId sent = feature.read(context.args);
+  if (sent.refusal) return std::move(*sent.refusal);
+  if (!document.find_feature(sent.id->index))
+    return Outcome::failure(no_such_feature, {{"id", sent.text}}, {sent.text});
+  number = sent.id->index;
   return std::nullopt;
 }
 

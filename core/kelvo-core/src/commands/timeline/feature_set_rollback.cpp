@@ -4,6 +4,7 @@
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
@@ -30,12 +31,17 @@ constexpr MessageTemplate rollback_rebuild_failed_hint{
     "timeline.rollback.rebuild_failed.hint",
     "The document has not changed. Edit or suppress whatever the message names first, or roll forward less far."};
 
+// Besides "start" and "end", the place is a timeline feature.
+struct RollbackPlace : FeatureIds {
+  static Outcome malformed(const std::string& text, bool) { return Outcome::failure(not_a_place, {{"to", text}}); }
+};
+
 struct SetRollbackArguments {
-  TextField to{"to",
-               "Where the marker goes: an ft: id from query.features to build up to and including that feature (a "
-               "live one or one already rolled back), \"start\" for before the first feature, or \"end\" to build "
-               "everything.",
-               {.required = true}};
+  EntityIdField<RollbackPlace> to{
+      "to",
+      "Where the marker goes: an ft: id from query.features to build up to and including that feature (a "
+      "live one or one already rolled back), \"start\" for before the first feature, or \"end\" to build "
+      "everything."};
 };
 
 bool holds_feature(const DocumentSlot& slot, std::uint64_t number) {
@@ -57,7 +63,8 @@ std::string marker_place(const DocumentSlot& slot) {
 Outcome set_rollback(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  const std::string to = argument_fields<SetRollbackArguments>().to.read(context.args);
+  const EntityIdField<RollbackPlace>& place = argument_fields<SetRollbackArguments>().to;
+  const std::string to = place.text(context.args);
   // A replayed recipe carries its marker as a record of its own; only a recovered journal, which
   // holds the command and no marker, moves it again.
   if (context.replaying_recipe()) {
@@ -68,10 +75,9 @@ Outcome set_rollback(Context& context) {
                              {"documentId", *slot.document_id()}});
   }
   if (to != "end" && to != "start") {
-    const std::uint64_t number = doc::parse_feature_id(to);
-    if (number == 0) {
-      return Outcome::failure(not_a_place, {{"to", to}});
-    }
+    const SentId named = place.read_text(to);
+    if (named.refusal) return *named.refusal;
+    const std::uint64_t number = named.id->index;
     if (!holds_feature(slot, number)) return refuse_unknown_feature(to);
   }
   const std::optional<std::size_t> split = split_position(full_recipe(slot), to);

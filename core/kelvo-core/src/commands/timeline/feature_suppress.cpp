@@ -2,6 +2,7 @@
 // of the part without being deleted, by rebuilding the part from a recipe that skips it.
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -33,10 +34,14 @@ constexpr Refusal suppressed_record_own{
 
 constexpr const char* suppressed_command = "feature.suppressed";
 
+// A text that is no feature's id is as unknown as one that names none.
+struct SuppressedFeature : FeatureIds {
+  static Outcome malformed(const std::string& text, bool) { return refuse_unknown_feature(text); }
+};
+
 struct SuppressArguments {
-  TextField feature{"feature",
-                    "The ft: id of the feature, from query.features or from a body's featureId on query.tree.",
-                    {.required = true}};
+  EntityIdField<SuppressedFeature> feature{
+      "feature", "The ft: id of the feature, from query.features or from a body's featureId on query.tree."};
   BoolField suppressed{"suppressed",
                        "True to take the feature out of the part, false to put it back. Sending the state it is "
                        "already in succeeds and changes nothing."};
@@ -86,10 +91,12 @@ Outcome suppress_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   const SuppressArguments& fields = argument_fields<SuppressArguments>();
-  const std::string sent = fields.feature.read(context.args);
+  const SentId named = fields.feature.read(context.args);
+  const std::string& sent = named.text;
   const bool suppress = fields.suppressed.read(context.args);
-  const std::uint64_t number = doc::parse_feature_id(sent);
-  const doc::Feature* found = number == 0 ? nullptr : slot.document->find_feature(number);
+  if (named.refusal) return *named.refusal;
+  const std::uint64_t number = named.id->index;
+  const doc::Feature* found = slot.document->find_feature(number);
   if (!found) return refuse_unknown_feature(sent);
   // The feature goes with the document the rebuild replaces: work on a copy.
   doc::Feature feature = *found;

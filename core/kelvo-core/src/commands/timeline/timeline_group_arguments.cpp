@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "bus/command/record_lookups.hpp"
+#include "bus/command/id_field.hpp"
 #include "document/document.hpp"
 #include "document/organisation.hpp"
-#include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -31,43 +30,31 @@ constexpr Refusal not_group_id{
     "A timeline group is \"tg:<n>\", e.g. \"tg:1\". query.features lists every one this document holds in its groups "
     "array; doc.create_timeline_group makes one."};
 
-std::string text_of(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
-std::vector<std::string> entities_if_parsed(const std::string& text, bool parsed) {
-  if (!parsed) return {};
-  return {text};
-}
-
 }  // namespace
 
+Outcome NamedGroup::malformed(std::string_view argument, const std::string& text, bool is_an_id) {
+  return Outcome::failure(not_group_id, {{"argument", argument}, {"id", text}}, id_entities(text, is_an_id));
+}
+
+Outcome GroupedFeatureWords::malformed(const std::string& text, bool is_an_id) {
+  return Outcome::failure(not_feature_id, {{"id", text}}, id_entities(text, is_an_id));
+}
+
 std::variant<std::vector<std::uint64_t>, Outcome> read_group_features(const doc::Document& document,
-                                                                      const json* features) {
+                                                                      const GroupFeaturesField& field,
+                                                                      const json& args) {
+  const json* features = field.find(args);
   if (!features || !features->is_array()) return Outcome::failure(features_required);
   if (features->empty()) return Outcome::failure(features_empty);
   std::vector<std::uint64_t> numbers;
   for (const json& entry : *features) {
-    const std::string text = text_of(entry);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-    if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) {
-      return Outcome::failure(not_feature_id, {{"id", text}}, entities_if_parsed(text, parsed.has_value()));
-    }
-    if (!document.find_feature(parsed->index)) return Outcome::failure(not_in_timeline, {{"id", text}}, {text});
-    if (std::find(numbers.begin(), numbers.end(), parsed->index) == numbers.end()) numbers.push_back(parsed->index);
+    SentId sent = field.read_entry(entry);
+    if (sent.refusal) return std::move(*sent.refusal);
+    const std::uint64_t number = sent.id->index;
+    if (!document.find_feature(number)) return Outcome::failure(not_in_timeline, {{"id", sent.text}}, {sent.text});
+    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
   }
   return numbers;
-}
-
-std::variant<std::uint64_t, Outcome> read_timeline_group_argument(const doc::Document& document, const json& value,
-                                                                  std::string_view argument) {
-  const std::string text = text_of(value);
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-  if (!parsed || parsed->kind != doc::EntityKind::timeline_group || parsed->owner) {
-    return Outcome::failure(not_group_id, {{"argument", std::string(argument)}, {"id", text}},
-                            entities_if_parsed(text, parsed.has_value()));
-  }
-  const doc::TimelineGroup* group = document.find_timeline_group(text);
-  if (!group) return unknown_record_refusal(doc::EntityKind::timeline_group, text);
-  return group->number;
 }
 
 std::string feature_id_text(std::uint64_t number) {

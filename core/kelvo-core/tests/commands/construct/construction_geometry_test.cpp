@@ -28,6 +28,9 @@ namespace {
 
 using test::expect_point;
 
+// The entity as the command's field reads it.
+SentId sent(const std::string& text) { return read_sent_id<AnyKind>("entity", text); }
+
 json vec_as_json(const Vec3& v) { return {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
 
 // A 20 x 20 x 10 block with a bore of radius 3 through it, centred at (10, 10).
@@ -214,7 +217,7 @@ TEST_F(ConstructionGeometry, CentresOfRoundEdgesAndFaces) {
     SCOPED_TRACE(c.entity);
     Vec3 position;
     Outcome refusal;
-    ASSERT_TRUE(centre_point_of_entity(document(), c.entity, position, refusal)) << refusal.error.message;
+    ASSERT_TRUE(centre_point_of_entity(document(), sent(c.entity), position, refusal)) << refusal.error.message;
     expect_point(vec_as_json(position), c.centre.x, c.centre.y, c.centre.z, 1e-7);
   }
 }
@@ -225,9 +228,9 @@ TEST_F(ConstructionGeometry, MiddlesOfEdgesWithTwoEnds) {
   const std::string arc = add_shape(kernel::test::arc_wire(gp_Ax2(), 10, 0, std::numbers::pi / 2));
   Vec3 position;
   Outcome refusal;
-  ASSERT_TRUE(midpoint_of_edge(document(), edge_where("bd:1", lies_on_x_axis), position, refusal));
+  ASSERT_TRUE(midpoint_of_edge(document(), sent(edge_where("bd:1", lies_on_x_axis)), position, refusal));
   expect_point(vec_as_json(position), 5, 0, 0, 1e-9);
-  ASSERT_TRUE(midpoint_of_edge(document(), first_edge(arc), position, refusal));
+  ASSERT_TRUE(midpoint_of_edge(document(), sent(first_edge(arc)), position, refusal));
   const double half = 10 * std::sqrt(0.5);  // on the arc, not at the middle of its chord
   expect_point(vec_as_json(position), half, half, 0, 1e-6);
 }
@@ -259,8 +262,8 @@ TEST_F(ConstructionGeometry, PointsRefuseElementsWithoutTheirCentreOrMiddle) {
     SCOPED_TRACE(c.entity);
     Vec3 position;
     Outcome refusal;
-    ASSERT_FALSE(c.centre ? centre_point_of_entity(document(), c.entity, position, refusal)
-                          : midpoint_of_edge(document(), c.entity, position, refusal));
+    ASSERT_FALSE(c.centre ? centre_point_of_entity(document(), sent(c.entity), position, refusal)
+                          : midpoint_of_edge(document(), sent(c.entity), position, refusal));
     expect_construction_refusal(refusal, c.code, c.message_id, c.message, c.entities);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "drain_hole.hpp"
+#include "joinery_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
@@ -43,8 +44,10 @@ struct DrainCheck : TimelineFixture {
     draft.mesh = std::move(triangles);
     return add(std::move(draft));
   }
+  // A body the document lacks is refused by the command's id field before the check.
   std::optional<Outcome> check(const doc::Body* body, const std::string& id) {
-    return check_drain_body(document(), body, id, shelled);
+    if (!body) return resolve_record_id<doc::Body, JoineryBody>("body", document(), id).refusal;
+    return check_drain_body(document(), *body, id, shelled);
   }
   void drilled(std::uint64_t number, const std::string& body, bool suppressed = false,
                std::string command = "feature.drain_hole") {

@@ -146,7 +146,7 @@ TEST_F(CageFrame, AnEditIsOneUndoStepThatKeepsTheSymmetryAndAnswersTheCounts) {
   gone.number = 99;
   Context context = edit(json::object());
   const Outcome refused = record_cage_edit(context, gone, mesh::cage_from_body(cage()), "Crease",
-                                           {"subdiv.document_refused_record_crease", "crease"});
+                                           {"subdiv.document_refused_record_crease", "The document refused to record that crease."});
   EXPECT_EQ(refused.error.code, ErrorCode::kernel_op_failed);
   EXPECT_EQ(refused.error.message, "The document refused to record that crease.");
   EXPECT_EQ(refused.error.messageMark->id, "subdiv.document_refused_record_crease");

@@ -60,6 +60,21 @@ struct Refusal {
   std::string_view hint;
 };
 
+// A sentence declared once whose reply carries it as finished text: rendered from its template, with
+// no message id or arguments beside it, for the refusals whose replies have never carried any.
+struct PlainSentence {
+  std::string_view text;
+
+  std::string render(const json& args) const;
+};
+
+// A refusal of two such sentences.
+struct PlainRefusal {
+  ErrorCode code;
+  PlainSentence message;
+  PlainSentence hint;
+};
+
 // Members of a result whose JSON text is already written, by name: a handler's large arrays of
 // numbers, which as json values cost a value per number to build, to walk and to destroy, several
 // times the digits themselves. A handler writes them only when its context says the reply goes
@@ -97,6 +112,9 @@ struct Outcome {
   static Outcome failure(Error error);
   // The refusal with its message's arguments, naming the entities when there are any.
   static Outcome failure(const Refusal& refusal, json args = json::object(), std::vector<std::string> entities = {});
+  // The plain refusal rendered with `args`: its code and sentences, and the entities when there are any.
+  static Outcome failure(const PlainRefusal& refusal, const json& args = json::object(),
+                         std::vector<std::string> entities = {});
 };
 
 // Appends the result's text to `out`: dump_json(outcome.result), with the written members spliced

@@ -28,11 +28,9 @@ struct Context;
 
 // What a mesh command calls itself in the frame's texts.
 struct MeshCommandWords {
-  std::string_view family;                 // message-id prefix: "mesh_repair"
-  std::string_view verb;                   // "repair"
-  std::string_view noun;                   // what is recorded: "repair"
-  std::string_view representation_clause;  // ends the refusal of an exact body
-  std::string_view exact_body_hint;
+  Refusal exact_body;      // an exact body named: {text}, {representation}
+  Refusal broken_mesh;     // triangles naming corners the body lacks: {text}
+  Refusal record_refused;  // the document would not record the change
 };
 
 // Exactly one of the two is set.
