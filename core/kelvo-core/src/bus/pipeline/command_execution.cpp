@@ -105,8 +105,20 @@ std::optional<EnvelopeMembers> well_formed_members(json& envelope) {
   return found;
 }
 
-// Whether a run may go to the journal or the timeline, which keep the arguments as sent.
-bool keeps_arguments(const CommandDef& command) { return !command.readOnly && is_journaled_command(command); }
+// Whether a run may go to the journal or the timeline, which keep the arguments as sent. A copy of
+// a document is journaled too: a recovery makes it again with them.
+bool keeps_arguments(const CommandDef& command) {
+  return (!command.readOnly && is_journaled_command(command)) || command.copies_document;
+}
+
+// The open documents in tab order, as a journal line names them.
+std::vector<std::string> open_tabs(const Session& session) {
+  std::vector<std::string> tabs;
+  for (const DocumentSlot& slot : session.documents) {
+    if (slot.document && !slot.held) tabs.push_back(slot.document->id());
+  }
+  return tabs;
+}
 
 std::string logged_arguments(const CommandDef& command, const json& args) {
   std::string text = dump_json(redact_secrets(args, command.secret_members));
@@ -128,11 +140,37 @@ struct DocumentBefore {
   std::uint64_t generation = 0;
   std::size_t declined_numbers = 0;
   RecordBase record;
+  // The open documents, noted only while a journal is kept.
+  std::vector<std::string> tabs;
 };
+
+// Where a successful command left its caller among the open documents, as its journal line says.
+journal::Placement placement_after(const Session& session, const DocumentSlot& slot, const CommandDef& command,
+                                   const DocumentBefore& before, const Outcome& outcome) {
+  journal::Placement place;
+  if (slot.document) place.document = slot.document->id();
+  std::vector<std::string> tabs = open_tabs(session);
+  if (tabs != before.tabs) place.tabs = std::move(tabs);
+  if (command.copies_document) place.copyOf = before.record.document_id;
+  for (const Event& event : outcome.events) {
+    if (event.type != "document.saved" || !slot.document || event.payload.value("documentId", "") != place.document) {
+      continue;
+    }
+    place.savedAs = event.payload.value("path", "");
+    place.name = slot.document->name();
+  }
+  return place;
+}
+
+// A command the journal keeps no line of still gets one where it opened, copied, closed, saved or
+// moved between documents: without it a recovery could not tell which document later lines ran in.
+bool moves_between_documents(const journal::Placement& place, const DocumentBefore& before) {
+  return place.tabs || !place.savedAs.empty() || place.document != before.record.document_id;
+}
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
 void record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
-                    const DocumentBefore& before, bool journaled, bool recorded, Outcome& outcome) {
+                    const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome) {
   Session& session = server.session;
   const std::string& client_id = client->client_id();
   const std::size_t slot_index = session.slot_index_for(client_id);
@@ -143,7 +181,7 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
   if (!command.readOnly && !command.sets_selection && session.prune_selection(client_id, replaced)) {
     outcome.events.push_back(selection_changed_event(slot.selection));
   }
-  if (!journaled && !recorded) return;
+  if (!journaled && !recorded && !placed) return;
 
   journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
   if (recorded) {
@@ -155,19 +193,34 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
       slot.unsaved_authors.push_back(client_id);
     }
   }
+  if (!placed) return;
+  journal::Placement place = placement_after(session, slot, command, before, outcome);
+  if (!journaled && !moves_between_documents(place, before)) return;
+  std::vector<journal::Record> lines;
   if (journaled && !outcome.journaledInstead.empty()) {
-    for (const json& operation : outcome.journaledInstead) {
-      std::optional<journal::Record> instead = journal::operation_from_json(operation, 0);
+    for (const json& line : outcome.journaledInstead) {
+      std::optional<journal::Record> instead = journal::line_record(line);
       if (!instead) continue;
       instead->fromFile = false;
       instead->at = record.at;
-      server.options.journal_sink(*instead);
+      lines.push_back(std::move(*instead));
     }
-  } else if (journaled) {
+    // The tabs go on the line that opens the last document the lines name: a later line of it is
+    // work in that document, and a line with tabs that opens none is taken for a close.
+    if (!lines.empty()) {
+      const std::string& last = lines.back().place.document;
+      const auto opening = std::find_if(lines.begin(), lines.end(),
+                                        [&last](const journal::Record& line) { return line.place.document == last; });
+      opening->place.tabs = std::move(place.tabs);
+    }
+  } else {
     // The journal is a file on disk: secrets in the arguments stay out of it.
+    if (record.args.is_null()) record.args = json::object();
     record.args = redact_secrets(record.args, command.secret_members);
-    server.options.journal_sink(record);
+    record.place = std::move(place);
+    lines.push_back(std::move(record));
   }
+  for (const journal::Record& line : lines) server.options.journal_sink(line);
 }
 
 // Clients whose slot now holds another document than before the command learn it.
@@ -268,7 +321,9 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   const bool dry_run = is_dry_run(args);
   const bool journaled = options.journal_sink && !command.readOnly && is_journaled_command(command) && !dry_run;
   const bool recorded = is_recorded_command(command) && !dry_run;
-  if (!journaled && !recorded) record_args = nullptr;
+  // Any command may move its caller to another document or change which are open.
+  const bool placed = options.journal_sink && !dry_run;
+  if (!journaled && !recorded && !command.copies_document) record_args = nullptr;
 
   if (std::optional<Error> refusal = held_document_guard(session, client_id, command)) {
     log.write(log::warning, request_id,
@@ -286,6 +341,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
     before.record = note_record_base(slot, recorded ? record_args : json());
     if (slot.document) before.declined_numbers = slot.document->declined_reserved_numbers().size();
   }
+  if (placed) before.tabs = open_tabs(session);
   std::vector<std::pair<std::string, std::optional<std::string>>> others;
   if (!command.readOnly) {
     for (const auto& other : clients.clients()) {
@@ -338,7 +394,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   } else {
     line = name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
   }
-  if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
+  if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, placed, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
   for (std::string& warning : outcome.logWarnings) log.after_reply(log::warning, request_id, std::move(warning));
