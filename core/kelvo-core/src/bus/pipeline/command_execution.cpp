@@ -45,6 +45,65 @@ std::string text_id_or_unknown(const json& value) {
   return "unknown";
 }
 
+// Reads a frame's top-level "id" without building the frame: a text that nests too deeply to be
+// parsed, or breaks off after its id, is still answered under the id its sender waits on.
+class FrameIdReader final : public nlohmann::json_sax<json> {
+public:
+  std::optional<std::string> id;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t& text) override {
+    if (depth_ == 1 && at_id_) {
+      id = text;
+      return false;
+    }
+    return value();
+  }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t& name) override {
+    at_id_ = depth_ == 1 && name == "id";
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+  bool value() {
+    // An id that is no text names no request; nothing further down the frame is its id.
+    if (depth_ == 1 && at_id_) return false;
+    return true;
+  }
+  bool open() {
+    if (!value()) return false;
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return depth_ > 0;
+  }
+
+  std::size_t depth_ = 0;
+  bool at_id_ = false;
+};
+
+std::string frame_id_or_unknown(std::string_view text) {
+  FrameIdReader reader;
+  try {
+    json::sax_parse(text.begin(), text.end(), &reader);
+  } catch (const std::exception&) {
+    // Only an allocation failure throws here.
+  }
+  return reader.id.value_or("unknown");
+}
+
 // What a member holds, in the words of a JSON type.
 std::string held_kind(const json& envelope, const char* member) {
   const auto found = envelope.find(member);
@@ -249,8 +308,9 @@ void CommandRunner::handle_frame(const ClientPtr& client, const std::string& tex
   using namespace command_execution_detail;
   std::optional<json> parsed = parse_json_capped(text);
   if (!parsed) {
-    if (refuse_if_rate_limited(client, "unknown", nullptr)) return;
-    refuse(client, "unknown", make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
+    const std::string id = frame_id_or_unknown(text);
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    refuse(client, id, make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
     return;
   }
   json& envelope = *parsed;

@@ -121,6 +121,13 @@ TEST_F(Execution, EnvelopeRefusals) {
       {R"({"id":"e3","cmd":"nope.nothing","args":{}})", "e3", "bus.command.unknown"},
       {R"({"id":"e4","cmd":"","args":{}})", "e4", "bus.command.unknown"},
       {std::string(100000, '[') + std::string(100000, ']'), "unknown", "bus.envelope.not_json"},
+      // Too deep to be parsed, or cut short: the id is still read where it stands.
+      {R"({"id":"d1","cmd":"query.test_echo","args":{"a":)" + std::string(600, '[') + std::string(600, ']') + "}}",
+       "d1", "bus.envelope.not_json"},
+      {R"({"args":{"a":)" + std::string(600, '[') + std::string(600, ']') + R"(},"cmd":"query.test_echo","id":"d2"})",
+       "d2", "bus.envelope.not_json"},
+      {R"({"cmd":"query.test_echo","id":"d3","args":{"a":)", "d3", "bus.envelope.not_json"},
+      {R"({"args":{"id":"inner"},"id":7,"cmd":[)", "unknown", "bus.envelope.not_json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame.substr(0, 80));
