@@ -287,6 +287,21 @@ TEST_F(LinkCommands, PackCopiesEveryLinkedFileOnceAndNeverWritesOverWhatItReads)
   EXPECT_EQ(again["messageId"], "link_pack.would_overwrite");
   EXPECT_EQ(again["messageArgs"], json({{"count", 3}}));
   EXPECT_EQ(again["details"]["wouldOverwrite"].size(), 3u);
+  // What a pack killed while it wrote leaves beside the files goes with the next pack, refused or not.
+  const auto temporaries = [&] {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(files / "pack")) {
+      if (entry.path().filename().string().find(".kelvo-tmp-") != std::string::npos) left.push_back(entry.path());
+    }
+    return left;
+  };
+  for (const char* name : {"out.kelvo", "bracket.kelvo", "bracket-2.kelvo"}) {
+    const fs::path left = files / "pack" / (std::string(name) + ".kelvo-tmp-2147483646-0");
+    test::write_text(left, "half a part");
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  EXPECT_EQ(error_of("doc.pack", {{"path", target}})["messageId"], "link_pack.would_overwrite");
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   EXPECT_EQ(result_of("doc.pack", {{"path", target}, {"overwrite", true}})["files"], 3);
 
   // Over a linked source, or over the document's own file: never, even with overwrite.
