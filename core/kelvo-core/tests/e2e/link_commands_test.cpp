@@ -225,6 +225,28 @@ TEST_F(LinkCommands, RepairingABrokenLinkKeepsTheRedoTail) {
   EXPECT_EQ(links()[0]["path"], second);
 }
 
+// A relink undone, then its link broken and repaired elsewhere: redoing the relink still points the
+// link where the relink sent it, and undoing that goes back to the repair.
+TEST_F(LinkCommands, ARelinkRedoneAfterItsLinkWasRepairedStillRelinks) {
+  const std::string first = make_source("a/plate.kelvo", {{"Base", 20}});
+  const std::string second = make_source("b/plate.kelvo", {{"Base", 30}});
+  const std::string third = make_source("c/plate.kelvo", {{"Base", 40}});
+  result_of("doc.new");
+  const json made = result_of("body.derive", {{"path", first}, {"link", true}});
+  EXPECT_EQ(result_of("assembly.relink", {{"from", first}, {"to", second}})["undoable"], true);
+  ok("doc.undo");
+  fs::remove(first);
+  EXPECT_EQ(result_of("assembly.relink", {{"from", first}, {"to", third}})["undoable"], false);
+  EXPECT_NEAR(volume(made["bodyIds"][0]), 4000.0, 1e-6);
+
+  ok("doc.redo");
+  EXPECT_EQ(links()[0]["path"], second);
+  EXPECT_NEAR(volume(made["bodyIds"][0]), 3000.0, 1e-6);
+  ok("doc.undo");
+  EXPECT_EQ(links()[0]["path"], third);
+  EXPECT_NEAR(volume(made["bodyIds"][0]), 4000.0, 1e-6);
+}
+
 TEST_F(LinkCommands, LinkedInsertsAreListedRepointedAndPackedLikeDerives) {
   const std::string first = make_source("a/bolt.kelvo", {{"Bolt", 4}});
   const std::string second = make_source("b/bolt.kelvo", {{"Bolt", 6}});
