@@ -199,8 +199,8 @@ struct DocumentBefore {
   std::uint64_t generation = 0;
   std::size_t declined_numbers = 0;
   RecordBase record;
-  // The open documents, noted only while a journal is kept.
-  std::vector<std::string> tabs;
+  // The open documents, noted while a journal is kept of a command that may change them.
+  std::optional<std::vector<std::string>> tabs;
 };
 
 // Where a successful command left its caller among the open documents, as its journal line says.
@@ -209,7 +209,7 @@ journal::Placement placement_after(const Session& session, const DocumentSlot& s
   journal::Placement place;
   if (slot.document) place.document = slot.document->id();
   std::vector<std::string> tabs = open_tabs(session);
-  if (tabs != before.tabs) place.tabs = std::move(tabs);
+  if (before.tabs && tabs != *before.tabs) place.tabs = std::move(tabs);
   if (command.copies_document) place.copyOf = before.record.document_id;
   for (const Event& event : outcome.events) {
     if (event.type != "document.saved" || !slot.document || event.payload.value("documentId", "") != place.document) {
@@ -241,6 +241,10 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
     outcome.events.push_back(selection_changed_event(slot.selection));
   }
   if (!journaled && !recorded && !placed) return;
+  std::optional<journal::Placement> place;
+  if (placed) place = placement_after(session, slot, command, before, outcome);
+  // Most commands are neither recorded nor journaled and move nothing: they leave no record at all.
+  if (!journaled && !recorded && !(place && moves_between_documents(*place, before))) return;
 
   journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
   if (recorded) {
@@ -252,9 +256,7 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
       slot.unsaved_authors.push_back(client_id);
     }
   }
-  if (!placed) return;
-  journal::Placement place = placement_after(session, slot, command, before, outcome);
-  if (!journaled && !moves_between_documents(place, before)) return;
+  if (!place || (!journaled && !moves_between_documents(*place, before))) return;
   std::vector<journal::Record> lines;
   if (journaled && !outcome.journaledInstead.empty()) {
     for (const json& line : outcome.journaledInstead) {
@@ -270,13 +272,13 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
       const std::string& last = lines.back().place.document;
       const auto opening = std::find_if(lines.begin(), lines.end(),
                                         [&last](const journal::Record& line) { return line.place.document == last; });
-      opening->place.tabs = std::move(place.tabs);
+      opening->place.tabs = std::move(place->tabs);
     }
   } else {
     // The journal is a file on disk: secrets in the arguments stay out of it.
     if (record.args.is_null()) record.args = json::object();
     record.args = redact_secrets(record.args, command.secret_members);
-    record.place = std::move(place);
+    record.place = std::move(*place);
     lines.push_back(std::move(record));
   }
   for (const journal::Record& line : lines) server.options.journal_sink(line);
@@ -401,7 +403,8 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
     before.record = note_record_base(slot, recorded ? record_args : json());
     if (slot.document) before.declined_numbers = slot.document->declined_reserved_numbers().size();
   }
-  if (placed) before.tabs = open_tabs(session);
+  // A read-only command opens and closes nothing.
+  if (placed && !command.readOnly) before.tabs = open_tabs(session);
   std::vector<std::pair<std::string, std::optional<std::string>>> others;
   if (!command.readOnly) {
     for (const auto& other : clients.clients()) {
