@@ -499,6 +499,46 @@ TEST_F(RecoveredTabs, TwoUnsavedDocumentsBothComeBackInTheirOrder) {
   EXPECT_EQ(every_tab(*client), before);
 }
 
+// A saved document whose file has gone since cannot come back: the other does, and the reply names
+// the one that did not and why; alone, it leaves nothing to recover, and says why.
+TEST_F(RecoveredTabs, ADocumentThatCannotComeBackIsNamedWithTheReason) {
+  Core lost;
+  lost.start();
+  ASSERT_NE(lost.listening(), 0) << lost.err();
+  auto on_lost = lost.connect();
+  ok(*on_lost, "doc.new");
+  ok(*on_lost, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  const fs::path file = files / "gone.kelvo";
+  const std::string saved = ok(*on_lost, "doc.save", {{"path", file.string()}})["result"]["path"];
+  ok(*on_lost, "doc.new", {{"name", "Kept"}, {"keepCurrent", true}});
+  ok(*on_lost, "body.cylinder", {{"radius", 5}, {"height", 10}});
+  kill_keeping_its_recording(lost);
+  fs::remove(file);
+
+  start_next_core();
+  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  ASSERT_EQ(recovered["result"]["documents"].size(), 1u) << recovered;
+  EXPECT_EQ(recovered["result"]["name"], "Kept");
+  const json& missing = recovered["result"]["notRecovered"];
+  ASSERT_EQ(missing.size(), 1u) << recovered;
+  EXPECT_EQ(missing[0]["name"], "gone");
+  EXPECT_NE(missing[0]["reason"].get<std::string>().find(saved), std::string::npos) << missing;
+
+  // The same recording cut before the second document was made.
+  const fs::path alone = journal / "session-20260101-000000-1.jsonl";
+  {
+    std::ifstream in(recording);
+    std::ofstream out(alone);
+    std::string line;
+    for (int i = 0; i < 4 && std::getline(in, line); ++i) out << line << "\n";
+  }
+  const json nothing = ask("doc.recover", {{"path", alone.string()}});
+  EXPECT_EQ(nothing["error"]["messageId"], "doc.recover.produced_nothing") << nothing;
+  EXPECT_EQ(nothing["error"]["messageArgs"]["hasFailure"], "yes");
+  EXPECT_EQ(nothing["error"]["details"]["notRecovered"].size(), 1u) << nothing;
+}
+
 // One document saved and edited after, one never saved, one closed, one a copy edited apart, moved
 // between by switching: the open ones come back as they stood, the saved one from its file. A
 // session that recovered them and crashed in turn brings them back again with its own work.

@@ -26,6 +26,7 @@ struct History {
 struct Built {
   RecoveredDocument document;
   std::string failure;  // empty when it was rebuilt
+  json failure_payload;
   bool from_save = false;
   std::string kept_name;
 };
@@ -52,18 +53,19 @@ public:
     for (const std::string& id : open_at_the_end()) {
       const auto found = histories_.find(id);
       if (found == histories_.end()) {
-        recovery.lost.push_back({id, "", "no line of the recording opened it"});
+        recovery.lost.push_back({id, "", "no line of the recording opened it", nullptr});
         continue;
       }
       if (recovery.documents.size() == max_recovered_documents) {
         recovery.lost.push_back({id, found->second.name,
                                  "a recovery brings back at most " + std::to_string(max_recovered_documents) +
-                                     " documents"});
+                                     " documents",
+                                 nullptr});
         continue;
       }
       Built built = build(id, records_.size(), 0);
       if (!built.failure.empty()) {
-        recovery.lost.push_back({id, found->second.name, std::move(built.failure)});
+        recovery.lost.push_back({id, found->second.name, std::move(built.failure), std::move(built.failure_payload)});
         continue;
       }
       recovery.documents.push_back(std::move(built.document));
@@ -189,6 +191,7 @@ private:
     if (!made) {
       built.failure = document.counts.first_failure.empty() ? "no line of the recording made a document of it"
                                                             : document.counts.first_failure;
+      if (!document.counts.first_failure.empty()) built.failure_payload = document.counts.first_failure_payload;
       return built;
     }
     // A document saved under a name of its own keeps it, as opening its file would not.

@@ -106,17 +106,22 @@ Outcome recover_document(Context& context) {
   }
 
   SessionRecovery recovery;
+  ReplayCounts counts;
+  std::uint64_t commands = 0;
   if (names_documents(recording.records)) {
     recovery = recover_documents(recording.records, registry, session, opening_of);
   } else {
     // A recording written before its lines named their documents holds the work after its last
     // new or opened document.
-    recovery.documents.push_back(
-        recover_unnamed_document(records_since_last_document_start(recording.records), registry, session));
-    if (!recovery.documents.back().scratch->documents.front().document) recovery.documents.clear();
+    RecoveredDocument one =
+        recover_unnamed_document(records_since_last_document_start(recording.records), registry, session);
+    if (one.scratch->documents.front().document) {
+      recovery.documents.push_back(std::move(one));
+    } else {
+      counts = one.counts;
+      commands = one.commands;
+    }
   }
-  ReplayCounts counts;
-  std::uint64_t commands = 0;
   for (const RecoveredDocument& recovered : recovery.documents) {
     commands += recovered.commands;
     counts.replayed += recovered.counts.replayed;
@@ -134,7 +139,10 @@ Outcome recover_document(Context& context) {
   if (recovery.documents.empty()) {
     std::string failure = counts.first_failure;
     json payload = counts.first_failure_payload;
-    if (failure.empty() && !recovery.lost.empty()) payload = failure = recovery.lost.front().reason;
+    if (failure.empty() && !recovery.lost.empty()) {
+      failure = recovery.lost.front().reason;
+      payload = recovery.lost.front().reason_payload.is_null() ? json(failure) : recovery.lost.front().reason_payload;
+    }
     const bool failed = !failure.empty();
     json details = {{"commands", commands}, {"replayed", counts.replayed}};
     if (failed) details["firstFailure"] = failure;

@@ -37,6 +37,7 @@ struct LostDocument {
   std::string recorded_id;
   std::string name;    // as the crashed session last named it; empty when no line did
   std::string reason;  // a sentence, beginning with a small letter
+  json reason_payload;  // the message of a replay's refusal when that is the reason; else null
 };
 
 struct SessionRecovery {
