@@ -464,6 +464,16 @@ protected:
     return tabs;
   }
 
+  // A core to be killed, and a connection to it, whose first document is a 10 mm cube.
+  std::unique_ptr<test::WsClient> start_with_a_cube(Core& lost) {
+    lost.start();
+    EXPECT_NE(lost.listening(), 0) << lost.err();
+    auto on_lost = lost.connect();
+    ok(*on_lost, "doc.new");
+    ok(*on_lost, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+    return on_lost;
+  }
+
   json recover(test::WsClient& on, const fs::path& from) {
     const json recovered = ask(on, "doc.recover", {{"path", from.string()}});
     EXPECT_EQ(recovered["ok"], true) << recovered;
@@ -475,11 +485,7 @@ protected:
 
 TEST_F(RecoveredTabs, TwoUnsavedDocumentsBothComeBackInTheirOrder) {
   Core lost;
-  lost.start();
-  ASSERT_NE(lost.listening(), 0) << lost.err();
-  auto on_lost = lost.connect();
-  ok(*on_lost, "doc.new");
-  ok(*on_lost, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  auto on_lost = start_with_a_cube(lost);
   ok(*on_lost, "doc.new", {{"keepCurrent", true}});
   ok(*on_lost, "body.cylinder", {{"radius", 5}, {"height", 10}});
   const json before = every_tab(*on_lost);
@@ -503,11 +509,7 @@ TEST_F(RecoveredTabs, TwoUnsavedDocumentsBothComeBackInTheirOrder) {
 // the one that did not and why; alone, it leaves nothing to recover, and says why.
 TEST_F(RecoveredTabs, ADocumentThatCannotComeBackIsNamedWithTheReason) {
   Core lost;
-  lost.start();
-  ASSERT_NE(lost.listening(), 0) << lost.err();
-  auto on_lost = lost.connect();
-  ok(*on_lost, "doc.new");
-  ok(*on_lost, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  auto on_lost = start_with_a_cube(lost);
   const fs::path file = files / "gone.kelvo";
   const std::string saved = ok(*on_lost, "doc.save", {{"path", file.string()}})["result"]["path"];
   ok(*on_lost, "doc.new", {{"name", "Kept"}, {"keepCurrent", true}});
