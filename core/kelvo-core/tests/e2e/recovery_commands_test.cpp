@@ -163,6 +163,30 @@ TEST_F(RecoveryCommands, ACutOrForgedRecordingRecoversWhatIsSound) {
   EXPECT_EQ(saved_digest(*client, files / "after.kelvo"), lost_digest);
 }
 
+// A recording written before its lines named their documents recovers as it always did: the work
+// after its last new document, in the caller's tab.
+TEST_F(RecoveryCommands, AnOlderRecordingRecoversTheWorkAfterItsLastNewDocument) {
+  fs::create_directories(journal);
+  recording = journal / "session-20250101-000000-1.jsonl";
+  const auto line = [](const char* command, json args) {
+    return json{{"args", std::move(args)}, {"at", "2025-01-01T00:00:00.000Z"}, {"clientId", "cl:1"},
+                {"command", command}, {"revision", 1}, {"seq", 1}}.dump() + "\n";
+  };
+  const json cube = {{"width", 10}, {"depth", 10}, {"height", 10}};
+  test::write_text(recording, std::string(R"({"coreVersion":"1.0.0","journal":1,"pid":1,"startedAt":"2025-01-01T00:00:00Z"})") +
+                                  "\n" + line("doc.new", {{"name", "First"}}) + line("body.box", cube) +
+                                  line("doc.new", {{"name", "Second"}}) + line("body.box", cube) +
+                                  line("body.cylinder", {{"radius", 5}, {"height", 10}}));
+  start_next_core();
+  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  EXPECT_EQ(recovered["result"]["name"], "Second");
+  EXPECT_EQ(recovered["result"]["commands"], 3);
+  EXPECT_EQ(recovered["result"]["replayed"], 3);
+  EXPECT_EQ(ask("query.documents")["result"]["documents"].size(), 1u);
+  EXPECT_EQ(ask("query.tree")["result"]["bodyCount"], 2);
+}
+
 TEST_F(RecoveryCommands, OnlyLostRecordingsOfThisInstallationAreTaken) {
   fs::create_directories(journal);
   const fs::path header_only = journal / "session-20260101T000000Z-1.jsonl";
