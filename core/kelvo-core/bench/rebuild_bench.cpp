@@ -19,6 +19,7 @@
 #include "kernel/primitives.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_with_edits.hpp"
+#include "replay/session_recovery.hpp"
 #include "timeline_test_commands.hpp"
 
 namespace {
@@ -124,6 +125,51 @@ void BM_RecoverFiftyFeatureJournalWithAnEditAndItsUndo(benchmark::State& state) 
   recover_journal(state, journal);
 }
 BENCHMARK(BM_RecoverFiftyFeatureJournalWithAnEditAndItsUndo)->Unit(benchmark::kMillisecond);
+
+// Two such documents open at once, their lines interleaved as two tabs leave them, recovered each in
+// its own tab, beside the bare replays of each one's records alone: the recovery's own work is
+// telling the lines apart.
+std::vector<kelvo::journal::Record> placed(std::vector<kelvo::journal::Record> records, const std::string& id,
+                                           std::vector<std::string> tabs) {
+  for (kelvo::journal::Record& record : records) record.place.document = id;
+  records.front().place.tabs = std::move(tabs);
+  return records;
+}
+
+void BM_RecoverTwoInterleavedDocumentJournal(benchmark::State& state) {
+  FiftyFeatures recipe;
+  const std::vector<kelvo::journal::Record> first = placed(kelvo::bench::grown_boxes_recipe(kBoxes), "doc:1", {"doc:1"});
+  const std::vector<kelvo::journal::Record> second =
+      placed(kelvo::bench::grown_boxes_recipe(kBoxes), "doc:2", {"doc:1", "doc:2"});
+  std::vector<kelvo::journal::Record> journal{first.front(), second.front()};
+  for (std::size_t i = 1; i < first.size(); ++i) {
+    journal.push_back(first[i]);
+    journal.push_back(second[i]);
+  }
+  const bus::Session live;
+  const bus::OpeningRecord opening = [](const std::string&) { return kelvo::journal::Record{}; };
+  for (auto _ : state) {
+    bus::SessionRecovery recovery = bus::recover_documents(journal, recipe.registry, live, opening);
+    if (recovery.documents.size() != 2) state.SkipWithError("the two documents did not both come back");
+    benchmark::DoNotOptimize(recovery);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(journal.size()));
+}
+BENCHMARK(BM_RecoverTwoInterleavedDocumentJournal)->Unit(benchmark::kMillisecond);
+
+void BM_BareReplaysOfTwoDocumentJournals(benchmark::State& state) {
+  FiftyFeatures recipe;
+  const std::vector<kelvo::journal::Record> journal = kelvo::bench::grown_boxes_recipe(kBoxes);
+  for (auto _ : state) {
+    for (int document = 0; document < 2; ++document) {
+      bus::Session session;
+      bus::replay_journal(journal, recipe.registry, session);
+      benchmark::DoNotOptimize(session);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * static_cast<std::int64_t>(journal.size()));
+}
+BENCHMARK(BM_BareReplaysOfTwoDocumentJournals)->Unit(benchmark::kMillisecond);
 
 // The first box edited back and forth: one search for its record and one rebuild, each a replay.
 void BM_FeatureEditOfFiftyFeatureRecipe(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ constexpr std::array<int, 6> kCopyFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFP
   // A copy left behind by a core that died has no one to report to.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(0);
+  // A copy that faults, as it may on purpose, writes no dump: a dump of the whole process takes
+  // longer than the work itself, the more so on a busy disk, and holds the user's documents.
+  const rlimit no_dump{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_dump);
+  ::prctl(PR_SET_DUMPABLE, 0);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);

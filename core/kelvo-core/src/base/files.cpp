@@ -117,6 +117,8 @@ std::optional<std::int64_t> temporary_owner(std::string_view name) {
   return std::stoll(std::string(rest));
 }
 
+}  // namespace
+
 void clear_dead_temporaries(const std::filesystem::path& target) {
   constexpr std::int64_t kQuietSeconds = 10;
   const std::string prefix = target.filename().string() + ".";
@@ -145,8 +147,6 @@ void clear_dead_temporaries(const std::filesystem::path& target) {
   }
   ::closedir(entries);
 }
-
-}  // namespace
 
 std::filesystem::path stamped_sibling_path(const std::filesystem::path& target, const std::string& stamp,
                                        int copy) {

@@ -55,13 +55,21 @@ json operation_to_json(const Record& record) {
   return entry;
 }
 
-std::string record_line(const Record& record) {
+json record_json(const Record& record) {
   json line = {{"seq", record.seq},         {"at", record.at},       {"clientId", record.clientId},
                {"command", record.command}, {"args", record.args}, {"revision", record.revision}};
   if (record.feature != 0) line["feature"] = record.feature;
   write_extras(line, record);
-  return dump_json(line);
+  const Placement& place = record.place;
+  if (!place.document.empty()) line["document"] = place.document;
+  if (place.tabs) line["tabs"] = *place.tabs;
+  if (!place.copyOf.empty()) line["copyOf"] = place.copyOf;
+  if (!place.savedAs.empty()) line["savedAs"] = place.savedAs;
+  if (!place.savedAs.empty()) line["name"] = place.name;
+  return line;
 }
+
+std::string record_line(const Record& record) { return dump_json(record_json(record)); }
 
 namespace {
 

@@ -164,6 +164,24 @@ bool read_header(const json& line, JournalFile& file) {
   return true;
 }
 
+// A journal names at most this many open documents on a line; a longer list is damage.
+constexpr std::size_t max_tabs = 4096;
+
+void read_placement(const json& line, Placement& place) {
+  take_string(line, "document", place.document);
+  take_string(line, "copyOf", place.copyOf);
+  take_string(line, "savedAs", place.savedAs);
+  take_string(line, "name", place.name);
+  const json* tabs = member(line, "tabs");
+  if (!tabs || !tabs->is_array() || tabs->size() > max_tabs) return;
+  std::vector<std::string> ids;
+  for (const json& id : *tabs) {
+    if (!id.is_string()) return;
+    ids.push_back(id.get<std::string>());
+  }
+  place.tabs = std::move(ids);
+}
+
 Record read_record(const json& line) {
   Record record;
   record.fromFile = true;
@@ -175,6 +193,7 @@ Record read_record(const json& line) {
   take_unsigned(line, "revision", record.revision);
   take_entity_number(line, "feature", record.feature);
   read_extras(line, record);
+  read_placement(line, record.place);
   return record;
 }
 
@@ -220,12 +239,12 @@ JournalFile read(const fs::path& path) {
       header_found = true;
       continue;
     }
-    Record record = read_record(*parsed);
-    if (record.command.empty()) {
+    std::optional<Record> record = line_record(*parsed);
+    if (!record) {
       result.truncated = true;
       continue;
     }
-    result.records.push_back(std::move(record));
+    result.records.push_back(std::move(*record));
   }
   if (lines.lost_data()) result.truncated = true;
   if (!header_found) {
@@ -233,6 +252,13 @@ JournalFile read(const fs::path& path) {
                        path_argument(path));
   }
   return result;
+}
+
+std::optional<Record> line_record(const json& line) {
+  if (!line.is_object()) return std::nullopt;
+  Record record = read_record(line);
+  if (record.command.empty()) return std::nullopt;
+  return record;
 }
 
 void read_extras(const json& object, Record& record) {

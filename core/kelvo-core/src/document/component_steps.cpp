@@ -350,4 +350,20 @@ void record_relink(Document& document, std::string from, std::string to, std::st
   document.record_step(std::move(record), std::move(command), std::move(label), std::move(client_id), std::string());
 }
 
+void repoint_relink_steps(Document& document, const std::string& from, const std::string& to) {
+  SharedList<UndoStep>& steps = StepAccess::undo_steps(document);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const undo::Rebuild* found = steps[i].rebuild_record();
+    if (!found || !found->relinks || (found->link_before != from && found->link_after != from)) continue;
+    for (UndoRecord& record : steps.edit(i).records) {
+      const undo::Rebuild* rebuild = record.as<undo::Rebuild>();
+      if (!rebuild || !rebuild->relinks) continue;
+      undo::Rebuild repointed = *rebuild;
+      if (repointed.link_before == from) repointed.link_before = to;
+      if (repointed.link_after == from) repointed.link_after = to;
+      record = UndoRecord(std::move(repointed));
+    }
+  }
+}
+
 }  // namespace kelvo::doc

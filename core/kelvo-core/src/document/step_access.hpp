@@ -26,6 +26,7 @@ struct StepAccess {
                                                                    std::vector<BodyReplacement>& replacements) {
     return document.apply_body_replacements(replacements);
   }
+  static SharedList<UndoStep>& undo_steps(Document& document) { return document.undo_steps_; }
   static void carry_attached_geometry(Document& document, const std::vector<BodyReplacement>& replacements,
                                       std::vector<UndoRecord>& records) {
     document.carry_attached_geometry(replacements, records);

@@ -52,6 +52,15 @@ TEST(Journal, LinesCarryOnlyWhatIsSet) {
             "{\"args\":{\"name\":\"\xC3\xA4\"},\"at\":\"2026-11-08T09:15:02.417Z\",\"bodies\":[3,4],"
             "\"clientId\":\"cl:1\",\"command\":\"body.box\",\"feature\":5,\"refs\":{\"fc:3.1\":\"ft:5/f:00\"},"
             "\"revision\":0,\"seq\":1,\"stamp\":{\"at\":\"t\",\"authorKind\":\"ai\",\"authorName\":\"x\"}}");
+  Record placed = minimal;
+  placed.place = {"doc:2", std::vector<std::string>{"doc:2"}, "doc:1", "/d/a.kelvo", "a"};
+  EXPECT_EQ(record_line(placed),
+            R"({"args":{},"at":"2026-11-08T09:15:02.417Z","clientId":"cl:1","command":"body.box","copyOf":"doc:1",)"
+            R"("document":"doc:2","name":"a","revision":0,"savedAs":"/d/a.kelvo","seq":1,"tabs":["doc:2"]})");
+  placed.place = {"", std::vector<std::string>{}, "", "", "ignored without a file"};
+  EXPECT_EQ(record_line(placed),
+            R"({"args":{},"at":"2026-11-08T09:15:02.417Z","clientId":"cl:1","command":"body.box","revision":0,)"
+            R"("seq":1,"tabs":[]})");
   EXPECT_EQ(header_line("T", "1.1.0+1.gabc", 42), R"({"coreVersion":"1.1.0+1.gabc","journal":1,"pid":42,"startedAt":"T"})");
 }
 

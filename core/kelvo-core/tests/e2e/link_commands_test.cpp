@@ -240,6 +240,28 @@ TEST_F(LinkCommands, RepairingABrokenLinkKeepsTheRedoTail) {
   EXPECT_EQ(links()[0]["path"], second);
 }
 
+// A relink undone, then its link broken and repaired elsewhere: redoing the relink still points the
+// link where the relink sent it, and undoing that goes back to the repair.
+TEST_F(LinkCommands, ARelinkRedoneAfterItsLinkWasRepairedStillRelinks) {
+  const std::string first = make_source("a/plate.kelvo", {{"Base", 20}});
+  const std::string second = make_source("b/plate.kelvo", {{"Base", 30}});
+  const std::string third = make_source("c/plate.kelvo", {{"Base", 40}});
+  result_of("doc.new");
+  const json made = result_of("body.derive", {{"path", first}, {"link", true}});
+  EXPECT_EQ(result_of("assembly.relink", {{"from", first}, {"to", second}})["undoable"], true);
+  ok("doc.undo");
+  fs::remove(first);
+  EXPECT_EQ(result_of("assembly.relink", {{"from", first}, {"to", third}})["undoable"], false);
+  EXPECT_NEAR(volume(made["bodyIds"][0]), 4000.0, 1e-6);
+
+  ok("doc.redo");
+  EXPECT_EQ(links()[0]["path"], second);
+  EXPECT_NEAR(volume(made["bodyIds"][0]), 3000.0, 1e-6);
+  ok("doc.undo");
+  EXPECT_EQ(links()[0]["path"], third);
+  EXPECT_NEAR(volume(made["bodyIds"][0]), 4000.0, 1e-6);
+}
+
 TEST_F(LinkCommands, LinkedInsertsAreListedRepointedAndPackedLikeDerives) {
   const std::string first = make_source("a/bolt.kelvo", {{"Bolt", 4}});
   const std::string second = make_source("b/bolt.kelvo", {{"Bolt", 6}});
@@ -302,6 +324,21 @@ TEST_F(LinkCommands, PackCopiesEveryLinkedFileOnceAndNeverWritesOverWhatItReads)
   EXPECT_EQ(again["messageId"], "link_pack.would_overwrite");
   EXPECT_EQ(again["messageArgs"], json({{"count", 3}}));
   EXPECT_EQ(again["details"]["wouldOverwrite"].size(), 3u);
+  // What a pack killed while it wrote leaves beside the files goes with the next pack, refused or not.
+  const auto temporaries = [&] {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(files / "pack")) {
+      if (entry.path().filename().string().find(".kelvo-tmp-") != std::string::npos) left.push_back(entry.path());
+    }
+    return left;
+  };
+  for (const char* name : {"out.kelvo", "bracket.kelvo", "bracket-2.kelvo"}) {
+    const fs::path left = files / "pack" / (std::string(name) + ".kelvo-tmp-2147483646-0");
+    test::write_text(left, "half a part");
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  EXPECT_EQ(error_of("doc.pack", {{"path", target}})["messageId"], "link_pack.would_overwrite");
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   EXPECT_EQ(result_of("doc.pack", {{"path", target}, {"overwrite", true}})["files"], 3);
 
   // Over a linked source, or over the document's own file: never, even with overwrite.

@@ -24,14 +24,16 @@ protected:
     lost.start();
     ASSERT_NE(lost.listening(), 0) << lost.err();
     auto on_lost = lost.connect();
-    ASSERT_EQ(ask(*on_lost, "doc.new", {{"name", "Lost"}})["ok"], true);
+    const json made = ask(*on_lost, "doc.new", {{"name", "Lost"}});
+    ASSERT_EQ(made["ok"], true);
+    lost_id = made["result"]["documentId"];
     for (int i = 1; i <= 10; ++i) {
       const json made = ask(*on_lost, "body.box", {{"width", i}, {"depth", 2 * i}, {"height", 3}});
       ASSERT_EQ(made["ok"], true) << made;
     }
     ASSERT_EQ(ask(*on_lost, "doc.undo")["ok"], true);
     ASSERT_EQ(ask(*on_lost, "body.box", {{"width", 7}, {"depth", 7}, {"height", 7}})["ok"], true);
-    lost_digest = saved_digest(*on_lost, files / "before.kelvo");
+    lost_digest = digest_of_a_copy(*on_lost, files / "before.kelvo");
     lost_history = ask(*on_lost, "query.history")["result"];
     kill_keeping_its_recording(lost);
   }
@@ -53,9 +55,19 @@ protected:
     return json::parse(test::read_text(path))["geometryDigest"];
   }
 
+  // The digest of the document as saved, taken from a copy so that the document itself stays
+  // unsaved work, which only its recording holds.
+  std::string digest_of_a_copy(test::WsClient& on, const fs::path& path) {
+    const json copy = ok(on, "core.duplicate_document")["result"];
+    std::string digest = saved_digest(on, path);
+    ok(on, "doc.close", {{"document", copy["documentId"]}});
+    return digest;
+  }
+
   TempDir files;
   fs::path journal = files / "journal";
   fs::path recording;
+  std::string lost_id;
   std::string lost_digest;
   json lost_history;
 };
@@ -67,7 +79,8 @@ TEST_F(RecoveryCommands, AKilledSessionComesBackWithItsGeometryAndHistory) {
   ASSERT_EQ(listed["result"]["recoveries"].size(), 1u) << listed;
   const json& entry = listed["result"]["recoveries"][0];
   EXPECT_EQ(entry["path"], recording.string());
-  EXPECT_EQ(entry["commands"], 13);
+  // The model's thirteen, then the copy the digest was taken from: made, saved and closed.
+  EXPECT_EQ(entry["commands"], 16);
   EXPECT_EQ(entry["truncated"], false);
   EXPECT_TRUE(entry["startedAt"].get<std::string>().ends_with("Z")) << entry;
 
@@ -106,7 +119,7 @@ TEST_F(RecoveryCommands, ARecoveredSessionThatCrashesComesBackWithEverythingDone
   auto on_second = second.connect();
   ASSERT_EQ(ask(*on_second, "doc.recover", {{"path", first_copy.string()}})["ok"], true);
   ASSERT_EQ(ask(*on_second, "body.cylinder", {{"radius", 2}, {"height", 5}, {"origin", xyz(40, 0, 0)}})["ok"], true);
-  const std::string second_digest = saved_digest(*on_second, files / "second.kelvo");
+  const std::string second_digest = digest_of_a_copy(*on_second, files / "second.kelvo");
   const json second_history = ask(*on_second, "query.history")["result"];
   ASSERT_EQ(::kill(second.pid(), SIGKILL), 0);
   second.finish();
@@ -135,7 +148,8 @@ TEST_F(RecoveryCommands, ACutOrForgedRecordingRecoversWhatIsSound) {
   crash_a_session();
   {
     std::ofstream out(recording, std::ios::app | std::ios::binary);
-    out << R"({"command":"body.box","args":{"width":"wide","depth":1,"height":1}})" << "\n";
+    out << R"({"command":"body.box","args":{"width":"wide","depth":1,"height":1},"document":")" << lost_id
+        << R"("})" << "\n";
     out << R"({"command":"body.box","args":{"wid)";
   }
   start_next_core();
@@ -147,6 +161,30 @@ TEST_F(RecoveryCommands, ACutOrForgedRecordingRecoversWhatIsSound) {
   EXPECT_EQ(recovered["result"]["replayed"], 13);
   EXPECT_TRUE(recovered["result"]["firstFailure"].is_string()) << recovered;
   EXPECT_EQ(saved_digest(*client, files / "after.kelvo"), lost_digest);
+}
+
+// A recording written before its lines named their documents recovers as it always did: the work
+// after its last new document, in the caller's tab.
+TEST_F(RecoveryCommands, AnOlderRecordingRecoversTheWorkAfterItsLastNewDocument) {
+  fs::create_directories(journal);
+  recording = journal / "session-20250101-000000-1.jsonl";
+  const auto line = [](const char* command, json args) {
+    return json{{"args", std::move(args)}, {"at", "2025-01-01T00:00:00.000Z"}, {"clientId", "cl:1"},
+                {"command", command}, {"revision", 1}, {"seq", 1}}.dump() + "\n";
+  };
+  const json cube = {{"width", 10}, {"depth", 10}, {"height", 10}};
+  test::write_text(recording, std::string(R"({"coreVersion":"1.0.0","journal":1,"pid":1,"startedAt":"2025-01-01T00:00:00Z"})") +
+                                  "\n" + line("doc.new", {{"name", "First"}}) + line("body.box", cube) +
+                                  line("doc.new", {{"name", "Second"}}) + line("body.box", cube) +
+                                  line("body.cylinder", {{"radius", 5}, {"height", 10}}));
+  start_next_core();
+  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  EXPECT_EQ(recovered["result"]["name"], "Second");
+  EXPECT_EQ(recovered["result"]["commands"], 3);
+  EXPECT_EQ(recovered["result"]["replayed"], 3);
+  EXPECT_EQ(ask("query.documents")["result"]["documents"].size(), 1u);
+  EXPECT_EQ(ask("query.tree")["result"]["bodyCount"], 2);
 }
 
 TEST_F(RecoveryCommands, OnlyLostRecordingsOfThisInstallationAreTaken) {
@@ -432,6 +470,166 @@ TEST_P(RecoveredSessions, ComeBackAsTheyStoodWhenTheCoreWasKilled) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, RecoveredSessions, ::testing::ValuesIn(lost_sessions()),
                          [](const ::testing::TestParamInfo<LostSession>& info) { return info.param.name; });
+
+// ---- Sessions with several documents open --------------------------------------------------------
+
+class RecoveredTabs : public RecoveryCommands {
+protected:
+  // Each open document as the connection sees it after switching to it, in tab order, with its
+  // name and file; the connection ends where it began.
+  json every_tab(test::WsClient& on) {
+    const json listed = ok(on, "query.documents")["result"];
+    json tabs = json::array();
+    for (const json& row : listed["documents"]) {
+      ok(on, "core.switch_document", {{"document", row["documentId"]}});
+      tabs.push_back({{"name", row["name"]}, {"state", seen_state(on, requests)}});
+    }
+    if (!listed["current"].is_null()) ok(on, "core.switch_document", {{"document", listed["current"]}});
+    return tabs;
+  }
+
+  // A core to be killed, and a connection to it, whose first document is a 10 mm cube.
+  std::unique_ptr<test::WsClient> start_with_a_cube(Core& lost) {
+    lost.start();
+    EXPECT_NE(lost.listening(), 0) << lost.err();
+    auto on_lost = lost.connect();
+    ok(*on_lost, "doc.new");
+    ok(*on_lost, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+    return on_lost;
+  }
+
+  json recover(test::WsClient& on, const fs::path& from) {
+    const json recovered = ask(on, "doc.recover", {{"path", from.string()}});
+    EXPECT_EQ(recovered["ok"], true) << recovered;
+    EXPECT_FALSE(recovered["result"].contains("firstFailure")) << recovered;
+    EXPECT_FALSE(recovered["result"].contains("notRecovered")) << recovered;
+    return recovered["result"];
+  }
+};
+
+TEST_F(RecoveredTabs, TwoUnsavedDocumentsBothComeBackInTheirOrder) {
+  Core lost;
+  auto on_lost = start_with_a_cube(lost);
+  ok(*on_lost, "doc.new", {{"keepCurrent", true}});
+  ok(*on_lost, "body.cylinder", {{"radius", 5}, {"height", 10}});
+  const json before = every_tab(*on_lost);
+  kill_keeping_its_recording(lost);
+
+  start_next_core();
+  const json listed = ask("query.recovery")["result"]["recoveries"];
+  ASSERT_EQ(listed.size(), 1u) << listed;
+  // The four, and the two switches that looked at each tab.
+  EXPECT_EQ(listed[0]["commands"], 6);
+  const json recovered = recover(*client, recording);
+  EXPECT_EQ(recovered["commands"], 4);
+  EXPECT_EQ(recovered["replayed"], 4);
+  ASSERT_EQ(recovered["documents"].size(), 2u) << recovered;
+  EXPECT_EQ(recovered["documentId"], recovered["documents"][0]["documentId"]);
+  EXPECT_EQ(ask("query.documents")["result"]["current"], recovered["documentId"]);
+  EXPECT_EQ(every_tab(*client), before);
+}
+
+// A saved document whose file has gone since cannot come back: the other does, and the reply names
+// the one that did not and why; alone, it leaves nothing to recover, and says why.
+TEST_F(RecoveredTabs, ADocumentThatCannotComeBackIsNamedWithTheReason) {
+  Core lost;
+  auto on_lost = start_with_a_cube(lost);
+  const fs::path file = files / "gone.kelvo";
+  const std::string saved = ok(*on_lost, "doc.save", {{"path", file.string()}})["result"]["path"];
+  ok(*on_lost, "doc.new", {{"name", "Kept"}, {"keepCurrent", true}});
+  ok(*on_lost, "body.cylinder", {{"radius", 5}, {"height", 10}});
+  kill_keeping_its_recording(lost);
+  fs::remove(file);
+
+  start_next_core();
+  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  ASSERT_EQ(recovered["result"]["documents"].size(), 1u) << recovered;
+  EXPECT_EQ(recovered["result"]["name"], "Kept");
+  const json& missing = recovered["result"]["notRecovered"];
+  ASSERT_EQ(missing.size(), 1u) << recovered;
+  EXPECT_EQ(missing[0]["name"], "gone");
+  EXPECT_NE(missing[0]["reason"].get<std::string>().find(saved), std::string::npos) << missing;
+
+  // The same recording cut before the second document was made.
+  const fs::path alone = journal / "session-20260101-000000-1.jsonl";
+  {
+    std::ifstream in(recording);
+    std::ofstream out(alone);
+    std::string line;
+    for (int i = 0; i < 4 && std::getline(in, line); ++i) out << line << "\n";
+  }
+  const json nothing = ask("doc.recover", {{"path", alone.string()}});
+  EXPECT_EQ(nothing["error"]["messageId"], "doc.recover.produced_nothing") << nothing;
+  EXPECT_EQ(nothing["error"]["messageArgs"]["hasFailure"], "yes");
+  EXPECT_EQ(nothing["error"]["details"]["notRecovered"].size(), 1u) << nothing;
+}
+
+// One document saved and edited after, one never saved, one closed, one a copy edited apart, moved
+// between by switching: the open ones come back as they stood, the saved one from its file. A
+// session that recovered them and crashed in turn brings them back again with its own work.
+TEST_F(RecoveredTabs, SavedUnsavedClosedAndCopiedDocumentsComeBackAcrossTwoCrashes) {
+  Core lost;
+  lost.start();
+  ASSERT_NE(lost.listening(), 0) << lost.err();
+  auto on_lost = lost.connect();
+  auto on_other = lost.connect();
+  const std::string saved = ok(*on_lost, "doc.new", {{"name", "Part"}})["result"]["documentId"];
+  ok(*on_lost, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  const fs::path file = files / "part.kelvo";
+  EXPECT_EQ(ok(*on_lost, "doc.save", {{"path", file.string()}})["result"]["name"], "part");
+  ok(*on_lost, "body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(20, 0, 0)}});
+  ok(*on_other, "doc.new", {{"name", "Sketchpad"}, {"keepCurrent", true}});
+  ok(*on_other, "body.cylinder", {{"radius", 5}, {"height", 10}});
+  const std::string closed = ok(*on_other, "doc.new", {{"name", "Gone"}, {"keepCurrent", true}})["result"]["documentId"];
+  ok(*on_other, "body.sphere", {{"radius", 3}});
+  ok(*on_other, "doc.close", {{"document", closed}});
+  ok(*on_other, "core.switch_document", {{"document", saved}});
+  ok(*on_other, "core.duplicate_document", {{"name", "Variant"}});
+  ok(*on_other, "body.box", {{"width", 2}, {"depth", 2}, {"height", 9}, {"origin", xyz(0, 30, 0)}});
+  ok(*on_lost, "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"origin", xyz(0, 0, 20)}});
+  const json before = every_tab(*on_lost);
+  ASSERT_EQ(before.size(), 3u) << before;
+  kill_keeping_its_recording(lost);
+
+  // The second core recovers them beside nothing, adds to the copy, and is killed in turn.
+  Core second;
+  fs::create_directories(second.journal);
+  fs::copy_file(recording, second.journal / recording.filename());
+  second.start();
+  ASSERT_NE(second.listening(), 0) << second.err();
+  auto on_second = second.connect();
+  const json recovered = recover(*on_second, second.journal / recording.filename());
+  ASSERT_EQ(recovered["documents"].size(), 3u) << recovered;
+  const json& part = recovered["documents"][0];
+  EXPECT_EQ(part["name"], "part");
+  EXPECT_EQ(part["path"], file.string());
+  // The file, and the two boxes made after it was saved.
+  EXPECT_EQ(part["commands"], 3);
+  EXPECT_EQ(recovered["documents"][1]["path"], nullptr);
+  EXPECT_EQ(every_tab(*on_second), before);
+  ok(*on_second, "doc.undo", {{"confirm", true}});
+  ok(*on_second, "core.switch_document", {{"document", recovered["documents"][2]["documentId"]}});
+  ok(*on_second, "body.box", {{"width", 3}, {"depth", 3}, {"height", 3}, {"origin", xyz(0, -30, 0)}});
+  const json second_before = every_tab(*on_second);
+  ASSERT_EQ(::kill(second.pid(), SIGKILL), 0);
+  second.finish();
+  fs::path second_recording;
+  for (const fs::path& found : second.journals()) {
+    if (found.filename() == recording.filename()) continue;
+    second_recording = journal / found.filename();
+    fs::copy_file(found, second_recording);
+  }
+  ASSERT_FALSE(second_recording.empty());
+  // The second recording stands alone: the first may be gone.
+  fs::remove(recording);
+
+  start_next_core();
+  recover(*client, second_recording);
+  EXPECT_EQ(every_tab(*client), second_before);
+  // The recovered file is the document's again: saving writes it.
+  EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["readOnly"], false);
+}
 
 }  // namespace
 }  // namespace kelvo

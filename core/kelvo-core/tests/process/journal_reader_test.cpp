@@ -87,7 +87,8 @@ TEST(JournalRead, MembersOfTheWrongTypeAreIgnored) {
   TempDir dir;
   std::string line =
       R"({"args":[1],"at":5,"bodies":[4,-1,"x",7],"clientId":"cl:2","command":"body.box","feature":-2,)"
-      R"("refs":{"a":"x","b":3},"revision":"9","seq":-3,"stamp":{"at":"t","authorKind":5,"authorName":"Ann"}})";
+      R"("refs":{"a":"x","b":3},"revision":"9","seq":-3,"stamp":{"at":"t","authorKind":5,"authorName":"Ann"},)"
+      R"("document":7,"tabs":["doc:1",2],"copyOf":null,"savedAs":[]})";
   JournalFile file = read_text(dir, header + "\n" + line + "\n" +
                                         R"({"command":"c","stamp":{"at":"","authorKind":"ai"}})" "\n");
   ASSERT_EQ(file.records.size(), 2u);
@@ -102,6 +103,7 @@ TEST(JournalRead, MembersOfTheWrongTypeAreIgnored) {
   EXPECT_EQ(record.refs, (std::map<std::string, std::string>{{"a", "x"}}));
   EXPECT_EQ(record.stamp, json({{"at", "t"}, {"authorKind", nullptr}, {"authorName", "Ann"}}));
   EXPECT_TRUE(file.records[1].stamp.is_null());
+  EXPECT_TRUE(record.place.empty());
 }
 
 TEST(JournalRead, ReadsBackWhatTheWriterWrote) {
@@ -117,8 +119,14 @@ TEST(JournalRead, ReadsBackWhatTheWriterWrote) {
   first.bodies = {3, 4};
   first.refs = {{"fc:3.1", "ft:5/f:00"}};
   first.stamp = {{"at", "t"}, {"authorKind", "ai"}, {"authorName", nullptr}};
+  first.place.document = "doc:2";
+  first.place.tabs = std::vector<std::string>{"doc:1", "doc:2"};
+  first.place.copyOf = "doc:1";
   Record second;
   second.command = "sketch.new";
+  second.place.tabs = std::vector<std::string>{};
+  second.place.savedAs = "/d/\xC3\xA4.kelvo";
+  second.place.name = "Untitled";
   writer->append(first);
   writer->append(second);
   std::filesystem::path path = writer->path();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -241,6 +244,30 @@ TEST(RunInCopy, ReportsHowTheCopyEnded) {
   EXPECT_EQ(changed, 0);
   expect_no_children();
   ::sigaction(SIGSEGV, &previous, nullptr);
+}
+
+// A copy that faults leaves no dump of the process behind, even where this process may write one.
+TEST(RunInCopy, AFaultWritesNoDump) {
+  EXPECT_EQ(run_in_copy([] { if (::prctl(PR_GET_DUMPABLE) != 0) std::abort(); }, std::chrono::seconds(30)),
+            CopyRunEnd::finished);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &before), 0);
+  const std::string pattern = test::read_text("/proc/sys/kernel/core_pattern");
+  if (before.rlim_max == 0 || pattern.starts_with("|") || pattern.starts_with("/")) {
+    GTEST_SKIP() << "dumps of this process go nowhere a test can look: " << pattern;
+  }
+  rlimit allowed = before;
+  allowed.rlim_cur = before.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &allowed), 0);
+  const test::TempDir dir;
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const CopyRunEnd end = run_in_copy([] { std::abort(); }, std::chrono::seconds(30));
+  std::filesystem::current_path(was);
+  ::setrlimit(RLIMIT_CORE, &before);
+  EXPECT_EQ(end, CopyRunEnd::faulted);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  expect_no_children();
 }
 
 TEST(CommandLine, QuotesLikeTheWindowsRuntime) {

@@ -45,6 +45,65 @@ std::string text_id_or_unknown(const json& value) {
   return "unknown";
 }
 
+// Reads a frame's top-level "id" without building the frame: a text that nests too deeply to be
+// parsed, or breaks off after its id, is still answered under the id its sender waits on.
+class FrameIdReader final : public nlohmann::json_sax<json> {
+public:
+  std::optional<std::string> id;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t& text) override {
+    if (depth_ == 1 && at_id_) {
+      id = text;
+      return false;
+    }
+    return value();
+  }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t& name) override {
+    at_id_ = depth_ == 1 && name == "id";
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+  bool value() {
+    // An id that is no text names no request; nothing further down the frame is its id.
+    if (depth_ == 1 && at_id_) return false;
+    return true;
+  }
+  bool open() {
+    if (!value()) return false;
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return depth_ > 0;
+  }
+
+  std::size_t depth_ = 0;
+  bool at_id_ = false;
+};
+
+std::string frame_id_or_unknown(std::string_view text) {
+  FrameIdReader reader;
+  try {
+    json::sax_parse(text.begin(), text.end(), &reader);
+  } catch (const std::exception&) {
+    // Only an allocation failure throws here.
+  }
+  return reader.id.value_or("unknown");
+}
+
 // What a member holds, in the words of a JSON type.
 std::string held_kind(const json& envelope, const char* member) {
   const auto found = envelope.find(member);
@@ -105,8 +164,20 @@ std::optional<EnvelopeMembers> well_formed_members(json& envelope) {
   return found;
 }
 
-// Whether a run may go to the journal or the timeline, which keep the arguments as sent.
-bool keeps_arguments(const CommandDef& command) { return !command.readOnly && is_journaled_command(command); }
+// Whether a run may go to the journal or the timeline, which keep the arguments as sent. A copy of
+// a document is journaled too: a recovery makes it again with them.
+bool keeps_arguments(const CommandDef& command) {
+  return (!command.readOnly && is_journaled_command(command)) || command.copies_document;
+}
+
+// The open documents in tab order, as a journal line names them.
+std::vector<std::string> open_tabs(const Session& session) {
+  std::vector<std::string> tabs;
+  for (const DocumentSlot& slot : session.documents) {
+    if (slot.document && !slot.held) tabs.push_back(slot.document->id());
+  }
+  return tabs;
+}
 
 std::string logged_arguments(const CommandDef& command, const json& args) {
   std::string text = dump_json(redact_secrets(args, command.secret_members));
@@ -128,11 +199,37 @@ struct DocumentBefore {
   std::uint64_t generation = 0;
   std::size_t declined_numbers = 0;
   RecordBase record;
+  // The open documents, noted while a journal is kept of a command that may change them.
+  std::optional<std::vector<std::string>> tabs;
 };
+
+// Where a successful command left its caller among the open documents, as its journal line says.
+journal::Placement placement_after(const Session& session, const DocumentSlot& slot, const CommandDef& command,
+                                   const DocumentBefore& before, const Outcome& outcome) {
+  journal::Placement place;
+  if (slot.document) place.document = slot.document->id();
+  std::vector<std::string> tabs = open_tabs(session);
+  if (before.tabs && tabs != *before.tabs) place.tabs = std::move(tabs);
+  if (command.copies_document) place.copyOf = before.record.document_id;
+  for (const Event& event : outcome.events) {
+    if (event.type != "document.saved" || !slot.document || event.payload.value("documentId", "") != place.document) {
+      continue;
+    }
+    place.savedAs = event.payload.value("path", "");
+    place.name = slot.document->name();
+  }
+  return place;
+}
+
+// A command the journal keeps no line of still gets one where it opened, copied, closed, saved or
+// moved between documents: without it a recovery could not tell which document later lines ran in.
+bool moves_between_documents(const journal::Placement& place, const DocumentBefore& before) {
+  return place.tabs || !place.savedAs.empty() || place.document != before.record.document_id;
+}
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
 void record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
-                    const DocumentBefore& before, bool journaled, bool recorded, Outcome& outcome) {
+                    const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome) {
   Session& session = server.session;
   const std::string& client_id = client->client_id();
   const std::size_t slot_index = session.slot_index_for(client_id);
@@ -143,7 +240,11 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
   if (!command.readOnly && !command.sets_selection && session.prune_selection(client_id, replaced)) {
     outcome.events.push_back(selection_changed_event(slot.selection));
   }
-  if (!journaled && !recorded) return;
+  if (!journaled && !recorded && !placed) return;
+  std::optional<journal::Placement> place;
+  if (placed) place = placement_after(session, slot, command, before, outcome);
+  // Most commands are neither recorded nor journaled and move nothing: they leave no record at all.
+  if (!journaled && !recorded && !(place && moves_between_documents(*place, before))) return;
 
   journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
   if (recorded) {
@@ -155,19 +256,32 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
       slot.unsaved_authors.push_back(client_id);
     }
   }
+  if (!place || (!journaled && !moves_between_documents(*place, before))) return;
+  std::vector<journal::Record> lines;
   if (journaled && !outcome.journaledInstead.empty()) {
-    for (const json& operation : outcome.journaledInstead) {
-      std::optional<journal::Record> instead = journal::operation_from_json(operation, 0);
+    for (const json& line : outcome.journaledInstead) {
+      std::optional<journal::Record> instead = journal::line_record(line);
       if (!instead) continue;
       instead->fromFile = false;
       instead->at = record.at;
-      server.options.journal_sink(*instead);
+      lines.push_back(std::move(*instead));
     }
-  } else if (journaled) {
+    // The tabs go on the line that opens the last document the lines name: a later line of it is
+    // work in that document, and a line with tabs that opens none is taken for a close.
+    if (!lines.empty()) {
+      const std::string& last = lines.back().place.document;
+      const auto opening = std::find_if(lines.begin(), lines.end(),
+                                        [&last](const journal::Record& line) { return line.place.document == last; });
+      opening->place.tabs = std::move(place->tabs);
+    }
+  } else {
     // The journal is a file on disk: secrets in the arguments stay out of it.
+    if (record.args.is_null()) record.args = json::object();
     record.args = redact_secrets(record.args, command.secret_members);
-    server.options.journal_sink(record);
+    record.place = std::move(*place);
+    lines.push_back(std::move(record));
   }
+  for (const journal::Record& line : lines) server.options.journal_sink(line);
 }
 
 // Clients whose slot now holds another document than before the command learn it.
@@ -196,8 +310,9 @@ void CommandRunner::handle_frame(const ClientPtr& client, const std::string& tex
   using namespace command_execution_detail;
   std::optional<json> parsed = parse_json_capped(text);
   if (!parsed) {
-    if (refuse_if_rate_limited(client, "unknown", nullptr)) return;
-    refuse(client, "unknown", make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
+    const std::string id = frame_id_or_unknown(text);
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    refuse(client, id, make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
     return;
   }
   json& envelope = *parsed;
@@ -268,7 +383,9 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   const bool dry_run = is_dry_run(args);
   const bool journaled = options.journal_sink && !command.readOnly && is_journaled_command(command) && !dry_run;
   const bool recorded = is_recorded_command(command) && !dry_run;
-  if (!journaled && !recorded) record_args = nullptr;
+  // Any command may move its caller to another document or change which are open.
+  const bool placed = options.journal_sink && !dry_run;
+  if (!journaled && !recorded && !command.copies_document) record_args = nullptr;
 
   if (std::optional<Error> refusal = held_document_guard(session, client_id, command)) {
     log.write(log::warning, request_id,
@@ -286,6 +403,8 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
     before.record = note_record_base(slot, recorded ? record_args : json());
     if (slot.document) before.declined_numbers = slot.document->declined_reserved_numbers().size();
   }
+  // A read-only command opens and closes nothing.
+  if (placed && !command.readOnly) before.tabs = open_tabs(session);
   std::vector<std::pair<std::string, std::optional<std::string>>> others;
   if (!command.readOnly) {
     for (const auto& other : clients.clients()) {
@@ -338,7 +457,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   } else {
     line = name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
   }
-  if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
+  if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, placed, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
   for (std::string& warning : outcome.logWarnings) log.after_reply(log::warning, request_id, std::move(warning));

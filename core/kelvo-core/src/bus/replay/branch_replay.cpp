@@ -115,6 +115,8 @@ ReplayCounts replay_journal(const std::vector<journal::Record>& records, const R
     backfill_from_replay(one, replay);
     journal::Record& entry = one.front();
     if (replay.recordedArgs[0]) entry.args = *replay.recordedArgs[0];
+    // Where the line ran among the crashed session's documents is the journal's, not the recipe's.
+    entry.place = {};
     RecordList& timeline = session.documents.front().timeline;
     entry.seq = timeline.size() + 1;
     timeline.push_back(std::move(entry));

@@ -14,6 +14,7 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
+#include "replay/replay_connection.hpp"
 
 namespace kelvo::journal {
 
@@ -21,18 +22,7 @@ namespace journal_replay_detail {
 
 using bus::DocumentSlot;
 
-// The connection of a replayed command: it has no client to answer, so whatever the handler sends
-// is swallowed.
-class ReplayConnection final : public bus::Connection {
-public:
-  explicit ReplayConnection(std::string client_id) : client_id_(std::move(client_id)) {}
-  const std::string& client_id() const override { return client_id_; }
-  void send_event(const bus::Event&) override {}
-  std::uint64_t send_binary(std::string) override { return 0; }
-
-private:
-  std::string client_id_;
-};
+using bus::ReplayConnection;
 
 // ---- Per-record bookkeeping --------------------------------------------------------------------
 

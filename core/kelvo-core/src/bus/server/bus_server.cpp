@@ -91,6 +91,7 @@ std::string Server::url() const {
   return "ws://127.0.0.1:" + std::to_string(impl_->discovery.port) + bus_path;
 }
 std::size_t Server::client_count() const { return impl_->roster.size(); }
+bool Server::lends_its_turn() const { return impl_->roster.lent(); }
 SummaryCounts Server::refusal_counts() const { return impl_->runner.counts(); }
 void Server::cancel_held() { impl_->runner.cancel_held(); }
 bool Server::flush(int timeout_ms) { return impl_->roster.flush(timeout_ms); }

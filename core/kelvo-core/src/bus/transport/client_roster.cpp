@@ -170,6 +170,11 @@ bool ClientRoster::take(std::vector<InboxItem>& batch, int period_ms) {
   return ran_elsewhere;
 }
 
+bool ClientRoster::lent() const {
+  std::lock_guard lock(inbox_mutex_);
+  return lent_ && inbox_.empty() && !running_here_;
+}
+
 std::vector<BusClientPtr> ClientRoster::snapshot() const {
   std::lock_guard lock(clients_mutex_);
   return clients_;

@@ -70,6 +70,9 @@ public:
   bool take(std::vector<InboxItem>& batch, int period_ms);
   // Something arrived since the last take.
   bool waiting() const { return inbox_ready_.load(std::memory_order_acquire); }
+  // The command thread waits in take() with its right lent: a frame that arrives now runs on its
+  // connection's thread.
+  bool lent() const;
   std::vector<ClientPtr> clients() const override;
   std::size_t size() const;
   // Waits until no connection holds unsent bytes; false when the time ran out first.
@@ -96,7 +99,7 @@ private:
   std::atomic<std::uint64_t> next_client_{0};
   mutable std::mutex clients_mutex_;
   std::vector<BusClientPtr> clients_;
-  std::mutex inbox_mutex_;
+  mutable std::mutex inbox_mutex_;
   std::condition_variable not_empty_;
   std::condition_variable not_full_;
   std::vector<InboxItem> inbox_;

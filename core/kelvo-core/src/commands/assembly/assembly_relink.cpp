@@ -103,6 +103,8 @@ Outcome relink(Context& context) {
   if (was_working) {
     doc::record_relink(document, from, to, context.running_command_name(), "Relink " + file_name_of(to),
                        context.caller_id());
+  } else {
+    doc::repoint_relink_steps(document, from, to);
   }
   Outcome answer = Outcome::success({{"relinked", relinked}, {"from", from}, {"to", to}, {"undoable", was_working}},
                                     {Event{"document.changed", {{"documentId", document.id()}}}});

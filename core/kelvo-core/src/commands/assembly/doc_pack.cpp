@@ -159,6 +159,9 @@ Outcome pack_document(Context& context) {
     const std::string text = path_to_utf8(source);
     return refuse_with_path(would_overwrite_source, {{"path", text}}, {{"path", text}});
   }
+  // A pack killed while it wrote left temporaries beside these files: they go now, as a save's
+  // go, whether or not this pack goes on to write.
+  for (const assembly::PackFile& file : plan.files) files::clear_dead_temporaries(file.target);
   if (!fields.overwrite.read(context.args)) {
     json existing = json::array();
     for (const assembly::PackFile& file : plan.files) {

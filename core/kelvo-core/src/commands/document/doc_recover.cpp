@@ -17,6 +17,7 @@
 #include "kelvo/messages.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
+#include "replay/session_recovery.hpp"
 
 namespace kelvo::bus {
 namespace doc_recover_detail {
@@ -38,6 +39,53 @@ struct DocRecoverArguments {
                  {.required = true}};
 };
 
+// The record that opens a saved document's file, as doc.open records it.
+journal::Record opening_of(const std::string& path) {
+  journal::Record open;
+  open.command = "doc.open";
+  open.args = {{"path", path}};
+  return open;
+}
+
+// Moves a recovered document, with its timeline, branches, file and lock, into `slot`.
+void take_recovered(Session& session, DocumentSlot& slot, DocumentSlot& recovered) {
+  if (slot.document) session.add_mesh_cache_totals(*slot.document);
+  slot.put_document(std::move(*recovered.document));
+  slot.timeline = recovered.timeline;
+  slot.rolled_back = recovered.rolled_back;
+  slot.branch = recovered.branch;
+  slot.other_branches = recovered.other_branches;
+  slot.file_path = recovered.file_path;
+  slot.digest_mismatch = recovered.digest_mismatch;
+  slot.lock = std::move(recovered.lock);
+  slot.raise_counters_over_branches();
+}
+
+// The lines that rebuild a recovered document again, as this session's journal keeps them: its own
+// under the id it has now, those of the documents it was copied from under ids of their own.
+void journal_again(const RecoveredDocument& recovered, const std::string& id, std::vector<json>& lines) {
+  const auto renamed = [&](const std::string& recorded) {
+    return recorded == recovered.recorded_id ? id : id + "/" + recorded;
+  };
+  for (journal::Record line : recovered.lines) {
+    line.place.document = renamed(line.place.document);
+    if (!line.place.copyOf.empty()) line.place.copyOf = renamed(line.place.copyOf);
+    line.place.tabs.reset();
+    lines.push_back(journal::record_json(line));
+  }
+}
+
+json document_entry(const doc::Document& document, const RecoveredDocument& recovered, const DocumentSlot& slot) {
+  json entry = {{"documentId", document.id()},
+                {"name", document.name()},
+                {"units", document.units()},
+                {"commands", recovered.commands},
+                {"replayed", recovered.counts.replayed},
+                {"path", slot.file_path.empty() ? json(nullptr) : json(path_to_utf8(slot.file_path))}};
+  if (!recovered.counts.first_failure.empty()) entry["firstFailure"] = recovered.counts.first_failure;
+  return entry;
+}
+
 Outcome recover_document(Context& context) {
   const Registry& registry = *context.registry;
   const std::string path_text = argument_fields<DocRecoverArguments>().path.read(context.args);
@@ -56,55 +104,96 @@ Outcome recover_document(Context& context) {
     }
     return refuse_document_unreadable_text(failure.text, nullptr);
   }
-  const std::vector<journal::Record> tail = records_since_last_document_start(recording.records);
-  const std::size_t commands = tail.size();
 
-  std::unique_ptr<Session> scratch = make_scratch_session(session);
-  const ReplayCounts outcome = replay_journal(tail, registry, *scratch);
-  DocumentSlot& replayed = scratch->documents.front();
-  if (!replayed.document) {
-    const bool failed = !outcome.first_failure.empty();
-    json details = {{"commands", commands}, {"replayed", outcome.replayed}};
-    if (failed) details["firstFailure"] = outcome.first_failure;
+  SessionRecovery recovery;
+  ReplayCounts counts;
+  std::uint64_t commands = 0;
+  if (names_documents(recording.records)) {
+    recovery = recover_documents(recording.records, registry, session, opening_of);
+  } else {
+    // A recording written before its lines named their documents holds the work after its last
+    // new or opened document.
+    RecoveredDocument one =
+        recover_unnamed_document(records_since_last_document_start(recording.records), registry, session);
+    if (one.scratch->documents.front().document) {
+      recovery.documents.push_back(std::move(one));
+    } else {
+      counts = one.counts;
+      commands = one.commands;
+    }
+  }
+  for (const RecoveredDocument& recovered : recovery.documents) {
+    commands += recovered.commands;
+    counts.replayed += recovered.counts.replayed;
+    if (counts.first_failure.empty()) {
+      counts.first_failure = recovered.counts.first_failure;
+      counts.first_failure_payload = recovered.counts.first_failure_payload;
+    }
+  }
+  json lost = json::array();
+  for (const LostDocument& document : recovery.lost) {
+    lost.push_back({{"documentId", document.recorded_id},
+                    {"name", document.name.empty() ? json(nullptr) : json(document.name)},
+                    {"reason", document.reason}});
+  }
+  if (recovery.documents.empty()) {
+    std::string failure = counts.first_failure;
+    json payload = counts.first_failure_payload;
+    if (failure.empty() && !recovery.lost.empty()) {
+      failure = recovery.lost.front().reason;
+      payload = recovery.lost.front().reason_payload.is_null() ? json(failure) : recovery.lost.front().reason_payload;
+    }
+    const bool failed = !failure.empty();
+    json details = {{"commands", commands}, {"replayed", counts.replayed}};
+    if (failed) details["firstFailure"] = failure;
+    if (!lost.empty()) details["notRecovered"] = std::move(lost);
     return refuse_document_unreadable(recover_produced_nothing,
-                                      {{"hasFailure", failed ? "yes" : "no"},
-                                       {"failure", failed ? outcome.first_failure_payload : json("")}},
+                                      {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? payload : json("")}},
                                       std::move(details));
   }
 
-  // Unsaved work another connection made stays open beside the recovered document.
+  // The first document takes the caller's tab, the others open after the last one, in their
+  // order. Unsaved work another connection made stays open beside them.
+  const std::string& caller = context.connection->client_id();
   json kept = nullptr;
-  DocumentSlot* target = &context.document_slot();
-  if (!context.replay && holds_unsaved_work_of_others(*target, context.connection->client_id())) {
-    kept = kept_beside(*target);
-    target = &session.add_slot_for(context.connection->client_id());
+  std::size_t first = session.slot_index_for(caller);
+  if (!context.replay && holds_unsaved_work_of_others(session.documents[first], caller)) {
+    kept = kept_beside(session.documents[first]);
+    session.add_slot_for(caller);
+    first = session.documents.size() - 1;
   }
-  DocumentSlot& slot = *target;
-  if (slot.document) session.add_mesh_cache_totals(*slot.document);
-  slot.put_document(std::move(*replayed.document));
-  // Nothing recovered is saved yet: it is the recovering connection's work from here on.
-  slot.unsaved_authors = {context.connection->client_id()};
-  slot.timeline = replayed.timeline;
-  slot.rolled_back = replayed.rolled_back;
-  slot.branch = replayed.branch;
-  slot.other_branches = replayed.other_branches;
-  slot.raise_counters_over_branches();
+  json documents = json::array();
+  Outcome recovered;
+  for (std::size_t i = 0; i < recovery.documents.size(); ++i) {
+    RecoveredDocument& one = recovery.documents[i];
+    if (i > 0) session.documents.emplace_back();
+    DocumentSlot& slot = i == 0 ? session.documents[first] : session.documents.back();
+    take_recovered(session, slot, one.scratch->documents.front());
+    // Nothing recovered is saved yet: it is the recovering connection's work from here on.
+    slot.unsaved_authors.clear();
+    if (one.unsaved) slot.unsaved_authors.push_back(caller);
+    documents.push_back(document_entry(*slot.document, one, slot));
+    // This session's own recording holds what was replayed, not a pointer to the old recording,
+    // which a replay cannot follow and the user may discard: a crash of this session brings back the
+    // recovered work and everything done after it.
+    journal_again(one, slot.document->id(), recovered.journaledInstead);
+  }
 
-  const doc::Document& document = *slot.document;
+  const doc::Document& document = *session.documents[first].document;
   json result = {{"documentId", document.id()},
                  {"name", document.name()},
                  {"units", document.units()},
                  {"commands", commands},
-                 {"replayed", outcome.replayed},
-                 {"truncated", recording.truncated}};
-  if (!outcome.first_failure.empty()) result["firstFailure"] = outcome.first_failure;
+                 {"replayed", counts.replayed},
+                 {"truncated", recording.truncated},
+                 {"documents", std::move(documents)}};
+  if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
+  if (!lost.empty()) result["notRecovered"] = std::move(lost);
   if (!kept.is_null()) result["kept"] = std::move(kept);
-  Outcome recovered = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
-                                                           Event{"document.list_changed", json::object()}});
-  // This session's own recording holds what was replayed, not a pointer to the old recording,
-  // which a replay cannot follow and the user may discard: a crash of this session brings back the
-  // recovered work and everything done after it.
-  for (const journal::Record& record : tail) recovered.journaledInstead.push_back(journal::operation_to_json(record));
+  recovered.ok = true;
+  recovered.result = std::move(result);
+  recovered.events = {Event{"document.changed", {{"documentId", document.id()}}},
+                      Event{"document.list_changed", json::object()}};
   return recovered;
 }
 

@@ -113,6 +113,7 @@ CommandDef core_duplicate_document() {
       .handler = duplicate_document,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .copies_document = true,
   };
 }
 

@@ -121,6 +121,13 @@ TEST_F(Execution, EnvelopeRefusals) {
       {R"({"id":"e3","cmd":"nope.nothing","args":{}})", "e3", "bus.command.unknown"},
       {R"({"id":"e4","cmd":"","args":{}})", "e4", "bus.command.unknown"},
       {std::string(100000, '[') + std::string(100000, ']'), "unknown", "bus.envelope.not_json"},
+      // Too deep to be parsed, or cut short: the id is still read where it stands.
+      {R"({"id":"d1","cmd":"query.test_echo","args":{"a":)" + std::string(600, '[') + std::string(600, ']') + "}}",
+       "d1", "bus.envelope.not_json"},
+      {R"({"args":{"a":)" + std::string(600, '[') + std::string(600, ']') + R"(},"cmd":"query.test_echo","id":"d2"})",
+       "d2", "bus.envelope.not_json"},
+      {R"({"cmd":"query.test_echo","id":"d3","args":{"a":)", "d3", "bus.envelope.not_json"},
+      {R"({"args":{"id":"inner"},"id":7,"cmd":[)", "unknown", "bus.envelope.not_json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame.substr(0, 80));
@@ -254,6 +261,42 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   std::vector<std::string> commands;
   for (const auto& record : bus.journaled()) commands.push_back(record.command);
   EXPECT_EQ(commands, (std::vector<std::string>{"doc.test_new", "doc.test_edit", "doc.test_save"}));
+}
+
+// Each journal line names the document it ran in, and the lines that open, copy, save, close or
+// move between documents say so; commands that move nothing leave no line of their own.
+TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  const auto made = [&](const std::string& id, const std::string& command, json args = json::object()) {
+    const json reply = call(*client, id, command, std::move(args));
+    EXPECT_EQ(reply["ok"], true) << reply;
+    return reply["result"].value("documentId", std::string());
+  };
+  const std::string first = made("n1", "doc.new");
+  const std::string second = made("n2", "doc.new", {{"keepCurrent", true}});
+  made("s1", "core.switch_document", {{"document", first}});
+  made("s2", "core.switch_document", {{"document", first}});
+  const std::string copy = made("c", "core.duplicate_document", {{"name", "Copy"}});
+  const std::string file = (bus.dir / "copy.kelvo").string();
+  made("v", "doc.save", {{"path", file}, {"keepName", true}});
+  made("x", "doc.close", {{"document", second}});
+  made("q", "query.documents");
+  bus.stop();
+
+  using Tabs = std::optional<std::vector<std::string>>;
+  const std::vector<std::pair<std::string, journal::Placement>> expected = {
+      {"doc.new", {first, Tabs({first}), "", "", ""}},
+      {"doc.new", {second, Tabs({first, second}), "", "", ""}},
+      {"core.switch_document", {first, std::nullopt, "", "", ""}},
+      {"core.duplicate_document", {copy, Tabs({first, second, copy}), first, "", ""}},
+      {"doc.save", {copy, std::nullopt, "", file, "Copy"}},
+      {"doc.close", {copy, Tabs({first, copy}), "", "", ""}},
+  };
+  std::vector<std::pair<std::string, journal::Placement>> lines;
+  for (const journal::Record& record : bus.journaled()) lines.emplace_back(record.command, record.place);
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(bus.journaled()[3].args, json({{"name", "Copy"}}));
 }
 
 // Once no command came for a whole poll, the core keeps the states the next edit's rebuild starts

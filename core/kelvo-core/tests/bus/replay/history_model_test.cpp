@@ -6,13 +6,18 @@
 //   (c) for the redo a new step must have discarded, and
 //   (d) against the journal the session wrote, replayed as crash recovery replays it, and
 //   (e) against a twin document that gets every command too, with every rebuild of it replaying
-//       the whole recipe: the states kept of earlier rebuilds change no reply and no document.
+//       the whole recipe: the states kept of earlier rebuilds change no reply and no document, and
+//   (f) at random steps, as a crash leaves it: the journal file recovered by another session, where
+//       every document then open (the model, its twin, the other documents the person opened,
+//       copied, saved and worked in) must come back in its tab as it stands live.
 // A refused command must leave everything as it was. New commands join by a row in `generators()`.
 // KELVO_HISTORY_SEQUENCES, KELVO_HISTORY_STEPS and KELVO_HISTORY_SEED run more, longer or other
 // sessions; a failure names the seed of its session, which KELVO_HISTORY_SEED with
 // KELVO_HISTORY_SEQUENCES=1 runs again alone.
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -29,6 +34,8 @@
 #include <cmath>
 
 #include "base/base64.hpp"
+#include "base/journal.hpp"
+#include "bus/command/ai_control.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -66,6 +73,9 @@ struct Sent {
   std::string command;
   json args;
   std::function<json(const Replies&)> args_from = nullptr;
+  // The twin gets the person's commands on its own document: a move between the person's
+  // documents is the person's alone, and never refused.
+  bool mirrored = true;
 };
 
 // A text of an earlier reply's result; empty when that command was refused.
@@ -470,6 +480,9 @@ struct View {
   json model;       // document_state
   json bends = json::object();  // query.bends of each sheet-metal body, by its id
   std::uint64_t names = 0;  // for fresh parameter and configuration names
+  std::string model_document;               // the person's document, which every step ends on
+  std::vector<std::string> other_documents;  // the person's other open documents
+  std::string folder;                        // where documents may be saved
 };
 
 using Rng = std::mt19937_64;
@@ -708,6 +721,14 @@ constexpr const char* kThereAndBack = "move through the history and back";
 // below it, and two redos must find both again, a box standing on nothing that could refuse it.
 constexpr const char* kBuiltAtTheMarker = "build at a moved marker and cross the move both ways";
 
+// The generator of a crash: the journal as it stands is recovered, and every open document compared.
+constexpr const char* kCrash = "kill the core and recover every open document";
+
+// The person's moves among documents, each ending on the model again.
+Sent to_document(const std::string& id) { return {"core.switch_document", {{"document", id}}, nullptr, false}; }
+Sent alone(std::string command, json args) { return {std::move(command), std::move(args), nullptr, false}; }
+constexpr std::size_t kMostOtherDocuments = 3;
+
 // A generator makes the commands of one step, or nothing when the document offers nothing for it.
 struct Generator {
   const char* name;
@@ -731,6 +752,42 @@ std::vector<json> drawn_views(const json& model) {
 const std::vector<Generator>& generators() {
   static const std::vector<Generator> table = {
       {"box", 4, [](View&, Rng& rng) { return std::vector<Sent>{{"body.box", box_args(rng)}}; }},
+      {"open another document and work in it", 4,
+       [](View& view, Rng& rng) {
+         if (view.other_documents.size() >= kMostOtherDocuments) return std::vector<Sent>{};
+         return std::vector<Sent>{alone("doc.new", {{"name", "Side"}, {"keepCurrent", true}}),
+                                  alone("body.box", box_args(rng)), to_document(view.model_document)};
+       }},
+      {"work in another open document", 4,
+       [](View& view, Rng& rng) {
+         if (view.other_documents.empty()) return std::vector<Sent>{};
+         const std::string& other = view.other_documents[pick(rng, view.other_documents.size())];
+         return std::vector<Sent>{to_document(other), alone("body.cylinder", {{"radius", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}}),
+                                  to_document(view.model_document)};
+       }},
+      {"copy the model and change the copy", 3,
+       [](View& view, Rng& rng) {
+         if (view.other_documents.size() >= kMostOtherDocuments) return std::vector<Sent>{};
+         return std::vector<Sent>{alone("core.duplicate_document", {{"name", "Variant"}}), alone("body.box", box_args(rng)),
+                                  to_document(view.model_document)};
+       }},
+      {"save another document and change it after", 2,
+       [](View& view, Rng& rng) {
+         if (view.other_documents.empty()) return std::vector<Sent>{};
+         const std::string& other = view.other_documents[pick(rng, view.other_documents.size())];
+         std::string stem = view.model_document + "-" + std::to_string(++view.names);
+         std::replace(stem.begin(), stem.end(), ':', '-');
+         const std::string path = view.folder + "/" + stem + ".kelvo";
+         return std::vector<Sent>{to_document(other), alone("doc.save", {{"path", path}}),
+                                  alone("body.box", box_args(rng)), to_document(view.model_document)};
+       }},
+      {"close another document", 2,
+       [](View& view, Rng& rng) {
+         if (view.other_documents.empty()) return std::vector<Sent>{};
+         const std::string& other = view.other_documents[pick(rng, view.other_documents.size())];
+         return std::vector<Sent>{alone("doc.close", {{"document", other}})};
+       }},
+      {kCrash, 8, [](View&, Rng&) { return std::vector<Sent>{}; }},
       {"cylinder", 1,
        [](View&, Rng& rng) {
          return std::vector<Sent>{{"body.cylinder", {{"radius", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}}}};
@@ -2947,10 +3004,15 @@ protected:
     registry.add(keep_states_ahead_command());
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
+    writer = journal::open(journal::Options{dir / "journal", "", "test", 0});
     options.journal_sink = [this](const journal::Record& record) {
       std::lock_guard lock(journal_mutex);
       journal.push_back(record);
+      writer->append(record);
     };
+    next_options.discovery_path = dir / "next.json";
+    next_options.rate_limit = false;
+    next_session.journal_folder = dir / "lost";
   }
 
   void SetUp() override {
@@ -2967,11 +3029,24 @@ protected:
       std::string error;
       ASSERT_TRUE((*client)->connect(server->discovery().port, server->discovery().token, &error)) << error;
     }
+    // The core that starts after a crash, and recovers what the last one left.
+    next_server = std::make_unique<Server>(registry, next_session, next_options);
+    ASSERT_TRUE(next_server->start(failure)) << failure;
+    next_poller = std::thread([this] {
+      std::string ignored;
+      while (polling) next_server->poll(10, ignored);
+    });
+    next = std::make_unique<kelvo::test::WsClient>();
+    std::string error;
+    ASSERT_TRUE(next->connect(next_server->discovery().port, next_server->discovery().token, &error)) << error;
+    std::filesystem::create_directories(next_session.journal_folder);
   }
 
   void TearDown() override {
     polling = false;
     if (poller.joinable()) poller.join();
+    if (next_poller.joinable()) next_poller.join();
+    next_server.reset();
     server.reset();
   }
 
@@ -2988,8 +3063,14 @@ protected:
     return std::move(reply["result"]);
   }
 
-  View look() {
+  View look(const std::string& model) {
     View view;
+    view.model_document = model;
+    view.folder = dir.path().string();
+    for (const json& tab : result(*person, "query.documents")["documents"]) {
+      const std::string id = tab["documentId"];
+      if (id != model && id != twin_document) view.other_documents.push_back(id);
+    }
     view.features = result(*person, "query.features");
     view.parameters = result(*person, "query.parameters");
     view.model = result(*person, "query.test_document_state");
@@ -3016,7 +3097,8 @@ protected:
 
   // The person's document as saving and opening it would rebuild it: a copy in a tab of the
   // checker's, looked at, then closed.
-  json rebuilt_copy() {
+  json rebuilt_copy(const std::string& model) {
+    result(*checker, "core.switch_document", {{"document", model}});
     const json copy = ask(*checker, "core.duplicate_document");
     EXPECT_EQ(copy["ok"], true) << copy;
     EXPECT_FALSE(copy["result"].contains("firstFailure")) << copy;
@@ -3025,18 +3107,54 @@ protected:
     return state;
   }
 
-  // The person's commands the journal holds since `from`, replayed into the shadow session as a
-  // recovery replays them; the checker's tabs are no part of the session being checked.
-  void replay_journal_since(std::size_t& from, const std::string& person_id) {
+  // The model's lines the journal holds since `from`, replayed into the shadow session as a
+  // recovery replays them: the line that made it, then those that ran in it, but for moves between
+  // documents and closes of others, which run nothing in it.
+  void replay_journal_since(std::size_t& from, const std::string& model) {
     std::vector<journal::Record> records;
     {
       std::lock_guard lock(journal_mutex);
       for (; from < journal.size(); ++from) {
-        if (journal[from].clientId == person_id) records.push_back(journal[from]);
+        const journal::Record& line = journal[from];
+        if (line.place.document != model) continue;
+        const CommandDef* command = registry.find(line.command);
+        const bool opens = records.empty() && shadow->documents.front().document == std::nullopt;
+        if (opens || (!line.place.tabs && command && is_replayable_command(*command))) records.push_back(line);
       }
     }
     const ReplayCounts counts = replay_journal(records, registry, *shadow);
     EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
+  }
+
+  // (f) What the journal holds now is what a kill would leave: another session recovers it, and
+  // every document open here must come back in its tab as it stands, history and all.
+  void recover_as_after_a_crash() {
+    const std::filesystem::path lost = next_session.journal_folder / ("session-" + std::to_string(++crashes) + ".jsonl");
+    std::filesystem::copy_file(writer->path(), lost);
+    const json recovered = result(*next, "doc.recover", {{"path", lost.string()}});
+    EXPECT_FALSE(recovered.contains("firstFailure")) << recovered;
+    EXPECT_FALSE(recovered.contains("notRecovered")) << recovered;
+    const json live = result(*checker, "query.documents")["documents"];
+    const json back = result(*next, "query.documents")["documents"];
+    ASSERT_EQ(back.size(), live.size()) << back << live;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      SCOPED_TRACE("tab " + std::to_string(i));
+      EXPECT_EQ(back[i]["name"], live[i]["name"]);
+      result(*checker, "core.switch_document", {{"document", live[i]["documentId"]}});
+      result(*next, "core.switch_document", {{"document", back[i]["documentId"]}});
+      json here = result(*checker, "query.test_document_state");
+      json there = result(*next, "query.test_document_state");
+      // A count of every change, and the length of a timeline a replay settles, neither of which
+      // a replay need reach by the same road (the journal check above leaves them out too).
+      for (const char* part : {"revision", "recipe"}) {
+        here.erase(part);
+        there.erase(part);
+      }
+      ASSERT_EQ(there, here);
+      ASSERT_EQ(held_numbers(result(*next, "query.features")), held_numbers(result(*checker, "query.features")));
+    }
+    for (const json& tab : back) result(*next, "doc.close", {{"document", tab["documentId"]}});
+    std::filesystem::remove(lost);
   }
 
   // Runs a session of at most `steps` steps, each the commands `next` makes of the document as it
@@ -3045,25 +3163,36 @@ protected:
   void run_session(const std::string& name, std::uint64_t steps, const std::function<Step(View&)>& next) {
     std::ostringstream sent_log;
     SCOPED_TRACE(name);
-    ASSERT_EQ(ask(*person, "doc.new", {{"name", "Model"}})["ok"], true);
+    // The documents the last session opened beside the model and its twin go first.
+    const json left = result(*person, "query.documents")["documents"];
+    for (std::size_t i = 2; i < left.size(); ++i) result(*person, "doc.close", {{"document", left[i]["documentId"]}});
+    const json made = ask(*person, "doc.new", {{"name", "Model"}});
+    ASSERT_EQ(made["ok"], true);
+    const std::string model = made["result"]["documentId"];
     shadow = make_scratch_session(session);
     std::size_t journal_from = 0;
-    std::string person_client;
     {
       std::lock_guard lock(journal_mutex);
-      person_client = journal.back().clientId;
       journal_from = journal.size() - 1;
     }
-    replay_journal_since(journal_from, person_client);
+    replay_journal_since(journal_from, model);
     // The twin starts on the person's tab, then keeps a tab of its own.
-    ASSERT_EQ(ask_twin("doc.new", {{"name", "Model"}, {"keepCurrent", !twin_has_tab}})["ok"], true);
+    const json twin_made = ask_twin("doc.new", {{"name", "Model"}, {"keepCurrent", !twin_has_tab}});
+    ASSERT_EQ(twin_made["ok"], true);
+    twin_document = twin_made["result"]["documentId"];
     twin_has_tab = true;
 
     std::map<std::uint64_t, std::pair<std::string, std::string>> meanings;  // step number -> command, label
     std::uint64_t newest = 0;
-    View view = look();
+    View view = look(model);
     for (std::uint64_t step = 0; step < steps; ++step) {
       const auto [made_by, commands, must_be_accepted] = next(view);
+      if (made_by == kCrash) {
+        SCOPED_TRACE(::testing::Message() << "at step " << step << "; sent:\n" << sent_log.str());
+        recover_as_after_a_crash();
+        if (HasFailure()) return;
+        continue;
+      }
       if (commands.empty()) continue;
       const json& before = view.model;
       bool refused = false;
@@ -3073,16 +3202,18 @@ protected:
         const json reply = ask(*person, one.command, args);
         sent_log << "  " << one.command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
         refused = refused || reply["ok"] != true;
-        if (must_be_accepted) {
+        if (must_be_accepted || !one.mirrored) {
           EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
         }
         // (e) The twin answers the same without any kept state.
-        EXPECT_EQ(comparable(ask_twin(one.command, args)), comparable(reply)) << one.command << " " << args;
+        if (one.mirrored) {
+          EXPECT_EQ(comparable(ask_twin(one.command, args)), comparable(reply)) << one.command << " " << args;
+        }
         replies.push_back(reply);
       }
       SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << made_by << "); sent:\n"
                                         << sent_log.str());
-      View now = look();
+      View now = look(model);
       if (refused && commands.size() == 1) {
         // Nothing of a refused command stays: not the model, not the history, not the revision.
         ASSERT_EQ(now.model, before);
@@ -3132,9 +3263,9 @@ protected:
       newest = top;
       // (a) The document is what its own recipe rebuilds.
       const json live = built_state(now.model, now.features);
-      ASSERT_EQ(rebuilt_copy(), live);
+      ASSERT_EQ(rebuilt_copy(view.model_document), live);
       // (d) The journal replayed as a recovery replays it gives the same document and history.
-      replay_journal_since(journal_from, person_client);
+      replay_journal_since(journal_from, model);
       const DocumentSlot& recovered = shadow->documents.front();
       ASSERT_TRUE(recovered.document.has_value());
       const json recovered_model = document_state(recovered);
@@ -3150,6 +3281,7 @@ protected:
       view.parameters = std::move(now.parameters);
       view.model = std::move(now.model);
       view.bends = std::move(now.bends);
+      view.other_documents = std::move(now.other_documents);
     }
   }
 
@@ -3165,9 +3297,17 @@ protected:
   std::unique_ptr<kelvo::test::WsClient> twin;
   bool twin_has_tab = false;
   std::uint64_t requests = 0;
+  std::string twin_document;
   std::mutex journal_mutex;
   std::vector<journal::Record> journal;
+  std::unique_ptr<journal::Writer> writer;
   std::unique_ptr<Session> shadow;
+  Session next_session;
+  ServerOptions next_options;
+  std::unique_ptr<Server> next_server;
+  std::thread next_poller;
+  std::unique_ptr<kelvo::test::WsClient> next;
+  std::uint64_t crashes = 0;
 };
 
 // The sessions are dealt round a few shards, each its own test, so that no one test runs long

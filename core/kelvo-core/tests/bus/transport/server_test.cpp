@@ -26,23 +26,6 @@ using kelvo::test::http_exchange;
 using test::BusFixture;
 using test::call;
 
-// True while the thread sleeps on a futex; the bus's poll waits for its inbox on one. Kernels that
-// hide wait channels show "0" for every thread, and there a sleeping thread is the best sign left.
-bool sleeps_on_futex(pid_t thread) {
-  const std::string task = "/proc/self/task/" + std::to_string(thread);
-  std::ifstream wchan(task + "/wchan");
-  std::string where;
-  std::getline(wchan, where);
-  // Kernels name the wait differently ("futex_wait_queue", "__futex_wait"): any futex wait will do.
-  if (where.find("futex") != std::string::npos) return true;
-  if (where != "0") return false;
-  std::ifstream stat(task + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'S';
-}
-
 void add_probe_commands(Registry& registry) {
   registry.add(test::reading_command("test.whoami", [](Context& context) {
     return Outcome::success({{"clientId", context.connection->client_id()}});
@@ -335,7 +318,7 @@ TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
   std::optional<json> joined = observer.next_event("connections.changed");
   ASSERT_TRUE(joined);
   ASSERT_EQ((*joined)["payload"]["clients"].size(), 2u);
-  ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+  ASSERT_TRUE(kelvo::test::eventually([&] { return bus.server->lends_its_turn(); }));
   const auto sent = std::chrono::steady_clock::now();
   client.send({{"id", "1"}, {"cmd", "test.mark"}, {"args", json::object()}});
   poller.join();
@@ -400,7 +383,7 @@ TEST(BusServer, CommandsRunOneAtATimeOnlyWhilePolledAndInEachClientsOrder) {
     joined = clients[0]->next_event("connections.changed");
   }
   ASSERT_TRUE(joined);
-  ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+  ASSERT_TRUE(kelvo::test::eventually([&] { return bus.server->lends_its_turn(); }));
   const int polls_before = polls;
   const json reply = test::call(*clients[0], "alone", "test.turn", {{"n", -1}});
   ASSERT_EQ(reply["ok"], true) << reply.dump();
@@ -483,7 +466,7 @@ TEST(BusServer, AProgramACommandStartsOutlivesTheClientThatAskedForIt) {
     std::unique_ptr<kelvo::test::WsClient> client = bus.connect();
     // Its arrival is behind it once a first command has its answer; then the poll waits, lent.
     ASSERT_EQ(test::call(*client, "1", "test.whoami", json::object())["ok"], true);
-    ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+    ASSERT_TRUE(kelvo::test::eventually([&] { return bus.server->lends_its_turn(); }));
     const json reply = test::call(*client, "2", "test.start_program", json::object());
     ASSERT_EQ(reply["ok"], true) << reply.dump();
     ASSERT_EQ(reply["result"]["failure"], "");
@@ -533,7 +516,7 @@ TEST(BusServer, AFailureNoStepHandlesOnAConnectionThreadComesOutOfPoll) {
   });
   std::unique_ptr<kelvo::test::WsClient> client = bus.connect();
   ASSERT_EQ(test::call(*client, "1", "test.whoami", json::object())["ok"], true);
-  ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+  ASSERT_TRUE(kelvo::test::eventually([&] { return bus.server->lends_its_turn(); }));
   client->send({{"id", "2"}, {"cmd", "test.no_such_command"}, {"args", json::object()}});
   poller.join();
   EXPECT_EQ(failure, "the log cannot take another line");

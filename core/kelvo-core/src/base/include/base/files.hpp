@@ -38,6 +38,9 @@ struct AtomicWriteResult {
 AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
                                const AtomicWriteOptions& options = {});
 
+// The removal `atomic_write` makes first, for a writer that may refuse before it writes.
+void clear_dead_temporaries(const std::filesystem::path& target);
+
 // The same folder and extension, the stem followed by " (saved <stamp>)", with "-<copy>" after the
 // stamp from copy 2 on.
 std::filesystem::path stamped_sibling_path(const std::filesystem::path& target, const std::string& stamp, int copy);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,25 @@
 #include "kelvo/json.hpp"
 
 namespace kelvo::journal {
+
+// The documents a journal line ran among. A session may hold several at once, and a journal of
+// one interleaves their commands: each line says which one it belongs to, and the lines that open,
+// copy, save or close one say so, so that each can be rebuilt apart.
+struct Placement {
+  // The document the caller was on when the command ended (the one it opened or copied, for a
+  // command that opened or copied one); empty when the caller's tab holds none.
+  std::string document;
+  // The open documents in tab order, on a line whose command changed them.
+  std::optional<std::vector<std::string>> tabs;
+  // The document this line's one was copied from, on the line that copied it.
+  std::string copyOf;
+  // The file the document was saved to, and the name it kept, on the line that saved it.
+  std::string savedAs;
+  std::string name;
+
+  bool empty() const { return document.empty() && !tabs && copyOf.empty() && savedAs.empty(); }
+  bool operator==(const Placement&) const = default;
+};
 
 // One recorded command; the journal, the document timeline and the document file share it.
 struct Record {
@@ -36,6 +56,9 @@ struct Record {
   // undo that took back the step below instead would shift every move after it). Document files
   // carry it; journal lines do not.
   std::uint64_t replayNumber = 0;
+  // Where a journal line ran among the open documents, so that a recovery brings back each one
+  // open at a crash; journal lines alone carry it.
+  Placement place;
 
   bool operator==(const Record&) const = default;
 };
@@ -52,6 +75,8 @@ std::filesystem::path folder(const EnvSnapshot& env);
 std::string session_file_name(const std::string& stamp, std::int64_t pid);
 std::string header_line(const std::string& started_at, const std::string& core_version, std::int64_t pid);
 std::string record_line(const Record& record);
+// The object `record_line` writes.
+json record_json(const Record& record);
 void write_extras(json& object, const Record& record);
 // A record as an entry of a document file's operations: args, clientId, command, feature and
 // replayNumber when not 0, and the extras.

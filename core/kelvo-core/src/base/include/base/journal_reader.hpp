@@ -41,6 +41,10 @@ bool file_in_use(const std::filesystem::path& path);
 // Never throws for a missing or malformed file: the problem is in `failure`.
 JournalFile read(const std::filesystem::path& path);
 
+// The record of a journal line as `record_json` writes it, marked as read from a file; none for a
+// value that is not an object with a non-empty text command.
+std::optional<Record> line_record(const json& line);
+
 // The twin of `write_extras`: "bodies", "refs" and "stamp" of a record line or document operation.
 void read_extras(const json& object, Record& record);
 

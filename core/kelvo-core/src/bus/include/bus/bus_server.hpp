@@ -67,6 +67,9 @@ public:
   bool poll(int period_ms, std::string& error);
   std::string url() const;
   std::size_t client_count() const;
+  // A poll waits with its turn lent to the connection threads: a frame that arrives now runs on
+  // the thread that read it. What a test waits for before sending one.
+  bool lends_its_turn() const;
   SummaryCounts refusal_counts() const;
   void cancel_held();
   // Waits until no connection holds unsent bytes; false when the time ran out first.

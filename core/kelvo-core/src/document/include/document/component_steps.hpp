@@ -139,5 +139,8 @@ PlacedComponent place_component(Document& document, PlacementDraft draft);
 std::vector<std::string> replace_component(Document& document, ComponentReplacement replacement);
 void record_relink(Document& document, std::string from, std::string to, std::string command, std::string label,
                    std::string client_id);
+// A link repaired from `from` to `to` without a step of its own: every relink step of the history
+// that named `from` names `to`, so that undoing or redoing one moves the link where it now stands.
+void repoint_relink_steps(Document& document, const std::string& from, const std::string& to);
 
 }  // namespace kelvo::doc

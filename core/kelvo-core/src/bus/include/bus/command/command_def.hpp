@@ -76,6 +76,9 @@ struct CommandDef {
   // Moves through the undo history (undo, redo, going to a step): a replay notes no step of its own
   // for it.
   bool moves_through_history = false;
+  // Opens a copy of the caller's document in a new tab and moves the caller there: the journal
+  // notes what it copied, and a recovery makes the copy again from that document as it then stood.
+  bool copies_document = false;
   // Argument members whose values are secrets, at whatever depth; they never reach a log or the
   // journal. Some member names are secret in every command (see redaction.hpp).
   std::vector<std::string> secret_members;

@@ -100,9 +100,9 @@ struct Outcome {
   std::optional<std::uint64_t> recordedNumber;
   std::optional<json> recordExtra;
   std::map<std::string, std::string> labels;
-  // Journaled in place of the command, in order, each in the form of a document file's operation:
-  // what a command that brings a document back from elsewhere replayed to build it, so that the
-  // journal alone rebuilds that document after another crash.
+  // Journaled in place of the command, in order, each in the form of a journal line (its document
+  // named): what a command that brings documents back from elsewhere replayed to build them, so
+  // that the journal alone rebuilds them after another crash.
   std::vector<json> journaledInstead;
   // Lines for the core's log at warning, written once the reply is on its way: what a handler saw
   // that an operator should hear of though the command succeeded (a projection that ran long).

@@ -1,0 +1,66 @@
+#pragma once
+// Bringing back every document a crashed session had open from its journal: each one rebuilt in a
+// scratch session of its own, in the order of its tabs. A journal line names the document it ran
+// in, and the lines that open, copy, save or close one say so; a journal written before lines did
+// holds one document, the work after its last new or opened document.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "kelvo/json.hpp"
+#include "replay/branch_replay.hpp"
+
+namespace kelvo::bus {
+
+class Registry;
+class Session;
+
+struct RecoveredDocument {
+  std::unique_ptr<Session> scratch;  // the document in its first slot
+  std::string recorded_id;           // its id in the crashed session; empty for an older journal
+  ReplayCounts counts;
+  std::uint64_t commands = 0;  // the lines it was rebuilt from
+  // Work the crashed session did that no file holds: all of it, unless the document was rebuilt
+  // from the file it was last saved to and nothing was done after.
+  bool unsaved = true;
+  // What rebuilds it again, as journal lines: the recovering session journals them in place of the
+  // recovery. Its own lines name `recorded_id`; the lines of a document it was copied from name
+  // that one's recorded id.
+  std::vector<journal::Record> lines;
+};
+
+// A document open at the crash that could not be brought back.
+struct LostDocument {
+  std::string recorded_id;
+  std::string name;    // as the crashed session last named it; empty when no line did
+  std::string reason;  // a sentence, beginning with a small letter
+  json reason_payload;  // the message of a replay's refusal when that is the reason; else null
+};
+
+struct SessionRecovery {
+  std::vector<RecoveredDocument> documents;  // in the order of their tabs
+  std::vector<LostDocument> lost;
+};
+
+// Whether the journal's lines name the documents they ran in.
+bool names_documents(const std::vector<journal::Record>& records);
+
+// The record that opens a document file, which a document saved to it is rebuilt from.
+using OpeningRecord = std::function<journal::Record(const std::string& path)>;
+
+// Every document open when the journal's last line was written.
+SessionRecovery recover_documents(const std::vector<journal::Record>& records, const Registry& registry,
+                                  const Session& live, const OpeningRecord& opening);
+
+// The one document of a journal that names none: its records replayed in order.
+RecoveredDocument recover_unnamed_document(const std::vector<journal::Record>& records, const Registry& registry,
+                                           const Session& live);
+
+// The most documents a recovery brings back, and the deepest chain of copies of copies it makes.
+inline constexpr std::size_t max_recovered_documents = 256;
+inline constexpr int max_copy_depth = 32;
+
+}  // namespace kelvo::bus

@@ -1,0 +1,289 @@
+#include "replay/session_recovery.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "api/handler_runner.hpp"
+#include "bus/command/ai_control.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "replay/replay_connection.hpp"
+
+namespace kelvo::bus {
+
+namespace session_recovery_detail {
+
+// Every line that names one document, the first of which made it.
+struct History {
+  std::size_t start = 0;
+  std::vector<std::size_t> lines;
+  std::string name;
+};
+
+struct Built {
+  RecoveredDocument document;
+  std::string failure;  // empty when it was rebuilt
+  json failure_payload;
+  bool from_save = false;
+  std::string kept_name;
+};
+
+void add_counts(ReplayCounts& into, const ReplayCounts& more) {
+  into.replayed += more.replayed;
+  into.failed += more.failed;
+  if (into.first_failure.empty() && !more.first_failure.empty()) {
+    into.first_failure = more.first_failure;
+    into.first_failure_payload = more.first_failure_payload;
+  }
+}
+
+class Recovery {
+public:
+  Recovery(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
+           const OpeningRecord& opening)
+      : records_(records), registry_(registry), live_(live), opening_(opening) {
+    for (std::size_t i = 0; i < records_.size(); ++i) note(i);
+  }
+
+  SessionRecovery recover() {
+    SessionRecovery recovery;
+    for (const std::string& id : open_at_the_end()) {
+      const auto found = histories_.find(id);
+      if (found == histories_.end()) {
+        recovery.lost.push_back({id, "", "no line of the recording opened it", nullptr});
+        continue;
+      }
+      if (recovery.documents.size() == max_recovered_documents) {
+        recovery.lost.push_back({id, found->second.name,
+                                 "a recovery brings back at most " + std::to_string(max_recovered_documents) +
+                                     " documents",
+                                 nullptr});
+        continue;
+      }
+      Built built = build(id, records_.size(), 0);
+      if (!built.failure.empty()) {
+        recovery.lost.push_back({id, found->second.name, std::move(built.failure), std::move(built.failure_payload)});
+        continue;
+      }
+      recovery.documents.push_back(std::move(built.document));
+    }
+    return recovery;
+  }
+
+private:
+  void note(std::size_t index) {
+    journal::Record& record = records_[index];
+    journal::Placement& place = record.place;
+    std::optional<std::vector<std::string>> tabs_before = last_tabs_;
+    if (place.tabs) last_tabs_ = *place.tabs;
+    if (place.document.empty()) return;
+    bool continues = false;
+    if (!histories_.contains(place.document) && !aliases_.contains(place.document)) {
+      if (std::optional<std::string> continued = continued_document(record, tabs_before)) {
+        aliases_[place.document] = *continued;
+        continues = true;
+      }
+    }
+    place.document = canonical(place.document);
+    if (!place.copyOf.empty()) place.copyOf = canonical(place.copyOf);
+    const auto [found, made] = histories_.try_emplace(place.document);
+    History& history = found->second;
+    if (made) {
+      history.start = index;
+      order_.push_back(place.document);
+      const auto name = record.args.find("name");
+      if (name != record.args.end() && name->is_string()) history.name = name->get<std::string>();
+    }
+    history.lines.push_back(index);
+    // A line that changed the tabs without opening its document, or carrying it on, closed one.
+    if (place.tabs && !made && !continues) closes_.insert(index);
+    if (!place.savedAs.empty()) {
+      history.name = place.name;
+      writes_[place.savedAs].push_back(index);
+    }
+  }
+
+  std::string canonical(const std::string& id) const {
+    const auto found = aliases_.find(id);
+    return found == aliases_.end() ? id : found->second;
+  }
+
+  // A command that needs a document to act on made none from nothing: where one gave the document
+  // of its tab a new id (a branch opened in place), the document it names is the one it ran in.
+  std::optional<std::string> continued_document(const journal::Record& record,
+                                                const std::optional<std::vector<std::string>>& tabs_before) const {
+    const CommandDef* command = registry_.find(record.command);
+    if (!command || !command->needs_document || !record.place.tabs || !tabs_before) return std::nullopt;
+    const std::vector<std::string>& after = *record.place.tabs;
+    const std::vector<std::string>& before = *tabs_before;
+    const auto at = std::find(after.begin(), after.end(), record.place.document);
+    const std::size_t tab = static_cast<std::size_t>(at - after.begin());
+    if (at == after.end() || tab >= before.size()) return std::nullopt;
+    const std::string& was = before[tab];
+    if (std::find(after.begin(), after.end(), was) != after.end()) return std::nullopt;
+    return canonical(was);
+  }
+
+  // The tabs the last line that changed them left; a journal without one keeps every document it
+  // names, in the order it made them.
+  std::vector<std::string> open_at_the_end() const {
+    if (!last_tabs_) return order_;
+    std::vector<std::string> open;
+    for (const std::string& id : *last_tabs_) open.push_back(canonical(id));
+    return open;
+  }
+
+  bool written_after(const std::string& path, std::size_t index) const {
+    const auto found = writes_.find(path);
+    return found != writes_.end() && found->second.back() > index;
+  }
+
+  // Lines that only moved between documents, saved or closed one run no handler of their own: what
+  // they did is the structure the recovery follows.
+  bool runs_in_document(std::size_t index) const {
+    const journal::Record& record = records_[index];
+    if (closes_.contains(index)) return false;
+    const CommandDef* command = registry_.find(record.command);
+    // A command this core does not know is the replay's to refuse, and to count.
+    return !command || is_replayable_command(*command);
+  }
+
+  // The document as it stood before line `upto`: the file it was last saved to, with what was done
+  // after; a copy of the document it was copied from, made again; or every line that ran in it.
+  Built build(const std::string& id, std::size_t upto, int depth) {
+    Built built;
+    RecoveredDocument& document = built.document;
+    document.recorded_id = id;
+    document.scratch = make_scratch_session(live_);
+    const History& history = histories_.at(id);
+    std::size_t from = history.start;
+    std::vector<journal::Record> run;
+    for (auto it = history.lines.rbegin(); it != history.lines.rend(); ++it) {
+      const journal::Placement& place = records_[*it].place;
+      if (*it >= upto || place.savedAs.empty() || written_after(place.savedAs, *it)) continue;
+      journal::Record open = opening_(place.savedAs);
+      open.clientId = records_[*it].clientId;
+      open.at = records_[*it].at;
+      open.fromFile = true;
+      open.place = {id, std::nullopt, "", place.savedAs, place.name};
+      run.push_back(std::move(open));
+      built.from_save = true;
+      built.kept_name = place.name;
+      from = *it + 1;
+      break;
+    }
+    const journal::Record& first = records_[history.start];
+    if (run.empty() && !first.place.copyOf.empty()) {
+      if (!copy_again(built, first, history.start, depth)) return built;
+      from = history.start + 1;
+    }
+    for (std::size_t index : history.lines) {
+      if (index >= from && index < upto && runs_in_document(index)) run.push_back(records_[index]);
+    }
+    add_counts(document.counts, replay_journal(run, registry_, *document.scratch));
+    document.commands += run.size();
+    document.unsaved = !built.from_save || run.size() > 1;
+    document.lines.insert(document.lines.end(), run.begin(), run.end());
+    std::optional<doc::Document>& made = document.scratch->documents.front().document;
+    if (!made) {
+      built.failure = document.counts.first_failure.empty() ? "no line of the recording made a document of it"
+                                                            : document.counts.first_failure;
+      if (!document.counts.first_failure.empty()) built.failure_payload = document.counts.first_failure_payload;
+      return built;
+    }
+    // A document saved under a name of its own keeps it, as opening its file would not.
+    if (built.from_save && !built.kept_name.empty() && made->name() != built.kept_name) made->keep_name(built.kept_name);
+    return built;
+  }
+
+  // Makes the copy line `at` made, of its source as that stood then, the first document of `built`.
+  bool copy_again(Built& built, const journal::Record& line, std::size_t at, int depth) {
+    const std::string& source_id = line.place.copyOf;
+    const CommandDef* command = registry_.find(line.command);
+    if (!command || !command->copies_document) {
+      built.failure = "it was copied by " + line.command + ", which this core cannot run";
+      return false;
+    }
+    if (depth >= max_copy_depth) {
+      built.failure = "it was copied from copies more than " + std::to_string(max_copy_depth) + " deep";
+      return false;
+    }
+    if (!histories_.contains(source_id)) {
+      built.failure = "it was copied from a document no line of the recording opened";
+      return false;
+    }
+    Built source = build(source_id, at, depth + 1);
+    if (!source.failure.empty()) {
+      built.failure = "it was copied from a document that could not be rebuilt: " + source.failure;
+      return false;
+    }
+    RecoveredDocument& document = built.document;
+    document.lines = std::move(source.document.lines);
+    document.lines.push_back(line);
+    ++document.commands;
+    const HandlerRunner& road = registry_.runner();
+    Session& from = *source.document.scratch;
+    PreparedArguments prepared = road.prepare(*command, line.args, from.documents.front(), nullptr, {});
+    if (!prepared.ok) {
+      built.failure = "its copy could not be made again: " + prepared.error.message;
+      return false;
+    }
+    ReplayConnection connection(journal::file_client_id(line.clientId));
+    Context context;
+    context.args = std::move(prepared.args);
+    context.session = &from;
+    context.connection = &connection;
+    context.registry = &registry_;
+    const HandlerRun copied = road.run(*command, context);
+    const std::size_t copy = from.slot_index_for(connection.client_id());
+    if (copied.thrown || !copied.outcome.ok || copy == 0) {
+      built.failure = "its copy could not be made again: " +
+                      (copied.thrown ? *copied.thrown : copied.outcome.error.message);
+      return false;
+    }
+    ++document.counts.replayed;
+    document.scratch->documents.front() = std::move(from.documents[copy]);
+    return true;
+  }
+
+  // The lines, their documents named by the ids their histories go by.
+  std::vector<journal::Record> records_;
+  const Registry& registry_;
+  const Session& live_;
+  const OpeningRecord& opening_;
+  std::map<std::string, History, std::less<>> histories_;
+  std::set<std::size_t> closes_;
+  // A later id of a document to the id its history goes by.
+  std::map<std::string, std::string, std::less<>> aliases_;
+  std::vector<std::string> order_;
+  std::optional<std::vector<std::string>> last_tabs_;
+  // The lines that saved a document to each file, in order.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> writes_;
+};
+
+}  // namespace session_recovery_detail
+
+bool names_documents(const std::vector<journal::Record>& records) {
+  return std::any_of(records.begin(), records.end(),
+                     [](const journal::Record& record) { return !record.place.empty(); });
+}
+
+SessionRecovery recover_documents(const std::vector<journal::Record>& records, const Registry& registry,
+                                  const Session& live, const OpeningRecord& opening) {
+  return session_recovery_detail::Recovery(records, registry, live, opening).recover();
+}
+
+RecoveredDocument recover_unnamed_document(const std::vector<journal::Record>& records, const Registry& registry,
+                                           const Session& live) {
+  RecoveredDocument document;
+  document.scratch = make_scratch_session(live);
+  document.counts = replay_journal(records, registry, *document.scratch);
+  document.commands = records.size();
+  document.lines = records;
+  return document;
+}
+
+}  // namespace kelvo::bus
