@@ -153,7 +153,7 @@ DrawingAnswer remove_annotation(doc::Document& document, const json& args, doc::
   ResolvedEntity resolved = resolve_annotation_argument(document, args);
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   const doc::View* view = doc::find_view_of_annotation(document, resolved.id);
-  const std::string view_id = view ? view->id : "";
+  const std::string view_id = view ? doc::id_of(*view) : "";
   const json drawing_id = drawing_changed_for_view(document, view_id);
   if (!doc::remove_annotation(document, resolved.number, std::move(options))) {
     return refused(record_left(named_here_left::annotation, {resolved.id}));
@@ -242,7 +242,7 @@ BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::Step
     balloon.y = candidate.at.v + standoff;
     balloons.push_back(std::move(balloon));
   }
-  const std::vector<std::string> ids = doc::add_balloons(document, resolved.number, std::move(balloons), std::move(options));
+  const std::vector<doc::AnnotationNumber> ids = doc::add_balloons(document, resolved.number, std::move(balloons), std::move(options));
   if (ids.empty()) {
     out.answer = refused(record_left(named_here_left::view, {resolved.id}));
     return out;
@@ -255,9 +255,9 @@ BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::Step
     const std::size_t first = holder->annotations.size() - std::min(ids.size(), holder->annotations.size());
     for (std::size_t i = first; i < holder->annotations.size(); ++i) {
       json balloon = annotation_record_json(holder->annotations[i]);
-      balloon["view"] = holder->id;
-      balloon["sheet"] = on ? json(on->id) : json(nullptr);
-      balloon["drawing"] = owner ? json(owner->id) : json(nullptr);
+      balloon["view"] = doc::id_of(*holder);
+      balloon["sheet"] = on ? json(doc::id_of(*on)) : json(nullptr);
+      balloon["drawing"] = owner ? json(doc::id_of(*owner)) : json(nullptr);
       made.push_back(std::move(balloon));
     }
   }

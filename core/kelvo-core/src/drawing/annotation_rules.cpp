@@ -307,7 +307,7 @@ json annotation_entities_schema() {
 }
 
 json annotation_record_json(const doc::Annotation& annotation) {
-  return {{"id", annotation.id},
+  return {{"id", doc::id_of(annotation)},
           {"kind", annotation_kind_name(annotation.kind)},
           {"text", annotation.text},
           {"entities", annotation.entities},
@@ -320,10 +320,10 @@ json annotation_record_json(const doc::Annotation& annotation) {
 
 json annotation_json(const doc::Document& document, const doc::Annotation& annotation) {
   json record = annotation_record_json(annotation);
-  if (const doc::View* view = doc::find_view_of_annotation(document, annotation.id)) {
-    record["view"] = view->id;
-    if (const doc::Sheet* sheet = doc::find_sheet_of_view(document, view->id)) record["sheet"] = sheet->id;
-    if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, view->id)) record["drawing"] = drawing->id;
+  if (const doc::View* view = doc::find_view_of_annotation(document, doc::id_of(annotation))) {
+    record["view"] = doc::id_of(*view);
+    if (const doc::Sheet* sheet = doc::find_sheet_of_view(document, doc::id_of(*view))) record["sheet"] = doc::id_of(*sheet);
+    if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(*view))) record["drawing"] = doc::id_of(*drawing);
   }
   return record;
 }
@@ -491,7 +491,7 @@ json annotation_view_rows(const doc::Document& document, const doc::View& view, 
       }
     }
     if (dangling) points = json::array();
-    rows.push_back({{"id", annotation.id},
+    rows.push_back({{"id", doc::id_of(annotation)},
                     {"kind", annotation_kind_name(annotation.kind)},
                     {"text", std::move(text)},
                     {"entities", annotation.entities},
@@ -529,7 +529,7 @@ std::optional<DrawingRefusal> check_annotation_view(const doc::View& view, doc::
                                                     const std::vector<std::string>& sent) {
   if (kind == AnnotationKind::bend_callout) {
     if (view.flatPattern) return std::nullopt;
-    return invalid(not_flat, not_flat_hint, {{"id", view.id}}, {view.id});
+    return invalid(not_flat, not_flat_hint, {{"id", doc::id_of(view)}}, {doc::id_of(view)});
   }
   if (sent.empty()) return std::nullopt;
   return refuse_on_flat_view(view, "leader");

@@ -22,7 +22,7 @@ constexpr Template nothing_hint{"drawing_bend_table.nothing_change_send_least.hi
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
 
 DrawingAnswer bend_table_reply(const doc::Document& document, const doc::BendTable& table) {
-  return view_table_answer(document, doc::find_view_of_bend_table(document, table.id), bend_table_to_json(table), "bendTable", table.id);
+  return view_table_answer(document, doc::find_view_of_bend_table(document, doc::id_of(table)), bend_table_to_json(table), "bendTable", doc::id_of(table));
 }
 
 }  // namespace bend_table_edits_detail
@@ -71,7 +71,7 @@ DrawingAnswer remove_bend_table(doc::Document& document, const json& args, doc::
   ResolvedEntity resolved = resolve_bend_table_argument(document, args);
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   const doc::View* view = doc::find_view_of_bend_table(document, resolved.id);
-  const std::string view_id = view ? view->id : "";
+  const std::string view_id = view ? doc::id_of(*view) : "";
   const json drawing_id = drawing_changed_for_view(document, view_id);
   if (!doc::remove_bend_table(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::bend_table, {resolved.id}));
   DrawingAnswer answer;

@@ -71,7 +71,7 @@ DrawingAnswer dimension_reply(const doc::Document& document, const doc::DrawingD
 
 std::string view_holding(const doc::Document& document, const std::string& dimension) {
   const doc::View* view = doc::find_view_of_dimension(document, dimension);
-  return view ? view->id : std::string();
+  return view ? doc::id_of(*view) : std::string();
 }
 
 }  // namespace dimension_edits_detail

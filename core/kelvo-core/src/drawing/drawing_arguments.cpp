@@ -167,7 +167,7 @@ ResolvedEntity resolve_entity(const EntityReader& reader, const json& args, Find
     return resolved;
   }
   resolved.number = record->number;
-  resolved.id = record->id;
+  resolved.id = doc::id_of(*record);
   return resolved;
 }
 

@@ -64,11 +64,11 @@ DrawingAnswer create_drawing(doc::Document& document, const json& args, doc::Ste
   const doc::Drawing* made =
       doc::add_drawing(document, text_member(args, "name"), standard, projection, std::move(options));
   DrawingAnswer answer;
-  answer.result = {{"drawing", made->id},
+  answer.result = {{"drawing", doc::id_of(*made)},
                    {"name", made->name},
                    {"standard", drafting_standard_name(made->standard)},
                    {"projection", projection_angle_name(made->projection)}};
-  answer.drawing_id = made->id;
+  answer.drawing_id = doc::id_of(*made);
   return answer;
 }
 
@@ -95,10 +95,10 @@ DrawingAnswer add_sheet(doc::Document& document, const json& args, doc::StepOpti
   const doc::Sheet* sheet = doc::add_sheet(document, drawing.number, text_member(args, "name"), size.width,
                                            size.height, scale.value, std::move(options));
   if (sheet == nullptr) return refused(record_left(named_here_left::drawing));
-  const doc::Drawing* holder = doc::find_drawing_of_sheet(document, sheet->id);
+  const doc::Drawing* holder = doc::find_drawing_of_sheet(document, doc::id_of(*sheet));
   DrawingAnswer answer;
   answer.result = sheet_to_json(document, *sheet);
-  answer.result["sheet"] = sheet->id;
+  answer.result["sheet"] = doc::id_of(*sheet);
   answer.result["drawing"] = id_or_null(holder);
   answer.result["position"] = holder ? json(holder->sheets.size()) : json(nullptr);
   answer.drawing_id = id_or_null(holder);
@@ -110,7 +110,7 @@ DrawingAnswer remove_sheet(doc::Document& document, const json& args, doc::StepO
   if (sheet.refusal) return refused(std::move(*sheet.refusal));
   const doc::DrawingPlace<doc::Sheet> place = document.drawings().locate<doc::Sheet>(sheet.number);
   const std::string name = place.sheet->name;
-  const std::string drawing_id = place.drawing->id;
+  const std::string drawing_id = doc::id_of(*place.drawing);
   if (!doc::remove_sheet(document, sheet.number, std::move(options))) {
     return refused(record_left(named_here_left::sheet));
   }
@@ -125,7 +125,7 @@ DrawingAnswer set_sheet(doc::Document& document, const json& args, doc::StepOpti
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   const doc::DrawingPlace<doc::Sheet> place = document.drawings().locate<doc::Sheet>(resolved.number);
   const doc::Sheet& before = *place.sheet;
-  const std::string drawing_id = place.drawing->id;
+  const std::string drawing_id = doc::id_of(*place.drawing);
   const std::uint64_t count = place.drawing->sheets.size();
 
   SheetSizeArguments size = read_sheet_size_arguments(args, before.width, before.height);

@@ -78,7 +78,7 @@ bool sends_anything(const SentFields& sent) {
 
 const doc::Drawing* drawing_holding(const doc::Document& document, std::string_view symbol) {
   const doc::View* view = doc::find_view_of_gdt_symbol(document, symbol);
-  return view ? doc::find_drawing_of_view(document, view->id) : nullptr;
+  return view ? doc::find_drawing_of_view(document, doc::id_of(*view)) : nullptr;
 }
 
 DrawingAnswer symbol_answer(const doc::Document& document, std::string_view id, std::string_view view) {
@@ -133,7 +133,7 @@ DrawingAnswer add_gdt(doc::Document& document, const json& args, doc::StepOption
   }
   const doc::GdtSymbol* stored = doc::add_gdt_symbol(document, view.number, std::move(record), std::move(options));
   if (stored == nullptr) return refused(record_left(named_here_left::view));
-  return symbol_answer(document, std::string(stored->id), view.id);
+  return symbol_answer(document, std::string(doc::id_of(*stored)), view.id);
 }
 
 DrawingAnswer set_gdt(doc::Document& document, const json& args, doc::StepOptions options) {
@@ -173,7 +173,7 @@ DrawingAnswer set_gdt(doc::Document& document, const json& args, doc::StepOption
   copy.kind = kind;
 
   const doc::View* view = doc::find_view_of_gdt_symbol(document, resolved.id);
-  const std::string view_id = view ? view->id : std::string();
+  const std::string view_id = view ? doc::id_of(*view) : std::string();
   if (std::optional<DrawingRefusal> wrong = check_gdt_symbol(copy, drawing_holding(document, resolved.id))) {
     return refused(std::move(*wrong));
   }
@@ -187,7 +187,7 @@ DrawingAnswer remove_gdt(doc::Document& document, const json& args, doc::StepOpt
   ResolvedEntity resolved = resolve_gdt_argument(document, args);
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   const doc::View* view = doc::find_view_of_gdt_symbol(document, resolved.id);
-  const std::string view_id = view ? view->id : std::string();
+  const std::string view_id = view ? doc::id_of(*view) : std::string();
   const json drawing_id = drawing_changed_for_view(document, view_id);
   if (!doc::remove_gdt_symbol(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::gd_t_symbol, {resolved.id}));
   DrawingAnswer answer;

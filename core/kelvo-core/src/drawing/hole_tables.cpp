@@ -49,7 +49,7 @@ constexpr Template nothing_hint{"drawing_hole_table.nothing_change_send_least.hi
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
 
 DrawingAnswer hole_table_reply(const doc::Document& document, const doc::HoleTable& table) {
-  return view_table_answer(document, doc::find_view_of_hole_table(document, table.id), hole_table_to_json(table), "holeTable", table.id);
+  return view_table_answer(document, doc::find_view_of_hole_table(document, doc::id_of(table)), hole_table_to_json(table), "holeTable", doc::id_of(table));
 }
 
 json landing_json(double x, double y, double depth) {
@@ -156,7 +156,7 @@ json view_hole_tables_json(const doc::Document& document, const doc::View& view,
       fields.emplace("cells", std::move(cells));
       list.push_back(std::move(row));
     }
-    tables.push_back({{"id", table.id},
+    tables.push_back({{"id", doc::id_of(table)},
                       {"origin", table.origin},
                       {"dangling", !origin},
                       {"originPoint", origin ? landing_json(origin->u, origin->v, origin->depth) : json(nullptr)},
@@ -214,7 +214,7 @@ DrawingAnswer remove_hole_table(doc::Document& document, const json& args, doc::
   ResolvedEntity resolved = resolve_hole_table_argument(document, args);
   if (resolved.refusal) return refused(std::move(*resolved.refusal));
   const doc::View* view = doc::find_view_of_hole_table(document, resolved.id);
-  const std::string view_id = view ? view->id : "";
+  const std::string view_id = view ? doc::id_of(*view) : "";
   const json drawing_id = drawing_changed_for_view(document, view_id);
   if (!doc::remove_hole_table(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::hole_table, {resolved.id}));
   DrawingAnswer answer;

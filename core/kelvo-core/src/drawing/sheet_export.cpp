@@ -1,5 +1,7 @@
 #include "drawing/sheet_export.hpp"
 
+#include <algorithm>
+
 #include "drawing/sheet_plotting.hpp"
 #include "kelvo/reason.hpp"
 #include "kelvo/text_length.hpp"
@@ -101,8 +103,10 @@ std::optional<DrawingRefusal> read_captions(const json* given, const doc::Sheet&
     return refused(captions_must_object_from, {{"example", "{\"vw:1\": \"View1 - Front 1:1\"}"}});
   }
   for (const auto& [id, value] : given->items()) {
-    if (sheet.find_view(id) == nullptr) {
-      return refused(captions_names_view, {{"id", id}, {"id2", sheet.id}}, {sheet.id});
+    const bool named = std::any_of(sheet.views.begin(), sheet.views.end(),
+                                   [&id](const doc::View& view) { return doc::id_of(view) == id; });
+    if (!named) {
+      return refused(captions_names_view, {{"id", id}, {"id2", doc::id_of(sheet)}}, {doc::id_of(sheet)});
     }
     if (!value.is_string()) return refused(captions_must_string, {{"id", id}}, {id});
     const std::string& text = value.get_ref<const std::string&>();
@@ -169,7 +173,7 @@ SheetExport export_sheet_bytes(const doc::Document& document, const doc::Sheet& 
                                    : plot::write_sheet_dxf(page, reason);
   if (!reason.empty()) {
     exported.refusal = sheet_export_detail::refused(sheet_export_detail::unwritten,
-                                                    {{"sheet", sheet.id}, {"reason", reason.to_message()}}, {sheet.id});
+                                                    {{"sheet", doc::id_of(sheet)}, {"reason", reason.to_message()}}, {doc::id_of(sheet)});
     exported.bytes.clear();
     return exported;
   }

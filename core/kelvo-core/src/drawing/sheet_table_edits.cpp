@@ -62,7 +62,7 @@ double default_sheet_table_y(const doc::Sheet& sheet, doc::TableGrowth direction
 // is also what the change is reported for.
 DrawingAnswer sheet_table_reply(const doc::Document& document, json table, const char* id_key, const doc::Sheet* sheet) {
   DrawingAnswer answer;
-  answer.drawing_id = sheet ? drawing_changed_for_sheet(document, sheet->id) : json(nullptr);
+  answer.drawing_id = sheet ? drawing_changed_for_sheet(document, doc::id_of(*sheet)) : json(nullptr);
   table[id_key] = table["id"];
   table["sheet"] = id_or_null(sheet);
   table["drawing"] = answer.drawing_id;
@@ -73,20 +73,20 @@ DrawingAnswer sheet_table_reply(const doc::Document& document, json table, const
 // What a remove answers, from the ids looked up before the table went.
 DrawingAnswer removed_reply(const doc::Document& document, const char* id_key, const std::string& id,
                             const doc::Sheet* sheet) {
-  const doc::Drawing* drawing = sheet ? doc::find_drawing_of_sheet(document, sheet->id) : nullptr;
+  const doc::Drawing* drawing = sheet ? doc::find_drawing_of_sheet(document, doc::id_of(*sheet)) : nullptr;
   DrawingAnswer answer;
-  answer.result = {{id_key, id}, {"sheet", sheet ? sheet->id : ""}, {"drawing", drawing ? drawing->id : ""}};
-  answer.drawing_id = drawing ? drawing->id : "";
+  answer.result = {{id_key, id}, {"sheet", sheet ? doc::id_of(*sheet) : ""}, {"drawing", drawing ? doc::id_of(*drawing) : ""}};
+  answer.drawing_id = drawing ? doc::id_of(*drawing) : "";
   return answer;
 }
 
 // The block's JSON with the ids of the block, its sheet and that sheet's drawing.
 DrawingAnswer title_block_reply(const doc::Document& document, const doc::TitleBlock& block) {
-  const doc::Sheet* sheet = doc::find_sheet_of_title_block(document, block.id);
-  const doc::Drawing* drawing = sheet ? doc::find_drawing_of_sheet(document, sheet->id) : nullptr;
+  const doc::Sheet* sheet = doc::find_sheet_of_title_block(document, doc::id_of(block));
+  const doc::Drawing* drawing = sheet ? doc::find_drawing_of_sheet(document, doc::id_of(*sheet)) : nullptr;
   DrawingAnswer answer;
   answer.result = sheet && drawing ? title_block_json(document, *drawing, *sheet, block) : json::object();
-  answer.result["block"] = block.id;
+  answer.result["block"] = doc::id_of(block);
   answer.result["sheet"] = id_or_null(sheet);
   answer.result["drawing"] = id_or_null(drawing);
   answer.drawing_id = id_or_null(drawing);
@@ -118,7 +118,7 @@ DrawingAnswer insert_bom(doc::Document& document, const json& args, doc::StepOpt
                                                      mode.value.value_or(doc::BomMode::parts_only), growth,
                                                      std::move(keys), std::move(options));
   if (table == nullptr) return refused(record_left(named_here_left::sheet));
-  return sheet_table_reply(document, bom_table_to_json(*table), "bom", doc::find_sheet_of_bom_table(document, table->id));
+  return sheet_table_reply(document, bom_table_to_json(*table), "bom", doc::find_sheet_of_bom_table(document, doc::id_of(*table)));
 }
 
 DrawingAnswer set_bom(doc::Document& document, const json& args, doc::StepOptions options) {
@@ -167,7 +167,7 @@ DrawingAnswer insert_revision_table(doc::Document& document, const json& args, d
       std::move(options));
   if (table == nullptr) return refused(record_left(named_here_left::sheet));
   return sheet_table_reply(document, revision_table_to_json(*table), "table",
-                           doc::find_sheet_of_revision_table(document, table->id));
+                           doc::find_sheet_of_revision_table(document, doc::id_of(*table)));
 }
 
 DrawingAnswer set_revision_table(doc::Document& document, const json& args, doc::StepOptions options) {
@@ -207,8 +207,8 @@ DrawingAnswer insert_title_block(doc::Document& document, const json& args, doc:
     return refused(DrawingRefusal{ErrorCode::invalid_argument,
                                   already_present,
                                   already_present_hint,
-                                  {{"sheet", sheet.name}, {"id", sheet.titleBlock->id}},
-                                  {sheet.titleBlock->id}});
+                                  {{"sheet", sheet.name}, {"id", doc::id_of(*sheet.titleBlock)}},
+                                  {doc::id_of(*sheet.titleBlock)}});
   }
   TitleBlockFieldsArgument fields = read_title_block_fields(args);
   if (fields.refusal) return refused(std::move(*fields.refusal));

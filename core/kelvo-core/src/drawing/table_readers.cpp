@@ -216,12 +216,12 @@ TablePosition read_title_block_position(const json& args) {
 
 json drawing_changed_for_view(const doc::Document& document, std::string_view view) {
   const doc::Drawing* drawing = doc::find_drawing_of_view(document, view);
-  return drawing ? json(drawing->id) : json(nullptr);
+  return drawing ? json(doc::id_of(*drawing)) : json(nullptr);
 }
 
 json drawing_changed_for_sheet(const doc::Document& document, std::string_view sheet) {
   const doc::Drawing* drawing = doc::find_drawing_of_sheet(document, sheet);
-  return drawing ? json(drawing->id) : json(nullptr);
+  return drawing ? json(doc::id_of(*drawing)) : json(nullptr);
 }
 
 DrawingAnswer view_table_answer(const doc::Document& document, const doc::View* view, json record, const char* key,
@@ -230,8 +230,8 @@ DrawingAnswer view_table_answer(const doc::Document& document, const doc::View* 
   answer.result = std::move(record);
   answer.result[key] = id;
   answer.result["view"] = id_or_null(view);
-  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
-  answer.result["drawing"] = view ? drawing_changed_for_view(document, view->id) : json(nullptr);
+  answer.result["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, doc::id_of(*view))) : json(nullptr);
+  answer.result["drawing"] = view ? drawing_changed_for_view(document, doc::id_of(*view)) : json(nullptr);
   answer.drawing_id = answer.result["drawing"];
   return answer;
 }

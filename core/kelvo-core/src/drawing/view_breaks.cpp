@@ -145,15 +145,15 @@ DrawingRefusal break_refusal(const Template& message, const Template& hint, json
 
 // The refusals about one view: its name, id and parent's id, and the view as their one entity.
 DrawingRefusal view_refusal(const doc::View& view, const Template& message, const Template& hint) {
-  return break_refusal(message, hint, {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id});
+  return break_refusal(message, hint, {{"name", view.name}, {"id", doc::id_of(view)}, {"parent", parent_id(view)}}, {doc::id_of(view)});
 }
 
 // The refusals naming a child of `view` that stands in the way.
 DrawingRefusal child_refusal(const doc::View& view, const doc::View& child, const Template& message,
                              const Template& hint, const char* example) {
   return break_refusal(message, hint,
-                       {{"name", child.name}, {"id", child.id}, {"name2", view.name}, {"example", example}},
-                       {view.id, child.id});
+                       {{"name", child.name}, {"id", doc::id_of(child)}, {"name2", view.name}, {"example", example}},
+                       {doc::id_of(view), doc::id_of(child)});
 }
 
 bool drawn_whole_kind(const doc::View& view) { return view.detail.has_value() || view.auxiliary.has_value(); }
@@ -163,7 +163,7 @@ bool drawn_whole_kind(const doc::View& view) { return view.detail.has_value() ||
 template <typename Holds>
 const doc::View* first_sharing_child(const doc::Sheet& sheet, const doc::View& view, bool axis_is_y, Holds holds) {
   for (const doc::View& child : sheet.views) {
-    if (child.parent != view.id || child.id == view.id || drawn_whole_kind(child)) continue;
+    if (child.parent != doc::number_of(view) || child.number == view.number || drawn_whole_kind(child)) continue;
     if (holds(child) && child_inherits_break(child.side, axis_is_y)) return &child;
   }
   return nullptr;
@@ -285,19 +285,19 @@ std::optional<DrawingRefusal> check_new_break(const doc::Sheet& sheet, const doc
     case ViewKind::section:
       return view_refusal(view, section_follows_parent, section_follows_parent_hint);
     case ViewKind::isometric_base:
-      return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view.name}, {"id", view.id}},
-                           {view.id});
+      return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view.name}, {"id", doc::id_of(view)}},
+                           {doc::id_of(view)});
     default:
       break;
   }
   if (has_parent(view) && child_inherits_break(view.side, band.axis)) {
     return break_refusal(folded_about_axis, folded_about_axis_hint,
-                         {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id, view.parent});
+                         {{"name", view.name}, {"id", doc::id_of(view)}, {"parent", parent_id(view)}}, {doc::id_of(view), parent_id(view)});
   }
   const EffectiveBreak drawn = effective_view_break(sheet, view);
-  if (drawn.present && drawn.owner != view.id) {
+  if (drawn.present && drawn.owner != doc::number_of(view)) {
     return break_refusal(already_broken, already_broken_hint,
-                         {{"name", view.name}, {"id", view.id}, {"owner", drawn.owner}}, {view.id, drawn.owner});
+                         {{"name", view.name}, {"id", doc::id_of(view)}, {"owner", doc::id_text(drawn.owner)}}, {doc::id_of(view), doc::id_text(drawn.owner)});
   }
   const auto own_break = [](const doc::View& child) { return child.broken.has_value(); };
   if (const doc::View* child = first_sharing_child(sheet, view, band.axis, own_break)) {
@@ -319,14 +319,14 @@ std::optional<DrawingRefusal> check_new_breakout(const doc::Sheet& sheet, const 
   }
   const EffectiveBreak drawn = effective_view_break(sheet, view);
   if (drawn.present) {
-    const bool own = drawn.owner == view.id;
+    const bool own = drawn.owner == doc::number_of(view);
     return break_refusal(broken_cannot_break_out, broken_cannot_break_out_hint,
                          {{"name", view.name},
-                          {"id", view.id},
+                          {"id", doc::id_of(view)},
                           {"by", own ? "self" : "other"},
-                          {"owner", drawn.owner},
+                          {"owner", doc::id_text(drawn.owner)},
                           {"example", no_break_example}},
-                         {view.id, drawn.owner});
+                         {doc::id_of(view), doc::id_text(drawn.owner)});
   }
   return std::nullopt;
 }
@@ -335,7 +335,7 @@ std::optional<DrawingRefusal> check_break_against_breakouts(const doc::Sheet& sh
                                                             const doc::ViewBreak& band) {
   if (view.breakout) {
     return break_refusal(broken_out_drawn, broken_out_drawn_hint,
-                         {{"name", view.name}, {"id", view.id}, {"example", no_breakout_example}}, {view.id});
+                         {{"name", view.name}, {"id", doc::id_of(view)}, {"example", no_breakout_example}}, {doc::id_of(view)});
   }
   const auto broken_out = [](const doc::View& child) { return child.breakout.has_value(); };
   if (const doc::View* child = first_sharing_child(sheet, view, band.axis, broken_out)) {
@@ -346,13 +346,13 @@ std::optional<DrawingRefusal> check_break_against_breakouts(const doc::Sheet& sh
 
 std::optional<DrawingRefusal> check_view_after_change(const doc::Sheet& before, const doc::View& changed) {
   doc::Sheet after = before;
-  doc::View* view = after.find_view(changed.id);
+  doc::View* view = after.find_view(doc::number_of(changed));
   if (view == nullptr) return std::nullopt;
   *view = changed;
   const ViewKind kind = view_kind(*view);
   if (view->broken && kind == ViewKind::isometric_base) {
-    return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view->name}, {"id", view->id}},
-                         {view->id});
+    return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view->name}, {"id", doc::id_of(*view)}},
+                         {doc::id_of(*view)});
   }
   if (kind == ViewKind::section) {
     if (view->breakout) return view_refusal(*view, section_already_cut, section_already_cut_hint);
@@ -360,21 +360,21 @@ std::optional<DrawingRefusal> check_view_after_change(const doc::Sheet& before, 
   }
   if (view->breakout && effective_view_break(after, *view).present) {
     return break_refusal(broken_out_drawn, broken_out_drawn_hint,
-                         {{"name", view->name}, {"id", view->id}, {"example", no_breakout_example}}, {view->id});
+                         {{"name", view->name}, {"id", doc::id_of(*view)}, {"example", no_breakout_example}}, {doc::id_of(*view)});
   }
-  const doc::View* stored = before.find_view(changed.id);
+  const doc::View* stored = before.find_view(doc::number_of(changed));
   if (stored == nullptr || stored->broken == view->broken || !view->broken) return std::nullopt;
   // A new band reaches down every fold that shares its axis, not only the first.
-  std::set<std::string> below{view->id};
+  std::set<doc::ViewNumber> below{doc::number_of(*view)};
   for (bool grew = true; grew;) {
     grew = false;
     for (const doc::View& other : after.views) {
-      if (below.contains(other.id) || !has_parent(other) || !below.contains(other.parent)) continue;
-      below.insert(other.id);
+      if (below.contains(doc::number_of(other)) || !has_parent(other) || !below.contains(other.parent)) continue;
+      below.insert(doc::number_of(other));
       grew = true;
       if (!other.breakout) continue;
       const EffectiveBreak drawn = effective_view_break(after, other);
-      if (drawn.present && drawn.owner == view->id) {
+      if (drawn.present && drawn.owner == doc::number_of(*view)) {
         return child_refusal(*view, other, child_broken_out, child_broken_out_hint, no_breakout_example);
       }
     }

@@ -197,10 +197,10 @@ ParentView resolve_parent(const doc::Document& document, const json& args) {
   return parent;
 }
 
-json name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", view.id}}; }
+json name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", doc::id_of(view)}}; }
 
 bool is_isometric_base(const doc::View& view) {
-  return view.parent.empty() && !view.flatPattern && view.direction == doc::ViewDirection::isometric;
+  return !has_parent(view) && !view.flatPattern && view.direction == doc::ViewDirection::isometric;
 }
 
 // Why nothing can be projected or folded off `parent`: a detail, an auxiliary view or a view
@@ -209,15 +209,15 @@ std::optional<DrawingRefusal> refuse_as_projection_parent(const doc::Sheet& shee
                                                           bool folding) {
   if (parent.detail) {
     json args = name_and_id(parent);
-    args["parent"] = parent.parent;
-    return make_refusal(off_detail, folding ? off_detail_fold_hint : off_detail_hint, std::move(args), {parent.id});
+    args["parent"] = parent_id(parent);
+    return make_refusal(off_detail, folding ? off_detail_fold_hint : off_detail_hint, std::move(args), {doc::id_of(parent)});
   }
   if (has_auxiliary_lineage(sheet, parent)) {
     json args = name_and_id(parent);
     args["from"] = parent.auxiliary ? "view" : "base";
-    args["parent"] = parent.parent;
+    args["parent"] = parent_id(parent);
     return make_refusal(off_auxiliary, folding ? off_auxiliary_fold_hint : off_auxiliary_hint, std::move(args),
-                        {parent.id});
+                        {doc::id_of(parent)});
   }
   if (is_isometric_base(parent)) {
     return make_refusal(off_isometric, folding ? off_isometric_fold_hint : off_isometric_hint, name_and_id(parent));
@@ -229,16 +229,16 @@ std::optional<DrawingRefusal> refuse_flat_parent(const doc::View& parent, const 
   if (!parent.flatPattern) return std::nullopt;
   json args = name_and_id(parent);
   args["what"] = what;
-  return make_refusal(off_flat, off_flat_hint, std::move(args), {parent.id});
+  return make_refusal(off_flat, off_flat_hint, std::move(args), {doc::id_of(parent)});
 }
 
 // The bodies a child view draws: those sent, even none, else the parent's.
-std::vector<std::string> child_bodies(ViewBodies read, const doc::View& parent) {
+std::vector<doc::BodyNumber> child_bodies(ViewBodies read, const doc::View& parent) {
   return read.given ? std::move(read.ids) : parent.bodies;
 }
 
 // The shapes a view with this body list would draw.
-std::vector<const kernel::Solid*> shapes_of(const doc::Document& document, const std::vector<std::string>& bodies) {
+std::vector<const kernel::Solid*> shapes_of(const doc::Document& document, const std::vector<doc::BodyNumber>& bodies) {
   doc::View probe;
   probe.bodies = bodies;
   return view_source_shapes(document, probe);
@@ -253,7 +253,7 @@ bool horizontal(doc::ProjectionSide side) {
 // Spaces a projected view so that its picture's box clears the parent's by the gap.
 double default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
                                 const ViewBasis& parent_basis, const ViewBasis& basis,
-                                const std::vector<std::string>& bodies, doc::ProjectionSide side,
+                                const std::vector<doc::BodyNumber>& bodies, doc::ProjectionSide side,
                                 std::optional<double> scale) {
   const double ps = view_effective_scale(sheet, parent);
   const double ns = scale.value_or(ps);
@@ -270,7 +270,7 @@ double default_projected_offset(const doc::Document& document, const doc::Sheet&
 // What the child views share before their own arguments: the bodies, the scale and the line
 // flags, preset from the parent.
 struct ChildArguments {
-  std::vector<std::string> bodies;
+  std::vector<doc::BodyNumber> bodies;
   std::optional<double> scale;
   bool hidden_lines = false;
   bool tangent_edges = false;
@@ -344,18 +344,18 @@ ViewAnswer add_projected(doc::Document& document, const json& args, doc::StepOpt
 // Every view made from the view with `id` on the sheet, at any depth, breadth first: the direct
 // children in sheet order, then the first child's, and so on. Each view is taken once, so a
 // parent chain that loops back ends the walk.
-std::vector<std::string> dependants_of(const doc::Sheet& sheet, const std::string& id) {
-  std::vector<std::string> found;
+std::vector<doc::ViewNumber> dependants_of(const doc::Sheet& sheet, doc::ViewNumber root) {
+  std::vector<doc::ViewNumber> found;
   std::vector<bool> taken(sheet.views.size(), false);
-  std::vector<std::string> work{id};
+  std::vector<doc::ViewNumber> work{root};
   for (std::size_t next = 0; next < work.size(); ++next) {
-    const std::string parent = work[next];
+    const doc::ViewNumber parent = work[next];
     for (std::size_t i = 0; i < sheet.views.size(); ++i) {
       const doc::View& view = sheet.views[i];
-      if (taken[i] || view.parent != parent || view.id == id) continue;
+      if (taken[i] || view.parent != parent || doc::number_of(view) == root) continue;
       taken[i] = true;
-      work.push_back(view.id);
-      found.push_back(view.id);
+      work.push_back(doc::number_of(view));
+      found.push_back(doc::number_of(view));
     }
   }
   return found;
@@ -368,22 +368,23 @@ using namespace view_edits_detail;
 // The new view as query.drawings lists it, with `view`, `sheet` and `drawing`, and the event
 // naming the drawing.
 ViewAnswer view_created(const doc::Document& document, const doc::View& view) {
-  const doc::Sheet* sheet = doc::find_sheet_of_view(document, view.id);
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, view.id);
+  const doc::Sheet* sheet = doc::find_sheet_of_view(document, doc::id_of(view));
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
   ViewAnswer made;
   json& result = made.answer.result;
   if (sheet != nullptr) {
     result = view_to_json(*sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
   }
-  result["view"] = view.id;
-  result["sheet"] = sheet ? json(sheet->id) : json(nullptr);
-  result["drawing"] = drawing ? json(drawing->id) : json(nullptr);
-  made.answer.drawing_id = drawing ? json(drawing->id) : json(nullptr);
+  result["view"] = doc::id_of(view);
+  result["sheet"] = sheet ? json(doc::id_of(*sheet)) : json(nullptr);
+  result["drawing"] = drawing ? json(doc::id_of(*drawing)) : json(nullptr);
+  made.answer.drawing_id = drawing ? json(doc::id_of(*drawing)) : json(nullptr);
   return made;
 }
 
-ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string& body_id) {
-  const doc::Body& body = *document.find_body(body_id);
+ViewAnswer refuse_undevelopable(const doc::Document& document, doc::BodyNumber number) {
+  const doc::Body& body = *document.find(number);
+  const std::string body_id = doc::id_text(number);
   if (!body.sheet_metal_rule) return view_refused(make_refusal(no_rule, no_rule_hint, {{"id", body_id}}, {body_id}));
   // Only whether the blank can be developed matters here; the picture is worked out on each read.
   kernel::KernelError error;
@@ -430,7 +431,7 @@ ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::Ste
   if (body_value == nullptr) return view_refused(make_refusal(body_missing, body_missing_hint));
   ViewBodies bodies = read_view_body_list(document, json::array({*body_value}));
   if (bodies.refusal) return view_refused(std::move(*bodies.refusal));
-  const std::string body_id = bodies.ids.front();
+  const doc::BodyNumber body_id = bodies.ids.front();
   if (ViewAnswer undevelopable = refuse_undevelopable(document, body_id); undevelopable.refused()) return undevelopable;
   double x = sheet.sheet->width * 0.5;
   double y = sheet.sheet->height * 0.5;
@@ -490,9 +491,9 @@ ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptio
   const doc::Sheet& sheet = *parent.sheet;
   if (from.detail) {
     json message_args = name_and_id(from);
-    message_args["parent"] = from.parent;
+    message_args["parent"] = parent_id(from);
     message_args["example"] = window_example;
-    return view_refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {from.id}));
+    return view_refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {doc::id_of(from)}));
   }
   if (auto refusal = refuse_flat_parent(from, "detail")) return view_refused(std::move(*refusal));
 
@@ -549,18 +550,18 @@ HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_
   if (!drawn) {
     message_args["body"] = body_id;
     check.refusal =
-        make_refusal(face_not_drawn, face_not_drawn_hint, std::move(message_args), {text, body_id, parent.id});
+        make_refusal(face_not_drawn, face_not_drawn_hint, std::move(message_args), {text, body_id, doc::id_of(parent)});
     return check;
   }
   const Vec3 n = face.normal;
   const double c = std::abs(dot3(n, basis.normal));
   if (c > square_on_cosine) {
-    check.refusal = make_refusal(face_square, face_square_hint, std::move(message_args), {text, parent.id});
+    check.refusal = make_refusal(face_square, face_square_hint, std::move(message_args), {text, doc::id_of(parent)});
     return check;
   }
   if (c > on_edge_cosine) {
     message_args["degrees"] = static_cast<int>(std::lround(std::asin(std::min(c, 1.0)) * 180.0 / std::numbers::pi));
-    check.refusal = make_refusal(face_leans, face_leans_hint, std::move(message_args), {text, parent.id});
+    check.refusal = make_refusal(face_leans, face_leans_hint, std::move(message_args), {text, doc::id_of(parent)});
     return check;
   }
   double angle = std::atan2(dot3(n, basis.up), dot3(n, basis.right)) * 180.0 / std::numbers::pi;
@@ -583,8 +584,8 @@ ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOp
   if (auto refusal = refuse_as_projection_parent(sheet, from, true)) return view_refused(std::move(*refusal));
   if (from.section) {
     json message_args = name_and_id(from);
-    message_args["parent"] = from.parent;
-    return view_refused(make_refusal(off_section, off_section_hint, std::move(message_args), {from.id}));
+    message_args["parent"] = parent_id(from);
+    return view_refused(make_refusal(off_section, off_section_hint, std::move(message_args), {doc::id_of(from)}));
   }
   if (auto refusal = refuse_flat_parent(from, "auxiliary")) return view_refused(std::move(*refusal));
 
@@ -630,11 +631,13 @@ ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptio
   const std::string name = doc::find_drawing_view(document, resolved.id)->name;
   const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
   const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id);
-  const std::string sheet_id = sheet ? sheet->id : "";
-  const std::string drawing_id = drawing ? drawing->id : "";
+  const std::string sheet_id = sheet ? doc::id_of(*sheet) : "";
+  const std::string drawing_id = drawing ? doc::id_of(*drawing) : "";
   json projected = json::array();
   if (sheet != nullptr) {
-    for (std::string& id : dependants_of(*sheet, resolved.id)) projected.push_back(std::move(id));
+    for (const doc::ViewNumber id : dependants_of(*sheet, doc::ViewNumber{resolved.number})) {
+      projected.push_back(doc::id_text(id));
+    }
   }
   if (!doc::remove_view(document, resolved.number, std::move(options))) {
     return view_refused(record_left(named_here_left::view));

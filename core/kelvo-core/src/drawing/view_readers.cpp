@@ -146,7 +146,7 @@ ViewBodies read_view_body_list(const doc::Document& document, const json& list) 
       read.refusal = refusal(not_solid, not_solid_hint, {{"name", body->name}, {"id", text}}, {text});
       return read;
     }
-    read.ids.push_back(text);
+    read.ids.push_back(doc::BodyNumber{body->number});
   }
   return read;
 }
@@ -216,8 +216,8 @@ std::vector<const doc::Body*> view_source_bodies(const doc::Document& document, 
     }
     return bodies;
   }
-  for (const std::string& id : view.bodies) {
-    const doc::Body* body = document.find_body(id);
+  for (const doc::BodyNumber number : view.bodies) {
+    const doc::Body* body = document.find(number);
     if (body != nullptr && body->is_exact_solid()) bodies.push_back(body);
   }
   return bodies;

@@ -25,7 +25,7 @@ SheetRead resolve_view_sheet_argument(const doc::Document& document, const json&
 
 struct ViewBodies {
   bool given = false;  // sent as a list, even an empty one
-  std::vector<std::string> ids;
+  std::vector<doc::BodyNumber> ids;
   std::optional<DrawingRefusal> refusal;
 };
 // `bodies`; `read_view_body_list` checks a list the command built itself (a flat pattern's one body).

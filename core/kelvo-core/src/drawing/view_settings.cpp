@@ -146,9 +146,9 @@ ViewAnswer set_refused(const Template& message, const Template& hint, json args 
 // The refusals about the view itself: its name and id, its parent's id, the view as the entity.
 ViewAnswer kind_refused(const doc::View& view, const Template& message, const Template& hint,
                         json extra = json::object()) {
-  json args = {{"name", view.name}, {"id", view.id}, {"parent", view.parent}};
+  json args = {{"name", view.name}, {"id", doc::id_of(view)}, {"parent", parent_id(view)}};
   args.update(extra);
-  return set_refused(message, hint, std::move(args), {view.id});
+  return set_refused(message, hint, std::move(args), {doc::id_of(view)});
 }
 
 // A setting read from its key: not sent, sent as null (where null clears it) or sent with a value.
@@ -215,7 +215,7 @@ std::optional<ViewAnswer> read_values(const doc::Document& document, const json&
   const doc::View& view = change.view;
   if (change.kind == ViewKind::flat_pattern) {
     for (const char* key : flat_pattern_refused_keys) {
-      if (argument_member(args, key)) return set_refused(flat_key, flat_key_hint, {{"key", key}}, {view.id});
+      if (argument_member(args, key)) return set_refused(flat_key, flat_key_hint, {{"key", key}}, {doc::id_of(view)});
     }
   }
   if (const json* sent = argument_member(args, "direction")) {
@@ -227,7 +227,7 @@ std::optional<ViewAnswer> read_values(const doc::Document& document, const json&
   if (change.bodies.refusal) return set_refused(std::move(*change.bodies.refusal));
   if (change.bodies.given && change.kind == ViewKind::flat_pattern) {
     if (change.bodies.ids.size() != 1) {
-      return set_refused(flat_body_count, flat_body_count_hint, {{"count", change.bodies.ids.size()}}, {view.id});
+      return set_refused(flat_body_count, flat_body_count_hint, {{"count", change.bodies.ids.size()}}, {doc::id_of(view)});
     }
     ViewAnswer undevelopable = refuse_undevelopable(document, change.bodies.ids.front());
     if (undevelopable.refused()) return undevelopable;
@@ -287,25 +287,25 @@ std::optional<ViewAnswer> read_window_and_hinge(const doc::Document& document, c
   const doc::View* parent = parent_view(change.sheet, view);
   if (const json* sent = argument_member(args, "detail")) {
     if (change.kind != ViewKind::detail) {
-      return set_refused(no_window, no_window_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
+      return set_refused(no_window, no_window_hint, {{"name", view.name}, {"id", doc::id_of(view)}}, {doc::id_of(view)});
     }
     change.window = view.detail.value_or(doc::DetailWindow{});
-    if (auto refusal = read_detail_window(*sent, parent ? parent->name : view.parent, *change.window)) {
+    if (auto refusal = read_detail_window(*sent, parent ? parent->name : parent_id(view), *change.window)) {
       return set_refused(std::move(*refusal));
     }
   }
   const json* sent = argument_member(args, "auxiliary");
   if (sent == nullptr) return std::nullopt;
   if (change.kind != ViewKind::auxiliary) {
-    return set_refused(no_fold, no_fold_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
+    return set_refused(no_fold, no_fold_hint, {{"name", view.name}, {"id", doc::id_of(view)}}, {doc::id_of(view)});
   }
   const json* face = sent->is_object() ? argument_member(*sent, "face") : nullptr;
   if (face == nullptr) {
     return set_refused(auxiliary_not_face, auxiliary_not_face_hint,
-                       {{"parent", view.parent}, {"example", "{face: \"fc:<body>.<face>\"}"}});
+                       {{"parent", parent_id(view)}, {"example", "{face: \"fc:<body>.<face>\"}"}});
   }
   if (parent == nullptr || !change.in_drawing) {
-    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", view.id}}, {view.id}, ErrorCode::unknown_entity);
+    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", doc::id_of(view)}}, {doc::id_of(view)}, ErrorCode::unknown_entity);
   }
   HingeCheck check =
       check_auxiliary_face(document, *face, *parent, view_basis_of(change.sheet, *parent, change.projection), faces);
@@ -377,8 +377,8 @@ ViewAnswer set_view_checked(doc::Document& document, const json& args, doc::Step
   if (change.breakout.given) after.breakout = change.breakout.breakout;
   if (auto refusal = check_view_after_change(change.sheet, after)) return set_refused(std::move(*refusal));
 
-  const std::optional<std::vector<std::string>> bodies =
-      change.bodies.given ? std::optional<std::vector<std::string>>(std::move(change.bodies.ids)) : std::nullopt;
+  const std::optional<std::vector<doc::BodyNumber>> bodies =
+      change.bodies.given ? std::optional<std::vector<doc::BodyNumber>>(std::move(change.bodies.ids)) : std::nullopt;
   if (!doc::set_view(document, change.view.number, bodies, sent_value(change.direction), sent_value(change.x),
                      sent_value(change.y), sent_nullable(change.scale), sent_value(change.hidden_lines),
                      sent_value(change.offset), sent_nullable(change.section), std::move(options), change.window,

@@ -114,7 +114,7 @@ protected:
   json rows_of(std::uint64_t number) {
     const doc::View& shown = view(number);
     ReferenceResolver references(document);
-    const ViewBasis basis = view_basis_of(*doc::find_sheet_of_view(document, shown.id), shown,
+    const ViewBasis basis = view_basis_of(*doc::find_sheet_of_view(document, doc::id_of(shown)), shown,
                                           doc::ProjectionAngle::first);
     return annotation_view_rows(document, shown, basis, json::array(), faces, references);
   }

@@ -24,7 +24,7 @@ protected:
     DimensionDrawing::SetUp();
     add_body(testing::dimension_block(true));
     place();  // vw:1
-    doc::flat_pattern_view(document, 1, "", "bd:1", 300, 100, std::nullopt, options());  // vw:2
+    doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 300, 100, std::nullopt, options());  // vw:2
     a = corner({0, 0, 0});
     b = corner({100, 0, 0});
     rim = curved_edge("circle", 20);
@@ -104,7 +104,7 @@ TEST_F(DimensionEdits, AddStoresTheDefaultsAndNumbersFromOneDocumentCounter) {
   EXPECT_EQ(add({{"view", "vw:1"}, {"entities", {a, b}}}).result["id"], "dm:3") << "a number is never given twice";
 
   doc::DrawingDimension loose;
-  loose.id = "dm:77";
+  loose.number = 77;
   const json unplaced = dimension_json(document, loose);
   EXPECT_TRUE(unplaced["view"].is_null());
   EXPECT_TRUE(unplaced["sheet"].is_null());

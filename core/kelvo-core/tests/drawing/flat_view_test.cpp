@@ -10,7 +10,7 @@ namespace {
 
 TEST(FlatView, RefusesWhatLandsByProjectionAndNamesIt) {
   doc::View view;
-  view.id = "vw:4";
+  view.number = 4;
   view.name = "Blank";
   EXPECT_FALSE(refuse_on_flat_view(view, "dimension"));
   view.flatPattern = true;

@@ -170,7 +170,7 @@ TEST_F(GdtEdits, MutatedArgumentsAreRefusedCleanlyOrAcceptedNeverACrash) {
   }
   // Whatever was stored keeps the grammar.
   for (const doc::GdtSymbol& symbol : view(1).gdt) {
-    EXPECT_FALSE(check_gdt_symbol(symbol, doc::find_drawing(document, "dw:1"))) << symbol.id;
+    EXPECT_FALSE(check_gdt_symbol(symbol, doc::find_drawing(document, "dw:1"))) << doc::id_of(symbol);
   }
 }
 

@@ -200,7 +200,7 @@ TEST_F(SheetComposer, ABrokenViewGivesItsBreakLinesAlongTheBrokenAxis) {
 }
 
 TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendChart) {
-  doc::flat_pattern_view(document, 1, "", "bd:1", 200, 150, std::nullopt, options());
+  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 200, 150, std::nullopt, options());
   doc::insert_bend_table(document, 1, 20, 250, doc::TableGrowth::down, options());
   const json line = {{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 80}, {"y", 0}}}};
   ViewGeometryServices with = services();
@@ -444,9 +444,9 @@ TEST(SceneRecords, AnnotationsAndGdtFallBackToTheirDefaults) {
 
 TEST(SceneTables, ChartRowsTagsOnlyFromTheFirstAndOriginMarks) {
   doc::View view;
-  view.holeTables = {doc::HoleTable{"ht:1", 1, "vx:1.1", 10, 20, doc::TableGrowth::down},
-                     doc::HoleTable{"ht:2", 2, "vx:1.1", 10, 80, doc::TableGrowth::up}};
-  view.bendTables = {doc::BendTable{"bn:1", 1, 200, 20, doc::TableGrowth::up}};
+  view.holeTables = {doc::HoleTable{1, "vx:1.1", 10, 20, doc::TableGrowth::down},
+                     doc::HoleTable{2, "vx:1.1", 10, 80, doc::TableGrowth::up}};
+  view.bendTables = {doc::BendTable{1, 200, 20, doc::TableGrowth::up}};
   const json row = {{"tag", "A1"}, {"landing", {{"x", 5}, {"y", 6}}}, {"cells", {"A1", "5", 7, "⌀6"}}};
   const json reply = {
       {"holeTables",

@@ -339,7 +339,7 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
     EXPECT_EQ(empty[list], json::array()) << list;
   }
   const std::string body = add_body(block(false));
-  doc::place_view(document, 1, "", {body, "bd:99"}, doc::ViewDirection::front, 0, 0, std::nullopt, false, false,
+  doc::place_view(document, 1, "", {doc::BodyNumber{document.find_body(body)->number}, doc::BodyNumber{99}}, doc::ViewDirection::front, 0, 0, std::nullopt, false, false,
                   options());
   const json listed = geometry(2);
   EXPECT_EQ(listed["bodyCount"], 1);
@@ -349,7 +349,7 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
 
 TEST_F(ViewGeometry, AFlatPatternViewAnswersItsBlankOrADanglingOne) {
   const std::string body = add_body(block(false));
-  doc::flat_pattern_view(document, 1, "", body, 100, 100, std::nullopt, options());
+  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{document.find_body(body)->number}, 100, 100, std::nullopt, options());
   const json line = test_curve(kelvo::line_geometry({0, 0}, {10, 0}));
   const json pattern = {{"viewingFace", "fc:1.1"},
                         {"width", 10.0},
@@ -415,7 +415,7 @@ TEST_F(ViewGeometry, AnAuxiliaryFoldDanglesOnceItsFaceNoLongerLiesWhereItWasStor
                         Case{"fc:9.1", 0, true}, Case{"bd:1", 0, true}}) {
     const doc::View& folded = *doc::auxiliary_view(document, 1, "", {}, doc::AuxiliaryHinge{c.face, c.angle}, 30,
                                                    std::nullopt, false, false, options());
-    EXPECT_EQ(auxiliary_dangling(document, *doc::find_sheet_of_view(document, folded.id), folded,
+    EXPECT_EQ(auxiliary_dangling(document, *doc::find_sheet_of_view(document, doc::id_of(folded)), folded,
                                  doc::ProjectionAngle::third, face_reader(document)),
               c.dangling)
         << c.face << " at " << c.angle;

@@ -15,10 +15,13 @@ namespace {
 using doc::Sheet;
 using doc::View;
 
+// The number of a "vw:<n>" text; 0, which names no view, for the empty text.
+std::uint64_t view_number(const std::string& id) { return id.empty() ? 0 : std::stoull(id.substr(3)); }
+
 View make_view(std::string id, std::string parent = {}, std::optional<double> scale = {}, bool detail = false) {
   View view;
-  view.id = std::move(id);
-  view.parent = std::move(parent);
+  view.number = view_number(id);
+  view.parent = doc::ViewNumber{view_number(parent)};
   view.scale = scale;
   if (detail) view.detail = doc::DetailWindow{0, 0, 5};
   return view;
@@ -36,7 +39,7 @@ TEST(ViewScale, FollowsTheParentChain) {
       make_view("vw:6", "vw:4", 3.0, true),   // detail with its own scale
   };
   const auto scale_of = [&sheet](const char* id) {
-    return view_effective_scale(sheet, *sheet.find_view(id));
+    return view_effective_scale(sheet, *sheet.find_view(doc::ViewNumber{view_number(id)}));
   };
   EXPECT_EQ(scale_of("vw:1"), 2.0);
   EXPECT_EQ(scale_of("vw:3"), 0.5);
@@ -48,7 +51,7 @@ TEST(ViewScale, FollowsTheParentChain) {
   EXPECT_EQ(scale_of("vw:1"), 4.0);
   EXPECT_EQ(scale_of("vw:3"), 0.5);
   EXPECT_EQ(scale_of("vw:4"), 1.0);
-  EXPECT_FALSE(sheet.find_view("vw:10"));
+  EXPECT_FALSE(sheet.find_view(doc::ViewNumber{10}));
 }
 
 TEST(ViewScale, EndsOnLoopsAndLongChains) {

@@ -45,7 +45,7 @@ struct ViewSettings : ::testing::Test {
     doc::section_view(document, 1, "Section", {}, doc::ProjectionSide::left, 40, 5, {}, false, false, options());
     doc::detail_view(document, 1, "Detail", {}, {10, 0, 8}, 300, 50, {}, false, false, options());
     doc::auxiliary_view(document, 1, "Aux", {}, {"fc:1.1", 0}, 40, {}, false, false, options());
-    doc::flat_pattern_view(document, 1, "Flat", "bd:1", 350, 250, {}, options());
+    doc::flat_pattern_view(document, 1, "Flat", doc::BodyNumber{1}, 350, 250, {}, options());
     doc::place_view(document, 1, "Iso", {}, doc::ViewDirection::isometric, 350, 100, {}, false, false, options());
     // The face reader measures the block's faces as the command layer's does.
     faces.read = [this](std::string_view text, kernel::Face& face) {
@@ -177,7 +177,7 @@ TEST_F(ViewSettings, EachKindTakesTheKeysItCarries) {
   EXPECT_EQ(view("vw:6").offset, 12);
   EXPECT_EQ(view("vw:4").section, -3.5);
   EXPECT_FALSE(view("vw:2").section);
-  EXPECT_EQ(view("vw:2").bodies, std::vector<std::string>{"bd:1"});
+  EXPECT_EQ(view("vw:2").bodies, std::vector<doc::BodyNumber>{doc::BodyNumber{1}});
 }
 
 TEST_F(ViewSettings, ValuesAreCheckedInTheOrderTheyAreRead) {

@@ -125,7 +125,7 @@ Outcome export_sheet(Context& context) {
   if (exported.refusal) return drawing_refusal_outcome(*exported.refusal);
   const std::string& bytes = exported.bytes;
   const plot::PlotCounters& counts = exported.counters;
-  json result = {{"sheet", sheet.id},
+  json result = {{"sheet", doc::id_of(sheet)},
                  {"format", *format},
                  {"bytes", bytes.size()},
                  {"views", counts.views},

@@ -58,7 +58,7 @@ ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptio
 ViewAnswer view_created(const doc::Document& document, const doc::View& view);
 // Nothing refused when `body_id`, a body the document holds, develops into a flat pattern; else
 // the refusal when it carries no sheet-metal rule, or the kernel's failure.
-ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string& body_id);
+ViewAnswer refuse_undevelopable(const doc::Document& document, doc::BodyNumber body);
 
 // The bodies a view draws: its listed ones still in the document, or every body when it lists
 // none, keeping exact closed solids only, in order.
