@@ -35,7 +35,7 @@ inline drawing::ViewGeometryServices faceless_view_services() {
   return {.write_curve = nullptr,
           .develop_blank = nullptr,
           .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                    .surface_words = [](const kernel::Face&) { return json(); }},
+                    .surface_words = [](const kernel::Face&) { return MessagePhrase{}; }},
           .read_curves = nullptr};
 }
 

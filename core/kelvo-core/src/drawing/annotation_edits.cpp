@@ -130,7 +130,7 @@ DrawingAnswer set_annotation(doc::Document& document, const json& args, doc::Ste
   const ArgumentRead<double> y = read_view_point_coordinate(args, "y");
   if (y.refusal) return refused(*y.refusal);
   if (!sent_kind.value && !text.value && !entities.given && !x.given && !y.given) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
+    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
   const std::vector<std::string>& pointed = entities.given ? entities.ids : current.entities;
   if (auto refusal = check_points_at_count(kind, pointed.size())) return refused(std::move(*refusal));

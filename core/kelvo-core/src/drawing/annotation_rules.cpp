@@ -178,7 +178,7 @@ constexpr Template corner_operand_hint{
 
 #undef KELVO_KIND_CASES
 
-DrawingRefusal invalid(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {},
                        std::vector<std::string> entities = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
@@ -391,7 +391,8 @@ AnnotationEntities parse_annotation_entities(const doc::Document& document, cons
         const std::optional<kernel::Face> face = find_face_surface(faces, text);
         if (!face) return refuse(unknown(unknown_face, unknown_face_hint, text));
         if (face->surface != "cylinder") {
-          const json surface = faces.surface_words ? faces.surface_words(*face) : json(face->surface_kind);
+          const MessageValue surface =
+              faces.surface_words ? MessageValue(faces.surface_words(*face)) : MessageValue(face->surface_kind);
           return refuse(invalid(not_bend, not_bend_hint, {{"id", text}, {"surface", surface}}, {text}));
         }
       }

@@ -58,7 +58,7 @@ DrawingAnswer set_bend_table(doc::Document& document, const json& args, doc::Ste
   const TablePosition position = read_table_position(args);
   if (position.refusal) return refused(*position.refusal);
   if (!position.x && !position.y && !direction.value) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
+    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
   if (!doc::set_bend_table(document, resolved.number, position.x, position.y, direction.value, std::move(options))) {
     return refused(record_left(named_here_left::bend_table, {resolved.id}));

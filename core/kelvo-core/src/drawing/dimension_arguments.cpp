@@ -46,7 +46,7 @@ constexpr Template angle_dual_hint{
 // The most decimals a dimension prints to.
 constexpr std::int32_t max_precision = 6;
 
-DrawingRefusal invalid(const Template& message, const Template& hint, json args = json::object()) {
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 

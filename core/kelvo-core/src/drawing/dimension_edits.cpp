@@ -133,7 +133,7 @@ DrawingAnswer set_dimension(doc::Document& document, const json& args, doc::Step
     return refused(std::move(*angle));
   }
   if (!kind.given && !entities.given && !x.given && !y.given && !tolerance.given && !precision.given && !dual.given) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
+    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
   if (kind.given && !entities.given && dimension_family(effective) != dimension_family(stored->kind)) {
     return refused(DrawingRefusal{ErrorCode::invalid_argument,

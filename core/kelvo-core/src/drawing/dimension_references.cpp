@@ -93,7 +93,7 @@ constexpr Template unknown_corner_hint_2{
     "Name a corner of a body this document holds. A dimension whose corner is removed LATER is kept and marked "
     "dangling; one that never existed is a typo."};
 
-DimensionEntities refused(ErrorCode code, const Template& message, const Template& hint, json args,
+DimensionEntities refused(ErrorCode code, const Template& message, const Template& hint, MessageArgs args,
                           std::vector<std::string> entities = {}) {
   DimensionEntities read;
   read.refusal = DrawingRefusal{code, message, hint, std::move(args), std::move(entities)};
@@ -304,7 +304,7 @@ DimensionEntities read_dimension_entities(ReferenceResolver& resolver, const jso
   if (family == DimensionFamily::linear && list.size() == 1) {
     if (const std::optional<std::string> edge = edge_text(list[0])) {
       if (is_ordinate_dimension(kind)) {
-        return refused(ErrorCode::invalid_argument, ordinate_takes_two, ordinate_takes_two_hint, json::object(),
+        return refused(ErrorCode::invalid_argument, ordinate_takes_two, ordinate_takes_two_hint, {},
                        {*edge});
       }
       if (list_has_entity_id(replay_unresolved, *edge)) {

@@ -8,6 +8,7 @@
 #include "argument_members.hpp"
 #include "catalog/iso286_fits.hpp"
 #include "drawing/vocabulary.hpp"
+#include "kelvo/messages.hpp"
 
 // The forms every tolerance shape hint ends with; the apostrophes quote the braces.
 #define KELVO_TOLERANCE_FORMS                                                                                          \
@@ -93,7 +94,7 @@ constexpr Template fit_not_on_size_hint{
 
 constexpr const char* none_example = "{type: \"none\"}";
 
-ToleranceArgument refused(const Template& message, const Template& hint, json args = json::object()) {
+ToleranceArgument refused(const Template& message, const Template& hint, MessageArgs args = {}) {
   ToleranceArgument read;
   read.refusal = DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), {}};
   return read;
@@ -175,7 +176,7 @@ ToleranceArgument parse_dimension_tolerance(const json& args) {
         refusal.refusal = DrawingRefusal{ErrorCode::invalid_argument,
                                          {why->message_id, why->message_template},
                                          {lasting_text(why->hint_id), why->hint_template},
-                                         why->message_args,
+                                         message_args_from_json(why->message_args),
                                          {}};
         return refusal;
       }

@@ -126,7 +126,7 @@ constexpr Template bad_orientation_hint{
 // The longest sheet edge a sheet may have, millimetres.
 constexpr double max_sheet_edge = 10000.0;
 
-DrawingRefusal refusal(ErrorCode code, const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal refusal(ErrorCode code, const Template& message, const Template& hint, MessageArgs args = {},
                        std::vector<std::string> entities = {}) {
   return {code, message, hint, std::move(args), std::move(entities)};
 }
@@ -235,7 +235,7 @@ SheetSizeArguments read_sheet_size_arguments(const json& args, double current_wi
   const json* width = argument_member(args, "width");
   const json* height = argument_member(args, "height");
   const json* orientation = argument_member(args, "orientation");
-  const auto refuse = [&read](const Template& message, const Template& hint, json message_args = json::object()) {
+  const auto refuse = [&read](const Template& message, const Template& hint, MessageArgs message_args = {}) {
     read.refusal = refusal(ErrorCode::invalid_argument, message, hint, std::move(message_args));
     return read;
   };

@@ -36,7 +36,7 @@ constexpr Template nothing_to_set_hint{
     "Send at least one of size, width and height, orientation, scale or position. Absent fields are left exactly "
     "as they are, so a retry is always safe."};
 
-DrawingAnswer refused(const Template& message, const Template& hint, json args = json::object(),
+DrawingAnswer refused(const Template& message, const Template& hint, MessageArgs args = {},
                       ErrorCode code = ErrorCode::invalid_argument) {
   return refused(DrawingRefusal{code, message, hint, std::move(args), {}});
 }

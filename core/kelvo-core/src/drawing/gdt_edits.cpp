@@ -35,7 +35,7 @@ constexpr Template datum_to_frame_hint{
     "drawing_gdt.turning_datum_into_feature.hint",
     "A datum stores neither, and a frame printing a default would state a tolerance nobody chose."};
 
-DrawingAnswer invalid(const Template& message, const Template& hint, json args = json::object()) {
+DrawingAnswer invalid(const Template& message, const Template& hint, MessageArgs args = {}) {
   return refused(DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), {}});
 }
 

@@ -177,7 +177,7 @@ DrawingAnswer insert_hole_table(doc::Document& document, const json& args, doc::
   SentValue<std::string> origin = read_hole_table_origin(document, args);
   if (origin.refusal) return refused(std::move(*origin.refusal));
   if (!origin.value) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument, origin_missing, origin_missing_hint, json::object(), {}});
+    return refused(DrawingRefusal{ErrorCode::invalid_argument, origin_missing, origin_missing_hint, {}, {}});
   }
   const auto direction = read_hole_table_direction(args);
   if (direction.refusal) return refused(*direction.refusal);
@@ -201,7 +201,7 @@ DrawingAnswer set_hole_table(doc::Document& document, const json& args, doc::Ste
   const TablePosition position = read_table_position(args);
   if (position.refusal) return refused(*position.refusal);
   if (!origin.value && !position.x && !position.y && !direction.value) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
+    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
   if (!doc::set_hole_table(document, resolved.number, std::move(origin.value), position.x, position.y,
                            direction.value, std::move(options))) {

@@ -7,6 +7,7 @@
 #include "kelvo/text_length.hpp"
 #include "plot/dxf_writer.hpp"
 #include "plot/pdf_writer.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace sheet_export_detail {
@@ -80,7 +81,7 @@ constexpr Sentences heading_control{
      "a line break or a tab."},
     {"drawing.export.heading_control.hint", "Send every heading as one line of text."}};
 
-DrawingRefusal refused(const Sentences& sentences, json args = json::object(), std::vector<std::string> entities = {}) {
+DrawingRefusal refused(const Sentences& sentences, MessageArgs args = {}, std::vector<std::string> entities = {}) {
   return {ErrorCode::invalid_argument, sentences.message, sentences.hint, std::move(args), std::move(entities)};
 }
 
@@ -173,7 +174,7 @@ SheetExport export_sheet_bytes(const doc::Document& document, const doc::Sheet& 
                                    : plot::write_sheet_dxf(page, reason);
   if (!reason.empty()) {
     exported.refusal = sheet_export_detail::refused(sheet_export_detail::unwritten,
-                                                    {{"sheet", doc::id_of(sheet)}, {"reason", reason.to_message()}}, {doc::id_of(sheet)});
+                                                    {{"sheet", doc::id_of(sheet)}, {"reason", phrase_from_payload(reason.to_message())}}, {doc::id_of(sheet)});
     exported.bytes.clear();
     return exported;
   }

@@ -40,7 +40,7 @@ constexpr Template block_nothing_hint{
     "is derived from the document and cannot be sent."};
 
 DrawingAnswer refused(const Template& message, const Template& hint) {
-  return refused(DrawingRefusal{ErrorCode::invalid_argument, message, hint, json::object(), {}});
+  return refused(DrawingRefusal{ErrorCode::invalid_argument, message, hint, {}, {}});
 }
 
 // The first refusal of any of the readers, in the order given.

@@ -126,7 +126,7 @@ constexpr std::array<std::string_view, 8> derived_cells{"title", "partNumber", "
 
 constexpr std::array<std::string_view, 5> row_keys{"zone", "rev", "description", "date", "approved"};
 
-DrawingRefusal invalid(const Template& message, const Template& hint, json args = json::object()) {
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 

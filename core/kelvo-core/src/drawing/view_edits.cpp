@@ -163,7 +163,7 @@ constexpr double empty_window_radius = 5.0;
 constexpr double square_on_cosine = 0.9999;
 constexpr double on_edge_cosine = 0.0001;
 
-DrawingRefusal make_refusal(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal make_refusal(const Template& message, const Template& hint, MessageArgs args = {},
                             std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return {code, message, hint, std::move(args), std::move(entities)};
 }
@@ -197,7 +197,7 @@ ParentView resolve_parent(const doc::Document& document, const json& args) {
   return parent;
 }
 
-json name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", doc::id_of(view)}}; }
+MessageArgs name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", doc::id_of(view)}}; }
 
 bool is_isometric_base(const doc::View& view) {
   return !has_parent(view) && !view.flatPattern && view.direction == doc::ViewDirection::isometric;
@@ -208,14 +208,14 @@ bool is_isometric_base(const doc::View& view) {
 std::optional<DrawingRefusal> refuse_as_projection_parent(const doc::Sheet& sheet, const doc::View& parent,
                                                           bool folding) {
   if (parent.detail) {
-    json args = name_and_id(parent);
-    args["parent"] = parent_id(parent);
+    MessageArgs args = name_and_id(parent);
+    args.set("parent", parent_id(parent));
     return make_refusal(off_detail, folding ? off_detail_fold_hint : off_detail_hint, std::move(args), {doc::id_of(parent)});
   }
   if (has_auxiliary_lineage(sheet, parent)) {
-    json args = name_and_id(parent);
-    args["from"] = parent.auxiliary ? "view" : "base";
-    args["parent"] = parent_id(parent);
+    MessageArgs args = name_and_id(parent);
+    args.set("from", parent.auxiliary ? "view" : "base");
+    args.set("parent", parent_id(parent));
     return make_refusal(off_auxiliary, folding ? off_auxiliary_fold_hint : off_auxiliary_hint, std::move(args),
                         {doc::id_of(parent)});
   }
@@ -227,8 +227,8 @@ std::optional<DrawingRefusal> refuse_as_projection_parent(const doc::Sheet& shee
 
 std::optional<DrawingRefusal> refuse_flat_parent(const doc::View& parent, const char* what) {
   if (!parent.flatPattern) return std::nullopt;
-  json args = name_and_id(parent);
-  args["what"] = what;
+  MessageArgs args = name_and_id(parent);
+  args.set("what", what);
   return make_refusal(off_flat, off_flat_hint, std::move(args), {doc::id_of(parent)});
 }
 
@@ -490,9 +490,9 @@ ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptio
   const doc::View& from = *parent.view;
   const doc::Sheet& sheet = *parent.sheet;
   if (from.detail) {
-    json message_args = name_and_id(from);
-    message_args["parent"] = parent_id(from);
-    message_args["example"] = window_example;
+    MessageArgs message_args = name_and_id(from);
+    message_args.set("parent", parent_id(from));
+    message_args.set("example", window_example);
     return view_refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {doc::id_of(from)}));
   }
   if (auto refusal = refuse_flat_parent(from, "detail")) return view_refused(std::move(*refusal));
@@ -545,10 +545,10 @@ HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_
       parsed && parsed->owner ? doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *parsed->owner)) : "";
   bool drawn = false;
   for (const doc::Body* body : view_source_bodies(document, parent)) drawn = drawn || body->id == body_id;
-  json message_args = name_and_id(parent);
-  message_args["face"] = text;
+  MessageArgs message_args = name_and_id(parent);
+  message_args.set("face", text);
   if (!drawn) {
-    message_args["body"] = body_id;
+    message_args.set("body", body_id);
     check.refusal =
         make_refusal(face_not_drawn, face_not_drawn_hint, std::move(message_args), {text, body_id, doc::id_of(parent)});
     return check;
@@ -560,7 +560,7 @@ HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_
     return check;
   }
   if (c > on_edge_cosine) {
-    message_args["degrees"] = static_cast<int>(std::lround(std::asin(std::min(c, 1.0)) * 180.0 / std::numbers::pi));
+    message_args.set("degrees", static_cast<int>(std::lround(std::asin(std::min(c, 1.0)) * 180.0 / std::numbers::pi)));
     check.refusal = make_refusal(face_leans, face_leans_hint, std::move(message_args), {text, doc::id_of(parent)});
     return check;
   }
@@ -583,8 +583,8 @@ ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOp
   if (face_value == nullptr) return view_refused(make_refusal(face_missing, face_missing_hint, {{"name", from.name}}));
   if (auto refusal = refuse_as_projection_parent(sheet, from, true)) return view_refused(std::move(*refusal));
   if (from.section) {
-    json message_args = name_and_id(from);
-    message_args["parent"] = parent_id(from);
+    MessageArgs message_args = name_and_id(from);
+    message_args.set("parent", parent_id(from));
     return view_refused(make_refusal(off_section, off_section_hint, std::move(message_args), {doc::id_of(from)}));
   }
   if (auto refusal = refuse_flat_parent(from, "auxiliary")) return view_refused(std::move(*refusal));

@@ -17,6 +17,7 @@
 #include "kernel/hidden_lines.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/view_cuts.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -243,7 +244,7 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
       return {json::object(), DrawingRefusal{ErrorCode::kernel_op_failed,
                                              unprojected,
                                              unprojected_hint,
-                                             {{"reason", kernel::kernel_error_message(error)}},
+                                             {{"reason", phrase_from_payload(kernel::kernel_error_message(error))}},
                                              {doc::id_of(view)}}};
     }
   }

@@ -101,7 +101,7 @@ constexpr Template offset_hint_auxiliary{
 // Ten times the bodies of the largest assembly a sheet sensibly shows; every one is looked up.
 constexpr std::size_t max_view_bodies = 10000;
 
-DrawingRefusal refusal(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal refusal(const Template& message, const Template& hint, MessageArgs args = {},
                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return {code, message, hint, std::move(args), std::move(entities)};
 }
@@ -186,7 +186,7 @@ std::optional<DrawingRefusal> read_view_scale(const json& args, std::string_view
 
 std::optional<DrawingRefusal> read_view_line_flags(const json& args, std::string_view from, bool& hidden_lines,
                                                    bool& tangent_edges) {
-  const json word = {{"from", from}};
+  const MessageArgs word = {{"from", std::string(from)}};
   if (const json* value = argument_member(args, "hiddenLines")) {
     if (!value->is_boolean()) return refusal(hidden_not_boolean, hidden_not_boolean_hint, word);
     hidden_lines = value->get<bool>();

@@ -7,6 +7,7 @@
 #include "drawing/annotations.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/vocabulary.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -35,7 +36,7 @@ TEST(AnnotationReaders, KindAndTextAreReadExactlyOrRefused) {
   EXPECT_EQ(read_annotation_text({{"text", std::string(10000, 'a')}}).value->size(), 10000u);
   const auto over = read_annotation_text({{"text", std::string(10001, 'a')}});
   EXPECT_EQ(message_of(over.refusal), "drawing_annotation.text_characters_over_limit");
-  EXPECT_EQ(over.refusal->args, (json{{"count", 10001}, {"limit", 10000}}));
+  EXPECT_EQ(message_args_json(over.refusal->args), (json{{"count", 10001}, {"limit", 10000}}));
   for (const json& wrong : {json(nullptr), json(7)}) {
     EXPECT_EQ(message_of(read_annotation_text({{"text", wrong}}).refusal), "drawing_annotation.text_string");
   }
@@ -70,7 +71,7 @@ TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
       EXPECT_FALSE(refusal) << c.args;
     } else {
       ASSERT_TRUE(refusal) << c.args;
-      EXPECT_EQ(refusal->args, c.args);
+      EXPECT_EQ(message_args_json(refusal->args), c.args);
     }
   }
 
@@ -98,7 +99,7 @@ TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
 
   const auto wrong = check_annotation_operands(AnnotationKind::callout, {"ft:2", "vx:1.0"});
   EXPECT_EQ(message_of(wrong), "drawing_annotation.kind_points_at_operand");
-  EXPECT_EQ(wrong->args, (json{{"kind", "callout"}, {"operand", "feature"}, {"id", "vx:1.0"}}));
+  EXPECT_EQ(message_args_json(wrong->args), (json{{"kind", "callout"}, {"operand", "feature"}, {"id", "vx:1.0"}}));
   EXPECT_EQ(wrong->hint.id, "drawing_annotation.kind_points_at_operand.hint");
   EXPECT_EQ(check_annotation_operands(AnnotationKind::bend_callout, {"vx:1.0"})->hint.id,
             "drawing_annotation.kind_points_at_operand.hint_2");

@@ -12,6 +12,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing/dimension_kinds.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(DimensionEdits, AddReadsItsArgumentsInOrderAndChangesNothingWhenItRefuses
   const std::uint64_t revision = document.revision();
   for (const Row& row : rows) EXPECT_EQ(refused(add(row.args), revision), row.message) << row.what;
   const DrawingAnswer needs = add({{"view", "vw:1"}, {"kind", "angular"}});
-  EXPECT_EQ(needs.refusal->args, (json{{"family", "angular"}, {"example", R"(["vx:1.0", "vx:1.1", "vx:1.4"])"}}));
+  EXPECT_EQ(message_args_json(needs.refusal->args), (json{{"family", "angular"}, {"example", R"(["vx:1.0", "vx:1.1", "vx:1.4"])"}}));
   EXPECT_TRUE(view(1).dimensions.empty());
 }
 
@@ -160,12 +161,12 @@ TEST_F(DimensionEdits, SetChangesWhatIsSentAndRefusesWhatTheStoredDimensionForbi
   for (const Row& row : rows) EXPECT_EQ(refused(set(row.args), revision), row.message) << row.what;
 
   const DrawingAnswer family = set({{"dimension", "dm:1"}, {"kind", "radial"}});
-  EXPECT_EQ(family.refusal->args, (json{{"kind", "radial"},
+  EXPECT_EQ(message_args_json(family.refusal->args), (json{{"kind", "radial"},
                                         {"family", "circular"},
                                         {"count", 2},
                                         {"stored", "other"},
                                         {"example", R"(["eg:1.3"])"}}));
-  EXPECT_EQ(set({{"dimension", "dm:2"}, {"kind", "angular"}}).refusal->args["stored"], "circular");
+  EXPECT_EQ(message_args_json(set({{"dimension", "dm:2"}, {"kind", "angular"}}).refusal->args)["stored"], "circular");
   EXPECT_EQ(set({{"dimension", "dm:1.2"}, {"x", 1}}).refusal->entities, std::vector<std::string>{});
   EXPECT_EQ(set({{"dimension", "vw:1"}, {"x", 1}}).refusal->entities, std::vector<std::string>{"vw:1"});
 

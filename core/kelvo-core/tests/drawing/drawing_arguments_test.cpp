@@ -5,6 +5,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/drawing_arguments.hpp"
 #include "step_options.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -66,7 +67,7 @@ TEST(DrawingArguments, EntityReadersResolveExactIdsAndRefuseInTheirOwnWords) {
     EXPECT_EQ(resolved.refusal->code, c.code);
     EXPECT_EQ(resolved.refusal->message.id, c.message_id);
     EXPECT_EQ(resolved.refusal->hint.id, std::string(c.message_id) + ".hint");
-    EXPECT_EQ(resolved.refusal->args, c.message_args);
+    EXPECT_EQ(message_args_json(resolved.refusal->args), c.message_args);
     EXPECT_EQ(resolved.refusal->entities, c.entities);
   }
   const ResolvedEntity view = resolve_view_argument(document, {{"view", "vw:1"}});
@@ -139,9 +140,9 @@ TEST(DrawingArguments, SheetSizesComeOutAsWidthAndHeightTheRightWayRound) {
     ASSERT_TRUE(read.refusal) << args;
     EXPECT_EQ(read.refusal->message.id, message_id) << args;
   }
-  EXPECT_EQ(read_sheet_size_arguments({{"height", 1}}, 297, 210).refusal->args, (json{{"key", "height"}}));
-  EXPECT_EQ(read_sheet_size_arguments({{"size", 4}}, 297, 210).refusal->args, (json{{"wanted", ""}}));
-  EXPECT_EQ(read_sheet_size_arguments({{"orientation", 1}}, 297, 210).refusal->args, (json{{"text", ""}}));
+  EXPECT_EQ(message_args_json(read_sheet_size_arguments({{"height", 1}}, 297, 210).refusal->args), (json{{"key", "height"}}));
+  EXPECT_EQ(message_args_json(read_sheet_size_arguments({{"size", 4}}, 297, 210).refusal->args), (json{{"wanted", ""}}));
+  EXPECT_EQ(message_args_json(read_sheet_size_arguments({{"orientation", 1}}, 297, 210).refusal->args), (json{{"text", ""}}));
   EXPECT_EQ(default_sheet_width(), 297.0);
   EXPECT_EQ(default_sheet_height(), 210.0);
 }

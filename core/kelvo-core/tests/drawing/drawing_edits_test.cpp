@@ -6,6 +6,7 @@
 #include "drawing/drawing_edits.hpp"
 #include "drawing/sheet_layout.hpp"
 #include "step_options.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -32,7 +33,7 @@ struct Edits : ::testing::Test {
       ADD_FAILURE() << args << " was accepted";
       return {};
     }
-    return {std::string(answer.refusal->message.id), answer.refusal->args};
+    return {std::string(answer.refusal->message.id), message_args_json(answer.refusal->args)};
   }
   std::vector<std::string> sheet_names(const char* drawing) {
     std::vector<std::string> names;

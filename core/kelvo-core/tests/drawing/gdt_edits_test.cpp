@@ -14,6 +14,7 @@
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/view_frames.hpp"
 #include "drawing/view_rows.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -35,7 +36,7 @@ protected:
     const DrawingAnswer answer = edit(document, args, options());
     if (!answer.refusal) return {"accepted", answer.result};
     EXPECT_EQ(document.revision(), revision) << args;
-    return {std::string(answer.refusal->message.id), answer.refusal->args};
+    return {std::string(answer.refusal->message.id), message_args_json(answer.refusal->args)};
   }
 };
 

@@ -7,6 +7,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/table_edits.hpp"
 #include "step_options.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(TableEdits, HandlersRefuseWhatTheSchemaWouldHaveCaughtInTheirOwnWords) {
     const DrawingAnswer answer = c.edit(document, c.args, options());
     ASSERT_TRUE(answer.refusal);
     EXPECT_EQ(answer.refusal->message.id, c.message);
-    EXPECT_EQ(answer.refusal->args, c.message_args);
+    EXPECT_EQ(message_args_json(answer.refusal->args), c.message_args);
     EXPECT_EQ(document.revision(), revision);
   }
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "drawing/table_readers.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -33,7 +34,7 @@ TEST(TablePositions, AnyFiniteNumberIsAPlaceAndTheFirstBadKeyIsNamed) {
     const TablePosition read = read_table_position(bad[i]);
     ASSERT_TRUE(read.refusal) << bad[i];
     EXPECT_EQ(read.refusal->message.id, "drawing_bom.position_not_number");
-    EXPECT_EQ(read.refusal->args, (json{{"key", named[i]}})) << bad[i];
+    EXPECT_EQ(message_args_json(read.refusal->args), (json{{"key", named[i]}})) << bad[i];
   }
 }
 
@@ -83,7 +84,7 @@ TEST(RevisionRows, EachRowIsCheckedInItsFieldOrderAndCountedInCharacters) {
     const auto refused = read_revision_rows({{"rows", c.rows}});
     ASSERT_TRUE(refused.refusal);
     EXPECT_EQ(refused.refusal->message.id, c.message);
-    EXPECT_EQ(refused.refusal->args, c.args);
+    EXPECT_EQ(message_args_json(refused.refusal->args), c.args);
     EXPECT_FALSE(refused.value);
   }
   EXPECT_EQ(read_revision_rows({{"rows", json::array()}}).value, std::vector<doc::RevisionRow>{}) << "empty is sent";
@@ -106,7 +107,7 @@ TEST(BomColumns, KeysAreExactAndEachAppearsOnce) {
     ASSERT_TRUE(read.refusal) << columns;
     EXPECT_EQ(read.refusal->message.id, message) << columns;
   }
-  EXPECT_EQ(read_bom_mode({{"mode", 1}}).refusal->args, (json{{"text", ""}})) << "a value that is no text reads empty";
+  EXPECT_EQ(message_args_json(read_bom_mode({{"mode", 1}}).refusal->args), (json{{"text", ""}})) << "a value that is no text reads empty";
   EXPECT_EQ(read_bom_direction({{"direction", "Up"}}).refusal->message.id, "drawing_bom.bom_direction");
 }
 
@@ -159,12 +160,12 @@ TEST(TitleBlockFields, FiveWordsAreReadInTheirOrderAndDerivedCellsAreTurnedAway)
     ASSERT_TRUE(refused.refusal);
     EXPECT_EQ(refused.refusal->message.id, c.message);
     EXPECT_EQ(refused.refusal->hint.id, c.hint);
-    EXPECT_EQ(refused.refusal->args, c.args);
+    EXPECT_EQ(message_args_json(refused.refusal->args), c.args);
   }
   const TablePosition position = read_title_block_position({{"x", nullptr}, {"y", "1"}});
   ASSERT_TRUE(position.refusal);
   EXPECT_EQ(position.refusal->message.id, "drawing_title_block.position_not_number");
-  EXPECT_EQ(position.refusal->args, (json{{"key", "x"}}));
+  EXPECT_EQ(message_args_json(position.refusal->args), (json{{"key", "x"}}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "drawing/view_edits.hpp"
 #include "kernel/primitives.hpp"
 #include "step_options.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -87,7 +88,7 @@ struct ViewEdits : ::testing::Test {
               return !refuse;
             },
             [](const kernel::Face& measured) {
-              return json{{"kind", measured.surface}};
+              return MessagePhrase{measured.surface};
             }};
   }
   ViewAnswer fold(const json& args, const kernel::Face& face) {
@@ -156,12 +157,12 @@ TEST_F(ViewEdits, ReadersRefuseValuesNoSchemaCheckedInTheirOwnWords) {
   for (const Case& c : cases) {
     const DrawingRefusal refusal = refused(c.edit, c.args);
     EXPECT_EQ(refusal.message.id, c.message) << c.args;
-    EXPECT_EQ(refusal.args, c.message_args) << c.args;
+    EXPECT_EQ(message_args_json(refusal.args), c.message_args) << c.args;
     EXPECT_EQ(refusal.hint.id, c.hint ? std::string(c.hint) : std::string(c.message) + ".hint") << c.args;
   }
   const DrawingRefusal no_face = refused([&] { return fold({{"view", "vw:1"}}, flat_face({1, 0, 0})); }, "no face");
   EXPECT_EQ(no_face.message.id, "drawing_view.face_required_name_face");
-  EXPECT_EQ(no_face.args, (json{{"name", "View1"}}));
+  EXPECT_EQ(message_args_json(no_face.args), (json{{"name", "View1"}}));
 }
 
 TEST_F(ViewEdits, AnAuxiliaryFaceMustBeFlatDrawnAndSeenOnEdge) {
@@ -204,7 +205,7 @@ TEST_F(ViewEdits, AnAuxiliaryFaceMustBeFlatDrawnAndSeenOnEdge) {
     ASSERT_TRUE(check.refusal) << c.what;
     EXPECT_EQ(check.refusal->message.id, c.message) << c.what;
     EXPECT_EQ(check.refusal->entities, (std::vector<std::string>{"fc:1.3", "vw:1"})) << c.what;
-    if (!c.degrees.is_null()) EXPECT_EQ(check.refusal->args["degrees"], c.degrees) << c.what;
+    if (!c.degrees.is_null()) EXPECT_EQ(message_args_json(check.refusal->args)["degrees"], c.degrees) << c.what;
   }
 
   kernel::Face round;
@@ -212,7 +213,7 @@ TEST_F(ViewEdits, AnAuxiliaryFaceMustBeFlatDrawnAndSeenOnEdge) {
   const HingeCheck curved = check_auxiliary_face(document, "fc:1.2", front, basis, reader(round));
   ASSERT_TRUE(curved.refusal);
   EXPECT_EQ(curved.refusal->message.id, "drawing_view.auxiliary_needs_planar_face");
-  EXPECT_EQ(curved.refusal->args, (json{{"face", "fc:1.2"}, {"surface", {{"kind", "cylinder"}}}}));
+  EXPECT_EQ(message_args_json(curved.refusal->args), (json{{"face", "fc:1.2"}, {"surface", {{"message", "cylinder"}}}}));
   // The mesh is no solid, so even a view of every body does not draw it.
   const HingeCheck undrawn = check_auxiliary_face(document, "fc:2.0", front, basis, reader(flat_face({1, 0, 0})));
   ASSERT_TRUE(undrawn.refusal);

@@ -14,6 +14,7 @@
 #include "drawing/view_settings.hpp"
 #include "kernel/primitives.hpp"
 #include "step_options.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -56,7 +57,7 @@ struct ViewSettings : ::testing::Test {
       face = kernel::face_at(block.brep_solid().shape, block.face_index_of(id->index).value_or(99), error);
       return !error.reports_failure();
     };
-    faces.surface_words = [](const kernel::Face& face) { return json(face.surface); };
+    faces.surface_words = [](const kernel::Face& face) { return MessagePhrase{face.surface}; };
   }
 
   json ok(json args) {
@@ -79,7 +80,7 @@ struct ViewSettings : ::testing::Test {
       ADD_FAILURE() << args << " was accepted";
       return {};
     }
-    return {std::string(answer.answer.refusal->message.id), answer.answer.refusal->args,
+    return {std::string(answer.answer.refusal->message.id), message_args_json(answer.answer.refusal->args),
             answer.answer.refusal->entities};
   }
   std::string refused_id(json args) { return refused(std::move(args)).id; }

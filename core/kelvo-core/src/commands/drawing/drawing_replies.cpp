@@ -6,7 +6,8 @@ namespace kelvo::bus {
 
 Outcome drawing_refusal_outcome(const drawing::DrawingRefusal& refusal) {
   return Outcome::failure(
-      make_error_with_entities(refusal.code, refusal.message, refusal.hint, refusal.args, refusal.entities));
+      make_error_with_entities(refusal.code, refusal.message, refusal.hint, message_args_json(refusal.args),
+                               refusal.entities));
 }
 
 Outcome drawing_outcome(drawing::DrawingAnswer answer) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kelvo/error_code.hpp"
-#include "kelvo/json.hpp"
+#include "kelvo/message_args.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::drawing {
@@ -15,7 +15,7 @@ struct DrawingRefusal {
   ErrorCode code = ErrorCode::invalid_argument;
   MessageTemplate message;
   MessageTemplate hint;
-  json args = json::object();
+  MessageArgs args;
   std::vector<std::string> entities;
 };
 
@@ -44,7 +44,7 @@ inline constexpr MessageTemplate hint{"named_here_left.hint_drawings", "Re-read 
 }  // namespace named_here_left
 
 inline DrawingRefusal record_left(const MessageTemplate& record, std::vector<std::string> entities = {}) {
-  return {ErrorCode::unknown_entity, record, named_here_left::hint, json::object(), std::move(entities)};
+  return {ErrorCode::unknown_entity, record, named_here_left::hint, {}, std::move(entities)};
 }
 
 }  // namespace kelvo::drawing

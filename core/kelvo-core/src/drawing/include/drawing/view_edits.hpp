@@ -38,7 +38,7 @@ struct ViewAnswer {
 // it answered its own refusal; and the words naming a face's surface for a message argument.
 struct FaceReader {
   std::function<bool(std::string_view text, kernel::Face& face)> read;
-  std::function<json(const kernel::Face& face)> surface_words;
+  std::function<MessagePhrase(const kernel::Face& face)> surface_words;
 };
 
 ViewAnswer place_view(doc::Document& document, const json& args, doc::StepOptions options);
