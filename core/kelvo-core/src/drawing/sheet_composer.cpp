@@ -91,7 +91,7 @@ std::string default_view_caption(const json& view, std::string_view parent_label
 }
 
 SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
-                               const SceneTexts& captions, const SceneTexts& headings,
+                               const ViewCaptions& captions, const SceneTexts& headings,
                                const ViewGeometryServices& services) {
   SheetComposition composed;
   SheetScene& scene = composed.scene;
@@ -114,7 +114,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
       return composed;
     }
     SceneView scene_view;
-    const auto caption = captions.find(doc::id_of(view));
+    const auto caption = captions.find(doc::number_of(view));
     scene_view.caption =
         caption != captions.end() ? caption->second : default_view_caption(listing, parent_label(sheet, view));
     scene_view.x = number(listing, "x");

@@ -65,14 +65,14 @@ std::vector<BlockMove> reanchor_moves(const doc::Sheet& sheet, double new_width,
   return moves;
 }
 
-std::vector<std::string> off_sheet_ids(const doc::Document& document, const doc::Sheet& sheet) {
+std::vector<doc::EntityId> off_sheet_records(const doc::Document& document, const doc::Sheet& sheet) {
   const double w = sheet.width;
   const double h = sheet.height;
-  std::vector<std::string> ids;
+  std::vector<doc::EntityId> ids;
   for (const SheetBlock& block : sheet_blocks(sheet)) {
     if (block.x < -page_tolerance || block.y < -page_tolerance || block.x + block.width > w + page_tolerance ||
         block.y + block.height > h + page_tolerance) {
-      ids.push_back(doc::format_entity_id(doc::make_entity_id(block.kind, block.number)));
+      ids.push_back(doc::make_entity_id(block.kind, block.number));
     }
   }
   const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
@@ -81,7 +81,7 @@ std::vector<std::string> off_sheet_ids(const doc::Document& document, const doc:
     const Vec2 place = view_page_position(sheet, view, projection);
     if (place.x < -page_tolerance || place.y < -page_tolerance || place.x > w + page_tolerance ||
         place.y > h + page_tolerance) {
-      ids.push_back(doc::id_of(view));
+      ids.push_back(doc::make_entity_id(doc::EntityKind::drawing_view, view.number));
     }
   }
   return ids;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "argument_members.hpp"
 #include "view_readers.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
@@ -17,16 +16,6 @@ namespace view_breaks_detail {
 
 using Template = MessageTemplate;
 
-constexpr Template broken_object{"drawing_view.broken_object", "`broken` is not an object."};
-constexpr Template broken_object_hint{
-    "drawing_view.broken_object.hint",
-    "Send {example} - axis \"x\" or \"y\", from and to in this view's own millimetres along it - or null to draw "
-    "the view whole again."};
-constexpr Template broken_axis{"drawing_view.broken_axis_x_y", "`broken.axis` is not \"x\" or \"y\"."};
-constexpr Template broken_axis_hint{
-    "drawing_view.broken_axis_x_y.hint",
-    "\"x\" takes a run out of the picture's width - a band between two vertical break lines - and \"y\" a run out "
-    "of its height."};
 constexpr Template broken_number{"drawing_view.broken_number", "`broken.{key}` is not a number."};
 constexpr Template broken_number_hint{
     "drawing_view.broken_number.hint",
@@ -41,11 +30,6 @@ constexpr Template broken_gap_hint{
     "drawing_view.broken_gap_greater_zero.hint",
     "It is how far apart the two pieces are drawn, in this view's own millimetres. Leave it out for {limit} mm."};
 
-constexpr Template breakout_object{"drawing_view.breakout_object", "`breakout` is not an object."};
-constexpr Template breakout_object_hint{
-    "drawing_view.breakout_object.hint",
-    "Send {example} - the window's centre and radius in this view's own millimetres, and how deep the material "
-    "inside it is removed - or null to fill the pocket in again."};
 constexpr Template breakout_number{"drawing_view.breakout_number", "`breakout.{key}` is not a number."};
 constexpr Template breakout_number_hint{"drawing_view.breakout_number.hint",
                                         "x, y, radius and depth are all in this view's own millimetres."};
@@ -181,42 +165,34 @@ ViewKind view_kind(const doc::View& view) {
   return view.direction == doc::ViewDirection::isometric ? ViewKind::isometric_base : ViewKind::base;
 }
 
-BreakArgument read_break_argument(const json& args) {
+BreakArgument read_break_argument(const std::optional<std::optional<BreakChange>>& sent) {
   BreakArgument read;
-  const json* member = argument_member(args, "broken");
-  if (member == nullptr) return read;
+  if (!sent) return read;
   read.given = true;
-  if (member->is_null()) return read;
-  if (!member->is_object()) {
-    read.refusal = break_refusal(broken_object, broken_object_hint, {{"example", "{axis, from, to, gap}"}});
-    return read;
-  }
+  if (!*sent) return read;
+  const BreakChange& change = **sent;
   doc::ViewBreak band;
-  const std::string axis = text_member(*member, "axis");
-  if (axis != "x" && axis != "y") {
-    read.refusal = break_refusal(broken_axis, broken_axis_hint);
-    return read;
-  }
-  band.axis = axis == "y";
-  for (const char* key : {"from", "to"}) {
-    const json* value = argument_member(*member, key);
-    if (value == nullptr || !finite_number(*value)) {
+  band.axis = change.axis_y;
+  const std::pair<const char*, double> ends[] = {{"from", change.from}, {"to", change.to}};
+  for (const auto& [key, value] : ends) {
+    if (!std::isfinite(value)) {
       read.refusal = break_refusal(broken_number, broken_number_hint, {{"key", key}});
       return read;
     }
-    (key[0] == 'f' ? band.from : band.to) = value->get<double>();
   }
+  band.from = change.from;
+  band.to = change.to;
   if (!(band.to > band.from)) {
     read.refusal = break_refusal(broken_order, broken_order_hint);
     return read;
   }
   band.gap = default_break_gap;
-  if (const json* gap = argument_member(*member, "gap")) {
-    if (!finite_number(*gap) || !(gap->get<double>() > 0.0)) {
+  if (change.gap) {
+    if (!std::isfinite(*change.gap) || !(*change.gap > 0.0)) {
       read.refusal = break_refusal(broken_gap, broken_gap_hint, {{"limit", "10"}});
       return read;
     }
-    band.gap = gap->get<double>();
+    band.gap = *change.gap;
   }
   read.band = band;
   return read;
@@ -227,49 +203,44 @@ BreakoutSize breakout_size_from_extents(double width, double height, double thic
   return {positive_or_five(0.25 * std::min(width, height)), positive_or_five(0.5 * thickness)};
 }
 
-BreakoutArgument read_breakout_argument(const json& args, const std::optional<doc::ViewBreakout>& stored,
+BreakoutArgument read_breakout_argument(const std::optional<std::optional<PocketChange>>& sent,
+                                        const std::optional<doc::ViewBreakout>& stored,
                                         const std::function<BreakoutSize()>& defaults) {
   BreakoutArgument read;
-  const json* member = argument_member(args, "breakout");
-  if (member == nullptr) return read;
+  if (!sent) return read;
   read.given = true;
-  if (member->is_null()) return read;
-  if (!member->is_object()) {
-    read.refusal = break_refusal(breakout_object, breakout_object_hint, {{"example", "{x, y, radius, depth}"}});
-    return read;
-  }
+  if (!*sent) return read;
+  const PocketChange& change = **sent;
   doc::ViewBreakout breakout = stored.value_or(doc::ViewBreakout{});
+  const std::optional<double> values[] = {change.x, change.y, change.radius, change.depth};
   double* fields[] = {&breakout.x, &breakout.y, &breakout.radius, &breakout.depth};
   const char* keys[] = {"x", "y", "radius", "depth"};
   for (int i = 0; i < 4; ++i) {
-    const json* value = argument_member(*member, keys[i]);
-    if (value == nullptr) {
+    if (!values[i]) {
       if (!stored && i < 2) {
         read.refusal = break_refusal(breakout_missing, breakout_missing_hint, {{"key", keys[i]}});
         return read;
       }
       continue;
     }
-    if (!finite_number(*value)) {
+    if (!std::isfinite(*values[i])) {
       read.refusal = break_refusal(breakout_number, breakout_number_hint, {{"key", keys[i]}});
       return read;
     }
-    *fields[i] = value->get<double>();
+    *fields[i] = *values[i];
   }
-  const bool radius_sent = argument_member(*member, "radius") != nullptr;
-  const bool depth_sent = argument_member(*member, "depth") != nullptr;
-  if (radius_sent && !(breakout.radius > 0.0)) {
+  if (change.radius && !(breakout.radius > 0.0)) {
     read.refusal = break_refusal(breakout_not_positive, radius_not_positive_hint, {{"key", "radius"}});
     return read;
   }
-  if (depth_sent && !(breakout.depth > 0.0)) {
+  if (change.depth && !(breakout.depth > 0.0)) {
     read.refusal = break_refusal(breakout_not_positive, depth_not_positive_hint, {{"key", "depth"}});
     return read;
   }
-  if (!stored && (!radius_sent || !depth_sent)) {
+  if (!stored && (!change.radius || !change.depth)) {
     const BreakoutSize size = defaults();
-    if (!radius_sent) breakout.radius = size.radius;
-    if (!depth_sent) breakout.depth = size.depth;
+    if (!change.radius) breakout.radius = size.radius;
+    if (!change.depth) breakout.depth = size.depth;
   }
   read.breakout = breakout;
   return read;

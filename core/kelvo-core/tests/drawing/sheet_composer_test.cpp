@@ -65,7 +65,7 @@ protected:
             .read_curves = nullptr};
   }
 
-  SheetComposition compose(const SceneTexts& captions = {}, const SceneTexts& headings = {}) {
+  SheetComposition compose(const ViewCaptions& captions = {}, const SceneTexts& headings = {}) {
     return compose_sheet(document, sheet(), drawing(), captions, headings, services());
   }
 
@@ -133,7 +133,7 @@ TEST_F(SheetComposer, ViewsCarryTheirCaptionPlaceScaleCurvesAndTheirChildrensMar
   EXPECT_EQ(scene.views[3].caption, "View4 \u2014 Auxiliary of View1 1:2");
 
   // A sent caption replaces the whole default, scale included; other views keep theirs.
-  const SheetComposition captioned = compose({{"vw:1", "FRONT"}});
+  const SheetComposition captioned = compose({{doc::ViewNumber{1}, "FRONT"}});
   EXPECT_EQ(captioned.scene.views[0].caption, "FRONT");
   EXPECT_EQ(captioned.scene.views[1].caption, "View2 \u2014 Right 1:2");
   EXPECT_TRUE(scene.tables.empty());
@@ -274,7 +274,9 @@ TEST_F(SheetComposer, SheetTablesAndTitleBlockWithAPersonsHeadings) {
   ASSERT_EQ(revisions.rows.size(), 1u);
   EXPECT_EQ(revisions.rows[0].cells.size(), revisions.columns.size());
   for (std::size_t i = 0; i < revisions.columns.size(); ++i) {
-    if (revisions.columns[i].key == "description") EXPECT_EQ(revisions.rows[0].cells[i], "First issue");
+    if (revisions.columns[i].key == "description") {
+      EXPECT_EQ(revisions.rows[0].cells[i], "First issue");
+    }
   }
 
   ASSERT_EQ(scene.title_blocks.size(), 1u);
