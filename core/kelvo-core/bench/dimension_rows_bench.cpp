@@ -81,7 +81,7 @@ void BM_DimensionRows(benchmark::State& state) {
   const DimensionedPlate& made = plate(50);
   const doc::View& view = *doc::find_drawing_view(made.document, "vw:1");
   const drawing::ViewBasis basis =
-      drawing::view_basis_of(*doc::find_sheet_of_view(made.document, view.id), view, doc::ProjectionAngle::first);
+      drawing::view_basis_of(*doc::find_sheet_of_view(made.document, "vw:1"), view, doc::ProjectionAngle::first);
   std::size_t reads = 0;
   for (auto _ : state) {
     drawing::ReferenceResolver resolver(made.document);

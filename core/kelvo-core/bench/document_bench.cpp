@@ -59,33 +59,28 @@ struct Counters {
 
 Drawing bench_drawing(std::uint64_t number, Counters& n) {
   Drawing drawing;
-  drawing.id = id_text(EntityKind::drawing, number);
   drawing.number = number;
   drawing.name = "Drawing" + std::to_string(number);
   for (std::uint64_t s = 0; s < kSheetsPerDrawing; ++s) {
     Sheet& sheet = drawing.sheets.emplace_back();
     sheet.number = ++n.sheet;
-    sheet.id = id_text(EntityKind::sheet, sheet.number);
     sheet.name = "Sheet" + std::to_string(s + 1);
     sheet.width = 297;
     sheet.height = 210;
     for (std::uint64_t v = 0; v < kViewsPerSheet; ++v) {
       View& view = sheet.views.emplace_back();
       view.number = ++n.view;
-      view.id = id_text(EntityKind::drawing_view, view.number);
       view.name = "View" + std::to_string(v + 1);
-      view.bodies = {"bd:1"};
+      view.bodies = {BodyNumber{1}};
       for (std::uint64_t a = 0; a < kNotesPerView; ++a) {
         Annotation& note = view.annotations.emplace_back();
         note.number = ++n.note;
-        note.id = id_text(EntityKind::annotation, note.number);
         note.text = "Break sharp edges";
         note.entities = {"vx:1.1"};
       }
       for (std::uint64_t m = 0; m < kDimensionsPerView; ++m) {
         DrawingDimension& dimension = view.dimensions.emplace_back();
         dimension.number = ++n.dimension;
-        dimension.id = id_text(EntityKind::dimension, dimension.number);
         dimension.entities = {"vx:1.1", "vx:1.2"};
       }
     }

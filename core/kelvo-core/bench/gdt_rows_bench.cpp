@@ -66,7 +66,7 @@ void BM_GdtRows(benchmark::State& state) {
   const doc::Document& document = plate(static_cast<int>(state.range(0)));
   const doc::View& view = *doc::find_drawing_view(document, "vw:1");
   const drawing::ViewBasis basis =
-      drawing::view_basis_of(*doc::find_sheet_of_view(document, view.id), view, doc::ProjectionAngle::first);
+      drawing::view_basis_of(*doc::find_sheet_of_view(document, "vw:1"), view, doc::ProjectionAngle::first);
   std::size_t reads = 0;
   for (auto _ : state) {
     drawing::ReferenceResolver resolver(document);

@@ -53,6 +53,12 @@ json message_args_json(const MessageArgs& args);
 // as the same kind of object.
 json message_record_json(const MessageRecord& record);
 json message_arguments_json(const MessageArguments& arguments);
+// The other way, for arguments a lower library handed over as JSON: every value a message value
+// stands for, a message object as a phrase; any other value is a broken invariant and throws
+// std::invalid_argument.
+MessageArgs message_args_from_json(const json& args);
+// A message object ({message, messageId, messageArgs}) as a phrase.
+MessagePhrase phrase_from_payload(const json& payload);
 // A short identified phrase for a client value ("the string "abc"", "an array", "7").
 json describe_json_value(const json& value);
 std::string join_options(const std::vector<std::string>& options);

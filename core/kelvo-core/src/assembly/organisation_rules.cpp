@@ -95,9 +95,11 @@ std::vector<Holder> pictures_showing_body(const doc::Document& document, std::st
   for (const doc::Drawing& drawing : document.drawings()) {
     for (const doc::Sheet& sheet : drawing.sheets) {
       for (const doc::View& view : sheet.views) {
-        const bool draws = std::find(view.bodies.begin(), view.bodies.end(), body) != view.bodies.end();
-        const bool listed = std::any_of(holders.begin(), holders.end(), [&](const Holder& h) { return h.id == view.id; });
-        if (draws && !listed) holders.push_back({view.id, view.name});
+        const doc::BodyNumber number{found->number};
+        const bool draws = std::find(view.bodies.begin(), view.bodies.end(), number) != view.bodies.end();
+        const bool listed =
+            std::any_of(holders.begin(), holders.end(), [&](const Holder& h) { return h.id == doc::id_of(view); });
+        if (draws && !listed) holders.push_back({doc::id_of(view), view.name});
       }
     }
   }

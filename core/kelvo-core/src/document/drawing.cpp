@@ -2,15 +2,15 @@
 
 namespace kelvo::doc {
 
-const View* Sheet::find_view(std::string_view id) const {
+const View* Sheet::find_view(ViewNumber number) const {
   for (const View& view : views) {
-    if (view.id == id) return &view;
+    if (view.number == number.value) return &view;
   }
   return nullptr;
 }
 
-View* Sheet::find_view(std::string_view id) {
-  return const_cast<View*>(static_cast<const Sheet&>(*this).find_view(id));
+View* Sheet::find_view(ViewNumber number) {
+  return const_cast<View*>(static_cast<const Sheet&>(*this).find_view(number));
 }
 
 }  // namespace kelvo::doc

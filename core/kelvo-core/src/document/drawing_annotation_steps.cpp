@@ -25,16 +25,16 @@ const Annotation* add_annotation(Document& document, std::uint64_t view, Annotat
                                     std::move(options));
 }
 
-std::vector<std::string> add_balloons(Document& document, std::uint64_t view_number, std::vector<Annotation> balloons,
-                                      StepOptions options) {
-  std::vector<std::string> ids;
+std::vector<AnnotationNumber> add_balloons(Document& document, std::uint64_t view_number,
+                                           std::vector<Annotation> balloons, StepOptions options) {
+  std::vector<AnnotationNumber> ids;
   if (balloons.empty()) return ids;
   const DrawingPlace<View> place = document.drawings().locate<View>(view_number);
   if (!place) return ids;
   ids.reserve(balloons.size());
   for (Annotation& balloon : balloons) {
     DrawingSteps::number_record(document, balloon, EntityKind::annotation);
-    ids.push_back(balloon.id);
+    ids.push_back(AnnotationNumber{balloon.number});
   }
   DrawingSteps::change(document, place.drawing->number, "Add balloons", std::move(options), [&](Drawing& changed) {
     std::vector<Annotation>& annotations = drawing_item_at(changed, place).annotations;
@@ -107,7 +107,6 @@ bool set_dimension(Document& document, std::uint64_t dimension, std::optional<Di
 bool set_gdt_symbol(Document& document, std::uint64_t symbol, GdtSymbol value, StepOptions options) {
   const DrawingPlace<GdtSymbol> place = document.drawings().locate<GdtSymbol>(symbol);
   if (!place) return false;
-  value.id = place.item->id;
   value.number = place.item->number;
   if (value == *place.item) return true;
   std::string label = gdt_step_label("Set", value.kind);

@@ -23,12 +23,10 @@ struct DrawingSteps {
     return [text](const Sheet&, const auto&) { return std::string(text); };
   }
 
-  // Gives a new record the next number of its kind and the id made from it.
+  // Gives a new record the next number of its kind.
   template <typename T>
   static void number_record(Document& document, T& record, EntityKind kind) {
-    const std::uint64_t number = StepAccess::take_number(document, kind);
-    record.id = format_entity_id(make_entity_id(kind, number));
-    record.number = number;
+    record.number = StepAccess::take_number(document, kind);
   }
 
   template <typename T>

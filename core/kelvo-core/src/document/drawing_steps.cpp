@@ -8,11 +8,11 @@
 namespace kelvo::doc {
 namespace {
 
-// Every title block and table on the sheet whose id is `id`, views' tables included, takes the
-// new position.
+// Every title block and table on the sheet of the move's kind and number, views' tables
+// included, takes the new position.
 void move_sheet_items(Sheet& sheet, const SheetItemMove& move) {
   const auto place = [&move](auto& record) {
-    if (record.id != move.id) return;
+    if (drawing_item_kind<std::decay_t<decltype(record)>>() != move.kind || record.number != move.number) return;
     record.x = move.x;
     record.y = move.y;
   };

@@ -87,7 +87,7 @@ DrawingPlace<T> DrawingTable::locate(std::string_view id) const {
   const std::optional<EntityId> parsed = parse_entity_id(id);
   if (!parsed || parsed->kind != drawing_item_kind<T>()) return {};
   DrawingPlace<T> place = locate<T>(parsed->index);
-  return place.item && place.item->id == id ? place : DrawingPlace<T>{};
+  return place.item && id_of(*place.item) == id ? place : DrawingPlace<T>{};
 }
 
 #define KELVO_DRAWING_ITEM(T)                                                   \

@@ -19,12 +19,12 @@ View start_view(Document& document, const Sheet& target, std::string name) {
 // A projected, section or auxiliary view: its place and aim follow the parent on every read, so
 // x, y and direction stay at their defaults.
 View make_child_view(Document& document, const View& parent, const Sheet& sheet, std::string name,
-                     std::vector<std::string> bodies, ProjectionSide side, double offset,
+                     std::vector<BodyNumber> bodies, ProjectionSide side, double offset,
                      std::optional<double> section, std::optional<double> scale, bool hiddenLines,
                      bool tangentEdges) {
   View view = start_view(document, sheet, std::move(name));
   view.bodies = std::move(bodies);
-  view.parent = parent.id;
+  view.parent = ViewNumber{parent.number};
   view.side = side;
   view.offset = offset;
   view.section = section;
@@ -48,7 +48,7 @@ const View* append_view(Document& document, const DrawingPlace<T>& place, View v
 
 struct ChildView {
   std::string name;
-  std::vector<std::string> bodies;
+  std::vector<BodyNumber> bodies;
   ProjectionSide side = ProjectionSide::right;
   double offset = 0.0;
   std::optional<double> section;
@@ -77,10 +77,10 @@ std::vector<bool> view_family(const std::vector<View>& views, std::size_t root) 
   std::vector<std::size_t> pending{root};
   in_family[root] = true;
   while (!pending.empty()) {
-    const std::string& parent_id = views[pending.back()].id;
+    const ViewNumber parent{views[pending.back()].number};
     pending.pop_back();
     for (std::size_t i = 0; i < views.size(); ++i) {
-      if (in_family[i] || views[i].parent != parent_id) continue;
+      if (in_family[i] || views[i].parent != parent) continue;
       in_family[i] = true;
       pending.push_back(i);
     }
@@ -91,7 +91,7 @@ std::vector<bool> view_family(const std::vector<View>& views, std::size_t root) 
 }  // namespace
 
 const View* place_view(Document& document, std::uint64_t sheet_number, std::string name,
-                       std::vector<std::string> bodies, ViewDirection direction, double x, double y,
+                       std::vector<BodyNumber> bodies, ViewDirection direction, double x, double y,
                        std::optional<double> scale, bool hiddenLines, bool tangentEdges, StepOptions options) {
   const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
   if (!place) return nullptr;
@@ -106,12 +106,12 @@ const View* place_view(Document& document, std::uint64_t sheet_number, std::stri
   return append_view(document, place, std::move(view), "Place view ", std::move(options));
 }
 
-const View* flat_pattern_view(Document& document, std::uint64_t sheet_number, std::string name, std::string body,
+const View* flat_pattern_view(Document& document, std::uint64_t sheet_number, std::string name, BodyNumber body,
                               double x, double y, std::optional<double> scale, StepOptions options) {
   const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
   if (!place) return nullptr;
   View view = start_view(document, *place.sheet, std::move(name));
-  view.bodies.push_back(std::move(body));
+  view.bodies.push_back(body);
   view.x = x;
   view.y = y;
   view.scale = scale;
@@ -119,7 +119,7 @@ const View* flat_pattern_view(Document& document, std::uint64_t sheet_number, st
   return append_view(document, place, std::move(view), "Flat pattern view ", std::move(options));
 }
 
-const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
                          ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
                          bool tangentEdges, StepOptions options) {
   ChildView child{std::move(name), std::move(bodies), side, offset, std::nullopt, scale, hiddenLines, tangentEdges,
@@ -127,7 +127,7 @@ const View* project_view(Document& document, std::uint64_t parent, std::string n
   return add_child_view(document, parent, std::move(child), "Project view ", std::move(options));
 }
 
-const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
                          ProjectionSide side, double offset, double section, std::optional<double> scale,
                          bool hiddenLines, bool tangentEdges, StepOptions options) {
   ChildView child{std::move(name), std::move(bodies), side, offset, section, scale, hiddenLines, tangentEdges,
@@ -135,7 +135,7 @@ const View* section_view(Document& document, std::uint64_t parent, std::string n
   return add_child_view(document, parent, std::move(child), "Section view ", std::move(options));
 }
 
-const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
                            AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
                            bool tangentEdges, StepOptions options) {
   ChildView child{std::move(name), std::move(bodies), ProjectionSide::right, offset, std::nullopt, scale,
@@ -144,13 +144,13 @@ const View* auxiliary_view(Document& document, std::uint64_t parent, std::string
 }
 
 const View* detail_view(Document& document, std::uint64_t parent_number, std::string name,
-                        std::vector<std::string> bodies, DetailWindow window, double x, double y,
+                        std::vector<BodyNumber> bodies, DetailWindow window, double x, double y,
                         std::optional<double> scale, bool hiddenLines, bool tangentEdges, StepOptions options) {
   const DrawingPlace<View> parent = document.drawings().locate<View>(parent_number);
   if (!parent) return nullptr;
   View view = start_view(document, *parent.sheet, std::move(name));
   view.bodies = std::move(bodies);
-  view.parent = parent.view->id;
+  view.parent = ViewNumber{parent.view->number};
   view.x = x;
   view.y = y;
   view.detail = window;
@@ -177,7 +177,7 @@ bool remove_view(Document& document, std::uint64_t view_number, StepOptions opti
                               });
 }
 
-bool set_view(Document& document, std::uint64_t view_number, std::optional<std::vector<std::string>> bodies,
+bool set_view(Document& document, std::uint64_t view_number, std::optional<std::vector<BodyNumber>> bodies,
               std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
               std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines, std::optional<double> offset,
               std::optional<std::optional<double>> section, StepOptions options, std::optional<DetailWindow> detail,

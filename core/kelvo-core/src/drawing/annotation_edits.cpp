@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "argument_members.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing/dimension_arguments.hpp"
-#include "drawing/drawing_arguments.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
 #include "drawing/view_chains.hpp"
@@ -48,13 +46,6 @@ bool worded_kind(AnnotationKind kind) {
   return kind == AnnotationKind::note || kind == AnnotationKind::surface_finish || kind == AnnotationKind::weld;
 }
 
-DrawingAnswer annotation_reply(const doc::Document& document, const doc::Annotation& annotation) {
-  DrawingAnswer answer;
-  answer.result = annotation_json(document, annotation);
-  answer.drawing_id = answer.result["drawing"];
-  return answer;
-}
-
 // The corner a balloon points at: the placement's highest in the picture, then the one furthest
 // right, then the nearest.
 struct Candidate {
@@ -74,125 +65,101 @@ bool replaces(const ViewPoint& now, const ViewPoint& kept) {
 
 using namespace annotation_edits_detail;
 
-DrawingAnswer add_annotation(doc::Document& document, const json& args, doc::StepOptions options,
-                             const AnnotationReplay& replay, const FaceReader& faces) {
-  ResolvedEntity resolved = resolve_view_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const SentValue<AnnotationKind> sent_kind = read_annotation_kind(args);
-  if (sent_kind.refusal) return refused(*sent_kind.refusal);
-  const AnnotationKind kind = sent_kind.value.value_or(AnnotationKind::note);
-  AnnotationEntities entities = parse_annotation_entities(document, args, kind, replay, faces);
-  if (entities.refusal) return refused(std::move(*entities.refusal));
-  if (const doc::View* view = doc::find_drawing_view(document, resolved.id)) {
-    if (auto refusal = check_annotation_view(*view, kind, entities.ids)) return refused(std::move(*refusal));
+Answer<doc::AnnotationNumber> add_annotation(doc::Document& document, const AddAnnotation& request,
+                                             doc::StepOptions options, const AnnotationReplay& replay,
+                                             const FaceReader& faces) {
+  using Number = doc::AnnotationNumber;
+  const AnnotationFields& sent = request.fields;
+  const doc::View* view = document.drawings().locate<doc::View>(request.view.value).item;
+  if (view == nullptr) return refuse<Number>(record_left(named_here_left::view));
+  const AnnotationKind kind = sent.kind.value_or(AnnotationKind::note);
+  AnnotationEntities entities = parse_annotation_entities(document, sent.entities, kind, replay, faces);
+  if (entities.refusal) return refuse<Number>(std::move(*entities.refusal));
+  if (auto refusal = check_annotation_view(*view, kind, entities.ids)) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_annotation_text(sent.text)) return refuse<Number>(std::move(*refusal));
+  if (!sent.text && worded_kind(kind)) {
+    return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument,
+                                         text_required,
+                                         text_required_hint,
+                                         {{"kind", std::string(annotation_kind_name(kind))}},
+                                         {}});
   }
-  SentValue<std::string> text = read_annotation_text(args);
-  if (text.refusal) return refused(std::move(*text.refusal));
-  if (!text.value && worded_kind(kind)) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument,
-                                  text_required,
-                                  text_required_hint,
-                                  {{"kind", std::string(annotation_kind_name(kind))}},
-                                  {}});
+  if (auto refusal = check_points_at_count(kind, entities.ids.size())) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_annotation_words(kind, sent.text.value_or(""), replay.replaying)) {
+    return refuse<Number>(std::move(*refusal));
   }
-  if (auto refusal = check_points_at_count(kind, entities.ids.size())) return refused(std::move(*refusal));
-  if (auto refusal = check_annotation_words(kind, text.value.value_or(""), replay.replaying)) {
-    return refused(std::move(*refusal));
-  }
-  const ArgumentRead<double> x = read_view_point_coordinate(args, "x");
-  if (x.refusal) return refused(*x.refusal);
-  const ArgumentRead<double> y = read_view_point_coordinate(args, "y");
-  if (y.refusal) return refused(*y.refusal);
-  const doc::Annotation* made = doc::add_annotation(
-      document, resolved.number, kind, std::move(text.value).value_or(""), std::move(entities.ids),
-      x.given ? x.value : 0.0, y.given ? y.value : 0.0, std::move(options), std::move(entities.unresolved));
-  if (made == nullptr) return refused(record_left(named_here_left::view));
-  return annotation_reply(document, *made);
+  if (auto refusal = check_view_point(sent.x, "x")) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_view_point(sent.y, "y")) return refuse<Number>(std::move(*refusal));
+  const doc::Annotation* made =
+      doc::add_annotation(document, request.view.value, kind, sent.text.value_or(""), std::move(entities.ids),
+                          sent.x.value_or(0.0), sent.y.value_or(0.0), std::move(options), std::move(entities.unresolved));
+  if (made == nullptr) return refuse<Number>(record_left(named_here_left::view));
+  return {doc::number_of(*made), std::nullopt};
 }
 
-DrawingAnswer set_annotation(doc::Document& document, const json& args, doc::StepOptions options,
-                             const AnnotationReplay& replay, const FaceReader& faces) {
-  ResolvedEntity resolved = resolve_annotation_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const doc::Annotation current = *doc::find_drawing_annotation(document, resolved.id);
-  const SentValue<AnnotationKind> sent_kind = read_annotation_kind(args);
-  if (sent_kind.refusal) return refused(*sent_kind.refusal);
-  const AnnotationKind kind = sent_kind.value.value_or(current.kind);
-  AnnotationEntities entities = parse_annotation_entities(document, args, kind, replay, faces);
-  if (entities.refusal) return refused(std::move(*entities.refusal));
-  if (const doc::View* view = doc::find_view_of_annotation(document, resolved.id)) {
-    if (auto refusal = check_annotation_view(*view, kind, entities.ids)) return refused(std::move(*refusal));
-  }
-  SentValue<std::string> text = read_annotation_text(args);
-  if (text.refusal) return refused(std::move(*text.refusal));
-  const ArgumentRead<double> x = read_view_point_coordinate(args, "x");
-  if (x.refusal) return refused(*x.refusal);
-  const ArgumentRead<double> y = read_view_point_coordinate(args, "y");
-  if (y.refusal) return refused(*y.refusal);
-  if (!sent_kind.value && !text.value && !entities.given && !x.given && !y.given) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
+Answer<doc::AnnotationNumber> set_annotation(doc::Document& document, const SetAnnotation& request,
+                                             doc::StepOptions options, const AnnotationReplay& replay,
+                                             const FaceReader& faces) {
+  using Number = doc::AnnotationNumber;
+  const AnnotationFields& sent = request.fields;
+  const std::vector<std::string> named{doc::id_text(request.annotation)};
+  const doc::DrawingPlace<doc::Annotation> place =
+      document.drawings().locate<doc::Annotation>(request.annotation.value);
+  if (!place) return refuse<Number>(record_left(named_here_left::annotation, named));
+  const doc::Annotation current = *place.item;
+  const AnnotationKind kind = sent.kind.value_or(current.kind);
+  AnnotationEntities entities = parse_annotation_entities(document, sent.entities, kind, replay, faces);
+  if (entities.refusal) return refuse<Number>(std::move(*entities.refusal));
+  if (auto refusal = check_annotation_view(*place.view, kind, entities.ids)) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_annotation_text(sent.text)) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_view_point(sent.x, "x")) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_view_point(sent.y, "y")) return refuse<Number>(std::move(*refusal));
+  if (!sent.kind && !sent.text && !entities.given && !sent.x && !sent.y) {
+    return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
   const std::vector<std::string>& pointed = entities.given ? entities.ids : current.entities;
-  if (auto refusal = check_points_at_count(kind, pointed.size())) return refused(std::move(*refusal));
-  if (auto refusal = check_annotation_operands(kind, pointed)) return refused(std::move(*refusal));
-  if (auto refusal = check_annotation_words(kind, text.value ? *text.value : current.text, replay.replaying)) {
-    return refused(std::move(*refusal));
+  if (auto refusal = check_points_at_count(kind, pointed.size())) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_annotation_operands(kind, pointed)) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_annotation_words(kind, sent.text ? *sent.text : current.text, replay.replaying)) {
+    return refuse<Number>(std::move(*refusal));
   }
   std::optional<std::vector<std::string>> sent_entities;
   if (entities.given) sent_entities = std::move(entities.ids);
-  if (!doc::set_annotation(document, resolved.number, sent_kind.value, std::move(text.value), std::move(sent_entities),
-                           x.given ? std::optional<double>(x.value) : std::nullopt,
-                           y.given ? std::optional<double>(y.value) : std::nullopt, std::move(options),
-                           std::move(entities.unresolved))) {
-    return refused(record_left(named_here_left::annotation, {resolved.id}));
+  if (!doc::set_annotation(document, request.annotation.value, sent.kind, sent.text, std::move(sent_entities),
+                           sent.x, sent.y, std::move(options), std::move(entities.unresolved))) {
+    return refuse<Number>(record_left(named_here_left::annotation, named));
   }
-  return annotation_reply(document, *doc::find_drawing_annotation(document, resolved.id));
+  return {request.annotation, std::nullopt};
 }
 
-DrawingAnswer remove_annotation(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_annotation_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const doc::View* view = doc::find_view_of_annotation(document, resolved.id);
-  const std::string view_id = view ? view->id : "";
-  const json drawing_id = drawing_changed_for_view(document, view_id);
-  if (!doc::remove_annotation(document, resolved.number, std::move(options))) {
-    return refused(record_left(named_here_left::annotation, {resolved.id}));
+Answer<RemovedItem> remove_annotation(doc::Document& document, doc::AnnotationNumber annotation,
+                                            doc::StepOptions options) {
+  const std::vector<std::string> named{doc::id_text(annotation)};
+  const doc::DrawingPlace<doc::Annotation> place = document.drawings().locate<doc::Annotation>(annotation.value);
+  if (!place) return refuse<RemovedItem>(record_left(named_here_left::annotation, named));
+  const RemovedItem removed{doc::number_of(*place.view), doc::number_of(*place.sheet), doc::number_of(*place.drawing)};
+  if (!doc::remove_annotation(document, annotation.value, std::move(options))) {
+    return refuse<RemovedItem>(record_left(named_here_left::annotation, named));
   }
-  DrawingAnswer answer;
-  answer.result = {{"annotation", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
-  answer.drawing_id = drawing_id;
-  return answer;
+  return {removed, std::nullopt};
 }
 
-BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::StepOptions options) {
-  BalloonsAnswer out;
-  ResolvedEntity resolved = resolve_view_argument(document, args);
-  if (resolved.refusal) {
-    out.answer = refused(std::move(*resolved.refusal));
-    return out;
-  }
-  const doc::View* view = doc::find_drawing_view(document, resolved.id);
-  const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
-  if (view == nullptr || sheet == nullptr) {
-    out.answer = refused(record_left(named_here_left::view, {resolved.id}));
-    return out;
-  }
-  if (auto refusal = refuse_on_flat_view(*view, "leader")) {
-    out.answer = refused(std::move(*refusal));
-    return out;
-  }
+Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& request, doc::StepOptions options) {
+  const std::vector<std::string> named{doc::id_text(request.view)};
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
+  if (!place) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
+  const doc::View* view = place.view;
+  const doc::Sheet* sheet = place.sheet;
+  if (auto refusal = refuse_on_flat_view(*view, "leader")) return refuse<BalloonsMade>(std::move(*refusal));
   double standoff = default_standoff;
-  if (const json* member = argument_member(args, "standoff")) {
-    if (!member->is_number() || !std::isfinite(member->get<double>()) || !(member->get<double>() > 0.0)) {
-      out.answer = refused(DrawingRefusal{ErrorCode::invalid_argument, standoff_bad, standoff_bad_hint, {}, {}});
-      return out;
+  if (request.standoff) {
+    if (!std::isfinite(*request.standoff) || !(*request.standoff > 0.0)) {
+      return refuse<BalloonsMade>(DrawingRefusal{ErrorCode::invalid_argument, standoff_bad, standoff_bad_hint, {}, {}});
     }
-    standoff = member->get<double>();
+    standoff = *request.standoff;
   }
   if (const double scale = view_effective_scale(*sheet, *view); scale > 0.0) standoff /= scale;
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id);
-  const ViewBasis basis =
-      view_basis_of(*sheet, *view, drawing ? drawing->projection : doc::ProjectionAngle::first);
+  const ViewBasis basis = view_basis_of(*sheet, *view, place.drawing->projection);
 
   ReferenceResolver references(document);
   std::vector<std::string> ballooned;
@@ -227,11 +194,9 @@ BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::Step
     }
   }
 
-  const json count = ballooned.size();
-  if (candidates.empty()) {
-    out.answer.result = {{"view", resolved.id}, {"balloons", json::array()}, {"alreadyBallooned", count}};
-    return out;
-  }
+  BalloonsMade made;
+  made.already_ballooned = ballooned.size();
+  if (candidates.empty()) return {std::move(made), std::nullopt};
   std::vector<doc::Annotation> balloons;
   balloons.reserve(candidates.size());
   for (const Candidate& candidate : candidates) {
@@ -242,29 +207,9 @@ BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::Step
     balloon.y = candidate.at.v + standoff;
     balloons.push_back(std::move(balloon));
   }
-  const std::vector<std::string> ids = doc::add_balloons(document, resolved.number, std::move(balloons), std::move(options));
-  if (ids.empty()) {
-    out.answer = refused(record_left(named_here_left::view, {resolved.id}));
-    return out;
-  }
-  // The balloons are the last ones on the view, so where they stand is looked up once for all.
-  json made = json::array();
-  if (const doc::View* holder = doc::find_drawing_view(document, resolved.id)) {
-    const doc::Sheet* on = doc::find_sheet_of_view(document, resolved.id);
-    const doc::Drawing* owner = doc::find_drawing_of_view(document, resolved.id);
-    const std::size_t first = holder->annotations.size() - std::min(ids.size(), holder->annotations.size());
-    for (std::size_t i = first; i < holder->annotations.size(); ++i) {
-      json balloon = annotation_record_json(holder->annotations[i]);
-      balloon["view"] = holder->id;
-      balloon["sheet"] = on ? json(on->id) : json(nullptr);
-      balloon["drawing"] = owner ? json(owner->id) : json(nullptr);
-      made.push_back(std::move(balloon));
-    }
-  }
-  out.answer.result = {{"view", resolved.id}, {"balloons", std::move(made)}, {"alreadyBallooned", count}};
-  out.answer.drawing_id = drawing_changed_for_view(document, resolved.id);
-  out.changed = true;
-  return out;
+  made.balloons = doc::add_balloons(document, request.view.value, std::move(balloons), std::move(options));
+  if (made.balloons.empty()) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
+  return {std::move(made), std::nullopt};
 }
 
 }  // namespace kelvo::drawing

@@ -23,20 +23,6 @@ using doc::AnnotationKind;
   " centreline} surface_finish {" article " surface_finish} weld {" article " weld} callout {" article            \
   " callout} balloon {" article " balloon} bend_callout {" article " bend_callout} other {" article " {kind}}}"
 
-constexpr Template bad_kind{"drawing_annotation.kind_note_centre_mark_centreline",
-                            "`kind` is not one of note, centre_mark, centreline, surface_finish, weld, callout, "
-                            "balloon or bend_callout."};
-constexpr Template bad_kind_hint{
-    "drawing_annotation.kind_note_centre_mark_centreline.hint",
-    "note is words, with a leader to each corner it points at or none; centre_mark and centreline draw themselves "
-    "from the corners they name; surface_finish and weld are a symbol with the words beside it; callout, balloon "
-    "and bend_callout read their words off the model. A feature control frame (GD&T) is not an annotation kind but "
-    "a record of its own - drawing.add_gdt makes one."};
-constexpr Template text_not_string{"drawing_annotation.text_string", "`text` is not a string."};
-constexpr Template text_not_string_hint{
-    "drawing_annotation.text_string.hint",
-    "It is the words the note says, e.g. \"BREAK ALL SHARP EDGES\". They are stored exactly as sent and nothing "
-    "recomputes them - a note is a statement you made, not a measurement of the part."};
 constexpr Template text_too_long{"drawing_annotation.text_characters_over_limit",
                                  "`text` is {count} characters, over the limit of {limit}."};
 constexpr Template text_too_long_hint{
@@ -44,11 +30,6 @@ constexpr Template text_too_long_hint{
     "A drawing note is a sentence or a short block, and this is about four pages of them. Put a long document "
     "beside the file rather than inside the drawing."};
 
-constexpr Template entities_not_list{"drawing_annotation.entities_list", "`entities` is not a list."};
-constexpr Template entities_not_list_hint{
-    "drawing_annotation.entities_list.hint",
-    "Send the corners this annotation points at, e.g. [\"vx:1.0\"] - or an empty list, or leave it out, for a "
-    "general note that points at nothing."};
 constexpr Template count_wrong{
     "drawing_annotation.points_at_count",
     "{kind, select, " KELVO_KIND_CASES("A") " points at {range, select, exactly {{maximum, plural, one {# thing} "
@@ -178,7 +159,7 @@ constexpr Template corner_operand_hint{
 
 #undef KELVO_KIND_CASES
 
-DrawingRefusal invalid(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {},
                        std::vector<std::string> entities = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
@@ -238,76 +219,16 @@ json point_json(const ViewPoint& at) { return {{"x", at.u}, {"y", at.v}}; }
 
 using namespace annotation_rules_detail;
 
-SentValue<doc::AnnotationKind> read_annotation_kind(const json& args) {
-  const json* member = argument_member(args, "kind");
-  if (member == nullptr) return {};
-  if (member->is_string()) {
-    if (const auto kind = parse_annotation_kind(member->get_ref<const std::string&>())) return {kind, std::nullopt};
+std::optional<DrawingRefusal> check_annotation_text(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  if (const std::size_t count = code_point_count(*text); count > max_annotation_text) {
+    return invalid(text_too_long, text_too_long_hint, {{"count", count}, {"limit", max_annotation_text}});
   }
-  return {std::nullopt, invalid(bad_kind, bad_kind_hint)};
-}
-
-SentValue<std::string> read_annotation_text(const json& args) {
-  const json* member = argument_member(args, "text");
-  if (member == nullptr) return {};
-  if (!member->is_string()) return {std::nullopt, invalid(text_not_string, text_not_string_hint)};
-  const std::string& text = member->get_ref<const std::string&>();
-  if (const std::size_t count = code_point_count(text); count > max_annotation_text) {
-    return {std::nullopt, invalid(text_too_long, text_too_long_hint, {{"count", count}, {"limit", max_annotation_text}})};
-  }
-  return {text, std::nullopt};
-}
-
-json annotation_kind_schema() {
-  return {{"type", "string"},
-          {"enum", {"note", "centre_mark", "centreline", "surface_finish", "weld", "callout", "balloon",
-                    "bend_callout"}},
-          {"description",
-           "Which kind of annotation this is, and it decides all three rules below - how many things it points at, "
-           "whether it takes text, and what it points at. note (the default): words, with a leader to each corner "
-           "it points at, any number of them or none (a general note), on any view - a flat pattern only without "
-           "corners. centre_mark: the cross at a round feature's centre, exactly one corner, no text. centreline: "
-           "the chain line between exactly two corners, no text. surface_finish: the check mark with its value "
-           "beside it, one corner or none (the part's default finish), text required. weld: the reference line and "
-           "arrow with the designation, exactly one corner (the joint), text required. callout: a hole or thread "
-           "callout, exactly one feature \"ft:<n>\" made by feature.hole or feature.thread, no text - its words are "
-           "read off the feature. balloon: the circled item number of an assembly drawing, exactly one corner of "
-           "the part it numbers, no text - the number comes from the parts list. bend_callout: \"UP 90° R1.5\" "
-           "beside a fold line, exactly one face \"fc:<body>.<n>\" (the bend's inner face), no text, and only on a "
-           "flat-pattern view. Every kind but a general note and a bend callout stays off flat-pattern views."}};
-}
-
-json annotation_text_schema() {
-  return {{"type", "string"},
-          {"maxLength", max_annotation_text},
-          {"description",
-           "The words, stored exactly as sent and never recomputed - never parsed, trimmed or unit-converted. "
-           "Required on a note, a surface finish and a weld, where it must say something. Refused on a centre mark "
-           "and a centreline, which draw themselves from their corners (so turning a note into one clears its "
-           "words in the same call with an empty text), and on a callout, a balloon and a bend callout, whose words "
-           "are derived from the model. On a surface finish it is the value the shop reads (\"3.2\", \"Ra 3.2\", "
-           "\"N7\", \"MACHINED\"); on a weld the designation in the drawing standard's own grammar (\"a5\", "
-           "\"1/4\", \"FILLET 6 ALL AROUND\"). The drawing's standard decides the symbol and where the words sit, "
-           "never what they say. At most 10000 characters."}};
-}
-
-json annotation_entities_schema() {
-  return {{"type", "array"},
-          {"items", {{"type", "string"}}},
-          {"description",
-           "What the annotation points at, in order. Corners \"vx:<body>.<n>\" for every kind but two: a callout "
-           "names exactly one hole or thread feature \"ft:<n>\", a bend callout exactly one bend inner face "
-           "\"fc:<body>.<n>\". A note takes up to 1000 corners, or none for a general note. Two or more draw a "
-           "multi-leader note: one block of words with a line running to each place it applies. A centre mark, a "
-           "weld and a balloon take exactly one corner, a centreline exactly two, a surface finish one or none. "
-           "These name the MODEL and not the picture, so the note follows the part through every edit that keeps "
-           "those corners - and a corner later removed leaves the note in place, marked dangling and STILL "
-           "CARRYING ITS OWN WORDS, rather than silently deleting it. A corner that does not exist now is "
-           "refused."}};
+  return std::nullopt;
 }
 
 json annotation_record_json(const doc::Annotation& annotation) {
-  return {{"id", annotation.id},
+  return {{"id", doc::id_of(annotation)},
           {"kind", annotation_kind_name(annotation.kind)},
           {"text", annotation.text},
           {"entities", annotation.entities},
@@ -320,10 +241,10 @@ json annotation_record_json(const doc::Annotation& annotation) {
 
 json annotation_json(const doc::Document& document, const doc::Annotation& annotation) {
   json record = annotation_record_json(annotation);
-  if (const doc::View* view = doc::find_view_of_annotation(document, annotation.id)) {
-    record["view"] = view->id;
-    if (const doc::Sheet* sheet = doc::find_sheet_of_view(document, view->id)) record["sheet"] = sheet->id;
-    if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, view->id)) record["drawing"] = drawing->id;
+  if (const doc::View* view = doc::find_view_of_annotation(document, doc::id_of(annotation))) {
+    record["view"] = doc::id_of(*view);
+    if (const doc::Sheet* sheet = doc::find_sheet_of_view(document, doc::id_of(*view))) record["sheet"] = doc::id_of(*sheet);
+    if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(*view))) record["drawing"] = doc::id_of(*drawing);
   }
   return record;
 }
@@ -354,23 +275,21 @@ std::optional<DrawingRefusal> check_points_at_count(doc::AnnotationKind kind, st
                   {"count", count}});
 }
 
-AnnotationEntities parse_annotation_entities(const doc::Document& document, const json& args,
+AnnotationEntities parse_annotation_entities(const doc::Document& document,
+                                             const std::optional<std::vector<std::string>>& sent,
                                              doc::AnnotationKind kind, const AnnotationReplay& replay,
                                              const FaceReader& faces) {
   AnnotationEntities read;
-  const json* member = argument_member(args, "entities");
-  if (member == nullptr) return read;
+  if (!sent) return read;
   const auto refuse = [&read](DrawingRefusal refusal) {
     read = AnnotationEntities{};
     read.refusal = std::move(refusal);
     return read;
   };
-  if (!member->is_array()) return refuse(invalid(entities_not_list, entities_not_list_hint));
-  if (auto refusal = check_points_at_count(kind, member->size())) return refuse(std::move(*refusal));
+  if (auto refusal = check_points_at_count(kind, sent->size())) return refuse(std::move(*refusal));
   read.given = true;
   ReferenceResolver references(document);
-  for (const json& element : *member) {
-    const std::string text = text_of(element);
+  for (const std::string& text : *sent) {
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
     if (kind == AnnotationKind::callout) {
       if (!parsed || parsed->kind != doc::EntityKind::feature) {
@@ -391,7 +310,8 @@ AnnotationEntities parse_annotation_entities(const doc::Document& document, cons
         const std::optional<kernel::Face> face = find_face_surface(faces, text);
         if (!face) return refuse(unknown(unknown_face, unknown_face_hint, text));
         if (face->surface != "cylinder") {
-          const json surface = faces.surface_words ? faces.surface_words(*face) : json(face->surface_kind);
+          const MessageValue surface =
+              faces.surface_words ? MessageValue(faces.surface_words(*face)) : MessageValue(face->surface_kind);
           return refuse(invalid(not_bend, not_bend_hint, {{"id", text}, {"surface", surface}}, {text}));
         }
       }
@@ -491,7 +411,7 @@ json annotation_view_rows(const doc::Document& document, const doc::View& view, 
       }
     }
     if (dangling) points = json::array();
-    rows.push_back({{"id", annotation.id},
+    rows.push_back({{"id", doc::id_of(annotation)},
                     {"kind", annotation_kind_name(annotation.kind)},
                     {"text", std::move(text)},
                     {"entities", annotation.entities},
@@ -529,7 +449,7 @@ std::optional<DrawingRefusal> check_annotation_view(const doc::View& view, doc::
                                                     const std::vector<std::string>& sent) {
   if (kind == AnnotationKind::bend_callout) {
     if (view.flatPattern) return std::nullopt;
-    return invalid(not_flat, not_flat_hint, {{"id", view.id}}, {view.id});
+    return invalid(not_flat, not_flat_hint, {{"id", doc::id_of(view)}}, {doc::id_of(view)});
   }
   if (sent.empty()) return std::nullopt;
   return refuse_on_flat_view(view, "leader");

@@ -55,7 +55,7 @@ json bend_table_rows(const json& bend_lines) {
 json view_bend_tables_json(const doc::View& view, const json& rows, bool dangling) {
   json tables = json::array();
   for (const doc::BendTable& table : view.bendTables) {
-    tables.push_back({{"id", table.id}, {"dangling", dangling}, {"rows", rows}});
+    tables.push_back({{"id", doc::id_of(table)}, {"dangling", dangling}, {"rows", rows}});
   }
   return tables;
 }

@@ -23,7 +23,8 @@ std::string text_or(const json& object, const char* key, std::string fallback) {
 std::uint64_t count_of(const json& list) { return list.is_array() ? list.size() : 1; }
 
 bool view_draws_body(const doc::View& view, std::string_view body) {
-  return view.bodies.empty() || std::find(view.bodies.begin(), view.bodies.end(), body) != view.bodies.end();
+  return view.bodies.empty() || std::any_of(view.bodies.begin(), view.bodies.end(),
+                                            [body](doc::BodyNumber drawn) { return doc::id_text(drawn) == body; });
 }
 
 bool view_draws_feature(const doc::View& view, const doc::Feature& feature) {

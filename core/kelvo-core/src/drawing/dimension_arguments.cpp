@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "argument_members.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -10,25 +9,11 @@ namespace dimension_arguments_detail {
 
 using Template = MessageTemplate;
 
-constexpr Template bad_kind{
-    "drawing_dimension.kind_aligned_horizontal_vertical",
-    "`kind` is not one of aligned, horizontal, vertical, radial, diameter, angular, ordinate_x or ordinate_y."};
-constexpr Template bad_kind_hint{
-    "drawing_dimension.kind_aligned_horizontal_vertical.hint",
-    "aligned states the true distance between two corners; horizontal and vertical state its parts along the view's "
-    "own paper axes; radial and diameter state a circular edge's radius or diameter; angular states the angle at a "
-    "corner between two others, in degrees; ordinate_x and ordinate_y state a corner's signed coordinate from an "
-    "origin corner along the view's own paper axes."};
 constexpr Template not_number{"drawing_view.view_point_not_number", "`{key}` is not a number."};
 constexpr Template not_number_hint{
     "drawing_view.view_point_not_number.hint",
     "It is millimetres from the view's own origin - the same coordinates query.view_geometry answers, so a number "
     "read off the picture is the number to send."};
-constexpr Template bad_dual{"drawing_dimension.dualunits_true_false", "`dualUnits` is not true or false."};
-constexpr Template bad_dual_hint{
-    "drawing_dimension.dualunits_true_false.hint",
-    "True prints the other system's number in brackets after each one - 25.4 [1] on a millimetre drawing, 1 [25.4] "
-    "on an inch one; false prints the document's unit alone."};
 constexpr Template bad_precision{"drawing_dimension.precision_integer_from_null",
                                  "`precision` is not an integer from 0 to {limit}, or null."};
 constexpr Template bad_precision_hint{
@@ -46,7 +31,7 @@ constexpr Template angle_dual_hint{
 // The most decimals a dimension prints to.
 constexpr std::int32_t max_precision = 6;
 
-DrawingRefusal invalid(const Template& message, const Template& hint, json args = json::object()) {
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 
@@ -54,72 +39,19 @@ DrawingRefusal invalid(const Template& message, const Template& hint, json args 
 
 using namespace dimension_arguments_detail;
 
-ArgumentRead<doc::DimensionKind> read_dimension_kind(const json& args) {
-  ArgumentRead<doc::DimensionKind> read;
-  const json* member = argument_member(args, "kind");
-  if (member == nullptr) return read;
-  const std::optional<doc::DimensionKind> kind =
-      member->is_string() ? parse_dimension_kind(member->get<std::string>()) : std::nullopt;
-  if (!kind) {
-    read.refusal = invalid(bad_kind, bad_kind_hint);
-    return read;
-  }
-  read.given = true;
-  read.value = *kind;
-  return read;
+std::optional<DrawingRefusal> check_view_point(std::optional<double> value, const char* key) {
+  if (value && !std::isfinite(*value)) return invalid(not_number, not_number_hint, {{"key", key}});
+  return std::nullopt;
 }
 
-ArgumentRead<double> read_view_point_coordinate(const json& args, const char* key) {
-  ArgumentRead<double> read;
-  const json* member = argument_member(args, key);
-  if (member == nullptr) return read;
-  if (!member->is_number() || !std::isfinite(member->get<double>())) {
-    read.refusal = invalid(not_number, not_number_hint, {{"key", key}});
+PrecisionRead check_precision(const PrecisionSent& sent) {
+  PrecisionRead read;
+  if (!sent.digits) return read;
+  if (!sent.whole || *sent.digits < 0 || *sent.digits > max_precision) {
+    read.refusal = invalid(bad_precision, bad_precision_hint, {{"limit", std::int64_t{max_precision}}});
     return read;
   }
-  read.given = true;
-  read.value = member->get<double>();
-  return read;
-}
-
-ArgumentRead<bool> read_dual_units(const json& args) {
-  ArgumentRead<bool> read;
-  const json* member = argument_member(args, "dualUnits");
-  if (member == nullptr) return read;
-  if (!member->is_boolean()) {
-    read.refusal = invalid(bad_dual, bad_dual_hint);
-    return read;
-  }
-  read.given = true;
-  read.value = member->get<bool>();
-  return read;
-}
-
-ArgumentRead<std::optional<std::int32_t>> read_precision(const json& args) {
-  ArgumentRead<std::optional<std::int32_t>> read;
-  const json* member = argument_member(args, "precision");
-  if (member == nullptr) return read;
-  if (member->is_null()) {
-    read.given = true;
-    return read;
-  }
-  bool fits = false;
-  std::int32_t value = 0;
-  if (member->is_number_unsigned()) {
-    const auto n = member->get<std::uint64_t>();
-    fits = n <= static_cast<std::uint64_t>(max_precision);
-    value = static_cast<std::int32_t>(n);
-  } else if (member->is_number_integer()) {
-    const auto n = member->get<std::int64_t>();
-    fits = n >= 0 && n <= max_precision;
-    value = static_cast<std::int32_t>(n);
-  }
-  if (!fits) {
-    read.refusal = invalid(bad_precision, bad_precision_hint, {{"limit", max_precision}});
-    return read;
-  }
-  read.given = true;
-  read.value = value;
+  read.value = static_cast<std::int32_t>(*sent.digits);
   return read;
 }
 

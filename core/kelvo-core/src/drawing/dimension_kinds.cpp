@@ -40,12 +40,12 @@ std::string_view dimension_entities_example(doc::DimensionKind kind) {
 
 json dimension_json(const doc::Document& document, const doc::DrawingDimension& dimension) {
   json out = dimension_to_json(dimension);
-  const doc::View* view = doc::find_view_of_dimension(document, dimension.id);
-  const doc::Sheet* sheet = view ? doc::find_sheet_of_view(document, view->id) : nullptr;
-  const doc::Drawing* drawing = view ? doc::find_drawing_of_view(document, view->id) : nullptr;
-  out["view"] = view ? json(view->id) : json(nullptr);
-  out["sheet"] = sheet ? json(sheet->id) : json(nullptr);
-  out["drawing"] = drawing ? json(drawing->id) : json(nullptr);
+  const doc::View* view = doc::find_view_of_dimension(document, doc::id_of(dimension));
+  const doc::Sheet* sheet = view ? doc::find_sheet_of_view(document, doc::id_of(*view)) : nullptr;
+  const doc::Drawing* drawing = view ? doc::find_drawing_of_view(document, doc::id_of(*view)) : nullptr;
+  out["view"] = view ? json(doc::id_of(*view)) : json(nullptr);
+  out["sheet"] = sheet ? json(doc::id_of(*sheet)) : json(nullptr);
+  out["drawing"] = drawing ? json(doc::id_of(*drawing)) : json(nullptr);
   return out;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "argument_members.hpp"
 #include "drawing/dimension_kinds.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
@@ -13,10 +12,6 @@ namespace dimension_references_detail {
 
 using Template = MessageTemplate;
 
-constexpr Template entities_not_list{"drawing_dimension.entities_not_list", "`entities` is not a list."};
-constexpr Template entities_not_list_hint{
-    "drawing_dimension.entities_not_list.hint",
-    R"({family, select, circular {Send the one circular edge to measure, e.g. ["eg:1.3"].} angular {Send the three corners of the angle, the apex first, e.g. {example}.} other {Send the two corners to measure between, e.g. ["vx:1.0", "vx:1.4"].}})"};
 constexpr Template ordinate_takes_two{"drawing_dimension.ordinate_dimension_takes_two",
                                       "An ordinate dimension takes two corners - the origin first - and not an edge."};
 constexpr Template ordinate_takes_two_hint{
@@ -93,7 +88,7 @@ constexpr Template unknown_corner_hint_2{
     "Name a corner of a body this document holds. A dimension whose corner is removed LATER is kept and marked "
     "dangling; one that never existed is a typo."};
 
-DimensionEntities refused(ErrorCode code, const Template& message, const Template& hint, json args,
+DimensionEntities refused(ErrorCode code, const Template& message, const Template& hint, MessageArgs args,
                           std::vector<std::string> entities = {}) {
   DimensionEntities read;
   read.refusal = DrawingRefusal{code, message, hint, std::move(args), std::move(entities)};
@@ -269,30 +264,25 @@ bool list_has_entity_id(const std::vector<std::string>& list, std::string_view i
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-DimensionEntities read_dimension_entities(const doc::Document& document, const json& args, doc::DimensionKind kind,
-                                          const std::vector<std::string>& replay_unresolved) {
+DimensionEntities read_dimension_entities(const doc::Document& document,
+                                          const std::optional<std::vector<std::string>>& sent,
+                                          doc::DimensionKind kind, const std::vector<std::string>& replay_unresolved) {
   ReferenceResolver resolver(document);
-  return read_dimension_entities(resolver, args, kind, replay_unresolved);
+  return read_dimension_entities(resolver, sent, kind, replay_unresolved);
 }
 
-DimensionEntities read_dimension_entities(ReferenceResolver& resolver, const json& args, doc::DimensionKind kind,
-                                          const std::vector<std::string>& replay_unresolved) {
+DimensionEntities read_dimension_entities(ReferenceResolver& resolver,
+                                          const std::optional<std::vector<std::string>>& sent,
+                                          doc::DimensionKind kind, const std::vector<std::string>& replay_unresolved) {
   const DimensionFamily family = dimension_family(kind);
   const std::string family_name(dimension_family_name(kind));
   const std::string example(dimension_entities_example(kind));
   const std::string kind_name(dimension_kind_name(kind));
   const std::size_t wanted = dimension_entity_count(kind);
 
-  const json* member = argument_member(args, "entities");
-  if (member == nullptr) return {};
-  if (!member->is_array()) {
-    return refused(ErrorCode::invalid_argument, entities_not_list, entities_not_list_hint,
-                   {{"family", family_name}, {"example", example}});
-  }
-  const json& list = *member;
-  const auto edge_text = [](const json& value) -> std::optional<std::string> {
-    if (!value.is_string()) return std::nullopt;
-    std::string text = value.get<std::string>();
+  if (!sent) return {};
+  const std::vector<std::string>& list = *sent;
+  const auto edge_text = [](const std::string& text) -> std::optional<std::string> {
     if (!parses_as(text, doc::EntityKind::edge)) return std::nullopt;
     return text;
   };
@@ -304,7 +294,7 @@ DimensionEntities read_dimension_entities(ReferenceResolver& resolver, const jso
   if (family == DimensionFamily::linear && list.size() == 1) {
     if (const std::optional<std::string> edge = edge_text(list[0])) {
       if (is_ordinate_dimension(kind)) {
-        return refused(ErrorCode::invalid_argument, ordinate_takes_two, ordinate_takes_two_hint, json::object(),
+        return refused(ErrorCode::invalid_argument, ordinate_takes_two, ordinate_takes_two_hint, {},
                        {*edge});
       }
       if (list_has_entity_id(replay_unresolved, *edge)) {
@@ -389,7 +379,7 @@ DimensionEntities read_dimension_entities(ReferenceResolver& resolver, const jso
     for (std::size_t i = 0; i < list.size(); ++i) {
       for (std::size_t j = i + 1; j < list.size(); ++j) {
         if (list[i] != list[j]) continue;
-        const std::string text = text_of(list[i]);
+        const std::string& text = list[i];
         return refused(ErrorCode::invalid_argument, corner_named_twice, corner_named_twice_hint,
                        {{"id", text}, {"example", example}}, named_if_id(text));
       }
@@ -398,8 +388,7 @@ DimensionEntities read_dimension_entities(ReferenceResolver& resolver, const jso
 
   const doc::EntityKind wanted_kind =
       family == DimensionFamily::circular ? doc::EntityKind::edge : doc::EntityKind::vertex;
-  for (const json& element : list) {
-    const std::string text = text_of(element);
+  for (const std::string& text : list) {
     if (!parses_as(text, wanted_kind)) {
       return refused(ErrorCode::invalid_argument, wrong_prefix, wrong_prefix_hint,
                      {{"id", text}, {"family", family_name}}, named_if_id(text));

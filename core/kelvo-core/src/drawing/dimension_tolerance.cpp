@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "argument_members.hpp"
 #include "catalog/iso286_fits.hpp"
 #include "drawing/vocabulary.hpp"
+#include "kelvo/messages.hpp"
 
 // The forms every tolerance shape hint ends with; the apostrophes quote the braces.
 #define KELVO_TOLERANCE_FORMS                                                                                          \
@@ -24,9 +24,6 @@ namespace dimension_tolerance_detail {
 using Template = MessageTemplate;
 
 constexpr Template shape_hint{"drawing_dimension.tolerance_shape.hint", KELVO_TOLERANCE_FORMS};
-constexpr Template not_object{"drawing_dimension.tolerance_not_object", "`tolerance` is not an object with a `type`."};
-constexpr Template type_unknown{"drawing_dimension.tolerance_type_unknown",
-                                "`tolerance.type` is not one of none, symmetric, deviation, limits or fit."};
 constexpr Template designation_alone{"drawing_dimension.tolerance_designation_fit_alone",
                                      "`tolerance.designation` goes with type fit alone."};
 constexpr Template designation_alone_hint{
@@ -93,16 +90,14 @@ constexpr Template fit_not_on_size_hint{
 
 constexpr const char* none_example = "{type: \"none\"}";
 
-ToleranceArgument refused(const Template& message, const Template& hint, json args = json::object()) {
+ToleranceArgument refused(const Template& message, const Template& hint, MessageArgs args = {}) {
   ToleranceArgument read;
   read.refusal = DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), {}};
   return read;
 }
 
-bool is_bounded_number(const json* value) {
-  if (value == nullptr || !value->is_number()) return false;
-  const double v = value->get<double>();
-  return std::isfinite(v) && std::abs(v) <= max_tolerance_magnitude;
+bool is_bounded_number(const std::optional<double>& value) {
+  return value && std::isfinite(*value) && std::abs(*value) <= max_tolerance_magnitude;
 }
 
 // The class parser's hint ids are held as text; a refusal names its sentences by views that must
@@ -118,47 +113,42 @@ std::string_view lasting_text(const std::string& text) {
 
 using namespace dimension_tolerance_detail;
 
-ToleranceArgument parse_dimension_tolerance(const json& args) {
-  const json* member = argument_member(args, "tolerance");
-  if (member == nullptr) return {};
-  const json* type = argument_member(*member, "type");
-  if (type == nullptr || !type->is_string()) return refused(not_object, shape_hint);
-  const std::optional<doc::ToleranceKind> kind = parse_tolerance_kind(type->get<std::string>());
-  if (!kind) return refused(type_unknown, shape_hint);
-
-  const json* value = argument_member(*member, "value");
-  const json* upper = argument_member(*member, "upper");
-  const json* lower = argument_member(*member, "lower");
-  const json* designation = argument_member(*member, "designation");
-  if (designation && *kind != doc::ToleranceKind::fit) return refused(designation_alone, designation_alone_hint);
+ToleranceArgument check_tolerance(const std::optional<ToleranceSent>& sent) {
+  if (!sent) return {};
+  const doc::ToleranceKind kind = sent->type;
+  const std::optional<double>& value = sent->value;
+  const std::optional<double>& upper = sent->upper;
+  const std::optional<double>& lower = sent->lower;
+  const std::optional<std::string>& designation = sent->designation;
+  if (designation && kind != doc::ToleranceKind::fit) return refused(designation_alone, designation_alone_hint);
 
   ToleranceArgument read;
   read.given = true;
-  read.value.kind = *kind;
-  switch (*kind) {
+  read.value.kind = kind;
+  switch (kind) {
     case doc::ToleranceKind::none:
       if (value || upper || lower) return refused(none_no_value, none_no_value_hint);
       return read;
     case doc::ToleranceKind::symmetric:
       if (upper || lower || !value) return refused(symmetric_value_only, symmetric_value_only_hint);
-      if (!is_bounded_number(value) || !(value->get<double>() > 0.0)) {
+      if (!is_bounded_number(value) || !(*value > 0.0)) {
         return refused(value_positive, value_positive_hint, {{"example", none_example}});
       }
-      read.value.upper = value->get<double>();
+      read.value.upper = *value;
       read.value.lower = -read.value.upper;
       return read;
     case doc::ToleranceKind::deviation:
     case doc::ToleranceKind::limits: {
-      const std::string word(tolerance_kind_name(*kind));
+      const std::string word(tolerance_kind_name(kind));
       if (!upper || !lower || value) {
         return refused(pair_upper_lower, pair_upper_lower_hint,
                        {{"type", word}, {"example", "{type: \"" + word + "\", upper: 0.1, lower: -0.05}"}});
       }
       if (!is_bounded_number(upper) || !is_bounded_number(lower)) {
-        return refused(deviations_bounded, deviations_bounded_hint, {{"maximum", 1000000}});
+        return refused(deviations_bounded, deviations_bounded_hint, {{"maximum", std::int64_t{1000000}}});
       }
-      read.value.upper = upper->get<double>();
-      read.value.lower = lower->get<double>();
+      read.value.upper = *upper;
+      read.value.lower = *lower;
       if (read.value.upper < read.value.lower) return refused(upper_below, upper_below_hint);
       if (read.value.upper == 0.0 && read.value.lower == 0.0) {
         return refused(both_zero, both_zero_hint, {{"example", none_example}});
@@ -166,24 +156,21 @@ ToleranceArgument parse_dimension_tolerance(const json& args) {
       return read;
     }
     case doc::ToleranceKind::fit: {
-      if (!designation || !designation->is_string() || value || upper || lower) {
-        return refused(fit_designation_only, fit_designation_only_hint);
-      }
-      const std::string text = designation->get<std::string>();
-      if (const std::optional<catalog::FitRefusal> why = catalog::check_fit_designation(text)) {
+      if (!designation || value || upper || lower) return refused(fit_designation_only, fit_designation_only_hint);
+      if (const std::optional<catalog::FitRefusal> why = catalog::check_fit_designation(*designation)) {
         ToleranceArgument refusal;
         refusal.refusal = DrawingRefusal{ErrorCode::invalid_argument,
                                          {why->message_id, why->message_template},
                                          {lasting_text(why->hint_id), why->hint_template},
-                                         why->message_args,
+                                         message_args_from_json(why->message_args),
                                          {}};
         return refusal;
       }
-      read.value.designation = text;
+      read.value.designation = *designation;
       return read;
     }
   }
-  return refused(type_unknown, shape_hint);
+  return read;
 }
 
 std::optional<DrawingRefusal> refuse_fit_not_on_size(doc::DimensionKind kind, const doc::DimensionTolerance& tolerance) {
@@ -195,42 +182,6 @@ std::optional<DrawingRefusal> refuse_fit_not_on_size(doc::DimensionKind kind, co
                         fit_not_on_size_hint,
                         {{"kind", dimension_kind_name(kind)}, {"ordinate", is_ordinate_dimension(kind) ? "yes" : "no"}},
                         {}};
-}
-
-const json& tolerance_schema() {
-  static const json schema = {
-      {"type", "object"},
-      {"additionalProperties", false},
-      {"required", {"type"}},
-      {"properties",
-       {{"type",
-         {{"type", "string"},
-          {"enum", {"none", "symmetric", "deviation", "limits", "fit"}},
-          {"description", "How the tolerance is written."}}},
-        {"designation",
-         {{"type", "string"},
-          {"description",
-           "With fit only: the ISO 286 class (H7, g6, JS9, k5); upper-case letters are a hole, lower-case a "
-           "shaft."}}},
-        {"value",
-         {{"type", "number"},
-          {"description", "With symmetric only: the one positive amount the number may miss by either way."}}},
-        {"upper",
-         {{"type", "number"},
-          {"description", "With deviation or limits: the upper deviation, signed (0.1 for +0.1); never below lower."}}},
-        {"lower",
-         {{"type", "number"},
-          {"description",
-           "With deviation or limits: the lower deviation, signed (-0.05 for -0.05; 0 for a number that may not "
-           "come out small)."}}}}},
-      {"description",
-       "How far the part may miss the number. {type: \"none\"} states the number alone; {type: \"symmetric\", "
-       "value: 0.1} writes \u00b10.1 after it; {type: \"deviation\", upper: 0.1, lower: -0.05} stacks the two "
-       "deviations after it; {type: \"limits\", upper: 0.1, lower: -0.05} writes the two limits instead of the "
-       "number; {type: \"fit\", designation: \"H7\"} states an ISO 286 class whose deviations are derived from the "
-       "measured size on every read. Deviations are in the dimension's own unit - millimetres, or degrees on an "
-       "angle. query.drawings answers it in this same form, so it can be sent back unchanged."}};
-  return schema;
 }
 
 }  // namespace kelvo::drawing

@@ -11,7 +11,7 @@ namespace drawing_json_detail {
 json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
 
 json annotation_to_json(const doc::Annotation& annotation) {
-  return {{"id", annotation.id},
+  return {{"id", doc::id_of(annotation)},
           {"kind", annotation_kind_name(annotation.kind)},
           {"text", annotation.text},
           {"entities", annotation.entities},
@@ -33,7 +33,7 @@ json chart_layout(std::span<const TableColumn> columns) {
 }  // namespace drawing_json_detail
 
 json dimension_to_json(const doc::DrawingDimension& dimension) {
-  return {{"id", dimension.id},
+  return {{"id", doc::id_of(dimension)},
           {"kind", dimension_kind_name(dimension.kind)},
           {"entities", dimension.entities},
           {"x", dimension.x},
@@ -52,7 +52,7 @@ json drawings_to_json(const doc::Document& document) {
 }
 
 json drawing_to_json(const doc::Document& document, const doc::Drawing& drawing) {
-  return {{"id", drawing.id},
+  return {{"id", doc::id_of(drawing)},
           {"name", drawing.name},
           {"standard", drafting_standard_name(drawing.standard)},
           {"projection", projection_angle_name(drawing.projection)},
@@ -61,11 +61,11 @@ json drawing_to_json(const doc::Document& document, const doc::Drawing& drawing)
 }
 
 json sheet_to_json(const doc::Document& document, const doc::Sheet& sheet) {
-  const doc::Drawing* drawing = doc::find_drawing_of_sheet(document, sheet.id);
+  const doc::Drawing* drawing = doc::find_drawing_of_sheet(document, doc::id_of(sheet));
   const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
   json title_block = nullptr;
   if (sheet.titleBlock && drawing) title_block = title_block_json(document, *drawing, sheet, *sheet.titleBlock);
-  return {{"id", sheet.id},
+  return {{"id", doc::id_of(sheet)},
           {"name", sheet.name},
           {"width", sheet.width},
           {"height", sheet.height},
@@ -100,21 +100,21 @@ json view_to_json(const doc::Sheet& sheet, const doc::View& view, doc::Projectio
   }
   const EffectiveBreak cut = effective_view_break(sheet, view);
   const Vec2 place = view_page_position(sheet, view, projection);
-  return {{"id", view.id},
+  return {{"id", doc::id_of(view)},
           {"name", view.name},
-          {"bodies", view.bodies},
+          {"bodies", doc::id_texts(view.bodies)},
           {"direction", std::move(direction)},
           {"rotation", std::move(rotation)},
           {"flatPattern", view.flatPattern},
           {"x", place.x},
           {"y", place.y},
-          {"parent", child ? json(view.parent) : json(nullptr)},
+          {"parent", child ? json(doc::id_text(view.parent)) : json(nullptr)},
           {"side", child && !view.detail && !view.auxiliary ? json(projection_side_name(view.side)) : json(nullptr)},
           {"offset", child && !view.detail ? json(view.offset) : json(nullptr)},
           {"detail", detail_to_json(view)},
           {"auxiliary", auxiliary_to_json(view)},
           {"broken", cut.present ? view_break_to_json(cut.cut) : json(nullptr)},
-          {"brokenBy", cut.present ? json(cut.owner) : json(nullptr)},
+          {"brokenBy", cut.present ? json(doc::id_text(cut.owner)) : json(nullptr)},
           {"breakout", breakout_to_json(view.breakout)},
           {"scale", optional_number(view.scale)},
           {"effectiveScale", view_effective_scale(sheet, view)},
@@ -132,7 +132,7 @@ json view_to_json(const doc::Sheet& sheet, const doc::View& view, doc::Projectio
 json hole_table_to_json(const doc::HoleTable& table) {
   json layout = chart_layout(hole_table_columns());
   layout["originRadius"] = hole_table_origin_radius;
-  return {{"id", table.id},
+  return {{"id", doc::id_of(table)},
           {"origin", table.origin},
           {"x", table.x},
           {"y", table.y},
@@ -141,7 +141,7 @@ json hole_table_to_json(const doc::HoleTable& table) {
 }
 
 json bend_table_to_json(const doc::BendTable& table) {
-  return {{"id", table.id},
+  return {{"id", doc::id_of(table)},
           {"x", table.x},
           {"y", table.y},
           {"direction", table_growth_name(table.direction)},

@@ -29,8 +29,8 @@ std::optional<DrawingRefusal> refuse_on_flat_view(const doc::View& view, std::st
   return DrawingRefusal{ErrorCode::invalid_argument,
                         carries_no,
                         carries_no_hint,
-                        {{"name", view.name}, {"id", view.id}, {"what", selector}},
-                        {view.id}};
+                        {{"name", view.name}, {"id", doc::id_of(view)}, {"what", selector}},
+                        {doc::id_of(view)}};
 }
 
 }  // namespace kelvo::drawing

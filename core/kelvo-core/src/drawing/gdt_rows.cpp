@@ -8,7 +8,7 @@ namespace kelvo::drawing {
 
 json view_gdt_rows(ReferenceResolver& resolver, const doc::Document& document, const doc::View& view,
                    const ViewBasis& basis) {
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, view.id);
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
   json rows = json::array();
   for (const doc::GdtSymbol& symbol : view.gdt) {
     json row = gdt_frame_to_json(symbol);

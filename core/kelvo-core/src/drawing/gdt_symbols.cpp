@@ -35,7 +35,7 @@ constexpr std::array<CharacteristicGrammar, 14> grammar{{
     {required, false, false},   // total runout
 }};
 
-DrawingRefusal refusal(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal refusal(const Template& message, const Template& hint, MessageArgs args = {},
                        std::vector<std::string> entities = {}) {
   return DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
@@ -44,7 +44,7 @@ bool is_label_letter(char c) { return c >= 'A' && c <= 'Z' && c != 'I' && c != '
 
 std::optional<DrawingRefusal> check_frame(const doc::GdtSymbol& symbol) {
   const CharacteristicGrammar rule = characteristic_grammar(symbol.characteristic);
-  const json named = {{"characteristic", gdt_characteristic_name(symbol.characteristic)}};
+  const MessageArgs named = {{"characteristic", gdt_characteristic_name(symbol.characteristic)}};
   if (symbol.diameter && !rule.diameter) return refusal(zone_never_cylindrical, zone_never_cylindrical_hint, named);
   if (symbol.modifier != doc::MaterialModifier::none && !rule.modifier) {
     return refusal(takes_no_modifier, takes_no_modifier_hint, named);
@@ -73,8 +73,8 @@ std::optional<DrawingRefusal> check_datum(const doc::GdtSymbol& symbol, const do
   if (!is_datum_label(symbol.label)) return refusal(label_required, datum_label_hint);
   if (drawing == nullptr) return std::nullopt;
   if (const doc::GdtSymbol* other = find_datum_in_drawing(*drawing, symbol.label, symbol.number)) {
-    return refusal(datum_already_drawing, datum_already_drawing_hint, {{"label", symbol.label}, {"id", other->id}},
-                   {other->id});
+    return refusal(datum_already_drawing, datum_already_drawing_hint, {{"label", symbol.label}, {"id", doc::id_of(*other)}},
+                   {doc::id_of(*other)});
   }
   return std::nullopt;
 }
@@ -154,10 +154,10 @@ SceneGdt gdt_display_item(const doc::GdtSymbol& symbol, const doc::Drawing* draw
 
 json gdt_symbol_reply(const doc::Document& document, const doc::GdtSymbol& symbol) {
   json reply = gdt_frame_to_json(symbol);
-  const doc::View* view = doc::find_view_of_gdt_symbol(document, symbol.id);
+  const doc::View* view = doc::find_view_of_gdt_symbol(document, doc::id_of(symbol));
   reply["view"] = id_or_null(view);
-  reply["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, view->id)) : json(nullptr);
-  reply["drawing"] = view ? id_or_null(doc::find_drawing_of_view(document, view->id)) : json(nullptr);
+  reply["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, doc::id_of(*view))) : json(nullptr);
+  reply["drawing"] = view ? id_or_null(doc::find_drawing_of_view(document, doc::id_of(*view))) : json(nullptr);
   return reply;
 }
 

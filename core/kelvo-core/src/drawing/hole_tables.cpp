@@ -4,12 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "argument_members.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/bend_tables.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_references.hpp"
-#include "drawing/drawing_arguments.hpp"
 #include "drawing/drawing_json.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
@@ -38,19 +36,10 @@ constexpr Template unknown_corner_hint{
     "entity.unknown_corner.hint_4",
     "Name a corner of a body this document holds. A hole table whose origin corner is removed LATER is kept and "
     "marked dangling; one that never existed is a typo."};
-constexpr Template bad_direction{"drawing_bend_table.table_direction", "\"{text}\" is not a table direction."};
-constexpr Template bad_direction_hint{
-    "drawing_bend_table.table_direction.hint_drawing_hole_table",
-    "Send \"down\" for rows reading downward from the header - a hole chart in the sheet's upper corner, the "
-    "default - or \"up\" for rows stacking upward from it."};
 constexpr Template nothing{"drawing_hole_table.nothing_change_send_least",
                            "Nothing to change - send at least one of origin, x, y or direction."};
 constexpr Template nothing_hint{"drawing_hole_table.nothing_change_send_least.hint",
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
-
-DrawingAnswer hole_table_reply(const doc::Document& document, const doc::HoleTable& table) {
-  return view_table_answer(document, doc::find_view_of_hole_table(document, table.id), hole_table_to_json(table), "holeTable", table.id);
-}
 
 json landing_json(double x, double y, double depth) {
   json point(json::value_t::object);
@@ -74,34 +63,18 @@ std::string hole_tag_letters(std::uint64_t k) {
   return letters;
 }
 
-SentValue<std::string> read_hole_table_origin(const doc::Document& document, const json& args) {
-  const json* member = argument_member(args, "origin");
-  if (member == nullptr) return {};
-  const std::string text = text_of(*member);
+// `origin`: a corner "vx:<body>.<n>" that resolves now.
+std::optional<DrawingRefusal> check_hole_table_origin(const doc::Document& document, const std::string& text) {
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
   if (!parsed || parsed->kind != doc::EntityKind::vertex) {
     std::vector<std::string> entities;
     if (parsed) entities.push_back(text);
-    return {std::nullopt,
-            DrawingRefusal{ErrorCode::invalid_argument, not_corner, not_corner_hint, {{"id", text}}, entities}};
+    return DrawingRefusal{ErrorCode::invalid_argument, not_corner, not_corner_hint, {{"id", text}}, entities};
   }
   if (!resolve_corner(document, text)) {
-    return {std::nullopt,
-            DrawingRefusal{ErrorCode::unknown_entity, unknown_corner, unknown_corner_hint, {{"id", text}}, {text}}};
+    return DrawingRefusal{ErrorCode::unknown_entity, unknown_corner, unknown_corner_hint, {{"id", text}}, {text}};
   }
-  return {text, std::nullopt};
-}
-
-SentValue<doc::TableGrowth> read_hole_table_direction(const json& args) {
-  const json* member = argument_member(args, "direction");
-  if (member == nullptr) return {};
-  const std::string text = text_of(*member);
-  const std::optional<doc::TableGrowth> parsed = parse_up_down(text);
-  if (!parsed) {
-    return {std::nullopt,
-            DrawingRefusal{ErrorCode::invalid_argument, bad_direction, bad_direction_hint, {{"text", text}}, {}}};
-  }
-  return {parsed, std::nullopt};
+  return std::nullopt;
 }
 
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
@@ -156,7 +129,7 @@ json view_hole_tables_json(const doc::Document& document, const doc::View& view,
       fields.emplace("cells", std::move(cells));
       list.push_back(std::move(row));
     }
-    tables.push_back({{"id", table.id},
+    tables.push_back({{"id", doc::id_of(table)},
                       {"origin", table.origin},
                       {"dangling", !origin},
                       {"originPoint", origin ? landing_json(origin->u, origin->v, origin->depth) : json(nullptr)},
@@ -165,62 +138,40 @@ json view_hole_tables_json(const doc::Document& document, const doc::View& view,
   return tables;
 }
 
-DrawingAnswer insert_hole_table(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_view_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const doc::View* view = doc::find_drawing_view(document, resolved.id);
-  if (view != nullptr) {
-    if (std::optional<DrawingRefusal> flat = refuse_on_flat_view(*view, "hole table")) return refused(*flat);
+Answer<doc::HoleTableNumber> insert_hole_table(doc::Document& document, const InsertHoleTable& request,
+                                               doc::StepOptions options) {
+  using Number = doc::HoleTableNumber;
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
+  if (!place) return refuse<Number>(record_left(named_here_left::view));
+  if (std::optional<DrawingRefusal> flat = refuse_on_flat_view(*place.view, "hole table")) return refuse<Number>(*flat);
+  if (!request.origin) {
+    return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument, origin_missing, origin_missing_hint, {}, {}});
   }
-  const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
-  const double sheet_height = sheet ? sheet->height : 0.0;
-  SentValue<std::string> origin = read_hole_table_origin(document, args);
-  if (origin.refusal) return refused(std::move(*origin.refusal));
-  if (!origin.value) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument, origin_missing, origin_missing_hint, json::object(), {}});
-  }
-  const auto direction = read_hole_table_direction(args);
-  if (direction.refusal) return refused(*direction.refusal);
-  const TablePosition position = read_table_position(args);
-  if (position.refusal) return refused(*position.refusal);
-  const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::down);
-  const TableOrigin at = view_table_origin(position, growth, sheet_height);
+  if (auto refusal = check_hole_table_origin(document, *request.origin)) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
+  const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
+  const TableOrigin at = view_table_origin(request.place, growth, place.sheet->height);
   const doc::HoleTable* table =
-      doc::insert_hole_table(document, resolved.number, std::move(*origin.value), at.x, at.y, growth, std::move(options));
-  if (table == nullptr) return refused(record_left(named_here_left::view));
-  return hole_table_reply(document, *table);
+      doc::insert_hole_table(document, request.view.value, *request.origin, at.x, at.y, growth, std::move(options));
+  if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
+  return {doc::number_of(*table), std::nullopt};
 }
 
-DrawingAnswer set_hole_table(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_hole_table_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  SentValue<std::string> origin = read_hole_table_origin(document, args);
-  if (origin.refusal) return refused(std::move(*origin.refusal));
-  const auto direction = read_hole_table_direction(args);
-  if (direction.refusal) return refused(*direction.refusal);
-  const TablePosition position = read_table_position(args);
-  if (position.refusal) return refused(*position.refusal);
-  if (!origin.value && !position.x && !position.y && !direction.value) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, json::object(), {}});
+Answer<doc::HoleTableNumber> set_hole_table(doc::Document& document, const SetHoleTable& request,
+                                            doc::StepOptions options) {
+  using Number = doc::HoleTableNumber;
+  if (request.origin) {
+    if (auto refusal = check_hole_table_origin(document, *request.origin)) return refuse<Number>(std::move(*refusal));
   }
-  if (!doc::set_hole_table(document, resolved.number, std::move(origin.value), position.x, position.y,
-                           direction.value, std::move(options))) {
-    return refused(record_left(named_here_left::hole_table, {resolved.id}));
+  if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
+  if (!request.origin && !request.place.x && !request.place.y && !request.direction) {
+    return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
-  return hole_table_reply(document, *doc::find_hole_table(document, resolved.id));
-}
-
-DrawingAnswer remove_hole_table(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_hole_table_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const doc::View* view = doc::find_view_of_hole_table(document, resolved.id);
-  const std::string view_id = view ? view->id : "";
-  const json drawing_id = drawing_changed_for_view(document, view_id);
-  if (!doc::remove_hole_table(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::hole_table, {resolved.id}));
-  DrawingAnswer answer;
-  answer.result = {{"holeTable", resolved.id}, {"view", view_id.empty() ? json(nullptr) : json(view_id)}};
-  answer.drawing_id = drawing_id;
-  return answer;
+  if (!doc::set_hole_table(document, request.table.value, request.origin, request.place.x, request.place.y,
+                           request.direction, std::move(options))) {
+    return refuse<Number>(record_left(named_here_left::hole_table, {doc::id_text(request.table)}));
+  }
+  return {request.table, std::nullopt};
 }
 
 }  // namespace kelvo::drawing

@@ -8,6 +8,7 @@
 #include "drawing/scene_records.hpp"
 #include "drawing/scene_tables.hpp"
 #include "drawing/sheet_tables.hpp"
+#include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
 #include "scene_json.hpp"
 
@@ -21,7 +22,7 @@ constexpr double kPi = 3.141592653589793;
 // The parent's name when the sheet holds it, else the stored id text.
 std::string parent_label(const doc::Sheet& sheet, const doc::View& view) {
   const doc::View* parent = sheet.find_view(view.parent);
-  return parent != nullptr ? parent->name : view.parent;
+  return parent != nullptr ? parent->name : parent_id(view);
 }
 
 // The marks that the sheet's section, detail and auxiliary views put on their parent, in three
@@ -30,16 +31,16 @@ void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, const std
                      SceneView& scene_view) {
   for (std::size_t i = 0; i < sheet.views.size(); ++i) {
     const doc::View& child = sheet.views[i];
-    if (child.parent != parent.id || !child.section) continue;
+    if (child.parent != doc::number_of(parent) || !child.section) continue;
     scene_view.section_marks.push_back(
         {std::string(projection_side_name(child.side)), *child.section, text(listings[i], "sectionArrow")});
   }
   for (const doc::View& child : sheet.views) {
-    if (child.parent != parent.id || !child.detail) continue;
+    if (child.parent != doc::number_of(parent) || !child.detail) continue;
     scene_view.detail_circles.push_back({child.detail->x, child.detail->y, child.detail->radius, child.name});
   }
   for (const doc::View& child : sheet.views) {
-    if (child.parent != parent.id || !child.auxiliary) continue;
+    if (child.parent != doc::number_of(parent) || !child.auxiliary) continue;
     const double angle = child.auxiliary->angle * kPi / 180.0;
     scene_view.auxiliary_arrows.push_back({std::cos(angle), std::sin(angle), child.name});
   }
@@ -90,7 +91,7 @@ std::string default_view_caption(const json& view, std::string_view parent_label
 }
 
 SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
-                               const SceneTexts& captions, const SceneTexts& headings,
+                               const ViewCaptions& captions, const SceneTexts& headings,
                                const ViewGeometryServices& services) {
   SheetComposition composed;
   SheetScene& scene = composed.scene;
@@ -113,7 +114,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
       return composed;
     }
     SceneView scene_view;
-    const auto caption = captions.find(view.id);
+    const auto caption = captions.find(doc::number_of(view));
     scene_view.caption =
         caption != captions.end() ? caption->second : default_view_caption(listing, parent_label(sheet, view));
     scene_view.x = number(listing, "x");

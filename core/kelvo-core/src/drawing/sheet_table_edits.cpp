@@ -1,8 +1,6 @@
 #include <numeric>
 
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_arguments.hpp"
-#include "drawing/drawing_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
@@ -39,16 +37,8 @@ constexpr Template block_nothing_hint{
     "each a string, the empty string clearing it, date a calendar date as YYYY-MM-DD. Every other cell of the block "
     "is derived from the document and cannot be sent."};
 
-DrawingAnswer refused(const Template& message, const Template& hint) {
-  return refused(DrawingRefusal{ErrorCode::invalid_argument, message, hint, json::object(), {}});
-}
-
-// The first refusal of any of the readers, in the order given.
-template <typename... Read>
-std::optional<DrawingRefusal> first_refusal(const Read&... read) {
-  std::optional<DrawingRefusal> found;
-  ((found = found ? found : read.refusal), ...);
-  return found;
+DrawingRefusal invalid(const Template& message, const Template& hint) {
+  return DrawingRefusal{ErrorCode::invalid_argument, message, hint, {}, {}};
 }
 
 // The y a sheet table takes when none is sent: on the title block's room going up, under the
@@ -58,194 +48,177 @@ double default_sheet_table_y(const doc::Sheet& sheet, doc::TableGrowth direction
   return sheet.height - table_margin - table_row_height();
 }
 
-// The table's JSON with the ids of the table, its sheet and that sheet's drawing; the drawing
-// is also what the change is reported for.
-DrawingAnswer sheet_table_reply(const doc::Document& document, json table, const char* id_key, const doc::Sheet* sheet) {
-  DrawingAnswer answer;
-  answer.drawing_id = sheet ? drawing_changed_for_sheet(document, sheet->id) : json(nullptr);
-  table[id_key] = table["id"];
-  table["sheet"] = id_or_null(sheet);
-  table["drawing"] = answer.drawing_id;
-  answer.result = std::move(table);
-  return answer;
+template <typename Record>
+Answer<doc::RecordNumber<doc::drawing_item_kind<Record>()>> made(const Record* record, const MessageTemplate& left,
+                                                                  std::vector<std::string> entities = {}) {
+  using Number = doc::RecordNumber<doc::drawing_item_kind<Record>()>;
+  if (record == nullptr) return refuse<Number>(record_left(left, std::move(entities)));
+  return {doc::number_of(*record), std::nullopt};
 }
 
-// What a remove answers, from the ids looked up before the table went.
-DrawingAnswer removed_reply(const doc::Document& document, const char* id_key, const std::string& id,
-                            const doc::Sheet* sheet) {
-  const doc::Drawing* drawing = sheet ? doc::find_drawing_of_sheet(document, sheet->id) : nullptr;
-  DrawingAnswer answer;
-  answer.result = {{id_key, id}, {"sheet", sheet ? sheet->id : ""}, {"drawing", drawing ? drawing->id : ""}};
-  answer.drawing_id = drawing ? drawing->id : "";
-  return answer;
-}
-
-// The block's JSON with the ids of the block, its sheet and that sheet's drawing.
-DrawingAnswer title_block_reply(const doc::Document& document, const doc::TitleBlock& block) {
-  const doc::Sheet* sheet = doc::find_sheet_of_title_block(document, block.id);
-  const doc::Drawing* drawing = sheet ? doc::find_drawing_of_sheet(document, sheet->id) : nullptr;
-  DrawingAnswer answer;
-  answer.result = sheet && drawing ? title_block_json(document, *drawing, *sheet, block) : json::object();
-  answer.result["block"] = block.id;
-  answer.result["sheet"] = id_or_null(sheet);
-  answer.result["drawing"] = id_or_null(drawing);
-  answer.drawing_id = id_or_null(drawing);
-  return answer;
+// What a removal answers: where the record stood, looked up before it went.
+template <typename Record, typename Remove>
+Answer<RemovedItem> remove_table(doc::Document& document, doc::RecordNumber<doc::drawing_item_kind<Record>()> number,
+                                  const MessageTemplate& left, doc::StepOptions options, Remove remove) {
+  const std::vector<std::string> named{doc::id_text(number)};
+  const doc::DrawingPlace<Record> place = document.drawings().locate<Record>(number.value);
+  if (!place) return refuse<RemovedItem>(record_left(left, named));
+  RemovedItem removed{place.view ? doc::number_of(*place.view) : doc::ViewNumber{}, doc::number_of(*place.sheet),
+                       doc::number_of(*place.drawing)};
+  if (!remove(document, number.value, std::move(options))) return refuse<RemovedItem>(record_left(left, named));
+  return {removed, std::nullopt};
 }
 
 }  // namespace sheet_table_edits_detail
 
 using namespace sheet_table_edits_detail;
 
-DrawingAnswer insert_bom(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_sheet_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const auto mode = read_bom_mode(args);
-  const auto direction = read_bom_direction(args);
-  auto columns = read_bom_columns(args);
-  const TablePosition position = read_table_position(args);
-  if (auto refusal = first_refusal(mode, direction, columns, position)) return refused(std::move(*refusal));
+Answer<doc::BomTableNumber> insert_bom(doc::Document& document, const InsertBom& request, doc::StepOptions options) {
+  using Number = doc::BomTableNumber;
+  const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
+  if (sheet == nullptr) return refuse<Number>(record_left(named_here_left::sheet));
+  if (request.columns) {
+    if (auto refusal = check_bom_columns(*request.columns)) return refuse<Number>(std::move(*refusal));
+  }
+  if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
 
-  const doc::Sheet& sheet = *doc::find_sheet(document, resolved.id);
-  std::vector<std::string> keys = columns.value ? std::move(*columns.value) : default_bom_columns();
+  std::vector<std::string> keys = request.columns.value_or(default_bom_columns());
   const double width = std::accumulate(keys.begin(), keys.end(), 0.0, [](double sum, const std::string& key) {
     return sum + find_bom_column(key).value_or(TableColumn{}).width;
   });
-  const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::up);
-  const double x = position.x.value_or(sheet.width - table_margin - width);
-  const double y = position.y.value_or(default_sheet_table_y(sheet, growth));
-  const doc::BomTable* table = doc::insert_bom_table(document, resolved.number, x, y,
-                                                     mode.value.value_or(doc::BomMode::parts_only), growth,
-                                                     std::move(keys), std::move(options));
-  if (table == nullptr) return refused(record_left(named_here_left::sheet));
-  return sheet_table_reply(document, bom_table_to_json(*table), "bom", doc::find_sheet_of_bom_table(document, table->id));
+  const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::up);
+  const double x = request.place.x.value_or(sheet->width - table_margin - width);
+  const double y = request.place.y.value_or(default_sheet_table_y(*sheet, growth));
+  return made(doc::insert_bom_table(document, request.sheet.value, x, y, request.mode.value_or(doc::BomMode::parts_only),
+                                    growth, std::move(keys), std::move(options)),
+              named_here_left::sheet);
 }
 
-DrawingAnswer set_bom(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_bom_table_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const auto mode = read_bom_mode(args);
-  const auto direction = read_bom_direction(args);
-  auto columns = read_bom_columns(args);
-  const TablePosition position = read_table_position(args);
-  if (auto refusal = first_refusal(mode, direction, columns, position)) return refused(std::move(*refusal));
-  if (!position.x && !position.y && !mode.value && !direction.value && !columns.value) {
-    return refused(bom_nothing, bom_nothing_hint);
+Answer<doc::BomTableNumber> set_bom(doc::Document& document, const SetBom& request, doc::StepOptions options) {
+  using Number = doc::BomTableNumber;
+  const std::vector<std::string> named{doc::id_text(request.table)};
+  if (request.columns) {
+    if (auto refusal = check_bom_columns(*request.columns)) return refuse<Number>(std::move(*refusal));
   }
-  if (!doc::set_bom_table(document, resolved.number, position.x, position.y, mode.value, direction.value,
-                          std::move(columns.value), std::move(options))) {
-    return refused(record_left(named_here_left::bom_table, {resolved.id}));
+  if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
+  if (!request.place.x && !request.place.y && !request.mode && !request.direction && !request.columns) {
+    return refuse<Number>(invalid(bom_nothing, bom_nothing_hint));
   }
-  return sheet_table_reply(document, bom_table_to_json(*doc::find_bom_table(document, resolved.id)), "bom",
-                           doc::find_sheet_of_bom_table(document, resolved.id));
+  if (!doc::set_bom_table(document, request.table.value, request.place.x, request.place.y, request.mode,
+                          request.direction, request.columns, std::move(options))) {
+    return refuse<Number>(record_left(named_here_left::bom_table, named));
+  }
+  return {request.table, std::nullopt};
 }
 
-DrawingAnswer remove_bom(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_bom_table_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  DrawingAnswer answer = removed_reply(document, "bom", resolved.id, doc::find_sheet_of_bom_table(document, resolved.id));
-  if (!doc::remove_bom_table(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::bom_table, {resolved.id}));
-  return answer;
+Answer<RemovedItem> remove_bom(doc::Document& document, doc::BomTableNumber table, doc::StepOptions options) {
+  return remove_table<doc::BomTable>(document, table, named_here_left::bom_table, std::move(options),
+                                     doc::remove_bom_table);
 }
 
-DrawingAnswer insert_revision_table(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_sheet_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const auto direction = read_revision_direction(args);
-  auto rows = read_revision_rows(args);
-  const TablePosition position = read_table_position(args);
-  if (auto refusal = first_refusal(direction, rows, position)) return refused(std::move(*refusal));
+Answer<doc::RevisionTableNumber> insert_revision_table(doc::Document& document, const InsertRevisionTable& request,
+                                                       doc::StepOptions options) {
+  using Number = doc::RevisionTableNumber;
+  const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
+  if (sheet == nullptr) return refuse<Number>(record_left(named_here_left::sheet));
+  RevisionRows rows;
+  if (request.rows) {
+    rows = check_revision_rows(*request.rows);
+    if (rows.refusal) return refuse<Number>(std::move(*rows.refusal));
+  }
+  if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
 
-  const doc::Sheet& sheet = *doc::find_sheet(document, resolved.id);
   double width = 0.0;
   for (const TableColumn& column : revision_table_columns()) width += column.width;
-  const doc::TableGrowth growth = direction.value.value_or(doc::TableGrowth::down);
-  const double x = position.x.value_or(sheet.width - table_margin - width);
-  const double y = position.y.value_or(default_sheet_table_y(sheet, growth));
-  const doc::RevisionTable* table = doc::insert_revision_table(
-      document, resolved.number, x, y, growth, rows.value ? std::move(*rows.value) : std::vector<doc::RevisionRow>{},
-      std::move(options));
-  if (table == nullptr) return refused(record_left(named_here_left::sheet));
-  return sheet_table_reply(document, revision_table_to_json(*table), "table",
-                           doc::find_sheet_of_revision_table(document, table->id));
+  const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
+  const double x = request.place.x.value_or(sheet->width - table_margin - width);
+  const double y = request.place.y.value_or(default_sheet_table_y(*sheet, growth));
+  return made(doc::insert_revision_table(document, request.sheet.value, x, y, growth, std::move(rows.rows),
+                                         std::move(options)),
+              named_here_left::sheet);
 }
 
-DrawingAnswer set_revision_table(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_revision_table_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const auto direction = read_revision_direction(args);
-  auto rows = read_revision_rows(args);
-  const TablePosition position = read_table_position(args);
-  if (auto refusal = first_refusal(direction, rows, position)) return refused(std::move(*refusal));
-  if (!position.x && !position.y && !direction.value && !rows.value) {
-    return refused(revision_nothing, revision_nothing_hint);
+Answer<doc::RevisionTableNumber> set_revision_table(doc::Document& document, const SetRevisionTable& request,
+                                                    doc::StepOptions options) {
+  using Number = doc::RevisionTableNumber;
+  const std::vector<std::string> named{doc::id_text(request.table)};
+  std::optional<std::vector<doc::RevisionRow>> rows;
+  if (request.rows) {
+    RevisionRows checked = check_revision_rows(*request.rows);
+    if (checked.refusal) return refuse<Number>(std::move(*checked.refusal));
+    rows = std::move(checked.rows);
   }
-  if (!doc::set_revision_table(document, resolved.number, position.x, position.y, direction.value,
-                               std::move(rows.value), std::move(options))) {
-    return refused(record_left(named_here_left::revision_table, {resolved.id}));
+  if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
+  if (!request.place.x && !request.place.y && !request.direction && !rows) {
+    return refuse<Number>(invalid(revision_nothing, revision_nothing_hint));
   }
-  return sheet_table_reply(document, revision_table_to_json(*doc::find_revision_table(document, resolved.id)),
-                           "table", doc::find_sheet_of_revision_table(document, resolved.id));
+  if (!doc::set_revision_table(document, request.table.value, request.place.x, request.place.y, request.direction,
+                               std::move(rows), std::move(options))) {
+    return refuse<Number>(record_left(named_here_left::revision_table, named));
+  }
+  return {request.table, std::nullopt};
 }
 
-DrawingAnswer remove_revision_table(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_revision_table_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  DrawingAnswer answer =
-      removed_reply(document, "table", resolved.id, doc::find_sheet_of_revision_table(document, resolved.id));
-  if (!doc::remove_revision_table(document, resolved.number, std::move(options))) {
-    return refused(record_left(named_here_left::revision_table, {resolved.id}));
-  }
-  return answer;
+Answer<RemovedItem> remove_revision_table(doc::Document& document, doc::RevisionTableNumber table,
+                                           doc::StepOptions options) {
+  return remove_table<doc::RevisionTable>(document, table, named_here_left::revision_table, std::move(options),
+                                          doc::remove_revision_table);
 }
 
-DrawingAnswer insert_title_block(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_sheet_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  const doc::Sheet& sheet = *doc::find_sheet(document, resolved.id);
-  if (sheet.titleBlock) {
-    return refused(DrawingRefusal{ErrorCode::invalid_argument,
-                                  already_present,
-                                  already_present_hint,
-                                  {{"sheet", sheet.name}, {"id", sheet.titleBlock->id}},
-                                  {sheet.titleBlock->id}});
+Answer<doc::TitleBlockNumber> insert_title_block(doc::Document& document, const InsertTitleBlock& request,
+                                                 doc::StepOptions options) {
+  using Number = doc::TitleBlockNumber;
+  const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
+  if (sheet == nullptr) return refuse<Number>(record_left(named_here_left::sheet));
+  if (sheet->titleBlock) {
+    return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument,
+                                         already_present,
+                                         already_present_hint,
+                                         {{"sheet", sheet->name}, {"id", doc::id_of(*sheet->titleBlock)}},
+                                         {doc::id_of(*sheet->titleBlock)}});
   }
-  TitleBlockFieldsArgument fields = read_title_block_fields(args);
-  if (fields.refusal) return refused(std::move(*fields.refusal));
-  const TablePosition position = read_title_block_position(args);
-  if (position.refusal) return refused(std::move(*position.refusal));
-  const double x = position.x.value_or(sheet.width - table_margin - title_block_width());
-  const double y = position.y.value_or(table_margin);
-  const doc::TitleBlock* block = doc::insert_title_block(
-      document, resolved.number, x, y, fields.company.value_or(""), fields.drawn.value_or(""),
-      fields.checked.value_or(""), fields.approved.value_or(""), fields.date.value_or(""), std::move(options));
-  if (block == nullptr) return refused(record_left(named_here_left::sheet));
-  return title_block_reply(document, *block);
+  if (auto refusal = check_title_block_words(request.fields)) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_title_block_place(request.place)) return refuse<Number>(std::move(*refusal));
+  const double x = request.place.x.value_or(sheet->width - table_margin - title_block_width());
+  const double y = request.place.y.value_or(table_margin);
+  const TitleBlockWords& words = request.fields;
+  return made(doc::insert_title_block(document, request.sheet.value, x, y, words.company.value_or(""),
+                                      words.drawn.value_or(""), words.checked.value_or(""),
+                                      words.approved.value_or(""), words.date.value_or(""), std::move(options)),
+              named_here_left::sheet);
 }
 
-DrawingAnswer set_title_block(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_title_block_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  TitleBlockFieldsArgument fields = read_title_block_fields(args);
-  if (fields.refusal) return refused(std::move(*fields.refusal));
-  const TablePosition position = read_title_block_position(args);
-  if (position.refusal) return refused(std::move(*position.refusal));
-  if (!position.x && !position.y && !fields.any()) return refused(block_nothing, block_nothing_hint);
-  if (!doc::set_title_block(document, resolved.number, position.x, position.y, std::move(fields.company),
-                            std::move(fields.drawn), std::move(fields.checked), std::move(fields.approved),
-                            std::move(fields.date), std::move(options))) {
-    return refused(record_left(named_here_left::title_block, {resolved.id}));
+Answer<doc::TitleBlockNumber> set_title_block(doc::Document& document, const SetTitleBlock& request,
+                                              doc::StepOptions options) {
+  using Number = doc::TitleBlockNumber;
+  const std::vector<std::string> named{doc::id_text(request.block)};
+  if (auto refusal = check_title_block_words(request.fields)) return refuse<Number>(std::move(*refusal));
+  if (auto refusal = check_title_block_place(request.place)) return refuse<Number>(std::move(*refusal));
+  if (!request.place.x && !request.place.y && !request.fields.any()) {
+    return refuse<Number>(invalid(block_nothing, block_nothing_hint));
   }
-  return title_block_reply(document, *doc::find_title_block(document, resolved.id));
+  const TitleBlockWords& words = request.fields;
+  if (!doc::set_title_block(document, request.block.value, request.place.x, request.place.y, words.company,
+                            words.drawn, words.checked, words.approved, words.date, std::move(options))) {
+    return refuse<Number>(record_left(named_here_left::title_block, named));
+  }
+  return {request.block, std::nullopt};
 }
 
-DrawingAnswer remove_title_block(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_title_block_argument(document, args);
-  if (resolved.refusal) return refused(std::move(*resolved.refusal));
-  DrawingAnswer answer =
-      removed_reply(document, "block", resolved.id, doc::find_sheet_of_title_block(document, resolved.id));
-  if (!doc::remove_title_block(document, resolved.number, std::move(options))) return refused(record_left(named_here_left::title_block, {resolved.id}));
-  return answer;
+Answer<RemovedItem> remove_title_block(doc::Document& document, doc::TitleBlockNumber block,
+                                        doc::StepOptions options) {
+  return remove_table<doc::TitleBlock>(document, block, named_here_left::title_block, std::move(options),
+                                       doc::remove_title_block);
+}
+
+Answer<RemovedItem> remove_bend_table(doc::Document& document, doc::BendTableNumber table, doc::StepOptions options) {
+  return remove_table<doc::BendTable>(document, table, named_here_left::bend_table, std::move(options),
+                                      doc::remove_bend_table);
+}
+
+Answer<RemovedItem> remove_hole_table(doc::Document& document, doc::HoleTableNumber table, doc::StepOptions options) {
+  return remove_table<doc::HoleTable>(document, table, named_here_left::hole_table, std::move(options),
+                                      doc::remove_hole_table);
 }
 
 }  // namespace kelvo::drawing

@@ -67,7 +67,7 @@ std::string latest_revision(const doc::Document& document, const doc::Sheet& she
 std::string sheet_number_text(const doc::Drawing& drawing, const doc::Sheet& sheet) {
   std::size_t position = 0;
   for (std::size_t i = 0; i < drawing.sheets.size(); ++i) {
-    if (drawing.sheets[i].id == sheet.id) {
+    if (drawing.sheets[i].number == sheet.number) {
       position = i + 1;
       break;
     }
@@ -89,16 +89,20 @@ std::optional<TableColumn> find_bom_column(std::string_view key) {
   return std::nullopt;
 }
 
+TableColumn bom_column_of(std::string_view key) {
+  return find_bom_column(key).value_or(TableColumn{key, key, custom_column_width});
+}
+
 std::span<const TableColumn> bom_table_columns() { return bom_columns; }
 std::span<const TableColumn> revision_table_columns() { return revision_columns; }
 
 json bom_table_to_json(const doc::BomTable& table) {
   json layout_columns = json::array();
   for (const std::string& key : table.columns) {
-    const TableColumn column = find_bom_column(key).value_or(TableColumn{key, key, custom_column_width});
+    const TableColumn column = bom_column_of(key);
     layout_columns.push_back({{"key", key}, {"label", column.label}, {"width", column.width}});
   }
-  return {{"id", table.id},
+  return {{"id", doc::id_of(table)},
           {"x", table.x},
           {"y", table.y},
           {"mode", table.mode == doc::BomMode::structured ? "structured" : "partsOnly"},
@@ -116,7 +120,7 @@ json revision_table_to_json(const doc::RevisionTable& table) {
                     {"date", row.date},
                     {"approved", row.approved}});
   }
-  return {{"id", table.id},
+  return {{"id", doc::id_of(table)},
           {"x", table.x},
           {"y", table.y},
           {"direction", table_growth_name(table.direction)},
@@ -195,7 +199,7 @@ json title_block_json(const doc::Document& document, const doc::Drawing& drawing
                      {"width", cell.width},
                      {"height", block_row_height}});
   }
-  return {{"id", block.id},
+  return {{"id", doc::id_of(block)},
           {"x", block.x},
           {"y", block.y},
           {"fields",

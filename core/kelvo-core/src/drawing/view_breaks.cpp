@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "argument_members.hpp"
 #include "view_readers.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
@@ -17,16 +16,6 @@ namespace view_breaks_detail {
 
 using Template = MessageTemplate;
 
-constexpr Template broken_object{"drawing_view.broken_object", "`broken` is not an object."};
-constexpr Template broken_object_hint{
-    "drawing_view.broken_object.hint",
-    "Send {example} - axis \"x\" or \"y\", from and to in this view's own millimetres along it - or null to draw "
-    "the view whole again."};
-constexpr Template broken_axis{"drawing_view.broken_axis_x_y", "`broken.axis` is not \"x\" or \"y\"."};
-constexpr Template broken_axis_hint{
-    "drawing_view.broken_axis_x_y.hint",
-    "\"x\" takes a run out of the picture's width - a band between two vertical break lines - and \"y\" a run out "
-    "of its height."};
 constexpr Template broken_number{"drawing_view.broken_number", "`broken.{key}` is not a number."};
 constexpr Template broken_number_hint{
     "drawing_view.broken_number.hint",
@@ -41,11 +30,6 @@ constexpr Template broken_gap_hint{
     "drawing_view.broken_gap_greater_zero.hint",
     "It is how far apart the two pieces are drawn, in this view's own millimetres. Leave it out for {limit} mm."};
 
-constexpr Template breakout_object{"drawing_view.breakout_object", "`breakout` is not an object."};
-constexpr Template breakout_object_hint{
-    "drawing_view.breakout_object.hint",
-    "Send {example} - the window's centre and radius in this view's own millimetres, and how deep the material "
-    "inside it is removed - or null to fill the pocket in again."};
 constexpr Template breakout_number{"drawing_view.breakout_number", "`breakout.{key}` is not a number."};
 constexpr Template breakout_number_hint{"drawing_view.breakout_number.hint",
                                         "x, y, radius and depth are all in this view's own millimetres."};
@@ -138,22 +122,22 @@ constexpr Template child_broken_out_hint{
 constexpr const char* no_break_example = "{broken: null}";
 constexpr const char* no_breakout_example = "{breakout: null}";
 
-DrawingRefusal break_refusal(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal break_refusal(const Template& message, const Template& hint, MessageArgs args = {},
                              std::vector<std::string> entities = {}) {
   return DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
 
 // The refusals about one view: its name, id and parent's id, and the view as their one entity.
 DrawingRefusal view_refusal(const doc::View& view, const Template& message, const Template& hint) {
-  return break_refusal(message, hint, {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id});
+  return break_refusal(message, hint, {{"name", view.name}, {"id", doc::id_of(view)}, {"parent", parent_id(view)}}, {doc::id_of(view)});
 }
 
 // The refusals naming a child of `view` that stands in the way.
 DrawingRefusal child_refusal(const doc::View& view, const doc::View& child, const Template& message,
                              const Template& hint, const char* example) {
   return break_refusal(message, hint,
-                       {{"name", child.name}, {"id", child.id}, {"name2", view.name}, {"example", example}},
-                       {view.id, child.id});
+                       {{"name", child.name}, {"id", doc::id_of(child)}, {"name2", view.name}, {"example", example}},
+                       {doc::id_of(view), doc::id_of(child)});
 }
 
 bool drawn_whole_kind(const doc::View& view) { return view.detail.has_value() || view.auxiliary.has_value(); }
@@ -163,7 +147,7 @@ bool drawn_whole_kind(const doc::View& view) { return view.detail.has_value() ||
 template <typename Holds>
 const doc::View* first_sharing_child(const doc::Sheet& sheet, const doc::View& view, bool axis_is_y, Holds holds) {
   for (const doc::View& child : sheet.views) {
-    if (child.parent != view.id || child.id == view.id || drawn_whole_kind(child)) continue;
+    if (child.parent != doc::number_of(view) || child.number == view.number || drawn_whole_kind(child)) continue;
     if (holds(child) && child_inherits_break(child.side, axis_is_y)) return &child;
   }
   return nullptr;
@@ -181,42 +165,34 @@ ViewKind view_kind(const doc::View& view) {
   return view.direction == doc::ViewDirection::isometric ? ViewKind::isometric_base : ViewKind::base;
 }
 
-BreakArgument read_break_argument(const json& args) {
+BreakArgument read_break_argument(const std::optional<std::optional<BreakChange>>& sent) {
   BreakArgument read;
-  const json* member = argument_member(args, "broken");
-  if (member == nullptr) return read;
+  if (!sent) return read;
   read.given = true;
-  if (member->is_null()) return read;
-  if (!member->is_object()) {
-    read.refusal = break_refusal(broken_object, broken_object_hint, {{"example", "{axis, from, to, gap}"}});
-    return read;
-  }
+  if (!*sent) return read;
+  const BreakChange& change = **sent;
   doc::ViewBreak band;
-  const std::string axis = text_member(*member, "axis");
-  if (axis != "x" && axis != "y") {
-    read.refusal = break_refusal(broken_axis, broken_axis_hint);
-    return read;
-  }
-  band.axis = axis == "y";
-  for (const char* key : {"from", "to"}) {
-    const json* value = argument_member(*member, key);
-    if (value == nullptr || !finite_number(*value)) {
+  band.axis = change.axis_y;
+  const std::pair<const char*, double> ends[] = {{"from", change.from}, {"to", change.to}};
+  for (const auto& [key, value] : ends) {
+    if (!std::isfinite(value)) {
       read.refusal = break_refusal(broken_number, broken_number_hint, {{"key", key}});
       return read;
     }
-    (key[0] == 'f' ? band.from : band.to) = value->get<double>();
   }
+  band.from = change.from;
+  band.to = change.to;
   if (!(band.to > band.from)) {
     read.refusal = break_refusal(broken_order, broken_order_hint);
     return read;
   }
   band.gap = default_break_gap;
-  if (const json* gap = argument_member(*member, "gap")) {
-    if (!finite_number(*gap) || !(gap->get<double>() > 0.0)) {
+  if (change.gap) {
+    if (!std::isfinite(*change.gap) || !(*change.gap > 0.0)) {
       read.refusal = break_refusal(broken_gap, broken_gap_hint, {{"limit", "10"}});
       return read;
     }
-    band.gap = gap->get<double>();
+    band.gap = *change.gap;
   }
   read.band = band;
   return read;
@@ -227,49 +203,44 @@ BreakoutSize breakout_size_from_extents(double width, double height, double thic
   return {positive_or_five(0.25 * std::min(width, height)), positive_or_five(0.5 * thickness)};
 }
 
-BreakoutArgument read_breakout_argument(const json& args, const std::optional<doc::ViewBreakout>& stored,
+BreakoutArgument read_breakout_argument(const std::optional<std::optional<PocketChange>>& sent,
+                                        const std::optional<doc::ViewBreakout>& stored,
                                         const std::function<BreakoutSize()>& defaults) {
   BreakoutArgument read;
-  const json* member = argument_member(args, "breakout");
-  if (member == nullptr) return read;
+  if (!sent) return read;
   read.given = true;
-  if (member->is_null()) return read;
-  if (!member->is_object()) {
-    read.refusal = break_refusal(breakout_object, breakout_object_hint, {{"example", "{x, y, radius, depth}"}});
-    return read;
-  }
+  if (!*sent) return read;
+  const PocketChange& change = **sent;
   doc::ViewBreakout breakout = stored.value_or(doc::ViewBreakout{});
+  const std::optional<double> values[] = {change.x, change.y, change.radius, change.depth};
   double* fields[] = {&breakout.x, &breakout.y, &breakout.radius, &breakout.depth};
   const char* keys[] = {"x", "y", "radius", "depth"};
   for (int i = 0; i < 4; ++i) {
-    const json* value = argument_member(*member, keys[i]);
-    if (value == nullptr) {
+    if (!values[i]) {
       if (!stored && i < 2) {
         read.refusal = break_refusal(breakout_missing, breakout_missing_hint, {{"key", keys[i]}});
         return read;
       }
       continue;
     }
-    if (!finite_number(*value)) {
+    if (!std::isfinite(*values[i])) {
       read.refusal = break_refusal(breakout_number, breakout_number_hint, {{"key", keys[i]}});
       return read;
     }
-    *fields[i] = value->get<double>();
+    *fields[i] = *values[i];
   }
-  const bool radius_sent = argument_member(*member, "radius") != nullptr;
-  const bool depth_sent = argument_member(*member, "depth") != nullptr;
-  if (radius_sent && !(breakout.radius > 0.0)) {
+  if (change.radius && !(breakout.radius > 0.0)) {
     read.refusal = break_refusal(breakout_not_positive, radius_not_positive_hint, {{"key", "radius"}});
     return read;
   }
-  if (depth_sent && !(breakout.depth > 0.0)) {
+  if (change.depth && !(breakout.depth > 0.0)) {
     read.refusal = break_refusal(breakout_not_positive, depth_not_positive_hint, {{"key", "depth"}});
     return read;
   }
-  if (!stored && (!radius_sent || !depth_sent)) {
+  if (!stored && (!change.radius || !change.depth)) {
     const BreakoutSize size = defaults();
-    if (!radius_sent) breakout.radius = size.radius;
-    if (!depth_sent) breakout.depth = size.depth;
+    if (!change.radius) breakout.radius = size.radius;
+    if (!change.depth) breakout.depth = size.depth;
   }
   read.breakout = breakout;
   return read;
@@ -285,19 +256,19 @@ std::optional<DrawingRefusal> check_new_break(const doc::Sheet& sheet, const doc
     case ViewKind::section:
       return view_refusal(view, section_follows_parent, section_follows_parent_hint);
     case ViewKind::isometric_base:
-      return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view.name}, {"id", view.id}},
-                           {view.id});
+      return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view.name}, {"id", doc::id_of(view)}},
+                           {doc::id_of(view)});
     default:
       break;
   }
   if (has_parent(view) && child_inherits_break(view.side, band.axis)) {
     return break_refusal(folded_about_axis, folded_about_axis_hint,
-                         {{"name", view.name}, {"id", view.id}, {"parent", view.parent}}, {view.id, view.parent});
+                         {{"name", view.name}, {"id", doc::id_of(view)}, {"parent", parent_id(view)}}, {doc::id_of(view), parent_id(view)});
   }
   const EffectiveBreak drawn = effective_view_break(sheet, view);
-  if (drawn.present && drawn.owner != view.id) {
+  if (drawn.present && drawn.owner != doc::number_of(view)) {
     return break_refusal(already_broken, already_broken_hint,
-                         {{"name", view.name}, {"id", view.id}, {"owner", drawn.owner}}, {view.id, drawn.owner});
+                         {{"name", view.name}, {"id", doc::id_of(view)}, {"owner", doc::id_text(drawn.owner)}}, {doc::id_of(view), doc::id_text(drawn.owner)});
   }
   const auto own_break = [](const doc::View& child) { return child.broken.has_value(); };
   if (const doc::View* child = first_sharing_child(sheet, view, band.axis, own_break)) {
@@ -319,14 +290,14 @@ std::optional<DrawingRefusal> check_new_breakout(const doc::Sheet& sheet, const 
   }
   const EffectiveBreak drawn = effective_view_break(sheet, view);
   if (drawn.present) {
-    const bool own = drawn.owner == view.id;
+    const bool own = drawn.owner == doc::number_of(view);
     return break_refusal(broken_cannot_break_out, broken_cannot_break_out_hint,
                          {{"name", view.name},
-                          {"id", view.id},
+                          {"id", doc::id_of(view)},
                           {"by", own ? "self" : "other"},
-                          {"owner", drawn.owner},
+                          {"owner", doc::id_text(drawn.owner)},
                           {"example", no_break_example}},
-                         {view.id, drawn.owner});
+                         {doc::id_of(view), doc::id_text(drawn.owner)});
   }
   return std::nullopt;
 }
@@ -335,7 +306,7 @@ std::optional<DrawingRefusal> check_break_against_breakouts(const doc::Sheet& sh
                                                             const doc::ViewBreak& band) {
   if (view.breakout) {
     return break_refusal(broken_out_drawn, broken_out_drawn_hint,
-                         {{"name", view.name}, {"id", view.id}, {"example", no_breakout_example}}, {view.id});
+                         {{"name", view.name}, {"id", doc::id_of(view)}, {"example", no_breakout_example}}, {doc::id_of(view)});
   }
   const auto broken_out = [](const doc::View& child) { return child.breakout.has_value(); };
   if (const doc::View* child = first_sharing_child(sheet, view, band.axis, broken_out)) {
@@ -346,13 +317,13 @@ std::optional<DrawingRefusal> check_break_against_breakouts(const doc::Sheet& sh
 
 std::optional<DrawingRefusal> check_view_after_change(const doc::Sheet& before, const doc::View& changed) {
   doc::Sheet after = before;
-  doc::View* view = after.find_view(changed.id);
+  doc::View* view = after.find_view(doc::number_of(changed));
   if (view == nullptr) return std::nullopt;
   *view = changed;
   const ViewKind kind = view_kind(*view);
   if (view->broken && kind == ViewKind::isometric_base) {
-    return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view->name}, {"id", view->id}},
-                         {view->id});
+    return break_refusal(isometric_drawn_whole, isometric_drawn_whole_hint, {{"name", view->name}, {"id", doc::id_of(*view)}},
+                         {doc::id_of(*view)});
   }
   if (kind == ViewKind::section) {
     if (view->breakout) return view_refusal(*view, section_already_cut, section_already_cut_hint);
@@ -360,21 +331,21 @@ std::optional<DrawingRefusal> check_view_after_change(const doc::Sheet& before, 
   }
   if (view->breakout && effective_view_break(after, *view).present) {
     return break_refusal(broken_out_drawn, broken_out_drawn_hint,
-                         {{"name", view->name}, {"id", view->id}, {"example", no_breakout_example}}, {view->id});
+                         {{"name", view->name}, {"id", doc::id_of(*view)}, {"example", no_breakout_example}}, {doc::id_of(*view)});
   }
-  const doc::View* stored = before.find_view(changed.id);
+  const doc::View* stored = before.find_view(doc::number_of(changed));
   if (stored == nullptr || stored->broken == view->broken || !view->broken) return std::nullopt;
   // A new band reaches down every fold that shares its axis, not only the first.
-  std::set<std::string> below{view->id};
+  std::set<doc::ViewNumber> below{doc::number_of(*view)};
   for (bool grew = true; grew;) {
     grew = false;
     for (const doc::View& other : after.views) {
-      if (below.contains(other.id) || !has_parent(other) || !below.contains(other.parent)) continue;
-      below.insert(other.id);
+      if (below.contains(doc::number_of(other)) || !has_parent(other) || !below.contains(other.parent)) continue;
+      below.insert(doc::number_of(other));
       grew = true;
       if (!other.breakout) continue;
       const EffectiveBreak drawn = effective_view_break(after, other);
-      if (drawn.present && drawn.owner == view->id) {
+      if (drawn.present && drawn.owner == doc::number_of(*view)) {
         return child_refusal(*view, other, child_broken_out, child_broken_out_hint, no_breakout_example);
       }
     }

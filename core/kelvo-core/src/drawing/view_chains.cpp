@@ -67,7 +67,7 @@ ViewBasis view_basis_of(const doc::Sheet& sheet, const doc::View& view, doc::Pro
 }
 
 EffectiveBreak effective_view_break(const doc::Sheet& sheet, const doc::View& view) {
-  if (view.broken) return {*view.broken, true, view.id};
+  if (view.broken) return {*view.broken, true, doc::number_of(view)};
   const doc::View* current = &view;
   const doc::View* owner = nullptr;
   for (int links = 0; owner == nullptr;) {
@@ -81,7 +81,7 @@ EffectiveBreak effective_view_break(const doc::Sheet& sheet, const doc::View& vi
   for (const doc::View* link = &view; link != owner; link = parent_view(sheet, *link)) {
     if (!child_inherits_break(link->side, owner->broken->axis)) return {};
   }
-  return {*owner->broken, true, owner->id};
+  return {*owner->broken, true, doc::number_of(*owner)};
 }
 
 std::string_view page_direction_name(const ViewBasis& paper, const ViewBasis& view) {

@@ -3,10 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "argument_members.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_arguments.hpp"
-#include "drawing/drawing_json.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
@@ -18,11 +15,6 @@ namespace view_edits_detail {
 
 using Template = MessageTemplate;
 
-constexpr Template bad_direction{"drawing_view.view_direction", "\"{text}\" is not a view direction."};
-constexpr Template bad_direction_hint{
-    "drawing_view.view_direction.hint",
-    "Send front, back, left, right, top, bottom or isometric. Left out, front - which is the view a print is "
-    "arranged around."};
 constexpr Template body_missing{"drawing_view.body_required_name_sheet",
                                 "`body` is required - name the sheet-metal part to lay out flat."};
 constexpr Template body_missing_hint{
@@ -38,17 +30,13 @@ constexpr Template no_rule_hint{
     "Give it one with doc.set_sheet_metal_rule, or build it with feature.base_flange, which sets one. query.bends "
     "answers without a rule: it measures, where this develops."};
 
+
 constexpr Template side_missing{"drawing_view.side_required_say_side",
                                 "`side` is required - say which side of {name} the view sits on."};
 constexpr Template side_missing_hint{
     "drawing_view.side_required_say_side.hint",
     "Send left, right, above or below. Which way the new view LOOKS follows from the drawing's projection angle, so "
     "the side is the only thing to choose."};
-constexpr Template bad_side{"drawing_view.side", "\"{side}\" is not a side."};
-constexpr Template bad_side_hint{
-    "drawing_view.side.hint",
-    "Send left, right, above or below - where on the page the new view sits, relative to the one it is projected "
-    "from."};
 
 constexpr Template off_detail{"drawing_view.detail_view_nothing_projects",
                               "{name} ({id}) is a detail view, so nothing projects off it."};
@@ -93,23 +81,12 @@ constexpr Template off_flat_hint{
     "{what, select, detail {A detail enlarges} other {An auxiliary view folds}} the picture of the folded part, and a "
     "flat pattern is the blank it is cut from, so the two would show different things. Make it off an ordinary view "
     "of the part (drawing.place_view)."};
-constexpr Template bad_position{"drawing_view.position_number", "`position` is not a number."};
-constexpr Template bad_position_hint{
-    "drawing_view.position_number.hint",
-    "It is where the cut crosses {name}, in that view's own millimetres - the same coordinates query.view_geometry "
-    "answers its curves in, so a number read off the picture is the number to send. Left out, the cut passes "
-    "through the middle of the part."};
 
 constexpr Template already_detail{"drawing_view.already_detail_view", "{name} ({id}) is already a detail view."};
 constexpr Template already_detail_hint{
     "drawing_view.already_detail_view.hint",
     "Enlarge or move its window instead - drawing.set_view takes detail {example} and scale on it - or make the "
     "detail off {parent}, the view it enlarges."};
-constexpr Template detail_not_object{"drawing_view.detail_object", "`detail` is not an object."};
-constexpr Template detail_not_object_hint{
-    "drawing_view.detail_object.hint",
-    "Send {example}: the centre and the radius of the circle to enlarge, on {parent_name}'s own picture in that "
-    "view's millimetres."};
 constexpr Template detail_not_number{"drawing_view.detail_number", "`detail.{key}` is not a number."};
 constexpr Template detail_not_number_hint{
     "drawing_view.detail_number.hint",
@@ -121,6 +98,12 @@ constexpr Template detail_radius_hint{
     "drawing_view.detail_radius_greater_zero.hint",
     "A detail window is a circle with some size; send its radius in {parent_name}'s own millimetres."};
 constexpr const char* window_example = "{x, y, radius}";
+constexpr Template bad_cut_position{"drawing_view.position_number", "`position` is not a number."};
+constexpr Template bad_cut_position_hint{
+    "drawing_view.position_number.hint",
+    "It is where the cut crosses {name}, in that view's own millimetres - the same coordinates query.view_geometry "
+    "answers its curves in, so a number read off the picture is the number to send. Left out, the cut passes "
+    "through the middle of the part."};
 
 constexpr Template face_missing{"drawing_view.face_required_name_face",
                                 "`face` is required - name the face the auxiliary view looks square at."};
@@ -163,44 +146,41 @@ constexpr double empty_window_radius = 5.0;
 constexpr double square_on_cosine = 0.9999;
 constexpr double on_edge_cosine = 0.0001;
 
-DrawingRefusal make_refusal(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal make_refusal(const Template& message, const Template& hint, MessageArgs args = {},
                             std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return {code, message, hint, std::move(args), std::move(entities)};
 }
 
 ViewAnswer view_refused(DrawingRefusal refusal) {
   ViewAnswer answer;
-  answer.answer.refusal = std::move(refusal);
+  answer.refusal = std::move(refusal);
   return answer;
 }
 
-// The view named by `view`, on the sheet and in the drawing that hold it.
+ViewAnswer view_made(const doc::View* made, const MessageTemplate& left) {
+  if (made == nullptr) return view_refused(record_left(left));
+  ViewAnswer answer;
+  answer.view = doc::number_of(*made);
+  return answer;
+}
+
+// The view a child is made from, on the sheet and in the drawing that hold it.
 struct ParentView {
   const doc::View* view = nullptr;
   const doc::Sheet* sheet = nullptr;
   doc::ProjectionAngle projection = doc::ProjectionAngle::first;
-  std::optional<DrawingRefusal> refusal;
 };
 
-ParentView resolve_parent(const doc::Document& document, const json& args) {
-  ParentView parent;
-  ResolvedEntity resolved = resolve_view_argument(document, args);
-  if (resolved.refusal) {
-    parent.refusal = std::move(resolved.refusal);
-    return parent;
-  }
-  parent.view = doc::find_drawing_view(document, resolved.id);
-  parent.sheet = doc::find_sheet_of_view(document, resolved.id);
-  if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id)) {
-    parent.projection = drawing->projection;
-  }
-  return parent;
+std::optional<ParentView> locate_parent(const doc::Document& document, doc::ViewNumber number) {
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(number.value);
+  if (!place) return std::nullopt;
+  return ParentView{place.view, place.sheet, place.drawing->projection};
 }
 
-json name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", view.id}}; }
+MessageArgs name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", doc::id_of(view)}}; }
 
 bool is_isometric_base(const doc::View& view) {
-  return view.parent.empty() && !view.flatPattern && view.direction == doc::ViewDirection::isometric;
+  return !has_parent(view) && !view.flatPattern && view.direction == doc::ViewDirection::isometric;
 }
 
 // Why nothing can be projected or folded off `parent`: a detail, an auxiliary view or a view
@@ -208,16 +188,16 @@ bool is_isometric_base(const doc::View& view) {
 std::optional<DrawingRefusal> refuse_as_projection_parent(const doc::Sheet& sheet, const doc::View& parent,
                                                           bool folding) {
   if (parent.detail) {
-    json args = name_and_id(parent);
-    args["parent"] = parent.parent;
-    return make_refusal(off_detail, folding ? off_detail_fold_hint : off_detail_hint, std::move(args), {parent.id});
+    MessageArgs args = name_and_id(parent);
+    args.set("parent", parent_id(parent));
+    return make_refusal(off_detail, folding ? off_detail_fold_hint : off_detail_hint, std::move(args), {doc::id_of(parent)});
   }
   if (has_auxiliary_lineage(sheet, parent)) {
-    json args = name_and_id(parent);
-    args["from"] = parent.auxiliary ? "view" : "base";
-    args["parent"] = parent.parent;
+    MessageArgs args = name_and_id(parent);
+    args.set("from", parent.auxiliary ? "view" : "base");
+    args.set("parent", parent_id(parent));
     return make_refusal(off_auxiliary, folding ? off_auxiliary_fold_hint : off_auxiliary_hint, std::move(args),
-                        {parent.id});
+                        {doc::id_of(parent)});
   }
   if (is_isometric_base(parent)) {
     return make_refusal(off_isometric, folding ? off_isometric_fold_hint : off_isometric_hint, name_and_id(parent));
@@ -227,18 +207,13 @@ std::optional<DrawingRefusal> refuse_as_projection_parent(const doc::Sheet& shee
 
 std::optional<DrawingRefusal> refuse_flat_parent(const doc::View& parent, const char* what) {
   if (!parent.flatPattern) return std::nullopt;
-  json args = name_and_id(parent);
-  args["what"] = what;
-  return make_refusal(off_flat, off_flat_hint, std::move(args), {parent.id});
-}
-
-// The bodies a child view draws: those sent, even none, else the parent's.
-std::vector<std::string> child_bodies(ViewBodies read, const doc::View& parent) {
-  return read.given ? std::move(read.ids) : parent.bodies;
+  MessageArgs args = name_and_id(parent);
+  args.set("what", what);
+  return make_refusal(off_flat, off_flat_hint, std::move(args), {doc::id_of(parent)});
 }
 
 // The shapes a view with this body list would draw.
-std::vector<const kernel::Solid*> shapes_of(const doc::Document& document, const std::vector<std::string>& bodies) {
+std::vector<const kernel::Solid*> shapes_of(const doc::Document& document, const std::vector<doc::BodyNumber>& bodies) {
   doc::View probe;
   probe.bodies = bodies;
   return view_source_shapes(document, probe);
@@ -253,7 +228,7 @@ bool horizontal(doc::ProjectionSide side) {
 // Spaces a projected view so that its picture's box clears the parent's by the gap.
 double default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
                                 const ViewBasis& parent_basis, const ViewBasis& basis,
-                                const std::vector<std::string>& bodies, doc::ProjectionSide side,
+                                const std::vector<doc::BodyNumber>& bodies, doc::ProjectionSide side,
                                 std::optional<double> scale) {
   const double ps = view_effective_scale(sheet, parent);
   const double ns = scale.value_or(ps);
@@ -268,94 +243,93 @@ double default_projected_offset(const doc::Document& document, const doc::Sheet&
 }
 
 // What the child views share before their own arguments: the bodies, the scale and the line
-// flags, preset from the parent.
+// flags, each the parent's where none was sent.
 struct ChildArguments {
-  std::vector<std::string> bodies;
+  std::vector<doc::BodyNumber> bodies;
   std::optional<double> scale;
   bool hidden_lines = false;
   bool tangent_edges = false;
 };
 
-std::optional<DrawingRefusal> read_child_arguments(const doc::Document& document, const json& args,
+std::optional<DrawingRefusal> read_child_arguments(const doc::Document& document, const ChildView& sent,
                                                    const doc::View& parent, std::string_view from,
                                                    ChildArguments& child) {
-  ViewBodies bodies = read_view_bodies(document, args);
-  if (bodies.refusal) return std::move(bodies.refusal);
-  child.bodies = child_bodies(std::move(bodies), parent);
-  if (auto refusal = read_view_scale(args, from, child.scale)) return refusal;
-  child.hidden_lines = parent.hiddenLines;
-  child.tangent_edges = parent.tangentEdges;
-  return read_view_line_flags(args, from, child.hidden_lines, child.tangent_edges);
+  if (sent.bodies) {
+    if (auto refusal = check_view_bodies(document, *sent.bodies)) return refusal;
+  }
+  child.bodies = sent.bodies ? *sent.bodies : parent.bodies;
+  if (auto refusal = check_view_scale(sent.scale, from)) return refusal;
+  child.scale = sent.scale;
+  child.hidden_lines = sent.hidden_lines.value_or(parent.hiddenLines);
+  child.tangent_edges = sent.tangent_edges.value_or(parent.tangentEdges);
+  return std::nullopt;
 }
 
-ViewAnswer add_projected(doc::Document& document, const json& args, doc::StepOptions options, bool section) {
-  ParentView parent = resolve_parent(document, args);
-  if (parent.refusal) return view_refused(std::move(*parent.refusal));
-  const doc::View& from = *parent.view;
-  const doc::Sheet& sheet = *parent.sheet;
-
-  const json* side_value = argument_member(args, "side");
-  if (side_value == nullptr) return view_refused(make_refusal(side_missing, side_missing_hint, {{"name", from.name}}));
-  const std::string side_text = text_of(*side_value);
-  const std::optional<doc::ProjectionSide> side = parse_projection_side(side_text);
-  if (!side) return view_refused(make_refusal(bad_side, bad_side_hint, {{"side", side_text}}));
+ViewAnswer add_projected(doc::Document& document, const ProjectView& request, std::optional<double> cut_position,
+                         bool section, doc::StepOptions options) {
+  const std::optional<ParentView> parent = locate_parent(document, request.child.parent);
+  if (!parent) return view_refused(record_left(named_here_left::view));
+  const doc::View& from = *parent->view;
+  const doc::Sheet& sheet = *parent->sheet;
+  if (!request.side) return view_refused(make_refusal(side_missing, side_missing_hint, {{"name", from.name}}));
+  const doc::ProjectionSide side = *request.side;
   if (auto refusal = refuse_as_projection_parent(sheet, from, false)) return view_refused(std::move(*refusal));
 
   ChildArguments child;
-  if (auto refusal = read_child_arguments(document, args, from, "projected", child)) {
+  if (auto refusal = read_child_arguments(document, request.child, from, "projected", child)) {
     return view_refused(std::move(*refusal));
   }
-  const ViewBasis parent_basis = view_basis_of(sheet, from, parent.projection);
-  const ViewBasis basis = projected_view_basis(parent_basis, *side, parent.projection);
+  const ViewBasis parent_basis = view_basis_of(sheet, from, parent->projection);
+  const ViewBasis basis = projected_view_basis(parent_basis, side, parent->projection);
 
   double offset = 0.0;
-  if (const json* sent = argument_member(args, "offset")) {
-    if (auto refusal = read_view_offset(*sent, false, offset)) return view_refused(std::move(*refusal));
+  if (request.offset) {
+    if (auto refusal = check_view_offset(*request.offset, false)) return view_refused(std::move(*refusal));
+    offset = *request.offset;
   } else {
-    offset = default_projected_offset(document, sheet, from, parent_basis, basis, child.bodies, *side, child.scale);
+    offset = default_projected_offset(document, sheet, from, parent_basis, basis, child.bodies, side, child.scale);
   }
 
-  const std::string name = text_member(args, "name");
   const doc::View* made = nullptr;
   if (section) {
     double position = 0.0;
-    if (const json* sent = argument_member(args, "position")) {
-      if (!finite_number(*sent)) return view_refused(make_refusal(bad_position, bad_position_hint, {{"name", from.name}}));
-      position = sent->get<double>();
+    if (cut_position) {
+      if (!std::isfinite(*cut_position)) {
+        return view_refused(make_refusal(bad_cut_position, bad_cut_position_hint, {{"name", from.name}}));
+      }
+      position = *cut_position;
     } else {
-      const bool across = horizontal(*side);
+      const bool across = horizontal(side);
       const auto [low, high] = view_paper_extent(
           sheet, from,
           shapes_extent_along(view_source_shapes(document, from), across ? parent_basis.right : parent_basis.up),
           across ? 0 : 1);
       position = (low + high) / 2.0;
     }
-    made = doc::section_view(document, from.number, name, std::move(child.bodies), *side, offset, position, child.scale,
-                             child.hidden_lines, child.tangent_edges, std::move(options));
+    made = doc::section_view(document, from.number, request.child.name, std::move(child.bodies), side, offset, position,
+                             child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
   } else {
-    made = doc::project_view(document, from.number, name, std::move(child.bodies), *side, offset, child.scale,
-                             child.hidden_lines, child.tangent_edges, std::move(options));
+    made = doc::project_view(document, from.number, request.child.name, std::move(child.bodies), side, offset,
+                             child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
   }
-  if (made == nullptr)
-    return view_refused(record_left(named_here_left::view));
-  return view_created(document, *made);
+  return view_made(made, named_here_left::view);
 }
 
-// Every view made from the view with `id` on the sheet, at any depth, breadth first: the direct
-// children in sheet order, then the first child's, and so on. Each view is taken once, so a
-// parent chain that loops back ends the walk.
-std::vector<std::string> dependants_of(const doc::Sheet& sheet, const std::string& id) {
-  std::vector<std::string> found;
+// Every view made from `root` on the sheet, at any depth, breadth first: the direct children in
+// sheet order, then the first child's, and so on. Each view is taken once, so a parent chain that
+// loops back ends the walk.
+std::vector<doc::ViewNumber> dependants_of(const doc::Sheet& sheet, doc::ViewNumber root) {
+  std::vector<doc::ViewNumber> found;
   std::vector<bool> taken(sheet.views.size(), false);
-  std::vector<std::string> work{id};
+  std::vector<doc::ViewNumber> work{root};
   for (std::size_t next = 0; next < work.size(); ++next) {
-    const std::string parent = work[next];
+    const doc::ViewNumber parent = work[next];
     for (std::size_t i = 0; i < sheet.views.size(); ++i) {
       const doc::View& view = sheet.views[i];
-      if (taken[i] || view.parent != parent || view.id == id) continue;
+      if (taken[i] || view.parent != parent || doc::number_of(view) == root) continue;
       taken[i] = true;
-      work.push_back(view.id);
-      found.push_back(view.id);
+      work.push_back(doc::number_of(view));
+      found.push_back(doc::number_of(view));
     }
   }
   return found;
@@ -365,25 +339,9 @@ std::vector<std::string> dependants_of(const doc::Sheet& sheet, const std::strin
 
 using namespace view_edits_detail;
 
-// The new view as query.drawings lists it, with `view`, `sheet` and `drawing`, and the event
-// naming the drawing.
-ViewAnswer view_created(const doc::Document& document, const doc::View& view) {
-  const doc::Sheet* sheet = doc::find_sheet_of_view(document, view.id);
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, view.id);
-  ViewAnswer made;
-  json& result = made.answer.result;
-  if (sheet != nullptr) {
-    result = view_to_json(*sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
-  }
-  result["view"] = view.id;
-  result["sheet"] = sheet ? json(sheet->id) : json(nullptr);
-  result["drawing"] = drawing ? json(drawing->id) : json(nullptr);
-  made.answer.drawing_id = drawing ? json(drawing->id) : json(nullptr);
-  return made;
-}
-
-ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string& body_id) {
-  const doc::Body& body = *document.find_body(body_id);
+ViewAnswer refuse_undevelopable(const doc::Document& document, doc::BodyNumber number) {
+  const doc::Body& body = *document.find(number);
+  const std::string body_id = doc::id_text(number);
   if (!body.sheet_metal_rule) return view_refused(make_refusal(no_rule, no_rule_hint, {{"id", body_id}}, {body_id}));
   // Only whether the blank can be developed matters here; the picture is worked out on each read.
   kernel::KernelError error;
@@ -393,142 +351,111 @@ ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string
   return answer;
 }
 
-ViewAnswer place_view(doc::Document& document, const json& args, doc::StepOptions options) {
-  SheetRead sheet = resolve_view_sheet_argument(document, args);
-  if (sheet.refusal) return view_refused(std::move(*sheet.refusal));
-  doc::ViewDirection direction = doc::ViewDirection::front;
-  if (const json* sent = argument_member(args, "direction")) {
-    const std::string text = text_of(*sent);
-    const std::optional<doc::ViewDirection> parsed = parse_view_direction(text);
-    if (!parsed) return view_refused(make_refusal(bad_direction, bad_direction_hint, {{"text", text}}));
-    direction = *parsed;
-  }
-  ViewBodies bodies = read_view_bodies(document, args);
-  if (bodies.refusal) return view_refused(std::move(*bodies.refusal));
-  double x = sheet.sheet->width * 0.5;
-  double y = sheet.sheet->height * 0.5;
-  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return view_refused(std::move(*refusal));
-  std::optional<double> scale;
-  if (auto refusal = read_view_scale(args, "base", scale)) return view_refused(std::move(*refusal));
-  bool hidden_lines = false;
-  bool tangent_edges = false;
-  if (auto refusal = read_view_line_flags(args, "base", hidden_lines, tangent_edges)) {
+ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::StepOptions options) {
+  const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
+  if (sheet == nullptr) return view_refused(record_left(named_here_left::sheet));
+  if (auto refusal = check_view_bodies(document, request.bodies)) return view_refused(std::move(*refusal));
+  if (auto refusal = check_view_position(request.x, request.y, PositionHint::base)) {
     return view_refused(std::move(*refusal));
   }
-  const doc::View* made =
-      doc::place_view(document, sheet.sheet->number, text_member(args, "name"), std::move(bodies.ids), direction, x, y,
-                      scale, hidden_lines, tangent_edges, std::move(options));
-  if (made == nullptr)
-    return view_refused(record_left(named_here_left::sheet));
-  return view_created(document, *made);
+  if (auto refusal = check_view_scale(request.scale, "base")) return view_refused(std::move(*refusal));
+  const doc::View* made = doc::place_view(document, sheet->number, request.name, request.bodies, request.direction,
+                                          request.x.value_or(sheet->width * 0.5), request.y.value_or(sheet->height * 0.5),
+                                          request.scale, request.hidden_lines, request.tangent_edges, std::move(options));
+  return view_made(made, named_here_left::sheet);
 }
 
-ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::StepOptions options) {
-  SheetRead sheet = resolve_view_sheet_argument(document, args);
-  if (sheet.refusal) return view_refused(std::move(*sheet.refusal));
-  const json* body_value = argument_member(args, "body");
-  if (body_value == nullptr) return view_refused(make_refusal(body_missing, body_missing_hint));
-  ViewBodies bodies = read_view_body_list(document, json::array({*body_value}));
-  if (bodies.refusal) return view_refused(std::move(*bodies.refusal));
-  const std::string body_id = bodies.ids.front();
-  if (ViewAnswer undevelopable = refuse_undevelopable(document, body_id); undevelopable.refused()) return undevelopable;
-  double x = sheet.sheet->width * 0.5;
-  double y = sheet.sheet->height * 0.5;
-  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return view_refused(std::move(*refusal));
-  std::optional<double> scale;
-  if (auto refusal = read_view_scale(args, "base", scale)) return view_refused(std::move(*refusal));
-  const doc::View* made = doc::flat_pattern_view(document, sheet.sheet->number, text_member(args, "name"), body_id, x,
-                                                 y, scale, std::move(options));
-  if (made == nullptr)
-    return view_refused(record_left(named_here_left::sheet));
-  return view_created(document, *made);
-}
-
-ViewAnswer project_view(doc::Document& document, const json& args, doc::StepOptions options) {
-  return add_projected(document, args, std::move(options), false);
-}
-
-ViewAnswer section_view(doc::Document& document, const json& args, doc::StepOptions options) {
-  return add_projected(document, args, std::move(options), true);
-}
-
-std::optional<DrawingRefusal> read_detail_window(const json& value, std::string_view parent_name,
-                                                 doc::DetailWindow& window) {
-  const std::string name(parent_name);
-  if (!value.is_object()) {
-    return make_refusal(detail_not_object, detail_not_object_hint,
-                        {{"parent_name", name}, {"example", window_example}});
+ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options) {
+  const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
+  if (sheet == nullptr) return view_refused(record_left(named_here_left::sheet));
+  if (!request.body) return view_refused(make_refusal(body_missing, body_missing_hint));
+  if (auto refusal = check_view_bodies(document, {*request.body})) return view_refused(std::move(*refusal));
+  if (ViewAnswer undevelopable = refuse_undevelopable(document, *request.body); undevelopable.refused()) {
+    return undevelopable;
   }
-  doc::DetailWindow read = window;
-  std::optional<double> radius;
-  for (const char* key : {"x", "y", "radius"}) {
-    const auto found = value.find(key);
-    if (found == value.end()) continue;
-    if (!finite_number(*found)) {
+  if (auto refusal = check_view_position(request.x, request.y, PositionHint::base)) {
+    return view_refused(std::move(*refusal));
+  }
+  if (auto refusal = check_view_scale(request.scale, "base")) return view_refused(std::move(*refusal));
+  const doc::View* made =
+      doc::flat_pattern_view(document, sheet->number, request.name, *request.body, request.x.value_or(sheet->width * 0.5),
+                             request.y.value_or(sheet->height * 0.5), request.scale, std::move(options));
+  return view_made(made, named_here_left::sheet);
+}
+
+ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options) {
+  return add_projected(document, request, std::nullopt, false, std::move(options));
+}
+
+ViewAnswer section_view(doc::Document& document, const SectionView& request, doc::StepOptions options) {
+  return add_projected(document, request.projected, request.position, true, std::move(options));
+}
+
+std::optional<DrawingRefusal> apply_window_change(const WindowChange& change, std::string_view parent_name,
+                                                  doc::DetailWindow& window) {
+  const std::string name(parent_name);
+  const std::pair<const char*, std::optional<double>> sent[] = {
+      {"x", change.x}, {"y", change.y}, {"radius", change.radius}};
+  for (const auto& [key, value] : sent) {
+    if (value && !std::isfinite(*value)) {
       return make_refusal(detail_not_number, detail_not_number_hint, {{"key", key}, {"parent_name", name}});
     }
-    const double number = found->get<double>();
-    if (key[0] == 'x')
-      read.x = number;
-    else if (key[0] == 'y')
-      read.y = number;
-    else
-      radius = number;
   }
-  if (radius) {
-    if (!(*radius > 0.0)) return make_refusal(detail_radius, detail_radius_hint, {{"parent_name", name}});
-    read.radius = *radius;
+  if (change.radius && !(*change.radius > 0.0)) {
+    return make_refusal(detail_radius, detail_radius_hint, {{"parent_name", name}});
   }
-  window = read;
+  window = {change.x.value_or(window.x), change.y.value_or(window.y), change.radius.value_or(window.radius)};
   return std::nullopt;
 }
 
-ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptions options) {
-  ParentView parent = resolve_parent(document, args);
-  if (parent.refusal) return view_refused(std::move(*parent.refusal));
-  const doc::View& from = *parent.view;
-  const doc::Sheet& sheet = *parent.sheet;
+ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::StepOptions options) {
+  const std::optional<ParentView> parent = locate_parent(document, request.child.parent);
+  if (!parent) return view_refused(record_left(named_here_left::view));
+  const doc::View& from = *parent->view;
+  const doc::Sheet& sheet = *parent->sheet;
   if (from.detail) {
-    json message_args = name_and_id(from);
-    message_args["parent"] = from.parent;
-    message_args["example"] = window_example;
-    return view_refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {from.id}));
+    MessageArgs message_args = name_and_id(from);
+    message_args.set("parent", parent_id(from));
+    message_args.set("example", window_example);
+    return view_refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {doc::id_of(from)}));
   }
   if (auto refusal = refuse_flat_parent(from, "detail")) return view_refused(std::move(*refusal));
 
   ChildArguments child;
-  if (auto refusal = read_child_arguments(document, args, from, "detail", child)) return view_refused(std::move(*refusal));
+  if (auto refusal = read_child_arguments(document, request.child, from, "detail", child)) {
+    return view_refused(std::move(*refusal));
+  }
 
-  const ViewBasis basis = view_basis_of(sheet, from, parent.projection);
+  const ViewBasis basis = view_basis_of(sheet, from, parent->projection);
   const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, from);
   const auto [hmin, hmax] = view_paper_extent(sheet, from, shapes_extent_along(shapes, basis.right), 0);
   const auto [vmin, vmax] = view_paper_extent(sheet, from, shapes_extent_along(shapes, basis.up), 1);
   doc::DetailWindow window{(hmin + hmax) / 2.0, (vmin + vmax) / 2.0, 0.25 * std::min(hmax - hmin, vmax - vmin)};
   if (!(window.radius > 0.0) || !std::isfinite(window.radius)) window.radius = empty_window_radius;
-  if (const json* sent = argument_member(args, "detail")) {
-    if (auto refusal = read_detail_window(*sent, from.name, window)) return view_refused(std::move(*refusal));
+  if (request.detail) {
+    if (auto refusal = apply_window_change(*request.detail, from.name, window)) return view_refused(std::move(*refusal));
   }
 
   // The circle starts the gap right of the parent's drawn extent, level with its circle there.
   const double ps = view_effective_scale(sheet, from);
   const double ds = child.scale.value_or(detail_scale_factor * ps);
-  const Vec2 origin = view_page_position(sheet, from, parent.projection);
-  double x = origin.x + ps * hmax + picture_gap + ds * window.radius - ds * window.x;
-  double y = origin.y + ps * window.y - ds * window.y;
-  if (auto refusal = read_view_position(args, PositionHint::detail, x, y)) return view_refused(std::move(*refusal));
+  const Vec2 origin = view_page_position(sheet, from, parent->projection);
+  const double x = origin.x + ps * hmax + picture_gap + ds * window.radius - ds * window.x;
+  const double y = origin.y + ps * window.y - ds * window.y;
+  if (auto refusal = check_view_position(request.x, request.y, PositionHint::detail)) {
+    return view_refused(std::move(*refusal));
+  }
 
-  const doc::View* made =
-      doc::detail_view(document, from.number, text_member(args, "name"), std::move(child.bodies), window, x, y,
-                       child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
-  if (made == nullptr)
-    return view_refused(record_left(named_here_left::view));
-  return view_created(document, *made);
+  const doc::View* made = doc::detail_view(document, from.number, request.child.name, std::move(child.bodies), window,
+                                           request.x.value_or(x), request.y.value_or(y), child.scale,
+                                           child.hidden_lines, child.tangent_edges, std::move(options));
+  return view_made(made, named_here_left::view);
 }
 
-HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_value, const doc::View& parent,
+HingeCheck check_auxiliary_face(const doc::Document& document, std::string_view face_text, const doc::View& parent,
                                 const ViewBasis& basis, const FaceReader& faces) {
   HingeCheck check;
-  const std::string text = text_of(face_value);
+  const std::string text(face_text);
   kernel::Face face;
   if (!faces.read(text, face)) {
     check.face_refused = true;
@@ -544,23 +471,24 @@ HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_
       parsed && parsed->owner ? doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *parsed->owner)) : "";
   bool drawn = false;
   for (const doc::Body* body : view_source_bodies(document, parent)) drawn = drawn || body->id == body_id;
-  json message_args = name_and_id(parent);
-  message_args["face"] = text;
+  MessageArgs message_args = name_and_id(parent);
+  message_args.set("face", text);
   if (!drawn) {
-    message_args["body"] = body_id;
+    message_args.set("body", body_id);
     check.refusal =
-        make_refusal(face_not_drawn, face_not_drawn_hint, std::move(message_args), {text, body_id, parent.id});
+        make_refusal(face_not_drawn, face_not_drawn_hint, std::move(message_args), {text, body_id, doc::id_of(parent)});
     return check;
   }
   const Vec3 n = face.normal;
   const double c = std::abs(dot3(n, basis.normal));
   if (c > square_on_cosine) {
-    check.refusal = make_refusal(face_square, face_square_hint, std::move(message_args), {text, parent.id});
+    check.refusal = make_refusal(face_square, face_square_hint, std::move(message_args), {text, doc::id_of(parent)});
     return check;
   }
   if (c > on_edge_cosine) {
-    message_args["degrees"] = static_cast<int>(std::lround(std::asin(std::min(c, 1.0)) * 180.0 / std::numbers::pi));
-    check.refusal = make_refusal(face_leans, face_leans_hint, std::move(message_args), {text, parent.id});
+    message_args.set("degrees",
+                     std::int64_t{static_cast<int>(std::lround(std::asin(std::min(c, 1.0)) * 180.0 / std::numbers::pi))});
+    check.refusal = make_refusal(face_leans, face_leans_hint, std::move(message_args), {text, doc::id_of(parent)});
     return check;
   }
   double angle = std::atan2(dot3(n, basis.up), dot3(n, basis.right)) * 180.0 / std::numbers::pi;
@@ -572,28 +500,27 @@ HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_
   return check;
 }
 
-ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOptions options,
+ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request, doc::StepOptions options,
                           const FaceReader& faces) {
-  ParentView parent = resolve_parent(document, args);
-  if (parent.refusal) return view_refused(std::move(*parent.refusal));
-  const doc::View& from = *parent.view;
-  const doc::Sheet& sheet = *parent.sheet;
-  const json* face_value = argument_member(args, "face");
-  if (face_value == nullptr) return view_refused(make_refusal(face_missing, face_missing_hint, {{"name", from.name}}));
+  const std::optional<ParentView> parent = locate_parent(document, request.child.parent);
+  if (!parent) return view_refused(record_left(named_here_left::view));
+  const doc::View& from = *parent->view;
+  const doc::Sheet& sheet = *parent->sheet;
+  if (!request.face) return view_refused(make_refusal(face_missing, face_missing_hint, {{"name", from.name}}));
   if (auto refusal = refuse_as_projection_parent(sheet, from, true)) return view_refused(std::move(*refusal));
   if (from.section) {
-    json message_args = name_and_id(from);
-    message_args["parent"] = from.parent;
-    return view_refused(make_refusal(off_section, off_section_hint, std::move(message_args), {from.id}));
+    MessageArgs message_args = name_and_id(from);
+    message_args.set("parent", parent_id(from));
+    return view_refused(make_refusal(off_section, off_section_hint, std::move(message_args), {doc::id_of(from)}));
   }
   if (auto refusal = refuse_flat_parent(from, "auxiliary")) return view_refused(std::move(*refusal));
 
   ChildArguments child;
-  if (auto refusal = read_child_arguments(document, args, from, "auxiliary", child)) {
+  if (auto refusal = read_child_arguments(document, request.child, from, "auxiliary", child)) {
     return view_refused(std::move(*refusal));
   }
-  const ViewBasis parent_basis = view_basis_of(sheet, from, parent.projection);
-  HingeCheck hinge = check_auxiliary_face(document, *face_value, from, parent_basis, faces);
+  const ViewBasis parent_basis = view_basis_of(sheet, from, parent->projection);
+  HingeCheck hinge = check_auxiliary_face(document, *request.face, from, parent_basis, faces);
   if (hinge.face_refused) {
     ViewAnswer failed;
     failed.face_refused = true;
@@ -602,11 +529,12 @@ ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOp
   if (hinge.refusal) return view_refused(std::move(*hinge.refusal));
 
   double offset = 0.0;
-  if (const json* sent = argument_member(args, "offset")) {
-    if (auto refusal = read_view_offset(*sent, true, offset)) return view_refused(std::move(*refusal));
+  if (request.offset) {
+    if (auto refusal = check_view_offset(*request.offset, true)) return view_refused(std::move(*refusal));
+    offset = *request.offset;
   } else {
     const ViewBasis basis = auxiliary_view_basis(parent_basis, hinge.hinge.angle);
-    const Vec2 along = hinge_direction(hinge.hinge.angle, parent.projection);
+    const Vec2 along = hinge_direction(hinge.hinge.angle, parent->projection);
     const Vec3 seen_in_parent = add3(scale3(parent_basis.right, along.x), scale3(parent_basis.up, along.y));
     const Vec3 seen_in_view = add3(scale3(basis.right, along.x), scale3(basis.up, along.y));
     const double ps = view_effective_scale(sheet, from);
@@ -616,37 +544,21 @@ ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOp
     offset = positive_or_gap(ps * pmax - ns * nmin + picture_gap);
   }
 
-  const doc::View* made = doc::auxiliary_view(document, from.number, text_member(args, "name"), std::move(child.bodies),
-                                              std::move(hinge.hinge), offset, child.scale, child.hidden_lines,
-                                              child.tangent_edges, std::move(options));
-  if (made == nullptr)
-    return view_refused(record_left(named_here_left::view));
-  return view_created(document, *made);
+  const doc::View* made =
+      doc::auxiliary_view(document, from.number, request.child.name, std::move(child.bodies), std::move(hinge.hinge),
+                          offset, child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
+  return view_made(made, named_here_left::view);
 }
 
-ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptions options) {
-  ResolvedEntity resolved = resolve_view_argument(document, args);
-  if (resolved.refusal) return view_refused(std::move(*resolved.refusal));
-  const std::string name = doc::find_drawing_view(document, resolved.id)->name;
-  const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id);
-  const std::string sheet_id = sheet ? sheet->id : "";
-  const std::string drawing_id = drawing ? drawing->id : "";
-  json projected = json::array();
-  if (sheet != nullptr) {
-    for (std::string& id : dependants_of(*sheet, resolved.id)) projected.push_back(std::move(id));
+Answer<RemovedView> remove_view(doc::Document& document, doc::ViewNumber view, doc::StepOptions options) {
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(view.value);
+  if (!place) return refuse<RemovedView>(record_left(named_here_left::view));
+  RemovedView removed{view, place.view->name, doc::number_of(*place.sheet), doc::number_of(*place.drawing),
+                      dependants_of(*place.sheet, view)};
+  if (!doc::remove_view(document, view.value, std::move(options))) {
+    return refuse<RemovedView>(record_left(named_here_left::view));
   }
-  if (!doc::remove_view(document, resolved.number, std::move(options))) {
-    return view_refused(record_left(named_here_left::view));
-  }
-  ViewAnswer removed;
-  removed.answer.result = {{"view", resolved.id},
-                           {"name", name},
-                           {"sheet", sheet_id},
-                           {"drawing", drawing_id},
-                           {"projected", std::move(projected)}};
-  removed.answer.drawing_id = drawing_id;
-  return removed;
+  return {std::move(removed), std::nullopt};
 }
 
 }  // namespace kelvo::drawing

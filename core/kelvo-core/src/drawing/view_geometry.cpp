@@ -214,9 +214,9 @@ namespace {
 ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc::View& view,
                                        const ViewGeometryServices& services, ViewPicture* typed) {
   static const doc::Sheet no_sheet;
-  const doc::Sheet* found_sheet = doc::find_sheet_of_view(document, view.id);
+  const doc::Sheet* found_sheet = doc::find_sheet_of_view(document, doc::id_of(view));
   const doc::Sheet& sheet = found_sheet ? *found_sheet : no_sheet;
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, view.id);
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
   const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
 
   const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
@@ -225,7 +225,7 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   DevelopedBlank blank;
   json bend_lines = json::array();
   if (view.flatPattern && services.develop_blank) {
-    blank = services.develop_blank(view.bodies.empty() ? std::string() : view.bodies.front());
+    blank = services.develop_blank(view.bodies.empty() ? std::string() : doc::id_text(view.bodies.front()));
     if (blank.developed) bend_lines = blank.pattern.value("bendLines", json::array());
   }
   const json bend_rows = bend_table_rows(bend_lines);
@@ -243,8 +243,8 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
       return {json::object(), DrawingRefusal{ErrorCode::kernel_op_failed,
                                              unprojected,
                                              unprojected_hint,
-                                             {{"reason", message_record_json(error.to_message())}},
-                                             {view.id}}};
+                                             {{"reason", phrase_from_record(error.to_message())}},
+                                             {doc::id_of(view)}}};
     }
   }
 
@@ -310,8 +310,8 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   }
 
   json reply = {
-      {"view", view.id},
-      {"sheet", sheet.id},
+      {"view", doc::id_of(view)},
+      {"sheet", doc::id_of(sheet)},
       {"direction", recipe["direction"]},
       {"rotation", recipe["rotation"]},
       {"flatPattern", view.flatPattern},
@@ -320,7 +320,7 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
       {"parent", recipe["parent"]},
       {"scale", recipe["scale"]},
       {"effectiveScale", view_effective_scale(sheet, view)},
-      {"bodies", view.bodies},
+      {"bodies", doc::id_texts(view.bodies)},
       {"bodyCount", bodies.size()},
       {"hiddenLines", view.hiddenLines},
       {"tangentEdges", view.tangentEdges},

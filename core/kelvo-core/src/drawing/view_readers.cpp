@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "argument_members.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_arguments.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_edits.hpp"
 #include "kelvo/entity_id.hpp"
@@ -15,28 +13,7 @@ namespace view_readers_detail {
 
 using Template = MessageTemplate;
 
-constexpr Template sheet_missing{"drawing_view.sheet_required_name_sheet",
-                                 "`sheet` is required - name the sheet to place the view on."};
-constexpr Template sheet_missing_hint{
-    "drawing_view.sheet_required_name_sheet.hint",
-    "A sheet is \"sh:<n>\", e.g. \"sh:1\". query.drawings lists every sheet this document holds, and "
-    "drawing.add_sheet makes one."};
 
-constexpr Template bodies_not_list{"drawing_view.bodies_list", "`bodies` is not a list."};
-constexpr Template bodies_not_list_hint{
-    "drawing_view.bodies_list.hint",
-    "Send a list of body IDs, e.g. [\"bd:1\", \"bd:2\"] - or leave it out for every solid body in the document, "
-    "which is what a base view of the whole part wants."};
-constexpr Template too_many_bodies{"drawing_view.bodies_too_many",
-                                   "`bodies` lists {count} bodies; a view draws at most {most}."};
-constexpr Template too_many_bodies_hint{
-    "drawing_view.bodies_too_many.hint",
-    "Leave bodies out for every solid body in the document, which keeps including bodies added later, or name only "
-    "the ones this view draws."};
-constexpr Template not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr Template not_body_hint{
-    "id_text.not_body.hint_drawing_view",
-    "A view draws bodies - \"bd:<n>\", e.g. \"bd:1\". query.tree lists every one this document holds."};
 constexpr Template unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
 constexpr Template unknown_body_hint{"entity.unknown_body.hint_lists",
                                      "query.tree lists every body this document holds."};
@@ -73,20 +50,6 @@ constexpr Template scale_hint_detail{
     "A scale is a positive number - the drawn length over the model length. Send null, or leave it out, and this "
     "detail draws at twice the scale of the view it enlarges."};
 
-#define KELVO_LEFT_OUT_BY_KIND                                                                                    \
-  "{from, select, projected {Left out, whatever the view this one is projected from uses.} auxiliary {Left out, " \
-  "whatever the view this one is folded off uses.} detail {Left out, whatever the view this one enlarges uses.} " \
-  "other {Left out, it is not drawn.}}"
-constexpr Template hidden_not_boolean{"drawing_view.hidden_lines_not_boolean", "`hiddenLines` is not true or false."};
-constexpr Template hidden_not_boolean_hint{
-    "drawing_view.hidden_lines_not_boolean.hint",
-    "It says whether the edges the solid hides are drawn dashed. " KELVO_LEFT_OUT_BY_KIND};
-constexpr Template tangent_not_boolean{"drawing_view.tangent_edges_not_boolean",
-                                       "`tangentEdges` is not true or false."};
-constexpr Template tangent_not_boolean_hint{"drawing_view.tangent_edges_not_boolean.hint",
-                                            "It says whether the smooth join where a fillet runs out into the face it "
-                                            "blends into is drawn. " KELVO_LEFT_OUT_BY_KIND};
-#undef KELVO_LEFT_OUT_BY_KIND
 
 constexpr Template offset_not_positive{"drawing_view.offset_greater_zero", "`offset` is not greater than zero."};
 constexpr Template offset_hint_projected{
@@ -98,10 +61,7 @@ constexpr Template offset_hint_auxiliary{
     "It is the distance in millimetres from the view this one is folded off, measured on the page along the face's "
     "direction. Leave it out and the two views are spaced so they do not overlap."};
 
-// Ten times the bodies of the largest assembly a sheet sensibly shows; every one is looked up.
-constexpr std::size_t max_view_bodies = 10000;
-
-DrawingRefusal refusal(const Template& message, const Template& hint, json args = json::object(),
+DrawingRefusal refusal(const Template& message, const Template& hint, MessageArgs args = {},
                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return {code, message, hint, std::move(args), std::move(entities)};
 }
@@ -110,73 +70,31 @@ DrawingRefusal refusal(const Template& message, const Template& hint, json args 
 
 using namespace view_readers_detail;
 
-SheetRead resolve_view_sheet_argument(const doc::Document& document, const json& args) {
-  if (argument_member(args, "sheet") == nullptr) return {nullptr, refusal(sheet_missing, sheet_missing_hint)};
-  ResolvedEntity resolved = resolve_sheet_argument(document, args);
-  if (resolved.refusal) return {nullptr, std::move(resolved.refusal)};
-  return {doc::find_sheet(document, resolved.id), std::nullopt};
-}
-
-ViewBodies read_view_body_list(const doc::Document& document, const json& list) {
-  ViewBodies read;
-  if (!list.is_array()) {
-    read.refusal = refusal(bodies_not_list, bodies_not_list_hint);
-    return read;
-  }
-  if (list.size() > max_view_bodies) {
-    read.refusal = refusal(too_many_bodies, too_many_bodies_hint, {{"count", list.size()}, {"most", max_view_bodies}});
-    return read;
-  }
-  read.given = true;
-  for (const json& element : list) {
-    const std::string text = text_of(element);
-    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
-    if (!parsed || parsed->kind != doc::EntityKind::body) {
-      std::vector<std::string> entities;
-      if (parsed) entities.push_back(text);
-      read.refusal = refusal(not_body, not_body_hint, {{"text", text}}, std::move(entities));
-      return read;
-    }
-    const doc::Body* body = document.find_body(text);
-    if (body == nullptr) {
-      read.refusal = refusal(unknown_body, unknown_body_hint, {{"id", text}}, {text}, ErrorCode::unknown_entity);
-      return read;
-    }
-    if (!body->is_exact_solid()) {
-      read.refusal = refusal(not_solid, not_solid_hint, {{"name", body->name}, {"id", text}}, {text});
-      return read;
-    }
-    read.ids.push_back(text);
-  }
-  return read;
-}
-
-ViewBodies read_view_bodies(const doc::Document& document, const json& args) {
-  const json* list = argument_member(args, "bodies");
-  if (list == nullptr) return {};
-  return read_view_body_list(document, *list);
-}
-
-std::optional<DrawingRefusal> read_view_position(const json& args, PositionHint hint, double& x, double& y) {
-  for (const char* key : {"x", "y"}) {
-    const json* value = argument_member(args, key);
-    if (value == nullptr) continue;
-    if (!finite_number(*value)) {
-      return refusal(position_not_number, hint == PositionHint::base ? position_hint_base : position_hint_detail,
-                     {{"key", key}});
-    }
-    (key[0] == 'x' ? x : y) = value->get<double>();
+std::optional<DrawingRefusal> check_view_bodies(const doc::Document& document,
+                                                const std::vector<doc::BodyNumber>& bodies) {
+  for (const doc::BodyNumber number : bodies) {
+    const std::string text = doc::id_text(number);
+    const doc::Body* body = document.find(number);
+    if (body == nullptr) return refusal(unknown_body, unknown_body_hint, {{"id", text}}, {text}, ErrorCode::unknown_entity);
+    if (!body->is_exact_solid()) return refusal(not_solid, not_solid_hint, {{"name", body->name}, {"id", text}}, {text});
   }
   return std::nullopt;
 }
 
-std::optional<DrawingRefusal> read_view_scale(const json& args, std::string_view from, std::optional<double>& scale) {
-  const json* value = argument_member(args, "scale");
-  if (value == nullptr || value->is_null()) return std::nullopt;
-  if (finite_number(*value) && value->get<double>() > 0.0) {
-    scale = value->get<double>();
-    return std::nullopt;
+std::optional<DrawingRefusal> check_view_position(std::optional<double> x, std::optional<double> y,
+                                                  PositionHint hint) {
+  const std::pair<const char*, std::optional<double>> sent[] = {{"x", x}, {"y", y}};
+  for (const auto& [key, value] : sent) {
+    if (value && !std::isfinite(*value)) {
+      return refusal(position_not_number, hint == PositionHint::base ? position_hint_base : position_hint_detail,
+                     {{"key", key}});
+    }
   }
+  return std::nullopt;
+}
+
+std::optional<DrawingRefusal> check_view_scale(std::optional<double> scale, std::string_view from) {
+  if (!scale || (std::isfinite(*scale) && *scale > 0.0)) return std::nullopt;
   const Template& hint = from == "projected"   ? scale_hint_projected
                          : from == "auxiliary" ? scale_hint_auxiliary
                          : from == "detail"    ? scale_hint_detail
@@ -184,26 +102,9 @@ std::optional<DrawingRefusal> read_view_scale(const json& args, std::string_view
   return refusal(scale_not_positive, hint);
 }
 
-std::optional<DrawingRefusal> read_view_line_flags(const json& args, std::string_view from, bool& hidden_lines,
-                                                   bool& tangent_edges) {
-  const json word = {{"from", from}};
-  if (const json* value = argument_member(args, "hiddenLines")) {
-    if (!value->is_boolean()) return refusal(hidden_not_boolean, hidden_not_boolean_hint, word);
-    hidden_lines = value->get<bool>();
-  }
-  if (const json* value = argument_member(args, "tangentEdges")) {
-    if (!value->is_boolean()) return refusal(tangent_not_boolean, tangent_not_boolean_hint, word);
-    tangent_edges = value->get<bool>();
-  }
-  return std::nullopt;
-}
-
-std::optional<DrawingRefusal> read_view_offset(const json& value, bool auxiliary, double& offset) {
-  if (!finite_number(value) || !(value.get<double>() > 0.0)) {
-    return refusal(offset_not_positive, auxiliary ? offset_hint_auxiliary : offset_hint_projected);
-  }
-  offset = value.get<double>();
-  return std::nullopt;
+std::optional<DrawingRefusal> check_view_offset(double offset, bool auxiliary) {
+  if (std::isfinite(offset) && offset > 0.0) return std::nullopt;
+  return refusal(offset_not_positive, auxiliary ? offset_hint_auxiliary : offset_hint_projected);
 }
 
 // --- Measuring what a view draws -------------------------------------------------------------
@@ -216,8 +117,8 @@ std::vector<const doc::Body*> view_source_bodies(const doc::Document& document, 
     }
     return bodies;
   }
-  for (const std::string& id : view.bodies) {
-    const doc::Body* body = document.find_body(id);
+  for (const doc::BodyNumber number : view.bodies) {
+    const doc::Body* body = document.find(number);
     if (body != nullptr && body->is_exact_solid()) bodies.push_back(body);
   }
   return bodies;

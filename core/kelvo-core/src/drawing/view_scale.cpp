@@ -4,7 +4,9 @@
 
 namespace kelvo::drawing {
 
-bool has_parent(const doc::View& view) { return !view.parent.empty(); }
+bool has_parent(const doc::View& view) { return static_cast<bool>(view.parent); }
+
+std::string parent_id(const doc::View& view) { return has_parent(view) ? doc::id_text(view.parent) : std::string(); }
 
 const doc::View* parent_view(const doc::Sheet& sheet, const doc::View& view) {
   return has_parent(view) ? sheet.find_view(view.parent) : nullptr;

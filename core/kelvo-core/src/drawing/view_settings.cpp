@@ -5,11 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "argument_members.hpp"
 #include "view_readers.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_arguments.hpp"
-#include "drawing/drawing_json.hpp"
 #include "drawing/view_breaks.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"
@@ -32,9 +29,6 @@ constexpr Template flat_key_hint{
     "drawing_view.flat_pattern_key_means_nothing.hint",
     "A flat-pattern view takes x, y and scale, and doc.rename changes its name. drawing.place_view puts an ordinary "
     "view of the part beside it."};
-constexpr Template bad_direction{"drawing_view.view_direction", "\"{text}\" is not a view direction."};
-constexpr Template bad_direction_hint{"drawing_view.view_direction.hint_drawing_view",
-                                      "Send front, back, left, right, top, bottom or isometric."};
 constexpr Template flat_body_count{"drawing_view.flat_pattern_view_draws",
                                    "A flat-pattern view draws exactly one body, and {count} were named."};
 constexpr Template flat_body_count_hint{
@@ -46,13 +40,6 @@ constexpr Template scale_not_positive_hint{
     "drawing_refusal.scale_greater_zero.hint_6",
     "A scale is a positive number - the drawn length over the model length. Send null to go back to the sheet's own "
     "scale."};
-constexpr Template hidden_not_bool{"drawing_view.hiddenlines_true_false", "`hiddenLines` is not true or false."};
-constexpr Template hidden_not_bool_hint{"drawing_view.hiddenlines_true_false.hint",
-                                        "It says whether the edges the solid hides are drawn dashed."};
-constexpr Template tangent_not_bool{"drawing_view.tangentedges_true_false", "`tangentEdges` is not true or false."};
-constexpr Template tangent_not_bool_hint{
-    "drawing_view.tangentedges_true_false.hint",
-    "It says whether the smooth join where a fillet runs out into the face it blends into is drawn."};
 constexpr Template offset_not_positive{"drawing_view.offset_greater_zero", "`offset` is not greater than zero."};
 constexpr Template offset_not_positive_hint{
     "drawing_view.offset_greater_zero.hint_3",
@@ -69,11 +56,6 @@ constexpr Template no_window_hint{
     "drawing_view.detail_view_window.hint",
     "A detail window is a circle on the view it enlarges. Make one with drawing.detail_view, which places an "
     "enlarged detail off this view."};
-constexpr Template auxiliary_not_face{"drawing_view.auxiliary_object_naming_face",
-                                      "`auxiliary` is not an object naming a face."};
-constexpr Template auxiliary_not_face_hint{
-    "drawing_view.auxiliary_object_naming_face.hint",
-    "Send {example} - the planar face this view should look square at, seen on edge in {parent}."};
 constexpr Template fold_left_sheet{"drawing_fold.view_left_sheet", "The view {id} is folded off left the sheet."};
 constexpr Template fold_left_sheet_hint{"drawing_fold.view_left_sheet.hint", "Re-read query.drawings and try again."};
 constexpr Template no_fold{"drawing_view.auxiliary_view_face_fold",
@@ -125,144 +107,98 @@ constexpr Template nothing_sent_hint{
     "Send at least one of bodies, direction, x, y, offset, section, detail, auxiliary, broken, breakout, scale, "
     "hiddenLines or tangentEdges. Absent fields are left exactly as they are, so a retry is always safe."};
 
-constexpr const char* settable_keys[] = {"bodies",      "direction",    "x",       "y",       "scale",
-                                         "hiddenLines", "tangentEdges", "offset",  "section", "detail",
-                                         "auxiliary",   "broken",       "breakout"};
-// A flat-pattern view refuses the first of these it is sent, null included.
-constexpr const char* flat_pattern_refused_keys[] = {"direction", "hiddenLines", "tangentEdges", "offset",  "section",
-                                                     "detail",    "auxiliary",   "broken",       "breakout"};
 
 ViewAnswer set_refused(DrawingRefusal refusal) {
   ViewAnswer answer;
-  answer.answer.refusal = std::move(refusal);
+  answer.refusal = std::move(refusal);
   return answer;
 }
 
-ViewAnswer set_refused(const Template& message, const Template& hint, json args = json::object(),
+ViewAnswer set_refused(const Template& message, const Template& hint, MessageArgs args = {},
                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return set_refused(DrawingRefusal{code, message, hint, std::move(args), std::move(entities)});
 }
 
 // The refusals about the view itself: its name and id, its parent's id, the view as the entity.
 ViewAnswer kind_refused(const doc::View& view, const Template& message, const Template& hint,
-                        json extra = json::object()) {
-  json args = {{"name", view.name}, {"id", view.id}, {"parent", view.parent}};
-  args.update(extra);
-  return set_refused(message, hint, std::move(args), {view.id});
+                        MessageArgs extra = {}) {
+  MessageArgs args = {{"name", view.name}, {"id", doc::id_of(view)}, {"parent", parent_id(view)}};
+  for (const MessageArgs::Entry& entry : extra.entries()) args.set(entry.name, entry.value);
+  return set_refused(message, hint, std::move(args), {doc::id_of(view)});
 }
 
-// A setting read from its key: not sent, sent as null (where null clears it) or sent with a value.
-template <typename T>
-struct Sent {
-  bool given = false;
-  std::optional<T> value;
-};
-
-template <typename T>
-std::optional<T> sent_value(const Sent<T>& sent) {
-  return sent.given ? sent.value : std::nullopt;
-}
-template <typename T>
-std::optional<std::optional<T>> sent_nullable(const Sent<T>& sent) {
-  return sent.given ? std::optional<std::optional<T>>(sent.value) : std::nullopt;
-}
-
-// The view being changed, where it is, and everything the command was sent, read and checked.
+// The view being changed, where it is, and the settings sent, each checked.
 struct Change {
   const doc::View& view;
   const doc::Sheet& sheet;
   ViewKind kind;
   doc::ProjectionAngle projection;
   bool in_drawing;
+  const SetView& sent;
 
-  Sent<doc::ViewDirection> direction;
-  ViewBodies bodies;
-  Sent<double> x;
-  Sent<double> y;
-  Sent<double> scale;
-  Sent<bool> hidden_lines;
-  Sent<bool> tangent_edges;
-  Sent<double> offset;
-  Sent<double> section;
   BreakArgument broken;
   BreakoutArgument breakout;
   std::optional<doc::DetailWindow> window;
   std::optional<doc::AuxiliaryHinge> hinge;
 };
 
-// A number or null: null clears the setting; a number must pass `valid`.
-template <typename Valid>
-bool read_nullable_number(const json& args, const char* key, Sent<double>& sent, Valid valid) {
-  const json* member = argument_member(args, key);
-  if (member == nullptr) return true;
-  sent.given = true;
-  if (member->is_null()) return true;
-  if (!finite_number(*member) || !valid(member->get<double>())) return false;
-  sent.value = member->get<double>();
-  return true;
+// The first setting a flat-pattern view refuses, null included, in the order they are named.
+const char* refused_on_flat_pattern(const SetView& sent) {
+  if (sent.direction) return "direction";
+  if (sent.hidden_lines) return "hiddenLines";
+  if (sent.tangent_edges) return "tangentEdges";
+  if (sent.offset) return "offset";
+  if (sent.section) return "section";
+  if (sent.detail) return "detail";
+  if (sent.auxiliary_face) return "auxiliary";
+  if (sent.broken) return "broken";
+  if (sent.breakout) return "breakout";
+  return nullptr;
 }
 
-bool read_flag(const json& args, const char* key, Sent<bool>& sent) {
-  const json* member = argument_member(args, key);
-  if (member == nullptr) return true;
-  if (!member->is_boolean()) return false;
-  sent = {true, member->get<bool>()};
-  return true;
+bool sends_anything(const SetView& sent) {
+  return sent.bodies || sent.direction || sent.x || sent.y || sent.scale || sent.hidden_lines || sent.tangent_edges ||
+         sent.offset || sent.section || sent.detail || sent.auxiliary_face || sent.broken || sent.breakout;
 }
 
 // The values that need nothing but themselves and the view's kind, in the order they are checked.
-std::optional<ViewAnswer> read_values(const doc::Document& document, const json& args, Change& change) {
+std::optional<ViewAnswer> read_values(const doc::Document& document, Change& change) {
   const doc::View& view = change.view;
+  const SetView& sent = change.sent;
   if (change.kind == ViewKind::flat_pattern) {
-    for (const char* key : flat_pattern_refused_keys) {
-      if (argument_member(args, key)) return set_refused(flat_key, flat_key_hint, {{"key", key}}, {view.id});
+    if (const char* key = refused_on_flat_pattern(sent)) {
+      return set_refused(flat_key, flat_key_hint, {{"key", key}}, {doc::id_of(view)});
     }
   }
-  if (const json* sent = argument_member(args, "direction")) {
-    const std::string text = text_of(*sent);
-    change.direction = {true, parse_view_direction(text)};
-    if (!change.direction.value) return set_refused(bad_direction, bad_direction_hint, {{"text", text}});
-  }
-  change.bodies = read_view_bodies(document, args);
-  if (change.bodies.refusal) return set_refused(std::move(*change.bodies.refusal));
-  if (change.bodies.given && change.kind == ViewKind::flat_pattern) {
-    if (change.bodies.ids.size() != 1) {
-      return set_refused(flat_body_count, flat_body_count_hint, {{"count", change.bodies.ids.size()}}, {view.id});
+  if (sent.bodies) {
+    if (auto refusal = check_view_bodies(document, *sent.bodies)) return set_refused(std::move(*refusal));
+    if (change.kind == ViewKind::flat_pattern) {
+      if (sent.bodies->size() != 1) {
+        return set_refused(flat_body_count, flat_body_count_hint, {{"count", sent.bodies->size()}}, {doc::id_of(view)});
+      }
+      ViewAnswer undevelopable = refuse_undevelopable(document, sent.bodies->front());
+      if (undevelopable.refused()) return undevelopable;
     }
-    ViewAnswer undevelopable = refuse_undevelopable(document, change.bodies.ids.front());
-    if (undevelopable.refused()) return undevelopable;
   }
-  double x = view.x;
-  double y = view.y;
-  if (auto refusal = read_view_position(args, PositionHint::base, x, y)) return set_refused(std::move(*refusal));
-  if (argument_member(args, "x")) change.x = {true, x};
-  if (argument_member(args, "y")) change.y = {true, y};
-  const auto positive = [](double value) { return value > 0.0; };
-  if (!read_nullable_number(args, "scale", change.scale, positive)) {
+  if (auto refusal = check_view_position(sent.x, sent.y, PositionHint::base)) return set_refused(std::move(*refusal));
+  if (sent.scale && *sent.scale && !(std::isfinite(**sent.scale) && **sent.scale > 0.0)) {
     return set_refused(scale_not_positive, scale_not_positive_hint);
   }
-  if (!read_flag(args, "hiddenLines", change.hidden_lines)) return set_refused(hidden_not_bool, hidden_not_bool_hint);
-  if (!read_flag(args, "tangentEdges", change.tangent_edges)) {
-    return set_refused(tangent_not_bool, tangent_not_bool_hint);
+  if (sent.offset && !(std::isfinite(*sent.offset) && *sent.offset > 0.0)) {
+    return set_refused(offset_not_positive, offset_not_positive_hint);
   }
-  if (const json* sent = argument_member(args, "offset")) {
-    if (!finite_number(*sent) || !(sent->get<double>() > 0.0)) {
-      return set_refused(offset_not_positive, offset_not_positive_hint);
-    }
-    change.offset = {true, sent->get<double>()};
-  }
-  if (!read_nullable_number(args, "section", change.section, [](double) { return true; })) {
+  if (sent.section && *sent.section && !std::isfinite(**sent.section)) {
     return set_refused(section_not_number, section_not_number_hint);
   }
-  change.broken = read_break_argument(args);
+  change.broken = read_break_argument(sent.broken);
   if (change.broken.refusal) return set_refused(std::move(*change.broken.refusal));
   return std::nullopt;
 }
 
 // The break-out, and the break and break-out against the view's relatives as they are stored.
-std::optional<ViewAnswer> read_break_settings(const doc::Document& document, const json& args, Change& change) {
+std::optional<ViewAnswer> read_break_settings(const doc::Document& document, Change& change) {
   const doc::View& view = change.view;
-  change.breakout = read_breakout_argument(args, view.breakout, [&] {
+  change.breakout = read_breakout_argument(change.sent.breakout, view.breakout, [&] {
     const ViewBasis basis = view_basis_of(change.sheet, view, change.projection);
     const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
     const auto extent = [&](const Vec3& axis) {
@@ -281,34 +217,28 @@ std::optional<ViewAnswer> read_break_settings(const doc::Document& document, con
 }
 
 // The window of a detail view and the face of an auxiliary view.
-std::optional<ViewAnswer> read_window_and_hinge(const doc::Document& document, const json& args,
-                                                const FaceReader& faces, Change& change) {
+std::optional<ViewAnswer> read_window_and_hinge(const doc::Document& document, const FaceReader& faces, Change& change) {
   const doc::View& view = change.view;
   const doc::View* parent = parent_view(change.sheet, view);
-  if (const json* sent = argument_member(args, "detail")) {
+  if (change.sent.detail) {
     if (change.kind != ViewKind::detail) {
-      return set_refused(no_window, no_window_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
+      return set_refused(no_window, no_window_hint, {{"name", view.name}, {"id", doc::id_of(view)}}, {doc::id_of(view)});
     }
     change.window = view.detail.value_or(doc::DetailWindow{});
-    if (auto refusal = read_detail_window(*sent, parent ? parent->name : view.parent, *change.window)) {
+    if (auto refusal = apply_window_change(*change.sent.detail, parent ? parent->name : parent_id(view), *change.window)) {
       return set_refused(std::move(*refusal));
     }
   }
-  const json* sent = argument_member(args, "auxiliary");
-  if (sent == nullptr) return std::nullopt;
+  if (!change.sent.auxiliary_face) return std::nullopt;
   if (change.kind != ViewKind::auxiliary) {
-    return set_refused(no_fold, no_fold_hint, {{"name", view.name}, {"id", view.id}}, {view.id});
-  }
-  const json* face = sent->is_object() ? argument_member(*sent, "face") : nullptr;
-  if (face == nullptr) {
-    return set_refused(auxiliary_not_face, auxiliary_not_face_hint,
-                       {{"parent", view.parent}, {"example", "{face: \"fc:<body>.<face>\"}"}});
+    return set_refused(no_fold, no_fold_hint, {{"name", view.name}, {"id", doc::id_of(view)}}, {doc::id_of(view)});
   }
   if (parent == nullptr || !change.in_drawing) {
-    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", view.id}}, {view.id}, ErrorCode::unknown_entity);
+    return set_refused(fold_left_sheet, fold_left_sheet_hint, {{"id", doc::id_of(view)}}, {doc::id_of(view)},
+                       ErrorCode::unknown_entity);
   }
-  HingeCheck check =
-      check_auxiliary_face(document, *face, *parent, view_basis_of(change.sheet, *parent, change.projection), faces);
+  HingeCheck check = check_auxiliary_face(document, *change.sent.auxiliary_face, *parent,
+                                          view_basis_of(change.sheet, *parent, change.projection), faces);
   if (check.refusal) return set_refused(std::move(*check.refusal));
   if (check.face_refused) {
     ViewAnswer answer;
@@ -322,78 +252,71 @@ std::optional<ViewAnswer> read_window_and_hinge(const doc::Document& document, c
 // Aim, place, offset and cut sent to a view whose kind does not carry them.
 std::optional<ViewAnswer> refuse_misplaced(const Change& change) {
   const doc::View& view = change.view;
+  const SetView& sent = change.sent;
   if (change.kind == ViewKind::detail) {
-    if (change.direction.given) return kind_refused(view, detail_aim, detail_aim_hint);
-    if (change.offset.given || change.section.given) {
+    if (sent.direction) return kind_refused(view, detail_aim, detail_aim_hint);
+    if (sent.offset || sent.section) {
       return kind_refused(view, detail_placed, detail_placed_hint, {{"example", "{x, y, radius}"}});
     }
     return std::nullopt;
   }
   if (has_parent(view)) {
-    if (change.x.given || change.y.given || change.direction.given) {
-      return kind_refused(view, projected_aim, projected_aim_hint);
-    }
-    if (change.kind == ViewKind::auxiliary && change.section.given) {
+    if (sent.x || sent.y || sent.direction) return kind_refused(view, projected_aim, projected_aim_hint);
+    if (change.kind == ViewKind::auxiliary && sent.section) {
       return kind_refused(view, auxiliary_cut, auxiliary_cut_hint);
     }
     return std::nullopt;
   }
-  if (change.offset.given) return kind_refused(view, base_offset, base_offset_hint);
-  if (change.section.given) return kind_refused(view, base_section, base_section_hint);
+  if (sent.offset) return kind_refused(view, base_offset, base_offset_hint);
+  if (sent.section) return kind_refused(view, base_section, base_section_hint);
   return std::nullopt;
 }
 
 // The whole command; it lives beside its sentences, whose names other parts of the library share.
-ViewAnswer set_view_checked(doc::Document& document, const json& args, doc::StepOptions options,
+ViewAnswer set_view_checked(doc::Document& document, const SetView& sent, doc::StepOptions options,
                             const FaceReader& faces) {
-  ResolvedEntity resolved = resolve_view_argument(document, args);
-  if (resolved.refusal) return set_refused(std::move(*resolved.refusal));
-  const doc::View* found = doc::find_drawing_view(document, resolved.id);
-  const doc::Sheet* sheet = doc::find_sheet_of_view(document, resolved.id);
-  if (found == nullptr || sheet == nullptr) {
-    return set_refused(record_left(named_here_left::view));
-  }
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, resolved.id);
-  Change change{.view = *found,
-                .sheet = *sheet,
-                .kind = view_kind(*found),
-                .projection = drawing ? drawing->projection : doc::ProjectionAngle::first,
-                .in_drawing = drawing != nullptr};
-  if (auto refused = read_values(document, args, change)) return std::move(*refused);
-  if (auto refused = read_break_settings(document, args, change)) return std::move(*refused);
-  if (auto refused = read_window_and_hinge(document, args, faces, change)) return std::move(*refused);
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(sent.view.value);
+  if (!place) return set_refused(record_left(named_here_left::view));
+  Change change{.view = *place.view,
+                .sheet = *place.sheet,
+                .kind = view_kind(*place.view),
+                .projection = place.drawing->projection,
+                .in_drawing = true,
+                .sent = sent};
+  if (auto refused = read_values(document, change)) return std::move(*refused);
+  if (auto refused = read_break_settings(document, change)) return std::move(*refused);
+  if (auto refused = read_window_and_hinge(document, faces, change)) return std::move(*refused);
   if (auto refused = refuse_misplaced(change)) return std::move(*refused);
-  if (std::none_of(std::begin(settable_keys), std::end(settable_keys),
-                   [&](const char* key) { return argument_member(args, key) != nullptr; })) {
-    return set_refused(nothing_sent, nothing_sent_hint);
-  }
+  if (!sends_anything(sent)) return set_refused(nothing_sent, nothing_sent_hint);
 
   // The view as this command would leave it: a break and a break-out, or a new kind, are judged
   // together on the result.
   doc::View after = change.view;
-  if (change.direction.given) after.direction = *change.direction.value;
-  if (change.section.given) after.section = change.section.value;
+  if (sent.direction) after.direction = *sent.direction;
+  if (sent.section) after.section = *sent.section;
   if (change.broken.given) after.broken = change.broken.band;
   if (change.breakout.given) after.breakout = change.breakout.breakout;
   if (auto refusal = check_view_after_change(change.sheet, after)) return set_refused(std::move(*refusal));
 
-  const std::optional<std::vector<std::string>> bodies =
-      change.bodies.given ? std::optional<std::vector<std::string>>(std::move(change.bodies.ids)) : std::nullopt;
-  if (!doc::set_view(document, change.view.number, bodies, sent_value(change.direction), sent_value(change.x),
-                     sent_value(change.y), sent_nullable(change.scale), sent_value(change.hidden_lines),
-                     sent_value(change.offset), sent_nullable(change.section), std::move(options), change.window,
-                     change.hinge, sent_nullable(Sent<doc::ViewBreak>{change.broken.given, change.broken.band}),
-                     sent_nullable(Sent<doc::ViewBreakout>{change.breakout.given, change.breakout.breakout}),
-                     sent_value(change.tangent_edges))) {
+  const auto nullable = [](bool given, const auto& value) {
+    return given ? std::optional(value) : std::nullopt;
+  };
+  if (!doc::set_view(document, change.view.number, sent.bodies, sent.direction, sent.x, sent.y, sent.scale,
+                     sent.hidden_lines, sent.offset, sent.section, std::move(options), change.window, change.hinge,
+                     nullable(change.broken.given, change.broken.band),
+                     nullable(change.breakout.given, change.breakout.breakout), sent.tangent_edges)) {
     return set_refused(record_left(named_here_left::view));
   }
-  return view_created(document, *doc::find_drawing_view(document, resolved.id));
+  ViewAnswer answer;
+  answer.view = sent.view;
+  return answer;
 }
 
 }  // namespace view_settings_detail
 
-ViewAnswer set_view(doc::Document& document, const json& args, doc::StepOptions options, const FaceReader& faces) {
-  return view_settings_detail::set_view_checked(document, args, std::move(options), faces);
+ViewAnswer set_view(doc::Document& document, const SetView& request, doc::StepOptions options,
+                    const FaceReader& faces) {
+  return view_settings_detail::set_view_checked(document, request, std::move(options), faces);
 }
 
 }  // namespace kelvo::drawing

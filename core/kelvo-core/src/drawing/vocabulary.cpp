@@ -169,7 +169,7 @@ json gdt_frame_to_json(const doc::GdtSymbol& symbol) {
   // Member by member: every view geometry read writes one per symbol, and a braced list would copy
   // each value once more.
   json out = json::object();
-  out["id"] = symbol.id;
+  out["id"] = doc::id_of(symbol);
   out["kind"] = gdt_kind_name(symbol.kind);
   out["entities"] = symbol.entities;
   out["x"] = symbol.x;

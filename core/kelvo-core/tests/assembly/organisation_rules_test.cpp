@@ -95,19 +95,16 @@ TEST(PictureHolders, ABodyIsHeldByTheStatesThatOffsetItAndTheViewsThatNameIt) {
   document.explode_states().put(doc::ExplodeState{"ex:1", 1, "Explode1", {{doc::BodyNumber{1}, {0, 0, 5}}}});
   document.explode_states().put(doc::ExplodeState{"ex:2", 2, "Lid off", {{doc::BodyNumber{2}, {0, 0, 5}}}});
   doc::Drawing drawing;
-  drawing.id = "dw:1";
   drawing.number = 1;
   doc::Sheet sheet;
-  sheet.id = "sh:1";
   sheet.number = 1;
   for (std::uint64_t n = 1; n <= 3; ++n) {
     doc::View view;
-    view.id = "vw:" + std::to_string(n);
     view.number = n;
     view.name = n == 2 ? "Front" : "View" + std::to_string(n);
     // vw:1 draws every body, which holds none of them by name.
-    if (n == 2) view.bodies = {"bd:1", "bd:1"};
-    if (n == 3) view.bodies = {"bd:2"};
+    if (n == 2) view.bodies = {doc::BodyNumber{1}, doc::BodyNumber{1}};
+    if (n == 3) view.bodies = {doc::BodyNumber{2}};
     sheet.views.push_back(view);
   }
   drawing.sheets.push_back(sheet);

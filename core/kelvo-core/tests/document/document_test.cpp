@@ -172,12 +172,12 @@ TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   EXPECT_EQ(copy.revision(), revision);
   EXPECT_EQ(copy.undo_steps().size(), 1u);
   EXPECT_EQ(copy.feature_number_mark(), 4u);
-  EXPECT_EQ(find_sheet(copy, "sh:2")->id, "sh:2");
+  EXPECT_EQ(doc::id_of(*find_sheet(copy, "sh:2")), "sh:2");
 
   d = copy;
   EXPECT_EQ(testing::differences(testing::snapshot(d), before), "");
   EXPECT_EQ(d.revision(), revision);
-  EXPECT_EQ(find_drawing_of_sheet(d, "sh:2")->id, "dw:1");
+  EXPECT_EQ(doc::id_of(*find_drawing_of_sheet(d, "sh:2")), "dw:1");
   EXPECT_EQ(d.body_number_mark(), 5u);
 }
 

@@ -10,7 +10,7 @@ using namespace kelvo::doc::testing;
 
 std::vector<std::string> annotation_ids(const View& view) {
   std::vector<std::string> ids;
-  for (const Annotation& note : view.annotations) ids.push_back(note.id);
+  for (const Annotation& note : view.annotations) ids.push_back(doc::id_of(note));
   return ids;
 }
 
@@ -23,8 +23,7 @@ Annotation balloon(double x) {
   b.kind = AnnotationKind::balloon;
   b.entities = {"vx:1.1"};
   b.x = x;
-  b.id = "nt:99";  // whatever the caller left here is replaced
-  b.number = 99;
+  b.number = 99;  // whatever the caller left here is replaced
   return b;
 }
 
@@ -34,14 +33,14 @@ TEST(DrawingAnnotationSteps, OneCounterNumbersNotesOnEveryViewOfEveryDrawing) {
   place_view(d, 3, "", {}, ViewDirection::front, 0, 0, {}, false, false, step_options());  // vw:4, on dw:2
   const Annotation* on_side =
       add_annotation(d, 3, AnnotationKind::weld, "Weld all round", {"vx:1.4"}, 1.5, -2, step_options(), {"vx:1.4"});
-  EXPECT_EQ(on_side->id, "nt:2");
+  EXPECT_EQ(doc::id_of(*on_side), "nt:2");
   EXPECT_EQ(on_side->kind, AnnotationKind::weld);
   EXPECT_EQ(on_side->text, "Weld all round");
   EXPECT_EQ(on_side->entities, (std::vector<std::string>{"vx:1.4"}));
   EXPECT_EQ(std::pair(on_side->x, on_side->y), std::pair(1.5, -2.0));
   EXPECT_EQ(on_side->unresolved, (std::vector<std::string>{"vx:1.4"}));
   EXPECT_EQ(d.undo_steps().back().label, "Add note");
-  EXPECT_EQ(add_note(d, 4, "Other drawing")->id, "nt:3");
+  EXPECT_EQ(doc::id_of(*add_note(d, 4, "Other drawing")), "nt:3");
 }
 
 TEST(DrawingAnnotationSteps, BalloonsAreNumberedFromTheLastNumberInOneStep) {
@@ -51,12 +50,12 @@ TEST(DrawingAnnotationSteps, BalloonsAreNumberedFromTheLastNumberInOneStep) {
   add_note(d, 1, "four");
   const DrawingTable before = d.drawings();
   const std::uint64_t revision = d.revision();
-  const std::vector<std::string> ids = add_balloons(d, 2, {balloon(1), balloon(2), balloon(3)}, step_options());
-  EXPECT_EQ(ids, (std::vector<std::string>{"nt:5", "nt:6", "nt:7"}));
+  const std::vector<AnnotationNumber> ids = add_balloons(d, 2, {balloon(1), balloon(2), balloon(3)}, step_options());
+  EXPECT_EQ(ids, (std::vector<AnnotationNumber>{AnnotationNumber{5}, AnnotationNumber{6}, AnnotationNumber{7}}));
   EXPECT_EQ(d.revision(), revision + 1);
   EXPECT_EQ(d.undo_steps().back().label, "Add balloons");
   const View& view = *find_drawing_view(d, "vw:2");
-  EXPECT_EQ(annotation_ids(view), ids);
+  EXPECT_EQ(annotation_ids(view), id_texts(ids));
   EXPECT_EQ(view.annotations[1].number, 6u);
   EXPECT_EQ(view.annotations[1].kind, AnnotationKind::balloon);
   EXPECT_EQ(view.annotations[1].x, 2);
@@ -78,7 +77,7 @@ TEST(DrawingAnnotationSteps, RemovingKeepsTheOthersInOrderAndNeverReusesANumber)
   ASSERT_TRUE(remove_annotation(d, 2, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove note");
   EXPECT_EQ(annotation_ids(*find_drawing_view(d, "vw:1")), (std::vector<std::string>{"nt:1", "nt:3"}));
-  EXPECT_EQ(add_note(d, 1, "four")->id, "nt:4");
+  EXPECT_EQ(doc::id_of(*add_note(d, 1, "four")), "nt:4");
 }
 
 TEST(DrawingAnnotationSteps, SetAnnotationReplacesEntityKeysOnlyWithEntities) {
@@ -106,7 +105,7 @@ TEST(DrawingAnnotationSteps, SetDimensionPrecisionAbsentKeepsPresentEmptyRestore
   const DimensionTolerance fit{ToleranceKind::fit, 0, 0, "H7"};
   const DrawingDimension* dimension =
       add_dimension(d, 2, DimensionKind::diameter, {"eg:1.4"}, 5, 6, step_options(), fit, 3, true, {});  // dm:2
-  EXPECT_EQ(dimension->id, "dm:2");
+  EXPECT_EQ(doc::id_of(*dimension), "dm:2");
   EXPECT_EQ(dimension->tolerance, fit);
   EXPECT_EQ(dimension->precision, 3);
   EXPECT_TRUE(dimension->dualUnits);
@@ -130,8 +129,7 @@ TEST(DrawingAnnotationSteps, SetDimensionPrecisionAbsentKeepsPresentEmptyRestore
 TEST(DrawingAnnotationSteps, AnEqualGdtValueAddsNoStep) {
   Document d = drawing_model();
   GdtSymbol same = *find_gdt_frame(d, "gt:1");
-  same.id = "gt:42";  // the stored id and number win
-  same.number = 42;
+  same.number = 42;  // the stored number wins
   const DrawingState before = drawing_state(d);
   EXPECT_TRUE(set_gdt_symbol(d, 1, same, step_options()));
   EXPECT_EQ(drawing_state(d), before);
@@ -140,7 +138,7 @@ TEST(DrawingAnnotationSteps, AnEqualGdtValueAddsNoStep) {
 TEST(DrawingAnnotationSteps, GdtLabelsFollowTheKindOfTheSymbol) {
   Document d = drawing_model();
   const GdtSymbol* datum = add_gdt_symbol(d, 2, GdtSymbol{}, step_options());
-  EXPECT_EQ(datum->id, "gt:2");
+  EXPECT_EQ(doc::id_of(*datum), "gt:2");
   EXPECT_EQ(d.undo_steps().back().label, "Add datum");
 
   GdtSymbol frame;

@@ -38,13 +38,13 @@ inline DrawingState drawing_state(const Document& d) {
 
 inline std::vector<std::string> view_ids(const Sheet& sheet) {
   std::vector<std::string> ids;
-  for (const View& view : sheet.views) ids.push_back(view.id);
+  for (const View& view : sheet.views) ids.push_back(doc::id_of(view));
   return ids;
 }
 
 inline std::vector<std::string> sheet_ids(const Drawing& drawing) {
   std::vector<std::string> ids;
-  for (const Sheet& sheet : drawing.sheets) ids.push_back(sheet.id);
+  for (const Sheet& sheet : drawing.sheets) ids.push_back(doc::id_of(sheet));
   return ids;
 }
 
@@ -58,8 +58,8 @@ inline Document drawing_model() {
   add_drawing(d, "", DraftingStandard::iso, ProjectionAngle::first, step_options());
   add_sheet(d, 1, "", 297, 210, 1, step_options());
   add_sheet(d, 1, "", 420, 297, 0.5, step_options());
-  place_view(d, 1, "Front", {"bd:1"}, ViewDirection::front, 100, 100, std::nullopt, false, false, step_options());
-  project_view(d, 1, "", {"bd:1"}, ProjectionSide::right, 80, std::nullopt, false, false, step_options());
+  place_view(d, 1, "Front", {BodyNumber{1}}, ViewDirection::front, 100, 100, std::nullopt, false, false, step_options());
+  project_view(d, 1, "", {BodyNumber{1}}, ProjectionSide::right, 80, std::nullopt, false, false, step_options());
   place_view(d, 2, "Side", {}, ViewDirection::left, 50, 50, 2.0, true, false, step_options());
   add_annotation(d, 1, AnnotationKind::note, "Break sharp edges", {}, 10, 20, step_options(), {});
   add_dimension(d, 1, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 30, step_options(), {}, std::nullopt, false,

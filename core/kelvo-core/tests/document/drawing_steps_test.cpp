@@ -28,7 +28,7 @@ std::vector<StepCase> every_step() {
          return place_view(d, 2, "", {}, ViewDirection::top, 1, 2, {}, false, false, o) != nullptr;
        }},
       {"flat_pattern_view",
-       [](Document& d, StepOptions o) { return flat_pattern_view(d, 1, "", "bd:2", 5, 5, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return flat_pattern_view(d, 1, "", BodyNumber{2}, 5, 5, {}, o) != nullptr; }},
       {"project_view",
        [](Document& d, StepOptions o) {
          return project_view(d, 3, "", {}, ProjectionSide::above, 40, {}, false, false, o) != nullptr;
@@ -168,7 +168,7 @@ TEST(DrawingSteps, ANumberThatNamesNothingChangesNothing) {
       {"place_view",
        [](Document& d, StepOptions o) { return place_view(d, 9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr; }},
       {"flat_pattern_view",
-       [](Document& d, StepOptions o) { return flat_pattern_view(d, 9, "", "bd:1", 0, 0, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return flat_pattern_view(d, 9, "", BodyNumber{1}, 0, 0, {}, o) != nullptr; }},
       {"project_view",
        [](Document& d, StepOptions o) { return project_view(d, 9, "", {}, {}, 1, {}, false, false, o) != nullptr; }},
       {"section_view",
@@ -234,7 +234,7 @@ TEST(DrawingAndSheetSteps, FirstDrawingOfADocumentIsDw1WithItsRenderedLabel) {
   Document d("Model", "mm");
   const Drawing* drawing = add_drawing(d, "", DraftingStandard::asme, ProjectionAngle::third, step_options());
   ASSERT_NE(drawing, nullptr);
-  EXPECT_EQ(drawing->id, "dw:1");
+  EXPECT_EQ(doc::id_of(*drawing), "dw:1");
   EXPECT_EQ(drawing->number, 1u);
   EXPECT_EQ(drawing->name, "Drawing1");
   EXPECT_EQ(drawing->standard, DraftingStandard::asme);
@@ -250,11 +250,11 @@ TEST(DrawingAndSheetSteps, DrawingNumbersAreNeverHandedOutTwice) {
   add_drawing(d, "", {}, {}, step_options());
   ASSERT_TRUE(delete_drawing(d, 1, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Delete drawing Drawing1");
-  EXPECT_EQ(add_drawing(d, "", {}, {}, step_options())->id, "dw:2");
+  EXPECT_EQ(doc::id_of(*add_drawing(d, "", {}, {}, step_options())), "dw:2");
   // Not even a number given back by undo.
   d.undo_step();
   const Drawing* third = add_drawing(d, "", {}, {}, step_options());
-  EXPECT_EQ(third->id, "dw:3");
+  EXPECT_EQ(doc::id_of(*third), "dw:3");
   EXPECT_EQ(third->name, "Drawing3");
 }
 
@@ -267,7 +267,7 @@ TEST(DrawingAndSheetSteps, DefaultSheetNamesCountThePlaceTheSheetWasAddedAt) {
   EXPECT_EQ(d.undo_steps().back().label, "Remove sheet Sheet1");
   const Sheet* added = add_sheet(d, 1, "", 420, 297, 0.5, step_options());
   ASSERT_NE(added, nullptr);
-  EXPECT_EQ(added->id, "sh:3");
+  EXPECT_EQ(doc::id_of(*added), "sh:3");
   EXPECT_EQ(added->name, "Sheet2");  // beside the other Sheet2, with its own id
   EXPECT_EQ(added->width, 420);
   EXPECT_EQ(added->height, 297);
@@ -302,7 +302,7 @@ TEST(DrawingAndSheetSteps, SetSheetRefusesAPositionOutsideTheDrawingsSheets) {
   for (std::uint64_t position : {std::uint64_t{0}, std::uint64_t{3}, ~std::uint64_t{0}}) {
     Document d = drawing_model();
     const DrawingState before = drawing_state(d);
-    EXPECT_FALSE(set_sheet(d, 1, 500, {}, {}, position, {{"tb:1", 1, 1}}, step_options())) << position;
+    EXPECT_FALSE(set_sheet(d, 1, 500, {}, {}, position, {{EntityKind::title_block, 1, 1, 1}}, step_options())) << position;
     EXPECT_EQ(drawing_state(d), before) << position;
   }
 }
@@ -311,16 +311,16 @@ TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
   Document d = drawing_model();
   const Sheet other = d.drawings()[0].sheets[1];
   ASSERT_TRUE(set_sheet(d, 1, 420, 297, 0.25, {},
-                        {{"tb:1", 300, 5},
-                         {"ht:1", 1, 2},
-                         {"bn:1", 3, 4},
-                         {"bt:1", 5, 6},
-                         {"rt:1", 7, 8},
+                        {{EntityKind::title_block, 1, 300, 5},
+                         {EntityKind::hole_table, 1, 1, 2},
+                         {EntityKind::bend_table, 1, 3, 4},
+                         {EntityKind::bom_table, 1, 5, 6},
+                         {EntityKind::revision_table, 1, 7, 8},
                          // On the other sheet, and matching nothing: skipped.
-                         {"ht:2", 99, 99},
-                         {"bt:2", 99, 99},
-                         {"vw:1", 99, 99},
-                         {"bt:7", 99, 99}},
+                         {EntityKind::hole_table, 2, 99, 99},
+                         {EntityKind::bom_table, 2, 99, 99},
+                         {EntityKind::drawing_view, 1, 99, 99},
+                         {EntityKind::bom_table, 7, 99, 99}},
                         step_options()));
   const Sheet& sheet = d.drawings()[0].sheets[0];
   EXPECT_EQ(sheet.width, 420);

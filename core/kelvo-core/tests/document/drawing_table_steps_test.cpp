@@ -42,7 +42,7 @@ TEST(DrawingTableSteps, PartsListLabelsFollowSheetRenames) {
   Document d = drawing_model();
   const BomTable* table =
       insert_bom_table(d, 2, 15, 25, BomMode::structured, TableGrowth::down, {"item", "name"}, step_options());
-  EXPECT_EQ(table->id, "bt:3");
+  EXPECT_EQ(doc::id_of(*table), "bt:3");
   EXPECT_EQ(table->mode, BomMode::structured);
   EXPECT_EQ(table->direction, TableGrowth::down);
   EXPECT_EQ(table->columns, (std::vector<std::string>{"item", "name"}));
@@ -57,8 +57,8 @@ TEST(DrawingTableSteps, PartsListLabelsFollowSheetRenames) {
 TEST(DrawingTableSteps, PartsListsOfDifferentDrawingsShareOneCounter) {
   Document d = drawing_model();  // bt:1 and bt:2 on dw:1
   add_sheet(d, 2, "", 297, 210, 1, step_options());
-  EXPECT_EQ(insert_bom_table(d, 3, 0, 0, BomMode::parts_only, TableGrowth::up, {}, step_options())->id, "bt:3");
-  EXPECT_EQ(insert_bom_table(d, 1, 0, 0, BomMode::parts_only, TableGrowth::up, {}, step_options())->id, "bt:4");
+  EXPECT_EQ(doc::id_of(*insert_bom_table(d, 3, 0, 0, BomMode::parts_only, TableGrowth::up, {}, step_options())), "bt:3");
+  EXPECT_EQ(doc::id_of(*insert_bom_table(d, 1, 0, 0, BomMode::parts_only, TableGrowth::up, {}, step_options())), "bt:4");
 }
 
 TEST(DrawingTableSteps, ASecondTitleBlockIsRefusedWithoutSpendingANumber) {
@@ -73,7 +73,7 @@ TEST(DrawingTableSteps, ASecondTitleBlockIsRefusedWithoutSpendingANumber) {
   EXPECT_EQ(find_sheet_of_title_block(d, "tb:1"), nullptr);
   const TitleBlock* block = insert_title_block(d, 1, 5, 6, "Acme", "JD", "RS", "PK", "2026-03-04", step_options());
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(block->id, "tb:2");
+  EXPECT_EQ(doc::id_of(*block), "tb:2");
   EXPECT_EQ(block->number, 2u);
   EXPECT_EQ(std::pair(block->x, block->y), std::pair(5.0, 6.0));
   EXPECT_EQ(block->company, "Acme");
@@ -123,9 +123,9 @@ TEST(DrawingTableSteps, RemovingATableKeepsTheOthersInOrder) {
   ASSERT_TRUE(remove_hole_table(d, 3, step_options()));
   const View& view = *find_drawing_view(d, "vw:1");
   ASSERT_EQ(view.holeTables.size(), 2u);
-  EXPECT_EQ(view.holeTables[0].id, "ht:1");
-  EXPECT_EQ(view.holeTables[1].id, "ht:4");
-  EXPECT_EQ(insert_hole_table(d, 1, "", 0, 0, TableGrowth::up, step_options())->id, "ht:5");
+  EXPECT_EQ(doc::id_of(view.holeTables[0]), "ht:1");
+  EXPECT_EQ(doc::id_of(view.holeTables[1]), "ht:4");
+  EXPECT_EQ(doc::id_of(*insert_hole_table(d, 1, "", 0, 0, TableGrowth::up, step_options())), "ht:5");
 }
 
 TEST(DrawingTableSteps, FindersMatchWholeCanonicalIdsOfTheirOwnKind) {

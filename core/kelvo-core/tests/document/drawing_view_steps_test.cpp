@@ -42,7 +42,7 @@ TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
   EXPECT_EQ(d.undo_steps().back().label, "Remove view View1");
   const View* again = place(d, 1);
   EXPECT_EQ(again->name, "View3");
-  EXPECT_EQ(again->id, "vw:4");
+  EXPECT_EQ(doc::id_of(*again), "vw:4");
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:2", "vw:3", "vw:4"}));
 }
 
@@ -53,13 +53,13 @@ TEST(DrawingViewSteps, AChildLandsOnItsParentsSheetAndCountsItsViews) {
   place(d, 2);
   place(d, 2);
   // vw:2 lies on sh:2, which holds two views.
-  const View* child = project_view(d, 2, "", {"bd:4"}, ProjectionSide::below, 75, 0.5, true, true, step_options());
+  const View* child = project_view(d, 2, "", {BodyNumber{4}}, ProjectionSide::below, 75, 0.5, true, true, step_options());
   ASSERT_NE(child, nullptr);
-  EXPECT_EQ(find_sheet_of_view(d, child->id), &d.drawings()[0].sheets[1]);
-  EXPECT_EQ(child->id, "vw:4");
+  EXPECT_EQ(find_sheet_of_view(d, doc::id_of(*child)), &d.drawings()[0].sheets[1]);
+  EXPECT_EQ(doc::id_of(*child), "vw:4");
   EXPECT_EQ(child->name, "View3");
-  EXPECT_EQ(child->parent, "vw:2");
-  EXPECT_EQ(child->bodies, (std::vector<std::string>{"bd:4"}));
+  EXPECT_EQ(child->parent, ViewNumber{2});
+  EXPECT_EQ(child->bodies, (std::vector<BodyNumber>{BodyNumber{4}}));
   EXPECT_EQ(child->side, ProjectionSide::below);
   EXPECT_EQ(child->offset, 75);
   EXPECT_EQ(child->scale, 0.5);
@@ -84,7 +84,7 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
       detail_view(d, 1, "", {}, DetailWindow{3, 4, 5}, 200, 150, std::nullopt, false, true, step_options());
   EXPECT_EQ(detail->detail, (DetailWindow{3, 4, 5}));
   EXPECT_EQ(std::pair(detail->x, detail->y), std::pair(200.0, 150.0));
-  EXPECT_EQ(detail->parent, "vw:1");
+  EXPECT_EQ(detail->parent, ViewNumber{1});
   EXPECT_EQ(detail->side, ProjectionSide::right);
   EXPECT_EQ(detail->offset, 0);
   EXPECT_FALSE(detail->scale);
@@ -103,13 +103,13 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
 
 TEST(DrawingViewSteps, AFlatPatternViewNamesOneBodyAndDrawsNoLines) {
   Document d = one_sheet();
-  const View* flat = flat_pattern_view(d, 1, "", "bd:3", 120, 80, 0.5, step_options());
+  const View* flat = flat_pattern_view(d, 1, "", BodyNumber{3}, 120, 80, 0.5, step_options());
   ASSERT_NE(flat, nullptr);
-  EXPECT_EQ(flat->bodies, (std::vector<std::string>{"bd:3"}));
+  EXPECT_EQ(flat->bodies, (std::vector<BodyNumber>{BodyNumber{3}}));
   EXPECT_TRUE(flat->flatPattern);
   EXPECT_EQ(flat->direction, ViewDirection::front);
   EXPECT_FALSE(flat->hiddenLines || flat->tangentEdges);
-  EXPECT_TRUE(flat->parent.empty());
+  EXPECT_FALSE(flat->parent);
   EXPECT_EQ(std::pair(flat->x, flat->y), std::pair(120.0, 80.0));
   EXPECT_EQ(flat->scale, 0.5);
   EXPECT_EQ(d.undo_steps().back().label, "Flat pattern view View1");
@@ -157,11 +157,11 @@ TEST(DrawingViewSteps, RemovingAViewEndsOnAParentChainThatLoops) {
   for (int i = 0; i < 6; ++i) place(d, 1);
   d.drawings().edit(1, [](Drawing& drawing) {
     std::vector<View>& views = drawing.sheets[0].views;
-    views[0].parent = "vw:3";
-    views[1].parent = "vw:1";
-    views[2].parent = "vw:2";
-    views[3].parent = "vw:4";
-    views[4].parent = "vw:2";
+    views[0].parent = ViewNumber{3};
+    views[1].parent = ViewNumber{1};
+    views[2].parent = ViewNumber{2};
+    views[3].parent = ViewNumber{4};
+    views[4].parent = ViewNumber{2};
   });
   ASSERT_TRUE(remove_view(d, 1, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:4", "vw:6"}));
@@ -175,7 +175,7 @@ TEST(DrawingViewSteps, AFamilyIsLookedForOnTheViewsOwnSheetOnly) {
   place(d, 1);
   place(d, 2);
   // A parent on another sheet names nothing.
-  d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[1].views[0].parent = "vw:1"; });
+  d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[1].views[0].parent = ViewNumber{1}; });
   ASSERT_TRUE(remove_view(d, 1, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[1]), (std::vector<std::string>{"vw:2"}));
 }
@@ -185,13 +185,13 @@ TEST(DrawingViewSteps, SetViewSectionTurnsAProjectedViewIntoASectionAndBack) {
   place(d, 1);
   const View* child =
       section_view(d, 1, "", {}, ProjectionSide::above, 45, 7, std::nullopt, false, false, step_options());
-  const std::string id = child->id;
+  const std::string id = doc::id_of(*child);
   ASSERT_TRUE(set_section(d, 2, std::optional<double>{}));
   const View* cleared = find_drawing_view(d, id);
   EXPECT_FALSE(cleared->section);
   EXPECT_EQ(cleared->side, ProjectionSide::above);
   EXPECT_EQ(cleared->offset, 45);
-  EXPECT_EQ(cleared->parent, "vw:1");
+  EXPECT_EQ(cleared->parent, ViewNumber{1});
   EXPECT_EQ(d.undo_steps().back().label, "Set view View2");
   ASSERT_TRUE(set_section(d, 2, 12.0));
   EXPECT_EQ(find_drawing_view(d, id)->section, 12.0);
@@ -199,14 +199,14 @@ TEST(DrawingViewSteps, SetViewSectionTurnsAProjectedViewIntoASectionAndBack) {
 
 TEST(DrawingViewSteps, SetViewWritesPresentFieldsAndClearsWithEmptyInnerValues) {
   Document d = one_sheet();
-  place_view(d, 1, "", {"bd:1"}, ViewDirection::top, 10, 20, 2.0, true, false, step_options());
+  place_view(d, 1, "", {BodyNumber{1}}, ViewDirection::top, 10, 20, 2.0, true, false, step_options());
   d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[0].views[0].broken = ViewBreak{false, 1, 2, 3}; });
   const ViewBreakout pocket{1, 2, 3, 4};
-  ASSERT_TRUE(set_view(d, 1, std::vector<std::string>{"bd:2", "bd:3"}, ViewDirection::isometric, {}, 25.0,
+  ASSERT_TRUE(set_view(d, 1, std::vector<BodyNumber>{BodyNumber{2}, BodyNumber{3}}, ViewDirection::isometric, {}, 25.0,
                        std::optional<double>{}, false, 9.0, {}, step_options(), {}, {}, std::optional<ViewBreak>{},
                        pocket, true));
   const View* view = &d.drawings()[0].sheets[0].views[0];
-  EXPECT_EQ(view->bodies, (std::vector<std::string>{"bd:2", "bd:3"}));
+  EXPECT_EQ(view->bodies, (std::vector<BodyNumber>{BodyNumber{2}, BodyNumber{3}}));
   EXPECT_EQ(view->direction, ViewDirection::isometric);
   EXPECT_EQ(std::pair(view->x, view->y), std::pair(10.0, 25.0));
   EXPECT_FALSE(view->scale) << "back on the inherited scale";

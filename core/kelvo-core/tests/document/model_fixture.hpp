@@ -39,7 +39,7 @@ inline sketch::Sketch make_sketch(std::uint64_t number) {
   return sketch::Sketch(number, "Sketch" + std::to_string(number), sketch::Support{});
 }
 
-// A record of a numbered kind with its id text and number only.
+// A record of a numbered kind with its id text (where it keeps one) and number only.
 template <typename T>
 T make_item(EntityKind kind, std::uint64_t number) {
   T record{};

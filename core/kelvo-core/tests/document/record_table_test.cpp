@@ -138,7 +138,7 @@ DrawingTable two_drawings() {
 std::string where(const DrawingTable& drawings, EntityKind kind, std::uint64_t number) {
   const auto describe = [](const auto& place) {
     if (!place) return std::string("none");
-    return place.drawing->id + "/" + place.sheet->id + "/" + place.item->id;
+    return doc::id_of(*place.drawing) + "/" + doc::id_of(*place.sheet) + "/" + doc::id_of(*place.item);
   };
   switch (kind) {
     case EntityKind::sheet: return describe(drawings.locate<Sheet>(number));

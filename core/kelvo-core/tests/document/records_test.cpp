@@ -13,11 +13,14 @@
 namespace kelvo::doc {
 namespace {
 
+// The number of a "vw:<n>" text; 0, which names no view, for the empty text.
+std::uint64_t view_number(const std::string& id) { return id.empty() ? 0 : std::stoull(id.substr(3)); }
+
 View make_view(std::string id, std::string parent = {}, std::optional<double> scale = {},
                bool detail = false) {
   View view;
-  view.id = std::move(id);
-  view.parent = std::move(parent);
+  view.number = view_number(id);
+  view.parent = ViewNumber{view_number(parent)};
   view.scale = scale;
   if (detail) view.detail = DetailWindow{0, 0, 5};
   return view;

@@ -7,6 +7,7 @@
 #include "drawing/annotations.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/vocabulary.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -18,29 +19,18 @@ std::string message_of(const std::optional<DrawingRefusal>& refusal) {
   return refusal ? std::string(refusal->message.id) : std::string();
 }
 
-TEST(AnnotationReaders, KindAndTextAreReadExactlyOrRefused) {
-  EXPECT_FALSE(read_annotation_kind(json::object()).value);
-  EXPECT_FALSE(read_annotation_kind(json::object()).refusal);
-  EXPECT_EQ(read_annotation_kind({{"kind", "bend_callout"}}).value, AnnotationKind::bend_callout);
-  for (const json& wrong : {json("Note"), json("bend-callout"), json(3), json(nullptr)}) {
-    EXPECT_EQ(message_of(read_annotation_kind({{"kind", wrong}}).refusal),
-              "drawing_annotation.kind_note_centre_mark_centreline")
-        << wrong;
-  }
+TEST(AnnotationText, IsCheckedAsSentWithinItsLimit) {
   EXPECT_EQ(annotation_kind_name(static_cast<AnnotationKind>(42)), "note");
 
   std::string limit;
   for (int i = 0; i < 10000; ++i) limit += "\u00e9";
-  EXPECT_EQ(read_annotation_text({{"text", limit}}).value, limit) << "the limit counts characters, not bytes";
-  EXPECT_EQ(read_annotation_text({{"text", std::string(10000, 'a')}}).value->size(), 10000u);
-  const auto over = read_annotation_text({{"text", std::string(10001, 'a')}});
-  EXPECT_EQ(message_of(over.refusal), "drawing_annotation.text_characters_over_limit");
-  EXPECT_EQ(over.refusal->args, (json{{"count", 10001}, {"limit", 10000}}));
-  for (const json& wrong : {json(nullptr), json(7)}) {
-    EXPECT_EQ(message_of(read_annotation_text({{"text", wrong}}).refusal), "drawing_annotation.text_string");
-  }
-  EXPECT_EQ(read_annotation_text({{"text", ""}}).value, "") << "the empty text is a value";
-  EXPECT_EQ(read_annotation_text({{"text", "  a  "}}).value, "  a  ") << "never trimmed";
+  EXPECT_FALSE(check_annotation_text(limit)) << "the limit counts characters, not bytes";
+  EXPECT_FALSE(check_annotation_text(std::string(10000, 'a')));
+  const auto over = check_annotation_text(std::string(10001, 'a'));
+  EXPECT_EQ(message_of(over), "drawing_annotation.text_characters_over_limit");
+  EXPECT_EQ(message_args_json(over->args), (json{{"count", 10001}, {"limit", 10000}}));
+  EXPECT_FALSE(check_annotation_text(std::string())) << "the empty text is a value";
+  EXPECT_FALSE(check_annotation_text(std::nullopt));
 }
 
 TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
@@ -70,7 +60,7 @@ TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
       EXPECT_FALSE(refusal) << c.args;
     } else {
       ASSERT_TRUE(refusal) << c.args;
-      EXPECT_EQ(refusal->args, c.args);
+      EXPECT_EQ(message_args_json(refusal->args), c.args);
     }
   }
 
@@ -98,7 +88,7 @@ TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
 
   const auto wrong = check_annotation_operands(AnnotationKind::callout, {"ft:2", "vx:1.0"});
   EXPECT_EQ(message_of(wrong), "drawing_annotation.kind_points_at_operand");
-  EXPECT_EQ(wrong->args, (json{{"kind", "callout"}, {"operand", "feature"}, {"id", "vx:1.0"}}));
+  EXPECT_EQ(message_args_json(wrong->args), (json{{"kind", "callout"}, {"operand", "feature"}, {"id", "vx:1.0"}}));
   EXPECT_EQ(wrong->hint.id, "drawing_annotation.kind_points_at_operand.hint");
   EXPECT_EQ(check_annotation_operands(AnnotationKind::bend_callout, {"vx:1.0"})->hint.id,
             "drawing_annotation.kind_points_at_operand.hint_2");
@@ -114,7 +104,7 @@ protected:
   json rows_of(std::uint64_t number) {
     const doc::View& shown = view(number);
     ReferenceResolver references(document);
-    const ViewBasis basis = view_basis_of(*doc::find_sheet_of_view(document, shown.id), shown,
+    const ViewBasis basis = view_basis_of(*doc::find_sheet_of_view(document, doc::id_of(shown)), shown,
                                           doc::ProjectionAngle::first);
     return annotation_view_rows(document, shown, basis, json::array(), faces, references);
   }
@@ -124,15 +114,16 @@ TEST_F(AnnotationRows, AReplayCarriesACornerThatIsGoneAndTheNoteDangles) {
   add_body(testing::dimension_block(false));
   const std::uint64_t top = place(doc::ViewDirection::top).number;
   const std::string corner = this->corner({100, 50, 20});
-  const json args = {{"view", "vw:1"}, {"text", "  "}, {"entities", {corner, "vx:1.99"}}};
+  const AddAnnotation request{doc::ViewNumber{1}, {std::nullopt, "  ", std::vector<std::string>{corner, "vx:1.99"}}};
 
-  const DrawingAnswer live = add_annotation(document, args, options(), {}, faces);
+  const Answer<doc::AnnotationNumber> live = add_annotation(document, request, options(), {}, faces);
   ASSERT_TRUE(live.refusal);
   EXPECT_EQ(live.refusal->message.id, "entity.unknown_corner");
   EXPECT_EQ(live.refusal->entities, std::vector<std::string>{"vx:1.99"});
 
-  const DrawingAnswer replayed = add_annotation(document, args, options(), {true, {"vx:1.99"}}, faces);
+  const Answer<doc::AnnotationNumber> replayed = add_annotation(document, request, options(), {true, {"vx:1.99"}}, faces);
   ASSERT_FALSE(replayed.refusal) << replayed.refusal->message.id;
+  EXPECT_EQ(replayed.result, doc::AnnotationNumber{1});
   const doc::Annotation& stored = view(top).annotations.at(0);
   EXPECT_EQ(stored.text, "  ") << "a replay stores the words as they were accepted";
   EXPECT_EQ(stored.unresolved, std::vector<std::string>{"vx:1.99"});
@@ -142,12 +133,13 @@ TEST_F(AnnotationRows, AReplayCarriesACornerThatIsGoneAndTheNoteDangles) {
 
   // Outside a replay the blank words are refused even when only the corners change: every rule
   // reads the annotation as it will be.
-  const json reattach = {{"annotation", "nt:1"}, {"entities", {corner}}};
+  SetAnnotation reattach{doc::AnnotationNumber{1}, {}};
+  reattach.fields.entities = std::vector<std::string>{corner};
   EXPECT_EQ(message_of(set_annotation(document, reattach, options(), {}, faces).refusal),
             "drawing_annotation.kind_needs_words");
   // Sending the entities again replaces both lists and reattaches it.
-  json worded = reattach;
-  worded["text"] = "DEBURR";
+  SetAnnotation worded = reattach;
+  worded.fields.text = "DEBURR";
   ASSERT_FALSE(set_annotation(document, worded, options(), {}, faces).refusal);
   EXPECT_TRUE(view(top).annotations.at(0).unresolved.empty());
   rows = rows_of(top);
@@ -159,17 +151,18 @@ TEST_F(AnnotationRows, ABalloonOnALooseBodyPrintsNoNumberButStillPoints) {
   add_body(testing::dimension_block(false));
   const std::uint64_t top = place(doc::ViewDirection::top).number;
   const std::string corner = this->corner({0, 0, 20});
-  ASSERT_FALSE(add_annotation(document, {{"view", "vw:1"}, {"kind", "balloon"}, {"entities", {corner}}}, options(), {},
-                              faces)
-                   .refusal);
+  const AddAnnotation balloon{doc::ViewNumber{1},
+                              {AnnotationKind::balloon, std::nullopt, std::vector<std::string>{corner}}};
+  ASSERT_FALSE(add_annotation(document, balloon, options(), {}, faces).refusal);
   const json row = rows_of(top)[0];
   EXPECT_EQ(row["text"], "");
   EXPECT_EQ(row["dangling"], false);
   EXPECT_EQ(row["points"].size(), 1u);
-  const BalloonsAnswer none = add_balloons(document, {{"view", "vw:1"}}, options());
-  EXPECT_FALSE(none.changed) << "a loose body is no placement";
-  EXPECT_EQ(none.answer.result, (json{{"view", "vw:1"}, {"balloons", json::array()}, {"alreadyBallooned", 0}}));
-  EXPECT_EQ(message_of(add_balloons(document, {{"view", "vw:1"}, {"standoff", -1}}, options()).answer.refusal),
+  const Answer<BalloonsMade> none = add_balloons(document, {doc::ViewNumber{1}, std::nullopt}, options());
+  ASSERT_FALSE(none.refusal);
+  EXPECT_TRUE(none.result.balloons.empty()) << "a loose body is no placement";
+  EXPECT_EQ(none.result.already_ballooned, 0u);
+  EXPECT_EQ(message_of(add_balloons(document, {doc::ViewNumber{1}, -1.0}, options()).refusal),
             "drawing_annotation.standoff_positive_number");
 }
 
@@ -181,10 +174,10 @@ TEST_F(AnnotationRows, APlacementWhoseBalloonLostItsCornerIsBalloonedAgain) {
   const std::uint64_t top = place(doc::ViewDirection::top).number;
   doc::add_annotation(document, top, AnnotationKind::balloon, "", {"vx:1.99"}, 0, 0, options(), {});
 
-  const BalloonsAnswer again = add_balloons(document, {{"view", "vw:1"}, {"standoff", 5}}, options());
-  ASSERT_TRUE(again.changed);
-  EXPECT_EQ(again.answer.result["alreadyBallooned"], 0) << "a balloon on a corner that is gone numbers nothing";
-  ASSERT_EQ(again.answer.result["balloons"].size(), 1u);
+  const Answer<BalloonsMade> again = add_balloons(document, {doc::ViewNumber{1}, 5.0}, options());
+  ASSERT_FALSE(again.refusal);
+  EXPECT_EQ(again.result.already_ballooned, 0u) << "a balloon on a corner that is gone numbers nothing";
+  ASSERT_EQ(again.result.balloons.size(), 1u);
   const json rows = rows_of(top);
   ASSERT_EQ(rows.size(), 2u) << "the old balloon stays";
   EXPECT_EQ(rows[0]["dangling"], true);

@@ -37,7 +37,7 @@ TEST(BendRows, EachBendLineIsOneRowInTheBlanksOrder) {
       << "a line that is no object reads as one with no keys";
 
   doc::View view;
-  view.bendTables = {doc::BendTable{"bn:1", 1}, doc::BendTable{"bn:3", 3}};
+  view.bendTables = {doc::BendTable{1}, doc::BendTable{3}};
   const json tables = view_bend_tables_json(view, rows, false);
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[1], (json{{"id", "bn:3"}, {"dangling", false}, {"rows", rows}}));

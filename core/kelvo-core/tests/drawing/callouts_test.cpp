@@ -59,7 +59,7 @@ protected:
   FaceReader faces{.read = [](std::string_view, kernel::Face&) { return false; }, .surface_words = nullptr};
 
   ViewBasis basis_of(const doc::View& view) {
-    return view_basis_of(*doc::find_sheet_of_view(document, view.id), view, doc::ProjectionAngle::first);
+    return view_basis_of(*doc::find_sheet_of_view(document, doc::id_of(view)), view, doc::ProjectionAngle::first);
   }
 };
 

@@ -33,8 +33,8 @@ struct Said {
 };
 Said said(const std::optional<DrawingRefusal>& refusal) {
   if (!refusal) return {};
-  return {std::string(refusal->message.id), std::string(refusal->hint.id), refusal->args, refusal->entities,
-          render_message(refusal->message.text, refusal->args), refusal->code};
+  return {std::string(refusal->message.id), std::string(refusal->hint.id), message_args_json(refusal->args), refusal->entities,
+          render_message(refusal->message.text, message_args_json(refusal->args)), refusal->code};
 }
 
 TEST(DimensionKinds, FamiliesCountsAndExamplesFollowTheMeasureClass) {
@@ -67,8 +67,9 @@ protected:
     DimensionDrawing::SetUp();
     add_body(testing::dimension_block(true));
   }
-  DimensionEntities read(DimensionKind kind, json entities, const std::vector<std::string>& replay = {}) {
-    return read_dimension_entities(document, {{"entities", std::move(entities)}}, kind, replay);
+  DimensionEntities read(DimensionKind kind, std::vector<std::string> entities,
+                         const std::vector<std::string>& replay = {}) {
+    return read_dimension_entities(document, std::move(entities), kind, replay);
   }
 };
 
@@ -132,8 +133,8 @@ TEST_F(DimensionReferences, ShorthandsExpandToTheCornersTheDimensionStores) {
   ASSERT_FALSE(hole.refusal);
   EXPECT_EQ(hole.entities.size(), 1u);
 
-  EXPECT_FALSE(read_dimension_entities(document, json::object(), DimensionKind::aligned, {}).given);
-  EXPECT_FALSE(read_dimension_entities(document, json::object(), DimensionKind::aligned, {}).refusal);
+  EXPECT_FALSE(read_dimension_entities(document, std::nullopt, DimensionKind::aligned, {}).given);
+  EXPECT_FALSE(read_dimension_entities(document, std::nullopt, DimensionKind::aligned, {}).refusal);
 }
 
 TEST_F(DimensionReferences, ReplayedIdsAreTakenUnresolvedAndTheSameIdsLiveAreRefused) {
@@ -161,7 +162,7 @@ TEST_F(DimensionReferences, RefusalsNameWhatIsWrongInTheOrderTheyAreMet) {
   struct Row {
     const char* what;
     DimensionKind kind;
-    json entities;
+    std::vector<std::string> entities;
     const char* message;
     const char* hint;
     json args;
@@ -170,8 +171,6 @@ TEST_F(DimensionReferences, RefusalsNameWhatIsWrongInTheOrderTheyAreMet) {
   };
   const json linear_example = R"(["vx:1.0", "vx:1.4"])";
   const std::vector<Row> rows{
-      {"not a list", DimensionKind::aligned, "vx:1.0", "drawing_dimension.entities_not_list",
-       "drawing_dimension.entities_not_list.hint", {{"family", "linear"}, {"example", linear_example}}, {}},
       {"an edge on an ordinate", DimensionKind::ordinate_y, {bottom}, "drawing_dimension.ordinate_dimension_takes_two",
        "drawing_dimension.ordinate_dimension_takes_two.hint", json::object(), {bottom}},
       {"along a circle", DimensionKind::aligned, {rim}, "drawing_dimension.along_edge_not_straight",
@@ -201,7 +200,7 @@ TEST_F(DimensionReferences, RefusalsNameWhatIsWrongInTheOrderTheyAreMet) {
        {{"id", a}, {"example", R"(["vx:1.0", "vx:1.1", "vx:1.4"])"}}, {a}},
       {"an edge beside a corner", DimensionKind::aligned, {a, bottom}, "drawing_dimension.operand_wrong_prefix",
        "drawing_dimension.operand_wrong_prefix.hint", {{"id", bottom}, {"family", "linear"}}, {bottom}},
-      {"numbers", DimensionKind::aligned, {1, 2}, "drawing_dimension.operand_wrong_prefix",
+      {"ids that are no text", DimensionKind::aligned, {"", ""}, "drawing_dimension.operand_wrong_prefix",
        "drawing_dimension.operand_wrong_prefix.hint", {{"id", ""}, {"family", "linear"}}, {}},
       {"a radius on a line", DimensionKind::radial, {bottom}, "drawing_dimension.radius_edge_not_circular",
        "drawing_dimension.radius_edge_not_circular.hint", {{"id", bottom}, {"curve", "straight"}, {"kind", "radial"}},
@@ -225,7 +224,7 @@ TEST_F(DimensionReferences, RefusalsNameWhatIsWrongInTheOrderTheyAreMet) {
   EXPECT_EQ(said(read(DimensionKind::radial, {bottom}).refusal).text,
             bottom + " is a straight edge; a radial dimension needs a circular one.");
   const DimensionEntities wrong = read(DimensionKind::aligned, {rim});
-  EXPECT_EQ(render_message(wrong.refusal->hint.text, wrong.refusal->args),
+  EXPECT_EQ(render_message(wrong.refusal->hint.text, message_args_json(wrong.refusal->args)),
             "Name a straight edge and the dimension measures between its two ends. A circular edge is measured by a "
             "radial or diameter dimension, e.g. {kind: \"radial\", entities: [\"" +
                 rim + "\"]}.")
@@ -243,37 +242,25 @@ TEST_F(DimensionReferences, ACornerOfAMeshBodyIsNoCorner) {
   EXPECT_EQ(said(read(DimensionKind::aligned, {"vx:2.0", "vx:2.1"}).refusal).message, "entity.unknown_corner");
 }
 
-TEST(DimensionArguments, EachReaderTellsLeftOutFromSentAndRefusesItsOwnWay) {
-  EXPECT_FALSE(read_dimension_kind(json::object()).given);
-  EXPECT_EQ(read_dimension_kind({{"kind", "ordinate_x"}}).value, DimensionKind::ordinate_x);
-  for (const json& bad : {json("Aligned"), json("linear"), json(nullptr), json(3)}) {
-    EXPECT_EQ(said(read_dimension_kind({{"kind", bad}}).refusal).message,
-              "drawing_dimension.kind_aligned_horizontal_vertical")
-        << bad;
-  }
+TEST(DimensionArguments, EachCheckTellsLeftOutFromSentAndRefusesItsOwnWay) {
+  EXPECT_FALSE(check_view_point(std::nullopt, "x"));
+  EXPECT_FALSE(check_view_point(0.0, "x"));
+  EXPECT_FALSE(check_view_point(-12.5, "x"));
+  EXPECT_EQ(said(check_view_point(HUGE_VAL, "x")).args, (json{{"key", "x"}}));
+  EXPECT_EQ(said(check_view_point(std::nan(""), "y")).text, "`y` is not a number.");
 
-  EXPECT_FALSE(read_view_point_coordinate(json::array(), "x").given);
-  EXPECT_EQ(read_view_point_coordinate({{"x", 0}}, "x").value, 0.0);
-  EXPECT_EQ(read_view_point_coordinate({{"x", -12.5}}, "x").value, -12.5);
-  EXPECT_EQ(said(read_view_point_coordinate({{"x", "12"}}, "x").refusal).args, (json{{"key", "x"}}));
-  EXPECT_EQ(said(read_view_point_coordinate({{"y", nullptr}}, "y").refusal).text, "`y` is not a number.");
-  EXPECT_TRUE(read_view_point_coordinate({{"y", std::nan("")}}, "y").refusal);
-
-  EXPECT_TRUE(read_dual_units({{"dualUnits", false}}).given);
-  for (const json& bad : {json(1), json("true"), json(nullptr)}) {
-    EXPECT_EQ(said(read_dual_units({{"dualUnits", bad}}).refusal).message, "drawing_dimension.dualunits_true_false");
-  }
-
-  EXPECT_EQ(read_precision({{"precision", 0}}).value, 0);
-  EXPECT_EQ(read_precision({{"precision", 6u}}).value, 6);
-  const auto null_precision = read_precision({{"precision", nullptr}});
-  EXPECT_TRUE(null_precision.given);
+  const PrecisionRead zero = check_precision({0, true});
+  EXPECT_FALSE(zero.refusal);
+  EXPECT_EQ(zero.value, 0);
+  EXPECT_EQ(check_precision({6, true}).value, 6);
+  const PrecisionRead null_precision = check_precision({std::nullopt, true});
+  EXPECT_FALSE(null_precision.refusal);
   EXPECT_FALSE(null_precision.value);
-  EXPECT_FALSE(read_precision(json::object()).given);
-  for (const json& bad : {json(7), json(-1), json(2.0), json("2")}) {
-    const Said got = said(read_precision({{"precision", bad}}).refusal);
-    EXPECT_EQ(got.message, "drawing_dimension.precision_integer_from_null") << bad;
-    EXPECT_EQ(got.args, (json{{"limit", 6}})) << bad;
+  const PrecisionSent bad[] = {{7, true}, {-1, true}, {2, false}, {0, false}};
+  for (const PrecisionSent& sent : bad) {
+    const Said got = said(check_precision(sent).refusal);
+    EXPECT_EQ(got.message, "drawing_dimension.precision_integer_from_null") << sent.digits.value_or(-99);
+    EXPECT_EQ(got.args, (json{{"limit", 6}}));
   }
 
   EXPECT_EQ(said(refuse_dual_units_on_angle(DimensionKind::angular, true)).message,
@@ -282,75 +269,85 @@ TEST(DimensionArguments, EachReaderTellsLeftOutFromSentAndRefusesItsOwnWay) {
   EXPECT_FALSE(refuse_dual_units_on_angle(DimensionKind::radial, true));
 }
 
+ToleranceSent sent_tolerance(doc::ToleranceKind type, std::optional<double> value = {}, std::optional<double> upper = {},
+                             std::optional<double> lower = {}, std::optional<std::string> designation = {}) {
+  return {type, value, upper, lower, std::move(designation)};
+}
+
 TEST(DimensionTolerance, AcceptedFormsReadBackAsTheyWereSent) {
-  for (const json& form : {json{{"type", "none"}}, json{{"type", "symmetric"}, {"value", 0.1}},
-                           json{{"type", "symmetric"}, {"value", 1000000}},
-                           json{{"type", "deviation"}, {"upper", 0.1}, {"lower", 0.1}},
-                           json{{"type", "limits"}, {"upper", 0.1}, {"lower", -0.05}},
-                           json{{"type", "fit"}, {"designation", "g6"}}}) {
-    const ToleranceArgument read = parse_dimension_tolerance({{"tolerance", form}});
+  using T = doc::ToleranceKind;
+  const std::pair<ToleranceSent, json> forms[] = {
+      {sent_tolerance(T::none), {{"type", "none"}}},
+      {sent_tolerance(T::symmetric, 0.1), {{"type", "symmetric"}, {"value", 0.1}}},
+      {sent_tolerance(T::symmetric, 1000000), {{"type", "symmetric"}, {"value", 1000000}}},
+      {sent_tolerance(T::deviation, {}, 0.1, 0.1), {{"type", "deviation"}, {"upper", 0.1}, {"lower", 0.1}}},
+      {sent_tolerance(T::limits, {}, 0.1, -0.05), {{"type", "limits"}, {"upper", 0.1}, {"lower", -0.05}}},
+      {sent_tolerance(T::fit, {}, {}, {}, "g6"), {{"type", "fit"}, {"designation", "g6"}}},
+  };
+  for (const auto& [sent, form] : forms) {
+    const ToleranceArgument read = check_tolerance(sent);
     ASSERT_FALSE(read.refusal) << form;
     EXPECT_TRUE(read.given);
     EXPECT_EQ(tolerance_to_json(read.value), form);
   }
-  EXPECT_EQ(parse_dimension_tolerance({{"tolerance", {{"type", "symmetric"}, {"value", 0.1}}}}).value.lower, -0.1);
-  EXPECT_FALSE(parse_dimension_tolerance(json::object()).given);
-  EXPECT_FALSE(parse_dimension_tolerance(json::object()).refusal);
+  EXPECT_EQ(check_tolerance(sent_tolerance(T::symmetric, 0.1)).value.lower, -0.1);
+  EXPECT_FALSE(check_tolerance(std::nullopt).given);
+  EXPECT_FALSE(check_tolerance(std::nullopt).refusal);
 }
 
 TEST(DimensionTolerance, RefusalsComeInTheirOrder) {
+  using T = doc::ToleranceKind;
   struct Row {
-    json tolerance;
+    const char* what;
+    ToleranceSent tolerance;
     const char* message;
     const char* hint;
     json args = json::object();
   };
-  const char* shape = "drawing_dimension.tolerance_shape.hint";
   const std::vector<Row> rows{
-      {"symmetric", "drawing_dimension.tolerance_not_object", shape},
-      {{{"value", 1}}, "drawing_dimension.tolerance_not_object", shape},
-      {{{"type", "Fit"}}, "drawing_dimension.tolerance_type_unknown", shape},
-      {{{"type", "none"}, {"designation", "H7"}}, "drawing_dimension.tolerance_designation_fit_alone",
+      {"a class on none", sent_tolerance(T::none, {}, {}, {}, "H7"), "drawing_dimension.tolerance_designation_fit_alone",
        "drawing_dimension.tolerance_designation_fit_alone.hint"},
-      {{{"type", "none"}, {"upper", 0}}, "drawing_dimension.none_carries_no_value",
+      {"a number on none", sent_tolerance(T::none, {}, 0.0), "drawing_dimension.none_carries_no_value",
        "drawing_dimension.none_carries_no_value.hint"},
-      {{{"type", "symmetric"}, {"value", 0.1}, {"upper", 0.1}}, "drawing_dimension.symmetric_carries_value_only",
-       "drawing_dimension.symmetric_carries_value_only.hint"},
-      {{{"type", "symmetric"}, {"value", 0}}, "drawing_dimension.tolerance_value_positive_number",
+      {"a deviation on symmetric", sent_tolerance(T::symmetric, 0.1, 0.1),
+       "drawing_dimension.symmetric_carries_value_only", "drawing_dimension.symmetric_carries_value_only.hint"},
+      {"a zero amount", sent_tolerance(T::symmetric, 0.0), "drawing_dimension.tolerance_value_positive_number",
        "drawing_dimension.tolerance_value_positive_number.hint", {{"example", "{type: \"none\"}"}}},
-      {{{"type", "symmetric"}, {"value", 1000000.5}}, "drawing_dimension.tolerance_value_positive_number",
-       "drawing_dimension.tolerance_value_positive_number.hint", {{"example", "{type: \"none\"}"}}},
-      {{{"type", "limits"}, {"upper", 0.1}}, "drawing_dimension.pair_tolerance_carries_upper_lower",
+      {"an amount past the bound", sent_tolerance(T::symmetric, 1000000.5),
+       "drawing_dimension.tolerance_value_positive_number", "drawing_dimension.tolerance_value_positive_number.hint",
+       {{"example", "{type: \"none\"}"}}},
+      {"limits missing one", sent_tolerance(T::limits, {}, 0.1), "drawing_dimension.pair_tolerance_carries_upper_lower",
        "drawing_dimension.pair_tolerance_carries_upper_lower.hint",
        {{"type", "limits"}, {"example", "{type: \"limits\", upper: 0.1, lower: -0.05}"}}},
-      {{{"type", "limits"}, {"upper", 2000000}, {"lower", 0}}, "drawing_dimension.deviations_finite_bounded",
+      {"a limit past the bound", sent_tolerance(T::limits, {}, 2000000, 0.0), "drawing_dimension.deviations_finite_bounded",
        "drawing_dimension.deviations_finite_bounded.hint", {{"maximum", 1000000}}},
-      {{{"type", "deviation"}, {"upper", -0.05}, {"lower", 0.1}}, "drawing_dimension.tolerance_upper_below_tolerance",
-       "drawing_dimension.tolerance_upper_below_tolerance.hint"},
-      {{{"type", "deviation"}, {"upper", 0}, {"lower", 0}}, "drawing_dimension.both_deviations_zero_tolerance",
-       "drawing_dimension.both_deviations_zero_tolerance.hint", {{"example", "{type: \"none\"}"}}},
-      {{{"type", "fit"}, {"designation", "H7"}, {"value", 0.1}}, "drawing_dimension.fit_carries_designation_only",
+      {"upper below lower", sent_tolerance(T::deviation, {}, -0.05, 0.1),
+       "drawing_dimension.tolerance_upper_below_tolerance", "drawing_dimension.tolerance_upper_below_tolerance.hint"},
+      {"two zero deviations", sent_tolerance(T::deviation, {}, 0.0, 0.0),
+       "drawing_dimension.both_deviations_zero_tolerance", "drawing_dimension.both_deviations_zero_tolerance.hint",
+       {{"example", "{type: \"none\"}"}}},
+      {"a number on a fit", sent_tolerance(T::fit, 0.1, {}, {}, "H7"), "drawing_dimension.fit_carries_designation_only",
        "drawing_dimension.fit_carries_designation_only.hint"},
-      {{{"type", "fit"}}, "drawing_dimension.fit_carries_designation_only",
+      {"a fit without its class", sent_tolerance(T::fit), "drawing_dimension.fit_carries_designation_only",
        "drawing_dimension.fit_carries_designation_only.hint"},
   };
   for (const Row& row : rows) {
-    const Said got = said(parse_dimension_tolerance({{"tolerance", row.tolerance}}).refusal);
-    EXPECT_EQ(got.message, row.message) << row.tolerance;
-    EXPECT_EQ(got.hint, row.hint) << row.tolerance;
-    EXPECT_EQ(got.args, row.args) << row.tolerance;
+    const Said got = said(check_tolerance(row.tolerance).refusal);
+    EXPECT_EQ(got.message, row.message) << row.what;
+    EXPECT_EQ(got.hint, row.hint) << row.what;
+    EXPECT_EQ(got.args, row.args) << row.what;
     EXPECT_TRUE(got.entities.empty());
   }
-  const Said grade = said(parse_dimension_tolerance({{"tolerance", {{"type", "fit"}, {"designation", "H07"}}}}).refusal);
+  const Said grade = said(check_tolerance(sent_tolerance(T::fit, {}, {}, {}, "H07")).refusal);
   EXPECT_EQ(grade.message, "fits.no_such_grade");
   EXPECT_EQ(grade.code, ErrorCode::invalid_argument);
   EXPECT_FALSE(grade.hint.empty());
 
-  const ToleranceArgument forms = parse_dimension_tolerance({{"tolerance", {{"type", "none"}, {"value", 1}}}});
-  EXPECT_TRUE(render_message(forms.refusal->hint.text, forms.refusal->args)
+  const ToleranceArgument forms = check_tolerance(sent_tolerance(T::none, 1.0));
+  EXPECT_TRUE(render_message(forms.refusal->hint.text, message_args_json(forms.refusal->args))
                   .starts_with("Send {type: \"none\"} alone to state the number by itself, or name the type the "
                                "numbers belong to. {type: \"none\"} states the number alone;"));
-  EXPECT_NE(render_message(forms.refusal->hint.text, forms.refusal->args).find("dimension's own unit"),
+  EXPECT_NE(render_message(forms.refusal->hint.text, message_args_json(forms.refusal->args)).find("dimension's own unit"),
             std::string::npos)
       << "'' prints one apostrophe";
 }

@@ -36,7 +36,7 @@ protected:
 
   json rows(std::uint64_t number) {
     const doc::View& shown = view(number);
-    const doc::Sheet& sheet = *doc::find_sheet_of_view(document, shown.id);
+    const doc::Sheet& sheet = *doc::find_sheet_of_view(document, doc::id_of(shown));
     const ViewBasis basis = view_basis_of(sheet, shown, doc::ProjectionAngle::first);
     ReferenceResolver resolver(document);
     json answered = view_dimension_rows(document, shown, basis, resolver);
@@ -112,7 +112,7 @@ TEST_F(DimensionRows, ACirclesLineFollowsTheTrueRadiusElseTheText) {
   EXPECT_NEAR(edge_on["points"][1]["x"].get<double>(), 55, 1e-9);
 
   const doc::View& iso = view(3);
-  const ViewBasis basis = view_basis_of(*doc::find_sheet_of_view(document, iso.id), iso, doc::ProjectionAngle::first);
+  const ViewBasis basis = view_basis_of(*doc::find_sheet_of_view(document, doc::id_of(iso)), iso, doc::ProjectionAngle::first);
   const ViewCircle seen = project_circle_to_view(basis, resolve_circular_edge(document, top_rim));
   ASSERT_TRUE(seen.direction_known);
   EXPECT_GT(seen.ratio, 0.0);

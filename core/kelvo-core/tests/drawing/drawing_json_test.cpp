@@ -87,7 +87,7 @@ TEST_F(DrawingJson, AuxiliaryFlatAndBrokenViews) {
   doc::auxiliary_view(document, 1, "", {}, {"fc:1.3", 90}, 60, std::nullopt, false, false, options());
   doc::auxiliary_view(document, 1, "", {}, {"fc:1.4", 30}, 60, std::nullopt, false, false, options());
   doc::project_view(document, 3, "", {}, doc::ProjectionSide::right, 50, std::nullopt, false, false, options());
-  doc::flat_pattern_view(document, 1, "", "bd:1", 10, 10, std::nullopt, options());
+  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 10, 10, std::nullopt, options());
   doc::project_view(document, 1, "", {}, doc::ProjectionSide::above, 40, std::nullopt, false, false, options());
   const doc::ViewBreak cut{false, 10, 40, 5};
   doc::set_view(document, 1, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {}, std::optional<doc::ViewBreak>(cut),
@@ -112,7 +112,7 @@ TEST_F(DrawingJson, AuxiliaryFlatAndBrokenViews) {
 }
 
 TEST_F(DrawingJson, WhatIsDrawnOnAViewIsItsStoredRecipe) {
-  doc::place_view(document, 1, "", {"bd:2"}, doc::ViewDirection::front, 0, 0, std::nullopt, false, true, options());
+  doc::place_view(document, 1, "", {doc::BodyNumber{2}}, doc::ViewDirection::front, 0, 0, std::nullopt, false, true, options());
   doc::add_dimension(document, 1, doc::DimensionKind::diameter, {"eg:2.1"}, 1, 2, options(),
                      {doc::ToleranceKind::symmetric, 0.05, 0, ""}, std::nullopt, true, {"eg:2.1"});
   doc::add_annotation(document, 1, doc::AnnotationKind::note, "Deburr", {}, 3, 4, options(), {});

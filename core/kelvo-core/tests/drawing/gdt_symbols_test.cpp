@@ -113,8 +113,8 @@ Checked checked(const doc::GdtSymbol& symbol, const doc::Drawing* drawing = null
   const std::optional<DrawingRefusal> refusal = check_gdt_symbol(symbol, drawing);
   if (!refusal) return {};
   EXPECT_EQ(refusal->code, ErrorCode::invalid_argument);
-  return {std::string(refusal->message.id), render_message(refusal->message.text, refusal->args),
-          std::string(refusal->hint.id), refusal->args, refusal->entities};
+  return {std::string(refusal->message.id), render_message(refusal->message.text, message_args_json(refusal->args)),
+          std::string(refusal->hint.id), message_args_json(refusal->args), refusal->entities};
 }
 
 TEST(GdtSymbols, EachCharacteristicDecidesItsDatumsZoneAndModifier) {
@@ -192,7 +192,7 @@ TEST_F(GdtDrawing, ADatumPointsAtOneCornerAndItsLetterIsUniqueInItsDrawing) {
 
   const doc::GdtSymbol* a = doc::add_gdt_symbol(document, 1, datum("A"), options());
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->id, "gt:1");
+  EXPECT_EQ(doc::id_of(*a), "gt:1");
   const Checked again = checked(datum("A"), &first());
   EXPECT_EQ(again.id, "drawing_gdt.datum_already_drawing");
   EXPECT_EQ(again.text, "Datum A is already gt:1 in this drawing.");
@@ -209,7 +209,7 @@ TEST_F(GdtDrawing, ADatumPointsAtOneCornerAndItsLetterIsUniqueInItsDrawing) {
   EXPECT_EQ(find_datum_in_drawing(first(), "B", 0), nullptr);
   EXPECT_EQ(find_datum_in_drawing(first(), "AA", 0), nullptr);
   ASSERT_NE(find_datum_in_drawing(first(), "A", 0), nullptr);
-  EXPECT_EQ(find_datum_in_drawing(first(), "A", 0)->id, "gt:1");
+  EXPECT_EQ(doc::id_of(*find_datum_in_drawing(first(), "A", 0)), "gt:1");
   EXPECT_EQ(find_datum_in_drawing(first(), "A", 1), nullptr);
 }
 
@@ -231,7 +231,7 @@ TEST_F(GdtDrawing, TheReplyNamesWhereTheSymbolIsAndTheDisplayItemWhichLettersAre
   EXPECT_EQ(reply["datums"], (json::array({{{"label", "A"}, {"modifier", "none"}}, {{"label", "B"}, {"modifier", "mmc"}}})));
   EXPECT_TRUE(reply["label"].is_null());
   doc::GdtSymbol loose = *stored;
-  loose.id = "gt:99";
+  loose.number = 99;
   const json unplaced = gdt_symbol_reply(document, loose);
   EXPECT_TRUE(unplaced["view"].is_null() && unplaced["sheet"].is_null() && unplaced["drawing"].is_null());
 

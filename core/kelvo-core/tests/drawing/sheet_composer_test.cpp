@@ -61,11 +61,11 @@ protected:
     return {.write_curve = [](const kernel::Curve2d&) { return json(); },
             .develop_blank = nullptr,
             .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                      .surface_words = [](const kernel::Face&) { return json(); }},
+                      .surface_words = [](const kernel::Face&) { return MessagePhrase{}; }},
             .read_curves = nullptr};
   }
 
-  SheetComposition compose(const SceneTexts& captions = {}, const SceneTexts& headings = {}) {
+  SheetComposition compose(const ViewCaptions& captions = {}, const SceneTexts& headings = {}) {
     return compose_sheet(document, sheet(), drawing(), captions, headings, services());
   }
 
@@ -133,7 +133,7 @@ TEST_F(SheetComposer, ViewsCarryTheirCaptionPlaceScaleCurvesAndTheirChildrensMar
   EXPECT_EQ(scene.views[3].caption, "View4 \u2014 Auxiliary of View1 1:2");
 
   // A sent caption replaces the whole default, scale included; other views keep theirs.
-  const SheetComposition captioned = compose({{"vw:1", "FRONT"}});
+  const SheetComposition captioned = compose({{doc::ViewNumber{1}, "FRONT"}});
   EXPECT_EQ(captioned.scene.views[0].caption, "FRONT");
   EXPECT_EQ(captioned.scene.views[1].caption, "View2 \u2014 Right 1:2");
   EXPECT_TRUE(scene.tables.empty());
@@ -200,7 +200,7 @@ TEST_F(SheetComposer, ABrokenViewGivesItsBreakLinesAlongTheBrokenAxis) {
 }
 
 TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendChart) {
-  doc::flat_pattern_view(document, 1, "", "bd:1", 200, 150, std::nullopt, options());
+  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 200, 150, std::nullopt, options());
   doc::insert_bend_table(document, 1, 20, 250, doc::TableGrowth::down, options());
   const json line = {{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 80}, {"y", 0}}}};
   ViewGeometryServices with = services();
@@ -274,7 +274,9 @@ TEST_F(SheetComposer, SheetTablesAndTitleBlockWithAPersonsHeadings) {
   ASSERT_EQ(revisions.rows.size(), 1u);
   EXPECT_EQ(revisions.rows[0].cells.size(), revisions.columns.size());
   for (std::size_t i = 0; i < revisions.columns.size(); ++i) {
-    if (revisions.columns[i].key == "description") EXPECT_EQ(revisions.rows[0].cells[i], "First issue");
+    if (revisions.columns[i].key == "description") {
+      EXPECT_EQ(revisions.rows[0].cells[i], "First issue");
+    }
   }
 
   ASSERT_EQ(scene.title_blocks.size(), 1u);
@@ -326,7 +328,7 @@ TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder)
   const ViewGeometryServices services{.write_curve = [](const kernel::Curve2d&) { return json(); },
                                       .develop_blank = nullptr,
                                       .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                                                .surface_words = [](const kernel::Face&) { return json(); }},
+                                                .surface_words = [](const kernel::Face&) { return MessagePhrase{}; }},
                                       .read_curves = nullptr};
   const SheetComposition composed = compose_sheet(document, *doc::find_sheet(document, "sh:1"),
                                                   doc::find_drawing(document, "dw:1"), {}, {}, services);
@@ -444,9 +446,9 @@ TEST(SceneRecords, AnnotationsAndGdtFallBackToTheirDefaults) {
 
 TEST(SceneTables, ChartRowsTagsOnlyFromTheFirstAndOriginMarks) {
   doc::View view;
-  view.holeTables = {doc::HoleTable{"ht:1", 1, "vx:1.1", 10, 20, doc::TableGrowth::down},
-                     doc::HoleTable{"ht:2", 2, "vx:1.1", 10, 80, doc::TableGrowth::up}};
-  view.bendTables = {doc::BendTable{"bn:1", 1, 200, 20, doc::TableGrowth::up}};
+  view.holeTables = {doc::HoleTable{1, "vx:1.1", 10, 20, doc::TableGrowth::down},
+                     doc::HoleTable{2, "vx:1.1", 10, 80, doc::TableGrowth::up}};
+  view.bendTables = {doc::BendTable{1, 200, 20, doc::TableGrowth::up}};
   const json row = {{"tag", "A1"}, {"landing", {{"x", 5}, {"y", 6}}}, {"cells", {"A1", "5", 7, "⌀6"}}};
   const json reply = {
       {"holeTables",

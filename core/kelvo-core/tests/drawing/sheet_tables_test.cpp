@@ -28,7 +28,7 @@ TEST(SheetTables, TextsOfScalesSizesAndNumbers) {
 }
 
 TEST(SheetTables, TableJsonCarriesTheLayoutItsColumnsAreDrawnTo) {
-  doc::BomTable bom{"bt:1", 1, 10, 20, static_cast<doc::BomMode>(7), doc::TableGrowth::down,
+  doc::BomTable bom{1, 10, 20, static_cast<doc::BomMode>(7), doc::TableGrowth::down,
                     {"item", "custom.finish", "custom.", "Item"}};
   const json written = bom_table_to_json(bom);
   EXPECT_EQ(written["mode"], "partsOnly");
@@ -39,7 +39,7 @@ TEST(SheetTables, TableJsonCarriesTheLayoutItsColumnsAreDrawnTo) {
                           {{"key", "custom."}, {"label", "custom."}, {"width", 30.0}},
                           {{"key", "Item"}, {"label", "Item"}, {"width", 30.0}}})));
   EXPECT_TRUE(written["layout"]["rowHeight"].is_number_float());
-  doc::RevisionTable revisions{"rt:1", 1, 0, 0, doc::TableGrowth::up, {{"", "A", "First", "", ""}}};
+  doc::RevisionTable revisions{1, 0, 0, doc::TableGrowth::up, {{"", "A", "First", "", ""}}};
   const json table = revision_table_to_json(revisions);
   EXPECT_EQ(table["rows"][0],
             (json{{"zone", ""}, {"rev", "A"}, {"description", "First"}, {"date", ""}, {"approved", ""}}));
@@ -92,7 +92,7 @@ TEST(SheetTables, TitleBlockCellsAreDerivedOnEveryRead) {
 }
 
 TEST(SheetTables, EachCellKeyReadsItsOwnSourceAndNoOtherKeyReadsAnything) {
-  const doc::TitleBlock block{"tb:1", 1, 0, 0, "Acme", "AB", "CD", "EF", "2026-09-05"};
+  const doc::TitleBlock block{1, 0, 0, "Acme", "AB", "CD", "EF", "2026-09-05"};
   doc::PartMetadata metadata;
   metadata.partNumber = "BR-1";
   metadata.material = "6061-T6";

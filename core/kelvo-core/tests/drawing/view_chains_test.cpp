@@ -14,9 +14,12 @@ using doc::ProjectionSide;
 using doc::View;
 using doc::ViewDirection;
 
+// The number of a "vw:<n>" text; 0, which names no view, for the empty text.
+std::uint64_t view_number(const std::string& id) { return id.empty() ? 0 : std::stoull(id.substr(3)); }
+
 View base(std::string id, double x, double y, ViewDirection direction = ViewDirection::front) {
   View view;
-  view.id = std::move(id);
+  view.number = view_number(id);
   view.x = x;
   view.y = y;
   view.direction = direction;
@@ -25,8 +28,8 @@ View base(std::string id, double x, double y, ViewDirection direction = ViewDire
 
 View child(std::string id, std::string parent, ProjectionSide side, double offset) {
   View view;
-  view.id = std::move(id);
-  view.parent = std::move(parent);
+  view.number = view_number(id);
+  view.parent = doc::ViewNumber{view_number(parent)};
   view.side = side;
   view.offset = offset;
   view.x = 999;  // a projected view's own place plays no part
@@ -59,7 +62,7 @@ TEST(ViewChains, PagePositionsAddTheOffsetsUpToTheViewThatIsPlaced) {
                  auxiliary("vw:7", "vw:6", 90, 60),
                  child("vw:8", "vw:99", ProjectionSide::below, 30)};
   const auto at = [&sheet](const char* id, ProjectionAngle projection) {
-    return view_page_position(sheet, *sheet.find_view(id), projection);
+    return view_page_position(sheet, *sheet.find_view(doc::ViewNumber{view_number(id)}), projection);
   };
   EXPECT_EQ(at("vw:2", ProjectionAngle::third), (Vec2{220, 150}));
   EXPECT_EQ(at("vw:3", ProjectionAngle::third), (Vec2{220, 230}));
@@ -87,7 +90,7 @@ TEST(ViewChains, BasesFoldDownTheChainAndDetailsLookWhereTheirParentsDo) {
                  detail("vw:8", "vw:7", 0, 0)};
   sheet.views[5].direction = ViewDirection::top;
   const auto basis = [&sheet](const char* id) {
-    return view_basis_of(sheet, *sheet.find_view(id), ProjectionAngle::third);
+    return view_basis_of(sheet, *sheet.find_view(doc::ViewNumber{view_number(id)}), ProjectionAngle::third);
   };
   EXPECT_EQ(standard_direction_of(basis("vw:2")), ViewDirection::right);
   EXPECT_EQ(standard_direction_of(basis("vw:3")), ViewDirection::top);
@@ -97,9 +100,9 @@ TEST(ViewChains, BasesFoldDownTheChainAndDetailsLookWhereTheirParentsDo) {
   EXPECT_EQ(basis("vw:6"), projected_view_basis(standard_view_basis(ViewDirection::top), ProjectionSide::right,
                                                 ProjectionAngle::third));
   EXPECT_EQ(basis("vw:8"), standard_view_basis(ViewDirection::isometric));
-  EXPECT_EQ(root_direction(sheet, *sheet.find_view("vw:8")), ViewDirection::isometric);
-  EXPECT_TRUE(has_auxiliary_lineage(sheet, *sheet.find_view("vw:5")));
-  EXPECT_FALSE(has_auxiliary_lineage(sheet, *sheet.find_view("vw:3")));
+  EXPECT_EQ(root_direction(sheet, *sheet.find_view(doc::ViewNumber{8})), ViewDirection::isometric);
+  EXPECT_TRUE(has_auxiliary_lineage(sheet, *sheet.find_view(doc::ViewNumber{5})));
+  EXPECT_FALSE(has_auxiliary_lineage(sheet, *sheet.find_view(doc::ViewNumber{3})));
 }
 
 TEST(ViewChains, ABreakReachesOnlyChildrenOnTheSidesItShortens) {
@@ -115,14 +118,14 @@ TEST(ViewChains, ABreakReachesOnlyChildrenOnTheSidesItShortens) {
   const doc::ViewBreak own{true, 0, 5, 1};
   sheet.views[0].broken = along_x;
   sheet.views[6].broken = own;
-  const auto cut = [&sheet](const char* id) { return effective_view_break(sheet, *sheet.find_view(id)); };
-  EXPECT_EQ(cut("vw:1"), (EffectiveBreak{along_x, true, "vw:1"}));
-  EXPECT_EQ(cut("vw:2"), (EffectiveBreak{along_x, true, "vw:1"}));
-  EXPECT_EQ(cut("vw:6"), (EffectiveBreak{along_x, true, "vw:1"}));
+  const auto cut = [&sheet](const char* id) { return effective_view_break(sheet, *sheet.find_view(doc::ViewNumber{view_number(id)})); };
+  EXPECT_EQ(cut("vw:1"), (EffectiveBreak{along_x, true, doc::ViewNumber{1}}));
+  EXPECT_EQ(cut("vw:2"), (EffectiveBreak{along_x, true, doc::ViewNumber{1}}));
+  EXPECT_EQ(cut("vw:6"), (EffectiveBreak{along_x, true, doc::ViewNumber{1}}));
   EXPECT_FALSE(cut("vw:3").present);
   EXPECT_FALSE(cut("vw:4").present);
   EXPECT_FALSE(cut("vw:5").present);
-  EXPECT_EQ(cut("vw:7"), (EffectiveBreak{own, true, "vw:7"}));
+  EXPECT_EQ(cut("vw:7"), (EffectiveBreak{own, true, doc::ViewNumber{7}}));
 }
 
 TEST(ViewChains, AParentLoopEndsAfterSixtyFourLinks) {

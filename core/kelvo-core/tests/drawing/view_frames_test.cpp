@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "drawing/view_breaks.hpp"
 #include "drawing/view_frames.hpp"
 
 namespace kelvo::drawing {
@@ -82,6 +83,12 @@ TEST(ViewFrames, ProjectionAndQuarterTurns) {
   EXPECT_EQ(rotation_from_standard(turned, ViewDirection::front), 270);
   const ViewBasis upside_down{scale3(front.right, -1), scale3(front.up, -1), front.normal};
   EXPECT_EQ(rotation_from_standard(upside_down, ViewDirection::front), 180);
+}
+
+TEST(ViewFrames, ABreakOutSizedOffAPictureIsPositiveWhateverThePictureMeasures) {
+  EXPECT_EQ(breakout_size_from_extents(0, 0, 0).radius, 5);
+  EXPECT_EQ(breakout_size_from_extents(20, 8, std::nan("")).depth, 5);
+  EXPECT_EQ(breakout_size_from_extents(20, 8, 6).radius, 2);
 }
 
 TEST(ViewFrames, ABreakMapsBackWhereverItKeepsThePicture) {

@@ -21,6 +21,7 @@
 #include "kelvo/entity_id.hpp"
 #include "sheet_fixture.hpp"
 #include "step_options.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -55,7 +56,7 @@ FaceReader face_reader(const doc::Document& document) {
             face = kernel::face_at(body->brep_solid().shape, *index, error);
             return !error.reports_failure();
           },
-          .surface_words = [](const kernel::Face& face) { return json(face.surface); }};
+          .surface_words = [](const kernel::Face& face) { return MessagePhrase{face.surface}; }};
 }
 
 kernel::Solid block(bool hole) {
@@ -81,7 +82,7 @@ protected:
   json geometry(std::uint64_t number) { return geometry(number, services()); }
   json geometry(std::uint64_t number, ViewGeometryServices with) {
     ViewGeometryAnswer answer = compute_view_geometry(document, view(number), with);
-    EXPECT_FALSE(answer.refusal) << (answer.refusal ? answer.refusal->args.dump() : "");
+    EXPECT_FALSE(answer.refusal) << (answer.refusal ? message_args_json(answer.refusal->args).dump() : "");
     return answer.reply;
   }
 
@@ -328,7 +329,7 @@ TEST_F(ViewGeometry, AKernelFailureRefusesTheViewNamingIt) {
   EXPECT_EQ(answer.refusal->message.id, "drawing.view_unprojected");
   EXPECT_EQ(answer.refusal->hint.id, "drawing.view_unprojected.hint");
   EXPECT_EQ(answer.refusal->entities, std::vector<std::string>{"vw:1"});
-  EXPECT_FALSE(answer.refusal->args["reason"]["message"].get<std::string>().empty());
+  EXPECT_FALSE(message_args_json(answer.refusal->args)["reason"]["message"].get<std::string>().empty());
 }
 
 TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
@@ -339,7 +340,7 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
     EXPECT_EQ(empty[list], json::array()) << list;
   }
   const std::string body = add_body(block(false));
-  doc::place_view(document, 1, "", {body, "bd:99"}, doc::ViewDirection::front, 0, 0, std::nullopt, false, false,
+  doc::place_view(document, 1, "", {doc::BodyNumber{document.find_body(body)->number}, doc::BodyNumber{99}}, doc::ViewDirection::front, 0, 0, std::nullopt, false, false,
                   options());
   const json listed = geometry(2);
   EXPECT_EQ(listed["bodyCount"], 1);
@@ -349,7 +350,7 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
 
 TEST_F(ViewGeometry, AFlatPatternViewAnswersItsBlankOrADanglingOne) {
   const std::string body = add_body(block(false));
-  doc::flat_pattern_view(document, 1, "", body, 100, 100, std::nullopt, options());
+  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{document.find_body(body)->number}, 100, 100, std::nullopt, options());
   const json line = test_curve(kelvo::line_geometry({0, 0}, {10, 0}));
   const json pattern = {{"viewingFace", "fc:1.1"},
                         {"width", 10.0},
@@ -415,7 +416,7 @@ TEST_F(ViewGeometry, AnAuxiliaryFoldDanglesOnceItsFaceNoLongerLiesWhereItWasStor
                         Case{"fc:9.1", 0, true}, Case{"bd:1", 0, true}}) {
     const doc::View& folded = *doc::auxiliary_view(document, 1, "", {}, doc::AuxiliaryHinge{c.face, c.angle}, 30,
                                                    std::nullopt, false, false, options());
-    EXPECT_EQ(auxiliary_dangling(document, *doc::find_sheet_of_view(document, folded.id), folded,
+    EXPECT_EQ(auxiliary_dangling(document, *doc::find_sheet_of_view(document, doc::id_of(folded)), folded,
                                  doc::ProjectionAngle::third, face_reader(document)),
               c.dangling)
         << c.face << " at " << c.angle;

@@ -81,7 +81,7 @@ TEST(DrawingVocabulary, ToleranceAndGdtJsonCarryOnlyWhatTheirKindUses) {
   EXPECT_EQ(tolerance_to_json(tolerance), (json{{"type", "none"}}));
 
   doc::GdtSymbol datum;
-  datum.id = "gt:1";
+  datum.number = 1;
   datum.label = "A";
   const json datum_json = gdt_frame_to_json(datum);
   EXPECT_EQ(datum_json.size(), 11u);

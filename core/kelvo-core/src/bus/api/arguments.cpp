@@ -78,9 +78,14 @@ BoolField::BoolField(std::string name, std::string description, std::optional<bo
     : ArgumentField(std::move(name), arguments_detail::bool_schema(std::move(description), fallback), required) {}
 
 bool BoolField::read(const json& args) const {
+  if (std::optional<bool> value = find(args)) return *value;
+  return fallback().get<bool>();
+}
+
+std::optional<bool> BoolField::find(const json& args) const {
   const json* value = given(args);
   if (value && value->is_boolean()) return value->get<bool>();
-  return fallback().get<bool>();
+  return std::nullopt;
 }
 
 IntegerField::IntegerField(std::string name, std::string description, IntegerOptions options)

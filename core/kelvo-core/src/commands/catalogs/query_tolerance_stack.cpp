@@ -180,7 +180,7 @@ std::optional<Outcome> read_dimension(Context& context, const std::string& id, s
                             {id});
   }
   const json* dimensions = nullptr;
-  if (std::optional<Outcome> refusal = view_dimensions(context, view->id, cache, dimensions)) return refusal;
+  if (std::optional<Outcome> refusal = view_dimensions(context, doc::id_of(*view), cache, dimensions)) return refusal;
   const json* measured = nullptr;
   if (dimensions->is_array()) {
     for (const json& row : *dimensions) {

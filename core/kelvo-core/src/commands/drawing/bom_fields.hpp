@@ -1,20 +1,18 @@
 #pragma once
 // The fields of a parts list that its insert and set commands both take.
 #include "bus/command/arguments.hpp"
+#include "table_replies.hpp"
 
 namespace kelvo::bus {
 
 struct BomFields {
-  TextField mode{"mode",
-                 "Which of query.bom's two tables this prints. partsOnly, the default, is the flattened rollup - every "
-                 "definition once with its total quantity; structured is the indented tree, each row printed once per "
-                 "level it appears at, with its item number beside it wherever it sits.",
-                 {.choices = {"partsOnly", "structured"}}};
-  TextField direction{"direction",
-                      "Which way the rows stack from the header row. up, the default, is the parts list over the "
-                      "title block - header at the bottom, items reading upward; down is a list on a page of its "
-                      "own, header at the top.",
-                      {.choices = {"up", "down"}}};
+  ChoiceField<doc::BomMode> mode = bom_mode_field(
+      "Which of query.bom's two tables this prints. partsOnly, the default, is the flattened rollup - every definition "
+      "once with its total quantity; structured is the indented tree, each row printed once per level it appears at, "
+      "with its item number beside it wherever it sits.");
+  ChoiceField<doc::TableGrowth> direction = table_growth_field(
+      "Which way the rows stack from the header row. up, the default, is the parts list over the title block - header "
+      "at the bottom, items reading upward; down is a list on a page of its own, header at the top.");
   SchemaField columns{
       "columns",
       {{"type", "array"},

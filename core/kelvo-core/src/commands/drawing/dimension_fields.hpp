@@ -6,9 +6,14 @@
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"
-#include "drawing/dimension_tolerance.hpp"
+#include "bus/command/outcome.hpp"
+#include "document/document.hpp"
+#include "drawing/dimension_edits.hpp"
 
 namespace kelvo::bus {
+
+// The `tolerance` property of drawing.add_dimension and drawing.set_dimension.
+const json& tolerance_schema();
 
 struct DimensionFields {
   SchemaField entities{
@@ -24,22 +29,27 @@ struct DimensionFields {
         "[\"vx:1.0\", \"vx:1.1\", \"vx:1.4\"], or two straight edges that meet at one corner. query.view_geometry's "
         "vertices, edges and circles lists name what a view draws. Each must exist now; one removed LATER leaves "
         "the dimension in place, marked dangling."}}};
-  SchemaField kind{
+  ChoiceField<doc::DimensionKind> kind{
       "kind",
-      {{"type", "string"},
-       {"enum", {"aligned", "horizontal", "vertical", "radial", "diameter", "angular", "ordinate_x", "ordinate_y"}},
-       {"description",
-        "Which number is stated. aligned: the true distance between two corners as the view draws them; horizontal "
-        "and vertical: its parts along the view's own paper axes; radial and diameter: a circular edge's radius or "
-        "twice it (the model's, the same in every view); angular: the angle at the first corner between the rays to "
-        "the other two, 0 to 180 degrees; ordinate_x and ordinate_y: the second corner's signed coordinate from the "
-        "first along the view's paper axes. Left out on add: aligned."}}};
+      "Which number is stated. aligned: the true distance between two corners as the view draws them; horizontal and "
+      "vertical: its parts along the view's own paper axes; radial and diameter: a circular edge's radius or twice it "
+      "(the model's, the same in every view); angular: the angle at the first corner between the rays to the other "
+      "two, 0 to 180 degrees; ordinate_x and ordinate_y: the second corner's signed coordinate from the first along "
+      "the view's paper axes. Left out on add: aligned.",
+      {{"aligned", doc::DimensionKind::aligned},
+       {"horizontal", doc::DimensionKind::horizontal},
+       {"vertical", doc::DimensionKind::vertical},
+       {"radial", doc::DimensionKind::radial},
+       {"diameter", doc::DimensionKind::diameter},
+       {"angular", doc::DimensionKind::angular},
+       {"ordinate_x", doc::DimensionKind::ordinate_x},
+       {"ordinate_y", doc::DimensionKind::ordinate_y}}};
   NumberField x{"x",
                 "Where the text sits: millimetres from the view's own origin to the right - the same coordinates "
                 "query.view_geometry answers, so a number read off the picture is the number to send. Left out on "
                 "add: 0."};
   NumberField y{"y", "Where the text sits: millimetres from the view's own origin, upward. Left out on add: 0."};
-  SchemaField tolerance{"tolerance", drawing::tolerance_schema()};
+  SchemaField tolerance{"tolerance", tolerance_schema()};
   SchemaField precision{
       "precision",
       {{"type", {"integer", "null"}},
@@ -57,6 +67,12 @@ struct DimensionFields {
         "document, 1 [25.4] on an inch one. Not on an angular dimension, which states degrees. Left out on add: "
         "false."}}};
 };
+
+// The fields as sent.
+drawing::DimensionFields dimension_fields(const DimensionFields& fields, const json& args);
+// The dimension as query.drawings lists it, with the view, sheet and drawing that hold it; the
+// refusal unchanged.
+Outcome dimension_outcome(const doc::Document& document, const drawing::Answer<doc::DimensionNumber>& answer);
 
 // The ids a replay of the running command could not find again; none for a live command.
 inline const std::vector<std::string>& replay_unresolved_ids(const Context& context) {

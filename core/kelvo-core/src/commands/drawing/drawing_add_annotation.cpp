@@ -9,10 +9,9 @@ namespace kelvo::bus {
 namespace drawing_add_annotation_detail {
 
 struct DrawingAddAnnotationArguments {
-  TextField view{"view",
-                 "The view to draw the note on, e.g. \"vw:1\". query.drawings lists every view this document holds, "
-                 "on the sheet it is placed on.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+    "The view to draw the note on, e.g. \"vw:1\". query.drawings lists every view this document holds, on the sheet it "
+    "is placed on."};
   AnnotationFields annotation;
   NumberField x{"x",
                 "Millimetres from the view's own origin, to the right - where the note's text sits. These are the "
@@ -23,11 +22,17 @@ struct DrawingAddAnnotationArguments {
 };
 
 Outcome add(Context& context) {
+  const DrawingAddAnnotationArguments& fields = argument_fields<DrawingAddAnnotationArguments>();
   doc::Document& document = *context.document_slot().document;
-  // The entities reader words a face that does not read in its own sentences.
+  const Named<doc::View> view = named(fields.view, document, context.args);
+  if (view.refusal) return *view.refusal;
+  const drawing::AddAnnotation request{doc::number_of(*view.record),
+                                       annotation_fields(fields.annotation, fields.x, fields.y, context.args)};
+  // The entities check words a face that does not read in its own sentences.
   Outcome face_refusal;
-  return drawing_outcome(drawing::add_annotation(document, context.args, context.step<doc::StepOptions>(),
-                                                 annotation_replay(context), face_reader(document, face_refusal)));
+  return annotation_outcome(document,
+                            drawing::add_annotation(document, request, context.step<doc::StepOptions>(),
+                                                    annotation_replay(context), face_reader(document, face_refusal)));
 }
 
 }  // namespace drawing_add_annotation_detail

@@ -1,6 +1,7 @@
 // drawing.add_balloons: the auto-balloon of an assembly drawing view.
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
+#include "document/drawing_records.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing_replies.hpp"
 
@@ -8,10 +9,9 @@ namespace kelvo::bus {
 namespace drawing_add_balloons_detail {
 
 struct DrawingAddBalloonsArguments {
-  TextField view{"view",
-                 "The view to balloon, e.g. \"vw:1\". query.drawings lists every view this document holds, on the "
-                 "sheet it is placed on.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+    "The view to balloon, e.g. \"vw:1\". query.drawings lists every view this document holds, on the sheet it is "
+    "placed on."};
   SchemaField standoff{"standoff",
                        {{"type", "number"},
                         {"exclusiveMinimum", 0},
@@ -23,11 +23,33 @@ struct DrawingAddBalloonsArguments {
 };
 
 Outcome add(Context& context) {
+  const DrawingAddBalloonsArguments& fields = argument_fields<DrawingAddBalloonsArguments>();
   doc::Document& document = *context.document_slot().document;
-  drawing::BalloonsAnswer balloons = drawing::add_balloons(document, context.args, context.step<doc::StepOptions>());
+  const Named<doc::View> view = named(fields.view, document, context.args);
+  if (view.refusal) return *view.refusal;
+  const doc::ViewNumber number = doc::number_of(*view.record);
+  const json* standoff = fields.standoff.find(context.args);
+  const auto made = drawing::add_balloons(
+      document, {number, standoff && standoff->is_number() ? std::optional(standoff->get<double>()) : std::nullopt},
+      context.step<doc::StepOptions>());
+  if (made.refusal) return drawing_refusal_outcome(*made.refusal);
+  json result = {{"view", doc::id_text(number)}, {"alreadyBallooned", made.result.already_ballooned}};
   // Nothing to balloon changed nothing, so nothing is announced.
-  if (!balloons.answer.refusal && !balloons.changed) return Outcome::success(std::move(balloons.answer.result));
-  return drawing_outcome(std::move(balloons.answer));
+  if (made.result.balloons.empty()) {
+    result["balloons"] = json::array();
+    return Outcome::success(std::move(result));
+  }
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(number.value);
+  json balloons = json::array();
+  for (const doc::AnnotationNumber balloon : made.result.balloons) {
+    json listed = drawing::annotation_record_json(*document.drawings().locate<doc::Annotation>(balloon.value).item);
+    listed["view"] = doc::id_text(number);
+    listed["sheet"] = doc::id_of(*place.sheet);
+    listed["drawing"] = doc::id_of(*place.drawing);
+    balloons.push_back(std::move(listed));
+  }
+  result["balloons"] = std::move(balloons);
+  return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 
 }  // namespace drawing_add_balloons_detail

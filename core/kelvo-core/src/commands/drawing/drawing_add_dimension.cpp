@@ -9,18 +9,21 @@ namespace kelvo::bus {
 namespace drawing_add_dimension_detail {
 
 struct DrawingAddDimensionArguments {
-  TextField view{"view",
-                 "The view to draw on, e.g. \"vw:1\". query.drawings lists every view this document holds; a "
-                 "flat-pattern view carries no dimension.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+    "The view to draw on, e.g. \"vw:1\". query.drawings lists every view this document holds; a flat-pattern view "
+    "carries no dimension."};
   DimensionFields dimension;
   SchemaField group = drawing_group_field();
 };
 
 Outcome add(Context& context) {
+  const DrawingAddDimensionArguments& fields = argument_fields<DrawingAddDimensionArguments>();
   doc::Document& document = *context.document_slot().document;
-  return drawing_outcome(drawing::add_dimension(document, context.args, context.step<doc::StepOptions>(),
-                                                replay_unresolved_ids(context)));
+  const Named<doc::View> view = named(fields.view, document, context.args);
+  if (view.refusal) return *view.refusal;
+  const drawing::AddDimension request{doc::number_of(*view.record), dimension_fields(fields.dimension, context.args)};
+  return dimension_outcome(document, drawing::add_dimension(document, request, context.step<doc::StepOptions>(),
+                                                            replay_unresolved_ids(context)));
 }
 
 }  // namespace drawing_add_dimension_detail

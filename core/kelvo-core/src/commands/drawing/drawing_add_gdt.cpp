@@ -1,5 +1,6 @@
 // drawing.add_gdt: a datum feature symbol or a feature control frame put on a view.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/gdt_edits.hpp"
 #include "drawing_replies.hpp"
 #include "gdt_fields.hpp"
@@ -8,10 +9,9 @@ namespace kelvo::bus {
 namespace drawing_add_gdt_detail {
 
 struct DrawingAddGdtArguments {
-  TextField view{"view",
-                 "The view to draw the symbol on, e.g. \"vw:1\". query.drawings lists every view this document holds, "
-                 "on the sheet it is placed on.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+    "The view to draw the symbol on, e.g. \"vw:1\". query.drawings lists every view this document holds, on the sheet "
+    "it is placed on."};
   GdtFields symbol;
   NumberField x{"x",
                 "Millimetres from the view's own origin, to the right - where the box's lower-left corner sits. The "
@@ -20,7 +20,15 @@ struct DrawingAddGdtArguments {
   SchemaField group = drawing_group_field();
 };
 
-Outcome add(Context& context) { return run_drawing_edit(context, drawing::add_gdt); }
+Outcome add(Context& context) {
+  const DrawingAddGdtArguments& fields = argument_fields<DrawingAddGdtArguments>();
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::View> named_record = named(fields.view, document, context.args);
+  if (named_record.refusal) return *named_record.refusal;
+  const drawing::AddGdt request{doc::number_of(*named_record.record),
+                            gdt_fields(fields.symbol, fields.x, fields.y, context.args)};
+  return gdt_outcome(document, drawing::add_gdt(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_add_gdt_detail
 

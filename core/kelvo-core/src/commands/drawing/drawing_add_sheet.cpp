@@ -1,15 +1,17 @@
 // drawing.add_sheet: a page at the end of a drawing.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "document/drawing_records.hpp"
+#include "drawing/drawing_json.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_add_sheet_detail {
 
 struct DrawingAddSheetArguments {
-  TextField drawing{"drawing",
-                    "The drawing to add the sheet to, e.g. \"dw:1\". query.drawings lists every one this document "
-                    "holds.",
-                    {.required = true}};
+  IdField<doc::Drawing> drawing{"drawing",
+                                 "The drawing to add the sheet to, e.g. \"dw:1\". query.drawings lists every one this "
+                                 "document holds."};
   TextField name{"name",
                  "What to call it. Left out, it is named Sheet<n> counting within this drawing, so the first sheet of "
                  "every drawing is Sheet1. doc.rename can change it."};
@@ -22,10 +24,9 @@ struct DrawingAddSheetArguments {
                            "The sheet's width in millimetres, for a size query.sheet_sizes does not list. Send it with "
                            "height; both are greater than zero and at most 10000."},
       .height = NumberField{"height", "The sheet's height in millimetres. Send it with width."},
-      .orientation = TextField{"orientation",
-                               "Which of the sheet's two lengths is the width. Left out, landscape. A sheet stores two "
-                               "lengths rather than an orientation, so this is how you turn one.",
-                               {.choices = {"landscape", "portrait"}}},
+      .orientation = sheet_orientation_field(
+          "Which of the sheet's two lengths is the width. Left out, landscape. A sheet stores two lengths rather than "
+          "an orientation, so this is how you turn one."),
       .scale = NumberField{"scale",
                            "The sheet's default drawing scale: the drawn length over the model length. 1 is full size, "
                            "0.5 is 1:2, 2 is 2:1. Greater than zero; left out, 1."},
@@ -33,7 +34,24 @@ struct DrawingAddSheetArguments {
   SchemaField group = drawing_group_field();
 };
 
-Outcome add(Context& context) { return run_drawing_edit(context, drawing::add_sheet); }
+Outcome add(Context& context) {
+  const DrawingAddSheetArguments& fields = argument_fields<DrawingAddSheetArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::Drawing> to = named(fields.drawing, document, args, missing_ids::drawing_for_sheet);
+  if (to.refusal) return *to.refusal;
+  const auto added = drawing::add_sheet(document,
+                                        {doc::number_of(*to.record), fields.name.find(args).value_or(""),
+                                         sheet_size(fields.size, args), fields.size.scale.find(args)},
+                                        context.step<doc::StepOptions>());
+  if (added.refusal) return drawing_refusal_outcome(*added.refusal);
+  const doc::DrawingPlace<doc::Sheet> place = document.drawings().locate<doc::Sheet>(added.result.value);
+  json reply = drawing::sheet_to_json(document, *place.sheet);
+  reply["sheet"] = doc::id_text(added.result);
+  reply["drawing"] = doc::id_of(*place.drawing);
+  reply["position"] = place.drawing->sheets.size();
+  return drawing_changed(std::move(reply), doc::number_of(*place.drawing));
+}
 
 }  // namespace drawing_add_sheet_detail
 

@@ -9,10 +9,9 @@ namespace kelvo::bus {
 namespace drawing_auxiliary_view_detail {
 
 struct DrawingAuxiliaryViewArguments {
-  TextField view{"view",
-                 "The view to fold off, e.g. \"vw:1\" - a base view or a projected view that sees the face on edge; "
-                 "the new view lands on the same sheet, aligned to it.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+                          "The view to fold off, e.g. \"vw:1\" - a base view or a projected view that sees the face on "
+                          "edge; the new view lands on the same sheet, aligned to it."};
   TextField face{"face",
                  "The planar face to look square at, \"fc:<body>.<face>\", e.g. \"fc:1.6\" - on a body the view "
                  "draws, and seen as a line in it. query.measure says what a face is and which way it faces.",
@@ -42,9 +41,15 @@ Outcome fold(Context& context) {
   doc::Document& document = *context.document_slot().document;
   Outcome face_refusal;
   // The face reader fills the refusal while the edit runs, so the edit runs first.
-  drawing::ViewAnswer answer = drawing::auxiliary_view(document, context.args, context.step<doc::StepOptions>(),
-                                                       face_reader(document, face_refusal));
-  return view_outcome(std::move(answer), std::move(face_refusal));
+  const DrawingAuxiliaryViewArguments& fields = argument_fields<DrawingAuxiliaryViewArguments>();
+  const json& args = context.args;
+  ChildRead read = read_child(
+      {fields.view, fields.name, fields.bodies, fields.scale, fields.hidden_lines, fields.tangent_edges}, document, args);
+  if (read.refusal) return *read.refusal;
+  const drawing::AuxiliaryView request{std::move(read.child), fields.face.find(args), fields.offset.find(args)};
+  const drawing::ViewAnswer answer = drawing::auxiliary_view(document, request, context.step<doc::StepOptions>(),
+                                                             face_reader(document, face_refusal));
+  return view_outcome(document, answer, std::move(face_refusal));
 }
 
 }  // namespace drawing_auxiliary_view_detail

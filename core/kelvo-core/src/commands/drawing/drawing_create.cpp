@@ -1,5 +1,8 @@
 // drawing.create: a new, empty drawing of this model.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "document/drawing_records.hpp"
+#include "drawing/vocabulary.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {
@@ -9,21 +12,35 @@ struct DrawingCreateArguments {
   TextField name{"name",
                  "What to call it. Left out, it is named Drawing<n>. This is the name worth setting when a document "
                  "holds several - \"Machining print\", \"Weldment\" - and doc.rename can change it later."};
-  TextField standard{"standard",
-                     "The drafting standard this drawing is drawn to. Left out, ISO - which is what this document's "
-                     "millimetres imply. It decides the projection angle unless you say otherwise, and later the "
-                     "dimension, tolerance and symbol conventions.",
-                     {.choices = {"iso", "asme"}}};
-  TextField projection{"projection",
-                       "How the views are arranged: \"first\" angle puts the view looking from the left on the right, "
-                       "\"third\" puts it on the left. Left out, it follows the standard - ISO first, ASME third. Say "
-                       "it only when the shop's convention differs from the standard's, which is a real combination "
-                       "and not a mistake.",
-                       {.choices = {"first", "third"}}};
+  ChoiceField<doc::DraftingStandard> standard{
+      "standard",
+      "The drafting standard this drawing is drawn to. Left out, ISO - which is what this document's millimetres "
+      "imply. It decides the projection angle unless you say otherwise, and later the dimension, tolerance and symbol "
+      "conventions.",
+      {{"iso", doc::DraftingStandard::iso}, {"asme", doc::DraftingStandard::asme}}};
+  ChoiceField<doc::ProjectionAngle> projection{
+      "projection",
+      "How the views are arranged: \"first\" angle puts the view looking from the left on the right, \"third\" puts "
+      "it on the left. Left out, it follows the standard - ISO first, ASME third. Say it only when the shop's "
+      "convention differs from the standard's, which is a real combination and not a mistake.",
+      {{"first", doc::ProjectionAngle::first}, {"third", doc::ProjectionAngle::third}}};
   SchemaField group = drawing_group_field();
 };
 
-Outcome create(Context& context) { return run_drawing_edit(context, drawing::create_drawing); }
+Outcome create(Context& context) {
+  const DrawingCreateArguments& fields = argument_fields<DrawingCreateArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const doc::DrawingNumber made = drawing::create_drawing(
+      document, {fields.name.find(args).value_or(""), fields.standard.find(args), fields.projection.find(args)},
+      context.step<doc::StepOptions>());
+  const doc::Drawing& record = *document.drawings().find(made.value);
+  return drawing_changed({{"drawing", doc::id_text(made)},
+                          {"name", record.name},
+                          {"standard", drawing::drafting_standard_name(record.standard)},
+                          {"projection", drawing::projection_angle_name(record.projection)}},
+                         made);
+}
 
 }  // namespace drawing_create_detail
 

@@ -1,18 +1,30 @@
 // drawing.delete: a drawing with everything on it.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "document/drawing_records.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_delete_detail {
 
 struct DrawingDeleteArguments {
-  TextField drawing{"drawing",
-                    "The drawing to delete, e.g. \"dw:1\". query.drawings lists every one this document holds.",
-                    {.required = true}};
+  IdField<doc::Drawing> drawing{"drawing",
+                                 "The drawing to delete, e.g. \"dw:1\". query.drawings lists every one this document "
+                                 "holds."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::delete_drawing); }
+Outcome remove(Context& context) {
+  const DrawingDeleteArguments& fields = argument_fields<DrawingDeleteArguments>();
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::Drawing> named_drawing = named(fields.drawing, document, context.args);
+  if (named_drawing.refusal) return *named_drawing.refusal;
+  const auto removed =
+      drawing::delete_drawing(document, doc::number_of(*named_drawing.record), context.step<doc::StepOptions>());
+  if (removed.refusal) return drawing_refusal_outcome(*removed.refusal);
+  return drawing_changed({{"drawing", doc::id_text(removed.result.drawing)}, {"name", removed.result.name}},
+                         removed.result.drawing);
+}
 
 }  // namespace drawing_delete_detail
 

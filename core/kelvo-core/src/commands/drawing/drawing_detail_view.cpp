@@ -18,10 +18,9 @@ json window_schema() {
 }
 
 struct DrawingDetailViewArguments {
-  TextField view{"view",
-                 "The view to enlarge a region of, e.g. \"vw:1\" - a base view, a projected view or a section view; "
-                 "the detail circle is drawn on THIS view and the new one is placed on the same sheet.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+                          "The view to enlarge a region of, e.g. \"vw:1\" - a base view, a projected view or a section "
+                          "view; the detail circle is drawn on THIS view and the new one is placed on the same sheet."};
   SchemaField detail{"detail", window_schema()};
   NumberField x{"x",
                 "Millimetres from the sheet's lower-left corner to where the detail's model origin lands, exactly as a "
@@ -48,8 +47,15 @@ struct DrawingDetailViewArguments {
 };
 
 Outcome enlarge(Context& context) {
+  const DrawingDetailViewArguments& fields = argument_fields<DrawingDetailViewArguments>();
+  const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
-  return view_outcome(drawing::detail_view(document, context.args, context.step<doc::StepOptions>()));
+  ChildRead read = read_child(
+      {fields.view, fields.name, fields.bodies, fields.scale, fields.hidden_lines, fields.tangent_edges}, document, args);
+  if (read.refusal) return *read.refusal;
+  const drawing::DetailView request{std::move(read.child), window_change(fields.detail, args), fields.x.find(args),
+                                    fields.y.find(args)};
+  return view_outcome(document, drawing::detail_view(document, request, context.step<doc::StepOptions>()));
 }
 
 }  // namespace drawing_detail_view_detail

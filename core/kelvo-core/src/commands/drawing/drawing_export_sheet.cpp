@@ -10,13 +10,13 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/schema.hpp"
-#include "document/drawing_steps.hpp"
+#include "document/drawing_records.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
-#include "drawing/drawing_arguments.hpp"
 #include "drawing/sheet_export.hpp"
 #include "drawing_replies.hpp"
+#include "export_texts.hpp"
 #include "view_services.hpp"
 
 namespace kelvo::bus {
@@ -32,10 +32,9 @@ constexpr Refusal path_ends_but_format{ErrorCode::invalid_argument, "drawing_exp
                                        "Give a path ending in .{format}, or send format: \"{extension}\"."};
 
 struct DrawingExportArguments {
-  TextField sheet{"sheet",
-                  "The sheet to export, e.g. \"sh:1\". query.drawings lists every one this document holds, with its "
-                  "views and parts lists.",
-                  {.required = true}};
+  IdField<doc::Sheet> sheet{"sheet",
+                            "The sheet to export, e.g. \"sh:1\". query.drawings lists every one this document holds, "
+                            "with its views and parts lists."};
   TextField format{"format",
                    "pdf for a print: one page, the sheet's own size in millimetres, Helvetica for the words, nothing "
                    "to install. dxf for a drawing another program reads: R2000, millimetres declared, one layer per "
@@ -96,17 +95,18 @@ Outcome export_sheet(Context& context) {
   const DrawingExportArguments& fields = argument_fields<DrawingExportArguments>();
   const json& args = context.args;
   const doc::Document& document = *context.document_slot().document;
-  const drawing::ResolvedEntity named = drawing::resolve_sheet_argument(document, args);
-  if (named.refusal) return drawing_refusal_outcome(*named.refusal);
-  // The reader found the sheet by this id.
-  const doc::Sheet& sheet = *doc::find_sheet(document, named.id);
-  const doc::Drawing* drawing = doc::find_drawing_of_sheet(document, named.id);
+  const Named<doc::Sheet> named_sheet = named(fields.sheet, document, args);
+  if (named_sheet.refusal) return *named_sheet.refusal;
+  const doc::DrawingPlace<doc::Sheet> place = document.drawings().locate<doc::Sheet>(named_sheet.record->number);
+  const doc::Sheet& sheet = *place.sheet;
+  const doc::Drawing* drawing = place.drawing;
   const std::optional<std::string> format = fields.format.find(args);
   if (!format || (*format != "pdf" && *format != "dxf")) return Outcome::failure(format_must_pdf_dxf);
-  drawing::SceneTexts captions, headings;
-  if (const std::optional<drawing::DrawingRefusal> refused = drawing::read_export_texts(
-          fields.captions.find(args), fields.headings.find(args), sheet, captions, headings)) {
-    return drawing_refusal_outcome(*refused);
+  drawing::ViewCaptions captions;
+  drawing::SceneTexts headings;
+  if (std::optional<Outcome> refused = read_export_texts(document, fields.captions.find(args),
+                                                         fields.headings.find(args), sheet, captions, headings)) {
+    return *refused;
   }
   const bool preview = fields.preview.read(args);
   const json* open_given = fields.open.find(args);
@@ -121,11 +121,12 @@ Outcome export_sheet(Context& context) {
   Outcome face_refusal;
   const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
   const drawing::SheetExport exported =
-      drawing::export_sheet_bytes(document, sheet, drawing, captions, headings, services, *format);
+      drawing::export_sheet_bytes(document, sheet, drawing, captions, headings, services,
+                                  *format == "pdf" ? drawing::SheetFormat::pdf : drawing::SheetFormat::dxf);
   if (exported.refusal) return drawing_refusal_outcome(*exported.refusal);
   const std::string& bytes = exported.bytes;
   const plot::PlotCounters& counts = exported.counters;
-  json result = {{"sheet", sheet.id},
+  json result = {{"sheet", doc::id_of(sheet)},
                  {"format", *format},
                  {"bytes", bytes.size()},
                  {"views", counts.views},

@@ -18,8 +18,21 @@ struct DrawingFlatPatternViewArguments {
 };
 
 Outcome lay_out(Context& context) {
+  const DrawingFlatPatternViewArguments& fields = argument_fields<DrawingFlatPatternViewArguments>();
+  const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
-  return view_outcome(drawing::flat_pattern_view(document, context.args, context.step<doc::StepOptions>()));
+  const Named<doc::Sheet> sheet = named(fields.place.sheet, document, args, missing_ids::sheet_for_view);
+  if (sheet.refusal) return *sheet.refusal;
+  std::optional<doc::BodyNumber> body;
+  if (fields.body.present(args)) {
+    const ViewBodies read = view_body(fields.body, document, args);
+    if (read.refusal) return *read.refusal;
+    body = read.numbers->front();
+  }
+  const drawing::FlatPatternView request{doc::number_of(*sheet.record), fields.place.name.find(args).value_or(""),
+                                         body,                          fields.place.x.find(args),
+                                         fields.place.y.find(args),     view_scale(fields.place.scale, args)};
+  return view_outcome(document, drawing::flat_pattern_view(document, request, context.step<doc::StepOptions>()));
 }
 
 }  // namespace drawing_flat_pattern_view_detail

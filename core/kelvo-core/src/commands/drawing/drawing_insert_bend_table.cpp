@@ -1,22 +1,32 @@
 // drawing.insert_bend_table: a bend chart on a flat-pattern view, its rows worked out on every read.
 #include "bend_table_fields.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
+#include "table_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_insert_bend_table_detail {
 
 struct DrawingInsertBendTableArguments {
-  TextField view{"view",
-                 "The flat-pattern view whose bends the chart lists, e.g. \"vw:2\". query.drawings lists every view this "
-                 "document holds and says which are flat patterns.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+    "The flat-pattern view whose bends the chart lists, e.g. \"vw:2\". query.drawings lists every view this document "
+    "holds and says which are flat patterns."};
   BendTableFields table;
   SchemaField group = drawing_group_field();
 };
 
-Outcome insert(Context& context) { return run_drawing_edit(context, drawing::insert_bend_table); }
+Outcome insert(Context& context) {
+  const DrawingInsertBendTableArguments& fields = argument_fields<DrawingInsertBendTableArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::View> view = named(fields.view, document, args);
+  if (view.refusal) return *view.refusal;
+  const drawing::InsertBendTable request{doc::number_of(*view.record), fields.table.direction.find(args),
+                                         table_place(fields.table.x, fields.table.y, args)};
+  return bend_table_outcome(document, drawing::insert_bend_table(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_insert_bend_table_detail
 

@@ -1,22 +1,34 @@
 // drawing.insert_bom: a parts list on a sheet, printing query.bom's rows on every read.
 #include "bom_fields.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
+#include "table_replies.hpp"
 #include "sheet_table_fields.hpp"
 
 namespace kelvo::bus {
 namespace drawing_insert_bom_detail {
 
 struct DrawingInsertBomArguments {
-  TextField sheet = table_sheet_field();
+  IdField<doc::Sheet> sheet = table_sheet_field();
   NumberField x = table_x_field();
   NumberField y = table_y_field();
   BomFields bom;
   SchemaField group = drawing_group_field();
 };
 
-Outcome insert(Context& context) { return run_drawing_edit(context, drawing::insert_bom); }
+Outcome insert(Context& context) {
+  const DrawingInsertBomArguments& fields = argument_fields<DrawingInsertBomArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::Sheet> sheet = named(fields.sheet, document, args);
+  if (sheet.refusal) return *sheet.refusal;
+  const drawing::InsertBom request{doc::number_of(*sheet.record), fields.bom.mode.find(args),
+                                   fields.bom.direction.find(args), text_list(fields.bom.columns, args),
+                                   table_place(fields.x, fields.y, args)};
+  return bom_table_outcome(document, drawing::insert_bom(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_insert_bom_detail
 

@@ -1,7 +1,9 @@
 // drawing.insert_revision_table: a REV block on a sheet, its rows stored as sent.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
+#include "table_replies.hpp"
 #include "revision_table_fields.hpp"
 #include "sheet_table_fields.hpp"
 
@@ -9,14 +11,25 @@ namespace kelvo::bus {
 namespace drawing_insert_revision_table_detail {
 
 struct DrawingInsertRevisionTableArguments {
-  TextField sheet = table_sheet_field();
+  IdField<doc::Sheet> sheet = table_sheet_field();
   NumberField x = table_x_field();
   NumberField y = table_y_field();
   RevisionTableFields table;
   SchemaField group = drawing_group_field();
 };
 
-Outcome insert(Context& context) { return run_drawing_edit(context, drawing::insert_revision_table); }
+Outcome insert(Context& context) {
+  const DrawingInsertRevisionTableArguments& fields = argument_fields<DrawingInsertRevisionTableArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::Sheet> sheet = named(fields.sheet, document, args);
+  if (sheet.refusal) return *sheet.refusal;
+  const drawing::InsertRevisionTable request{doc::number_of(*sheet.record), fields.table.direction.find(args),
+                                             revision_rows(fields.table.rows, args),
+                                             table_place(fields.x, fields.y, args)};
+  return revision_table_outcome(document,
+                                drawing::insert_revision_table(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_insert_revision_table_detail
 

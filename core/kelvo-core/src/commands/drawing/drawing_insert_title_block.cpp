@@ -1,22 +1,33 @@
 // drawing.insert_title_block: the one block that names a sheet's print.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
+#include "table_replies.hpp"
 #include "title_block_fields.hpp"
 
 namespace kelvo::bus {
 namespace drawing_insert_title_block_detail {
 
 struct DrawingInsertTitleBlockArguments {
-  TextField sheet{"sheet",
-                  "The sheet to place the block on, e.g. \"sh:1\". A sheet ID is unique in the document, so there is "
-                  "no drawing to name beside it.",
-                  {.required = true}};
+  IdField<doc::Sheet> sheet{"sheet",
+    "The sheet to place the block on, e.g. \"sh:1\". A sheet ID is unique in the document, so there is no drawing to "
+    "name beside it."};
   TitleBlockFields block;
   SchemaField group = drawing_group_field();
 };
 
-Outcome insert(Context& context) { return run_drawing_edit(context, drawing::insert_title_block); }
+Outcome insert(Context& context) {
+  const DrawingInsertTitleBlockArguments& fields = argument_fields<DrawingInsertTitleBlockArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::Sheet> sheet = named(fields.sheet, document, args);
+  if (sheet.refusal) return *sheet.refusal;
+  const drawing::InsertTitleBlock request{doc::number_of(*sheet.record), title_block_words(fields.block.fields, args),
+                                          table_place(fields.block.x, fields.block.y, args)};
+  return title_block_outcome(document,
+                             drawing::insert_title_block(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_insert_title_block_detail
 

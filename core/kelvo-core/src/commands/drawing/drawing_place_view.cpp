@@ -9,12 +9,11 @@ namespace drawing_place_view_detail {
 
 struct DrawingPlaceViewArguments {
   SheetPlaceFields place = sheet_place_fields();
-  TextField direction{
-      "direction",
-      "Which way the view looks. front looks along +Y with +X to the right and +Z up; the other five "
-      "are the remaining orthographic directions, and isometric is the three-quarter picture with +Z "
-      "drawn up the page. Left out, front.",
-      {.fallback = "front", .choices = {"front", "back", "left", "right", "top", "bottom", "isometric"}}};
+  ChoiceField<doc::ViewDirection> direction = view_direction_field(
+      "Which way the view looks. front looks along +Y with +X to the right and +Z up; the other five are the remaining "
+      "orthographic directions, and isometric is the three-quarter picture with +Z drawn up the page. Left out, "
+      "front.",
+      doc::ViewDirection::front);
   TextListField bodies{"bodies",
                        "The bodies to draw, e.g. [\"bd:1\"]. Left out or empty, every SOLID body in the document - "
                        "which keeps being true as the part grows. Every body named must be a solid: hidden-line "
@@ -34,8 +33,23 @@ struct DrawingPlaceViewArguments {
 };
 
 Outcome place(Context& context) {
+  const DrawingPlaceViewArguments& fields = argument_fields<DrawingPlaceViewArguments>();
+  const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
-  return view_outcome(drawing::place_view(document, context.args, context.step<doc::StepOptions>()));
+  const Named<doc::Sheet> sheet = named(fields.place.sheet, document, args, missing_ids::sheet_for_view);
+  if (sheet.refusal) return *sheet.refusal;
+  ViewBodies bodies = view_bodies(fields.bodies, document, args);
+  if (bodies.refusal) return *bodies.refusal;
+  const drawing::PlaceView request{.sheet = doc::number_of(*sheet.record),
+                                   .name = fields.place.name.find(args).value_or(""),
+                                   .bodies = std::move(bodies.numbers).value_or(std::vector<doc::BodyNumber>{}),
+                                   .direction = fields.direction.read(args),
+                                   .x = fields.place.x.find(args),
+                                   .y = fields.place.y.find(args),
+                                   .scale = view_scale(fields.place.scale, args),
+                                   .hidden_lines = fields.hidden_lines.read(args),
+                                   .tangent_edges = fields.tangent_edges.read(args)};
+  return view_outcome(document, drawing::place_view(document, request, context.step<doc::StepOptions>()));
 }
 
 }  // namespace drawing_place_view_detail

@@ -8,16 +8,13 @@ namespace kelvo::bus {
 namespace drawing_project_view_detail {
 
 struct DrawingProjectViewArguments {
-  TextField view{"view",
-                 "The view to project FROM, e.g. \"vw:1\". The new view is placed on the same sheet. query.drawings "
-                 "lists every view this document holds.",
-                 {.required = true}};
-  TextField side{"side",
-                 "Where the new view sits relative to the one it is projected from. In THIRD angle the view on the "
-                 "right is the one seen from the right; in FIRST angle it is the one seen from the left. The "
-                 "drawing's own projection setting decides which, so this says where it goes and never which way it "
-                 "looks.",
-                 {.choices = {"left", "right", "above", "below"}, .required = true}};
+  IdField<doc::View> view{"view",
+                          "The view to project FROM, e.g. \"vw:1\". The new view is placed on the same sheet. "
+                          "query.drawings lists every view this document holds."};
+  ChoiceField<doc::ProjectionSide> side = projection_side_field(
+      "Where the new view sits relative to the one it is projected from. In THIRD angle the view on the right is the "
+      "one seen from the right; in FIRST angle it is the one seen from the left. The drawing's own projection setting "
+      "decides which, so this says where it goes and never which way it looks.");
   ProjectedFields shared = projected_fields();
   BoolField hidden_lines{"hiddenLines",
                          "Whether the edges the solid hides are drawn dashed. Left out, whatever the view this one is "
@@ -26,8 +23,15 @@ struct DrawingProjectViewArguments {
 };
 
 Outcome project(Context& context) {
+  const DrawingProjectViewArguments& fields = argument_fields<DrawingProjectViewArguments>();
+  const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
-  return view_outcome(drawing::project_view(document, context.args, context.step<doc::StepOptions>()));
+  const ProjectedFields& shared = fields.shared;
+  ChildRead read = read_child(
+      {fields.view, shared.name, shared.bodies, shared.scale, fields.hidden_lines, shared.tangent_edges}, document, args);
+  if (read.refusal) return *read.refusal;
+  const drawing::ProjectView request{std::move(read.child), fields.side.find(args), shared.offset.find(args)};
+  return view_outcome(document, drawing::project_view(document, request, context.step<doc::StepOptions>()));
 }
 
 }  // namespace drawing_project_view_detail

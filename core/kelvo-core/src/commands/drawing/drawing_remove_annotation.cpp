@@ -1,20 +1,21 @@
 // drawing.remove_annotation: an annotation off its view.
 #include "bus/command/command_def.hpp"
 #include "drawing/annotations.hpp"
-#include "drawing_replies.hpp"
+#include "removal_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_annotation_detail {
 
 struct DrawingRemoveAnnotationArguments {
-  TextField annotation{"annotation",
-                       "The annotation to remove, e.g. \"nt:1\". An annotation ID is unique in the document, so there "
-                       "is no view to name beside it. query.drawings lists every one, on the view it is drawn on.",
-                       {.required = true}};
+  IdField<doc::Annotation> annotation{"annotation",
+    "The annotation to remove, e.g. \"nt:1\". An annotation ID is unique in the document, so there is no view to name "
+    "beside it. query.drawings lists every one, on the view it is drawn on."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_annotation); }
+Outcome remove(Context& context) {
+  return run_removal(context, argument_fields<DrawingRemoveAnnotationArguments>().annotation, drawing::remove_annotation);
+}
 
 }  // namespace drawing_remove_annotation_detail
 

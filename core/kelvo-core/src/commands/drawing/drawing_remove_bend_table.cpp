@@ -1,20 +1,21 @@
 // drawing.remove_bend_table: a bend chart off its view.
 #include "bus/command/command_def.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
+#include "removal_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_bend_table_detail {
 
 struct DrawingRemoveBendTableArguments {
-  TextField bend_table{"bendTable",
-                       "The bend table to remove, e.g. \"bn:1\". A table ID is unique in the document, so there is no "
-                       "view to name beside it. query.drawings lists every one, on the view it is drawn for.",
-                       {.required = true}};
+  IdField<doc::BendTable> bend_table{"bendTable",
+    "The bend table to remove, e.g. \"bn:1\". A table ID is unique in the document, so there is no view to name beside "
+    "it. query.drawings lists every one, on the view it is drawn for."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_bend_table); }
+Outcome remove(Context& context) {
+  return run_removal(context, argument_fields<DrawingRemoveBendTableArguments>().bend_table, drawing::remove_bend_table);
+}
 
 }  // namespace drawing_remove_bend_table_detail
 

@@ -1,20 +1,21 @@
 // drawing.remove_bom: a parts list off its sheet.
 #include "bus/command/command_def.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
+#include "removal_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_bom_detail {
 
 struct DrawingRemoveBomArguments {
-  TextField bom{"bom",
-                "The BOM table to remove, e.g. \"bt:1\". A table ID is unique in the document, so there is no sheet to "
-                "name beside it. query.drawings lists every one, on the sheet it is placed on.",
-                {.required = true}};
+  IdField<doc::BomTable> bom{"bom",
+    "The BOM table to remove, e.g. \"bt:1\". A table ID is unique in the document, so there is no sheet to name beside "
+    "it. query.drawings lists every one, on the sheet it is placed on."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_bom); }
+Outcome remove(Context& context) {
+  return run_removal(context, argument_fields<DrawingRemoveBomArguments>().bom, drawing::remove_bom);
+}
 
 }  // namespace drawing_remove_bom_detail
 

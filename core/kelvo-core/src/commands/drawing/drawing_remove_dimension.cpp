@@ -1,20 +1,21 @@
 // drawing.remove_dimension: a dimension off its view.
 #include "bus/command/command_def.hpp"
 #include "drawing/dimension_edits.hpp"
-#include "drawing_replies.hpp"
+#include "removal_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_dimension_detail {
 
 struct DrawingRemoveDimensionArguments {
-  TextField dimension{"dimension",
-                      "The dimension to remove, e.g. \"dm:1\". A dimension ID is unique in the document, so there is "
-                      "no view to name beside it. query.drawings lists every one, on the view it is drawn on.",
-                      {.required = true}};
+  IdField<doc::DrawingDimension> dimension{"dimension",
+    "The dimension to remove, e.g. \"dm:1\". A dimension ID is unique in the document, so there is no view to name "
+    "beside it. query.drawings lists every one, on the view it is drawn on."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_dimension); }
+Outcome remove(Context& context) {
+  return run_removal(context, argument_fields<DrawingRemoveDimensionArguments>().dimension, drawing::remove_dimension);
+}
 
 }  // namespace drawing_remove_dimension_detail
 

@@ -1,20 +1,21 @@
 // drawing.remove_gdt: a datum symbol or a feature control frame off its view.
 #include "bus/command/command_def.hpp"
 #include "drawing/gdt_edits.hpp"
-#include "drawing_replies.hpp"
+#include "removal_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_gdt_detail {
 
 struct DrawingRemoveGdtArguments {
-  TextField gdt{"gdt",
-                "The symbol to remove, e.g. \"gt:1\". A GD&T id is unique in the document, so there is no view to "
-                "name beside it. query.drawings lists every one, on the view it is drawn on.",
-                {.required = true}};
+  IdField<doc::GdtSymbol> gdt{"gdt",
+    "The symbol to remove, e.g. \"gt:1\". A GD&T id is unique in the document, so there is no view to name beside it. "
+    "query.drawings lists every one, on the view it is drawn on."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_gdt); }
+Outcome remove(Context& context) {
+  return run_removal(context, argument_fields<DrawingRemoveGdtArguments>().gdt, drawing::remove_gdt);
+}
 
 }  // namespace drawing_remove_gdt_detail
 

@@ -1,20 +1,21 @@
 // drawing.remove_hole_table: a hole chart off its view.
 #include "bus/command/command_def.hpp"
 #include "drawing/hole_tables.hpp"
-#include "drawing_replies.hpp"
+#include "removal_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_hole_table_detail {
 
 struct DrawingRemoveHoleTableArguments {
-  TextField hole_table{"holeTable",
-                       "The hole table to remove, e.g. \"ht:1\". A table ID is unique in the document, so there is no "
-                       "view to name beside it. query.drawings lists every one, on the view it is drawn for.",
-                       {.required = true}};
+  IdField<doc::HoleTable> hole_table{"holeTable",
+    "The hole table to remove, e.g. \"ht:1\". A table ID is unique in the document, so there is no view to name beside "
+    "it. query.drawings lists every one, on the view it is drawn for."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_hole_table); }
+Outcome remove(Context& context) {
+  return run_removal(context, argument_fields<DrawingRemoveHoleTableArguments>().hole_table, drawing::remove_hole_table);
+}
 
 }  // namespace drawing_remove_hole_table_detail
 

@@ -1,20 +1,21 @@
 // drawing.remove_revision_table: a REV block off its sheet, its rows with it.
 #include "bus/command/command_def.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
+#include "removal_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_revision_table_detail {
 
 struct DrawingRemoveRevisionTableArguments {
-  TextField table{"table",
-                  "The revision table to remove, e.g. \"rt:1\". A table ID is unique in the document, so there is no "
-                  "sheet to name beside it. query.drawings lists every one, on the sheet it is placed on.",
-                  {.required = true}};
+  IdField<doc::RevisionTable> table{"table",
+    "The revision table to remove, e.g. \"rt:1\". A table ID is unique in the document, so there is no sheet to name "
+    "beside it. query.drawings lists every one, on the sheet it is placed on."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_revision_table); }
+Outcome remove(Context& context) {
+  return run_removal(context, argument_fields<DrawingRemoveRevisionTableArguments>().table, drawing::remove_revision_table);
+}
 
 }  // namespace drawing_remove_revision_table_detail
 

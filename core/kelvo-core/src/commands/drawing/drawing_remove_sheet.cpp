@@ -1,19 +1,33 @@
 // drawing.remove_sheet: a page with everything placed on it.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "document/drawing_records.hpp"
+#include "drawing/drawing_json.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_sheet_detail {
 
 struct DrawingRemoveSheetArguments {
-  TextField sheet{"sheet",
-                  "The sheet to remove, e.g. \"sh:1\". A sheet ID is unique in the document, so there is no drawing to "
-                  "name beside it. query.drawings lists every sheet, on the drawing that owns it.",
-                  {.required = true}};
+  IdField<doc::Sheet> sheet{"sheet",
+                            "The sheet to remove, e.g. \"sh:1\". A sheet ID is unique in the document, so there is no "
+                            "drawing to name beside it. query.drawings lists every sheet, on the drawing that owns it."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_sheet); }
+Outcome remove(Context& context) {
+  const DrawingRemoveSheetArguments& fields = argument_fields<DrawingRemoveSheetArguments>();
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::Sheet> sheet = named(fields.sheet, document, context.args);
+  if (sheet.refusal) return *sheet.refusal;
+  const auto removed =
+      drawing::remove_sheet(document, doc::number_of(*sheet.record), context.step<doc::StepOptions>());
+  if (removed.refusal) return drawing_refusal_outcome(*removed.refusal);
+  const drawing::RemovedSheet& gone = removed.result;
+  return drawing_changed(
+      {{"sheet", doc::id_text(gone.sheet)}, {"name", gone.name}, {"drawing", doc::id_text(gone.drawing)}},
+      gone.drawing);
+}
 
 }  // namespace drawing_remove_sheet_detail
 

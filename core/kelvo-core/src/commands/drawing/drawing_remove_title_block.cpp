@@ -1,20 +1,21 @@
 // drawing.remove_title_block: a sheet's title block off it.
 #include "bus/command/command_def.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
+#include "removal_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_remove_title_block_detail {
 
 struct DrawingRemoveTitleBlockArguments {
-  TextField block{"block",
-                  "The title block to remove, e.g. \"tb:1\". A block ID is unique in the document, so there is no sheet "
-                  "to name beside it. query.drawings lists every one, on the sheet it is placed on.",
-                  {.required = true}};
+  IdField<doc::TitleBlock> block{"block",
+    "The title block to remove, e.g. \"tb:1\". A block ID is unique in the document, so there is no sheet to name "
+    "beside it. query.drawings lists every one, on the sheet it is placed on."};
   SchemaField group = drawing_group_field();
 };
 
-Outcome remove(Context& context) { return run_drawing_edit(context, drawing::remove_title_block); }
+Outcome remove(Context& context) {
+  return run_removal(context, argument_fields<DrawingRemoveTitleBlockArguments>().block, drawing::remove_title_block);
+}
 
 }  // namespace drawing_remove_title_block_detail
 

@@ -8,16 +8,28 @@ namespace kelvo::bus {
 namespace drawing_remove_view_detail {
 
 struct DrawingRemoveViewArguments {
-  TextField view{"view",
-                 "The view to remove, e.g. \"vw:1\". A view ID is unique in the document, so there is no sheet to name "
-                 "beside it. query.drawings lists every view, on the sheet it is placed on.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+                          "The view to remove, e.g. \"vw:1\". A view ID is unique in the document, so there is no sheet "
+                          "to name beside it. query.drawings lists every view, on the sheet it is placed on."};
   SchemaField group = drawing_group_field();
 };
 
 Outcome remove(Context& context) {
+  const DrawingRemoveViewArguments& fields = argument_fields<DrawingRemoveViewArguments>();
   doc::Document& document = *context.document_slot().document;
-  return view_outcome(drawing::remove_view(document, context.args, context.step<doc::StepOptions>()));
+  const Named<doc::View> view = named(fields.view, document, context.args);
+  if (view.refusal) return *view.refusal;
+  const auto removed = drawing::remove_view(document, doc::number_of(*view.record), context.step<doc::StepOptions>());
+  if (removed.refusal) return drawing_refusal_outcome(*removed.refusal);
+  const drawing::RemovedView& gone = removed.result;
+  json projected = json::array();
+  for (const doc::ViewNumber child : gone.projected) projected.push_back(doc::id_text(child));
+  return drawing_changed({{"view", doc::id_text(gone.view)},
+                          {"name", gone.name},
+                          {"sheet", doc::id_text(gone.sheet)},
+                          {"drawing", doc::id_text(gone.drawing)},
+                          {"projected", std::move(projected)}},
+                         gone.drawing);
 }
 
 }  // namespace drawing_remove_view_detail

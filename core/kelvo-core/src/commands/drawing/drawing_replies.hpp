@@ -1,12 +1,15 @@
 #pragma once
 // What every drawing command answers: the library's refusal unchanged, or the reply with the one
 // drawing.changed event naming the drawing concerned. And the fields they share.
-#include <functional>
+#include <cstdint>
+#include <optional>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
+#include "document/record_numbers.hpp"
 #include "document/undo_step.hpp"
 #include "drawing/drawing_edits.hpp"
 #include "drawing/drawing_refusal.hpp"
@@ -14,21 +17,83 @@
 namespace kelvo::bus {
 
 Outcome drawing_refusal_outcome(const drawing::DrawingRefusal& refusal);
-Outcome drawing_outcome(drawing::DrawingAnswer answer);
-
-// Runs one drawing edit on the caller's open document as the running command's undo step.
-using DrawingEdit = drawing::DrawingAnswer (*)(doc::Document&, const json&, doc::StepOptions);
-Outcome run_drawing_edit(Context& context, DrawingEdit edit);
+// The reply with the one drawing.changed event naming the drawing (null when none holds the change).
+Outcome drawing_changed(json result, doc::DrawingNumber drawing);
 
 SchemaField drawing_group_field();
+
+// A required id left out, which only a caller that skips the schema (a test, another command
+// running this one) can send: the sentence it is told.
+struct MissingId {
+  MessageTemplate message;
+  MessageTemplate hint;
+};
+// The words for each kind where the command only acts on what it names.
+template <typename Record>
+const MissingId& missing_id();
+template <>
+const MissingId& missing_id<doc::Drawing>();
+template <>
+const MissingId& missing_id<doc::Sheet>();
+template <>
+const MissingId& missing_id<doc::View>();
+template <>
+const MissingId& missing_id<doc::DrawingDimension>();
+template <>
+const MissingId& missing_id<doc::BomTable>();
+template <>
+const MissingId& missing_id<doc::RevisionTable>();
+template <>
+const MissingId& missing_id<doc::TitleBlock>();
+template <>
+const MissingId& missing_id<doc::BendTable>();
+template <>
+const MissingId& missing_id<doc::GdtSymbol>();
+template <>
+const MissingId& missing_id<doc::HoleTable>();
+template <>
+const MissingId& missing_id<doc::Annotation>();
+
+// The record an id field names; the refusal when it names none.
+template <typename Record>
+struct Named {
+  const Record* record = nullptr;
+  std::optional<Outcome> refusal;
+};
+template <typename Record>
+Named<Record> named(const IdField<Record>& field, const doc::Document& document, const json& args,
+                    const MissingId& missing = missing_id<Record>()) {
+  if (!field.present(args)) {
+    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, missing.message,
+                                                               missing.hint, json::object(), {}))};
+  }
+  Found<Record> found = field.resolve(document, args);
+  return {found.record, std::move(found.refusal)};
+}
+
+namespace missing_ids {
+extern const MissingId drawing_for_sheet;  // drawing.add_sheet's
+extern const MissingId sheet_for_view;     // the commands that place a view on a sheet
+}  // namespace missing_ids
+
+// An integer argument that tells a JSON integer from a number written with a fraction part, which
+// the schema lets through as an integer but which names no place: 2.0 reads as 0.
+class WholeNumberField : public IntegerField {
+public:
+  using IntegerField::IntegerField;
+
+  std::optional<std::int64_t> find_whole(const json& args) const;
+};
 
 // The size and scale arguments of a new sheet and of a changed one, whose descriptions differ.
 struct SheetSizeFields {
   TextField size;
   NumberField width;
   NumberField height;
-  TextField orientation;
+  ChoiceField<drawing::SheetOrientation> orientation;
   NumberField scale;
 };
+ChoiceField<drawing::SheetOrientation> sheet_orientation_field(std::string description);
+drawing::SheetSize sheet_size(const SheetSizeFields& fields, const json& args);
 
 }  // namespace kelvo::bus

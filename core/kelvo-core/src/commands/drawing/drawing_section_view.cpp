@@ -8,16 +8,14 @@ namespace kelvo::bus {
 namespace drawing_section_view_detail {
 
 struct DrawingSectionViewArguments {
-  TextField view{"view",
-                 "The view to cut and project FROM, e.g. \"vw:1\". The section line is drawn on THIS view and the "
-                 "new one is placed on the same sheet.",
-                 {.required = true}};
-  TextField side{"side",
-                 "Where the new view sits relative to the one it is cut from. Which way it LOOKS - and therefore "
-                 "which half of the part is removed - follows from the drawing's projection angle, exactly as it does "
-                 "for an ordinary projected view. query.drawings answers sectionArrow, which is the way the arrows "
-                 "point on the parent's picture.",
-                 {.choices = {"left", "right", "above", "below"}, .required = true}};
+  IdField<doc::View> view{"view",
+                          "The view to cut and project FROM, e.g. \"vw:1\". The section line is drawn on THIS view and "
+                          "the new one is placed on the same sheet."};
+  ChoiceField<doc::ProjectionSide> side = projection_side_field(
+      "Where the new view sits relative to the one it is cut from. Which way it LOOKS - and therefore which half of "
+      "the part is removed - follows from the drawing's projection angle, exactly as it does for an ordinary "
+      "projected view. query.drawings answers sectionArrow, which is the way the arrows point on the parent's "
+      "picture.");
   NumberField position{"position",
                        "Where the cut crosses the view it is projected from, in that view's own millimetres: for a "
                        "left or right section a vertical line at this x, for an above or below section a horizontal "
@@ -31,8 +29,16 @@ struct DrawingSectionViewArguments {
 };
 
 Outcome section(Context& context) {
+  const DrawingSectionViewArguments& fields = argument_fields<DrawingSectionViewArguments>();
+  const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
-  return view_outcome(drawing::section_view(document, context.args, context.step<doc::StepOptions>()));
+  const ProjectedFields& shared = fields.shared;
+  ChildRead read = read_child(
+      {fields.view, shared.name, shared.bodies, shared.scale, fields.hidden_lines, shared.tangent_edges}, document, args);
+  if (read.refusal) return *read.refusal;
+  const drawing::SectionView request{{std::move(read.child), fields.side.find(args), shared.offset.find(args)},
+                                     fields.position.find(args)};
+  return view_outcome(document, drawing::section_view(document, request, context.step<doc::StepOptions>()));
 }
 
 }  // namespace drawing_section_view_detail

@@ -9,10 +9,9 @@ namespace kelvo::bus {
 namespace drawing_set_annotation_detail {
 
 struct DrawingSetAnnotationArguments {
-  TextField annotation{"annotation",
-                       "The annotation to change, e.g. \"nt:1\". An annotation ID is unique in the document, so there "
-                       "is no view to name beside it.",
-                       {.required = true}};
+  IdField<doc::Annotation> annotation{"annotation",
+    "The annotation to change, e.g. \"nt:1\". An annotation ID is unique in the document, so there is no view to name "
+    "beside it."};
   AnnotationFields fields;
   NumberField x{"x", "Millimetres from the view's own origin, to the right - where the text sits."};
   NumberField y{"y", "Millimetres from the view's own origin, upward."};
@@ -20,11 +19,17 @@ struct DrawingSetAnnotationArguments {
 };
 
 Outcome set(Context& context) {
+  const DrawingSetAnnotationArguments& fields = argument_fields<DrawingSetAnnotationArguments>();
   doc::Document& document = *context.document_slot().document;
-  // The entities reader words a face that does not read in its own sentences.
+  const Named<doc::Annotation> annotation = named(fields.annotation, document, context.args);
+  if (annotation.refusal) return *annotation.refusal;
+  const drawing::SetAnnotation request{doc::number_of(*annotation.record),
+                                       annotation_fields(fields.fields, fields.x, fields.y, context.args)};
+  // The entities check words a face that does not read in its own sentences.
   Outcome face_refusal;
-  return drawing_outcome(drawing::set_annotation(document, context.args, context.step<doc::StepOptions>(),
-                                                 annotation_replay(context), face_reader(document, face_refusal)));
+  return annotation_outcome(document,
+                            drawing::set_annotation(document, request, context.step<doc::StepOptions>(),
+                                                    annotation_replay(context), face_reader(document, face_refusal)));
 }
 
 }  // namespace drawing_set_annotation_detail

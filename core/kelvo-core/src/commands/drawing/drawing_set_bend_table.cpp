@@ -1,22 +1,32 @@
 // drawing.set_bend_table: where a bend chart sits or which way it reads.
 #include "bend_table_fields.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
+#include "table_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_set_bend_table_detail {
 
 struct DrawingSetBendTableArguments {
-  TextField bend_table{"bendTable",
-                       "The bend table to change, e.g. \"bn:1\". A table ID is unique in the document, so there is no "
-                       "view to name beside it.",
-                       {.required = true}};
+  IdField<doc::BendTable> bend_table{"bendTable",
+    "The bend table to change, e.g. \"bn:1\". A table ID is unique in the document, so there is no view to name beside "
+    "it."};
   BendTableFields table;
   SchemaField group = drawing_group_field();
 };
 
-Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_bend_table); }
+Outcome set(Context& context) {
+  const DrawingSetBendTableArguments& fields = argument_fields<DrawingSetBendTableArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::BendTable> table = named(fields.bend_table, document, args);
+  if (table.refusal) return *table.refusal;
+  const drawing::SetBendTable request{doc::number_of(*table.record), fields.table.direction.find(args),
+                                      table_place(fields.table.x, fields.table.y, args)};
+  return bend_table_outcome(document, drawing::set_bend_table(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_set_bend_table_detail
 

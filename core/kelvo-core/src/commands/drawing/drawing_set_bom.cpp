@@ -1,25 +1,36 @@
 // drawing.set_bom: where a parts list sits, which way it reads, its mode or its columns.
 #include "bom_fields.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
+#include "table_replies.hpp"
 #include "sheet_table_fields.hpp"
 
 namespace kelvo::bus {
 namespace drawing_set_bom_detail {
 
 struct DrawingSetBomArguments {
-  TextField bom{"bom",
-                "The BOM table to change, e.g. \"bt:1\". A table ID is unique in the document, so there is no sheet to "
-                "name beside it.",
-                {.required = true}};
+  IdField<doc::BomTable> bom{"bom",
+    "The BOM table to change, e.g. \"bt:1\". A table ID is unique in the document, so there is no sheet to name beside "
+    "it."};
   NumberField x = table_x_field();
   NumberField y = table_y_field();
   BomFields fields;
   SchemaField group = drawing_group_field();
 };
 
-Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_bom); }
+Outcome set(Context& context) {
+  const DrawingSetBomArguments& fields = argument_fields<DrawingSetBomArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::BomTable> table = named(fields.bom, document, args);
+  if (table.refusal) return *table.refusal;
+  const drawing::SetBom request{doc::number_of(*table.record), fields.fields.mode.find(args),
+                                fields.fields.direction.find(args), text_list(fields.fields.columns, args),
+                                table_place(fields.x, fields.y, args)};
+  return bom_table_outcome(document, drawing::set_bom(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_set_bom_detail
 

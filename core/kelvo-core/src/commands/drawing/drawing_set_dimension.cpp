@@ -9,18 +9,21 @@ namespace kelvo::bus {
 namespace drawing_set_dimension_detail {
 
 struct DrawingSetDimensionArguments {
-  TextField dimension{"dimension",
-                      "The dimension to change, e.g. \"dm:1\". A dimension ID is unique in the document, so there is "
-                      "no view to name beside it.",
-                      {.required = true}};
+  IdField<doc::DrawingDimension> dimension{"dimension",
+    "The dimension to change, e.g. \"dm:1\". A dimension ID is unique in the document, so there is no view to name "
+    "beside it."};
   DimensionFields fields;
   SchemaField group = drawing_group_field();
 };
 
 Outcome set(Context& context) {
+  const DrawingSetDimensionArguments& fields = argument_fields<DrawingSetDimensionArguments>();
   doc::Document& document = *context.document_slot().document;
-  return drawing_outcome(drawing::set_dimension(document, context.args, context.step<doc::StepOptions>(),
-                                                replay_unresolved_ids(context)));
+  const Named<doc::DrawingDimension> dimension = named(fields.dimension, document, context.args);
+  if (dimension.refusal) return *dimension.refusal;
+  const drawing::SetDimension request{doc::number_of(*dimension.record), dimension_fields(fields.fields, context.args)};
+  return dimension_outcome(document, drawing::set_dimension(document, request, context.step<doc::StepOptions>(),
+                                                            replay_unresolved_ids(context)));
 }
 
 }  // namespace drawing_set_dimension_detail

@@ -1,5 +1,6 @@
 // drawing.set_gdt: what a datum symbol or a feature control frame says, changed.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/gdt_edits.hpp"
 #include "drawing_replies.hpp"
 #include "gdt_fields.hpp"
@@ -8,10 +9,8 @@ namespace kelvo::bus {
 namespace drawing_set_gdt_detail {
 
 struct DrawingSetGdtArguments {
-  TextField gdt{"gdt",
-                "The symbol to change, e.g. \"gt:1\". A GD&T id is unique in the document, so there is no view to "
-                "name beside it.",
-                {.required = true}};
+  IdField<doc::GdtSymbol> gdt{"gdt",
+    "The symbol to change, e.g. \"gt:1\". A GD&T id is unique in the document, so there is no view to name beside it."};
   GdtFields symbol;
   NumberField x{"x",
                 "Millimetres from the view's own origin, to the right - where the box's lower-left corner sits."};
@@ -19,7 +18,15 @@ struct DrawingSetGdtArguments {
   SchemaField group = drawing_group_field();
 };
 
-Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_gdt); }
+Outcome set(Context& context) {
+  const DrawingSetGdtArguments& fields = argument_fields<DrawingSetGdtArguments>();
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::GdtSymbol> named_record = named(fields.gdt, document, context.args);
+  if (named_record.refusal) return *named_record.refusal;
+  const drawing::SetGdt request{doc::number_of(*named_record.record),
+                            gdt_fields(fields.symbol, fields.x, fields.y, context.args)};
+  return gdt_outcome(document, drawing::set_gdt(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_set_gdt_detail
 

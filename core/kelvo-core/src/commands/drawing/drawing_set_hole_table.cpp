@@ -1,22 +1,33 @@
 // drawing.set_hole_table: which corner a hole chart measures from, where it sits, which way it reads.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/hole_tables.hpp"
 #include "drawing_replies.hpp"
+#include "table_replies.hpp"
 #include "hole_table_fields.hpp"
 
 namespace kelvo::bus {
 namespace drawing_set_hole_table_detail {
 
 struct DrawingSetHoleTableArguments {
-  TextField hole_table{"holeTable",
-                       "The hole table to change, e.g. \"ht:1\". A table ID is unique in the document, so there is no "
-                       "view to name beside it.",
-                       {.required = true}};
+  IdField<doc::HoleTable> hole_table{"holeTable",
+    "The hole table to change, e.g. \"ht:1\". A table ID is unique in the document, so there is no view to name beside "
+    "it."};
   HoleTableFields table;
   SchemaField group = drawing_group_field();
 };
 
-Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_hole_table); }
+Outcome set(Context& context) {
+  const DrawingSetHoleTableArguments& fields = argument_fields<DrawingSetHoleTableArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::HoleTable> table = named(fields.hole_table, document, args);
+  if (table.refusal) return *table.refusal;
+  const drawing::SetHoleTable request{doc::number_of(*table.record), fields.table.origin.find(args),
+                                      fields.table.direction.find(args),
+                                      table_place(fields.table.x, fields.table.y, args)};
+  return hole_table_outcome(document, drawing::set_hole_table(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_set_hole_table_detail
 

@@ -1,15 +1,18 @@
 // drawing.set_sheet: a page's size, orientation, default scale or place in its drawing.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
+#include "document/drawing_records.hpp"
+#include "drawing/drawing_json.hpp"
+#include "drawing/sheet_layout.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_set_sheet_detail {
 
 struct DrawingSetSheetArguments {
-  TextField sheet{"sheet",
-                  "The sheet to change, e.g. \"sh:1\". A sheet ID is unique in the document, so there is no drawing to "
-                  "name beside it.",
-                  {.required = true}};
+  IdField<doc::Sheet> sheet{"sheet",
+                            "The sheet to change, e.g. \"sh:1\". A sheet ID is unique in the document, so there is no "
+                            "drawing to name beside it."};
   SheetSizeFields size{
       .size = TextField{"size",
                         "A sheet size by id from query.sheet_sizes. Send this OR width and height. The sheet keeps "
@@ -18,21 +21,40 @@ struct DrawingSetSheetArguments {
                            "The sheet's width in millimetres. Send it with height; both are greater than zero and at "
                            "most 10000."},
       .height = NumberField{"height", "The sheet's height in millimetres. Send it with width."},
-      .orientation = TextField{"orientation",
-                               "Which of the sheet's two lengths is the width. On its own it turns the sheet, keeping "
-                               "the size it already had.",
-                               {.choices = {"landscape", "portrait"}}},
+      .orientation = sheet_orientation_field(
+          "Which of the sheet's two lengths is the width. On its own it turns the sheet, keeping the size it already "
+          "had."),
       .scale = NumberField{"scale",
                            "The sheet's default drawing scale: the drawn length over the model length. Greater than "
                            "zero."},
   };
-  IntegerField position{"position",
+  WholeNumberField position{"position",
                         "Where this sheet sits in its drawing, counting from the front. 1 puts it first.",
                         {.minimum = 1}};
   SchemaField group = drawing_group_field();
 };
 
-Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_sheet); }
+Outcome set(Context& context) {
+  const DrawingSetSheetArguments& fields = argument_fields<DrawingSetSheetArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::Sheet> sheet = named(fields.sheet, document, args);
+  if (sheet.refusal) return *sheet.refusal;
+  const auto changed = drawing::set_sheet(document,
+                                          {doc::number_of(*sheet.record), sheet_size(fields.size, args),
+                                           fields.size.scale.find(args), fields.position.find_whole(args)},
+                                          context.step<doc::StepOptions>());
+  if (changed.refusal) return drawing_refusal_outcome(*changed.refusal);
+  const doc::DrawingPlace<doc::Sheet> now = document.drawings().locate<doc::Sheet>(changed.result.value);
+  json reply = drawing::sheet_to_json(document, *now.sheet);
+  json off = json::array();
+  for (const doc::EntityId& id : drawing::off_sheet_records(document, *now.sheet)) off.push_back(doc::format_entity_id(id));
+  reply["offSheet"] = std::move(off);
+  reply["sheet"] = doc::id_text(changed.result);
+  reply["drawing"] = doc::id_of(*now.drawing);
+  reply["position"] = now.sheet_index + 1;
+  return drawing_changed(std::move(reply), doc::number_of(*now.drawing));
+}
 
 }  // namespace drawing_set_sheet_detail
 

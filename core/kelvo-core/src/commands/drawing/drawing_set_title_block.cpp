@@ -1,22 +1,32 @@
 // drawing.set_title_block: a title block's place or stored words.
 #include "bus/command/command_def.hpp"
+#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
+#include "table_replies.hpp"
 #include "title_block_fields.hpp"
 
 namespace kelvo::bus {
 namespace drawing_set_title_block_detail {
 
 struct DrawingSetTitleBlockArguments {
-  TextField block{"block",
-                  "The title block to change, e.g. \"tb:1\". A block ID is unique in the document, so there is no "
-                  "sheet to name beside it.",
-                  {.required = true}};
+  IdField<doc::TitleBlock> block{"block",
+    "The title block to change, e.g. \"tb:1\". A block ID is unique in the document, so there is no sheet to name "
+    "beside it."};
   TitleBlockFields fields;
   SchemaField group = drawing_group_field();
 };
 
-Outcome set(Context& context) { return run_drawing_edit(context, drawing::set_title_block); }
+Outcome set(Context& context) {
+  const DrawingSetTitleBlockArguments& fields = argument_fields<DrawingSetTitleBlockArguments>();
+  const json& args = context.args;
+  doc::Document& document = *context.document_slot().document;
+  const Named<doc::TitleBlock> block = named(fields.block, document, args);
+  if (block.refusal) return *block.refusal;
+  const drawing::SetTitleBlock request{doc::number_of(*block.record), title_block_words(fields.fields.fields, args),
+                                       table_place(fields.fields.x, fields.fields.y, args)};
+  return title_block_outcome(document, drawing::set_title_block(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace drawing_set_title_block_detail
 

@@ -19,15 +19,14 @@ json nullable(const char* type, std::string description, json members = json::ob
 json number_member() { return {{"type", "number"}}; }
 
 struct DrawingSetViewArguments {
-  TextField view{"view", "The view to change, e.g. \"vw:1\".", {.required = true}};
+  IdField<doc::View> view{"view", "The view to change, e.g. \"vw:1\"."};
   TextListField bodies{
       "bodies",
       "The bodies the view draws, e.g. [\"bd:1\"]. An empty list means every solid body in the document, which is "
       "how a view that named bodies goes back to following the whole part."};
-  TextField direction{"direction",
-                      "Which way a base view looks. Only a view placed with drawing.place_view has one; every other "
-                      "view is aimed by the view it hangs off.",
-                      {.choices = {"front", "back", "left", "right", "top", "bottom", "isometric"}}};
+  ChoiceField<doc::ViewDirection> direction = view_direction_field(
+      "Which way a base view looks. Only a view placed with drawing.place_view has one; every other view is aimed by "
+      "the view it hangs off.");
   NumberField x{"x",
                 "Millimetres from the sheet's lower-left corner, to the right: where a base, detail or flat-pattern "
                 "view sits."};
@@ -98,13 +97,66 @@ struct DrawingSetViewArguments {
   SchemaField group = drawing_group_field();
 };
 
+// A setting sent as an object or null: left out, null (an empty inner value), or the object.
+const json* object_or_null(const SchemaField& field, const json& args, bool& sent) {
+  const json* value = field.find(args);
+  sent = value != nullptr;
+  return value && value->is_object() ? value : nullptr;
+}
+
+std::optional<std::optional<drawing::BreakChange>> break_change(const SchemaField& field, const json& args) {
+  bool sent = false;
+  const json* band = object_or_null(field, args, sent);
+  if (!sent) return std::nullopt;
+  if (band == nullptr) return std::optional<drawing::BreakChange>();
+  const std::string axis = band->value("axis", std::string());
+  return drawing::BreakChange{axis == "y", member_number(*band, "from").value_or(0.0),
+                              member_number(*band, "to").value_or(0.0), member_number(*band, "gap")};
+}
+
+std::optional<std::optional<drawing::PocketChange>> pocket_change(const SchemaField& field, const json& args) {
+  bool sent = false;
+  const json* pocket = object_or_null(field, args, sent);
+  if (!sent) return std::nullopt;
+  if (pocket == nullptr) return std::optional<drawing::PocketChange>();
+  return drawing::PocketChange{member_number(*pocket, "x"), member_number(*pocket, "y"),
+                               member_number(*pocket, "radius"), member_number(*pocket, "depth")};
+}
+
+std::optional<std::string> auxiliary_face(const SchemaField& field, const json& args) {
+  const json* sent = field.find(args);
+  if (sent == nullptr) return std::nullopt;
+  const auto face = sent->is_object() ? sent->find("face") : sent->end();
+  return face != sent->end() && face->is_string() ? face->get<std::string>() : std::string();
+}
+
 Outcome set(Context& context) {
+  const DrawingSetViewArguments& fields = argument_fields<DrawingSetViewArguments>();
+  const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
+  const Named<doc::View> view = named(fields.view, document, args);
+  if (view.refusal) return *view.refusal;
+  ViewBodies bodies = view_bodies(fields.bodies, document, args);
+  if (bodies.refusal) return *bodies.refusal;
+  const drawing::SetView request{.view = doc::number_of(*view.record),
+                                 .bodies = std::move(bodies.numbers),
+                                 .direction = fields.direction.find(args),
+                                 .x = fields.x.find(args),
+                                 .y = fields.y.find(args),
+                                 .scale = nullable_number(fields.scale, args),
+                                 .hidden_lines = fields.hidden_lines.find(args),
+                                 .tangent_edges = fields.tangent_edges.find(args),
+                                 .offset = fields.offset.find(args),
+                                 .section = nullable_number(fields.section, args),
+                                 .detail = window_change(fields.detail, args),
+                                 .auxiliary_face = auxiliary_face(fields.auxiliary, args),
+                                 .broken = break_change(fields.broken, args),
+                                 .breakout = pocket_change(fields.breakout, args)};
   Outcome face_refusal;
   // The face reader fills the refusal while the edit runs, so the edit runs first.
-  drawing::ViewAnswer answer =
-      drawing::set_view(document, context.args, context.step<doc::StepOptions>(), face_reader(document, face_refusal));
-  return view_outcome(std::move(answer), std::move(face_refusal));
+  const drawing::ViewAnswer answer =
+      drawing::set_view(document, request, context.step<doc::StepOptions>(), face_reader(document, face_refusal));
+  return view_outcome(document, answer, std::move(face_refusal));
 }
 
 }  // namespace drawing_set_view_detail

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "document/drawing_records.hpp"
+#include "drawing/gdt_symbols.hpp"
 #include "drawing/vocabulary.hpp"
+#include "drawing_replies.hpp"
 
 namespace kelvo::bus {
 namespace gdt_fields_detail {
@@ -42,6 +45,30 @@ json gdt_characteristic_schema() {
            "least one; position and the two profiles take up to three or none. A \u2300 zone is legal on "
            "straightness, the orientation three, position and concentricity; a material-condition modifier on "
            "straightness, the orientation three and position. REQUIRED on a frame, REFUSED on a datum."}};
+}
+
+template <typename Parse>
+auto word_sent(const json* sent, Parse parse) -> decltype(parse(std::string_view())) {
+  if (sent == nullptr || !sent->is_string()) return std::nullopt;
+  return parse(sent->get_ref<const std::string&>());
+}
+
+std::optional<std::string> text_sent(const json* sent) {
+  if (sent == nullptr || !sent->is_string()) return std::nullopt;
+  return sent->get<std::string>();
+}
+
+std::optional<std::vector<drawing::DatumSent>> datums_sent(const json* sent) {
+  if (sent == nullptr || !sent->is_array()) return std::nullopt;
+  std::vector<drawing::DatumSent> datums;
+  for (const json& datum : *sent) {
+    if (!datum.is_object()) continue;
+    const auto label = datum.find("label");
+    const auto modifier = datum.find("modifier");
+    datums.push_back({label != datum.end() && label->is_string() ? label->get<std::string>() : std::string(),
+                      word_sent(modifier != datum.end() ? &*modifier : nullptr, drawing::parse_material_modifier)});
+  }
+  return datums;
 }
 
 }  // namespace gdt_fields_detail
@@ -91,5 +118,35 @@ GdtFields::GdtFields()
                  "there), any number or none for a frame (one leader each). The ids name the model, so a corner "
                  "removed later leaves the symbol in place, marked dangling. A corner that does not exist now is "
                  "refused."}}) {}
+
+drawing::GdtFields gdt_fields(const GdtFields& fields, const NumberField& x, const NumberField& y, const json& args) {
+  std::optional<double> tolerance;
+  if (const json* sent = fields.tolerance.find(args); sent != nullptr && sent->is_number()) {
+    tolerance = sent->get<double>();
+  }
+  std::optional<bool> diameter;
+  if (const json* sent = fields.diameter.find(args); sent != nullptr && sent->is_boolean()) diameter = sent->get<bool>();
+  std::optional<std::vector<std::string>> entities;
+  if (const json* list = fields.entities.find(args); list != nullptr && list->is_array()) {
+    entities.emplace();
+    for (const json& item : *list) entities->push_back(item.is_string() ? item.get<std::string>() : std::string());
+  }
+  return {word_sent(fields.kind.find(args), drawing::parse_gdt_kind),
+          text_sent(fields.label.find(args)),
+          word_sent(fields.characteristic.find(args), drawing::parse_gdt_characteristic),
+          tolerance,
+          diameter,
+          word_sent(fields.modifier.find(args), drawing::parse_material_modifier),
+          datums_sent(fields.datums.find(args)),
+          std::move(entities),
+          x.find(args),
+          y.find(args)};
+}
+
+Outcome gdt_outcome(const doc::Document& document, const drawing::Answer<doc::GdtNumber>& answer) {
+  if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
+  const doc::DrawingPlace<doc::GdtSymbol> place = document.drawings().locate<doc::GdtSymbol>(answer.result.value);
+  return drawing_changed(drawing::gdt_symbol_reply(document, *place.item), doc::number_of(*place.drawing));
+}
 
 }  // namespace kelvo::bus

@@ -2,6 +2,9 @@
 // The fields a GD&T symbol's add and set commands both take, with the schemas that state the
 // characteristics' grammar to whoever reads query.commands.
 #include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
+#include "document/document.hpp"
+#include "drawing/gdt_edits.hpp"
 
 namespace kelvo::bus {
 
@@ -17,5 +20,12 @@ struct GdtFields {
   SchemaField datums;
   SchemaField entities;
 };
+
+// The symbol's fields as sent, with the place its box sits.
+drawing::GdtFields gdt_fields(const GdtFields& fields, const NumberField& x, const NumberField& y, const json& args);
+
+// The symbol as the commands answer it, with the view, sheet and drawing that hold it; the refusal
+// unchanged.
+Outcome gdt_outcome(const doc::Document& document, const drawing::Answer<doc::GdtNumber>& answer);
 
 }  // namespace kelvo::bus

@@ -1,6 +1,7 @@
 #pragma once
 // The fields of a hole chart that its insert and set commands both take.
 #include "bus/command/arguments.hpp"
+#include "table_replies.hpp"
 
 namespace kelvo::bus {
 
@@ -19,11 +20,10 @@ struct HoleTableFields {
   NumberField y{"y",
                 "Where the header row's lower-left corner sits, in millimetres from the sheet's lower-left corner, y "
                 "up."};
-  TextField direction{"direction",
-                      "Which way the rows go from the header row. down, the default, is a hole chart in the sheet's "
-                      "upper corner - header at the top, rows reading down the page; up stacks the rows upward from "
-                      "the header, a parts list's arrangement.",
-                      {.choices = {"up", "down"}}};
+  ChoiceField<doc::TableGrowth> direction = table_growth_field(
+      "Which way the rows go from the header row. down, the default, is a hole chart in the sheet's upper corner - "
+      "header at the top, rows reading down the page; up stacks the rows upward from the header, a parts list's "
+      "arrangement.");
 };
 
 }  // namespace kelvo::bus

@@ -3,8 +3,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
-#include "document/drawing_steps.hpp"
-#include "drawing/drawing_arguments.hpp"
+#include "document/drawing_records.hpp"
 #include "drawing/view_geometry.hpp"
 #include "drawing_replies.hpp"
 #include "view_services.hpp"
@@ -13,20 +12,19 @@ namespace kelvo::bus {
 namespace query_view_geometry_detail {
 
 struct QueryViewGeometryArguments {
-  TextField view{"view",
-                 "The view to draw, e.g. \"vw:1\". query.drawings lists every one this document holds, on the sheet "
-                 "it is placed on.",
-                 {.required = true}};
+  IdField<doc::View> view{"view",
+                          "The view to draw, e.g. \"vw:1\". query.drawings lists every one this document holds, on the "
+                          "sheet it is placed on."};
 };
 
 constexpr std::chrono::milliseconds kSlowProjection{1000};
 
 Outcome view_geometry(Context& context) {
+  const QueryViewGeometryArguments& fields = argument_fields<QueryViewGeometryArguments>();
   const doc::Document& document = *context.document_slot().document;
-  const drawing::ResolvedEntity named = drawing::resolve_view_argument(document, context.args);
-  if (named.refusal) return drawing_refusal_outcome(*named.refusal);
-  // The reader found the view by this id.
-  const doc::View& view = *doc::find_drawing_view(document, named.id);
+  const Named<doc::View> named_view = named(fields.view, document, context.args);
+  if (named_view.refusal) return *named_view.refusal;
+  const doc::View& view = *named_view.record;
   // A face that no longer reads only makes a fold dangle; its refusal is not the answer.
   Outcome face_refusal;
   const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
@@ -37,7 +35,7 @@ Outcome view_geometry(Context& context) {
   Outcome outcome = Outcome::success(std::move(answer.reply));
   // A picture that takes seconds is worth an operator's look: a body far finer than its drawing.
   if (took > kSlowProjection) {
-    outcome.logWarnings.push_back("query.view_geometry of " + named.id + " took " + std::to_string(took.count()) +
+    outcome.logWarnings.push_back("query.view_geometry of " + doc::id_of(view) + " took " + std::to_string(took.count()) +
                                   " ms to project");
   }
   return outcome;

@@ -1,17 +1,17 @@
 #pragma once
 // The fields of a revision table that its insert and set commands both take.
 #include "bus/command/arguments.hpp"
+#include "table_replies.hpp"
 
 namespace kelvo::bus {
 
 json revision_row_schema();
 
 struct RevisionTableFields {
-  TextField direction{"direction",
-                      "Which way the rows stack from the header row. down, the default, is the REV block in the "
-                      "sheet's upper-right corner - header at the top, rows reading down (ASME Y14.35); up is the "
-                      "block over the title block, items reading upward (ISO 7200).",
-                      {.choices = {"up", "down"}}};
+  ChoiceField<doc::TableGrowth> direction = table_growth_field(
+      "Which way the rows stack from the header row. down, the default, is the REV block in the sheet's upper-right "
+      "corner - header at the top, rows reading down (ASME Y14.35); up is the block over the title block, items "
+      "reading upward (ISO 7200).");
   SchemaField rows{"rows",
                    {{"type", "array"},
                     {"items", revision_row_schema()},

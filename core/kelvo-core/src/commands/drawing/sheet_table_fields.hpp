@@ -1,6 +1,7 @@
 #pragma once
 // The arguments the sheet-table commands share: where a table's header row sits.
 #include "bus/command/arguments.hpp"
+#include "bus/command/id_field.hpp"
 
 namespace kelvo::bus {
 
@@ -15,11 +16,10 @@ inline NumberField table_y_field() {
           "Where the header row's lower-left corner sits, in millimetres from the sheet's lower-left corner, y up."};
 }
 
-inline TextField table_sheet_field() {
+inline IdField<doc::Sheet> table_sheet_field() {
   return {"sheet",
           "The sheet to place the table on, e.g. \"sh:1\". A sheet ID is unique in the document, so there is no "
-          "drawing to name beside it.",
-          {.required = true}};
+          "drawing to name beside it."};
 }
 
 }  // namespace kelvo::bus

@@ -1,22 +1,86 @@
 #include "view_replies.hpp"
 
 #include "bus/command/refusals.hpp"
+#include "document/drawing_records.hpp"
+#include "drawing/drawing_json.hpp"
 #include "drawing_replies.hpp"
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
+namespace view_replies_detail {
 
-Outcome view_outcome(drawing::ViewAnswer answer, Outcome face_refusal) {
+constexpr MessageTemplate too_many_bodies{"drawing_view.bodies_too_many",
+                                          "`bodies` lists {count} bodies; a view draws at most {most}."};
+constexpr MessageTemplate too_many_bodies_hint{
+    "drawing_view.bodies_too_many.hint",
+    "Leave bodies out for every solid body in the document, which keeps including bodies added later, or name only "
+    "the ones this view draws."};
+constexpr MessageTemplate not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
+constexpr MessageTemplate not_body_hint{
+    "id_text.not_body.hint_drawing_view",
+    "A view draws bodies - \"bd:<n>\", e.g. \"bd:1\". query.tree lists every one this document holds."};
+
+// Ten times the bodies of the largest assembly a sheet sensibly shows; every one is looked up.
+constexpr std::size_t max_view_bodies = 10000;
+
+ViewBodies parse_bodies(const doc::Document& document, const json& list) {
+  ViewBodies read;
+  if (list.size() > max_view_bodies) {
+    read.refusal = Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, too_many_bodies,
+                                                             too_many_bodies_hint,
+                                                             {{"count", list.size()}, {"most", max_view_bodies}}, {}));
+    return read;
+  }
+  std::vector<doc::BodyNumber> numbers;
+  for (const json& element : list) {
+    const std::string text = element.is_string() ? element.get<std::string>() : std::string();
+    const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+    if (!parsed || parsed->kind != doc::EntityKind::body) {
+      // The bodies are answered for in the order sent: one before this entry that is gone or no
+      // solid is refused first.
+      if (std::optional<drawing::DrawingRefusal> earlier = drawing::check_view_bodies(document, numbers)) {
+        read.refusal = drawing_refusal_outcome(*earlier);
+        return read;
+      }
+      std::vector<std::string> entities;
+      if (parsed) entities.push_back(text);
+      read.refusal = Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body, not_body_hint,
+                                                               {{"text", text}}, std::move(entities)));
+      return read;
+    }
+    numbers.push_back(doc::BodyNumber{parsed->index});
+  }
+  read.numbers = std::move(numbers);
+  return read;
+}
+
+}  // namespace view_replies_detail
+
+std::optional<double> member_number(const json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number()) return std::nullopt;
+  return found->get<double>();
+}
+
+using namespace view_replies_detail;
+
+Outcome view_outcome(const doc::Document& document, const drawing::ViewAnswer& answer, Outcome face_refusal) {
+  if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
   if (answer.kernel_failure) return refuse_kernel_error(*answer.kernel_failure);
   if (answer.face_refused) return face_refusal;
-  return drawing_outcome(std::move(answer.answer));
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(answer.view.value);
+  json result = drawing::view_to_json(*place.sheet, *place.view, place.drawing->projection);
+  result["view"] = doc::id_text(answer.view);
+  result["sheet"] = doc::id_of(*place.sheet);
+  result["drawing"] = doc::id_of(*place.drawing);
+  return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 
 drawing::FaceReader face_reader(const doc::Document& document, Outcome& refusal) {
   return {
       .read = [&document, &refusal](std::string_view text,
                                     kernel::Face& face) { return read_face_argument(document, text, face, refusal); },
-      .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); },
+      .surface_words = [](const kernel::Face& face) { return phrase_from_payload(surface_kind_message(face)); },
   };
 }
 
@@ -24,12 +88,79 @@ SchemaField nullable_scale_field(std::string description) {
   return SchemaField("scale", {{"type", {"number", "null"}}, {"description", std::move(description)}});
 }
 
+std::optional<std::optional<double>> nullable_number(const SchemaField& field, const json& args) {
+  const json* value = field.find(args);
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number()) return std::optional<double>(value->get<double>());
+  return std::optional<double>();
+}
+
+std::optional<double> view_scale(const SchemaField& field, const json& args) {
+  return nullable_number(field, args).value_or(std::nullopt);
+}
+
+ViewBodies view_bodies(const TextListField& field, const doc::Document& document, const json& args) {
+  const json* list = field.find(args);
+  if (list == nullptr || !list->is_array()) return {};
+  return parse_bodies(document, *list);
+}
+
+ViewBodies view_body(const TextField& field, const doc::Document& document, const json& args) {
+  return parse_bodies(document, json::array({field.find(args).value_or("")}));
+}
+
+ChildRead read_child(const ChildFields& fields, const doc::Document& document, const json& args) {
+  ChildRead read;
+  const Named<doc::View> parent = named(fields.view, document, args);
+  if (parent.refusal) {
+    read.refusal = parent.refusal;
+    return read;
+  }
+  ViewBodies bodies = view_bodies(fields.bodies, document, args);
+  if (bodies.refusal) {
+    read.refusal = std::move(bodies.refusal);
+    return read;
+  }
+  read.child = {doc::number_of(*parent.record), fields.name.find(args).value_or(""), std::move(bodies.numbers),
+                view_scale(fields.scale, args), fields.hidden_lines.find(args), fields.tangent_edges.find(args)};
+  return read;
+}
+
+ChoiceField<doc::ViewDirection> view_direction_field(std::string description,
+                                                     std::optional<doc::ViewDirection> fallback) {
+  using D = doc::ViewDirection;
+  return {"direction",
+          std::move(description),
+          {{"front", D::front},
+           {"back", D::back},
+           {"left", D::left},
+           {"right", D::right},
+           {"top", D::top},
+           {"bottom", D::bottom},
+           {"isometric", D::isometric}},
+          fallback};
+}
+
+std::optional<drawing::WindowChange> window_change(const SchemaField& field, const json& args) {
+  const json* sent = field.find(args);
+  if (sent == nullptr || !sent->is_object()) return std::nullopt;
+  return drawing::WindowChange{member_number(*sent, "x"), member_number(*sent, "y"), member_number(*sent, "radius")};
+}
+
+ChoiceField<doc::ProjectionSide> projection_side_field(std::string description) {
+  using S = doc::ProjectionSide;
+  return {"side",
+          std::move(description),
+          {{"left", S::left}, {"right", S::right}, {"above", S::above}, {"below", S::below}},
+          std::nullopt,
+          true};
+}
+
 SheetPlaceFields sheet_place_fields() {
   return {
-      .sheet = TextField{"sheet",
-                         "The sheet to place the view on, e.g. \"sh:1\". query.drawings lists every one this document "
-                         "holds.",
-                         {.required = true}},
+      .sheet = IdField<doc::Sheet>{"sheet",
+                                   "The sheet to place the view on, e.g. \"sh:1\". query.drawings lists every one this "
+                                   "document holds."},
       .name = TextField{"name",
                         "What to call it. Left out, it is named View<n> counting within this sheet, so the first view "
                         "of every sheet is View1. doc.rename can change it."},

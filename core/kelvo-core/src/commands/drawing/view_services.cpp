@@ -33,7 +33,8 @@ drawing::ViewGeometryServices view_geometry_services(Context& context, const doc
       .faces = {.read = [&document, &face_refusal](std::string_view text, kernel::Face& face) {
                   return read_face_argument(document, text, face, face_refusal);
                 },
-                .surface_words = [](const kernel::Face& face) { return surface_kind_message(face); }},
+                .surface_words =
+                    [](const kernel::Face& face) { return phrase_from_payload(surface_kind_message(face)); }},
       .read_curves = [](const json& curves) { return curve2d_list_from_json(curves); }};
 }
 

@@ -79,7 +79,8 @@ Outcome build_instructions(Context& context) {
   drawing::Booklet booklet = drawing::build_booklet(document, header, found.pages, explode, frame, undrawn);
   if (const std::optional<drawing::DrawingRefusal>& refused = booklet.refusal) {
     return Outcome::failure(
-        make_error_with_entities(refused->code, refused->message, refused->hint, refused->args, refused->entities));
+        make_error_with_entities(refused->code, refused->message, refused->hint,
+                                 message_args_json(refused->args), refused->entities));
   }
   const drawing::BookletPages& pages = booklet.pages;
   const std::string& bytes = booklet.bytes;

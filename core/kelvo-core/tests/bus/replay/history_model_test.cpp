@@ -167,7 +167,7 @@ json components_state(const doc::Document& document) {
 json dimensions_state(const doc::View& view) {
   json dimensions = json::array();
   for (const doc::DrawingDimension& d : view.dimensions) {
-    dimensions.push_back({d.id, static_cast<int>(d.kind), d.entities, d.x, d.y,
+    dimensions.push_back({doc::id_of(d), static_cast<int>(d.kind), d.entities, d.x, d.y,
                           {static_cast<int>(d.tolerance.kind), d.tolerance.upper, d.tolerance.lower,
                            d.tolerance.designation},
                           d.precision ? json(*d.precision) : json(), d.dualUnits, d.unresolved});
@@ -179,7 +179,7 @@ json dimensions_state(const doc::View& view) {
 json annotations_state(const doc::View& view) {
   json notes = json::array();
   for (const doc::Annotation& note : view.annotations) {
-    notes.push_back({note.id, static_cast<int>(note.kind), note.text, note.entities, note.x, note.y, note.unresolved});
+    notes.push_back({doc::id_of(note), static_cast<int>(note.kind), note.text, note.entities, note.x, note.y, note.unresolved});
   }
   return notes;
 }
@@ -187,7 +187,7 @@ json annotations_state(const doc::View& view) {
 json hole_tables_state(const doc::View& view) {
   json tables = json::array();
   for (const doc::HoleTable& table : view.holeTables) {
-    tables.push_back({table.id, table.origin, table.x, table.y, static_cast<int>(table.direction)});
+    tables.push_back({doc::id_of(table), table.origin, table.x, table.y, static_cast<int>(table.direction)});
   }
   return tables;
 }
@@ -198,7 +198,7 @@ json gdt_state(const doc::View& view) {
   for (const doc::GdtSymbol& symbol : view.gdt) {
     json datums = json::array();
     for (const doc::DatumReference& datum : symbol.datums) datums.push_back({datum.label, static_cast<int>(datum.modifier)});
-    symbols.push_back({symbol.id, static_cast<int>(symbol.kind), symbol.entities, symbol.x, symbol.y, symbol.label,
+    symbols.push_back({doc::id_of(symbol), static_cast<int>(symbol.kind), symbol.entities, symbol.x, symbol.y, symbol.label,
                        static_cast<int>(symbol.characteristic), symbol.tolerance, symbol.diameter,
                        static_cast<int>(symbol.modifier), std::move(datums)});
   }
@@ -214,10 +214,10 @@ json views_state(const doc::Sheet& sheet) {
     json broken = view.broken ? json{view.broken->axis, view.broken->from, view.broken->to, view.broken->gap} : json();
     json breakout =
         view.breakout ? json{view.breakout->x, view.breakout->y, view.breakout->radius, view.breakout->depth} : json();
-    views.push_back({{"id", view.id},
+    views.push_back({{"id", doc::id_of(view)},
                      {"name", view.name},
-                     {"parent", view.parent},
-                     {"bodies", view.bodies},
+                     {"parent", view.parent.value},
+                     {"bodies", doc::id_texts(view.bodies)},
                      {"place", {static_cast<int>(view.direction), view.x, view.y, static_cast<int>(view.side),
                                 view.offset}},
                      {"scale", view.scale ? json(*view.scale) : json()},
@@ -241,23 +241,23 @@ json views_state(const doc::Sheet& sheet) {
 json sheet_tables_state(const doc::Sheet& sheet) {
   json boms = json::array();
   for (const doc::BomTable& table : sheet.boms) {
-    boms.push_back({table.id, table.x, table.y, static_cast<int>(table.mode), static_cast<int>(table.direction),
+    boms.push_back({doc::id_of(table), table.x, table.y, static_cast<int>(table.mode), static_cast<int>(table.direction),
                     table.columns});
   }
   json revisions = json::array();
   for (const doc::RevisionTable& table : sheet.revisionTables) {
     json rows = json::array();
     for (const doc::RevisionRow& row : table.rows) rows.push_back({row.zone, row.rev, row.description, row.date, row.approved});
-    revisions.push_back({table.id, table.x, table.y, static_cast<int>(table.direction), std::move(rows)});
+    revisions.push_back({doc::id_of(table), table.x, table.y, static_cast<int>(table.direction), std::move(rows)});
   }
   json block;
   if (const std::optional<doc::TitleBlock>& held = sheet.titleBlock) {
-    block = {held->id, held->x, held->y, held->company, held->drawn, held->checked, held->approved, held->date};
+    block = {doc::id_of(*held), held->x, held->y, held->company, held->drawn, held->checked, held->approved, held->date};
   }
   json bends = json::array();
   for (const doc::View& view : sheet.views) {
     for (const doc::BendTable& table : view.bendTables) {
-      bends.push_back({view.id, table.id, table.x, table.y, static_cast<int>(table.direction)});
+      bends.push_back({doc::id_of(view), doc::id_of(table), table.x, table.y, static_cast<int>(table.direction)});
     }
   }
   return {{"boms", std::move(boms)}, {"revisionTables", std::move(revisions)}, {"titleBlock", std::move(block)},
@@ -270,13 +270,13 @@ json drawings_state(const doc::Document& document) {
   for (const doc::Drawing& drawing : document.drawings()) {
     json sheets = json::array();
     for (const doc::Sheet& sheet : drawing.sheets) {
-      sheets.push_back({{"id", sheet.id},
+      sheets.push_back({{"id", doc::id_of(sheet)},
                         {"name", sheet.name},
                         {"size", {sheet.width, sheet.height, sheet.scale}},
                         {"views", views_state(sheet)},
                         {"tables", sheet_tables_state(sheet)}});
     }
-    drawings.push_back({{"id", drawing.id},
+    drawings.push_back({{"id", doc::id_of(drawing)},
                         {"name", drawing.name},
                         {"standard", static_cast<int>(drawing.standard)},
                         {"projection", static_cast<int>(drawing.projection)},

@@ -6,8 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "bus/command/registry.hpp"
-#include "commands/command_families.hpp"
+#include "commands/drawing/drawing_commands.hpp"
 #include "document/drawing_records.hpp"
 #include "document/drawing_steps.hpp"
 #include "kernel/primitives.hpp"
@@ -18,34 +17,15 @@ namespace {
 
 doc::StepOptions placed() { return {"drawing.place_view", "", "cl:1", ""}; }
 
-class DrawingFamily : public ::testing::Test {
-protected:
-  DrawingFamily() { register_command_families(registry); }
-
-  Outcome run(const std::string& name, json args = json::object()) {
-    part.running.name = name;
-    Context context = part.context(std::move(args));
-    context.registry = &registry;
-    return registry.find(name)->handler(context);
-  }
-  json ok(const std::string& name, json args = json::object()) {
-    const Outcome outcome = run(name, args);
-    EXPECT_TRUE(outcome.ok) << name << " " << args << " " << outcome.error.to_json();
-    return outcome.result;
-  }
-  doc::Document& document() { return part.document(); }
-
-  Registry registry;
-  test::PartDocument part;
-};
+class DrawingFamily : public test::DrawingCommands {};
 
 TEST_F(DrawingFamily, QueryResolvesEveryViewFromItsParentChain) {
   ok("drawing.create", {{"standard", "asme"}});
   ok("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}, {"scale", 0.5}});
-  doc::place_view(document(), 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
-  doc::project_view(document(), 1, "", {}, doc::ProjectionSide::right, 120, std::nullopt, false, false, placed());
-  doc::project_view(document(), 2, "", {}, doc::ProjectionSide::above, 80, std::nullopt, false, false, placed());
-  doc::detail_view(document(), 1, "", {}, {0, 0, 10}, 300, 50, std::nullopt, false, false, placed());
+  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
+  doc::project_view(document, 1, "", {}, doc::ProjectionSide::right, 120, std::nullopt, false, false, placed());
+  doc::project_view(document, 2, "", {}, doc::ProjectionSide::above, 80, std::nullopt, false, false, placed());
+  doc::detail_view(document, 1, "", {}, {0, 0, 10}, 300, 50, std::nullopt, false, false, placed());
   const Outcome listed = run("query.drawings");
   ASSERT_TRUE(listed.ok);
   EXPECT_TRUE(listed.events.empty());
@@ -66,21 +46,21 @@ TEST_F(DrawingFamily, QueryResolvesEveryViewFromItsParentChain) {
 TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOff) {
   ok("drawing.create");
   ok("drawing.add_sheet", {{"drawing", "dw:1"}});
-  doc::insert_title_block(document(), 1, 107, 10, "Acme", "", "", "", "", placed());
+  doc::insert_title_block(document, 1, 107, 10, "Acme", "", "", "", "", placed());
   const Outcome turned = run("drawing.set_sheet", {{"sheet", "sh:1"}, {"orientation", "portrait"}, {"group", "g7"}});
   ASSERT_TRUE(turned.ok);
   EXPECT_EQ(turned.events, (std::vector<Event>{{"drawing.changed", {{"drawingId", "dw:1"}}}}));
   EXPECT_EQ(turned.result["titleBlock"]["x"], 20.0);
   EXPECT_EQ(turned.result["titleBlock"]["y"], 10.0);
   EXPECT_EQ(turned.result["offSheet"], json::array());
-  const doc::UndoStep& step = document().undo_steps().back();
+  const doc::UndoStep& step = document.undo_steps().back();
   EXPECT_EQ(step.command, "drawing.set_sheet");
   EXPECT_EQ(step.label, "Set sheet Sheet1");
   EXPECT_EQ(step.group, "g7");
 
   ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a3"}, {"orientation", "landscape"}});
-  doc::place_view(document(), 1, "", {}, doc::ViewDirection::front, 400, 100, std::nullopt, false, false, placed());
-  doc::place_view(document(), 1, "", {}, doc::ViewDirection::front, 297, 100, std::nullopt, false, false, placed());
+  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 400, 100, std::nullopt, false, false, placed());
+  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 297, 100, std::nullopt, false, false, placed());
   const json shrunk = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a4"}});
   EXPECT_EQ(shrunk["titleBlock"]["x"], 230.0 - 123.0);
   EXPECT_EQ(shrunk["offSheet"], (json::array({"vw:1"})));
@@ -90,7 +70,7 @@ TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOf
 
 TEST_F(DrawingFamily, RefusalsCarryTheirRenderedWordsAndChangeNothing) {
   ok("drawing.create");
-  const std::uint64_t revision = document().revision();
+  const std::uint64_t revision = document.revision();
   const Outcome size = run("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "ISO-A4"}});
   ASSERT_FALSE(size.ok);
   const json error = size.error.to_json();
@@ -108,8 +88,8 @@ TEST_F(DrawingFamily, RefusalsCarryTheirRenderedWordsAndChangeNothing) {
   EXPECT_EQ(position["messageId"], "entity.unknown_sheet");
   const json missing = run("drawing.delete", json::object()).error.to_json();
   EXPECT_EQ(missing["message"], "`drawing` is required - name the drawing to delete.");
-  EXPECT_EQ(document().revision(), revision);
-  EXPECT_EQ(document().drawings().size(), 1u);
+  EXPECT_EQ(document.revision(), revision);
+  EXPECT_EQ(document.drawings().size(), 1u);
 }
 
 TEST_F(DrawingFamily, WithoutAnOpenDocumentEveryCommandSaysSo) {
@@ -140,19 +120,19 @@ TEST_F(DrawingFamily, ArgumentsNoSchemaCheckedAreRefusedCleanlyOrTakenWhole) {
     json args = json::object();
     for (std::size_t n = pick(4); n > 0; --n) args[keys[pick(std::size(keys))]] = values[pick(std::size(values))];
     const char* command = commands[pick(std::size(commands))];
-    const doc::DrawingTable before = document().drawings();
-    const std::uint64_t revision = document().revision();
+    const doc::DrawingTable before = document.drawings();
+    const std::uint64_t revision = document.revision();
     const Outcome outcome = run(command, args);
     SCOPED_TRACE(std::string(command) + " " + args.dump());
     if (outcome.ok) {
-      EXPECT_EQ(document().revision(), revision + 1);
+      EXPECT_EQ(document.revision(), revision + 1);
       ASSERT_EQ(outcome.events.size(), 1u);
     } else {
       EXPECT_FALSE(outcome.error.message.empty());
-      EXPECT_TRUE(document().drawings() == before);
-      EXPECT_EQ(document().revision(), revision);
+      EXPECT_TRUE(document.drawings() == before);
+      EXPECT_EQ(document.revision(), revision);
     }
-    if (document().drawings().empty()) ok("drawing.create");
+    if (document.drawings().empty()) ok("drawing.create");
   }
 }
 
@@ -162,9 +142,9 @@ TEST_F(DrawingFamily, ViewGeometryNamesItsViewAndDevelopsABlankThroughTheFlatPat
   ok("drawing.add_sheet", {{"drawing", "dw:1"}});
   kernel::KernelError error;
   const std::string body = part.add("", kernel::make_box({0, 0, 0}, 100, 40, 10, error));
-  doc::place_view(document(), 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
-  doc::flat_pattern_view(document(), 1, "", body, 200, 150, std::nullopt, placed());
-  const std::uint64_t revision = document().revision();
+  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
+  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{document.find_body(body)->number}, 200, 150, std::nullopt, placed());
+  const std::uint64_t revision = document.revision();
 
   const Outcome drawn = run("query.view_geometry", {{"view", "vw:1"}});
   ASSERT_TRUE(drawn.ok) << drawn.error.to_json();
@@ -196,7 +176,7 @@ TEST_F(DrawingFamily, ViewGeometryNamesItsViewAndDevelopsABlankThroughTheFlatPat
     EXPECT_EQ(refused["messageId"], c.message_id) << c.what;
     EXPECT_EQ(refused.value("entities", json::array()), c.entities) << c.what;
   }
-  EXPECT_EQ(document().revision(), revision);
+  EXPECT_EQ(document.revision(), revision);
 
   // As a replay or a client past the schema may send them: refused cleanly or answered whole.
   std::mt19937_64 rng(163);
@@ -215,7 +195,7 @@ TEST_F(DrawingFamily, ViewGeometryNamesItsViewAndDevelopsABlankThroughTheFlatPat
       EXPECT_FALSE(outcome.error.message.empty());
     }
     EXPECT_TRUE(outcome.events.empty());
-    EXPECT_EQ(document().revision(), revision);
+    EXPECT_EQ(document.revision(), revision);
   }
 
   part.session.documents[0].document.reset();

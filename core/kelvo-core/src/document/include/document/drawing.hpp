@@ -2,8 +2,9 @@
 // Engineering drawings of the document's own model: drawings, their sheets, the views placed on
 // a sheet and what is drawn on a view or a page. Every record is a recipe, never a picture:
 // curves, measured values, table rows and derived title-block cells are worked out afresh on
-// every read, so a model edit never leaves a drawing stale. References between records are id
-// texts; nothing points anywhere, so undo can keep a drawing before and after a change whole.
+// every read, so a model edit never leaves a drawing stale. References between records are typed
+// numbers and a record's id text is made from its kind and number where it is written; nothing
+// points anywhere, so undo can keep a drawing before and after a change whole.
 //
 // Coordinates: paper = millimetres from the sheet's lower-left corner (views, tables, title
 // blocks); view = the view's own model-sized millimetres (text of dimensions, notes and GD&T,
@@ -13,8 +14,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "document/record_numbers.hpp"
 
 namespace kelvo::doc {
 
@@ -78,7 +81,6 @@ struct DimensionTolerance {
 // The measured value is never stored. A dimension whose entity count does not suit its kind, or
 // whose `unresolved` list is not empty, is dangling: kept, drawn marked, never dropped.
 struct DrawingDimension {
-  std::string id;  // dm:<n>
   std::uint64_t number = 0;
   DimensionKind kind = DimensionKind::aligned;
   std::vector<std::string> entities;
@@ -93,7 +95,6 @@ struct DrawingDimension {
 };
 
 struct Annotation {
-  std::string id;  // nt:<n>
   std::uint64_t number = 0;
   AnnotationKind kind = AnnotationKind::note;
   std::string text;  // stored verbatim
@@ -114,7 +115,6 @@ struct DatumReference {
 
 // A datum feature symbol or a feature control frame; the frame fields mean nothing on a datum.
 struct GdtSymbol {
-  std::string id;  // gt:<n>
   std::uint64_t number = 0;
   GdtKind kind = GdtKind::datum;
   std::vector<std::string> entities;
@@ -132,7 +132,6 @@ struct GdtSymbol {
 
 // Its rows are worked out on read, never stored.
 struct HoleTable {
-  std::string id;  // ht:<n>
   std::uint64_t number = 0;
   std::string origin;  // the vx: corner every row is measured from
   double x = 0.0;      // paper position of the header row's lower-left corner
@@ -143,7 +142,6 @@ struct HoleTable {
 };
 
 struct BendTable {
-  std::string id;  // bn:<n>
   std::uint64_t number = 0;
   double x = 0.0;  // paper
   double y = 0.0;
@@ -154,7 +152,6 @@ struct BendTable {
 
 // Its rows are the parts list's answer, asked afresh.
 struct BomTable {
-  std::string id;  // bt:<n>
   std::uint64_t number = 0;
   double x = 0.0;  // paper
   double y = 0.0;
@@ -177,7 +174,6 @@ struct RevisionRow {
 
 // Unlike the other tables its rows are stored: they are a person's words about the print.
 struct RevisionTable {
-  std::string id;  // rt:<n>
   std::uint64_t number = 0;
   double x = 0.0;  // paper
   double y = 0.0;
@@ -189,7 +185,6 @@ struct RevisionTable {
 
 // Every cell other than the five typed words is derived on read.
 struct TitleBlock {
-  std::string id;  // tb:<n>
   std::uint64_t number = 0;
   double x = 0.0;  // paper position of the lower-left corner
   double y = 0.0;
@@ -240,17 +235,16 @@ struct ViewBreakout {
 // detail view has `detail`; an auxiliary view has `auxiliary`; a flat-pattern view has
 // `flatPattern` and names its one body.
 struct View {
-  std::string id;  // vw:<n>
   std::uint64_t number = 0;
   std::string name;
-  std::vector<std::string> bodies;  // empty: every solid body, resolved on each read
+  std::vector<BodyNumber> bodies;  // empty: every solid body, resolved on each read
   ViewDirection direction = ViewDirection::front;
   double x = 0.0;  // paper position of a base or detail view's origin
   double y = 0.0;
   std::optional<double> scale;  // empty: inherited (drawing/view_scale.hpp)
   bool hiddenLines = false;
   bool tangentEdges = false;
-  std::string parent;  // a view on the same sheet; empty for a base view
+  ViewNumber parent;  // a view on the same sheet; none for a base view
   ProjectionSide side = ProjectionSide::right;
   double offset = 0.0;  // paper distance from the parent
   std::optional<double> section;  // where the cut crosses the parent, parent view millimetres
@@ -270,7 +264,6 @@ struct View {
 
 // Two lengths and no size name or orientation: comparing them says which way round it is.
 struct Sheet {
-  std::string id;  // sh:<n>
   std::uint64_t number = 0;
   std::string name;
   double width = 0.0;  // paper millimetres as drawn
@@ -282,16 +275,15 @@ struct Sheet {
   std::optional<TitleBlock> titleBlock;
 
   void clear_title_block() { titleBlock.reset(); }
-  // The first view of this sheet whose id equals `id`, or null.
-  const View* find_view(std::string_view id) const;
-  View* find_view(std::string_view id);
+  // The first view of this sheet with the number, or null.
+  const View* find_view(ViewNumber number) const;
+  View* find_view(ViewNumber number);
 
   bool operator==(const Sheet&) const = default;
 };
 
 // Carries no units: its dimensions read in the document's units.
 struct Drawing {
-  std::string id;  // dw:<n>
   std::uint64_t number = 0;
   std::string name;
   DraftingStandard standard = DraftingStandard::iso;
@@ -302,5 +294,34 @@ struct Drawing {
 
   bool operator==(const Drawing&) const = default;
 };
+
+// The entity kind of a record nested in a drawing.
+template <typename T>
+constexpr EntityKind drawing_item_kind() {
+  if constexpr (std::is_same_v<T, Sheet>) return EntityKind::sheet;
+  else if constexpr (std::is_same_v<T, View>) return EntityKind::drawing_view;
+  else if constexpr (std::is_same_v<T, DrawingDimension>) return EntityKind::dimension;
+  else if constexpr (std::is_same_v<T, Annotation>) return EntityKind::annotation;
+  else if constexpr (std::is_same_v<T, GdtSymbol>) return EntityKind::gdt;
+  else if constexpr (std::is_same_v<T, HoleTable>) return EntityKind::hole_table;
+  else if constexpr (std::is_same_v<T, BendTable>) return EntityKind::bend_table;
+  else if constexpr (std::is_same_v<T, BomTable>) return EntityKind::bom_table;
+  else if constexpr (std::is_same_v<T, RevisionTable>) return EntityKind::revision_table;
+  else {
+    static_assert(std::is_same_v<T, TitleBlock>, "not a record nested in a drawing");
+    return EntityKind::title_block;
+  }
+}
+
+// A drawing record's own typed number, and the id text made from it ("vw:3").
+template <typename T>
+auto number_of(const T& record) {
+  if constexpr (std::is_same_v<T, Drawing>) return DrawingNumber{record.number};
+  else return RecordNumber<drawing_item_kind<T>()>{record.number};
+}
+template <typename T>
+std::string id_of(const T& record) {
+  return id_text(number_of(record));
+}
 
 }  // namespace kelvo::doc

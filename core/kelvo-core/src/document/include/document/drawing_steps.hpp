@@ -21,7 +21,8 @@ class Document;
 // One entry of the reposition list of `set_sheet`: a title block or table on the sheet and its new
 // page position.
 struct SheetItemMove {
-  std::string id;
+  EntityKind kind = EntityKind::title_block;
+  std::uint64_t number = 0;
   double x = 0.0;  // millimetres from the sheet's lower-left corner
   double y = 0.0;
 
@@ -55,29 +56,29 @@ const View* find_drawing_view(const Document& document, std::string_view id);
 const Sheet* find_sheet_of_view(const Document& document, std::string_view id);
 const Drawing* find_drawing_of_view(const Document& document, std::string_view id);
 
-const View* place_view(Document& document, std::uint64_t sheet, std::string name, std::vector<std::string> bodies,
+const View* place_view(Document& document, std::uint64_t sheet, std::string name, std::vector<BodyNumber> bodies,
                        ViewDirection direction, double x, double y, std::optional<double> scale, bool hiddenLines,
                        bool tangentEdges, StepOptions options);
-const View* flat_pattern_view(Document& document, std::uint64_t sheet, std::string name, std::string body, double x,
+const View* flat_pattern_view(Document& document, std::uint64_t sheet, std::string name, BodyNumber body, double x,
                               double y, std::optional<double> scale, StepOptions options);
 // Children go on their parent's sheet.
-const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
                          ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
                          bool tangentEdges, StepOptions options);
-const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
                          ProjectionSide side, double offset, double section, std::optional<double> scale,
                          bool hiddenLines, bool tangentEdges, StepOptions options);
-const View* detail_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+const View* detail_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
                         DetailWindow window, double x, double y, std::optional<double> scale, bool hiddenLines,
                         bool tangentEdges, StepOptions options);
-const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
                            AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
                            bool tangentEdges, StepOptions options);
 // Removes the view and every view made from it, at any depth, on its sheet.
 bool remove_view(Document& document, std::uint64_t view, StepOptions options);
 // Present arguments are written; a present-and-empty inner optional clears the field. `detail`
 // is written only on a detail view and `auxiliary` only on an auxiliary view.
-bool set_view(Document& document, std::uint64_t view, std::optional<std::vector<std::string>> bodies,
+bool set_view(Document& document, std::uint64_t view, std::optional<std::vector<BodyNumber>> bodies,
               std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
               std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines, std::optional<double> offset,
               std::optional<std::optional<double>> section, StepOptions options, std::optional<DetailWindow> detail,
@@ -88,10 +89,10 @@ bool set_view(Document& document, std::uint64_t view, std::optional<std::vector<
 const Annotation* add_annotation(Document& document, std::uint64_t view, AnnotationKind kind, std::string text,
                                  std::vector<std::string> entities, double x, double y, StepOptions options,
                                  std::vector<std::string> entity_keys);
-// One step for the whole list; the ids in input order. Empty, recording nothing, when the view
-// is missing or the list is empty.
-std::vector<std::string> add_balloons(Document& document, std::uint64_t view, std::vector<Annotation> balloons,
-                                      StepOptions options);
+// One step for the whole list; the numbers in input order. Empty, recording nothing, when the
+// view is missing or the list is empty.
+std::vector<AnnotationNumber> add_balloons(Document& document, std::uint64_t view, std::vector<Annotation> balloons,
+                                           StepOptions options);
 const DrawingDimension* add_dimension(Document& document, std::uint64_t view, DimensionKind kind,
                                       std::vector<std::string> entities, double x, double y, StepOptions options,
                                       DimensionTolerance tolerance, std::optional<std::int32_t> precision,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -36,24 +37,6 @@ struct DrawingPlace {
 
   explicit operator bool() const { return item != nullptr; }
 };
-
-// The entity kind of a record nested in a drawing.
-template <typename T>
-constexpr EntityKind drawing_item_kind() {
-  if constexpr (std::is_same_v<T, Sheet>) return EntityKind::sheet;
-  else if constexpr (std::is_same_v<T, View>) return EntityKind::drawing_view;
-  else if constexpr (std::is_same_v<T, DrawingDimension>) return EntityKind::dimension;
-  else if constexpr (std::is_same_v<T, Annotation>) return EntityKind::annotation;
-  else if constexpr (std::is_same_v<T, GdtSymbol>) return EntityKind::gdt;
-  else if constexpr (std::is_same_v<T, HoleTable>) return EntityKind::hole_table;
-  else if constexpr (std::is_same_v<T, BendTable>) return EntityKind::bend_table;
-  else if constexpr (std::is_same_v<T, BomTable>) return EntityKind::bom_table;
-  else if constexpr (std::is_same_v<T, RevisionTable>) return EntityKind::revision_table;
-  else {
-    static_assert(std::is_same_v<T, TitleBlock>, "not a record nested in a drawing");
-    return EntityKind::title_block;
-  }
-}
 
 // The list of a view (of a sheet) that holds records of the kind; null for the other kinds.
 template <typename T>

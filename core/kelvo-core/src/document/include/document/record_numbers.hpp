@@ -5,6 +5,7 @@
 // the right kind and is never formatted into text only to be parsed again.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kelvo/entity_id.hpp"
 
@@ -25,6 +26,29 @@ using NamedViewNumber = RecordNumber<EntityKind::named_view>;
 using FolderNumber = RecordNumber<EntityKind::folder>;
 using TimelineGroupNumber = RecordNumber<EntityKind::timeline_group>;
 using DrawingNumber = RecordNumber<EntityKind::drawing>;
+using SheetNumber = RecordNumber<EntityKind::sheet>;
+using ViewNumber = RecordNumber<EntityKind::drawing_view>;
+using DimensionNumber = RecordNumber<EntityKind::dimension>;
+using AnnotationNumber = RecordNumber<EntityKind::annotation>;
+using GdtNumber = RecordNumber<EntityKind::gdt>;
+using HoleTableNumber = RecordNumber<EntityKind::hole_table>;
+using BendTableNumber = RecordNumber<EntityKind::bend_table>;
+using BomTableNumber = RecordNumber<EntityKind::bom_table>;
+using RevisionTableNumber = RecordNumber<EntityKind::revision_table>;
+using TitleBlockNumber = RecordNumber<EntityKind::title_block>;
+
+// The id text a number is written as where it leaves the model: "vw:3".
+template <EntityKind Kind>
+std::string id_text(RecordNumber<Kind> number) {
+  return format_entity_id(make_entity_id(Kind, number.value));
+}
+template <EntityKind Kind>
+std::vector<std::string> id_texts(const std::vector<RecordNumber<Kind>>& numbers) {
+  std::vector<std::string> texts;
+  texts.reserve(numbers.size());
+  for (const RecordNumber<Kind> number : numbers) texts.push_back(id_text(number));
+  return texts;
+}
 
 // A face, an edge or a vertex of a body ("fc:", "eg:", "vx:<body>.<element>"), or the body itself
 // (kind `body`, element 0): the body's number and the element's stable number within it.
@@ -47,10 +71,6 @@ struct OccurrencePath {
 
 // The id text of a record ("pl:3"): records hold their number only, and the text is made where
 // it is written.
-template <EntityKind Kind>
-std::string id_text(RecordNumber<Kind> number) {
-  return format_entity_id(make_entity_id(Kind, number.value));
-}
 template <typename Record>
   requires requires { Record::kind; }
 std::string id_text(const Record& record) {

@@ -29,13 +29,9 @@ namespace kelvo::drawing {
 // The longest `text` one annotation holds, in code points.
 inline constexpr std::size_t max_annotation_text = 10000;
 
-SentValue<doc::AnnotationKind> read_annotation_kind(const json& args);
-// Stored exactly as sent: no trimming, no normalising; the empty text is a value.
-SentValue<std::string> read_annotation_text(const json& args);
-
-json annotation_kind_schema();
-json annotation_text_schema();
-json annotation_entities_schema();
+// Stored exactly as sent: no trimming, no normalising; the empty text is a value. Refused past
+// the longest text one annotation holds.
+std::optional<DrawingRefusal> check_annotation_text(const std::optional<std::string>& text);
 
 // An annotation as the commands answer it: the stored record with the view, sheet and drawing
 // that hold it (null where none does).
@@ -63,7 +59,8 @@ struct AnnotationEntities {
   std::vector<std::string> unresolved;  // the accepted ids a replay could not resolve, in order
 };
 // `entities` for an annotation of `kind`: the list, the count, and each id's kind and existence.
-AnnotationEntities parse_annotation_entities(const doc::Document& document, const json& args,
+AnnotationEntities parse_annotation_entities(const doc::Document& document,
+                                             const std::optional<std::vector<std::string>>& sent,
                                              doc::AnnotationKind kind, const AnnotationReplay& replay,
                                              const FaceReader& faces);
 
@@ -97,21 +94,44 @@ std::optional<DrawingRefusal> check_annotation_view(const doc::View& view, doc::
 std::optional<DrawingRefusal> check_annotation_operands(doc::AnnotationKind kind,
                                                         const std::vector<std::string>& entities);
 
-// `view`, `kind` (note when left out), `entities`, `text`, `x`, `y`.
-DrawingAnswer add_annotation(doc::Document& document, const json& args, doc::StepOptions options,
-                             const AnnotationReplay& replay, const FaceReader& faces);
-// `annotation` and any of `kind`, `text`, `entities`, `x`, `y`, checked as the annotation will be.
-DrawingAnswer set_annotation(doc::Document& document, const json& args, doc::StepOptions options,
-                             const AnnotationReplay& replay, const FaceReader& faces);
-DrawingAnswer remove_annotation(doc::Document& document, const json& args, doc::StepOptions options);
-
-// `view`, `standoff` (sheet millimetres, 10 when left out): one balloon for each placement the
-// view draws that is on the parts list and has none there yet, all in one step. Nothing to
-// balloon answers an empty list and no drawing (`drawing_id` stays null and `changed` false).
-struct BalloonsAnswer {
-  DrawingAnswer answer;
-  bool changed = false;
+// An annotation's fields as sent, each left out where it was (on add: a note at the view's origin,
+// pointing at nothing).
+struct AnnotationFields {
+  std::optional<doc::AnnotationKind> kind;
+  std::optional<std::string> text;
+  std::optional<std::vector<std::string>> entities;
+  std::optional<double> x;
+  std::optional<double> y;
 };
-BalloonsAnswer add_balloons(doc::Document& document, const json& args, doc::StepOptions options);
+struct AddAnnotation {
+  doc::ViewNumber view;
+  AnnotationFields fields;
+};
+Answer<doc::AnnotationNumber> add_annotation(doc::Document& document, const AddAnnotation& request,
+                                             doc::StepOptions options, const AnnotationReplay& replay,
+                                             const FaceReader& faces);
+// Checked as the annotation will be.
+struct SetAnnotation {
+  doc::AnnotationNumber annotation;
+  AnnotationFields fields;
+};
+Answer<doc::AnnotationNumber> set_annotation(doc::Document& document, const SetAnnotation& request,
+                                             doc::StepOptions options, const AnnotationReplay& replay,
+                                             const FaceReader& faces);
+Answer<RemovedItem> remove_annotation(doc::Document& document, doc::AnnotationNumber annotation,
+                                            doc::StepOptions options);
+
+// `standoff` in sheet millimetres, 10 when left out: one balloon for each placement the view draws
+// that is on the parts list and has none there yet, all in one step. Nothing to balloon makes
+// none (`balloons` empty) and changes nothing.
+struct AddBalloons {
+  doc::ViewNumber view;
+  std::optional<double> standoff;
+};
+struct BalloonsMade {
+  std::vector<doc::AnnotationNumber> balloons;  // in the order made
+  std::size_t already_ballooned = 0;
+};
+Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& request, doc::StepOptions options);
 
 }  // namespace kelvo::drawing

@@ -1,28 +1,51 @@
 #pragma once
-// Putting a dimension on a view, changing it and taking it off, from a command's arguments: each
-// reads and checks everything first, in the fixed order its refusals are met, then changes the
-// document through one drawing step (one undo step, one revision), or refuses with the document
-// untouched. A dimension changes no geometry and adds nothing to the timeline.
+// Putting a dimension on a view, changing it and taking it off: each checks what it is given first,
+// in the fixed order its refusals are met, then changes the document through one drawing step (one
+// undo step, one revision), or refuses with the document untouched. A dimension changes no geometry
+// and adds nothing to the timeline.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/drawing.hpp"
 #include "document/undo_step.hpp"
-#include "drawing/drawing_edits.hpp"
-#include "kelvo/json.hpp"
+#include "drawing/dimension_arguments.hpp"
+#include "drawing/dimension_tolerance.hpp"
+#include "drawing/drawing_refusal.hpp"
 
 namespace kelvo::drawing {
 
-// `replay_unresolved`: the ids a replay of the command could not find again, which the entities
-// reader takes unresolved; empty for a live command.
+// A dimension's fields as sent, each left out where it was (on add: aligned, at the view's origin,
+// no tolerance, the default rendering, one unit).
+struct DimensionFields {
+  std::optional<doc::DimensionKind> kind;
+  std::optional<std::vector<std::string>> entities;
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<ToleranceSent> tolerance;
+  std::optional<PrecisionSent> precision;
+  std::optional<bool> dual_units;
+};
 
-// `view`, `entities`, `kind`, `x`, `y`, `tolerance`, `precision`, `dualUnits`.
-DrawingAnswer add_dimension(doc::Document& document, const json& args, doc::StepOptions options,
-                            const std::vector<std::string>& replay_unresolved);
-// `dimension` and any of the fields of add; an absent field keeps its stored value.
-DrawingAnswer set_dimension(doc::Document& document, const json& args, doc::StepOptions options,
-                            const std::vector<std::string>& replay_unresolved);
-// `dimension`.
-DrawingAnswer remove_dimension(doc::Document& document, const json& args, doc::StepOptions options);
+// `replay_unresolved`: the ids a replay of the command could not find again, which the entities
+// check takes unresolved; empty for a live command.
+struct AddDimension {
+  doc::ViewNumber view;
+  DimensionFields fields;
+};
+Answer<doc::DimensionNumber> add_dimension(doc::Document& document, const AddDimension& request,
+                                           doc::StepOptions options,
+                                           const std::vector<std::string>& replay_unresolved);
+struct SetDimension {
+  doc::DimensionNumber dimension;
+  DimensionFields fields;
+};
+Answer<doc::DimensionNumber> set_dimension(doc::Document& document, const SetDimension& request,
+                                           doc::StepOptions options,
+                                           const std::vector<std::string>& replay_unresolved);
+
+Answer<RemovedItem> remove_dimension(doc::Document& document, doc::DimensionNumber dimension,
+                                          doc::StepOptions options);
 
 }  // namespace kelvo::drawing

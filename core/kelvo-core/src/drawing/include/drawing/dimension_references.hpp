@@ -20,7 +20,6 @@
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/view_snaps.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/solid.hpp"
 
@@ -94,14 +93,16 @@ struct DimensionEntities {
   std::vector<std::string> unresolved;  // taken from the replay list, in the order met
 };
 
-// `entities` of the arguments read for `kind`: one straight edge on a linear kind stands for its
-// two ends, two straight edges meeting at a corner on an angular kind for the apex and one corner
-// along each; otherwise the exact count of corners (or one circular edge) that exist now. Ids in
+// `entities` as sent, read for `kind`: one straight edge on a linear kind stands for its two ends,
+// two straight edges meeting at a corner on an angular kind for the apex and one corner along each;
+// otherwise the exact count of corners (or one circular edge) that exist now. Ids in
 // `replay_unresolved` (the ones a replay could not find again) are taken unresolved. Left out,
 // neither given nor refused.
-DimensionEntities read_dimension_entities(const doc::Document& document, const json& args, doc::DimensionKind kind,
-                                          const std::vector<std::string>& replay_unresolved);
-DimensionEntities read_dimension_entities(ReferenceResolver& resolver, const json& args, doc::DimensionKind kind,
-                                          const std::vector<std::string>& replay_unresolved);
+DimensionEntities read_dimension_entities(const doc::Document& document,
+                                          const std::optional<std::vector<std::string>>& sent,
+                                          doc::DimensionKind kind, const std::vector<std::string>& replay_unresolved);
+DimensionEntities read_dimension_entities(ReferenceResolver& resolver,
+                                          const std::optional<std::vector<std::string>>& sent,
+                                          doc::DimensionKind kind, const std::vector<std::string>& replay_unresolved);
 
 }  // namespace kelvo::drawing

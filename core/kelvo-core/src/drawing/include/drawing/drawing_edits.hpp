@@ -1,42 +1,68 @@
 #pragma once
-// Making and deleting drawings and adding, removing and changing their sheets, from a command's
-// arguments: each reads and checks everything first, then changes the document through one
-// drawing step (one undo step, one revision), or refuses with the document untouched.
+// Making and deleting drawings and adding, removing and changing their sheets: each checks what it
+// is given first, then changes the document through one drawing step (one undo step, one
+// revision), or refuses with the document untouched.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "document/document.hpp"
+#include "document/drawing.hpp"
 #include "document/undo_step.hpp"
 #include "drawing/drawing_refusal.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
-// The reply, and the drawing the change concerns (its id, or null), or only the refusal.
-struct DrawingAnswer {
-  json result = json::object();
-  json drawing_id = nullptr;
-  std::optional<DrawingRefusal> refusal;
+struct CreateDrawing {
+  std::string name;  // empty: Drawing<n>
+  std::optional<doc::DraftingStandard> standard;  // none: ISO
+  std::optional<doc::ProjectionAngle> projection;  // none: the standard's own, ISO first and ASME third
+};
+doc::DrawingNumber create_drawing(doc::Document& document, const CreateDrawing& request, doc::StepOptions options);
+
+// What a removal took away, for its reply: the record's number and name and what held it.
+struct RemovedDrawing {
+  doc::DrawingNumber drawing;
+  std::string name;
+};
+Answer<RemovedDrawing> delete_drawing(doc::Document& document, doc::DrawingNumber drawing, doc::StepOptions options);
+
+enum class SheetOrientation : std::uint8_t { landscape, portrait };
+
+// A sheet's size as sent: a size of the table by id, or two lengths in millimetres, and which of
+// the two lengths is the width. Without an orientation the sheet keeps the way round it was, or,
+// for two lengths, the way round they were sent.
+struct SheetSize {
+  std::optional<std::string> size;
+  std::optional<double> width;
+  std::optional<double> height;
+  std::optional<SheetOrientation> orientation;
 };
 
-inline DrawingAnswer refused(DrawingRefusal refusal) {
-  DrawingAnswer answer;
-  answer.refusal = std::move(refusal);
-  return answer;
-}
+struct AddSheet {
+  doc::DrawingNumber drawing;
+  std::string name;  // empty: Sheet<n> counting within the drawing
+  SheetSize size;    // nothing sent: the table's first size, landscape
+  std::optional<double> scale;  // none: full size
+};
+// The sheet goes at the end of the drawing.
+Answer<doc::SheetNumber> add_sheet(doc::Document& document, const AddSheet& request, doc::StepOptions options);
 
-// `name`, `standard` ("iso", "asme") and `projection` ("first", "third"; left out, it follows
-// the standard).
-DrawingAnswer create_drawing(doc::Document& document, const json& args, doc::StepOptions options);
-// `drawing`.
-DrawingAnswer delete_drawing(doc::Document& document, const json& args, doc::StepOptions options);
-// `drawing`, `name`, the size arguments and `scale`; the sheet goes at the end of the drawing.
-DrawingAnswer add_sheet(doc::Document& document, const json& args, doc::StepOptions options);
-// `sheet`.
-DrawingAnswer remove_sheet(doc::Document& document, const json& args, doc::StepOptions options);
-// `sheet`, any of the size arguments, `scale` and `position`. A new size keeps the title block
-// and tables at their nearest corners; views stay where they are.
-DrawingAnswer set_sheet(doc::Document& document, const json& args, doc::StepOptions options);
+struct RemovedSheet {
+  doc::SheetNumber sheet;
+  std::string name;
+  doc::DrawingNumber drawing;
+};
+Answer<RemovedSheet> remove_sheet(doc::Document& document, doc::SheetNumber sheet, doc::StepOptions options);
+
+struct SetSheet {
+  doc::SheetNumber sheet;
+  SheetSize size;
+  std::optional<double> scale;
+  std::optional<std::int64_t> position;  // 1-based in the drawing; a number that is no whole one reads as 0
+};
+// A new size keeps the title block and tables at their nearest corners; views stay where they are.
+Answer<doc::SheetNumber> set_sheet(doc::Document& document, const SetSheet& request, doc::StepOptions options);
 
 }  // namespace kelvo::drawing

@@ -13,7 +13,7 @@
 namespace kelvo::drawing {
 
 // A record's id, or null where there is no record.
-inline json id_or_null(const auto* record) { return record ? json(record->id) : json(nullptr); }
+inline json id_or_null(const auto* record) { return record ? json(doc::id_of(*record)) : json(nullptr); }
 
 json drawings_to_json(const doc::Document& document);
 json drawing_to_json(const doc::Document& document, const doc::Drawing& drawing);

@@ -2,11 +2,14 @@
 // Why a drawing operation turned its arguments away, as data: the code, the two sentences by id
 // and template, their arguments and the ids the refusal names. The command layer turns it into
 // the reply's error unchanged; nothing was changed when one is given.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "document/record_numbers.hpp"
 #include "kelvo/error_code.hpp"
-#include "kelvo/json.hpp"
+#include "kelvo/message_args.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::drawing {
@@ -15,7 +18,7 @@ struct DrawingRefusal {
   ErrorCode code = ErrorCode::invalid_argument;
   MessageTemplate message;
   MessageTemplate hint;
-  json args = json::object();
+  MessageArgs args;
   std::vector<std::string> entities;
 };
 
@@ -43,8 +46,30 @@ inline constexpr MessageTemplate gd_t_symbol{"named_here_left.gd_t_symbol",
 inline constexpr MessageTemplate hint{"named_here_left.hint_drawings", "Re-read query.drawings and try again."};
 }  // namespace named_here_left
 
+// What an edit answers: what it made or changed, or only the refusal, with the document untouched.
+template <typename Result>
+struct Answer {
+  Result result{};
+  std::optional<DrawingRefusal> refusal;
+};
+
+template <typename Result>
+Answer<Result> refuse(DrawingRefusal refusal) {
+  Answer<Result> answer;
+  answer.refusal = std::move(refusal);
+  return answer;
+}
+
+// What the removal of a record a view or a sheet holds took away: where it stood, looked up before
+// it went (`view` none for what a sheet holds).
+struct RemovedItem {
+  doc::ViewNumber view;
+  doc::SheetNumber sheet;
+  doc::DrawingNumber drawing;
+};
+
 inline DrawingRefusal record_left(const MessageTemplate& record, std::vector<std::string> entities = {}) {
-  return {ErrorCode::unknown_entity, record, named_here_left::hint, json::object(), std::move(entities)};
+  return {ErrorCode::unknown_entity, record, named_here_left::hint, {}, std::move(entities)};
 }
 
 }  // namespace kelvo::drawing

@@ -10,6 +10,7 @@
 #include "document/undo_step.hpp"
 #include "drawing/dimension_references.hpp"
 #include "drawing/drawing_edits.hpp"
+#include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
@@ -20,9 +21,6 @@ namespace kelvo::drawing {
 // The letters of the k-th distinct size (from 0), in bijective base 26: A..Z, AA, AB, ..., ZZ, AAA.
 std::string hole_tag_letters(std::uint64_t k);
 
-// `origin`: a corner "vx:<body>.<n>" that resolves now, kept exactly as sent.
-SentValue<std::string> read_hole_table_origin(const doc::Document& document, const json& args);
-SentValue<doc::TableGrowth> read_hole_table_direction(const json& args);
 
 // One entry per hole table of the view, in its order, each with every hole of the view tagged
 // (lettered by size in the order sizes are met, numbered within the letter) and measured from the
@@ -31,11 +29,24 @@ SentValue<doc::TableGrowth> read_hole_table_direction(const json& args);
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                            const FaceReader& faces, ReferenceResolver& references);
 
-// `view` (not a flat pattern), `origin` (required), `direction`, `x`, `y`. Left out, the chart
-// reads down from the sheet's upper-left corner, 10 mm in.
-DrawingAnswer insert_hole_table(doc::Document& document, const json& args, doc::StepOptions options);
-// `holeTable` and any of `origin`, `direction`, `x`, `y`; the same values still make a step.
-DrawingAnswer set_hole_table(doc::Document& document, const json& args, doc::StepOptions options);
-DrawingAnswer remove_hole_table(doc::Document& document, const json& args, doc::StepOptions options);
+// Not on a flat pattern. `origin` is a corner "vx:<body>.<n>" that resolves now, kept exactly as
+// sent. Left out, the chart reads down from the sheet's upper-left corner, 10 mm in.
+struct InsertHoleTable {
+  doc::ViewNumber view;
+  std::optional<std::string> origin;  // required
+  std::optional<doc::TableGrowth> direction;
+  TablePlace place;
+};
+Answer<doc::HoleTableNumber> insert_hole_table(doc::Document& document, const InsertHoleTable& request,
+                                               doc::StepOptions options);
+// The same values still make a step.
+struct SetHoleTable {
+  doc::HoleTableNumber table;
+  std::optional<std::string> origin;
+  std::optional<doc::TableGrowth> direction;
+  TablePlace place;
+};
+Answer<doc::HoleTableNumber> set_hole_table(doc::Document& document, const SetHoleTable& request,
+                                            doc::StepOptions options);
 
 }  // namespace kelvo::drawing

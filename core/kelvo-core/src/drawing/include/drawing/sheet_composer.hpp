@@ -19,8 +19,10 @@
 
 namespace kelvo::drawing {
 
-// View id to caption, or English heading to the words printed in its place; checked by the caller.
+// English heading to the words printed in its place; checked by the caller.
 using SceneTexts = std::map<std::string, std::string, std::less<>>;
+// A view's caption in place of its English one; checked by the caller.
+using ViewCaptions = std::map<doc::ViewNumber, std::string>;
 
 // When the refusal is set the scene is incomplete and must not be drawn: it is the refusal of the
 // first view whose geometry could not be worked out, unchanged.
@@ -32,7 +34,7 @@ struct SheetComposition {
 // `drawing` holds the sheet, or is null (first angle, ISO, no title block). `services` are those a
 // view's geometry is worked out with, its curve reader included.
 SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
-                               const SceneTexts& captions, const SceneTexts& headings,
+                               const ViewCaptions& captions, const SceneTexts& headings,
                                const ViewGeometryServices& services);
 
 // "View1 — Front 1:2" from the view's JSON as the drawing listing writes it: the name (the id when

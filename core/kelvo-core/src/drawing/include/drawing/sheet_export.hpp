@@ -1,24 +1,19 @@
 #pragma once
-// drawing.export below the bus: the words a window sends to print in place of English, read or
-// turned away, and one sheet composed afresh, plotted and written as the bytes of a PDF or a DXF.
-// Nothing in the document changes.
+// drawing.export below the bus: one sheet composed afresh, plotted and written as the bytes of a
+// PDF or a DXF. Nothing in the document changes.
 #include <optional>
 #include <string>
-#include <string_view>
+#include <cstdint>
 
 #include "document/document.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/sheet_composer.hpp"
 #include "drawing/view_geometry.hpp"
-#include "kelvo/json.hpp"
 #include "plot/sheet_plot.hpp"
 
 namespace kelvo::drawing {
 
-// `captions` (view id to its caption) and `headings` (English heading to its words), each null
-// when not sent; the first fault found is the refusal, captions before headings.
-std::optional<DrawingRefusal> read_export_texts(const json* captions_given, const json* headings_given,
-                                                const doc::Sheet& sheet, SceneTexts& captions, SceneTexts& headings);
+enum class SheetFormat : std::uint8_t { pdf, dxf };
 
 struct SheetExport {
   std::string bytes;
@@ -26,9 +21,9 @@ struct SheetExport {
   std::optional<DrawingRefusal> refusal;  // set, nothing else is
 };
 
-// `format` is "pdf" or "dxf".
+// `captions` and `headings` replace the English words they stand for.
 SheetExport export_sheet_bytes(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
-                               const SceneTexts& captions, const SceneTexts& headings,
-                               const ViewGeometryServices& services, std::string_view format);
+                               const ViewCaptions& captions, const SceneTexts& headings,
+                               const ViewGeometryServices& services, SheetFormat format);
 
 }  // namespace kelvo::drawing

@@ -17,6 +17,8 @@ namespace kelvo::drawing {
 // A parts-list column by key: one of the seven fixed columns, or "custom.<field>" for a custom
 // metadata field (its label the field's name, 30 wide); none for any other text.
 std::optional<TableColumn> find_bom_column(std::string_view key);
+// The column a parts list stored under the key: its own, or an unknown key as a custom one.
+TableColumn bom_column_of(std::string_view key);
 std::span<const TableColumn> bom_table_columns();
 std::span<const TableColumn> revision_table_columns();
 

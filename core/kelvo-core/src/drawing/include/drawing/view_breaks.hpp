@@ -7,7 +7,6 @@
 
 #include "document/drawing.hpp"
 #include "drawing/drawing_refusal.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
@@ -18,17 +17,32 @@ ViewKind view_kind(const doc::View& view);
 // The gap a break is drawn with when none is sent, the view's own millimetres.
 inline constexpr double default_break_gap = 10.0;
 
+// A break as sent: the axis its band runs along ("y" the height), its two ends and its gap, which
+// left out is the default.
+struct BreakChange {
+  bool axis_y = false;
+  double from = 0.0;
+  double to = 0.0;
+  std::optional<double> gap;
+};
 // `broken`: not sent (nothing changes), null (the view's own break goes) or a checked band.
 struct BreakArgument {
   bool given = false;
   std::optional<doc::ViewBreak> band;  // empty with `given`: null was sent
   std::optional<DrawingRefusal> refusal;
 };
-BreakArgument read_break_argument(const json& args);
+BreakArgument read_break_argument(const std::optional<std::optional<BreakChange>>& sent);
 
 struct BreakoutSize {
   double radius = 0.0;
   double depth = 0.0;
+};
+// A break-out as sent: each member left out keeps what it is.
+struct PocketChange {
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<double> radius;
+  std::optional<double> depth;
 };
 // `breakout`, merged onto the one the view stores. A new break-out takes the size `defaults`
 // answers for what it leaves out; `defaults` is asked only then.
@@ -37,7 +51,8 @@ struct BreakoutArgument {
   std::optional<doc::ViewBreakout> breakout;  // empty with `given`: null was sent
   std::optional<DrawingRefusal> refusal;
 };
-BreakoutArgument read_breakout_argument(const json& args, const std::optional<doc::ViewBreakout>& stored,
+BreakoutArgument read_breakout_argument(const std::optional<std::optional<PocketChange>>& sent,
+                                        const std::optional<doc::ViewBreakout>& stored,
                                         const std::function<BreakoutSize()>& defaults);
 // A quarter of the smaller of the picture's two extents and half its thickness, each 5 where it
 // does not come out as a positive number.

@@ -21,7 +21,7 @@ ViewBasis view_basis_of(const doc::Sheet& sheet, const doc::View& view, doc::Pro
 struct EffectiveBreak {
   doc::ViewBreak cut;
   bool present = false;
-  std::string owner;  // the view whose record holds the break; empty when there is none
+  doc::ViewNumber owner;  // the view whose record holds the break; none when there is none
 
   bool operator==(const EffectiveBreak&) const = default;
 };

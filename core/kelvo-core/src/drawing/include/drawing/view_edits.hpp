@@ -1,10 +1,10 @@
 #pragma once
-// Putting views on sheets and taking them off, from a command's arguments: base, flat-pattern,
-// projected, section, detail and auxiliary views, and the removal of a view with every view made
-// from it. Each reads and checks everything first, in a fixed order whose first refusal is the
-// answer, then changes the document through one drawing step; a refusal leaves it untouched. The
-// defaults that need the model's size (offsets, cutting positions, detail windows) come from the
-// bodies' bounding boxes only: placing a view never projects it.
+// Putting views on sheets and taking them off: base, flat-pattern, projected, section, detail and
+// auxiliary views, and the removal of a view with every view made from it. Each checks what it is
+// given first, in a fixed order whose first refusal is the answer, then changes the document
+// through one drawing step; a refusal leaves it untouched. The defaults that need the model's
+// size (offsets, cutting positions, detail windows) come from the bodies' bounding boxes only:
+// placing a view never projects it.
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,52 +13,130 @@
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/drawing.hpp"
 #include "document/undo_step.hpp"
-#include "drawing/drawing_edits.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/view_frames.hpp"
-#include "kelvo/json.hpp"
+#include "kelvo/message_args.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::drawing {
 
-// The answer of a view edit. A refusal the library could not word itself (a failed kernel
-// development, or a face the command layer's face reader turned away) leaves `refusal` empty and
-// sets one of the two below; nothing was changed then either.
+// Every body named exists now and is an exact solid, checked in the order given.
+std::optional<DrawingRefusal> check_view_bodies(const doc::Document& document,
+                                                const std::vector<doc::BodyNumber>& bodies);
+
+// The answer of a view edit: the view it made or changed. A refusal the library could not word
+// itself (a failed kernel development, or a face the command layer's face reader turned away)
+// leaves `refusal` empty and sets one of the two below; nothing was changed then either.
 struct ViewAnswer {
-  DrawingAnswer answer;
+  doc::ViewNumber view;
+  std::optional<DrawingRefusal> refusal;
   std::optional<kernel::KernelError> kernel_failure;
   bool face_refused = false;
 
-  bool refused() const { return answer.refusal || kernel_failure || face_refused; }
+  bool refused() const { return refusal || kernel_failure || face_refused; }
 };
 
 // How the command layer reads a face id for the auxiliary view: the face measured, or false when
 // it answered its own refusal; and the words naming a face's surface for a message argument.
 struct FaceReader {
   std::function<bool(std::string_view text, kernel::Face& face)> read;
-  std::function<json(const kernel::Face& face)> surface_words;
+  std::function<MessagePhrase(const kernel::Face& face)> surface_words;
 };
 
-ViewAnswer place_view(doc::Document& document, const json& args, doc::StepOptions options);
-ViewAnswer flat_pattern_view(doc::Document& document, const json& args, doc::StepOptions options);
-// `view` and `side`; a section also reads `position`.
-ViewAnswer project_view(doc::Document& document, const json& args, doc::StepOptions options);
-ViewAnswer section_view(doc::Document& document, const json& args, doc::StepOptions options);
-ViewAnswer detail_view(doc::Document& document, const json& args, doc::StepOptions options);
-ViewAnswer auxiliary_view(doc::Document& document, const json& args, doc::StepOptions options, const FaceReader& faces);
-// The reply's `projected` lists the views that went with it, breadth first in sheet order.
-ViewAnswer remove_view(doc::Document& document, const json& args, doc::StepOptions options);
+// What a view draws where one is placed on a sheet. Bodies left out, every solid body, which
+// keeps being true as the part grows; x and y left out, the middle of the sheet; scale left out,
+// the sheet's.
+struct PlaceView {
+  doc::SheetNumber sheet;
+  std::string name;  // empty: View<n> counting within the sheet
+  std::vector<doc::BodyNumber> bodies;
+  doc::ViewDirection direction{};
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<double> scale;
+  bool hidden_lines{};
+  bool tangent_edges{};
+};
+ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::StepOptions options);
+
+struct FlatPatternView {
+  doc::SheetNumber sheet;
+  std::string name;
+  std::optional<doc::BodyNumber> body;  // required
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<double> scale;
+};
+ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options);
+
+// What a view made from another takes: bodies left out, the parent's (an empty list, every solid
+// body); a scale or a line setting left out follows the parent.
+struct ChildView {
+  doc::ViewNumber parent;
+  std::string name;
+  std::optional<std::vector<doc::BodyNumber>> bodies;
+  std::optional<double> scale;
+  std::optional<bool> hidden_lines;
+  std::optional<bool> tangent_edges;
+};
+
+// Offset left out, spaced from the bodies' size so the pictures do not overlap; a section's
+// position left out, through the middle of the part.
+struct ProjectView {
+  ChildView child;
+  std::optional<doc::ProjectionSide> side;  // required
+  std::optional<double> offset;
+};
+ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options);
+struct SectionView {
+  ProjectView projected;
+  std::optional<double> position;
+};
+ViewAnswer section_view(doc::Document& document, const SectionView& request, doc::StepOptions options);
+
+// A detail window as sent: each member left out keeps what it would otherwise be.
+struct WindowChange {
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<double> radius;
+};
+// Window left out, a circle a quarter of the parent's smaller extent across its middle; place left
+// out, just right of the parent's drawn extent.
+struct DetailView {
+  ChildView child;
+  std::optional<WindowChange> detail;
+  std::optional<double> x;
+  std::optional<double> y;
+};
+ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::StepOptions options);
+
+struct AuxiliaryView {
+  ChildView child;
+  std::optional<std::string> face;  // required: as sent, read through the command layer's face reader
+  std::optional<double> offset;
+};
+ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request, doc::StepOptions options,
+                          const FaceReader& faces);
+
+// What a removal took away: the view and every view made from it (`projected`, breadth first in
+// sheet order), and where it stood.
+struct RemovedView {
+  doc::ViewNumber view;
+  std::string name;
+  doc::SheetNumber sheet;
+  doc::DrawingNumber drawing;
+  std::vector<doc::ViewNumber> projected;
+};
+Answer<RemovedView> remove_view(doc::Document& document, doc::ViewNumber view, doc::StepOptions options);
 
 // --- What the other view commands share --------------------------------------------------------
 
-// The view as query.drawings lists it, with `view`, `sheet` and `drawing`, and the event naming
-// the drawing.
-ViewAnswer view_created(const doc::Document& document, const doc::View& view);
-// Nothing refused when `body_id`, a body the document holds, develops into a flat pattern; else
-// the refusal when it carries no sheet-metal rule, or the kernel's failure.
-ViewAnswer refuse_undevelopable(const doc::Document& document, const std::string& body_id);
+// Nothing refused when `body`, a body the document holds, develops into a flat pattern; else the
+// refusal when it carries no sheet-metal rule, or the kernel's failure.
+ViewAnswer refuse_undevelopable(const doc::Document& document, doc::BodyNumber body);
 
 // The bodies a view draws: its listed ones still in the document, or every body when it lists
 // none, keeping exact closed solids only, in order.
@@ -72,9 +150,9 @@ std::pair<double, double> shapes_extent_along(const std::vector<const kernel::So
 std::pair<double, double> view_paper_extent(const doc::Sheet& sheet, const doc::View& view,
                                             std::pair<double, double> extent, int axis);
 
-// `detail` {x, y, radius}, any subset: each member read replaces its default in `window`.
-std::optional<DrawingRefusal> read_detail_window(const json& value, std::string_view parent_name,
-                                                 doc::DetailWindow& window);
+// The members sent replace theirs in `window`; `parent_name` names the view it enlarges.
+std::optional<DrawingRefusal> apply_window_change(const WindowChange& change, std::string_view parent_name,
+                                                  doc::DetailWindow& window);
 
 struct HingeCheck {
   doc::AuxiliaryHinge hinge;
@@ -83,7 +161,7 @@ struct HingeCheck {
 };
 // Whether the face can hinge an auxiliary view off `parent` seen with `basis`: planar, on a body
 // the parent draws and seen on edge; the angle is its direction on the parent's paper.
-HingeCheck check_auxiliary_face(const doc::Document& document, const json& face_value, const doc::View& parent,
+HingeCheck check_auxiliary_face(const doc::Document& document, std::string_view face, const doc::View& parent,
                                 const ViewBasis& basis, const FaceReader& faces);
 
 }  // namespace kelvo::drawing

@@ -68,6 +68,8 @@ public:
             bool required = false);
 
   bool read(const json& args) const;
+  // The value given; nothing when the arguments lack it or hold no boolean there.
+  std::optional<bool> find(const json& args) const;
 };
 
 struct IntegerOptions {
@@ -132,11 +134,17 @@ public:
   // The value of the word given, else the default's. A word outside the list (which the schema keeps
   // out) reads as the default too; a field without one then throws std::logic_error.
   Choice read(const json& args) const {
-    if (const json* value = given(args); value && value->is_string()) {
-      if (const Word* entry = find(value->get_ref<const std::string&>())) return entry->value;
-    }
-    if (const Word* entry = find(fallback().get_ref<const std::string&>())) return entry->value;
+    if (std::optional<Choice> chosen = find(args)) return *chosen;
+    if (const Word* entry = entry_of(fallback().get_ref<const std::string&>())) return entry->value;
     throw std::logic_error("argument '" + name() + "' has a default outside its words");
+  }
+
+  // The value of the word given; nothing when the arguments lack it or hold no word of the list.
+  std::optional<Choice> find(const json& args) const {
+    if (const json* value = given(args); value && value->is_string()) {
+      if (const Word* entry = entry_of(value->get_ref<const std::string&>())) return entry->value;
+    }
+    return std::nullopt;
   }
 
   // The word a value is written as on the wire and in messages.
@@ -148,7 +156,7 @@ public:
   }
 
 private:
-  const Word* find(std::string_view word) const {
+  const Word* entry_of(std::string_view word) const {
     for (const Word& entry : words_) {
       if (word == entry.word) return &entry;
     }

@@ -1,24 +1,14 @@
-// A placed view's settings changed from command arguments: which keys each kind of view takes,
-// the order the checks answer in, breaks and break-outs and who owns them, the defaults a new
-// break-out reads off the picture, and refusals that change nothing.
-#include <gtest/gtest.h>
-
+// drawing.set_view in process: which keys each kind of view takes, the order the checks answer in,
+// breaks and break-outs and who owns them, the defaults a new break-out reads off the picture, and
+// refusals that change nothing.
 #include <memory>
 
+#include "commands/drawing/drawing_commands.hpp"
 #include "document/body_creation.hpp"
-#include "document/drawing_steps.hpp"
-#include "kelvo/entity_id.hpp"
-#include "drawing/drawing_json.hpp"
-#include "drawing/view_breaks.hpp"
-#include "drawing/view_chains.hpp"
-#include "drawing/view_settings.hpp"
 #include "kernel/primitives.hpp"
-#include "step_options.hpp"
 
-namespace kelvo::drawing {
+namespace kelvo::bus::test {
 namespace {
-
-using testing::options;
 
 struct Refused {
   std::string id;
@@ -29,7 +19,7 @@ struct Refused {
 // A third-angle sheet around a 100 x 40 x 10 block: a front view with a top view above it, a
 // right view, a section to its left, a detail and an auxiliary view of it, a flat pattern and an
 // isometric view of its own.
-struct ViewSettings : ::testing::Test {
+struct ViewSettings : DrawingCommands {
   void SetUp() override {
     kernel::KernelError error;
     doc::BodyDraft draft;
@@ -45,51 +35,47 @@ struct ViewSettings : ::testing::Test {
     doc::section_view(document, 1, "Section", {}, doc::ProjectionSide::left, 40, 5, {}, false, false, options());
     doc::detail_view(document, 1, "Detail", {}, {10, 0, 8}, 300, 50, {}, false, false, options());
     doc::auxiliary_view(document, 1, "Aux", {}, {"fc:1.1", 0}, 40, {}, false, false, options());
-    doc::flat_pattern_view(document, 1, "Flat", "bd:1", 350, 250, {}, options());
+    doc::flat_pattern_view(document, 1, "Flat", doc::BodyNumber{1}, 350, 250, {}, options());
     doc::place_view(document, 1, "Iso", {}, doc::ViewDirection::isometric, 350, 100, {}, false, false, options());
-    // The face reader measures the block's faces as the command layer's does.
-    faces.read = [this](std::string_view text, kernel::Face& face) {
-      if (text == "fc:1.9") return false;
-      const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-      kernel::KernelError error;
-      const doc::Body& block = *document.find_body("bd:1");
-      face = kernel::face_at(block.brep_solid().shape, block.face_index_of(id->index).value_or(99), error);
-      return !error.reports_failure();
-    };
-    faces.surface_words = [](const kernel::Face& face) { return json(face.surface); };
   }
 
   json ok(json args) {
     const std::size_t steps = document.undo_steps().size();
-    ViewAnswer answer = set_view(document, args, options(), faces);
-    EXPECT_FALSE(answer.refused()) << args << " " << (answer.answer.refusal ? answer.answer.refusal->message.id : "");
+    const json result = DrawingCommands::ok("drawing.set_view", args);
     EXPECT_EQ(document.undo_steps().size(), steps + 1) << args;
-    return answer.answer.result;
+    return result;
   }
   // The refusal, after checking that nothing changed.
   Refused refused(json args) {
     const doc::DrawingTable before = document.drawings();
     const std::uint64_t revision = document.revision();
     const std::size_t steps = document.undo_steps().size();
-    ViewAnswer answer = set_view(document, args, options(), faces);
+    const Outcome answer = run("drawing.set_view", args);
     EXPECT_TRUE(document.drawings() == before) << args;
     EXPECT_EQ(document.revision(), revision) << args;
     EXPECT_EQ(document.undo_steps().size(), steps) << args;
-    if (!answer.answer.refusal) {
+    if (answer.ok) {
       ADD_FAILURE() << args << " was accepted";
       return {};
     }
-    return {std::string(answer.answer.refusal->message.id), answer.answer.refusal->args,
-            answer.answer.refusal->entities};
+    const json error = answer.error.to_json();
+    return {error.value("messageId", std::string()), error.value("messageArgs", json::object()), answer.error.entities};
   }
   std::string refused_id(json args) { return refused(std::move(args)).id; }
   const doc::View& view(const char* id) { return *doc::find_drawing_view(document, id); }
+  // The view as query.drawings lists it.
   json listed(const char* id) {
-    return view_to_json(*doc::find_sheet_of_view(document, id), view(id), doc::ProjectionAngle::third);
+    const json drawings = DrawingCommands::ok("query.drawings")["drawings"];
+    for (const json& drawing : drawings) {
+      for (const json& sheet : drawing["sheets"]) {
+        for (const json& listed : sheet["views"]) {
+          if (listed["id"] == id) return listed;
+        }
+      }
+    }
+    ADD_FAILURE() << id << " is not listed";
+    return {};
   }
-
-  doc::Document document{"Part", "mm"};
-  FaceReader faces;
 };
 
 TEST_F(ViewSettings, EachKindRefusesTheKeysItDoesNotCarry) {
@@ -139,9 +125,12 @@ TEST_F(ViewSettings, EachKindRefusesTheKeysItDoesNotCarry) {
     EXPECT_EQ(answer.id, row.refusal) << args;
     EXPECT_EQ(answer.entities, std::vector<std::string>{row.view}) << args;
   }
-  for (const char* key : {"direction", "hiddenLines", "tangentEdges", "offset", "section", "detail", "auxiliary",
-                          "broken", "breakout"}) {
-    const Refused answer = refused({{"view", "vw:7"}, {key, nullptr}});
+  const std::pair<const char*, json> flat_keys[] = {
+      {"direction", "top"},  {"hiddenLines", true}, {"tangentEdges", false}, {"offset", 20},
+      {"section", nullptr},  {"detail", {{"radius", 3}}}, {"auxiliary", nullptr}, {"broken", nullptr},
+      {"breakout", nullptr}};
+  for (const auto& [key, value] : flat_keys) {
+    const Refused answer = refused({{"view", "vw:7"}, {key, value}});
     EXPECT_EQ(answer.id, "drawing_view.flat_pattern_key_means_nothing") << key;
     EXPECT_EQ(answer.args, (json{{"key", key}}));
   }
@@ -177,20 +166,13 @@ TEST_F(ViewSettings, EachKindTakesTheKeysItCarries) {
   EXPECT_EQ(view("vw:6").offset, 12);
   EXPECT_EQ(view("vw:4").section, -3.5);
   EXPECT_FALSE(view("vw:2").section);
-  EXPECT_EQ(view("vw:2").bodies, std::vector<std::string>{"bd:1"});
+  EXPECT_EQ(view("vw:2").bodies, std::vector<doc::BodyNumber>{doc::BodyNumber{1}});
 }
 
 TEST_F(ViewSettings, ValuesAreCheckedInTheOrderTheyAreRead) {
   const std::pair<json, Refused> rows[] = {
-      {{{"direction", "Top"}}, {"drawing_view.view_direction", {{"text", "Top"}}}},
-      {{{"direction", 3}}, {"drawing_view.view_direction", {{"text", ""}}}},
-      {{{"x", "1"}, {"y", 1}}, {"drawing_bom.position_not_number", {{"key", "x"}}}},
-      {{{"y", nullptr}}, {"drawing_bom.position_not_number", {{"key", "y"}}}},
       {{{"scale", 0}, {"hiddenLines", 1}}, {"drawing_refusal.scale_greater_zero", json::object()}},
-      {{{"hiddenLines", nullptr}}, {"drawing_view.hiddenlines_true_false", json::object()}},
-      {{{"tangentEdges", "yes"}}, {"drawing_view.tangentedges_true_false", json::object()}},
       {{{"offset", 0}}, {"drawing_view.offset_greater_zero", json::object()}},
-      {{{"section", "mid"}}, {"drawing_view.section_number", json::object()}},
       {{{"auxiliary", "fc:1.2"}}, {"drawing_view.auxiliary_view_face_fold", {{"name", "View1"}, {"id", "vw:1"}}}},
   };
   for (const auto& [sent, expected] : rows) {
@@ -209,8 +191,6 @@ TEST_F(ViewSettings, ValuesAreCheckedInTheOrderTheyAreRead) {
             "drawing_view.detail_looks_exactly_where");
   EXPECT_EQ(refused_id({{"view", "vw:6"}, {"section", 1}, {"direction", "top"}}),
             "drawing_view.projected_from_aim_place");
-  EXPECT_EQ(refused({{"view", "vw:6"}, {"auxiliary", {{"side", 1}}}}).args,
-            (json{{"parent", "vw:1"}, {"example", "{face: \"fc:<body>.<face>\"}"}}));
 
   // A flat-pattern view draws one body that develops; the key check comes before the count.
   EXPECT_EQ(refused({{"view", "vw:7"}, {"bodies", json::array()}}).args, (json{{"count", 0}}));
@@ -222,7 +202,7 @@ TEST_F(ViewSettings, ValuesAreCheckedInTheOrderTheyAreRead) {
   EXPECT_EQ(refused({{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.2"}}}}).args["face"], "fc:1.2");
   const doc::DrawingTable before = document.drawings();
   const json unread = {{"view", "vw:6"}, {"auxiliary", {{"face", "fc:1.9"}}}};
-  EXPECT_TRUE(set_view(document, unread, options(), faces).face_refused);
+  EXPECT_EQ(run("drawing.set_view", unread).error.to_json()["code"], "UNKNOWN_ENTITY");
   EXPECT_TRUE(document.drawings() == before);
 }
 
@@ -254,15 +234,8 @@ TEST_F(ViewSettings, AWriteIsOneStepEvenWhenNothingDiffers) {
 
 TEST_F(ViewSettings, BreaksAreReadWithTheirDefaultGap) {
   const std::pair<json, Refused> rows[] = {
-      {"x", {"drawing_view.broken_object", {{"example", "{axis, from, to, gap}"}}}},
-      {{{"axis", "X"}, {"from", 1}, {"to", 2}}, {"drawing_view.broken_axis_x_y", json::object()}},
-      {{{"from", "a"}, {"to", 2}}, {"drawing_view.broken_axis_x_y", json::object()}},
-      {{{"axis", "x"}, {"to", 2}}, {"drawing_view.broken_number", {{"key", "from"}}}},
-      {{{"axis", "x"}, {"from", 1}, {"to", "2"}}, {"drawing_view.broken_number", {{"key", "to"}}}},
       {{{"axis", "x"}, {"from", 40}, {"to", 40}}, {"drawing_view.broken_greater_broken_from", json::object()}},
       {{{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", 0}},
-       {"drawing_view.broken_gap_greater_zero", {{"limit", "10"}}}},
-      {{{"axis", "x"}, {"from", 40}, {"to", 70}, {"gap", nullptr}},
        {"drawing_view.broken_gap_greater_zero", {{"limit", "10"}}}},
   };
   for (const auto& [sent, expected] : rows) {
@@ -313,11 +286,8 @@ TEST_F(ViewSettings, ABreakBelongsToTheViewThatOwnsItsAxis) {
 
 TEST_F(ViewSettings, ABreakOutIsMergedAndDefaultedOffThePicture) {
   const std::pair<json, Refused> rows[] = {
-      {3, {"drawing_view.breakout_object", {{"example", "{x, y, radius, depth}"}}}},
       {{{"radius", 3}}, {"drawing_view.breakout_missing", {{"key", "x"}}}},
       {{{"x", 1}}, {"drawing_view.breakout_missing", {{"key", "y"}}}},
-      {{{"x", "1"}, {"radius", 0}}, {"drawing_view.breakout_number", {{"key", "x"}}}},
-      {{{"x", 1}, {"y", 1}, {"depth", nullptr}}, {"drawing_view.breakout_number", {{"key", "depth"}}}},
       {{{"x", 1}, {"y", 1}, {"radius", 0}, {"depth", -1}}, {"drawing_view.breakout_not_positive", {{"key", "radius"}}}},
       {{{"x", 1}, {"y", 1}, {"depth", -1}}, {"drawing_view.breakout_not_positive", {{"key", "depth"}}}},
   };
@@ -337,10 +307,6 @@ TEST_F(ViewSettings, ABreakOutIsMergedAndDefaultedOffThePicture) {
   EXPECT_NEAR(view("vw:1").breakout->depth, 20, 1e-3);
   ok({{"view", "vw:1"}, {"breakout", nullptr}});
   EXPECT_FALSE(view("vw:1").breakout);
-
-  EXPECT_EQ(breakout_size_from_extents(0, 0, 0).radius, 5);
-  EXPECT_EQ(breakout_size_from_extents(20, 8, std::nan("")).depth, 5);
-  EXPECT_EQ(breakout_size_from_extents(20, 8, 6).radius, 2);
 }
 
 TEST_F(ViewSettings, AViewIsDrawnWithABreakOrABreakOutNotBoth) {
@@ -408,14 +374,16 @@ TEST_F(ViewSettings, ValuesNoSchemaCheckedAreRefusedOrTakenNeverThrown) {
       for (const json& value : odd) {
         const json args = {{"view", view_id}, {key, value}};
         const doc::DrawingTable before = document.drawings();
-        ViewAnswer answer;
-        EXPECT_NO_THROW(answer = set_view(document, args, options(), faces)) << args;
-        if (answer.refused()) EXPECT_TRUE(document.drawings() == before) << args;
+        Outcome answer;
+        EXPECT_NO_THROW(answer = run("drawing.set_view", args)) << args;
+        if (!answer.ok) {
+          EXPECT_TRUE(document.drawings() == before) << args;
+        }
       }
     }
   }
   for (const json& args : {json::array(), json("vw:1"), json{{"view", 1}, {"x", 1}}}) {
-    EXPECT_TRUE(set_view(document, args, options(), faces).answer.refusal) << args;
+    EXPECT_FALSE(run("drawing.set_view", args).ok) << args;
   }
 }
 
@@ -428,4 +396,4 @@ TEST_F(ViewSettings, UndoPutsTheViewBack) {
 }
 
 }  // namespace
-}  // namespace kelvo::drawing
+}  // namespace kelvo::bus::test

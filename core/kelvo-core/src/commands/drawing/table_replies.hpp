@@ -1,0 +1,37 @@
+#pragma once
+// What the table commands share: the words of a table's growth and of a parts list's mode, the
+// readers of a table's place and of the parts list's, revision table's and title block's own
+// fields, and their replies - the table as query.drawings lists it, with the ids of what holds it.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bus/command/arguments.hpp"
+#include "bus/command/outcome.hpp"
+#include "document/document.hpp"
+#include "document/drawing_records.hpp"
+#include "drawing/table_edits.hpp"
+
+namespace kelvo::bus {
+
+ChoiceField<doc::TableGrowth> table_growth_field(std::string description);
+ChoiceField<doc::BomMode> bom_mode_field(std::string description);
+
+drawing::TablePlace table_place(const NumberField& x, const NumberField& y, const json& args);
+// The texts of a list of texts; nothing when it was left out.
+std::optional<std::vector<std::string>> text_list(const SchemaField& field, const json& args);
+// `rows`: each row's words as sent.
+std::optional<std::vector<drawing::RevisionRowWords>> revision_rows(const SchemaField& field, const json& args);
+// `fields`: the five words as sent.
+drawing::TitleBlockWords title_block_words(const SchemaField& field, const json& args);
+
+// A sheet's table (`bom`, `table`) or a view's chart (`holeTable`, `bendTable`) as listed, its id
+// again under `key`, with what holds it; the refusal unchanged.
+Outcome bom_table_outcome(const doc::Document& document, const drawing::Answer<doc::BomTableNumber>& answer);
+Outcome revision_table_outcome(const doc::Document& document,
+                               const drawing::Answer<doc::RevisionTableNumber>& answer);
+Outcome title_block_outcome(const doc::Document& document, const drawing::Answer<doc::TitleBlockNumber>& answer);
+Outcome bend_table_outcome(const doc::Document& document, const drawing::Answer<doc::BendTableNumber>& answer);
+Outcome hole_table_outcome(const doc::Document& document, const drawing::Answer<doc::HoleTableNumber>& answer);
+
+}  // namespace kelvo::bus
