@@ -631,5 +631,97 @@ TEST_F(RecoveredTabs, SavedUnsavedClosedAndCopiedDocumentsComeBackAcrossTwoCrash
   EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["readOnly"], false);
 }
 
+// How a document came to be called after a file before the core was killed, in folder `in`; it gives
+// the file the tab then belonged to. What is done after is unsaved.
+struct NamedByItsFile {
+  const char* name;
+  std::function<fs::path(const Drive& drive, const fs::path& in)> run;
+};
+
+void PrintTo(const NamedByItsFile& one, std::ostream* out) { *out << one.name; }
+
+class RecoveredNames : public RecoveredTabs, public ::testing::WithParamInterface<NamedByItsFile> {};
+
+// The recovered tab is called what it was called, belongs to the file it belonged to, and its tree
+// and title block read that name.
+TEST_P(RecoveredNames, ARecoveredDocumentKeepsTheNameAndFileOfItsTab) {
+  Core lost;
+  lost.start();
+  ASSERT_NE(lost.listening(), 0) << lost.err();
+  auto on_lost = lost.connect();
+  Drive drive;
+  drive.ask = [&](const std::string& command, json args) { return ask(*on_lost, command, std::move(args)); };
+  drive.ok = [&](const std::string& command, json args) { return ok(*on_lost, command, std::move(args))["result"]; };
+  const fs::path file = GetParam().run(drive, files.path());
+  ok(*on_lost, "body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(0, 0, 30)}});
+  const json listed = ok(*on_lost, "query.documents")["result"]["documents"];
+  ASSERT_EQ(listed.size(), 1u) << listed;
+  const std::string name = listed[0]["name"];
+  EXPECT_EQ(ok(*on_lost, "query.tree", {{"depth", 1}})["result"]["tree"]["name"], name);
+  kill_keeping_its_recording(lost);
+
+  start_next_core();
+  const json recovered = recover(*client, recording);
+  ASSERT_EQ(recovered["documents"].size(), 1u) << recovered;
+  EXPECT_EQ(recovered["documents"][0]["name"], name);
+  EXPECT_EQ(recovered["documents"][0]["path"], file.string());
+  EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["name"], name);
+  EXPECT_EQ(ask("query.tree", {{"depth", 1}})["result"]["tree"]["name"], name);
+  // The tab holds its file again, as an open one does, and a rebuild from that file keeps the name.
+  EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["readOnly"], false);
+  ok("doc.undo", {{"confirm", true}});
+  EXPECT_EQ(ask("query.tree", {{"depth", 1}})["result"]["tree"]["name"], name);
+  EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["name"], name);
+}
+
+const std::vector<NamedByItsFile>& named_by_their_files() {
+  static const std::vector<NamedByItsFile> cases = {
+      {"SavedUntitled",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path file = in / "bracket.kelvo";
+         drive.ok("doc.new", json::object());
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         EXPECT_EQ(drive.ok("doc.save", {{"path", file.string()}})["name"], "bracket");
+         return file;
+       }},
+      {"Opened",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path file = in / "bracket.kelvo";
+         drive.ok("doc.new", json::object());
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         drive.ok("doc.save", {{"path", file.string()}});
+         drive.ok("doc.close", {{"document", drive.ok("query.documents", json::object())["current"]}});
+         drive.ok("doc.open", {{"path", file.string()}});
+         return file;
+       }},
+      {"SavedTwice",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path file = in / "bracket.kelvo";
+         drive.ok("doc.new", {{"name", "Draft"}});
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         drive.ok("doc.save", {{"path", (in / "draft.kelvo").string()}});
+         drive.ok("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(20, 0, 0)}});
+         drive.ok("doc.save", {{"path", file.string()}});
+         return file;
+       }},
+      {"CheckpointKeepsItsName",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path file = in / "bracket.kelvo";
+         drive.ok("doc.new", json::object());
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         drive.ok("doc.save", {{"path", file.string()}});
+         drive.ok("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(20, 0, 0)}});
+         // The tab takes the checkpoint's file but keeps its name, which opening that file would not.
+         const fs::path checkpoint = in / "checkpoint.kelvo";
+         EXPECT_EQ(drive.ok("doc.save", {{"path", checkpoint.string()}, {"keepName", true}})["name"], "bracket");
+         return checkpoint;
+       }},
+  };
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RecoveredNames, ::testing::ValuesIn(named_by_their_files()),
+                         [](const ::testing::TestParamInfo<NamedByItsFile>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace kelvo
