@@ -507,19 +507,26 @@ protected:
   }
 };
 
+// The crash as a person with two tabs meets it, nothing looked at before the kill; a twin core that
+// ran the same four commands and lives on shows what each tab held.
 TEST_F(RecoveredTabs, TwoUnsavedDocumentsBothComeBackInTheirOrder) {
+  const auto cube_then_cylinder = [&](Core& core) {
+    auto on = start_with_a_cube(core);
+    ok(*on, "doc.new", {{"keepCurrent", true}});
+    ok(*on, "body.cylinder", {{"radius", 5}, {"height", 10}});
+    return on;
+  };
   Core lost;
-  auto on_lost = start_with_a_cube(lost);
-  ok(*on_lost, "doc.new", {{"keepCurrent", true}});
-  ok(*on_lost, "body.cylinder", {{"radius", 5}, {"height", 10}});
-  const json before = every_tab(*on_lost);
+  cube_then_cylinder(lost);
   kill_keeping_its_recording(lost);
+  Core twin;
+  const json before = every_tab(*cube_then_cylinder(twin));
+  ASSERT_EQ(before.size(), 2u) << before;
 
   start_next_core();
   const json listed = ask("query.recovery")["result"]["recoveries"];
   ASSERT_EQ(listed.size(), 1u) << listed;
-  // The four, and the two switches that looked at each tab.
-  EXPECT_EQ(listed[0]["commands"], 6);
+  EXPECT_EQ(listed[0]["commands"], 4);
   const json recovered = recover(*client, recording);
   EXPECT_EQ(recovered["commands"], 4);
   EXPECT_EQ(recovered["replayed"], 4);
