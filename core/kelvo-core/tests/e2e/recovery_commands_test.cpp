@@ -16,8 +16,24 @@ namespace {
 
 using namespace e2e;
 
+// The lost core as a session drives it: `ok` expects success and gives the result, `ask` the reply.
+struct Drive {
+  std::function<json(const std::string&, json)> ok;
+  std::function<json(const std::string&, json)> ask;
+};
+
 class RecoveryCommands : public CoreSession {
 protected:
+  // A core to be killed, started, and a session on it.
+  Drive drive_a_core(Core& lost, std::unique_ptr<test::WsClient>& on) {
+    lost.start();
+    EXPECT_NE(lost.listening(), 0) << lost.err();
+    on = lost.connect();
+    test::WsClient& to = *on;
+    return {[this, &to](const std::string& command, json args) { return ok(to, command, std::move(args))["result"]; },
+            [this, &to](const std::string& command, json args) { return ask(to, command, std::move(args)); }};
+  }
+
   // A core that ran a dozen model commands and was then killed, leaving its recording.
   void crash_a_session() {
     Core lost;
@@ -284,11 +300,6 @@ json seen_state(test::WsClient& on, int& requests) {
           {"digest", result("query.diff", {{"beforeBranch", branches["current"]}})["geometry"]["after"]}};
 }
 
-// The lost core as a session drives it: `ok` expects success and gives the result, `ask` the reply.
-struct Drive {
-  std::function<json(const std::string&, json)> ok;
-  std::function<json(const std::string&, json)> ask;
-};
 
 // One session a person worked through before the core was killed: each `ok` command must succeed,
 // and what the session asserts of the live core must hold before recovery is compared with it.
@@ -441,16 +452,9 @@ class RecoveredSessions : public RecoveryCommands, public ::testing::WithParamIn
 
 TEST_P(RecoveredSessions, ComeBackAsTheyStoodWhenTheCoreWasKilled) {
   Core lost;
-  lost.start();
-  ASSERT_NE(lost.listening(), 0) << lost.err();
-  auto on_lost = lost.connect();
-  Drive drive;
-  drive.ask = [&](const std::string& command, json args) { return ask(*on_lost, command, std::move(args)); };
-  drive.ok = [&](const std::string& command, json args) {
-    json reply = ask(*on_lost, command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply["result"];
-  };
+  std::unique_ptr<test::WsClient> on_lost;
+  const Drive drive = drive_a_core(lost, on_lost);
+  ASSERT_NE(lost.listening(), 0);
   drive.ok("doc.new", {{"name", "Lost"}});
   GetParam().run(drive);
   const json before = seen_state(*on_lost, requests);
@@ -649,16 +653,13 @@ void PrintTo(const NamedByItsFile& one, std::ostream* out) { *out << one.name; }
 
 class RecoveredNames : public RecoveredTabs, public ::testing::WithParamInterface<NamedByItsFile> {};
 
-// The recovered tab is called what it was called, belongs to the file it belonged to, and its tree
-// and title block read that name.
+// The recovered tab is called what it was called and belongs to the file it belonged to: its tree
+// shows the name a title block prints.
 TEST_P(RecoveredNames, ARecoveredDocumentKeepsTheNameAndFileOfItsTab) {
   Core lost;
-  lost.start();
-  ASSERT_NE(lost.listening(), 0) << lost.err();
-  auto on_lost = lost.connect();
-  Drive drive;
-  drive.ask = [&](const std::string& command, json args) { return ask(*on_lost, command, std::move(args)); };
-  drive.ok = [&](const std::string& command, json args) { return ok(*on_lost, command, std::move(args))["result"]; };
+  std::unique_ptr<test::WsClient> on_lost;
+  const Drive drive = drive_a_core(lost, on_lost);
+  ASSERT_NE(lost.listening(), 0);
   const fs::path file = GetParam().run(drive, files.path());
   ok(*on_lost, "body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(0, 0, 30)}});
   const json listed = ok(*on_lost, "query.documents")["result"]["documents"];
