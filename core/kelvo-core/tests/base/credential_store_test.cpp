@@ -107,7 +107,20 @@ protected:
                                                         {"XDG_DATA_HOME", (folder / "home" / "data").string()},
                                                         {"XDG_RUNTIME_DIR", (folder / "run").string()}},
                      random_hex(16));
-    ASSERT_TRUE(test::eventually([&] { return store->available() || !keyring_->running(); })) << keyring_->output();
+    // The keyring takes its name on the bus before it has made and unlocked the collection the
+    // store writes to: a store in between is refused, so the test waits for that collection.
+    ASSERT_TRUE(test::eventually([&] { return default_collection_unlocked() || !keyring_->running(); }))
+        << keyring_->output();
+    ASSERT_TRUE(store->available()) << keyring_->output();
+  }
+
+  bool default_collection_unlocked() {
+    const process::RunResult locked = process::run_captured(
+        "/usr/bin/dbus-send",
+        {"--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets/aliases/default",
+         "org.freedesktop.DBus.Properties.Get", "string:org.freedesktop.Secret.Collection", "string:Locked"},
+        10);
+    return locked.exitCode == 0 && locked.output.find("boolean false") != std::string::npos;
   }
 
   // Locks the keyring's default collection, as a screen lock or a person would.

@@ -16,8 +16,24 @@ namespace {
 
 using namespace e2e;
 
+// The lost core as a session drives it: `ok` expects success and gives the result, `ask` the reply.
+struct Drive {
+  std::function<json(const std::string&, json)> ok;
+  std::function<json(const std::string&, json)> ask;
+};
+
 class RecoveryCommands : public CoreSession {
 protected:
+  // A core to be killed, started, and a session on it.
+  Drive drive_a_core(Core& lost, std::unique_ptr<test::WsClient>& on) {
+    lost.start();
+    EXPECT_NE(lost.listening(), 0) << lost.err();
+    on = lost.connect();
+    test::WsClient& to = *on;
+    return {[this, &to](const std::string& command, json args) { return ok(to, command, std::move(args))["result"]; },
+            [this, &to](const std::string& command, json args) { return ask(to, command, std::move(args)); }};
+  }
+
   // A core that ran a dozen model commands and was then killed, leaving its recording.
   void crash_a_session() {
     Core lost;
@@ -284,11 +300,6 @@ json seen_state(test::WsClient& on, int& requests) {
           {"digest", result("query.diff", {{"beforeBranch", branches["current"]}})["geometry"]["after"]}};
 }
 
-// The lost core as a session drives it: `ok` expects success and gives the result, `ask` the reply.
-struct Drive {
-  std::function<json(const std::string&, json)> ok;
-  std::function<json(const std::string&, json)> ask;
-};
 
 // One session a person worked through before the core was killed: each `ok` command must succeed,
 // and what the session asserts of the live core must hold before recovery is compared with it.
@@ -441,16 +452,9 @@ class RecoveredSessions : public RecoveryCommands, public ::testing::WithParamIn
 
 TEST_P(RecoveredSessions, ComeBackAsTheyStoodWhenTheCoreWasKilled) {
   Core lost;
-  lost.start();
-  ASSERT_NE(lost.listening(), 0) << lost.err();
-  auto on_lost = lost.connect();
-  Drive drive;
-  drive.ask = [&](const std::string& command, json args) { return ask(*on_lost, command, std::move(args)); };
-  drive.ok = [&](const std::string& command, json args) {
-    json reply = ask(*on_lost, command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply["result"];
-  };
+  std::unique_ptr<test::WsClient> on_lost;
+  const Drive drive = drive_a_core(lost, on_lost);
+  ASSERT_NE(lost.listening(), 0);
   drive.ok("doc.new", {{"name", "Lost"}});
   GetParam().run(drive);
   const json before = seen_state(*on_lost, requests);
@@ -507,19 +511,26 @@ protected:
   }
 };
 
+// The crash as a person with two tabs meets it, nothing looked at before the kill; a twin core that
+// ran the same four commands and lives on shows what each tab held.
 TEST_F(RecoveredTabs, TwoUnsavedDocumentsBothComeBackInTheirOrder) {
+  const auto cube_then_cylinder = [&](Core& core) {
+    auto on = start_with_a_cube(core);
+    ok(*on, "doc.new", {{"keepCurrent", true}});
+    ok(*on, "body.cylinder", {{"radius", 5}, {"height", 10}});
+    return on;
+  };
   Core lost;
-  auto on_lost = start_with_a_cube(lost);
-  ok(*on_lost, "doc.new", {{"keepCurrent", true}});
-  ok(*on_lost, "body.cylinder", {{"radius", 5}, {"height", 10}});
-  const json before = every_tab(*on_lost);
+  cube_then_cylinder(lost);
   kill_keeping_its_recording(lost);
+  Core twin;
+  const json before = every_tab(*cube_then_cylinder(twin));
+  ASSERT_EQ(before.size(), 2u) << before;
 
   start_next_core();
   const json listed = ask("query.recovery")["result"]["recoveries"];
   ASSERT_EQ(listed.size(), 1u) << listed;
-  // The four, and the two switches that looked at each tab.
-  EXPECT_EQ(listed[0]["commands"], 6);
+  EXPECT_EQ(listed[0]["commands"], 4);
   const json recovered = recover(*client, recording);
   EXPECT_EQ(recovered["commands"], 4);
   EXPECT_EQ(recovered["replayed"], 4);
@@ -630,6 +641,95 @@ TEST_F(RecoveredTabs, SavedUnsavedClosedAndCopiedDocumentsComeBackAcrossTwoCrash
   // The recovered file is the document's again: saving writes it.
   EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["readOnly"], false);
 }
+
+// How a document came to be called after a file before the core was killed, in folder `in`; it gives
+// the file the tab then belonged to. What is done after is unsaved.
+struct NamedByItsFile {
+  const char* name;
+  std::function<fs::path(const Drive& drive, const fs::path& in)> run;
+};
+
+void PrintTo(const NamedByItsFile& one, std::ostream* out) { *out << one.name; }
+
+class RecoveredNames : public RecoveredTabs, public ::testing::WithParamInterface<NamedByItsFile> {};
+
+// The recovered tab is called what it was called and belongs to the file it belonged to: its tree
+// shows the name a title block prints.
+TEST_P(RecoveredNames, ARecoveredDocumentKeepsTheNameAndFileOfItsTab) {
+  Core lost;
+  std::unique_ptr<test::WsClient> on_lost;
+  const Drive drive = drive_a_core(lost, on_lost);
+  ASSERT_NE(lost.listening(), 0);
+  const fs::path file = GetParam().run(drive, files.path());
+  ok(*on_lost, "body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(0, 0, 30)}});
+  const json listed = ok(*on_lost, "query.documents")["result"]["documents"];
+  ASSERT_EQ(listed.size(), 1u) << listed;
+  const std::string name = listed[0]["name"];
+  EXPECT_EQ(ok(*on_lost, "query.tree", {{"depth", 1}})["result"]["tree"]["name"], name);
+  kill_keeping_its_recording(lost);
+
+  start_next_core();
+  const json recovered = recover(*client, recording);
+  ASSERT_EQ(recovered["documents"].size(), 1u) << recovered;
+  EXPECT_EQ(recovered["documents"][0]["name"], name);
+  EXPECT_EQ(recovered["documents"][0]["path"], file.string());
+  EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["name"], name);
+  EXPECT_EQ(ask("query.tree", {{"depth", 1}})["result"]["tree"]["name"], name);
+  // The tab holds its file again, as an open one does, and a rebuild from that file keeps the name.
+  EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["readOnly"], false);
+  ok("doc.undo", {{"confirm", true}});
+  EXPECT_EQ(ask("query.tree", {{"depth", 1}})["result"]["tree"]["name"], name);
+  EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["name"], name);
+}
+
+const std::vector<NamedByItsFile>& named_by_their_files() {
+  static const std::vector<NamedByItsFile> cases = {
+      {"SavedUntitled",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path file = in / "bracket.kelvo";
+         drive.ok("doc.new", json::object());
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         EXPECT_EQ(drive.ok("doc.save", {{"path", file.string()}})["name"], "bracket");
+         return file;
+       }},
+      {"Opened",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path file = in / "bracket.kelvo";
+         drive.ok("doc.new", json::object());
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         drive.ok("doc.save", {{"path", file.string()}});
+         drive.ok("doc.close", {{"document", drive.ok("query.documents", json::object())["current"]}});
+         drive.ok("doc.open", {{"path", file.string()}});
+         return file;
+       }},
+      {"SavedTwice",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path file = in / "bracket.kelvo";
+         drive.ok("doc.new", {{"name", "Draft"}});
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         drive.ok("doc.save", {{"path", (in / "draft.kelvo").string()}});
+         drive.ok("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(20, 0, 0)}});
+         drive.ok("doc.save", {{"path", file.string()}});
+         return file;
+       }},
+      {"CheckpointKeepsItsName",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path file = in / "bracket.kelvo";
+         drive.ok("doc.new", json::object());
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         drive.ok("doc.save", {{"path", file.string()}});
+         drive.ok("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(20, 0, 0)}});
+         // The tab takes the checkpoint's file but keeps its name, which opening that file would not.
+         const fs::path checkpoint = in / "checkpoint.kelvo";
+         EXPECT_EQ(drive.ok("doc.save", {{"path", checkpoint.string()}, {"keepName", true}})["name"], "bracket");
+         return checkpoint;
+       }},
+  };
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RecoveredNames, ::testing::ValuesIn(named_by_their_files()),
+                         [](const ::testing::TestParamInfo<NamedByItsFile>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kelvo
