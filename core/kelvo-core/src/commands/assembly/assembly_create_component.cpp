@@ -171,7 +171,7 @@ std::optional<Outcome> build_recipe(const doc::Document& document, const Members
         document.find_component(entity_text(doc::EntityKind::component, placement->component.value));
     if (!component) {
       return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, member_gone, member_gone_hint,
-                                                       {{"id", placement->id}}, {placement->id}));
+                                                       {{"id", doc::id_text(*placement)}}, {doc::id_text(*placement)}));
     }
     recipe.push_back({{"command", "assembly.insert_component"},
                       {"args", {{"content", base64url_encode(component_document_text(*component))},
