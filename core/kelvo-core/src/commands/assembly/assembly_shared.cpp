@@ -217,15 +217,6 @@ bool joint_origin_from_face(const doc::Document& document, const std::string& fa
 
 std::string entry_text(const json& entry) { return entry.is_string() ? entry.get<std::string>() : std::string(); }
 
-std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed) {
-  if (parsed) return {text};
-  return {};
-}
-
-std::vector<std::string> entities_if_id(const std::string& text) {
-  return entities_if_id(text, doc::parse_entity_id(text));
-}
-
 std::optional<doc::EntityKind> id_kind(const std::string& text, bool whole) {
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
   if (!parsed || (whole && parsed->owner)) return std::nullopt;
