@@ -65,7 +65,6 @@ void BM_PlaceTheFiftiethCopyOfAThousandFaces(benchmark::State& state) {
         doc::Document& document = *path.session.documents[0].document;
         doc::Component component;
         component.number = document.components().take_number();
-        component.id = "cp:" + std::to_string(component.number);
         component.name = "Plate";
         component.source = recipe;
         document.components().put(std::move(component));

@@ -33,7 +33,6 @@ void fill_assembly(doc::Document& document) {
   for (std::uint64_t c = 1; c <= kDefinitions; ++c) {
     doc::Component component;
     component.number = c;
-    component.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, c));
     component.name = "Part" + std::to_string(c);
     component.metadata.partNumber = "PN-" + std::to_string(c);
     component.metadata.excludeFromBom = c % 10 == 0;
@@ -42,7 +41,6 @@ void fill_assembly(doc::Document& document) {
   for (std::uint64_t o = 1; o <= kPlacements; ++o) {
     doc::Occurrence occurrence;
     occurrence.number = o;
-    occurrence.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, o));
     if (o <= 100) {
       occurrence.component = doc::ComponentNumber{1 + (o - 1) % 10};
     } else {

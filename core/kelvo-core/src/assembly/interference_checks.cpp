@@ -68,8 +68,8 @@ constexpr double kTouchingGap = 1e-6;
 // Every refusal of a sweep's end names the joint's freedoms.
 AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& message, const MessageTemplate& hint,
                               MessageArgs args) {
-  return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint.id},
-          {{"freedoms", joint_freedoms_message(joint.kind)}}};
+  return {ErrorCode::invalid_argument, message, hint, std::move(args), {doc::id_text(joint)},
+          {{"freedoms", joint_freedoms_message(joint.type)}}};
 }
 
 }  // namespace interference_checks_detail
@@ -78,7 +78,7 @@ using namespace interference_checks_detail;
 
 std::optional<AssemblyRefusal> read_sweep_end(const SentSweepEnd& end, std::string_view key, const doc::Joint& joint,
                                               std::array<double, 3>& values) {
-  const std::size_t count = joint_freedoms(joint.kind).size();
+  const std::size_t count = joint_freedoms(joint.type).size();
   const std::string name(key);
   if (end.list) {
     const std::vector<std::optional<double>>& entries = *end.list;

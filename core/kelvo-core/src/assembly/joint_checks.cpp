@@ -152,19 +152,19 @@ AssemblyRefusal invalid(const Template& message, const Template& hint, MessageAr
 AssemblyRefusal grounded_child(const std::string& child_text, std::uint64_t child, const doc::Occurrence& holder,
                                std::vector<std::string> entities) {
   const bool itself = holder.number == child;
-  if (!itself) entities.push_back(holder.id);
+  if (!itself) entities.push_back(doc::id_text(holder));
   return invalid(child_grounded, child_grounded_hint,
                  {{"child", child_text},
                   {"how", itself ? "itself" : "inside"},
-                  {"holder", holder.id},
-                  {"example", unground_example(holder.id)}},
+                  {"holder", doc::id_text(holder)},
+                  {"example", unground_example(doc::id_text(holder))}},
                  std::move(entities));
 }
 
 // The id of the placement's rigid group record, or "none".
 std::string group_word(const doc::Document& document, std::uint64_t occurrence) {
   const doc::RigidGroup* group = doc::find_rigid_group_of_occurrence(document, occurrence);
-  return group ? group->id : std::string("none");
+  return group ? doc::id_text(*group) : std::string("none");
 }
 
 std::optional<AssemblyRefusal> read_bound(const SentBound& bound, double& value, bool& present,
@@ -205,11 +205,11 @@ std::optional<AssemblyRefusal> check_joint_placements(const doc::Document& docum
     if (const doc::Occurrence* holder = document.grounded_ancestor(member)) {
       return invalid(welded_grounded, welded_grounded_hint,
                      {{"child", child_text},
-                      {"holder", holder->id},
+                      {"holder", doc::id_text(*holder)},
                       {"welded", placement_id_text(member)},
                       {"group", group_word(document, child)},
-                      {"example", unground_example(holder->id)}},
-                     {child_text, holder->id});
+                      {"example", unground_example(doc::id_text(*holder))}},
+                     {child_text, doc::id_text(*holder)});
     }
   }
   if (const doc::Occurrence* holder = document.grounded_ancestor(child)) {
@@ -222,19 +222,19 @@ std::optional<AssemblyRefusal> check_joint_placements(const doc::Document& docum
     const std::string welded = placement_id_text(member);
     std::vector<std::string> entities{child_text};
     if (!itself) entities.push_back(welded);
-    entities.push_back(joint->id);
+    entities.push_back(doc::id_text(*joint));
     return invalid(already_jointed, already_jointed_hint,
                    {{"child", child_text},
                     {"how", itself ? "itself" : "welded"},
-                    {"joint", joint->id},
+                    {"joint", doc::id_text(*joint)},
                     {"welded", welded},
                     {"parent", placement_id_text(joint->parent.value)},
                     {"first", parent_text}},
                    std::move(entities));
   }
   if (const doc::Joint* through = joint_loop_through(document, parent, child)) {
-    return invalid(closes_loop, closes_loop_hint, {{"child", child_text}, {"parent", parent_text}, {"through", through->id}},
-                   {parent_text, child_text, through->id});
+    return invalid(closes_loop, closes_loop_hint, {{"child", child_text}, {"parent", parent_text}, {"through", doc::id_text(*through)}},
+                   {parent_text, child_text, doc::id_text(*through)});
   }
   return std::nullopt;
 }
@@ -298,12 +298,12 @@ std::optional<AssemblyRefusal> check_group_connections(const doc::Document& docu
         if (direct && direct->parent.value != members[i]) direct = nullptr;
       }
       std::vector<std::string> entities{texts[j], texts[i]};
-      if (direct) entities.push_back(direct->id);
+      if (direct) entities.push_back(doc::id_text(*direct));
       return invalid(group_jointed, group_jointed_hint,
                      {{"first", texts[j]},
                       {"second", texts[i]},
                       {"jointed", direct ? "yes" : "no"},
-                      {"joint", direct ? direct->id : std::string()}},
+                      {"joint", direct ? doc::id_text(*direct) : std::string()}},
                      std::move(entities));
     }
   }
@@ -322,8 +322,8 @@ std::optional<AssemblyRefusal> align_placement_bodies(const doc::Document& docum
                       : member != occurrence                          ? "joint"
                                                                       : "inside";
     std::vector<std::string> entities{moving};
-    if (std::string_view(how) != "itself") entities.push_back(holder->id);
-    return invalid(align_grounded, align_grounded_hint, {{"how", how}, {"moving", moving}, {"holding", holder->id}},
+    if (std::string_view(how) != "itself") entities.push_back(doc::id_text(*holder));
+    return invalid(align_grounded, align_grounded_hint, {{"how", how}, {"moving", moving}, {"holding", doc::id_text(*holder)}},
                    std::move(entities));
   }
   std::set<std::uint64_t> seen;
@@ -343,8 +343,8 @@ std::optional<AssemblyRefusal> align_body_bodies(const doc::Document& document, 
                                                  std::vector<std::uint64_t>& bodies) {
   if (const doc::Occurrence* holder = document.grounded_ancestor(owner)) {
     return invalid(align_body_grounded, align_body_grounded_hint,
-                   {{"body", moving}, {"placement", holder->id}, {"example", unground_example(holder->id)}},
-                   {moving, holder->id});
+                   {{"body", moving}, {"placement", doc::id_text(*holder)}, {"example", unground_example(doc::id_text(*holder))}},
+                   {moving, doc::id_text(*holder)});
   }
   bodies = {body};
   return std::nullopt;

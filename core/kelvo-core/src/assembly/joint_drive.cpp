@@ -63,7 +63,7 @@ AssemblyRefusal refusal(const Template& message, const Template& hint, MessageAr
 
 std::optional<AssemblyRefusal> outside_limits(const doc::Joint& joint, const std::string& joint_text,
                                               const std::array<double, 3>& values) {
-  const std::span<const JointFreedom> freedoms = joint_freedoms(joint.kind);
+  const std::span<const JointFreedom> freedoms = joint_freedoms(joint.type);
   for (std::size_t i = 0; i < freedoms.size(); ++i) {
     const doc::JointLimit& limit = joint.limits[i];
     const double value = values[i];
@@ -87,9 +87,9 @@ using namespace joint_drive_detail;
 
 std::optional<AssemblyRefusal> read_drive_values(const DriveRequest& request, const doc::Joint& joint,
                                                  const std::string& joint_text, std::array<double, 3>& values) {
-  const std::span<const JointFreedom> freedoms = joint_freedoms(joint.kind);
+  const std::span<const JointFreedom> freedoms = joint_freedoms(joint.type);
   if (freedoms.empty()) return refusal(rigid, rigid_hint, {{"name", joint.name}}, joint_text);
-  const std::vector<PhraseArgument> described = {{"freedoms", joint_freedoms_message(joint.kind)}};
+  const std::vector<PhraseArgument> described = {{"freedoms", joint_freedoms_message(joint.type)}};
   const std::size_t count = freedoms.size();
   values = joint.values;
   if (request.values_sent) {
@@ -125,8 +125,8 @@ JointDrive drive_joint_bodies(const doc::Document& document, const doc::Joint& j
   JointDrive drive;
   drive.bodies = bodies_moved_with(document, joint.child.value);
   if (drive.bodies.empty()) return drive;
-  const JointFrame from = joint_frame_at(parent, joint.offset, joint.angle, joint.kind, joint.values);
-  const JointFrame to = joint_frame_at(parent, joint.offset, joint.angle, joint.kind, values);
+  const JointFrame from = joint_frame_at(parent, joint.offset, joint.angle, joint.type, joint.values);
+  const JointFrame to = joint_frame_at(parent, joint.offset, joint.angle, joint.type, values);
   drive.carried = carry_bodies(document, drive.bodies, from, to);
   return drive;
 }

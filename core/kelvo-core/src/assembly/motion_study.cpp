@@ -227,23 +227,23 @@ std::optional<AssemblyRefusal> read_steps(const StudyRequest& request, const doc
     }
   }
   const std::string sent = request.steps_written.value_or("nothing");
-  return invalid(steps_range, steps_range_hint, {{"steps", sent}}, {joint.id});
+  return invalid(steps_range, steps_range_hint, {{"steps", sent}}, {doc::id_text(joint)});
 }
 
 std::optional<AssemblyRefusal> read_range(const StudyRequest& request, const doc::Joint& joint, Study& study) {
   if (request.from.has_value() != request.to.has_value()) {
-    return invalid(from_to_together, from_to_together_hint, {}, {joint.id});
+    return invalid(from_to_together, from_to_together_hint, {}, {doc::id_text(joint)});
   }
   if (request.from) {
     if (auto refused = read_sweep_end(*request.from, "from", joint, study.from)) return refused;
     return read_sweep_end(*request.to, "to", joint, study.to);
   }
-  const auto freedoms = joint_freedoms(joint.kind);
+  const auto freedoms = joint_freedoms(joint.type);
   for (std::size_t k = 0; k < freedoms.size(); ++k) {
     const doc::JointLimit& limit = joint.limits[k];
     if (!limit.has_minimum || !limit.has_maximum) {
       return invalid(no_limit, no_limit_hint,
-                     {{"joint", joint.name}, {"bound", limit.has_minimum ? "maximum" : "minimum"}}, {joint.id},
+                     {{"joint", joint.name}, {"bound", limit.has_minimum ? "maximum" : "minimum"}}, {doc::id_text(joint)},
                      {{"motion", joint_motion_message(freedoms[k])}});
     }
     study.from[k] = limit.minimum;
@@ -257,18 +257,18 @@ std::optional<AssemblyRefusal> read_links(const SentList<SentLink>& sent, Study&
   const doc::Joint& studied = *study.motions[0].joint;
   const std::vector<SentLink>& links = sent.entries;
   if (!sent.is_list || links.empty() || links.size() > kMostStudyLinks) {
-    return invalid(link_shape, link_shape_hint, {{"example", "[{\"joint\": \"jt:2\", \"ratio\": -0.5}]"}}, {studied.id});
+    return invalid(link_shape, link_shape_hint, {{"example", "[{\"joint\": \"jt:2\", \"ratio\": -0.5}]"}}, {doc::id_text(studied)});
   }
-  const std::size_t driver_freedoms = joint_freedoms(studied.kind).size();
+  const std::size_t driver_freedoms = joint_freedoms(studied.type).size();
   if (driver_freedoms != 1) {
     return invalid(link_driver_freedoms, link_driver_freedoms_hint, {{"name", studied.name}, {"count", driver_freedoms}},
-                   {studied.id});
+                   {doc::id_text(studied)});
   }
   for (std::size_t i = 0; i < links.size(); ++i) {
     const SentLink& entry = links[i];
     if (!entry.shaped) {
       return invalid(link_entry, link_entry_hint, {{"index", i}, {"example", "{\"joint\": \"jt:2\", \"ratio\": 2}"}},
-                     {studied.id});
+                     {doc::id_text(studied)});
     }
     const std::string& text = entry.joint;
     const doc::Joint* linked = doc::find_joint(study.document, text);
@@ -276,13 +276,13 @@ std::optional<AssemblyRefusal> read_links(const SentList<SentLink>& sent, Study&
       return AssemblyRefusal{ErrorCode::unknown_entity, link_unknown, link_unknown_hint, {{"index", i}, {"id", text}},
                              {text}};
     }
-    if (linked == &studied) return invalid(link_self, link_self_hint, {{"index", i}, {"name", studied.name}}, {studied.id});
+    if (linked == &studied) return invalid(link_self, link_self_hint, {{"index", i}, {"name", studied.name}}, {doc::id_text(studied)});
     const double ratio = entry.ratio;
     if (!std::isfinite(ratio) || ratio == 0.0) {
       return invalid(link_ratio, link_ratio_hint, {{"index", i}, {"name", linked->name}, {"driver", studied.name}},
                      {text});
     }
-    const std::size_t count = joint_freedoms(linked->kind).size();
+    const std::size_t count = joint_freedoms(linked->type).size();
     if (count != 1) {
       return invalid(link_freedoms, link_freedoms_hint, {{"index", i}, {"name", linked->name}, {"count", count}}, {text});
     }
@@ -296,14 +296,14 @@ std::optional<AssemblyRefusal> read_links(const SentList<SentLink>& sent, Study&
     for (const Motion& other : study.motions) {
       if (link_rides_on_study(*other.joint, other.carried, *linked, motion.carried)) {
         return invalid(link_dependent, link_dependent_hint,
-                       {{"index", i}, {"name", linked->name}, {"other", other.joint->name}}, {text, other.joint->id});
+                       {{"index", i}, {"name", linked->name}, {"other", other.joint->name}}, {text, doc::id_text(*other.joint)});
       }
     }
     if (!origin(*linked, motion.parent)) {
       origin_refused = true;
       return std::nullopt;
     }
-    motion.current = joint_frame_at(motion.parent, linked->offset, linked->angle, linked->kind, linked->values);
+    motion.current = joint_frame_at(motion.parent, linked->offset, linked->angle, linked->type, linked->values);
     motion.moved = bodies_moved_with(study.document, linked->child.value);
     study.motions.push_back(std::move(motion));
   }
@@ -427,7 +427,7 @@ AssemblyRefusal kernel_refusal(const M& message, const M& hint, MessageArgs args
 
 std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
   const doc::Joint& studied = *study.motions[0].joint;
-  const auto freedoms = joint_freedoms(studied.kind);
+  const auto freedoms = joint_freedoms(studied.type);
   const std::vector<const doc::Body*>& moving = study.moving.bodies;
   result = {};
   std::vector<kernel::Solid> placed(moving.size());
@@ -449,7 +449,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
       words.set("value", value_text(freedoms[k], pose.values[k]));
       words.set("joint", studied.name);
       words.set("one", freedoms.size() == 1 ? "yes" : "no");
-      return invalid(outside_limits, outside_limits_hint, std::move(words), {studied.id},
+      return invalid(outside_limits, outside_limits_hint, std::move(words), {doc::id_text(studied)},
                      {{"motion", joint_motion_message(freedoms[k])}});
     }
     StudyStep record;
@@ -462,26 +462,26 @@ std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
         values = pose.values;
       } else {
         values[0] = (pose.values[0] - studied.values[0]) * motion.ratio + motion.joint->values[0];
-        const JointFreedom freedom = joint_freedoms(motion.joint->kind)[0];
+        const JointFreedom freedom = joint_freedoms(motion.joint->type)[0];
         if (outside(motion.joint->limits[0], values[0])) {
           MessageArgs words = limit_words(freedom, motion.joint->limits[0]);
           words.set("index", j);
           words.set("driver_value", value_text(freedoms[0], pose.values[0]));
           words.set("joint", motion.joint->name);
           words.set("value", value_text(freedom, values[0]));
-          return invalid(link_outside, link_outside_hint, std::move(words), {studied.id, motion.joint->id});
+          return invalid(link_outside, link_outside_hint, std::move(words), {doc::id_text(studied), doc::id_text(*motion.joint)});
         }
         if (study.links_sent) record.links.push_back({motion.joint, values});
       }
       pose.motion_values.push_back(values);
       pose.frames.push_back(
-          joint_frame_at(motion.parent, motion.joint->offset, motion.joint->angle, motion.joint->kind, values));
+          joint_frame_at(motion.parent, motion.joint->offset, motion.joint->angle, motion.joint->type, values));
     }
     std::vector<RigidMotion> motions;
     for (std::size_t m = 0; m < study.motions.size(); ++m) {
       motions.push_back(RigidMotion::between_frames(study.motions[m].current, pose.frames[m]));
     }
-    PoseCheck check{study.document, static_cast<std::uint64_t>(j), studied.kind, pose.values, study.touching,
+    PoseCheck check{study.document, static_cast<std::uint64_t>(j), studied.type, pose.values, study.touching,
                     record.collisions};
     for (std::size_t b = 0; b < moving.size(); ++b) {
       const std::size_t m = study.moving.joints[b];
@@ -492,8 +492,8 @@ std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
         return kernel_refusal(pose_failed, pose_failed_hint,
                               {{"joint", motion.joint->name},
                                {"index", j},
-                               {"value", joint_values_text(motion.joint->kind, pose.motion_values[m])}},
-                              error, {motion.joint->id, moving[b]->id});
+                               {"value", joint_values_text(motion.joint->type, pose.motion_values[m])}},
+                              error, {doc::id_text(*motion.joint), moving[b]->id});
       }
       placed_boxes[b] = placed[b].bounds();
       record.poses.push_back({moving[b], motions[m], placed_boxes[b]});
@@ -514,7 +514,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
     if (study.contacts_sent) {
       bool all_in_contact = !study.contacts.empty();
       bool any_in_contact = false;
-      const std::string value = joint_values_text(studied.kind, pose.values);
+      const std::string value = joint_values_text(studied.type, pose.values);
       for (const ContactPair& pair : study.contacts) {
         const doc::Body& left = *moving[pair.moving];
         const doc::Body& right = pair.both_move ? *moving[pair.second] : *study.checked[pair.second];
@@ -595,8 +595,8 @@ StudyAnswer run_study(const doc::Document& document, const StudyRequest& request
   if (!joint) {
     return refuse(AssemblyRefusal{ErrorCode::unknown_entity, unknown_joint, unknown_joint_hint, {{"id", text}}, {text}});
   }
-  if (joint_freedoms(joint->kind).empty()) {
-    return refuse(invalid(rigid_joint, rigid_joint_hint, {{"name", joint->name}}, {joint->id}));
+  if (joint_freedoms(joint->type).empty()) {
+    return refuse(invalid(rigid_joint, rigid_joint_hint, {{"name", joint->name}}, {doc::id_text(*joint)}));
   }
   Study study{document};
   if (auto refused = read_steps(request, *joint, study.steps)) return refuse(std::move(refused));
@@ -609,11 +609,11 @@ StudyAnswer run_study(const doc::Document& document, const StudyRequest& request
     answer.origin_refused = true;
     return answer;
   }
-  studied.current = joint_frame_at(studied.parent, joint->offset, joint->angle, joint->kind, joint->values);
+  studied.current = joint_frame_at(studied.parent, joint->offset, joint->angle, joint->type, joint->values);
   studied.moved = bodies_moved_with(document, joint->child.value);
   if (studied.moved.empty()) {
     return refuse(AssemblyRefusal{ErrorCode::result_invalid, nothing_moves, nothing_moves_hint, {{"name", joint->name}},
-                                  {joint->id}});
+                                  {doc::id_text(*joint)}});
   }
   studied.carried = document.carried_occurrences(joint->child.value);
   study.motions.push_back(std::move(studied));

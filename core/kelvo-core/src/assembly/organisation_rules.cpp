@@ -78,7 +78,7 @@ std::string holders_text(const std::vector<Holder>& holders) {
 std::vector<Holder> views_showing_state(const doc::Document& document, std::string_view state) {
   std::vector<Holder> holders;
   for (const doc::NamedView& view : document.named_views()) {
-    if (view.section == state || view.explode == state) holders.push_back({view.id, view.name});
+    if (view.section == state || view.explode == state) holders.push_back({doc::id_text(view), view.name});
   }
   return holders;
 }
@@ -90,7 +90,7 @@ std::vector<Holder> pictures_showing_body(const doc::Document& document, std::st
   for (const doc::ExplodeState& state : document.explode_states()) {
     const bool offsets = std::any_of(state.offsets.begin(), state.offsets.end(),
                                      [&](const doc::ExplodeOffset& row) { return row.body.value == found->number; });
-    if (offsets) holders.push_back({state.id, state.name});
+    if (offsets) holders.push_back({doc::id_text(state), state.name});
   }
   for (const doc::Drawing& drawing : document.drawings()) {
     for (const doc::Sheet& sheet : drawing.sheets) {

@@ -94,10 +94,10 @@ std::optional<AssemblyRefusal> check_inner_and_ancestors(const doc::Document& do
     if (!inner || inner->rigid_group.value == 0) continue;
     const std::string group = entity_text(doc::EntityKind::rigid_group, inner->rigid_group.value);
     return plain(ErrorCode::invalid_argument,
-                 inner->id + ", a part inside " + oc + ", is welded into " + group + ", and replacing " + oc +
+                 doc::id_text(*inner) + ", a part inside " + oc + ", is welded into " + group + ", and replacing " + oc +
                      " would take it out of that group.",
                  "Undo the weld that made " + group + ", or replace the parts inside " + oc + " one at a time.",
-                 {oc, inner->id, group});
+                 {oc, doc::id_text(*inner), group});
   }
   if (request.from_file) return std::nullopt;
   const std::string& cp = *request.component;
@@ -106,9 +106,9 @@ std::optional<AssemblyRefusal> check_inner_and_ancestors(const doc::Document& do
        up && visited.insert(up->number).second; up = document.occurrences().find(up->parent.value)) {
     if (up->component.value == plan.new_component->number) {
       return plain(ErrorCode::invalid_argument,
-                   oc + " is inside " + up->id + ", a placement of " + cp + ", so " + cp +
+                   oc + " is inside " + doc::id_text(*up) + ", a placement of " + cp + ", so " + cp +
                        " cannot go in its place - it would sit inside itself.",
-                   "Pick a part that is not one of the sub-assemblies holding " + oc + ".", {oc, up->id, cp});
+                   "Pick a part that is not one of the sub-assemblies holding " + oc + ".", {oc, doc::id_text(*up), cp});
     }
     if (up->parent.value == 0) break;
   }

@@ -130,7 +130,7 @@ std::optional<ReplaceRefusal> resolve_replaced_joints(const doc::Document& docum
   std::vector<std::string> entities{oc};
   for (std::uint64_t number : swap.resolve) {
     const doc::Joint& joint = *document.joints().find(number);
-    passes.resolved.push_back(joint.id);
+    passes.resolved.push_back(doc::id_text(joint));
     const std::optional<JointFace> face = joint_face_of(document, joint.child_origin);
     const std::optional<Vec3> found =
         face ? nearest_same_kind_face(*face, faces, swap.tolerance) : std::nullopt;
@@ -138,8 +138,8 @@ std::optional<ReplaceRefusal> resolve_replaced_joints(const doc::Document& docum
       moves.push_back(sub3(face->point, *found));
       continue;
     }
-    missing.push_back(joint.name + " (" + joint.id + ") on " + joint.child_origin);
-    entities.push_back(joint.id);
+    missing.push_back(joint.name + " (" + doc::id_text(joint) + ") on " + joint.child_origin);
+    entities.push_back(doc::id_text(joint));
     entities.push_back(joint.child_origin);
   }
   if (!missing.empty()) {
@@ -168,12 +168,12 @@ std::optional<ReplaceRefusal> resolve_replaced_joints(const doc::Document& docum
   const std::string length = format_mm(length_of(move));
   if (const doc::Occurrence* grounded = document.grounded_ancestor(swap.placement)) {
     const bool itself = grounded->number == swap.placement;
-    const std::string who = itself ? oc : grounded->id;
+    const std::string who = itself ? oc : doc::id_text(*grounded);
     return plain(ErrorCode::invalid_argument,
-                 (itself ? oc + " is grounded" : oc + " is inside " + grounded->id + ", which is grounded") +
+                 (itself ? oc + " is grounded" : oc + " is inside " + doc::id_text(*grounded) + ", which is grounded") +
                      ", and re-solving " + resolved + " would move it " + length + " mm.",
                  "Unground " + who + " with assembly.set_grounded first, or send the joint in dropJoints instead.",
-                 itself ? std::vector<std::string>{oc} : std::vector<std::string>{oc, grounded->id});
+                 itself ? std::vector<std::string>{oc} : std::vector<std::string>{oc, doc::id_text(*grounded)});
   }
   if (swap.new_part_holds_grounded) {
     return plain(ErrorCode::invalid_argument,
@@ -208,12 +208,12 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
     if (!touches(swap, joint)) continue;
     const std::string& own = own_face(swap, joint);
     if (std::find(swap.drop.begin(), swap.drop.end(), joint.number) != swap.drop.end()) {
-      passes.dropped.push_back({joint.number, joint.id, own});
+      passes.dropped.push_back({joint.number, doc::id_text(joint), own});
       continue;
     }
     if (is_internal(swap, joint)) {
-      internal.push_back(phrase_of(joint_named, {{"name", joint.name}, {"id", joint.id}}));
-      internal_ids.push_back(joint.id);
+      internal.push_back(phrase_of(joint_named, {{"name", joint.name}, {"id", doc::id_text(joint)}}));
+      internal_ids.push_back(doc::id_text(joint));
       continue;
     }
     const std::optional<JointFace> face = joint_face_of(document, own);
@@ -227,16 +227,16 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
       } else {
         repoint.has_child_origin = true, repoint.child_body = spot->body, repoint.child_face = spot->face;
       }
-      passes.carried.push_back({joint.number, joint.id, own});
+      passes.carried.push_back({joint.number, doc::id_text(joint), own});
       continue;
     }
-    faceless.push_back(phrase_of(joint_on_face, {{"name", joint.name}, {"id", joint.id}, {"face", own}}));
-    faceless_ids.push_back(joint.id);
-    faceless_entities.push_back(joint.id);
+    faceless.push_back(phrase_of(joint_on_face, {{"name", joint.name}, {"id", doc::id_text(joint)}, {"face", own}}));
+    faceless_ids.push_back(doc::id_text(joint));
+    faceless_entities.push_back(doc::id_text(joint));
     faceless_entities.push_back(own);
     if (!parent_side(swap, joint) && !moved && face &&
         nearest_same_kind_face(*face, faces, swap.tolerance)) {
-      resolvable.push_back(joint.id);
+      resolvable.push_back(doc::id_text(joint));
     }
   }
   std::vector<std::string> drop_ids;
@@ -287,9 +287,9 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
   }
   if (parents.size() >= 2 && inner_child) {
     std::vector<std::string> entities{oc};
-    for (const doc::Joint* joint : parents) entities.push_back(joint->id);
+    for (const doc::Joint* joint : parents) entities.push_back(doc::id_text(*joint));
     return plain(ErrorCode::invalid_argument,
-                 oc + " would be the child of both " + parents[0]->id + " and " + parents[1]->id +
+                 oc + " would be the child of both " + doc::id_text(*parents[0]) + " and " + doc::id_text(*parents[1]) +
                      " once the parts inside it are gone, and a placement has at most one parent joint.",
                  "Send one of them in dropJoints to delete it with the swap.", std::move(entities));
   }
@@ -307,10 +307,10 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
     current = mapped(next->parent.value);
     if (current == swap.placement) {
       return plain(ErrorCode::invalid_argument,
-                   "Standing " + next->id + " on " + oc + " once the parts inside it are gone would make its joints a "
+                   "Standing " + doc::id_text(*next) + " on " + oc + " once the parts inside it are gone would make its joints a "
                                                           "loop.",
                    "Send the joint on the part inside " + oc + " in dropJoints to delete it with the swap.",
-                   {oc, next->id});
+                   {oc, doc::id_text(*next)});
     }
   }
   return std::nullopt;

@@ -86,7 +86,6 @@ PatternedPlacements pattern_occurrence(Document& document, PatternDraft draft) {
     for (std::uint64_t i = 0; i < subtree.size(); ++i) {
       const PlacementTemplate& from = templates[i];
       Occurrence copy;
-      copy.id = format_entity_id(make_entity_id(EntityKind::occurrence, copies[i]));
       copy.number = copies[i];
       copy.component = from.component;
       copy.parent = from.parent_in_subtree ? PlacementNumber{copies[from.parent_position]} : top_parent;
@@ -134,7 +133,6 @@ std::uint64_t create_rigid_group(Document& document, RigidGroupDraft draft) {
   if (draft.occurrences.empty()) return 0;
   const std::uint64_t number = document.rigid_groups().take_number();
   RigidGroup group;
-  group.id = format_entity_id(make_entity_id(EntityKind::rigid_group, number));
   group.number = number;
   group.name = draft.group.name.empty() ? "Group" + std::to_string(number) : std::move(draft.group.name);
   group.feature = FeatureNumber{draft.feature};
@@ -200,7 +198,6 @@ bool set_interference_ignored(Document& document, std::uint64_t first, std::uint
 const ExplodeState& add_explode_state(Document& document, std::string name, std::vector<ExplodeOffset> offsets) {
   const std::uint64_t number = document.explode_states().take_number();
   ExplodeState state;
-  state.id = format_entity_id(make_entity_id(EntityKind::explode_state, number));
   state.number = number;
   state.name = name.empty() ? "Explode" + std::to_string(number) : std::move(name);
   state.offsets = std::move(offsets);

@@ -38,7 +38,7 @@ BomTables gather(const Document& document, bool with_tree) {
 bool excluded(const BomTables& tables, std::uint64_t component) { return !tables.items.contains(component); }
 
 json bom_row(const Component& component, const BomTables& tables, std::uint64_t quantity) {
-  return {{"component", component.id},
+  return {{"component", id_text(component)},
           {"item", tables.items.at(component.number)},
           {"name", component.name},
           {"quantity", quantity},
@@ -124,7 +124,7 @@ json bom_rows(const Document& document, bool structured) {
 json bom_excluded(const Document& document) {
   json entries = json::array();
   for (const Component& component : document.components()) {
-    if (component.metadata.excludeFromBom) entries.push_back({{"component", component.id}, {"name", component.name}});
+    if (component.metadata.excludeFromBom) entries.push_back({{"component", id_text(component)}, {"name", component.name}});
   }
   return entries;
 }

@@ -19,7 +19,6 @@ namespace {
 
 Component new_component(std::uint64_t number, std::string name, json source, PartMetadata metadata) {
   Component component;
-  component.id = format_entity_id(make_entity_id(EntityKind::component, number));
   component.number = number;
   component.name = name.empty() ? "Component" + std::to_string(number) : std::move(name);
   component.source = std::move(source);
@@ -30,7 +29,6 @@ Component new_component(std::uint64_t number, std::string name, json source, Par
 Occurrence new_occurrence(PlacementNumber number, ComponentNumber component, PlacementNumber parent,
                           FeatureNumber feature, bool grounded) {
   Occurrence occurrence;
-  occurrence.id = format_entity_id(make_entity_id(EntityKind::occurrence, number.value));
   occurrence.number = number.value;
   occurrence.component = component;
   occurrence.parent = parent;
@@ -270,7 +268,6 @@ std::vector<std::string> replace_component(Document& document, ComponentReplacem
   if (r.new_component) {
     Component added = std::move(*r.new_component);
     added.number = document.components().take_number();
-    added.id = format_entity_id(make_entity_id(EntityKind::component, added.number));
     if (added.name.empty()) added.name = "Component" + std::to_string(added.number);
     r.component = added.number;
     document.components().put(std::move(added));

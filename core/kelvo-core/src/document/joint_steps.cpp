@@ -17,10 +17,9 @@ std::uint64_t create_joint(Document& document, JointDraft draft) {
 
   const std::uint64_t number = document.joints().take_number();
   Joint joint = std::move(draft.joint);
-  joint.id = format_entity_id(make_entity_id(EntityKind::joint, number));
   joint.number = number;
   joint.feature = FeatureNumber{draft.feature};
-  if (joint.name.empty()) joint.name = std::string(joint_kind_display_name(joint.kind)) + std::to_string(number);
+  if (joint.name.empty()) joint.name = std::string(joint_kind_display_name(joint.type)) + std::to_string(number);
 
   const Joint& added = document.joints().put(std::move(joint));
   std::vector<UndoRecord> records;

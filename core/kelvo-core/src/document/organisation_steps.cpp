@@ -200,7 +200,6 @@ const TimelineGroup* Document::find_timeline_group(std::string_view id) const {
 
 const NamedView& Document::add_named_view(NamedView view) {
   const std::uint64_t number = assembly_->named_views.take_number();
-  view.id = format_entity_id(make_entity_id(EntityKind::named_view, number));
   view.number = number;
   if (view.name.empty()) view.name = "View" + std::to_string(number);
   view.camera.azimuth = normalize_angle(view.camera.azimuth);

@@ -144,7 +144,7 @@ public:
     for (const Folder& folder : document.folders()) {
       if (folder.parent) folders_in_folder_[folder.parent.value].push_back(&folder);
     }
-    for (const Component& component : document.components()) component_names_.emplace(component.id, &component.name);
+    for (const Component& component : document.components()) component_names_.emplace(id_text(component), &component.name);
   }
 
   bool shows_children() const { return depth_ > 1; }
@@ -161,7 +161,7 @@ public:
         gather(children, nesting, placements_in_placement_, placement.number,
                [&](const Occurrence& inner) { return occurrence(inner, nesting + 1); }) +
         gather(children, nesting, bodies_in_placement_, placement.number, [&](const Body& b) { return body(b); });
-    json node = {{"id", placement.id},
+    json node = {{"id", id_text(placement)},
                  {"name", component == component_names_.end() ? std::string() : *component->second},
                  {"kind", "occurrence"},
                  {"componentId", component_id},

@@ -104,14 +104,14 @@ std::vector<std::string> UndoStep::joint_ids() const {
     if (const auto* drive = r.as<undo::DriveJoint>()) out.add(id_text(EntityKind::joint, drive->drive_joint));
     if (const auto* replaced = r.as<undo::ReplaceComponent>()) {
       for (const JointReferences& refs : replaced->joint_refs_after) out.add(id_text(EntityKind::joint, refs.joint));
-      for (const Shared<Joint>& joint : replaced->removed_joints) out.add(joint->id);
+      for (const Shared<Joint>& joint : replaced->removed_joints) out.add(id_text(*joint));
     }
   });
 }
 
 std::vector<std::string> UndoStep::group_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (const auto* added = r.as<undo::AddRigidGroup>()) out.add(added->rigid_group->id);
+    if (const auto* added = r.as<undo::AddRigidGroup>()) out.add(id_text(*added->rigid_group));
   });
 }
 

@@ -199,10 +199,10 @@ BalloonOwner balloon_owner(const doc::Document& document, const doc::Body* body)
   if (body == nullptr || body->occurrence == 0) return owner;
   const doc::Occurrence* placement = document.find(doc::PlacementNumber(body->occurrence));
   if (placement == nullptr) return owner;
-  owner.placement = placement->id;
+  owner.placement = doc::id_text(*placement);
   const doc::Component* component = document.find(placement->component);
   if (component == nullptr) return owner;
-  owner.component = component->id;
+  owner.component = doc::id_text(*component);
   owner.item = doc::bom_item_number(document, component->number);
   return owner;
 }

@@ -145,11 +145,11 @@ TEST_F(MassReports, AClosedMeshIsWeighedAndAnOpenOneIsNot) {
 }
 
 TEST_F(MassReports, APlacementOwnsTheBodiesOfItsNestedPlacements) {
-  document.occurrences().put(doc::Occurrence{"oc:1", 1});
-  doc::Occurrence nested{"oc:2", 2};
+  document.occurrences().put(doc::Occurrence{1});
+  doc::Occurrence nested{2};
   nested.parent = doc::PlacementNumber{1};
   document.occurrences().put(nested);
-  doc::Occurrence looped{"oc:3", 3};
+  doc::Occurrence looped{3};
   looped.parent = doc::PlacementNumber{3};
   document.occurrences().put(looped);
   add(kernel::test::box_shape(1, 1, 1), std::nullopt, 1);

@@ -19,13 +19,11 @@ struct Assembly {
 
   Assembly() {
     doc::Component component;
-    component.id = "cp:1";
     component.number = 1;
     component.name = "Bracket";
     document.components().put(component);
     for (std::uint64_t n = 1; n <= 6; ++n) {
       doc::Occurrence placement;
-      placement.id = "oc:" + std::to_string(n);
       placement.number = n;
       placement.component = doc::ComponentNumber{1};
       placement.parent = doc::PlacementNumber{n == 2 ? 1u : 0u};
@@ -34,7 +32,6 @@ struct Assembly {
     }
     for (std::uint64_t n = 1; n <= 2; ++n) {
       doc::RigidGroup group;
-      group.id = "rg:" + std::to_string(n);
       group.number = n;
       document.rigid_groups().put(group);
     }
@@ -44,7 +41,6 @@ struct Assembly {
   }
   void joint(std::uint64_t number, std::uint64_t parent, std::uint64_t child) {
     doc::Joint made;
-    made.id = "jt:" + std::to_string(number);
     made.number = number;
     made.parent = doc::PlacementNumber{parent};
     made.child = doc::PlacementNumber{child};
@@ -69,10 +65,10 @@ TEST(AssemblyGraph, LoopsNestingAndWhatMovesTogether) {
   const doc::Document& d = a.document;
   // Jointing 1 below 4 would close the loop through the joint that places 3 on 1.
   ASSERT_NE(joint_loop_through(d, 4, 1), nullptr);
-  EXPECT_EQ(joint_loop_through(d, 4, 1)->id, "jt:1");
+  EXPECT_EQ(doc::id_text(*joint_loop_through(d, 4, 1)), "jt:1");
   // A rigid-group co-member of the new child counts as the child.
   ASSERT_NE(joint_loop_through(d, 4, 6), nullptr);
-  EXPECT_EQ(joint_loop_through(d, 4, 6)->id, "jt:1");
+  EXPECT_EQ(doc::id_text(*joint_loop_through(d, 4, 6)), "jt:1");
   EXPECT_EQ(joint_loop_through(d, 1, 2), nullptr);
 
   EXPECT_TRUE(occurrence_within(d, 1, 2));

@@ -35,7 +35,6 @@ doc::ResultBody exact_body(const std::string& name, double size) {
 std::uint64_t add_component(doc::Document& document, const std::string& name) {
   doc::Component component;
   component.number = document.components().take_number();
-  component.id = "cp:" + std::to_string(component.number);
   component.name = name;
   component.source = json::array({{{"command", "body.box"}, {"args", json::object()}}});
   component.metadata.partNumber = name + "-1";
@@ -46,7 +45,6 @@ std::uint64_t add_placement(doc::Document& document, std::uint64_t number, std::
                             std::uint64_t parent, bool grounded = false) {
   doc::Occurrence placement;
   placement.number = number;
-  placement.id = "oc:" + std::to_string(number);
   placement.component = doc::ComponentNumber{component};
   placement.parent = doc::PlacementNumber{parent};
   placement.grounded = grounded;

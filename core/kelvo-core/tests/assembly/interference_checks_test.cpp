@@ -19,8 +19,8 @@ using doc::JointKind;
 
 doc::Joint joint_of(JointKind kind) {
   doc::Joint joint;
-  joint.id = "jt:4";
-  joint.kind = kind;
+  joint.number = 4;
+  joint.type = kind;
   joint.name = "Hinge";
   return joint;
 }

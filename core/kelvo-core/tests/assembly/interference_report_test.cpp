@@ -21,13 +21,11 @@ struct Named {
 
   Named() {
     doc::Component component;
-    component.id = "cp:1";
     component.number = 1;
     component.name = "Bracket";
     document.components().put(component);
     for (std::uint64_t n = 1; n <= 3; ++n) {
       doc::Occurrence placement;
-      placement.id = "oc:" + std::to_string(n);
       placement.number = n;
       placement.component = doc::ComponentNumber{1};
       placement.parent = doc::PlacementNumber{n == 2 ? 1u : 0u};

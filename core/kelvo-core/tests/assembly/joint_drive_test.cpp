@@ -21,9 +21,8 @@ using doc::JointKind;
 
 doc::Joint named_joint(JointKind kind, std::string name = "Hinge") {
   doc::Joint joint;
-  joint.id = "jt:1";
   joint.number = 1;
-  joint.kind = kind;
+  joint.type = kind;
   joint.name = std::move(name);
   return joint;
 }
@@ -125,14 +124,12 @@ struct Hinged {
   Hinged() {
     for (std::uint64_t n = 1; n <= 4; ++n) {
       doc::Occurrence placement;
-      placement.id = "oc:" + std::to_string(n);
       placement.number = n;
       placement.parent = doc::PlacementNumber{n == 4 ? 2u : 0u};
       placement.rigid_group = doc::RigidGroupNumber{n == 2 || n == 3 ? 1u : 0u};
       document.occurrences().put(placement);
     }
     doc::RigidGroup group;
-    group.id = "rg:1";
     group.number = 1;
     group.name = "Weld";
     document.rigid_groups().put(group);

@@ -69,9 +69,9 @@ TEST(TimelineRuns, MovesThatEmptyAGroupWithMembersAreFound) {
 
 TEST(PictureHolders, ViewsShowingAStateAreNamedInListOrder) {
   doc::Document document{"Views", "mm"};
-  document.named_views().put(doc::NamedView{.id = "nv:1", .number = 1, .name = "Front cut", .section = "sx:1"});
-  document.named_views().put(doc::NamedView{.id = "nv:2", .number = 2, .name = "Apart", .explode = "ex:1"});
-  document.named_views().put(doc::NamedView{.id = "nv:3", .number = 3, .name = "View3", .section = "sx:1",
+  document.named_views().put(doc::NamedView{.number = 1, .name = "Front cut", .section = "sx:1"});
+  document.named_views().put(doc::NamedView{.number = 2, .name = "Apart", .explode = "ex:1"});
+  document.named_views().put(doc::NamedView{.number = 3, .name = "View3", .section = "sx:1",
                                             .explode = "ex:1"});
   EXPECT_EQ(holders_text(views_showing_state(document, "sx:1")), "nv:1 (Front cut), nv:3 (View3)");
   EXPECT_EQ(holders_text(views_showing_state(document, "ex:1")), "nv:2 (Apart), nv:3 (View3)");
@@ -92,8 +92,8 @@ TEST(PictureHolders, ABodyIsHeldByTheStatesThatOffsetItAndTheViewsThatNameIt) {
     draft.feature_number = document.next_entity_number();
     document.create_body(std::move(draft));
   }
-  document.explode_states().put(doc::ExplodeState{"ex:1", 1, "Explode1", {{doc::BodyNumber{1}, {0, 0, 5}}}});
-  document.explode_states().put(doc::ExplodeState{"ex:2", 2, "Lid off", {{doc::BodyNumber{2}, {0, 0, 5}}}});
+  document.explode_states().put(doc::ExplodeState{1, "Explode1", {{doc::BodyNumber{1}, {0, 0, 5}}}});
+  document.explode_states().put(doc::ExplodeState{2, "Lid off", {{doc::BodyNumber{2}, {0, 0, 5}}}});
   doc::Drawing drawing;
   drawing.number = 1;
   doc::Sheet sheet;

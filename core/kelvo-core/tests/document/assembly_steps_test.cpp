@@ -142,7 +142,7 @@ TEST(RigidGroups, DefaultNameRevisionAndMissingMembers) {
   EXPECT_EQ(d.revision(), 0u);
   EXPECT_EQ(d.undo_steps().back().label, "Create Group3");
   EXPECT_EQ(find_rigid_group_of_occurrence(d, 3)->name, "Group3");
-  EXPECT_EQ(find_rigid_group_of_occurrence(d, 5)->id, "rg:2");
+  EXPECT_EQ(doc::id_text(*find_rigid_group_of_occurrence(d, 5)), "rg:2");
   EXPECT_EQ(find_rigid_group_of_occurrence(d, 0), nullptr);
   EXPECT_EQ(find_rigid_group_of_occurrence(d, 4), nullptr);
 
@@ -190,7 +190,7 @@ TEST(ExplodeStates, OffsetsCountOnlyWhatChangedAndAreNotUndoable) {
   add_explode_state(d, "", {});
   const ExplodeState& state = add_explode_state(d, "", {{BodyNumber{3}, {1, 1, 1}}});
   EXPECT_EQ(state.name, "Explode2");
-  EXPECT_EQ(state.id, "ex:2");
+  EXPECT_EQ(doc::id_text(state), "ex:2");
   EXPECT_EQ(d.revision(), 2u);
 
   EXPECT_EQ(set_explode_offset(d, 2, {3, 4}, Vec3{0, 0, 5}), 2u);

@@ -21,7 +21,7 @@ TEST(JointKinds, NamesAndParsing) {
 
 JointDraft draft(JointKind joint_kind, std::string name = "") {
   JointDraft made;
-  made.joint.kind = joint_kind;
+  made.joint.type = joint_kind;
   made.joint.name = std::move(name);
   made.joint.parent = PlacementNumber{1};
   made.joint.child = PlacementNumber{5};

@@ -67,7 +67,6 @@ inline Feature make_feature(std::uint64_t number, std::string command = "feature
 
 inline Occurrence make_occurrence(std::uint64_t number, std::uint64_t component) {
   Occurrence occurrence;
-  occurrence.id = id_of(EntityKind::occurrence, number);
   occurrence.number = number;
   occurrence.component = ComponentNumber{component};
   return occurrence;

@@ -128,7 +128,7 @@ TEST(NamedViews, AzimuthIsWrappedIntoAHalfOpenTurn) {
     EXPECT_EQ(d.add_named_view(view).camera.azimuth, stored) << given;
   }
   EXPECT_EQ(d.named_views().front().name, "View1");
-  EXPECT_EQ(d.named_views().back().id, "nv:6");
+  EXPECT_EQ(doc::id_text(d.named_views().back()), "nv:6");
   EXPECT_EQ(d.revision(), 6u);
   EXPECT_TRUE(d.undo_steps().empty());
 }

@@ -38,12 +38,10 @@ TEST(RecordTable, KeepsAscendingNumbersWithOneRecordPerNumber) {
 TEST(RecordTable, FindsAnIdOnlyByItsOwnExactText) {
   ComponentTable table;
   table.put(component(12));
-  Component misnumbered = component(5);
-  misnumbered.id = "cp:6";  // a record whose text and number disagree is found by neither
-  table.put(misnumbered);
+  table.put(component(5));
   const std::pair<const char*, bool> cases[] = {
       {"cp:12", true}, {"cp:012", false}, {"cp:12 ", false}, {"oc:12", false},
-      {"cp:5", false}, {"cp:6", false},   {"", false},       {"12", false},
+      {"cp:5", true},  {"cp:6", false},   {"", false},       {"12", false},
   };
   for (const auto& [id, found] : cases) EXPECT_EQ(table.find(id) != nullptr, found) << id;
   SketchTable sketches;  // a sketch keeps no id text: its own is made from its number

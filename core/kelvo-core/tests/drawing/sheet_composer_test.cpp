@@ -72,13 +72,11 @@ protected:
   void add_component(std::uint64_t number, std::string name, std::uint64_t parent_placement) {
     doc::Component component;
     component.number = document.components().take_number();
-    component.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, component.number));
     component.name = std::move(name);
     component.metadata.material = "steel";
     component.metadata.custom["finish"] = "anodised";
     doc::Occurrence occurrence;
     occurrence.number = document.occurrences().take_number();
-    occurrence.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, occurrence.number));
     occurrence.component = doc::ComponentNumber{component.number};
     occurrence.parent = doc::PlacementNumber{parent_placement};
     EXPECT_EQ(occurrence.number, number);

@@ -27,9 +27,8 @@ struct NewBodyReply : ::testing::Test {
   NewBodyReply() {
     session.documents[0].put_document(doc::Document("Part", "mm"));
     doc::Document& d = document();
-    d.components().put(doc::Component{"cp:2", 2, "Wheel", json::object(), {}});
+    d.components().put(doc::Component{2, "Wheel", json::object(), {}});
     doc::Occurrence placement;
-    placement.id = "oc:1";
     placement.number = 1;
     placement.component = doc::ComponentNumber{2};
     d.occurrences().put(placement);

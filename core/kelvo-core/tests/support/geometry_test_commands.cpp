@@ -231,9 +231,8 @@ Outcome add_test_components(Context& context) {
     doc::Component component;
     if (components.size() < recipes.size()) component.source = recipes[components.size()];
     component.number = document.components().take_number();
-    component.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, component.number));
     component.name = name.get<std::string>();
-    component_ids.push_back(component.id);
+    component_ids.push_back(doc::id_text(component));
     components.push_back(component.number);
     document.components().put(std::move(component));
   }
@@ -242,11 +241,10 @@ Outcome add_test_components(Context& context) {
   for (const json& entry : context.args.value("placements", json::array())) {
     doc::Occurrence occurrence;
     occurrence.number = document.occurrences().take_number();
-    occurrence.id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, occurrence.number));
     occurrence.component = doc::ComponentNumber{components.at(entry.value("component", 0u))};
     const std::size_t parent = entry.value("parent", 0u);
     occurrence.parent = parent == 0 ? doc::PlacementNumber{} : doc::PlacementNumber{placements.at(parent - 1)};
-    placement_ids.push_back(occurrence.id);
+    placement_ids.push_back(doc::id_text(occurrence));
     placements.push_back(occurrence.number);
     document.occurrences().put(std::move(occurrence));
   }

@@ -9,6 +9,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/component_steps.hpp"
@@ -84,7 +85,7 @@ std::optional<Outcome> take_bodies(const doc::Document& document, const std::vec
   std::set<std::uint64_t> taken;
   for (const std::string& text : listed) {
     const doc::Body* body = document.find_body(text);
-    if (!body) return refuse_missing_body(text, entities_if_id(text));
+    if (!body) return refuse_missing_body(text, id_entities(text, doc::parse_entity_id(text).has_value()));
     if (!taken.insert(body->number).second) return Outcome::failure(body_named_twice, {{"id", text}}, {text});
     if (body->occurrence != 0) {
       const std::string owner = entity_text(doc::EntityKind::occurrence, body->occurrence);
@@ -100,7 +101,7 @@ std::optional<Outcome> take_occurrences(const doc::Document& document, const std
   std::set<std::uint64_t> taken;
   for (const std::string& text : listed) {
     const doc::Occurrence* placement = document.find_occurrence(text);
-    if (!placement) return Outcome::failure(no_such_placement, {{"id", text}}, entities_if_id(text));
+    if (!placement) return Outcome::failure(no_such_placement, {{"id", text}}, id_entities(text, doc::parse_entity_id(text).has_value()));
     if (!taken.insert(placement->number).second) {
       return Outcome::failure(placement_named_twice, {{"id", text}}, {text});
     }
@@ -171,7 +172,7 @@ std::optional<Outcome> build_recipe(const doc::Document& document, const Members
         document.find_component(entity_text(doc::EntityKind::component, placement->component.value));
     if (!component) {
       return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, member_gone, member_gone_hint,
-                                                       {{"id", placement->id}}, {placement->id}));
+                                                       {{"id", doc::id_text(*placement)}}, {doc::id_text(*placement)}));
     }
     recipe.push_back({{"command", "assembly.insert_component"},
                       {"args", {{"content", base64url_encode(component_document_text(*component))},

@@ -86,8 +86,8 @@ Outcome create_explode_state(Context& context) {
   const std::size_t count = rows.size();
   const doc::ExplodeState& state =
       doc::add_explode_state(document, fields.name.find(args).value_or(std::string()), std::move(rows));
-  return Outcome::success({{"explodeState", state.id}, {"name", state.name}, {"bodies", count}},
-                          {Event{"explode.changed", {{"explodeStateId", state.id}}}});
+  return Outcome::success({{"explodeState", doc::id_text(state)}, {"name", state.name}, {"bodies", count}},
+                          {Event{"explode.changed", {{"explodeStateId", doc::id_text(state)}}}});
 }
 
 }  // namespace assembly_create_explode_state_detail

@@ -236,7 +236,7 @@ Outcome create_joint(Context& context) {
   for (const doc::BodyReplacement& replacement : draft.body_changes) {
     body_ids.push_back(entity_text(doc::EntityKind::body, replacement.body_number));
   }
-  draft.joint.kind = *kind;
+  draft.joint.type = *kind;
   draft.joint.name = fields.name.find(args).value_or(std::string());
   draft.joint.parent = doc::PlacementNumber{parent.placement->number};
   draft.joint.child = doc::PlacementNumber{child.placement->number};

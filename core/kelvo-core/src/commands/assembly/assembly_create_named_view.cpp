@@ -75,8 +75,8 @@ Outcome create_named_view(Context& context) {
   }
   const doc::NamedView& stored = document.add_named_view(std::move(view));
   return Outcome::success(
-      {{"namedView", stored.id}, {"name", stored.name}, {"camera", doc::camera_to_json(stored.camera)}},
-      {Event{"named_view.changed", {{"namedViewId", stored.id}}}});
+      {{"namedView", doc::id_text(stored)}, {"name", stored.name}, {"camera", doc::camera_to_json(stored.camera)}},
+      {Event{"named_view.changed", {{"namedViewId", doc::id_text(stored)}}}});
 }
 
 }  // namespace assembly_create_named_view_detail

@@ -5,6 +5,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
@@ -72,7 +73,7 @@ Outcome delete_display_state(Context& context) {
   const std::string id = fields.state.find(args).value_or(std::string());
   const std::optional<doc::EntityKind> kind = id_kind(id, true);
   if (kind != K::explode_state && kind != K::section_state && kind != K::named_view) {
-    return Outcome::failure(not_display_state, {{"id", id}}, entities_if_id(id));
+    return Outcome::failure(not_display_state, {{"id", id}}, id_entities(id, doc::parse_entity_id(id).has_value()));
   }
   const KindWords words = words_of(*kind);
   if (!document.has_entity(id)) {

@@ -114,7 +114,7 @@ Outcome insert_standard_part_handler(Context& context) {
   if (found) {
     doc::PlacementDraft draft;
     draft.component = found->number;
-    component_id = found->id;
+    component_id = doc::id_text(*found);
     draft.bodies = std::move(build.bodies);
     draft.import = std::move(build.import);
     draft.feature = feature;

@@ -136,7 +136,7 @@ Outcome set_explode_offset(Context& context) {
     wanted = displacement;
   }
   const std::size_t named = numbers.size();
-  const std::string id = state->id;
+  const std::string id = doc::id_text(*state);
   const std::uint64_t changed = doc::set_explode_offset(document, state->number, std::move(numbers), wanted);
   std::vector<Event> events;
   if (changed != 0) events.push_back(Event{"explode.changed", {{"explodeStateId", id}}});

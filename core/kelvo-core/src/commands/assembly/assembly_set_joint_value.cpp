@@ -108,7 +108,7 @@ Outcome set_joint_value(Context& context) {
   }
   if (values == joint.values) {
     return Outcome::success(
-        {{"jointId", text}, {"values", joint_values_json(joint.kind, joint.values)}, {"bodyIds", json::array()}});
+        {{"jointId", text}, {"values", joint_values_json(joint.type, joint.values)}, {"bodyIds", json::array()}});
   }
   if (auto refused = assembly::check_drive_free(document, text, joint.child.value)) {
     return assembly_refusal(std::move(*refused));
@@ -131,11 +131,11 @@ Outcome set_joint_value(Context& context) {
   for (const doc::BodyReplacement& replacement : replacements) {
     body_ids.push_back(entity_text(doc::EntityKind::body, replacement.body_number));
   }
-  const std::string label = "Drive " + joint.name + " to " + assembly::joint_values_text(joint.kind, values);
+  const std::string label = "Drive " + joint.name + " to " + assembly::joint_values_text(joint.type, values);
   if (!doc::drive_joint(document, joint.number, values, std::move(replacements), context.step<doc::DriveStep>(label))) {
     return Outcome::failure(document_refused, json::object(), {text});
   }
-  json result = {{"jointId", text}, {"values", joint_values_json(joint.kind, values)}, {"bodyIds", body_ids}};
+  json result = {{"jointId", text}, {"values", joint_values_json(joint.type, values)}, {"bodyIds", body_ids}};
   return Outcome::success(std::move(result), {Event{"joint.changed", {{"jointId", text}}},
                                               Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }

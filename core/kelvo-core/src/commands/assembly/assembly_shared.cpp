@@ -94,9 +94,9 @@ json joint_limits_json(doc::JointKind kind, const std::array<doc::JointLimit, 3>
 json joints_json(const doc::Document& document) {
   json rows = json::array();
   for (const doc::Joint& joint : document.joints()) {
-    rows.push_back({{"id", joint.id},
+    rows.push_back({{"id", doc::id_text(joint)},
                     {"name", joint.name},
-                    {"type", doc::joint_kind_wire_name(joint.kind)},
+                    {"type", doc::joint_kind_wire_name(joint.type)},
                     {"parent", entity_text(doc::EntityKind::occurrence, joint.parent.value)},
                     {"child", entity_text(doc::EntityKind::occurrence, joint.child.value)},
                     {"parentOrigin", joint.parent_origin},
@@ -104,8 +104,8 @@ json joints_json(const doc::Document& document) {
                     {"offset", {{"x", joint.offset.x}, {"y", joint.offset.y}, {"z", joint.offset.z}}},
                     {"angle", joint.angle},
                     {"flip", joint.flip},
-                    {"values", joint_values_json(joint.kind, joint.values)},
-                    {"limits", joint_limits_json(joint.kind, joint.limits)},
+                    {"values", joint_values_json(joint.type, joint.values)},
+                    {"limits", joint_limits_json(joint.type, joint.limits)},
                     {"featureId", entity_text(doc::EntityKind::feature, joint.feature.value)}});
   }
   return rows;
@@ -116,9 +116,9 @@ json rigid_groups_json(const doc::Document& document) {
   for (const doc::RigidGroup& group : document.rigid_groups()) {
     json members = json::array();
     for (const doc::Occurrence& occurrence : document.occurrences()) {
-      if (occurrence.rigid_group.value == group.number) members.push_back(occurrence.id);
+      if (occurrence.rigid_group.value == group.number) members.push_back(doc::id_text(occurrence));
     }
-    rows.push_back({{"id", group.id},
+    rows.push_back({{"id", doc::id_text(group)},
                     {"name", group.name},
                     {"occurrences", std::move(members)},
                     {"featureId", entity_text(doc::EntityKind::feature, group.feature.value)}});
@@ -216,15 +216,6 @@ bool joint_origin_from_face(const doc::Document& document, const std::string& fa
 }
 
 std::string entry_text(const json& entry) { return entry.is_string() ? entry.get<std::string>() : std::string(); }
-
-std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed) {
-  if (parsed) return {text};
-  return {};
-}
-
-std::vector<std::string> entities_if_id(const std::string& text) {
-  return entities_if_id(text, doc::parse_entity_id(text));
-}
 
 std::optional<doc::EntityKind> id_kind(const std::string& text, bool whole) {
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);

@@ -54,9 +54,6 @@ bool joint_origin_from_face(const doc::Document& document, const std::string& fa
 
 // An entry of an id list as text: the empty text when it is not a text.
 std::string entry_text(const json& entry);
-// A text that parsed as an id of the wrong kind is named as an entity; one that did not parse is not.
-std::vector<std::string> entities_if_id(const std::string& text, const std::optional<doc::EntityId>& parsed);
-std::vector<std::string> entities_if_id(const std::string& text);
 // The kind of record a text would name as an id, whatever the document holds; none for no id, and,
 // with `whole`, for an id with an owner part.
 std::optional<doc::EntityKind> id_kind(const std::string& text, bool whole = false);

@@ -214,7 +214,7 @@ std::variant<std::vector<std::string>, Outcome> resolve_hidden_ids(const doc::Do
 
 json named_view_json(const doc::NamedView& view) {
   const auto id_or_null = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
-  return {{"id", view.id},
+  return {{"id", doc::id_text(view)},
           {"name", view.name},
           {"camera", doc::camera_to_json(view.camera)},
           {"displayStyle", view.display_style},

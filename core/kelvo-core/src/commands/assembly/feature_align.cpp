@@ -11,6 +11,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
@@ -90,7 +91,7 @@ Outcome align(Context& context) {
       return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                        unknown_body_held_hint, {{"id", moving}}, {moving}));
     }
-    return Outcome::failure(not_mover, {{"moving", moving}}, entities_if_id(moving));
+    return Outcome::failure(not_mover, {{"moving", moving}}, id_entities(moving, doc::parse_entity_id(moving).has_value()));
   }
   std::vector<std::uint64_t> moved;
   if (placement) {

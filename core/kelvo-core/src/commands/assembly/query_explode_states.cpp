@@ -26,7 +26,7 @@ Outcome list_explode_states(Context& context) {
       entry["offset"] = {{"x", row.offset.x}, {"y", row.offset.y}, {"z", row.offset.z}};
       offsets.push_back(std::move(entry));
     }
-    states.push_back({{"id", state.id}, {"name", state.name}, {"offsets", std::move(offsets)}});
+    states.push_back({{"id", doc::id_text(state)}, {"name", state.name}, {"offsets", std::move(offsets)}});
   }
   return Outcome::success({{"explodeStates", std::move(states)}});
 }

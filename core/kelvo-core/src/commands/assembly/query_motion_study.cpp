@@ -151,7 +151,7 @@ assembly::StudyRequest study_request(const json& args) {
 
 json study_json(const assembly::MotionStudy& study) {
   using namespace query_motion_study_detail;
-  const doc::JointKind kind = study.joint->kind;
+  const doc::JointKind kind = study.joint->type;
   json steps = json::array();
   for (const assembly::StudyStep& step : study.steps) {
     json poses = json::array();
@@ -168,7 +168,7 @@ json study_json(const assembly::MotionStudy& study) {
     if (study.links_sent) {
       json links = json::array();
       for (const assembly::LinkValues& link : step.links) {
-        links.push_back({{"jointId", link.joint->id}, {"values", joint_values_json(link.joint->kind, link.values)}});
+        links.push_back({{"jointId", doc::id_text(*link.joint)}, {"values", joint_values_json(link.joint->type, link.values)}});
       }
       record["links"] = std::move(links);
     }
@@ -185,7 +185,7 @@ json study_json(const assembly::MotionStudy& study) {
   }
   json ignored = json::array();
   for (const assembly::BodyPair& pair : study.ignored) ignored.push_back(body_pair_json(pair));
-  json result = {{"jointId", study.joint->id},
+  json result = {{"jointId", doc::id_text(*study.joint)},
                  {"freedoms", std::move(phrases)},
                  {"movingBodyIds", ids_json(study.moving)},
                  {"checkedBodyIds", ids_json(study.checked)},
@@ -200,7 +200,7 @@ json study_json(const assembly::MotionStudy& study) {
   if (study.links_sent) {
     json linked = json::array();
     for (const assembly::LinkedJoint& link : study.linked) {
-      linked.push_back({{"jointId", link.joint->id}, {"ratio", link.ratio}, {"movingBodyIds", ids_json(link.moving)}});
+      linked.push_back({{"jointId", doc::id_text(*link.joint)}, {"ratio", link.ratio}, {"movingBodyIds", ids_json(link.moving)}});
     }
     result["linkedJoints"] = std::move(linked);
   }

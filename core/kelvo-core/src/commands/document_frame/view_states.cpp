@@ -43,7 +43,7 @@ json resolved_explode(const doc::Document& document, const doc::ExplodeState& st
     if (!body) continue;
     offsets.push_back({{"body", body->id}, {"offset", xyz(offset.offset)}});
   }
-  return {{"explodeState", state.id}, {"offsets", std::move(offsets)}};
+  return {{"explodeState", doc::id_text(state)}, {"offsets", std::move(offsets)}};
 }
 
 // The two members as every command that shows a state declares them, read through fields of the

@@ -224,8 +224,8 @@ std::optional<Outcome> collect_bodies(const doc::Document& document, const json&
     const doc::Body* body = found.record;
     if (const doc::Occurrence* holder = document.grounded_ancestor(body->occurrence)) {
       return refuse(ErrorCode::invalid_argument, body_grounded, body_grounded_hint,
-                    {{"body", text}, {"placement", holder->id}, {"example", unground_example(holder->id)}},
-                    {text, holder->id});
+                    {{"body", text}, {"placement", doc::id_text(*holder)}, {"example", unground_example(doc::id_text(*holder))}},
+                    {text, doc::id_text(*holder)});
     }
     if (!add_body_snapshot(work, text, *body)) {
       return Outcome::failure(body_twice, {{"text", text}}, {text});
@@ -257,9 +257,9 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
       if (!holder) continue;
       const std::string how = grounded_how(document, placement->number, member, *holder);
       std::vector<std::string> entities{text};
-      if (how != "itself") entities.push_back(holder->id);
+      if (how != "itself") entities.push_back(doc::id_text(*holder));
       return refuse(ErrorCode::invalid_argument, placement_grounded, placement_grounded_hint,
-                    {{"placement", text}, {"how", how}, {"holder", holder->id}, {"example", unground_example(holder->id)}},
+                    {{"placement", text}, {"how", how}, {"holder", doc::id_text(*holder)}, {"example", unground_example(doc::id_text(*holder))}},
                     std::move(entities));
     }
     if (!named.insert(placement->number).second) {

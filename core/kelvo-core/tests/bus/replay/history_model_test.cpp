@@ -135,7 +135,7 @@ json organisation_state(const doc::Document& document) {
   }
   json views = json::array();
   for (const doc::NamedView& view : document.named_views()) {
-    views.push_back({{"id", view.id}, {"name", view.name}, {"azimuth", view.camera.azimuth},
+    views.push_back({{"id", doc::id_text(view)}, {"name", view.name}, {"azimuth", view.camera.azimuth},
                      {"section", view.section}, {"explode", view.explode}, {"hidden", view.hidden_ids}});
   }
   return {{"folders", std::move(folders)}, {"filed", std::move(filed)}, {"groups", std::move(groups)},
@@ -147,14 +147,14 @@ json organisation_state(const doc::Document& document) {
 json components_state(const doc::Document& document) {
   json components = json::array();
   for (const doc::Component& component : document.components()) {
-    components.push_back({{"id", component.id},
+    components.push_back({{"id", doc::id_text(component)},
                           {"name", component.name},
                           {"recipe", component.source.dump()},
                           {"metadata", component.metadata.to_json()}});
   }
   json placements = json::array();
   for (const doc::Occurrence& occurrence : document.occurrences()) {
-    placements.push_back({occurrence.id, occurrence.component.value, occurrence.parent.value, occurrence.grounded});
+    placements.push_back({doc::id_text(occurrence), occurrence.component.value, occurrence.parent.value, occurrence.grounded});
   }
   json owners = json::array();
   for (const doc::Body& body : document.bodies()) owners.push_back({body.id, body.occurrence});
@@ -293,7 +293,7 @@ json interference_and_explode_state(const doc::Document& document) {
     for (const doc::ExplodeOffset& row : state.offsets) {
       rows.push_back({row.body.value, row.offset.x, row.offset.y, row.offset.z});
     }
-    explode.push_back({{"id", state.id}, {"name", state.name}, {"rows", std::move(rows)}});
+    explode.push_back({{"id", doc::id_text(state)}, {"name", state.name}, {"rows", std::move(rows)}});
   }
   return {{"ignored", document.ignored_interference_pairs()}, {"explode", std::move(explode)}};
 }

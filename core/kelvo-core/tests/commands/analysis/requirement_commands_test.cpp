@@ -45,8 +45,8 @@ void expect_refused(const Outcome& outcome, const Refused& c) {
 struct MassAndSearch : test::GeometryFamily {
   MassAndSearch() {
     made("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
-    document().occurrences().put(doc::Occurrence{"oc:1", 1});
-    doc::Occurrence nested{"oc:2", 2};
+    document().occurrences().put(doc::Occurrence{1});
+    doc::Occurrence nested{2};
     nested.parent = doc::PlacementNumber{1};
     document().occurrences().put(nested);
     made("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});

@@ -46,7 +46,7 @@ TEST(AssemblyArgumentFuzz, LimitsAndSweepEndsRefuseOrReadAnyValue) {
     std::optional<AssemblyRefusal> refused;
     EXPECT_NO_THROW(refused = read_joint_limits(bus::sent_limits(value), kind, limits)) << value;
     doc::Joint joint;
-    joint.kind = kind;
+    joint.type = kind;
     std::array<double, 3> values{};
     EXPECT_NO_THROW(refused = read_sweep_end(bus::sent_sweep_end(value), "from", joint, values)) << value;
     if (!refused) ++read;

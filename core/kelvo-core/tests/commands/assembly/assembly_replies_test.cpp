@@ -19,14 +19,12 @@ struct Welded {
   Welded() {
     for (std::uint64_t n = 1; n <= 2; ++n) {
       doc::Occurrence placement;
-      placement.id = "oc:" + std::to_string(n);
       placement.number = n;
       placement.rigid_group = doc::RigidGroupNumber{1};
       document.occurrences().put(placement);
     }
     for (std::uint64_t n = 1; n <= 2; ++n) {
       doc::RigidGroup group;
-      group.id = "rg:" + std::to_string(n);
       group.number = n;
       document.rigid_groups().put(group);
     }
@@ -35,9 +33,8 @@ struct Welded {
   }
   doc::Joint& joint(std::uint64_t number, JointKind kind) {
     doc::Joint made;
-    made.id = "jt:" + std::to_string(number);
     made.number = number;
-    made.kind = kind;
+    made.type = kind;
     made.parent = doc::PlacementNumber{1};
     made.child = doc::PlacementNumber{2};
     document.joints().put(made);

@@ -28,13 +28,11 @@ struct Rig {
 
   Rig() {
     doc::Component component;
-    component.id = "cp:1";
     component.number = 1;
     component.name = "Part";
     document.components().put(component);
     for (std::uint64_t n = 1; n <= 7; ++n) {
       doc::Occurrence placement;
-      placement.id = "oc:" + std::to_string(n);
       placement.number = n;
       placement.component = doc::ComponentNumber{1};
       document.occurrences().put(placement);
@@ -49,7 +47,6 @@ struct Rig {
     joint(5, JointKind::rigid, 1, 7);
     joint(6, JointKind::slider, 1, 6);
     doc::Occurrence meshed;
-    meshed.id = "oc:8";
     meshed.number = 8;
     meshed.component = doc::ComponentNumber{1};
     document.occurrences().put(meshed);
@@ -63,9 +60,8 @@ struct Rig {
   }
   doc::Joint& joint(std::uint64_t number, JointKind kind, std::uint64_t parent, std::uint64_t child) {
     doc::Joint made;
-    made.id = "jt:" + std::to_string(number);
     made.number = number;
-    made.kind = kind;
+    made.type = kind;
     made.name = "Joint" + std::to_string(number);
     made.parent = doc::PlacementNumber{parent};
     made.child = doc::PlacementNumber{child};

@@ -74,7 +74,7 @@ TEST_F(PatternInProcess, ASubAssemblyIsRepeatedWholeAsFurtherPlacementsOfItsComp
   const double expected_x[] = {0, 20, 40};
   for (std::size_t i = 0; i < 3; ++i) {
     const doc::Body& body = *d.find_body(bodies[3 + i].get<std::string>());
-    EXPECT_EQ(d.occurrences().find(body.occurrence)->id, expected_holders[i]);
+    EXPECT_EQ(doc::id_text(*d.occurrences().find(body.occurrence)), expected_holders[i]);
     EXPECT_NEAR(body.brep_solid().bounds().min.x, expected_x[i], 1e-9);
     EXPECT_NEAR(body.brep_solid().bounds().min.y, 40, 1e-9);
   }

@@ -19,7 +19,7 @@
 namespace kelvo::doc {
 
 struct Component {
-  std::string id;  // cp:<n>
+  static constexpr EntityKind kind = EntityKind::component;
   std::uint64_t number = 0;
   std::string name;  // every placement of the component shows it
   json source;       // the recipe its maker stored; not interpreted by the document
@@ -31,7 +31,7 @@ struct Component {
 // One placement of a component. A body names the occurrence that owns it; an occurrence names
 // the one that contains it; the two links form the assembly tree.
 struct Occurrence {
-  std::string id;  // oc:<n>
+  static constexpr EntityKind kind = EntityKind::occurrence;
   std::uint64_t number = 0;
   ComponentNumber component;
   PlacementNumber parent;  // none at the top level
@@ -75,9 +75,9 @@ struct JointLimit {
 // Positions a child placement on a parent placement. The joint's axes are those of the parent's
 // origin face: Z is a cylindrical face's hole axis or a flat face's outward normal.
 struct Joint {
-  std::string id;  // jt:<n>
+  static constexpr EntityKind kind = EntityKind::joint;
   std::uint64_t number = 0;
-  JointKind kind = JointKind::rigid;
+  JointKind type = JointKind::rigid;
   std::string name;
   PlacementNumber parent;  // the placement that stays put
   PlacementNumber child;   // the placement carried onto the parent; child of one joint at most
@@ -97,7 +97,7 @@ struct Joint {
 
 // Its members are the occurrences that name it in their `rigid_group`.
 struct RigidGroup {
-  std::string id;  // rg:<n>
+  static constexpr EntityKind kind = EntityKind::rigid_group;
   std::uint64_t number = 0;
   std::string name;
   FeatureNumber feature;
@@ -114,7 +114,7 @@ struct ExplodeOffset {
 
 // A way of drawing the assembly pulled apart; it never moves geometry.
 struct ExplodeState {
-  std::string id;  // ex:<n>
+  static constexpr EntityKind kind = EntityKind::explode_state;
   std::uint64_t number = 0;
   std::string name;
   std::vector<ExplodeOffset> offsets;  // at most one per body, in the order first set
@@ -123,7 +123,7 @@ struct ExplodeState {
 };
 
 struct NamedView {
-  std::string id;  // nv:<n>
+  static constexpr EntityKind kind = EntityKind::named_view;
   std::uint64_t number = 0;
   std::string name;
   ViewCamera camera;
