@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <random>
 #include <mutex>
 #include <thread>
 #include <utility>  // before Asio: its 1.74 headers use std::exchange without including it
@@ -149,7 +151,9 @@ struct LiveBus {
   std::atomic<bool> polling{true};
   std::thread poller;
 
-  explicit LiveBus(bool logging = true) {
+  // `watch` sees every record at `level` and above as it reaches the log.
+  explicit LiveBus(bool logging = true, int level = kelvo::log::info,
+                   std::function<void(const kelvo::log::Record&)> watch = nullptr) {
     bus::register_command_families(registry);
     registry.add(bus::CommandDef{.name = "bench.notify",
                                  .schema = json{{"type", "object"}, {"properties", json::object()}},
@@ -162,8 +166,12 @@ struct LiveBus {
     bus::ServerOptions options;
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
+    options.min_log_level = level;
     if (logging) {
-      options.log_sink = [this](std::span<const kelvo::log::Record> records) {
+      options.log_sink = [this, watch = std::move(watch)](std::span<const kelvo::log::Record> records) {
+        if (watch) {
+          for (const kelvo::log::Record& record : records) watch(record);
+        }
         logger->write(records);
         std::string lines;
         for (const kelvo::log::Record& record : records) lines += "kelvo-core: " + record.message + "\n";
@@ -700,5 +708,106 @@ void BM_TwoDocumentsRoundTrips(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TwoDocumentsRoundTrips)->UseRealTime();
+
+// ---- A command sent while an idle core keeps states ahead ---------------------------------------
+
+// The ends of an idle core's keepings, as its log tells them: each "kept the rebuild states" line
+// that names `marker`.
+class KeepingLines {
+public:
+  explicit KeepingLines(std::string marker) : marker_(std::move(marker)) {}
+  void note(const kelvo::log::Record& record) {
+    if (!record.message.starts_with("kept the rebuild states") || record.message.find(marker_) == std::string::npos) {
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      ++seen_;
+    }
+    changed_.notify_all();
+  }
+  std::uint64_t seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  void wait_past(std::uint64_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return seen_ > count; });
+  }
+
+private:
+  std::string marker_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t seen_ = 0;
+};
+
+json called(SyncClient& client, const std::string& command, const json& args) {
+  client.send(json{{"id", "k"}, {"cmd", command}, {"args", args}}.dump());
+  json reply = json::parse(client.receive_containing("\"id\":\"k\""));
+  if (reply["ok"] != true) throw std::runtime_error(command + " was refused: " + reply.dump());
+  return reply;
+}
+
+constexpr int kCutHoles = 64;
+
+// A plate cut by 64 pins in one combine: 66 records that replay in a few milliseconds, then one
+// that replays for hundreds. `variant` moves the plate, so no state kept for another one serves it.
+void build_cut_plate(SyncClient& client, int variant) {
+  called(client, "doc.new", json::object());
+  called(client, "body.box", {{"width", 90 + variant * 1e-3}, {"depth", 90}, {"height", 10}});
+  json tools = json::array();
+  for (int i = 0; i < kCutHoles; ++i) {
+    called(client, "body.cylinder",
+           {{"radius", 2}, {"height", 10}, {"origin", {{"x", 10.0 + 10 * (i % 8)}, {"y", 10.0 + 10 * (i / 8)}, {"z", 0}}}});
+    tools.push_back("bd:" + std::to_string(i + 2));
+  }
+  called(client, "feature.combine", {{"target", "bd:1"}, {"tools", tools}, {"operation", "cut"}});
+}
+
+// A trivial query sent at a random moment of the keeping an idle core starts once the last edit
+// has been answered and a poll period has passed without a frame; the time is its round trip,
+// which on an idle core is tens of microseconds. The moments are drawn from a fixed seed over the
+// keeping as a first build timed it (`window_ms`). Counters: the round trips' distribution.
+void BM_QueryDuringKeeping(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  KeepingLines lines("(" + std::to_string(kCutHoles + 3) + " records");
+  LiveBus live(true, kelvo::log::debug, [&lines](const kelvo::log::Record& record) { lines.note(record); });
+  SyncClient client(live.port(), live.token());
+  constexpr auto idle = std::chrono::milliseconds(50);
+  int variant = 0;
+  const auto build_then_keep = [&] {
+    const std::uint64_t before = lines.seen();
+    build_cut_plate(client, variant++);
+    return std::pair{clock::now(), before};
+  };
+  const auto [built, before] = build_then_keep();
+  lines.wait_past(before);
+  const auto window = std::max<clock::duration>(clock::now() - built - idle, std::chrono::milliseconds(1));
+  std::mt19937_64 random(184);
+  std::uniform_real_distribution<double> moment(0.0, 1.0);
+  std::vector<double> waits;
+  for (auto _ : state) {
+    const auto [replied, kept_before] = build_then_keep();
+    std::this_thread::sleep_until(replied + idle +
+                                  std::chrono::duration_cast<clock::duration>(window * moment(random)));
+    const auto sent = clock::now();
+    client.send(documents_frame);
+    if (client.receive_containing("\"ok\"").empty()) state.SkipWithError("no reply");
+    const double waited = std::chrono::duration<double>(clock::now() - sent).count();
+    state.SetIterationTime(waited);
+    waits.push_back(waited * 1e3);
+    lines.wait_past(kept_before);
+  }
+  std::sort(waits.begin(), waits.end());
+  const auto at = [&waits](double share) {
+    return waits.empty() ? 0.0 : waits[std::min(waits.size() - 1, static_cast<std::size_t>(share * waits.size()))];
+  };
+  state.counters["window_ms"] = std::chrono::duration<double, std::milli>(window).count();
+  state.counters["p50_ms"] = at(0.5);
+  state.counters["p90_ms"] = at(0.9);
+  state.counters["max_ms"] = waits.empty() ? 0.0 : waits.back();
+}
+BENCHMARK(BM_QueryDuringKeeping)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

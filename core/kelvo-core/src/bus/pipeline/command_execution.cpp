@@ -432,7 +432,9 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   context.complete = std::move(completion);
   context.requestId = request_id;
   context.replyAsText = true;
+  const auto handler_started = std::chrono::steady_clock::now();
   HandlerRun run = run_handler(command, context);
+  const auto handler_took = std::chrono::steady_clock::now() - handler_started;
   if (run.thrown) {
     log.write(log::error, request_id, run.outcome.error.message);
     refuse(client, request_id, run.outcome.error);
@@ -457,7 +459,12 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   } else {
     line = name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
   }
-  if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, placed, outcome);
+  if (outcome.ok) {
+    const std::size_t slot_now = session.slot_index_for(client_id);
+    const std::size_t records_before = session.documents[slot_now].timeline.size();
+    record_success(*this, client, command, record_args, before, journaled, recorded, placed, outcome);
+    note_live_cost(session.documents[slot_now], records_before, handler_took);
+  }
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
   for (std::string& warning : outcome.logWarnings) log.after_reply(log::warning, request_id, std::move(warning));

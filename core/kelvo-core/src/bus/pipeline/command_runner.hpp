@@ -4,6 +4,7 @@
 // in the timeline and the journal), the AI pause queue, the rate buckets, the activity
 // announcements, and what the session's hooks reach of the connected clients. It knows clients
 // only as the road sees them (api/client.hpp): the transport that brought them is not its concern.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,6 +35,19 @@ struct KeptAheadMark {
   std::uint64_t revision = 0;
   std::size_t records = 0;
   bool operator==(const KeptAheadMark&) const = default;
+};
+
+// How long records took to run here, live or replayed by a keeping: the longest seen of each, by
+// document and record, so that a keeping runs only those that cannot hold a command up for long.
+class RecordCosts {
+public:
+  void note(const std::string& document_id, const journal::Record& record, std::chrono::nanoseconds took);
+  std::optional<std::chrono::nanoseconds> of(const std::string& document_id, const journal::Record& record) const;
+
+private:
+  // Past this many, what was learnt goes and is learnt again: a record not known is not replayed.
+  static constexpr std::size_t capacity = 1 << 16;
+  std::map<std::string, std::chrono::nanoseconds, std::less<>> longest_;
 };
 
 struct HeldCommand {
@@ -80,8 +94,12 @@ public:
   // For time no command wants: replays each open document's recipe that changed since it was last
   // replayed here, only to keep the states its next edit's rebuild will start from, until `stop`
   // says a command waits (asked between records, so a command waits at most for one record's
-  // replay). True when it replayed anything.
+  // replay). It runs only records known to run within `options.keeping_record_limit`, and keeps a
+  // document no further than the first other one. True when it replayed anything.
   bool keep_states_ahead(const std::function<bool()>& stop);
+  // After a command that ran `took` in its handler: when it added one record to `slot`'s timeline,
+  // that record is known to run about that long.
+  void note_live_cost(const DocumentSlot& slot, std::size_t records_before, std::chrono::nanoseconds took);
 
   // command_pause.cpp
   void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
@@ -113,6 +131,7 @@ public:
 
   // ---- States kept ahead (command thread only), by document id ----
   std::map<std::string, KeptAheadMark, std::less<>> kept_ahead;
+  RecordCosts record_costs;
 };
 
 }  // namespace kelvo::bus

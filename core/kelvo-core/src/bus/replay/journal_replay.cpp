@@ -355,7 +355,7 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<Record>& records,
 
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal,
-                    const std::function<bool()>& stop) {
+                    const std::function<bool(const Record& next)>& stop) {
   using namespace journal_replay_detail;
   ReplayResult result;
   result.features.assign(records.size(), 0);
@@ -378,7 +378,7 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
     const Record& record = records[index];
     if (record.command == "feature.rollback_marker") break;
     // A replay cut short only keeps states, which it can do no more once the road has ended.
-    if (stop && (!road.taken() || stop())) break;
+    if (stop && (!road.taken() || stop(record))) break;
     std::vector<bus::ParameterRead> reads;
     replay_context.reads = road.taken() ? &reads : nullptr;
     const std::uint64_t replays_before = NestingScope::started;

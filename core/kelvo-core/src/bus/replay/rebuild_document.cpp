@@ -241,12 +241,14 @@ void rebuild_with_link_path(RebuildReport& report, Context& context, const Regis
 }
 
 bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Registry& registry,
-                         const std::function<bool()>& stop) {
+                         const std::function<bool(const journal::Record& next)>& stop) {
   if (!slot.document || slot.held || !live.rebuild_cache || !live.rebuild_cache->enabled) return true;
   const doc::Document& document = *slot.document;
   const std::vector<doc::DocumentParameter> parameters(document.parameters().begin(), document.parameters().end());
   bool stopped = false;
-  const std::function<bool()> stop_here = [&stop, &stopped] { return stopped = stop && stop(); };
+  const std::function<bool(const journal::Record&)> stop_here = [&stop, &stopped](const journal::Record& next) {
+    return stopped = stop && stop(next);
+  };
   // As rebuild_with_edits replays a recipe it changed nothing of.
   const std::unique_ptr<Session> scratch = make_scratch_session(live);
   journal::replay(journal::resolve_recipe_paths(applied_recipe(slot, registry), slot.file_path), registry, *scratch,

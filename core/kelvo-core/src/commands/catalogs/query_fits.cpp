@@ -43,16 +43,21 @@ Outcome state_fit(Context& context) {
   catalog::FitLookup lookup = catalog::lookup_fit(designation, size);
   if (lookup.refusal) return Outcome::failure(fit_refusal_error(*lookup.refusal));
   const catalog::FitDeviations& fit = *lookup.deviations;
-  return Outcome::success({{"version", 1},
-                           {"standard", catalog::kFitStandard},
-                           {"designation", fit.designation},
-                           {"letter", fit.letters},
-                           {"grade", fit.grade},
-                           {"kind", fit.hole ? "hole" : "shaft"},
-                           {"size", fields.size.sent(context.args)},
-                           {"upper", fit.upper},
-                           {"lower", fit.lower},
-                           {"it", fit.it}});
+  // Member by member into the object: a braced list would build each pair as an array, then copy
+  // it into the object, which is most of what this command costs.
+  Outcome outcome;
+  json::object_t& result = outcome.result.get_ref<json::object_t&>();
+  result.emplace("version", 1);
+  result.emplace("standard", catalog::kFitStandard);
+  result.emplace("designation", fit.designation);
+  result.emplace("letter", fit.letters);
+  result.emplace("grade", fit.grade);
+  result.emplace("kind", fit.hole ? "hole" : "shaft");
+  result.emplace("size", fields.size.sent(context.args));
+  result.emplace("upper", fit.upper);
+  result.emplace("lower", fit.lower);
+  result.emplace("it", fit.it);
+  return outcome;
 }
 
 }  // namespace query_fits_detail

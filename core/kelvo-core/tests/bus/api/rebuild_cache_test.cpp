@@ -84,7 +84,7 @@ TEST_F(KeptRebuilds, StatesKeptAheadSpareTheFirstEditAReplayOfItsRecipe) {
   build_both({box(10), grow("bd:1", 1), plane(10), pad("pl:1", 2), grow("bd:2", 1)});
   std::uint64_t asked = 0;
   std::uint64_t before = runs.total();
-  EXPECT_FALSE(keep_rebuild_states(session, slot(), registry, [&asked] { return ++asked > 3; }));
+  EXPECT_FALSE(keep_rebuild_states(session, slot(), registry, [&asked](const journal::Record&) { return ++asked > 3; }));
   EXPECT_EQ(runs.total() - before, 2u);
   before = runs.total();
   EXPECT_TRUE(keep_rebuild_states(session, slot(), registry));

@@ -302,6 +302,9 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
 // Once no command came for a whole poll, the core keeps the states the next edit's rebuild starts
 // from: that edit then adds only the state of the record it changed.
 TEST_F(Execution, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
+  // Every record passes the bound on cost on however busy a machine, so what is kept does not
+  // depend on its speed.
+  bus.options.keeping_record_limit = std::chrono::hours(1);
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   const auto box = [](double size) {

@@ -2,6 +2,7 @@
 // The command bus: a WebSocket server on 127.0.0.1 at /bus that only clients presenting the
 // session token may join. Commands run one at a time and only inside poll: on the thread that
 // polls, or, while it waits, on the connection thread that read the frame.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,9 @@ struct ServerOptions {
   // True once the core is asked to end: work a poll does while no command waits (keeping the
   // states the next edit's rebuild starts from) stops between records, as for a command.
   std::function<bool()> stopping;
+  // That work replays only records whose longest run here, live or replayed, was under this, so a
+  // command that arrives meanwhile waits about that long at most.
+  std::chrono::nanoseconds keeping_record_limit = std::chrono::milliseconds(3);
 };
 
 struct SummaryCounts {

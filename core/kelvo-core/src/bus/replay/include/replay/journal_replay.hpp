@@ -60,11 +60,11 @@ inline constexpr int max_replay_nesting = 16;
 // document as it was), is counted and the replay goes on; replay itself never throws for one.
 // `parameters`, when not empty, is the table argument expressions resolve against.
 // `recovering_journal` marks the records as a command journal's (see bus::ReplayContext). A
-// replay run only for the states the rebuild cache keeps is given `stop`: asked before each record
-// that would run, a true ends the replay there; it also ends where the cache can keep no more (a
-// refused record, a linked file, the cache off).
+// replay run only for the states the rebuild cache keeps is given `stop`: asked with each record
+// that would run, before it runs, a true ends the replay there; it also ends where the cache can
+// keep no more (a refused record, a linked file, the cache off).
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,
-                    const std::function<bool()>& stop = {});
+                    const std::function<bool(const Record& next)>& stop = {});
 
 }  // namespace kelvo::journal

@@ -98,10 +98,10 @@ void rebuild_with_link_path(RebuildReport& report, Context& context, const Regis
 // document's parameters) into a scratch session of `live`'s, only for the states the rebuild cache
 // keeps on the way: that edit then runs the records from the one it changes. The states are those
 // a rebuild makes, by the same replay, so a rebuild that takes them leaves what it would have left
-// without them. Nothing of the slot or the session besides the cache changes. `stop`, asked before
-// each record that would run, cuts it short; false when it did.
+// without them. Nothing of the slot or the session besides the cache changes. `stop`, asked with
+// each record that would run, before it runs, cuts it short; false when it did.
 bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Registry& registry,
-                         const std::function<bool()>& stop = {});
+                         const std::function<bool(const journal::Record& next)>& stop = {});
 
 // The answer of a command that rebuilt the document and recorded its step: its own members, then
 // documentId, replayed and the number of the step just recorded, with document.changed.
