@@ -101,6 +101,11 @@ private:
     for (const std::uint64_t origin : name_origins(name)) {
       if (auto found = step(body, origin, passed, depth + 1)) return found;
     }
+    if (const auto copied = body.face_copies.find(number); copied != body.face_copies.end()) {
+      if (const doc::Body* source = document_.find(doc::BodyNumber{copied->second.body})) {
+        if (auto found = step(*source, copied->second.face, passed, depth + 1)) return found;
+      }
+    }
     for (const std::string& seed : parts.seeds) {
       const std::optional<doc::EntityId> id = doc::parse_entity_id(seed);
       if (!id || id->kind != doc::EntityKind::face || !id->owner) continue;

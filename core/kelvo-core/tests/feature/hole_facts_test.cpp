@@ -92,6 +92,28 @@ TEST_F(HoleFacts, HolesAreWhereTheBodyHoldsThemNow) {
          return std::string("bd:1");
        },
        {{{110, 15, 10}, down, 10}, {{130, 15, 10}, down, 10}}, {}},
+      // The copies' own body: two plates at +100 and +200, listed by point, then along x.
+      {"patterned into a body of its own",
+       [](HoleFacts& f) {
+         return f.made("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 3},
+                                           {"direction", xyz(1, 0, 0)}, {"spacing", 100}})["bodyId"]
+             .get<std::string>();
+       },
+       {{{110, 15, 10}, down, 10}, {{210, 15, 10}, down, 10}, {{130, 15, 10}, down, 10}, {{230, 15, 10}, down, 10}},
+       {}},
+      {"patterned and joined",
+       [](HoleFacts& f) {
+         f.made("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2},
+                                    {"direction", xyz(1, 0, 0)}, {"spacing", 60}, {"operation", "join"}});
+         return std::string("bd:1");
+       },
+       {{{10, 15, 10}, down, 10}, {{70, 15, 10}, down, 10}, {{30, 15, 10}, down, 10}, {{90, 15, 10}, down, 10}},
+       {}},
+      {"mirrored in YZ",
+       [](HoleFacts& f) {
+         return f.made("feature.mirror", {{"body", "bd:1"}, {"plane", "YZ"}})["bodyId"].get<std::string>();
+       },
+       {{{-10, 15, 10}, down, 10}, {{-30, 15, 10}, down, 10}}, {}},
       {"placed in an assembly", [](HoleFacts&) { return std::string("bd:1"); },
        {{{10, 15, 10}, {0, 0, -1}, 10}, {{10, 35, 10}, {0, 0, -1}, 10}},
        RigidMotion::rotation({10, 15, 0}, {0, 0, 1}, 90 * kDegree)},
