@@ -17,7 +17,6 @@
 #include "kernel/cylindrical_faces.hpp"
 #include "kernel/face_kinds.hpp"
 #include "kernel/solid.hpp"
-#include "sketch/sketch.hpp"
 
 namespace kelvo::feature {
 namespace {
@@ -146,22 +145,6 @@ HoleSpec recorded_spec(const json& arguments) {
   return spec;
 }
 
-// The drilling direction the feature was given, in the coordinates of the time it was drilled:
-// what decides which end is the entry of a plain hole that runs through.
-std::optional<Vec3> recorded_direction(const doc::Document& document, const json& arguments) {
-  if (!arguments.is_object()) return std::nullopt;
-  const auto points = arguments.find("points");
-  if (points == arguments.end() || !points->is_array() || points->empty() || !(*points)[0].is_string()) {
-    return std::nullopt;
-  }
-  const std::optional<doc::EntityId> id = doc::parse_entity_id((*points)[0].get<std::string>());
-  if (!id || !id->owner) return std::nullopt;
-  const sketch::Sketch* owner = document.find(doc::SketchNumber{*id->owner});
-  if (!owner) return std::nullopt;
-  const double sign = number_of(arguments, "depth") < 0.0 ? -1.0 : 1.0;
-  return scale3(owner->support.frame.normal, sign);
-}
-
 struct Wall {
   std::uint64_t index = 0;  // in the body's face order
   Role role = Role::shank;
@@ -204,6 +187,7 @@ std::optional<BodyHole> measure(const doc::Document& document, const Gathered& h
   const Wall* bore = nullptr;
   const Wall* sink = nullptr;
   const Wall* tip = nullptr;
+  const Wall* drilled = nullptr;  // a shank wall
   double shank_low = 0.0, shank_high = 0.0, shank_diameter = 0.0;
   bool shank = false;
   for (const Wall& wall : hole.walls) {
@@ -216,6 +200,7 @@ std::optional<BodyHole> measure(const doc::Document& document, const Gathered& h
         shank_high = shank ? std::max(shank_high, high) : high;
         shank_diameter = shank ? std::min(shank_diameter, wall.cylinder.diameter) : wall.cylinder.diameter;
         shank = true;
+        drilled = drilled ? drilled : &wall;
         break;
       }
       case Role::bore: bore = wall.cylinder.present ? &wall : bore; break;
@@ -224,8 +209,10 @@ std::optional<BodyHole> measure(const doc::Document& document, const Gathered& h
     }
   }
   if (!shank) return std::nullopt;
-  // Which end opens: the head's, else the end away from the drill point, else the end the
-  // feature drilled from. A cone sits past one end of the shank.
+  // Which end opens: the head's, else the end away from the drill point, else the end the drill
+  // went in at, which the wall's own axis still points from: the hole is turned about the axis it
+  // was drilled along, and every later motion turns that axis with the body. A cone sits past one
+  // end of the shank.
   double along = 1.0;
   const double middle = (shank_low + shank_high) / 2.0;
   if (bore) {
@@ -235,8 +222,8 @@ std::optional<BodyHole> measure(const doc::Document& document, const Gathered& h
     along = sink->centre < middle ? 1.0 : -1.0;
   } else if (tip) {
     along = tip->centre > middle ? 1.0 : -1.0;
-  } else if (const std::optional<Vec3> drilled = recorded_direction(document, feature->arguments)) {
-    along = dot3(*drilled, hole.axis) < 0.0 ? -1.0 : 1.0;
+  } else if (drilled) {
+    along = dot3(drilled->kind.axis_direction, hole.axis) < 0.0 ? -1.0 : 1.0;
   }
   made.measured.diameter = shank_diameter;
   double entry = along > 0.0 ? shank_low : shank_high;  // along the axis, from axis_point

@@ -92,6 +92,15 @@ TEST_F(HoleFacts, HolesAreWhereTheBodyHoldsThemNow) {
          return std::string("bd:1");
        },
        {{{110, 15, 10}, down, 10}, {{130, 15, 10}, down, 10}}, {}},
+      {"turned over about x",
+       [](HoleFacts& f) {
+         f.made("feature.move", {{"bodies", {"bd:1"}},
+                                 {"type", "rotate"},
+                                 {"axis", {{"origin", xyz(0, 15, 5)}, {"direction", xyz(1, 0, 0)}}},
+                                 {"angle", 180}});
+         return std::string("bd:1");
+       },
+       {{{10, 15, 0}, {0, 0, 1}, 10}, {{30, 15, 0}, {0, 0, 1}, 10}}, {}},
       // The copies' own body: two plates at +100 and +200, listed by point, then along x.
       {"patterned into a body of its own",
        [](HoleFacts& f) {
@@ -114,6 +123,12 @@ TEST_F(HoleFacts, HolesAreWhereTheBodyHoldsThemNow) {
          return f.made("feature.mirror", {{"body", "bd:1"}, {"plane", "YZ"}})["bodyId"].get<std::string>();
        },
        {{{-10, 15, 10}, down, 10}, {{-30, 15, 10}, down, 10}}, {}},
+      // The image lies below the plane, upside down: its holes open on its underside.
+      {"mirrored in XY",
+       [](HoleFacts& f) {
+         return f.made("feature.mirror", {{"body", "bd:1"}, {"plane", "XY"}})["bodyId"].get<std::string>();
+       },
+       {{{10, 15, -10}, {0, 0, 1}, 10}, {{30, 15, -10}, {0, 0, 1}, 10}}, {}},
       {"placed in an assembly", [](HoleFacts&) { return std::string("bd:1"); },
        {{{10, 15, 10}, {0, 0, -1}, 10}, {{10, 35, 10}, {0, 0, -1}, 10}},
        RigidMotion::rotation({10, 15, 0}, {0, 0, 1}, 90 * kDegree)},
