@@ -110,6 +110,15 @@ TEST_F(HoleFacts, HolesAreWhereTheBodyHoldsThemNow) {
        },
        {{{110, 15, 10}, down, 10}, {{210, 15, 10}, down, 10}, {{130, 15, 10}, down, 10}, {{230, 15, 10}, down, 10}},
        {}},
+      // The copy's later names lead back to the faces it was first numbered with.
+      {"patterned, then the copy moved",
+       [](HoleFacts& f) {
+         const std::string copy = f.made("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2},
+                                                            {"direction", xyz(1, 0, 0)}, {"spacing", 100}})["bodyId"];
+         f.made("feature.move", {{"bodies", {copy}}, {"type", "translate"}, {"delta", xyz(0, 50, 0)}});
+         return copy;
+       },
+       {{{110, 65, 10}, down, 10}, {{130, 65, 10}, down, 10}}, {}},
       {"patterned and joined",
        [](HoleFacts& f) {
          f.made("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2},
