@@ -140,6 +140,9 @@ const Body& Document::create_body(BodyDraft draft) {
   if (draft.sheet_metal_rule) body.sheet_metal_rule = std::move(draft.sheet_metal_rule);
   body.changed_at_revision = ++revision_;
   name_fresh_elements(body);
+  for (std::size_t i = 0; i < draft.face_copies.size() && i < body.face_numbers.size(); ++i) {
+    if (draft.face_copies[i]) body.face_copies.emplace(body.face_numbers[i], *draft.face_copies[i]);
+  }
 
   const Body& added = bodies_.put(std::move(body));
   std::string label = label_with_name(step_label("history.label.create"), added.name);

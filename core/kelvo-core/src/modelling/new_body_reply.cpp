@@ -100,6 +100,7 @@ Outcome add_built_body(Context& context, NewBody body) {
   doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = std::move(body.base_name);
   draft.face_names = body.built.face_labels;
+  draft.face_copies = std::move(body.face_copies);
   draft.name = name_argument(context.args);
   draft.shape = std::make_shared<const kernel::Solid>(std::move(body.built));
   draft.segments = body.segments;

@@ -12,27 +12,6 @@
 
 namespace kelvo::bus {
 
-feature::ElementNameLists moved_copy_names(const doc::Body& operand, const kernel::MotionHistory& history,
-                                           std::string_view tag) {
-  const kernel::Shape& shape = operand.brep_solid().shape;
-  const std::uint64_t faces = shape.face_count(), edges = shape.edge_count();
-  const auto names = [tag](std::string id) {
-    std::vector<std::string> list{std::move(id)};
-    if (!tag.empty()) list.emplace_back(tag);
-    return list;
-  };
-  feature::ElementNameLists lists;
-  lists.faces.reserve(history.faces.size());
-  for (const std::uint64_t h : history.faces) {
-    lists.faces.push_back(h < faces ? names(operand.face_id(h)) : std::vector<std::string>{});
-  }
-  lists.edges.reserve(history.edges.size());
-  for (const std::uint64_t h : history.edges) {
-    lists.edges.push_back(h < edges ? names(operand.edge_id(h)) : std::vector<std::string>{});
-  }
-  return lists;
-}
-
 BodyOperation operation_sent(const ChoiceField<BodyOperation>& field, const json& args) {
   return field.present(args) ? field.read(args) : BodyOperation::new_body;
 }

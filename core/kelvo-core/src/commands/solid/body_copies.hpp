@@ -1,16 +1,13 @@
 #pragma once
 // What the commands that copy a body under a rigid motion share (a pattern's instances, a mirror's
-// image): the names a moved copy's faces and edges carry back to the body it was copied from, and
-// the new mesh body a mesh operand's copies become.
+// image): the new mesh body a mesh operand's copies become.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bus/command/outcome.hpp"
-#include "feature/history_names.hpp"
 #include "kelvo/mesh_triangles.hpp"
-#include "kernel/motion.hpp"
 #include "modelling/feature_operation.hpp"
 
 namespace kelvo::doc {
@@ -21,11 +18,6 @@ struct Body;
 namespace kelvo::bus {
 
 struct Context;
-
-// One list per face and per edge of the copy: the id of the operand's element it came from,
-// followed by `tag` when there is one; an empty list for an element the history traces to nothing.
-feature::ElementNameLists moved_copy_names(const doc::Body& operand, const kernel::MotionHistory& history,
-                                           std::string_view tag);
 
 // The operation sent, new_body when left out.
 BodyOperation operation_sent(const ChoiceField<BodyOperation>& field, const json& args);

@@ -9,6 +9,7 @@
 #include "bus/command/refusals.hpp"
 #include "body_copies.hpp"
 #include "document/document.hpp"
+#include "feature/copy_names.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/motion.hpp"
 #include "modelling/feature_operation.hpp"
@@ -106,17 +107,19 @@ Outcome run_feature_mirror(Context& context) {
   kernel::Solid image = kernel::mirror_body_with_history(body.brep_solid(), plane.origin, plane.normal, error, history);
   if (error.reports_failure() || image.empty()) return refuse_kernel_error(error);
 
+  feature::ElementNameLists origins = feature::moved_copy_names(body, history, {});
   if (operation == BodyOperation::new_body) {
     return add_built_body(context, {.base_name = "mirror",
                                     .built = std::move(image),
                                     .segments = body.segments,
                                     .feature = doc::FeatureNumber{document.next_entity_number()},
-                                    .source_body = doc::BodyNumber{body.number}});
+                                    .source_body = doc::BodyNumber{body.number},
+                                    .face_copies = feature::copied_faces(body, origins)});
   }
   ToolApplication application;
   application.candidates = std::move(targets);
   application.operation = operation;
-  application.origins = moved_copy_names(body, history, {});
+  application.origins = std::move(origins);
   application.tool = std::move(image);
   application.shape_word = "mirror";
   return apply_extrude_operation(context, document, application);

@@ -11,6 +11,7 @@
 #include "body_copies.hpp"
 #include "body_pattern.hpp"
 #include "document/document.hpp"
+#include "feature/copy_names.hpp"
 #include "feature/history_names.hpp"
 #include "kernel/assembly.hpp"
 #include "kernel/combine.hpp"
@@ -87,7 +88,6 @@ Outcome pattern_exact_body(Context& context, doc::Document& document, PatternReq
   if (request.kind == PatternKind::path) {
     if (std::optional<Outcome> refusal = place_on_path(request, {&shape})) return std::move(*refusal);
   }
-  const bool named = operation != BodyOperation::new_body;
   // A fuse cannot take sheets and wires, which are held together as they are.
   const bool fuse = shape.shape.solidity() == kernel::Solidity::solid;
   std::optional<kernel::Solid> tool;
@@ -98,8 +98,7 @@ Outcome pattern_exact_body(Context& context, doc::Document& document, PatternReq
     kernel::MotionHistory history;
     kernel::Solid copy = move_instance(request, shape, k, error, history);
     if (error.reports_failure() || copy.empty()) return refuse_kernel_error(error);
-    feature::ElementNameLists copy_names;
-    if (named) copy_names = moved_copy_names(operand, history, instance_tag(k));
+    feature::ElementNameLists copy_names = feature::moved_copy_names(operand, history, instance_tag(k));
     if (!tool) {
       tool = std::move(copy);
       tool_names = std::move(copy_names);
@@ -110,16 +109,17 @@ Outcome pattern_exact_body(Context& context, doc::Document& document, PatternReq
                                : kernel::assemble_bodies(*tool, copy, error, combined);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (grown.empty()) return Outcome::failure(copies_not_combined);
-    if (named) tool_names = feature::map_history_names(tool_names, copy_names, combined);
+    tool_names = feature::map_history_names(tool_names, copy_names, combined);
     tool = std::move(grown);
   }
 
-  if (!named) {
+  if (operation == BodyOperation::new_body) {
     return add_built_body(context, {.base_name = "pattern",
                                     .built = std::move(*tool),
                                     .segments = operand.segments,
                                     .feature = doc::FeatureNumber{document.next_entity_number()},
-                                    .source_body = doc::BodyNumber{operand.number}});
+                                    .source_body = doc::BodyNumber{operand.number},
+                                    .face_copies = feature::copied_faces(operand, tool_names)});
   }
   ToolApplication application;
   application.candidates = std::move(targets);

@@ -122,6 +122,16 @@ kelvo::json colour_to_json(const Colour& colour);
 // it has one. Where a catalog row came from is never stored, so never written.
 kelvo::json material_to_json(const Material& material);
 
+// The face of another body a face of a copy (a pattern's instances, a mirror's image) was made
+// from: kept beside the names, which a copy made as a body of its own starts afresh, so that a
+// face can be traced to its source while the names saved documents point at stay as they were.
+struct CopiedFace {
+  std::uint64_t body = 0;  // the bd:<n> copied from
+  std::uint64_t face = 0;  // its stable face number
+
+  bool operator==(const CopiedFace&) const = default;
+};
+
 struct Body {
   std::string id;  // bd:<number>
   std::uint64_t number = 0;
@@ -136,6 +146,7 @@ struct Body {
   std::optional<SheetMetalRule> sheet_metal_rule;
   std::optional<Colour> appearance;
   std::map<std::uint64_t, Colour> face_appearances;  // by stable face number
+  std::map<std::uint64_t, CopiedFace> face_copies;   // by stable face number, as first numbered
   std::uint64_t feature_number = 0;                  // the ft:<n> that made it; 0 = none
   BodyElementTable face_table{naming::ElementKind::face};
   std::vector<std::uint64_t> face_numbers;  // stable number of each current face index

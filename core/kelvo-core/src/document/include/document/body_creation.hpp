@@ -19,6 +19,8 @@ namespace kelvo::doc {
 struct BodyDraft {
   std::string shape_text;               // the stem of the default name
   std::vector<std::string> face_names;  // one per face of `shape`, in face order
+  // Empty, or one per face of `shape`: the face it was copied from, if any.
+  std::vector<std::optional<CopiedFace>> face_copies;
   std::string name;                     // empty: the default name
   ShapeHandle shape;
   // The first present of field nodes, cage and mesh decides the representation; with none the

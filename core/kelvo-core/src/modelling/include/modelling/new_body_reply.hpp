@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/command/outcome.hpp"
+#include "document/body.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/values.hpp"
@@ -54,6 +55,8 @@ struct NewBody {
   doc::BodyNumber source_body;     // its placement, colour, material and rule are inherited
   doc::PlacementNumber placement;  // none: the source body's placement, when there is one
   std::optional<doc::SheetMetalRule> rule;  // none: the source body's
+  // Empty, or one per face of `built`: the face of another body it was copied from.
+  std::vector<std::optional<doc::CopiedFace>> face_copies;
 };
 
 // Adds the built exact shape to the caller's document as a new body, named by the "name"

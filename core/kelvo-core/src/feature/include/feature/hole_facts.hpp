@@ -1,0 +1,54 @@
+#pragma once
+// The holes a body holds now, read from its current faces: each face a hole feature made is
+// found by tracing its durable name back through later edits (moves, divisions, copies made by
+// patterns and mirrors), and the hole's place, direction and sizes are measured on those faces,
+// not taken from the sketch points the feature was drilled at. A hole the body no longer holds has
+// no faces left and is not listed; a hole feature lists holes only in bodies it actually cut.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "feature/hole.hpp"
+#include "kelvo/geometry.hpp"
+
+namespace kelvo::doc {
+class Document;
+struct Body;
+}  // namespace kelvo::doc
+
+namespace kelvo::feature {
+
+// A thread feature that names one of the hole's wall faces (or a face the wall was copied from).
+struct HoleThread {
+  std::uint64_t feature = 0;  // the ft:<n> of the thread
+  double diameter = 0.0;      // of the threaded wall as measured, millimetres
+  double pitch = 0.0;
+  bool left_handed = false;
+};
+
+// One hole as the body holds it. Lengths in millimetres, angles in radians, points and directions
+// in the body's coordinates carried through the caller's placement.
+struct BodyHole {
+  std::uint64_t feature = 0;  // the ft:<n> of the hole feature
+  std::uint64_t point = 0;    // which of the feature's points it was drilled at
+  Vec3 entry;                 // on the axis, where the hole opens into the material
+  Vec3 direction;             // unit, from the entry into the material
+  // As measured: `depth` runs from the entry to the bottom of the drilled wall (a through hole
+  // measures the material it passes), `tip_angle` is 0 without a drill point left in the body,
+  // and the head numbers are those of the head the body still holds.
+  HoleSpec measured;
+  HoleSpec recorded;  // the feature's own numbers, as its callout states them
+  std::optional<HoleThread> thread;
+  std::vector<std::uint64_t> faces;  // stable numbers of the body's faces that make the hole
+
+  bool operator==(const BodyHole&) const = default;
+};
+
+// Every hole of `body`, ordered by feature, then point, then position along x, y and z (the
+// placed entry), so copies of one hole list in a fixed order. `placement` maps the body's
+// coordinates to the caller's (an assembly placement or a joint); the identity by default. Only
+// an exact body holds holes.
+std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body& body,
+                                 const RigidMotion& placement = {});
+
+}  // namespace kelvo::feature

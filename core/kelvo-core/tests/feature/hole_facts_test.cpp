@@ -1,0 +1,233 @@
+// The holes a body holds, read from its faces after the edits that followed the drilling: each
+// document is built by the real commands, and the holes are asked of the body as it stands.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/document.hpp"
+#include "feature/hole_facts.hpp"
+#include "geometry_family.hpp"
+
+namespace kelvo::feature {
+namespace {
+
+constexpr double kNear = 1e-6;
+constexpr double kDegree = 0.017453292519943295;
+
+json xy(double x, double y) { return {{"x", x}, {"y", y}}; }
+json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
+
+struct HoleFacts : bus::test::GeometryFamily {
+  // A plate from (0, 0, 0) to (60, 30, 10).
+  void plate() { made("body.box", {{"width", 60}, {"depth", 30}, {"height", 10}}); }
+
+  // A sketch on the plane z = 10 with one point at each place, and a hole drilled down from it.
+  std::string drill(const std::vector<std::pair<double, double>>& at, json hole) {
+    const std::string plane =
+        made("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}})["planeId"];
+    const std::string sketch = made("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    json curves = json::array();
+    for (const auto& [x, y] : at) curves.push_back({{"type", "point"}, {"start", xy(x, y)}});
+    made("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    json ids = json::array();
+    for (std::size_t k = 0; k < at.size(); ++k) ids.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
+    hole["points"] = ids;
+    hole["depth"] = hole.value("depth", -30.0);
+    return made("feature.hole", hole)["featureId"];
+  }
+
+  std::vector<BodyHole> holes(const std::string& body, const RigidMotion& placement = {}) {
+    const doc::Body* found = document().find_body(body);
+    EXPECT_NE(found, nullptr) << body;
+    return found ? body_holes(document(), *found, placement) : std::vector<BodyHole>{};
+  }
+};
+
+// A fresh document for each case of a table.
+struct FreshDocument : HoleFacts {
+  void TestBody() override {}
+};
+
+struct Expected {
+  Vec3 entry;
+  Vec3 direction;
+  double depth;
+};
+
+void expect_holes(const std::vector<BodyHole>& holes, const std::vector<Expected>& expected, const std::string& label) {
+  ASSERT_EQ(holes.size(), expected.size()) << label;
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    const BodyHole& hole = holes[i];
+    const Expected& want = expected[i];
+    EXPECT_NEAR(hole.entry.x, want.entry.x, kNear) << label << " hole " << i;
+    EXPECT_NEAR(hole.entry.y, want.entry.y, kNear) << label << " hole " << i;
+    EXPECT_NEAR(hole.entry.z, want.entry.z, kNear) << label << " hole " << i;
+    EXPECT_NEAR(hole.direction.x, want.direction.x, kNear) << label << " hole " << i;
+    EXPECT_NEAR(hole.direction.y, want.direction.y, kNear) << label << " hole " << i;
+    EXPECT_NEAR(hole.direction.z, want.direction.z, kNear) << label << " hole " << i;
+    EXPECT_NEAR(hole.measured.depth, want.depth, kNear) << label << " hole " << i;
+    EXPECT_NEAR(hole.measured.diameter, 5.0, kNear) << label << " hole " << i;
+    EXPECT_FALSE(hole.faces.empty()) << label << " hole " << i;
+  }
+}
+
+// Where the holes are once the body has been moved or placed: measured on its faces, never at
+// the sketch points they were drilled at.
+TEST_F(HoleFacts, HolesAreWhereTheBodyHoldsThemNow) {
+  const Vec3 down{0, 0, -1};
+  struct Case {
+    std::string label;
+    std::function<std::string(HoleFacts&)> edit;  // answers the body to ask
+    std::vector<Expected> expected;
+    RigidMotion placement;
+  };
+  const std::vector<Case> cases = {
+      {"as drilled", [](HoleFacts&) { return std::string("bd:1"); },
+       {{{10, 15, 10}, down, 10}, {{30, 15, 10}, down, 10}}, {}},
+      {"moved +100 in x",
+       [](HoleFacts& f) {
+         f.made("feature.move", {{"bodies", {"bd:1"}}, {"type", "translate"}, {"delta", xyz(100, 0, 0)}});
+         return std::string("bd:1");
+       },
+       {{{110, 15, 10}, down, 10}, {{130, 15, 10}, down, 10}}, {}},
+      {"turned over about x",
+       [](HoleFacts& f) {
+         f.made("feature.move", {{"bodies", {"bd:1"}},
+                                 {"type", "rotate"},
+                                 {"axis", {{"origin", xyz(0, 15, 5)}, {"direction", xyz(1, 0, 0)}}},
+                                 {"angle", 180}});
+         return std::string("bd:1");
+       },
+       {{{10, 15, 0}, {0, 0, 1}, 10}, {{30, 15, 0}, {0, 0, 1}, 10}}, {}},
+      // The copies' own body: two plates at +100 and +200, listed by point, then along x.
+      {"patterned into a body of its own",
+       [](HoleFacts& f) {
+         return f.made("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 3},
+                                           {"direction", xyz(1, 0, 0)}, {"spacing", 100}})["bodyId"]
+             .get<std::string>();
+       },
+       {{{110, 15, 10}, down, 10}, {{210, 15, 10}, down, 10}, {{130, 15, 10}, down, 10}, {{230, 15, 10}, down, 10}},
+       {}},
+      // The copy's later names lead back to the faces it was first numbered with.
+      {"patterned, then the copy moved",
+       [](HoleFacts& f) {
+         const std::string copy = f.made("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2},
+                                                            {"direction", xyz(1, 0, 0)}, {"spacing", 100}})["bodyId"];
+         f.made("feature.move", {{"bodies", {copy}}, {"type", "translate"}, {"delta", xyz(0, 50, 0)}});
+         return copy;
+       },
+       {{{110, 65, 10}, down, 10}, {{130, 65, 10}, down, 10}}, {}},
+      {"patterned and joined",
+       [](HoleFacts& f) {
+         f.made("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2},
+                                    {"direction", xyz(1, 0, 0)}, {"spacing", 60}, {"operation", "join"}});
+         return std::string("bd:1");
+       },
+       {{{10, 15, 10}, down, 10}, {{70, 15, 10}, down, 10}, {{30, 15, 10}, down, 10}, {{90, 15, 10}, down, 10}},
+       {}},
+      {"mirrored in YZ",
+       [](HoleFacts& f) {
+         return f.made("feature.mirror", {{"body", "bd:1"}, {"plane", "YZ"}})["bodyId"].get<std::string>();
+       },
+       {{{-10, 15, 10}, down, 10}, {{-30, 15, 10}, down, 10}}, {}},
+      // The image lies below the plane, upside down: its holes open on its underside.
+      {"mirrored in XY",
+       [](HoleFacts& f) {
+         return f.made("feature.mirror", {{"body", "bd:1"}, {"plane", "XY"}})["bodyId"].get<std::string>();
+       },
+       {{{10, 15, -10}, {0, 0, 1}, 10}, {{30, 15, -10}, {0, 0, 1}, 10}}, {}},
+      {"placed in an assembly", [](HoleFacts&) { return std::string("bd:1"); },
+       {{{10, 15, 10}, {0, 0, -1}, 10}, {{10, 35, 10}, {0, 0, -1}, 10}},
+       RigidMotion::rotation({10, 15, 0}, {0, 0, 1}, 90 * kDegree)},
+  };
+  for (const Case& c : cases) {
+    FreshDocument fixture;
+    fixture.plate();
+    const std::string feature = fixture.drill({{10, 15}, {30, 15}}, {{"diameter", 5}});
+    const std::string body = c.edit(fixture);
+    const std::vector<BodyHole> holes = fixture.holes(body, c.placement);
+    expect_holes(holes, c.expected, c.label);
+    for (const BodyHole& hole : holes) EXPECT_EQ(hole.feature, doc::parse_feature_id(feature)) << c.label;
+  }
+}
+
+// A hole feature with no targets lists its holes only in the bodies it cut; a hole cut away
+// afterwards is gone from the list.
+TEST_F(HoleFacts, OnlyTheHolesABodyStillHoldsAreListed) {
+  plate();
+  made("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}, {"origin", xyz(200, 0, 0)}});
+  drill({{10, 15}, {50, 15}}, {{"diameter", 5}});
+  EXPECT_EQ(holes("bd:1").size(), 2u);
+  EXPECT_TRUE(holes("bd:2").empty()) << "the second box was never drilled";
+
+  // The right end of the plate, with the hole at x 50, cut away by a box.
+  made("body.box", {{"width", 20}, {"depth", 40}, {"height", 20}, {"origin", xyz(40, -5, -5)}});
+  made("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:3"}}, {"operation", "cut"}});
+  const std::vector<BodyHole> left = holes("bd:1");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NEAR(left[0].entry.x, 10, kNear);
+  EXPECT_EQ(left[0].point, 0u);
+}
+
+// Heads and threads keep their numbers as the body holds them, and beside them the numbers the
+// feature was given.
+TEST_F(HoleFacts, HeadsAndThreadsAreReadFromTheirFaces) {
+  plate();
+  drill({{10, 15}}, {{"diameter", 5}, {"head", "counterbore"}, {"headDiameter", 9}, {"headDepth", 3}});
+  drill({{30, 15}}, {{"diameter", 5}, {"head", "countersink"}, {"headDiameter", 9}, {"headAngle", 90}});
+  drill({{50, 15}}, {{"diameter", 5}, {"depth", -6}, {"tipAngle", 118}});
+  made("feature.move", {{"bodies", {"bd:1"}}, {"type", "translate"}, {"delta", xyz(0, 0, 5)}});
+  const std::vector<BodyHole> found = holes("bd:1");
+  ASSERT_EQ(found.size(), 3u);
+
+  const BodyHole& bored = found[0];
+  EXPECT_EQ(bored.measured.head, HoleHead::counterbore);
+  EXPECT_NEAR(bored.measured.head_diameter, 9, kNear);
+  EXPECT_NEAR(bored.measured.head_depth, 3, kNear);
+  EXPECT_NEAR(bored.entry.z, 15, kNear);
+  EXPECT_NEAR(bored.measured.depth, 10, kNear);
+  EXPECT_EQ(bored.recorded.head, HoleHead::counterbore);
+  EXPECT_NEAR(bored.recorded.depth, 30, kNear) << "the feature's depth, past the plate";
+
+  const BodyHole& sunk = found[1];
+  EXPECT_EQ(sunk.measured.head, HoleHead::countersink);
+  EXPECT_NEAR(sunk.measured.head_diameter, 9, 1e-6);
+  EXPECT_NEAR(sunk.measured.head_angle, 90 * kDegree, 1e-9);
+  EXPECT_NEAR(sunk.entry.z, 15, 1e-6);
+  EXPECT_NEAR(sunk.entry.x, 30, kNear);
+
+  const BodyHole& blind = found[2];
+  EXPECT_EQ(blind.measured.head, HoleHead::none);
+  EXPECT_NEAR(blind.measured.tip_angle, 118 * kDegree, 1e-9);
+  EXPECT_NEAR(blind.measured.depth, 6, kNear);
+  EXPECT_NEAR(blind.entry.z, 15, kNear);
+  EXPECT_NEAR(blind.direction.z, -1, kNear);
+  EXPECT_FALSE(blind.thread);
+
+  // A tapped hole: a thread on the first hole's wall, named before the body moves again.
+  std::string wall;
+  for (const std::uint64_t face : bored.faces) {
+    const std::string id = "fc:1." + std::to_string(face);
+    const json measured = made("query.measure", {{"entities", {id}}});
+    if (measured.dump().find("\"cylinder\"") != std::string::npos &&
+        measured.dump().find("2.5") != std::string::npos) {
+      wall = id;
+    }
+  }
+  ASSERT_FALSE(wall.empty());
+  made("feature.thread", {{"faces", {wall}}, {"pitch", 0.8}, {"handedness", "left"}});
+  made("feature.move", {{"bodies", {"bd:1"}}, {"type", "translate"}, {"delta", xyz(7, 0, 0)}});
+  const std::vector<BodyHole> tapped = holes("bd:1");
+  ASSERT_EQ(tapped.size(), 3u);
+  ASSERT_TRUE(tapped[0].thread);
+  EXPECT_NEAR(tapped[0].thread->pitch, 0.8, kNear);
+  EXPECT_NEAR(tapped[0].thread->diameter, 5, kNear);
+  EXPECT_TRUE(tapped[0].thread->left_handed);
+  EXPECT_NEAR(tapped[0].entry.x, 17, kNear);
+  EXPECT_FALSE(tapped[1].thread);
+}
+
+}  // namespace
+}  // namespace kelvo::feature
