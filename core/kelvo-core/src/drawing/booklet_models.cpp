@@ -5,6 +5,7 @@
 #include "document/body.hpp"
 #include "document/reference_keys.hpp"
 #include "kernel/motion.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace booklet_models_detail {

@@ -5,6 +5,7 @@
 #include "kelvo/text_length.hpp"
 #include "plot/dxf_writer.hpp"
 #include "plot/pdf_writer.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace sheet_export_detail {
