@@ -59,6 +59,14 @@ json message_arguments_json(const MessageArguments& arguments);
 MessageArgs message_args_from_json(const json& args);
 // A message object ({message, messageId, messageArgs}) as a phrase.
 MessagePhrase phrase_from_payload(const json& payload);
+// The other way, for arguments the command layer worded as JSON before a lower library carries
+// them: a message object becomes a record; a value no argument stands for (an array, null) is a
+// broken invariant and throws std::invalid_argument.
+MessageArguments message_arguments_from_json(const json& arguments);
+// A sentence's plain arguments as the ones a carried sentence holds, for a failure that nests one.
+MessageArguments message_arguments_of(const MessageArgs& args);
+// So that a reply names a carried sentence as it names any other value: {"reason", failure.to_message()}.
+inline void to_json(json& out, const MessageRecord& record) { out = message_record_json(record); }
 // A short identified phrase for a client value ("the string "abc"", "an array", "7").
 json describe_json_value(const json& value);
 std::string join_options(const std::vector<std::string>& options);

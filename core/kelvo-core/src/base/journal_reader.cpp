@@ -112,7 +112,7 @@ private:
   bool lost_data_ = false;
 };
 
-json path_argument(const fs::path& path) { return {{"path", path_to_utf8(path)}}; }
+MessageArguments path_argument(const fs::path& path) { return {{"path", path_to_utf8(path)}}; }
 
 std::int32_t clamp_to_int32(const json& value) {
   constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <type_traits>
 #include <variant>
 
@@ -457,6 +458,41 @@ json message_arguments_json(const MessageArguments& arguments) {
         argument.value);
   }
   return object;
+}
+
+MessageArguments message_arguments_from_json(const json& arguments) {
+  MessageArguments out;
+  if (!arguments.is_object()) return out;
+  for (const auto& [name, value] : arguments.items()) {
+    if (value.is_boolean()) {
+      out.emplace_back(name, MessageArgument::Value(value.get<bool>()));
+    } else if (value.is_number_unsigned()) {
+      out.emplace_back(name, value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+      out.emplace_back(name, value.get<std::int64_t>());
+    } else if (value.is_number_float()) {
+      out.emplace_back(name, MessageArgument::Value(value.get<double>()));
+    } else if (value.is_string()) {
+      out.emplace_back(name, value.get<std::string>());
+    } else if (value.is_object()) {
+      const json nested = value.value("messageArgs", json::object());
+      out.emplace_back(name, MessageArgument::Value(MessageRecord{value.value("message", std::string()),
+                                                                  value.value("messageId", std::string()),
+                                                                  message_arguments_from_json(nested)}));
+    } else {
+      throw std::invalid_argument("the sentence argument '" + name + "' holds a value no argument stands for");
+    }
+  }
+  return out;
+}
+
+MessageArguments message_arguments_of(const MessageArgs& args) {
+  MessageArguments out;
+  out.reserve(args.entries().size());
+  for (const MessageArgs::Entry& entry : args.entries()) {
+    std::visit([&](const auto& value) { out.emplace_back(entry.name, MessageArgument::Value(value)); }, entry.value);
+  }
+  return out;
 }
 
 }  // namespace kelvo

@@ -4,25 +4,24 @@
 
 namespace kelvo {
 
-void Reason::set(std::string_view message_id, std::string_view message_template, json arguments) {
-  key = std::string(message_id);
-  template_text = std::string(message_template);
-  args = std::move(arguments);
-  text = lower_first_letter(render_message(template_text, args));
+void Reason::set(std::string_view message_id, std::string_view message_template, MessageArguments arguments) {
+  set_verbatim(message_id, message_template, std::move(arguments));
+  text = lower_first_letter(std::move(text));
   rendered = text;
 }
 
-void Reason::set_verbatim(std::string_view message_id, std::string_view message_template, json arguments) {
+void Reason::set_verbatim(std::string_view message_id, std::string_view message_template,
+                          MessageArguments arguments) {
   key = std::string(message_id);
   template_text = std::string(message_template);
   args = std::move(arguments);
-  text = render_message(template_text, args);
+  text = render_message(template_text, message_arguments_json(args));
   rendered = text;
 }
 
-json Reason::to_message() const {
-  bool identified = !key.empty() && text == rendered;
-  return message_payload(text, identified ? std::string_view(key) : std::string_view(), args);
+MessageRecord Reason::to_message() const {
+  if (key.empty() || text != rendered) return {text, {}, {}};
+  return {text, key, args};
 }
 
 }  // namespace kelvo

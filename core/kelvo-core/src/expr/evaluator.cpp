@@ -44,7 +44,7 @@ public:
         const std::size_t child = node.children[top.next_child++];
         // Children come before their parent in the list; anything else is not a tree we made.
         if (child >= top.node) {
-          fail(failures::unreadable, json::object(), FailureKind::syntax, node.position);
+          fail(failures::unreadable, {}, FailureKind::syntax, node.position);
           return failed();
         }
         if (!enter(child)) return failed();
@@ -73,7 +73,7 @@ private:
     return evaluation;
   }
 
-  bool fail(const MessageTemplate& message, json args, FailureKind kind, std::size_t position,
+  bool fail(const MessageTemplate& message, MessageArguments args, FailureKind kind, std::size_t position,
             std::string_view name = {}) {
     error_ = failures::make(message, std::move(args), kind, position, name);
     return false;
@@ -82,7 +82,7 @@ private:
   // Evaluates a leaf at once; anything with children waits on the stack. A call is checked
   // before its arguments, which are never evaluated for an unknown function or a wrong count.
   bool enter(std::size_t index) {
-    if (index >= nodes_.size()) return fail(failures::unreadable, json::object(), FailureKind::syntax, 0);
+    if (index >= nodes_.size()) return fail(failures::unreadable, {}, FailureKind::syntax, 0);
     const ExpressionNode& node = nodes_[index];
     switch (node.kind) {
       case NodeKind::number: values_.push_back(node.value); return true;
@@ -94,7 +94,7 @@ private:
         pending_.push_back(Pending{index, 0, 0});
         return true;
     }
-    return fail(failures::unreadable, json::object(), FailureKind::syntax, node.position);
+    return fail(failures::unreadable, {}, FailureKind::syntax, node.position);
   }
 
   bool push_name(const ExpressionNode& node) {
@@ -167,7 +167,7 @@ private:
       case '*': result = left * right; break;
       case '/':
         if (right == 0.0) {
-          return fail(failures::divides_by_zero, json::object(), FailureKind::notFinite,
+          return fail(failures::divides_by_zero, {}, FailureKind::notFinite,
                       node.position);
         }
         result = left / right;
@@ -175,12 +175,12 @@ private:
       case '^':
         result = std::pow(left, right);
         if (std::isnan(result)) {
-          return fail(failures::fractional_power, json::object(), FailureKind::domain,
+          return fail(failures::fractional_power, {}, FailureKind::domain,
                       node.position);
         }
         break;
       default:
-        return fail(failures::unreadable_operator, json::object(), FailureKind::syntax,
+        return fail(failures::unreadable_operator, {}, FailureKind::syntax,
                     node.position);
     }
     if (!std::isfinite(result)) {

@@ -19,7 +19,7 @@ std::string_view failure_kind_word(FailureKind kind) {
 
 namespace failures {
 
-ExpressionError make(const MessageTemplate& message, json args, FailureKind kind,
+ExpressionError make(const MessageTemplate& message, MessageArguments args, FailureKind kind,
                      std::size_t position, std::string_view name) {
   ExpressionError error;
   error.reason.set(message.id, message.text, std::move(args));

@@ -101,7 +101,7 @@ inline constexpr std::size_t kMaxDepth = 64;
 // Every parameter is evaluated again on every change, so a longer one would slow every edit.
 inline constexpr std::size_t kMaxLength = 4000;
 
-ExpressionError make(const MessageTemplate& message, json args, FailureKind kind,
+ExpressionError make(const MessageTemplate& message, MessageArguments args, FailureKind kind,
                      std::size_t position, std::string_view name = {});
 
 }  // namespace kelvo::expr::failures

@@ -44,7 +44,7 @@ struct Call {
   double& result;
   ExpressionError& error;
 
-  bool fail(const MessageTemplate& message, json args, FailureKind kind) {
+  bool fail(const MessageTemplate& message, MessageArguments args, FailureKind kind) {
     error = failures::make(message, std::move(args), kind, position, name);
     return false;
   }
@@ -121,12 +121,12 @@ bool apply(std::size_t row, std::span<const double> arguments, std::size_t posit
       return call.unchecked(smallest);
     }
     case Function::mod:
-      if (y == 0.0) return call.fail(failures::mod_by_zero, json::object(), FailureKind::notFinite);
+      if (y == 0.0) return call.fail(failures::mod_by_zero, {}, FailureKind::notFinite);
       return call.finite(std::fmod(x, y));
     case Function::pow: {
       const double power = std::pow(x, y);
       if (std::isnan(power)) {
-        return call.fail(failures::fractional_power, json::object(), FailureKind::domain);
+        return call.fail(failures::fractional_power, {}, FailureKind::domain);
       }
       return call.finite(power);
     }

@@ -65,7 +65,7 @@ private:
     return true;
   }
 
-  std::size_t fail(const MessageTemplate& message, json args, std::size_t position) {
+  std::size_t fail(const MessageTemplate& message, MessageArguments args, std::size_t position) {
     error_ = failures::make(message, std::move(args), FailureKind::syntax, position);
     return kFailed;
   }
@@ -163,7 +163,7 @@ private:
         }
       case TokenKind::open: return bracketed();
       case TokenKind::end:
-        return fail(text_.empty() ? failures::empty : failures::stops_early, json::object(),
+        return fail(text_.empty() ? failures::empty : failures::stops_early, {},
                     text_.size());
       default:
         return fail(failures::cannot_start_value, {{"token", printable_token(token.text)}},
@@ -176,7 +176,7 @@ private:
     advance();
     const std::size_t inner = expression();
     if (inner == kFailed) return kFailed;
-    if (!at(TokenKind::close)) return fail(failures::bracket_unclosed, json::object(), open_position);
+    if (!at(TokenKind::close)) return fail(failures::bracket_unclosed, {}, open_position);
     advance();
     return inner;
   }

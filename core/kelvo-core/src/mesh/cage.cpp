@@ -65,7 +65,7 @@ WorkingCage cage_from_body(const doc::Cage& cage) {
 SubdivMesh validate_cage(const WorkingCage& cage) {
   SubdivMesh mesh;
   if (cage.points.empty() || cage.faces.empty()) {
-    mesh.failure.set("subdiv.cage_empty", "A cage needs points and faces", json::object());
+    mesh.failure.set("subdiv.cage_empty", "A cage needs points and faces");
     return mesh;
   }
   for (std::uint64_t p = 0; p < cage.points.size(); ++p) {

@@ -27,7 +27,7 @@ struct RimLoop {
   Reason reason;
 };
 
-RimLoop loop_refused(std::string_view id, const std::string& text, json args) {
+RimLoop loop_refused(std::string_view id, const std::string& text, MessageArguments args) {
   RimLoop loop;
   loop.reason.set(id, text, std::move(args));
   return loop;
@@ -135,7 +135,7 @@ BridgeResult bridge_refused(Reason reason) {
   return result;
 }
 
-BridgeResult bridge_refused(std::string_view id, std::string_view text, json args) {
+BridgeResult bridge_refused(std::string_view id, std::string_view text, MessageArguments args = {}) {
   Reason reason;
   reason.set(id, text, std::move(args));
   return bridge_refused(std::move(reason));
@@ -166,7 +166,7 @@ std::vector<std::uint64_t> chain_rim_loop(const std::map<std::uint64_t, std::uin
 BridgeResult bridge_cage_ends(const WorkingCage& cage, const BridgeEnd& first, const BridgeEnd& second,
                               std::uint64_t faces_along) {
   using namespace bridge_detail;
-  if (faces_along == 0) return bridge_refused("subdiv.bridge.too_short", "A bridge is at least one face long", json::object());
+  if (faces_along == 0) return bridge_refused("subdiv.bridge.too_short", "A bridge is at least one face long");
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) {
     return bridge_refused("subdiv.cage_unreadable", "Its cage cannot be read: {reason}",

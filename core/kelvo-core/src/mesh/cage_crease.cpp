@@ -14,7 +14,7 @@ using CreaseEnds = std::pair<std::uint64_t, std::uint64_t>;
 
 CreaseEnds crease_ends(std::uint64_t a, std::uint64_t b) { return {std::min(a, b), std::max(a, b)}; }
 
-CageEditResult crease_refused(std::string_view id, std::string_view text, json args) {
+CageEditResult crease_refused(std::string_view id, std::string_view text, MessageArguments args = {}) {
   CageEditResult result;
   result.reason.set(id, text, std::move(args));
   return result;
@@ -25,7 +25,7 @@ CageEditResult crease_refused(std::string_view id, std::string_view text, json a
 CageEditResult crease_cage_edges(const WorkingCage& cage, std::vector<std::uint64_t> edges, double sharpness) {
   using namespace crease_detail;
   if (!(sharpness >= 0.0)) {
-    return crease_refused("subdiv.crease.below_zero", "A sharpness below zero means nothing; 0 is smooth", json::object());
+    return crease_refused("subdiv.crease.below_zero", "A sharpness below zero means nothing; 0 is smooth");
   }
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) {
@@ -60,7 +60,7 @@ CageEditResult crease_cage_edges(const WorkingCage& cage, std::vector<std::uint6
     }
     named.emplace(found->first, number);
   }
-  if (named.empty()) return crease_refused("subdiv.no_edges_named", "No edges were named", json::object());
+  if (named.empty()) return crease_refused("subdiv.no_edges_named", "No edges were named");
 
   CageEditResult result;
   result.cage = cage;

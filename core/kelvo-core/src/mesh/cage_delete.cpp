@@ -14,7 +14,7 @@ using FaceEdge = std::pair<std::uint64_t, std::uint64_t>;
 
 FaceEdge face_edge(std::uint64_t a, std::uint64_t b) { return {std::min(a, b), std::max(a, b)}; }
 
-FaceDeletion deletion_refused(std::string_view id, std::string_view text, json args) {
+FaceDeletion deletion_refused(std::string_view id, std::string_view text, MessageArguments args = {}) {
   FaceDeletion deletion;
   deletion.reason.set(id, text, std::move(args));
   return deletion;
@@ -43,10 +43,10 @@ FaceDeletion delete_cage_faces(const WorkingCage& cage, const std::vector<std::u
     }
     listed.insert(position);
   }
-  if (listed.empty()) return deletion_refused("subdiv.no_faces_named", "No faces were named", json::object());
+  if (listed.empty()) return deletion_refused("subdiv.no_faces_named", "No faces were named");
   if (listed.size() == face_count) {
     return deletion_refused("subdiv.delete.every_face", "Those are every face the cage has, so nothing would be left",
-                   json::object());
+                   {});
   }
 
   FaceDeletion deletion;

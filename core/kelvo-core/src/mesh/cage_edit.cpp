@@ -112,7 +112,7 @@ StoredCage store_cage(const WorkingCage& working) {
   StoredCage stored;
   WorkingCage cage = working;
   name_new_edges(cage);
-  const auto refuse = [&](std::string_view id, std::string_view text, json args) {
+  const auto refuse = [&](std::string_view id, std::string_view text, MessageArguments args) {
     stored.failure.set(id, text, std::move(args));
     stored.cage = {};
     return stored;

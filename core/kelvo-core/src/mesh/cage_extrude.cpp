@@ -17,11 +17,11 @@ using PointKey = std::pair<std::uint64_t, std::uint64_t>;
 
 PointKey smaller_first(std::uint64_t a, std::uint64_t b) { return {std::min(a, b), std::max(a, b)}; }
 
-json beyond_six(const std::vector<std::uint64_t>& faces) {
+std::uint64_t beyond_six(const std::vector<std::uint64_t>& faces) {
   return faces.size() > 6 ? static_cast<std::uint64_t>(faces.size() - 6) : std::uint64_t{0};
 }
 
-CageExtrusion refused(std::string_view id, std::string_view text, json args) {
+CageExtrusion refused(std::string_view id, std::string_view text, MessageArguments args = {}) {
   CageExtrusion extrusion;
   extrusion.reason.set(id, text, std::move(args));
   return extrusion;
@@ -84,7 +84,7 @@ CageExtrusion extrude_cage_faces(const WorkingCage& cage, const std::vector<std:
     }
     std::sort(patches[p].faces.begin(), patches[p].faces.end());
   }
-  if (patches.empty()) return refused("subdiv.no_faces_named", "No faces were named", json::object());
+  if (patches.empty()) return refused("subdiv.no_faces_named", "No faces were named");
 
   CageExtrusion extrusion;
   WorkingCage& out = extrusion.cage;

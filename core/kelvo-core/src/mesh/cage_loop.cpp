@@ -16,7 +16,7 @@ using LoopKey = std::pair<std::uint64_t, std::uint64_t>;
 
 LoopKey loop_key(std::uint64_t a, std::uint64_t b) { return {std::min(a, b), std::max(a, b)}; }
 
-LoopInsertion loop_refused(std::string_view id, std::string_view text, json args) {
+LoopInsertion loop_refused(std::string_view id, std::string_view text, MessageArguments args = {}) {
   LoopInsertion insertion;
   insertion.reason.set(id, text, std::move(args));
   return insertion;
@@ -46,7 +46,7 @@ LoopInsertion insert_cage_loops(const WorkingCage& cage, std::vector<std::uint64
   if (!(at > 0.0 && at < 1.0)) {
     return loop_refused("subdiv.loop.at_out_of_range",
                         "A loop is cut between an edge's two ends, so at must lie strictly between 0 and 1",
-                        json::object());
+                        {});
   }
   const SubdivMesh input = validate_cage(cage);
   if (!input.failure.empty()) {
@@ -55,7 +55,7 @@ LoopInsertion insert_cage_loops(const WorkingCage& cage, std::vector<std::uint64
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  if (edges.empty()) return loop_refused("subdiv.no_edges_named", "No edges were named", json::object());
+  if (edges.empty()) return loop_refused("subdiv.no_edges_named", "No edges were named");
   {
     std::set<LoopKey> live;
     for (const PointPair& edge : input.edges) live.insert(loop_key(edge.from, edge.to));

@@ -111,7 +111,7 @@ double target_distance_in_window(const TargetPolyline& target, const Vec3& point
   return best;
 }
 
-RimMatch match_failed(std::string_view id, std::string_view text, json args) {
+RimMatch match_failed(std::string_view id, std::string_view text, MessageArguments args = {}) {
   RimMatch match;
   match.status = RimMatchStatus::failed;
   match.reason.set(id, text, std::move(args));
@@ -227,7 +227,7 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
   }
   const std::vector<std::uint64_t>& R = run.points;
   const std::size_t r = R.size();
-  if (r == 0) return match_failed("subdiv.match.no_points", "The run has no points", json::object());
+  if (r == 0) return match_failed("subdiv.match.no_points", "The run has no points");
 
   const CageTopology topology = cage_topology(mesh);
   std::vector<std::array<std::uint64_t, 2>> rim(r, {kNoIndex, kNoIndex});

@@ -58,11 +58,11 @@ DisplaySkin display_skin(const std::vector<Node>& nodes, std::int32_t segments) 
   }
   const FieldBox box = bounds(nodes);
   if (box[0] > box[3] || box[1] > box[4] || box[2] > box[5]) {
-    skin.failure.set("field.display.no_material", "It holds no material", json::object());
+    skin.failure.set("field.display.no_material", "It holds no material");
     return skin;
   }
   if (!is_bounded(box)) {
-    skin.failure.set("field.display.unbounded", "It has no outer limit", json::object());
+    skin.failure.set("field.display.unbounded", "It has no outer limit");
     return skin;
   }
   skin.smallest = smallest_size(nodes);

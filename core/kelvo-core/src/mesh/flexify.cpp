@@ -57,7 +57,7 @@ struct StepFailed {};
 
 FlexifyResult refused(const char* key, const char* text) {
   FlexifyResult result;
-  result.reason.set(key, text, json::object());
+  result.reason.set(key, text);
   return result;
 }
 
@@ -363,7 +363,7 @@ void cut_segments(const Solid& body, const std::vector<RigidMotion>& frames, con
     result.failed_segment = s;
     result.piece_count = pieces.size();
     if (pieces.empty()) {
-      result.reason.set("mesh.flexify.segment_empty", "A segment holds no material", json::object());
+      result.reason.set("mesh.flexify.segment_empty", "A segment holds no material");
     } else {
       result.reason.set("mesh.flexify.segment_in_pieces",
                         "A segment would print as {pieces, plural, one {# separate piece} other {# separate pieces}}",

@@ -128,11 +128,11 @@ std::vector<Triangles> lattice_parts(const StrutGraph& graph, double strut_radiu
 LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius) {
   LatticeResult result;
   if (graph.struts.empty()) {
-    result.reason.set("mesh.lattice.no_edges", "The surface has no edges to make struts of", json::object());
+    result.reason.set("mesh.lattice.no_edges", "The surface has no edges to make struts of");
     return result;
   }
   if (!(strut_radius > 0.0 && strut_radius <= node_radius)) {
-    result.reason.set("mesh.lattice.sizes_unstruttable", "Those sizes make no strut", json::object());
+    result.reason.set("mesh.lattice.sizes_unstruttable", "Those sizes make no strut");
     return result;
   }
   try {
@@ -144,7 +144,7 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
       for (std::size_t i = from; i < to; ++i) parts[i] = Solid::from_triangles(pieces[i], SelfIntersection::clean);
     });
     if (parts.empty()) {
-      result.reason.set("mesh.lattice.struts_lengthless", "Every strut has no length", json::object());
+      result.reason.set("mesh.lattice.struts_lengthless", "Every strut has no length");
       return result;
     }
     const Solid lattice = solid_union(std::move(parts));
@@ -153,7 +153,7 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
       return result;
     }
     if (lattice.empty()) {
-      result.reason.set("mesh.lattice.no_volume", "The struts enclose no volume", json::object());
+      result.reason.set("mesh.lattice.no_volume", "The struts enclose no volume");
       return result;
     }
     result.triangles = lattice.to_triangles();

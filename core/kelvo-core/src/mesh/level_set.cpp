@@ -315,7 +315,7 @@ void level_set_failure_reason(Reason& reason, const std::exception& failure) {
 }
 
 void nothing_to_sample_reason(Reason& reason) {
-  reason.set("mesh.level_set.nothing_to_sample", "There is nothing to sample", json::object());
+  reason.set("mesh.level_set.nothing_to_sample", "There is nothing to sample");
 }
 
 FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, const Vec3& second, double cell,

@@ -191,7 +191,7 @@ void solid_status_reason(Reason& reason, const Solid& solid) {
   if (solid.status() != SolidStatus::ok) {
     solid_error_reason(reason, solid.status());
   } else {
-    reason.set("mesh.boolean.no_volume", "It encloses no volume", json::object());
+    reason.set("mesh.boolean.no_volume", "It encloses no volume");
   }
 }
 
@@ -278,7 +278,7 @@ MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, cons
   const double offset = dot3(unit, point);
   // A point off in infinity places the plane nowhere, like a normal without length.
   if (!(length > 0.0) || !std::isfinite(length) || !std::isfinite(offset)) {
-    result.reason.set("mesh.split.no_direction", "The plane has no direction", json::object());
+    result.reason.set("mesh.split.no_direction", "The plane has no direction");
     return result;
   }
   if (refuse_known_crossing(1, known, result)) return result;

@@ -136,7 +136,7 @@ MeshHollow hollow_mesh(const Triangles& old_skin, double thickness, HollowSide s
       return failed(std::move(hollow), MeshHollowStatus::wall_unworked);
     }
     if (outer->count == 0) {
-      hollow.reason.set("feature.hollow.grown_empty", "The grown surface came back empty", json::object());
+      hollow.reason.set("feature.hollow.grown_empty", "The grown surface came back empty");
       return failed(std::move(hollow), MeshHollowStatus::wall_unworked);
     }
   }

@@ -125,7 +125,7 @@ OffsetSolid offset_solid(const Triangles& mesh, double distance, const Vec3& fir
   try {
     const SignedDistanceMesh index = build_mesh_bvh(mesh);
     if (index.triangles.empty()) {
-      solid.reason.set("mesh.offset.no_area", "The surface has no triangles with any area", json::object());
+      solid.reason.set("mesh.offset.no_area", "The surface has no triangles with any area");
       return solid;
     }
     const Bvh bvh = index.bvh();

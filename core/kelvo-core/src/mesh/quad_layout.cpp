@@ -64,7 +64,7 @@ QuadLayout lay_out_quads(const std::vector<double>& positions, const std::vector
   if (triangles.size() / 3 > 6 * target) {
     DecimateStats decimated;
     if (!decimate(work.positions, work.triangles, 4 * target, decimated)) {
-      result.reason.set("subdiv.fit.unreadable", "Its triangles could not be read", json::object());
+      result.reason.set("subdiv.fit.unreadable", "Its triangles could not be read");
       return result;
     }
     work = std::move(decimated.mesh);
@@ -78,7 +78,7 @@ QuadLayout lay_out_quads(const std::vector<double>& positions, const std::vector
   options.triangle_limit = 5'000'000;
   RemeshStats evened;
   if (!remesh(work, options, evened) || evened.too_many) {
-    result.reason.set("subdiv.fit.not_evened", "Its triangles could not be evened out", json::object());
+    result.reason.set("subdiv.fit.not_evened", "Its triangles could not be evened out");
     return result;
   }
   const std::vector<double>& p = evened.mesh.positions;

@@ -110,7 +110,7 @@ void measure(SubdivFitWork& work, SubdivFitResult& result, const SubdivFitOption
 bool prepare_subdiv_fit(SubdivFitWork& work, SubdivFitResult& result, const std::vector<double>& positions,
                         const std::vector<std::uint32_t>& triangles, const SubdivFitOptions& options) {
   if (triangles.empty() || triangles.size() % 3 != 0) {
-    result.reason.set("subdiv.fit.no_triangles", "It has no triangles", json::object());
+    result.reason.set("subdiv.fit.no_triangles", "It has no triangles");
     return false;
   }
   const std::uint64_t point_count = positions.size() / 3;
@@ -124,7 +124,7 @@ bool prepare_subdiv_fit(SubdivFitWork& work, SubdivFitResult& result, const std:
     const SurfaceGrid::Corners t{triangles[i], triangles[i + 1], triangles[i + 2]};
     if (t[0] >= point_count || t[1] >= point_count || t[2] >= point_count) {
       result.reason.set("subdiv.fit.corner_missing", "A triangle names a corner the scan does not have",
-                        json::object());
+                        {});
       return false;
     }
     work.scan_triangles.push_back(t);
@@ -135,7 +135,7 @@ bool prepare_subdiv_fit(SubdivFitWork& work, SubdivFitResult& result, const std:
     signed_volume += dot3(a, cross3(b, c));
   }
   if (!(work.area > 0.0)) {
-    result.reason.set("subdiv.fit.no_area", "Its triangles have no area", json::object());
+    result.reason.set("subdiv.fit.no_area", "Its triangles have no area");
     return false;
   }
   work.orientation = signed_volume < 0.0 ? -1.0 : 1.0;
@@ -162,7 +162,7 @@ bool prepare_subdiv_fit(SubdivFitWork& work, SubdivFitResult& result, const std:
   }
   if (!build_limit_stencils(work.cage, options.levels, work.stencils)) {
     result.reason.set("subdiv.fit.edge_not_covered", "Its cage has an edge the smooth rules do not cover",
-                      json::object());
+                      {});
     return false;
   }
 
@@ -170,7 +170,7 @@ bool prepare_subdiv_fit(SubdivFitWork& work, SubdivFitResult& result, const std:
   const std::uint64_t K = work.scan_triangles.size();
   work.scan_grid.build(work.scan_points, work.scan_triangles, equilateral_edge_length(work.area, K));
   if (work.scan_grid.empty()) {
-    result.reason.set("subdiv.fit.no_area", "Its triangles have no area", json::object());
+    result.reason.set("subdiv.fit.no_area", "Its triangles have no area");
     return false;
   }
   const std::uint64_t R = work.stencils.rows.row_count();

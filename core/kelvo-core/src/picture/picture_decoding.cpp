@@ -77,7 +77,7 @@ std::optional<DecodedPicture> decode_picture_grey(std::string_view bytes, std::u
   if (picture) return picture;
   switch (refused.kind) {
     case Refused::no_pixels:
-      reason.set("image.no_pixels", "The image has no pixels to read", json::object());
+      reason.set("image.no_pixels", "The image has no pixels to read");
       break;
     case Refused::too_many_pixels:
       reason.set("image.too_many_pixels",
@@ -86,7 +86,7 @@ std::optional<DecodedPicture> decode_picture_grey(std::string_view bytes, std::u
       break;
     case Refused::file_too_large:
       reason.set("image.file_too_large", "The image file is larger than 2 GB, which the decoder cannot read",
-                 json::object());
+                 {});
       break;
     case Refused::undecodable:
       reason.set("image.undecodable",

@@ -474,7 +474,7 @@ std::string write_curves_dxf(const std::vector<Curve>& curves, Reason& reason) {
     reason.set("dxf.sketch_has_no_curves",
                "That sketch has no curves in it, so there is nothing to export; draw something first, or export a "
                "different sketch",
-               json::object());
+               {});
     return {};
   }
   std::vector<DxfLayer> layers{{"0", "CONTINUOUS", 0}};
@@ -510,7 +510,7 @@ std::string write_layers_dxf(const std::vector<CurveLayer>& layers, Reason& reas
     reason.set("dxf.no_layer_has_curves",
                "There is nothing to draw on any layer, so there is nothing to export; this is a drawing with no curves "
                "in it",
-               json::object());
+               {});
     return {};
   }
   DxfWriter writer(entities, table.size());

@@ -399,13 +399,13 @@ namespace {
 // The first page that cannot be printed decides; pages are numbered from 1.
 bool refuse_pages(std::span<const SheetPlot> sheets, Reason& reason) {
   if (sheets.empty()) {
-    reason.set("pdf.no_pages", "There are no pages to print", json::object());
+    reason.set("pdf.no_pages", "There are no pages to print");
     return true;
   }
   const bool several = sheets.size() > 1;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     const SheetPlot& sheet = sheets[i];
-    const json page = several ? json{{"page", i + 1}} : json::object();
+    const MessageArguments page = several ? MessageArguments{{"page", i + 1}} : MessageArguments{};
     if (!positive(sheet.width) || !positive(sheet.height) || !std::isfinite(sheet.width) ||
         !std::isfinite(sheet.height)) {
       if (several) {

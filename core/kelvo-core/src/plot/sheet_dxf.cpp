@@ -135,7 +135,7 @@ std::string write_sheet_dxf(const SheetPlot& sheet, Reason& reason) {
     reason.set("dxf.sheet_has_nothing",
                "That sheet has nothing on it - no view and no parts list - so there is nothing to export; place a "
                "view first",
-               json::object());
+               {});
     return {};
   }
   std::vector<std::optional<Curve>> curves;

@@ -234,10 +234,10 @@ std::string write_curves_svg(const std::vector<Curve>& curves, SvgFailure& failu
     failure.reason.set("svg.sketch_has_no_curves",
                        "That sketch has no curves in it, so there is nothing to export; draw something first, or "
                        "export a different sketch",
-                       json::object());
+                       {});
     return {};
   }
-  const auto refuse = [&](std::string_view key, std::string_view text, json args) {
+  const auto refuse = [&](std::string_view key, std::string_view text, MessageArguments args) {
     failure.reason.set(key, text, std::move(args));
     failure.names_curve = true;
     return std::string();
@@ -247,7 +247,7 @@ std::string write_curves_svg(const std::vector<Curve>& curves, SvgFailure& failu
   for (std::size_t i = 0; i < curves.size(); ++i) {
     const Curve& curve = curves[i];
     if (curve.kind == CurveKind::spline) {
-      const json named = {{"curve", curve.number}};
+      const MessageArguments named = {{"curve", curve.number}};
       if (!curve.spline) {
         return refuse("svg.spline_without_data",
                       "Curve {curve} says it is a spline and carries no spline data, so it cannot be written; report "

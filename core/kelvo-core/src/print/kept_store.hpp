@@ -21,7 +21,8 @@ inline Reason save_kept_store(const std::filesystem::path& path, std::string_vie
   if (written.status != files::AtomicWriteResult::replaced) {
     reason.set_verbatim(not_saved.id, not_saved.text,
                         {{"path", path_to_utf8(path)},
-                         {"reason", message_payload(written.message, written.message_id, message_args_json(written.arguments))}});
+                         {"reason", MessageRecord{written.message, written.message_id,
+                                                  message_arguments_of(written.arguments)}}});
   }
   return reason;
 }

@@ -78,7 +78,7 @@ const MessageTemplate* host_problem(std::string_view host) {
 
 Reason check_printer_host(std::string_view host) {
   Reason reason;
-  if (const MessageTemplate* problem = host_problem(host)) reason.set(problem->id, problem->text, json::object());
+  if (const MessageTemplate* problem = host_problem(host)) reason.set(problem->id, problem->text);
   return reason;
 }
 

@@ -73,7 +73,7 @@ Reason check_printer_name(std::string_view name) {
   } else if (name.size() > 80) {
     problem = &name_too_long;
   }
-  if (problem) reason.set(problem->id, problem->text, json::object());
+  if (problem) reason.set(problem->id, problem->text);
   return reason;
 }
 

@@ -12,7 +12,7 @@ bool ends_with_lower(std::string_view path, std::string_view ending) {
   return to_lower_ascii(file_name_of(path)).ends_with(ending);
 }
 
-Reason reason_of(std::string_view key, std::string_view message, json args = json::object()) {
+Reason reason_of(std::string_view key, std::string_view message, MessageArguments args = {}) {
   Reason reason;
   reason.set_verbatim(key, message, std::move(args));
   return reason;

@@ -34,7 +34,7 @@ constexpr MessageTemplate kClosedMissesHint{
 }  // namespace
 
 SketchError closed_interpolation_refusal() {
-  return shape_refusal(kClosedSingular, kClosedSingularHint, json::object());
+  return shape_refusal(kClosedSingular, kClosedSingularHint, {});
 }
 
 SketchError interpolate_closed_spline(const FitSplineSpec& input, BuiltShape& shape) {

@@ -231,7 +231,7 @@ bool refuses_spline_points(Kind kind) {
   }
 }
 
-json given_counts(std::size_t points, std::size_t curves) { return {{"points", points}, {"curves", curves}}; }
+MessageArguments given_counts(std::size_t points, std::size_t curves) { return {{"points", points}, {"curves", curves}}; }
 
 SketchError check_operand_counts(const SketchConstraint& constraint) {
   const std::size_t points = constraint.points.size();
@@ -257,10 +257,10 @@ SketchError check_operand_counts(const SketchConstraint& constraint) {
   }
   const OperandCounts expected = kOperandCounts[static_cast<std::size_t>(constraint.kind)];
   if (shape_is(expected.points, expected.curves)) return SketchError::accepted();
-  json args = given_counts(points, curves);
-  args["kind"] = constraint_kind_name(constraint.kind);
-  args["expectedPoints"] = expected.points;
-  args["expectedCurves"] = expected.curves;
+  MessageArguments args = given_counts(points, curves);
+  args.emplace_back("kind", constraint_kind_name(constraint.kind));
+  args.emplace_back("expectedPoints", expected.points);
+  args.emplace_back("expectedCurves", expected.curves);
   return refuse_constraint(kOperandCount, std::move(args));
 }
 
@@ -296,7 +296,7 @@ SketchError check_curve_operands(const Sketch& sketch, const SketchConstraint& c
 
 SketchError check_spline_operands(const Sketch& sketch, const SketchConstraint& constraint,
                                   const ConstraintOperands& operands) {
-  const json kind = constraint_kind_name(constraint.kind);
+  const std::string_view kind = constraint_kind_name(constraint.kind);
   if (refuses_spline_points(constraint.kind)) {
     for (std::size_t i = 0; i < constraint.points.size(); ++i) {
       const SketchCurve& curve = *operands.point_curves[i];
@@ -322,8 +322,8 @@ SketchError check_curve_kinds(const Sketch& sketch, const SketchConstraint& cons
   for (std::size_t i = 0; i < constraint.curves.size(); ++i) {
     const SketchCurve& curve = *operands.curves[i];
     if (!fits(curve)) {
-      json args = curve_arguments(sketch, curve);
-      args["kind"] = constraint_kind_name(constraint.kind);
+      MessageArguments args = curve_arguments(sketch, curve);
+      args.emplace_back("kind", constraint_kind_name(constraint.kind));
       return refuse_constraint(refusal, std::move(args));
     }
   }
@@ -334,7 +334,7 @@ SketchError check_point_on_spline(const Sketch& sketch, const SketchConstraint& 
                                   const ConstraintOperands& operands) {
   const SketchCurve& curve = *operands.curves[0];
   if (curve.kind != CurveKind::spline) return refuse_constraint(kSplinesOnly, curve_arguments(sketch, curve));
-  const json id{{"curve", curve_id_of(sketch, curve)}};
+  const MessageArguments id{{"curve", curve_id_of(sketch, curve)}};
   if (is_periodic_spline(curve)) return refuse_constraint(kPeriodicSpline, id);
   if (constraint.points[0].curve == curve.number) return refuse_constraint(kSplineOwnEnd, id);
   return SketchError::accepted();
@@ -358,7 +358,7 @@ SketchError check_diameter(const Sketch& sketch, const SketchConstraint& constra
     return SketchError::accepted();
   }
   if (curve.kind != CurveKind::line) return refuse_constraint(kAxisNotALine, curve_arguments(sketch, curve));
-  const json id{{"curve", curve_id_of(sketch, curve)}};
+  const MessageArguments id{{"curve", curve_id_of(sketch, curve)}};
   if (!curve.centerline) return refuse_constraint(kAxisNotACenterline, id);
   if (constraint.points[0].curve == curve.number) return refuse_constraint(kPointOnAxis, id);
   return SketchError::accepted();
@@ -447,11 +447,11 @@ void require_known_enumerations(const SketchConstraint& constraint) {
 
 }  // namespace
 
-json curve_arguments(const Sketch& sketch, const SketchCurve& curve) {
+MessageArguments curve_arguments(const Sketch& sketch, const SketchCurve& curve) {
   return {{"curve", curve_id_of(sketch, curve)}, {"curveKind", curve_kind_name(curve.kind)}};
 }
 
-json curve_pair_arguments(const Sketch& sketch, const SketchCurve& first, const SketchCurve& second) {
+MessageArguments curve_pair_arguments(const Sketch& sketch, const SketchCurve& first, const SketchCurve& second) {
   return {{"first", curve_id_of(sketch, first)},
           {"firstKind", curve_kind_name(first.kind)},
           {"second", curve_id_of(sketch, second)},

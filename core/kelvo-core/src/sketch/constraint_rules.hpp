@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "kelvo/json.hpp"
+#include "kelvo/message_record.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
 
@@ -27,7 +27,7 @@ struct ConstraintRefusal {
   MessageTemplate hint;
 };
 
-inline SketchError refuse_constraint(const ConstraintRefusal& refusal, json args = json::object()) {
+inline SketchError refuse_constraint(const ConstraintRefusal& refusal, MessageArguments args = {}) {
   return invalid_constraint(refusal.message, refusal.hint, std::move(args));
 }
 
@@ -39,9 +39,9 @@ struct ConstraintOperands {
 };
 
 // {curve, curveKind}.
-json curve_arguments(const Sketch& sketch, const SketchCurve& curve);
+MessageArguments curve_arguments(const Sketch& sketch, const SketchCurve& curve);
 // {first, firstKind, second, secondKind}.
-json curve_pair_arguments(const Sketch& sketch, const SketchCurve& first, const SketchCurve& second);
+MessageArguments curve_pair_arguments(const Sketch& sketch, const SketchCurve& first, const SketchCurve& second);
 
 // The kind rules of offset and curvature (the operands' curves exist, and no curve operand is a
 // spline).

@@ -162,7 +162,7 @@ SketchError check_placement(const SketchConstraint& constraint) {
 }
 
 SketchError check_value_and_driving(const SketchConstraint& constraint) {
-  const json kind = constraint_kind_name(constraint.kind);
+  const std::string_view kind = constraint_kind_name(constraint.kind);
   if (!is_dimensional_constraint(constraint.kind)) {
     if (!constraint.driving) return refuse_constraint(kGeometricDriven, {{"kind", kind}});
     return SketchError::accepted();
@@ -205,15 +205,15 @@ SketchError check_offset_operands(const Sketch& sketch, const SketchConstraint& 
 SketchError check_curvature_operands(const Sketch& sketch, const SketchConstraint& constraint,
                                      const ConstraintOperands& operands) {
   for (std::size_t i = 0; i < constraint.points.size(); ++i) {
-    const json id{{"curve", curve_id(sketch, constraint.points[i].curve)}};
+    const MessageArguments id{{"curve", curve_id(sketch, constraint.points[i].curve)}};
     if (constraint.points[i].which == PointSelector::center) return refuse_constraint(kCurvatureAtCenter, id);
     if (operands.point_curves[i]->kind == CurveKind::point) return refuse_constraint(kCurvatureAtPoint, id);
   }
   const SketchCurve& first = *operands.point_curves[0];
   const SketchCurve& second = *operands.point_curves[1];
   if (first.kind != CurveKind::spline && second.kind != CurveKind::spline) {
-    json args = curve_pair_arguments(sketch, first, second);
-    args["pair"] = first.kind == CurveKind::arc && second.kind == CurveKind::arc ? "arcs" : "other";
+    MessageArguments args = curve_pair_arguments(sketch, first, second);
+    args.emplace_back("pair", first.kind == CurveKind::arc && second.kind == CurveKind::arc ? "arcs" : "other");
     return refuse_constraint(kCurvatureWithoutSpline, std::move(args));
   }
   for (std::size_t i = 0; i < constraint.points.size(); ++i) {

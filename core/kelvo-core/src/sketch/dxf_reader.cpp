@@ -795,7 +795,7 @@ void refuse_unreadable(DxfReadError& error) {
   error.reason.set("dxf_read.unreadable",
                    "Those bytes could not be read as a DXF drawing; check the file is a DXF (ASCII or binary) and is "
                    "not truncated",
-                   json::object());
+                   {});
 }
 
 }  // namespace
@@ -804,7 +804,7 @@ DxfDrawing read_dxf(std::string_view bytes, DxfReadError& error) {
   error = {};
   if (bytes.empty()) {
     error.kind = DxfReadError::Kind::unreadable;
-    error.reason.set("dxf_read.empty_bytes", "That DXF is empty; send the bytes of a DXF drawing", json::object());
+    error.reason.set("dxf_read.empty_bytes", "That DXF is empty; send the bytes of a DXF drawing");
     return {};
   }
   Scan scan;
@@ -846,7 +846,7 @@ DxfDrawing read_dxf(std::string_view bytes, DxfReadError& error) {
     error.reason.set("dxf_read.no_geometry",
                      "That DXF holds no geometry Kelvo can import: it has no point, line, circle, arc, ellipse, spline "
                      "or polyline in it. Check the drawing is not made entirely of text, hatches or dimensions",
-                     json::object());
+                     {});
   }
   return drawing;
 }

@@ -75,7 +75,7 @@ SketchError interpolate_open_spline(const FitSplineSpec& input, const std::vecto
     rows[i] = {s - p, basis_functions(u[i], s, input.degree, t)};
   }
   std::vector<Vec2> poles = input.fitPoints;
-  if (!solve_without_pivoting(rows, poles)) return shape_refusal(kFitSingular, kFitSingularHint, json::object());
+  if (!solve_without_pivoting(rows, poles)) return shape_refusal(kFitSingular, kFitSingularHint, {});
   push_fit_spline(shape, input, poles, knots, u, {});
   return SketchError::accepted();
 }
@@ -90,10 +90,10 @@ SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, st
   for (std::size_t m = 1; m <= steps; ++m) {
     const double chord = norm(sub(points[m % n], points[m - 1]));
     if (chord < kSmallest) {
-      if (closed && m == n) return shape_refusal(kFitLastIsFirst, kFitLastIsFirstHint, json::object());
-      json args = minimum_args();
-      args["previous"] = m - 1;
-      args["k"] = m;
+      if (closed && m == n) return shape_refusal(kFitLastIsFirst, kFitLastIsFirstHint, {});
+      MessageArguments args = minimum_args();
+      args.emplace_back("previous", m - 1);
+      args.emplace_back("k", m);
       return shape_refusal(kFitSamePlace, kFitSamePlaceHint, std::move(args));
     }
     root_chords[m] = std::sqrt(chord);
@@ -103,7 +103,7 @@ SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, st
   for (std::size_t m = 1; m < steps; ++m) u[m] = u[m - 1] + root_chords[m] / total;
   u[steps] = 1.0;
   for (std::size_t m = 1; m <= steps; ++m) {
-    if (!(u[m] > u[m - 1])) return shape_refusal(kFitNotAscending, kFitNotAscendingHint, json::object());
+    if (!(u[m] > u[m - 1])) return shape_refusal(kFitNotAscending, kFitNotAscendingHint, {});
   }
   return SketchError::accepted();
 }

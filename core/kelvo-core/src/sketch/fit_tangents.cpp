@@ -66,7 +66,7 @@ constexpr MessageTemplate kHandleTooFarHint{
     "A handle's length is the curve's speed through its point as a multiple of the natural one; 1 is about what the "
     "curve would do anyway. Try a shorter one."};
 
-SketchError tangent_interpolation_refusal() { return shape_refusal(kHandleSolve, kHandleSolveHint, json::object()); }
+SketchError tangent_interpolation_refusal() { return shape_refusal(kHandleSolve, kHandleSolveHint, {}); }
 
 enum class ConditionKind { position, first_derivative, second_derivative };
 
@@ -114,8 +114,8 @@ std::vector<FitCondition> handle_conditions(const FitSplineSpec& input, std::spa
 SketchError check_fit_tangents(const FitSplineSpec& input, std::vector<FitTangent>& sorted) {
   sorted = input.fitTangents;
   if (sorted.empty()) return SketchError::accepted();
-  if (input.closed) return shape_refusal(kHandleOnClosed, kHandleOnClosedHint, json::object());
-  if (input.degree <= 1) return shape_refusal(kHandleOnPolyline, kHandleOnPolylineHint, json::object());
+  if (input.closed) return shape_refusal(kHandleOnClosed, kHandleOnClosedHint, {});
+  if (input.degree <= 1) return shape_refusal(kHandleOnPolyline, kHandleOnPolylineHint, {});
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const FitTangent& a, const FitTangent& b) { return a.index < b.index; });
   const std::uint64_t n = input.fitPoints.size();
@@ -136,10 +136,10 @@ SketchError check_fit_tangents(const FitSplineSpec& input, std::vector<FitTangen
                            {{"degree", std::uint64_t{input.degree}}, {"index", index}});
     }
     if (!(std::abs(*handle.curvature) * kSmallest <= 1.0)) {
-      json args = minimum_args();
-      args["index"] = index;
-      args["tenMm"] = "0.1";
-      args["hundredMm"] = "0.01";
+      MessageArguments args = minimum_args();
+      args.emplace_back("index", index);
+      args.emplace_back("tenMm", "0.1");
+      args.emplace_back("hundredMm", "0.01");
       return shape_refusal(kCurvatureTight, kCurvatureTightHint, std::move(args));
     }
   }
@@ -210,7 +210,7 @@ SketchError interpolate_with_tangents(const FitSplineSpec& input, std::span<cons
   }
   for (const Vec2& pole : poles) {
     if (std::abs(pole.x) > kLimit || std::abs(pole.y) > kLimit) {
-      return shape_refusal(kHandleTooFar, kHandleTooFarHint, json::object());
+      return shape_refusal(kHandleTooFar, kHandleTooFarHint, {});
     }
   }
   push_fit_spline(shape, input, poles, knots, std::vector<double>(u.begin(), u.end()), sorted);

@@ -40,7 +40,7 @@ SketchError arc_by_centre_point(const ArcInput& in, BuiltShape& shape) {
   if (!(r >= kSmallest)) return shape_refusal(kArcStartOnCentre, kArcStartOnCentreHint, minimum_args());
   const double a0 = wrap_angle(direction(in.center, in.start));
   const double sweep = wrap_angle(direction(in.center, in.end) - a0);
-  if (!(sweep * r >= kSmallest)) return shape_refusal(kArcSameDirection, kArcSameDirectionHint, json::object());
+  if (!(sweep * r >= kSmallest)) return shape_refusal(kArcSameDirection, kArcSameDirectionHint, {});
   push_arc(shape, in.center, r, a0, a0 + sweep, in.construction);
   return SketchError::accepted();
 }

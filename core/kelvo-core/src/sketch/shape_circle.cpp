@@ -91,25 +91,25 @@ SketchError build_circle(const CircleInput& in, BuiltShape& shape) {
       return SketchError::accepted();
     }
     case CircleMode::two_tangent: {
-      if (in.tangents.size() != 2) return shape_refusal(kTwoTangentCount, kTwoTangentCountHint, json::object());
+      if (in.tangents.size() != 2) return shape_refusal(kTwoTangentCount, kTwoTangentCountHint, {});
       if (!centre_loci(in.tangents[0], in.radius) || !centre_loci(in.tangents[1], in.radius)) {
         return shape_refusal(kTwoTangentSmall, kTwoTangentSmallHint, minimum_args());
       }
       const auto centre = two_tangent_centre(in.tangents[0], in.tangents[1], in.radius, in.near);
-      if (!centre) return shape_refusal(kTwoTangentNone, kTwoTangentNoneHint, json::object());
+      if (!centre) return shape_refusal(kTwoTangentNone, kTwoTangentNoneHint, {});
       push_tangent_circle(shape, *centre, in.radius, in.tangents, in.construction);
       return SketchError::accepted();
     }
     case CircleMode::three_tangent:
       break;
   }
-  if (in.tangents.size() != 3) return shape_refusal(kThreeTangentCount, kThreeTangentCountHint, json::object());
+  if (in.tangents.size() != 3) return shape_refusal(kThreeTangentCount, kThreeTangentCountHint, {});
   for (const TangentCurve& curve : in.tangents) {
     if (!touchable(curve)) return shape_refusal(kThreeTangentSmall, kThreeTangentSmallHint, minimum_args());
   }
   const TangentCurve curves[3] = {in.tangents[0], in.tangents[1], in.tangents[2]};
   const auto circle = three_tangent_circle(curves, in.hasNear ? std::optional<Vec2>(in.near) : std::nullopt);
-  if (!circle) return shape_refusal(kThreeTangentNone, kThreeTangentNoneHint, json::object());
+  if (!circle) return shape_refusal(kThreeTangentNone, kThreeTangentNoneHint, {});
   push_tangent_circle(shape, circle->centre, circle->radius, in.tangents, in.construction);
   return SketchError::accepted();
 }

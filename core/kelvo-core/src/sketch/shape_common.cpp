@@ -10,7 +10,7 @@ namespace kelvo::sketch {
 
 using namespace shape_detail;
 
-SketchError shape_refusal(MessageTemplate message, MessageTemplate hint, json args) {
+SketchError shape_refusal(MessageTemplate message, MessageTemplate hint, MessageArguments args) {
   return invalid_argument(message, hint, std::move(args));
 }
 
@@ -39,7 +39,7 @@ void close_loop(BuiltShape& shape, std::uint64_t n) {
 
 namespace shape_detail {
 
-json minimum_args() { return json{{"minimum", minimum_text()}}; }
+MessageArguments minimum_args() { return MessageArguments{{"minimum", minimum_text()}}; }
 
 void push_point(BuiltShape& shape, Vec2 p, bool construction) {
   shape.curves.push_back({CurveKind::point, {p.x, p.y}, construction, std::nullopt});

@@ -60,7 +60,7 @@ constexpr MessageTemplate kEllipseMinorHint{
 
 SketchError build_conic(const ConicInput& in, BuiltShape& shape) {
   if (!std::isfinite(in.rho) || in.rho <= 0.0 || in.rho >= 1.0) {
-    return shape_refusal(kConicRho, kConicRhoHint, json{{"rho", format_double_f(in.rho)}, {"parabola", "0.5"}});
+    return shape_refusal(kConicRho, kConicRhoHint, MessageArguments{{"rho", format_double_f(in.rho)}, {"parabola", "0.5"}});
   }
   const Vec2 chord = sub(in.end, in.start);
   const double length = norm(chord);
@@ -93,9 +93,9 @@ SketchError build_ellipse(const EllipseInput& in, BuiltShape& shape) {
     const Vec2 w = sub(in.third, in.center);
     const double s = dot(w, u) / a;
     const double t = (w.y * u.x - w.x * u.y) / a;
-    if (a <= std::abs(s)) return shape_refusal(kEllipseLevel, kEllipseLevelHint, json::object());
+    if (a <= std::abs(s)) return shape_refusal(kEllipseLevel, kEllipseLevelHint, {});
     b = std::abs(t) / std::sqrt(1.0 - (s / a) * (s / a));
-    if (!(b >= kSmallest)) return shape_refusal(kEllipseOnAxis, kEllipseOnAxisHint, json::object());
+    if (!(b >= kSmallest)) return shape_refusal(kEllipseOnAxis, kEllipseOnAxisHint, {});
   } else if (!(b >= kSmallest)) {
     return shape_refusal(kEllipseMinor, kEllipseMinorHint, minimum_args());
   }

@@ -21,7 +21,7 @@ inline double norm(Vec2 a) { return std::hypot(a.x, a.y); }
 inline double direction(Vec2 from, Vec2 to) { return std::atan2(to.y - from.y, to.x - from.x); }
 
 // The `{minimum}` argument object most refusals carry.
-json minimum_args();
+MessageArguments minimum_args();
 
 void push_point(BuiltShape& shape, Vec2 p, bool construction);
 void push_line(BuiltShape& shape, Vec2 a, Vec2 b, bool construction);

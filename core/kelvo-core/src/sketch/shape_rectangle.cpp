@@ -91,7 +91,7 @@ constexpr MessageTemplate kArcSlotNoSweepHint{
     "Arc slots run anticlockwise from startAngle to endAngle, both in degrees. For one crossing 0 degrees, give "
     "endAngle above 360 — 350 to 370, not 350 to 10."};
 
-json maximum_args() { return json{{"maximum", format_double_f(kLimit)}}; }
+MessageArguments maximum_args() { return MessageArguments{{"maximum", format_double_f(kLimit)}}; }
 
 SketchError straight_slot(Vec2 c1, Vec2 c2, double x, bool construction, BuiltShape& shape) {
   if (!(norm(sub(c2, c1)) >= kSmallest)) return shape_refusal(kSlotNoLength, kSlotNoLengthHint, minimum_args());
@@ -116,7 +116,7 @@ SketchError arc_slot(const SlotInput& in, double x, BuiltShape& shape) {
   const double e = in.endAngle;
   if (!(a - x >= kSmallest)) return shape_refusal(kSlotNoInner, kSlotNoInnerHint, minimum_args());
   if (a + x > kLimit) return shape_refusal(kArcSlotTooBig, kArcSlotTooBigHint, maximum_args());
-  if (!(s < e)) return shape_refusal(kArcSlotNoSweep, kArcSlotNoSweepHint, json::object());
+  if (!(s < e)) return shape_refusal(kArcSlotNoSweep, kArcSlotNoSweepHint, {});
   const Vec2 c = in.center;
   push_arc(shape, c, a + x, s, e, in.construction);
   push_arc(shape, add(c, Vec2{a * std::cos(e), a * std::sin(e)}), x, e, e + kPi, in.construction);
@@ -145,7 +145,7 @@ SketchError build_rectangle(const RectangleInput& in, BuiltShape& shape) {
     if (!(l >= kSmallest)) return shape_refusal(kRectFirstEdge, kRectFirstEdgeHint, minimum_args());
     const Vec2 n{-e.y / l, e.x / l};
     const double t = dot(sub(in.third, in.start), n);
-    if (!(std::abs(t) >= kSmallest)) return shape_refusal(kRectThirdOnEdge, kRectThirdOnEdgeHint, json::object());
+    if (!(std::abs(t) >= kSmallest)) return shape_refusal(kRectThirdOnEdge, kRectThirdOnEdgeHint, {});
     corner[0] = in.start;
     corner[1] = in.end;
     corner[2] = add(in.end, scale(n, t));
@@ -180,7 +180,7 @@ SketchError build_rectangle(const RectangleInput& in, BuiltShape& shape) {
 
 SketchError build_polygon(const PolygonInput& in, BuiltShape& shape) {
   if (in.sides < 3 || in.sides > kMaxPolygonSides) {
-    return shape_refusal(kPolygonSides, kPolygonSidesHint, json{{"maximum", kMaxPolygonSides}, {"sides", in.sides}});
+    return shape_refusal(kPolygonSides, kPolygonSidesHint, MessageArguments{{"maximum", kMaxPolygonSides}, {"sides", in.sides}});
   }
   const double d = norm(sub(in.reference, in.center));
   if (!(d >= kSmallest)) return shape_refusal(kPolygonNoSize, kPolygonNoSizeHint, minimum_args());
@@ -211,7 +211,7 @@ SketchError build_polygon(const PolygonInput& in, BuiltShape& shape) {
 SketchError build_slot(const SlotInput& in, BuiltShape& shape) {
   if (!(in.width >= kSmallest)) {
     return shape_refusal(kSlotNoWidth, kSlotNoWidthHint,
-                         json{{"width", format_double_f(in.width)}, {"minimum", minimum_text()}});
+                         MessageArguments{{"width", format_double_f(in.width)}, {"minimum", minimum_text()}});
   }
   if (in.width > kLimit) return shape_refusal(kSlotTooWide, kSlotTooWideHint, maximum_args());
   const double x = in.width * 0.5;

@@ -101,7 +101,7 @@ constexpr SplineRefusal kOpenSum{
      "That sum is the length of the flattened knot vector, and it is what ties the number of knots to the number of "
      "control points."}};
 
-SketchError refuse_spline(const SplineRefusal& refusal, json args = json::object()) {
+SketchError refuse_spline(const SplineRefusal& refusal, MessageArguments args = {}) {
   return invalid_argument(refusal.message, refusal.hint, std::move(args));
 }
 

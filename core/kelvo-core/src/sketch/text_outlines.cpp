@@ -266,7 +266,7 @@ SketchError text_shape(const TextOutlines& outlines, bool construction, BuiltSha
       }
     }
   }
-  if (built.curves.empty()) return shape_refusal(kNoOutlines, kNoOutlinesHint, json::object());
+  if (built.curves.empty()) return shape_refusal(kNoOutlines, kNoOutlinesHint, {});
   shape.curves.insert(shape.curves.end(), std::make_move_iterator(built.curves.begin()),
                       std::make_move_iterator(built.curves.end()));
   return SketchError::accepted();
@@ -282,7 +282,7 @@ SketchError text_on_path(const TextOutlines& outlines, const SketchCurve& path, 
   CurveMeasure measure(path);
   double length = 0.0;
   if (!measure.length(length) || !std::isfinite(length) || !(length > 0.0)) {
-    return shape_refusal(kPathNoLength, kPathNoLengthHint, json::object());
+    return shape_refusal(kPathNoLength, kPathNoLengthHint, {});
   }
   const double start = align == TextAlign::center ? length / 2 : align == TextAlign::right ? length : 0.0;
   TextOutlines placed;
@@ -292,7 +292,7 @@ SketchError text_on_path(const TextOutlines& outlines, const SketchCurve& path, 
     PointAndTangent at;
     if (!measure.point_at_length(start + contour.origin, at)) {
       return shape_refusal(kPathTooShort, kPathTooShortHint,
-                           json{{"advance", format_double_f(outlines.advance)}, {"length", format_double_f(length)}});
+                           MessageArguments{{"advance", format_double_f(outlines.advance)}, {"length", format_double_f(length)}});
     }
     const Vec2 p{at.x, at.y};
     const Vec2 t{at.tx, at.ty};

@@ -10,6 +10,7 @@
 #include "base/process.hpp"
 #include "server_program.hpp"
 #include "test_support.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::platform {
 namespace {
@@ -69,7 +70,7 @@ TEST(CredentialStore, WithoutASessionBusThereIsNoStore) {
   const Reason refused = store->store(printer_a, "K1");
   EXPECT_EQ(refused.key, "credential_store.refused");
   EXPECT_EQ(refused.text, "The Secret Service refused to keep the key (no session bus is known to this process).");
-  EXPECT_EQ(refused.args, json({{"code", "no session bus is known to this process"}}));
+  EXPECT_EQ(message_arguments_json(refused.args), json({{"code", "no session bus is known to this process"}}));
   EXPECT_FALSE(store->read(printer_a));
   EXPECT_FALSE(store->has(printer_a));
   store->remove(printer_a);

@@ -10,6 +10,7 @@
 
 #include "expr/expression.hpp"
 #include "failures.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::expr {
 namespace {
@@ -238,7 +239,7 @@ TEST(Evaluate, ReportsEachFailureWithItsIdKindPositionAndArguments) {
     EXPECT_EQ(error.kind, c.kind) << c.text;
     EXPECT_EQ(error.position, c.position) << c.text;
     EXPECT_EQ(error.name, c.name) << c.text;
-    EXPECT_EQ(error.reason.args, c.args) << c.text;
+    EXPECT_EQ(message_arguments_json(error.reason.args), c.args) << c.text;
     EXPECT_FALSE(error.reason.text.empty()) << c.text;
   }
 }
@@ -376,7 +377,7 @@ TEST(Parse, LongChainsAndDeepInputStayOffTheNativeStackAndTheLengthIsCapped) {
     const Evaluation evaluation = evaluate(long_text, Lookup());
     EXPECT_EQ(evaluation.error.reason.key, "expression.too_long");
     EXPECT_EQ(evaluation.error.kind, FailureKind::syntax);
-    EXPECT_EQ(evaluation.error.reason.args, json({{"length", long_text.size()}, {"maximum", 4'000}}));
+    EXPECT_EQ(message_arguments_json(evaluation.error.reason.args), json({{"length", long_text.size()}, {"maximum", 4'000}}));
   }
   EXPECT_EQ(evaluate(sum + "+1", Lookup()).error.reason.text,
             "this expression is 4001 bytes long, more than the 4000 an expression may hold - split it across several "

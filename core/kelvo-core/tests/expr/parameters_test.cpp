@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "expr/parameters.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::expr {
 namespace {
@@ -92,7 +93,7 @@ TEST(EvaluateAll, ReportsTheFirstFailureOfTheWalk) {
     EXPECT_EQ(evaluation.error.kind, c.kind) << c.what;
     EXPECT_EQ(evaluation.error.position, c.position) << c.what;
     EXPECT_EQ(evaluation.error.name, c.name) << c.what;
-    EXPECT_EQ(evaluation.error.reason.args, c.args) << c.what;
+    EXPECT_EQ(message_arguments_json(evaluation.error.reason.args), c.args) << c.what;
   }
 }
 
@@ -127,7 +128,7 @@ TEST(EvaluateAll, LongChainsOfParametersStayOffTheNativeStack) {
   const TableEvaluation loop = evaluate_all(chain);
   ASSERT_FALSE(loop.ok);
   EXPECT_EQ(loop.index, kCount - 1);
-  const std::string& text = loop.error.reason.args["loop"].get_ref<const std::string&>();
+  const std::string text = message_arguments_json(loop.error.reason.args)["loop"].get<std::string>();
   EXPECT_EQ(text.substr(0, 12), "p0 -> p1 -> ");
   EXPECT_EQ(text.substr(text.size() - 16), " -> p99999 -> p0");
 }

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "kernel/idf.hpp"
+#include "kelvo/messages.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::kernel {
@@ -174,7 +175,7 @@ TEST(IdfReader, EveryBrokenBoardIsRefusedOnTheLineItConcerns) {
     EXPECT_FALSE(read_idf_board(refusal.text, failure));
     EXPECT_EQ(failure.reason.key, refusal.id) << failure.reason.text;
     EXPECT_EQ(failure.line, refusal.line) << failure.reason.text;
-    EXPECT_EQ(failure.reason.args, refusal.args);
+    EXPECT_EQ(message_arguments_json(failure.reason.args), refusal.args);
   }
   // Read well after "line {line}: ": lower-cased, unless an abbreviation opens the sentence.
   IdfParseFailure failure;
@@ -189,7 +190,7 @@ TEST(IdfReader, TheCountsOfAFileAreCappedBeforeTheyAreKept) {
   EXPECT_FALSE(read_idf_library(lines, failure));
   EXPECT_EQ(failure.reason.key, "idf.too_many_lines");
   EXPECT_EQ(failure.line, kIdfMaxLines + 1);
-  EXPECT_EQ(failure.reason.args, json({{"limit", kIdfMaxLines}}));
+  EXPECT_EQ(message_arguments_json(failure.reason.args), json({{"limit", kIdfMaxLines}}));
 
   std::string values(2 * (kIdfMaxTokens + 1), ' ');
   for (std::size_t k = 0; k < values.size(); k += 2) values[k] = 'v';
@@ -299,7 +300,7 @@ TEST(IdfLoopSegments, VerticesBecomeLinesArcsAndCircles) {
     Reason why;
     EXPECT_TRUE(idf_loop_segments(loop_of(one.vertices), why).empty());
     EXPECT_EQ(why.key, one.id);
-    EXPECT_EQ(why.args, json({{"loop", 7}}));
+    EXPECT_EQ(message_arguments_json(why.args), json({{"loop", 7}}));
   }
 }
 
@@ -376,7 +377,7 @@ TEST(IdfBodies, ARoundBoardASecondEdgeLoopAndOutlinesThatCannotBeBuilt) {
       nullptr);
   EXPECT_TRUE(mixed.board.empty());
   EXPECT_EQ(mixed.outline_failure.key, "idf.loop_mixed_circle");
-  EXPECT_EQ(mixed.outline_failure.args, json({{"loop", 1}}));
+  EXPECT_EQ(message_arguments_json(mixed.outline_failure.args), json({{"loop", 1}}));
 
   // A cutout crossing the edge leaves the prism unmade, with the kernel's own reason.
   const IdfBodies crossing = make_idf_bodies(

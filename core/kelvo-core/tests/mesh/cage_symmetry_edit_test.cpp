@@ -10,6 +10,7 @@
 #include "mesh/cage_extrude.hpp"
 #include "mesh/cage_move.hpp"
 #include "mesh/cage_symmetry.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::mesh {
 namespace symmetry_edit_test {
@@ -292,7 +293,7 @@ TEST(CageExtrusion, PatchesWithoutAWallOrADirectionAreRefusedWithTheirReason) {
     std::sort(faces.begin(), faces.end());
     const CageExtrusion refused = extrude_cage_faces(c.cage, faces, 5);
     EXPECT_EQ(refused.reason.key, c.reason);
-    EXPECT_EQ(refused.reason.args, c.args);
+    EXPECT_EQ(message_arguments_json(refused.reason.args), c.args);
     EXPECT_TRUE(refused.walls.empty());
   }
   EXPECT_EQ(extrude_cage_faces(box, every, 5).reason.text,

@@ -14,6 +14,7 @@
 #include "mesh/cage_loop.hpp"
 #include "mesh/cage_subdivide.hpp"
 #include "mesh/cage_symmetry.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::mesh {
 namespace topology_edit_test {
@@ -438,7 +439,7 @@ TEST(CageBridge, EndsThatAreNoLoopOrDoNotMatchAreRefusedWithTheirReason) {
   const BridgeResult differ =
       bridge_cage_ends(long_box, {.faces = {faces_at(1)[0]}, .edges = {}}, {.faces = faces_at(-1), .edges = {}}, 3);
   EXPECT_EQ(differ.reason.key, "subdiv.bridge.rim_sizes_differ");
-  EXPECT_EQ(differ.reason.args, (json{{"first", 4}, {"second", 6}}));
+  EXPECT_EQ(message_arguments_json(differ.reason.args), (json{{"first", 4}, {"second", 6}}));
 }
 
 TEST(CageBridge, ARimLoopIsChainedOnlyWhenTheMapIsExactlyOneClosedLoop) {

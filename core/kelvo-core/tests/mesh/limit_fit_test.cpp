@@ -11,6 +11,7 @@
 #include "mesh/cage_edit.hpp"
 #include "mesh/limit_fit.hpp"
 #include "patch_fit_rows.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::mesh {
 namespace {
@@ -271,7 +272,7 @@ TEST(LimitFit, ACreaseTooDeepForTheBudgetIsRefused) {
   ball.creases.push_back({ball.faces[0][0], ball.faces[0][1], 9.0});
   const SurfaceFit fit = fit_cage_surface(ball, SurfaceFitOptions{});
   EXPECT_EQ(fit.refusal.key, "subdiv.crease_too_deep");
-  EXPECT_EQ(fit.refusal.args, (json{{"sharpness", "9"}, {"samples", 4000000}}));
+  EXPECT_EQ(message_arguments_json(fit.refusal.args), (json{{"sharpness", "9"}, {"samples", 4000000}}));
   EXPECT_TRUE(fit.patches.empty());
 }
 

@@ -15,6 +15,7 @@
 #include "solid/solid_input.hpp"
 #include "solid_shapes.hpp"
 #include "surface_checks.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo {
 namespace {
@@ -24,7 +25,7 @@ using test::block;
 using test::enclosed_volume;
 
 std::string error_key(const Reason& reason) {
-  return reason.args.contains("error") ? reason.args["error"].get<std::string>() : std::string();
+  return message_arguments_json(reason.args).contains("error") ? message_arguments_json(reason.args)["error"].get<std::string>() : std::string();
 }
 
 const Triangles kBar = block({0, 0, 0}, {40, 10, 10});

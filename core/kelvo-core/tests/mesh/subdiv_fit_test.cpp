@@ -10,6 +10,7 @@
 #include "mesh/quad_layout.hpp"
 #include "mesh/subdiv_fit.hpp"
 #include "test_surfaces.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::mesh {
 namespace {
@@ -345,7 +346,7 @@ TEST(SubdivFit, AThinArmedFigureFoldsACoarseCageAndKeepsItsNumbers) {
   EXPECT_GE(fit.rounds, 1u);
   EXPECT_GT(fit.measured_points, 0u);
   EXPECT_GT(fit.deviation_max, 0.0);
-  EXPECT_EQ(fit.reason.args["faces"], fit.cage.faces.size());
+  EXPECT_EQ(message_arguments_json(fit.reason.args)["faces"], fit.cage.faces.size());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "mesh/subdivision.hpp"
 #include "surface_checks.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::mesh {
 namespace {
@@ -116,7 +117,7 @@ TEST(CageCheck, RefusesTheFirstFaultInItsOrder) {
   for (const auto& c : cases) {
     const SubdivMesh mesh = checked(c.cage);
     EXPECT_EQ(mesh.failure.key, c.key) << c.name;
-    EXPECT_EQ(mesh.failure.args, c.args) << c.name << ": " << mesh.failure.text;
+    EXPECT_EQ(message_arguments_json(mesh.failure.args), c.args) << c.name << ": " << mesh.failure.text;
   }
   EXPECT_EQ(checked(two_corners).failure.text, "face 1 has 2 corners; a face needs at least three");
 }
@@ -270,10 +271,10 @@ TEST(CageDisplay, ACubeCageIsDrawnAtLevelFourRoundAndClosed) {
 TEST(CageDisplay, CreaseLevelsBudgetsRimsAndMixedFaces) {
   const CageDisplay deep = cage_display_mesh(with_creases(cube(), {{0, 1, 12.0}}), 64);
   EXPECT_EQ(deep.failure.key, "subdiv.crease_too_deep");
-  EXPECT_EQ(deep.failure.args, json({{"sharpness", "12"}, {"samples", 4000000}}));
+  EXPECT_EQ(message_arguments_json(deep.failure.args), json({{"sharpness", "12"}, {"samples", 4000000}}));
   EXPECT_TRUE(deep.mesh.positions.empty());
   const CageDisplay absurd = cage_display_mesh(with_creases(cube(), {{0, 1, 1e300}}), 64);
-  EXPECT_EQ(absurd.failure.args["sharpness"], "1e+300");
+  EXPECT_EQ(message_arguments_json(absurd.failure.args)["sharpness"], "1e+300");
 
   LimitSurface creased = build_limit_surface(cage_from_body(with_creases(cube(), {{0, 1, 2.5}})), 4000000);
   EXPECT_EQ(creased.crease_levels, 3u);

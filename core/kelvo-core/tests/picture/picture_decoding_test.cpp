@@ -9,6 +9,7 @@
 
 #include "picture/picture_decoding.hpp"
 #include "picture_files.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::picture {
 namespace {
@@ -55,7 +56,7 @@ TEST(PictureDecoding, LimitsAndMismatchesAreRefusedInOrderBeforeAnythingLarge) {
     EXPECT_FALSE(decode_picture_grey(c.bytes, c.width, c.height, reason));
     EXPECT_EQ(reason.key, c.refused_as) << reason.text;
     if (!c.args.is_null()) {
-      EXPECT_EQ(reason.args, c.args);
+      EXPECT_EQ(message_arguments_json(reason.args), c.args);
     }
     std::string sentence;
     EXPECT_FALSE(decode_picture_rgb(c.bytes, c.width, c.height, sentence));
@@ -139,7 +140,7 @@ TEST(PictureDecoding, DamagedFilesAreRefusedNeverCrashOrRunAway) {
   Reason reason;
   EXPECT_FALSE(decode_picture_grey(bomb, 16, 16, reason));
   EXPECT_EQ(reason.key, "image.undecodable");
-  EXPECT_EQ(reason.args["decoder"], "outofmem") << "the budget, not the machine, ended it";
+  EXPECT_EQ(message_arguments_json(reason.args)["decoder"], "outofmem") << "the budget, not the machine, ended it";
 
   // A valid file of two thousand whole-picture scans would hold the thread for minutes at full size.
   std::string sentence;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plot/pdf_writer.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::plot {
 namespace pdf_writer_test {
@@ -88,7 +89,7 @@ TEST(PdfWriter, RefusesEmptyListsSizelessPagesAndEmptySheetsWithoutWritingAByte)
     Reason reason;
     EXPECT_EQ(drawing_sheets_pdf(c.pages, reason, {}), "") << c.key;
     EXPECT_EQ(reason.key, c.key);
-    EXPECT_EQ(reason.args, c.args) << c.key;
+    EXPECT_EQ(message_arguments_json(reason.args), c.args) << c.key;
     EXPECT_EQ(reason.text, c.text);
   }
   Reason single;

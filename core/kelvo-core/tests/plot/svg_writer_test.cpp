@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plot/svg_writer.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::plot {
 namespace svg_writing {
@@ -231,7 +232,7 @@ TEST(SvgWriter, RefusesWhatItCannotWriteExactly) {
     EXPECT_EQ(write_curves_svg(c.curves, failure), "") << c.what;
     EXPECT_EQ(failure.reason.key, c.key) << c.what;
     EXPECT_EQ(failure.names_curve, c.names_curve) << c.what;
-    EXPECT_EQ(failure.reason.args, c.args) << c.what;
+    EXPECT_EQ(message_arguments_json(failure.reason.args), c.args) << c.what;
   }
   SvgFailure failure;
   write_curves_svg({quintic}, failure);

@@ -155,8 +155,8 @@ TEST(FitCalibrationFile, ASaveThatFailsSaysWhereAndLeavesTheFileAlone) {
   EXPECT_EQ(failed.key, "fit_calibration_store.not_saved");
   EXPECT_EQ(failed.text.rfind("Your fit calibrations could not be saved to /proc/kelvo-no-such-folder/fit.json (", 0), 0u)
       << failed.text;
-  EXPECT_EQ(failed.args["path"], nowhere.string());
-  EXPECT_TRUE(failed.args["reason"].contains("message"));
+  EXPECT_EQ(message_arguments_json(failed.args)["path"], nowhere.string());
+  EXPECT_TRUE(message_arguments_json(failed.args)["reason"].contains("message"));
 }
 
 TEST(FitLine, ThroughReadingsOfOneSizeOrMany) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "print/identity_name.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::print {
 namespace {
@@ -32,7 +33,7 @@ TEST(IdentityName, RefusedOnlyWhenEmptyOrWithSpaceAtAnEnd) {
     EXPECT_EQ(reason.key, c.key);
     EXPECT_EQ(reason.empty(), std::string_view(c.key).empty());
     if (!reason.empty()) {
-      EXPECT_EQ(reason.args, json({{"field", "printer"}}));
+      EXPECT_EQ(message_arguments_json(reason.args), json({{"field", "printer"}}));
     }
   }
   EXPECT_EQ(check_identity_name("", "material").text, "`material` may not be empty.");

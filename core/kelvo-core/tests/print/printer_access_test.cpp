@@ -12,7 +12,7 @@ constexpr std::string_view prefix = "Kelvo/printer/";
 
 Reason failed_write() {
   Reason failure;
-  failure.set_verbatim("printer_store.not_saved", "not saved", json::object());
+  failure.set_verbatim("printer_store.not_saved", "not saved");
   return failure;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvo/messages.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::print {
@@ -101,7 +102,7 @@ TEST(Slicer, ProfilesAreReadForTheirRoleAndRefusedForWhatTheySet) {
     EXPECT_EQ(info.binaryGcode, c.binary) << c.what;
     EXPECT_EQ(info.binaryGcodeStated, c.stated) << c.what;
     if (!c.key.empty()) {
-      EXPECT_EQ(info.reason.args, json({{"file", "p.ext"}})) << c.what;
+      EXPECT_EQ(message_arguments_json(info.reason.args), json({{"file", "p.ext"}})) << c.what;
       EXPECT_TRUE(info.reason.text.starts_with("p.ext")) << c.what;
     }
   }
@@ -117,13 +118,14 @@ TEST(Slicer, APresetSetTakesOneMachineAndOneProcess) {
   EXPECT_TRUE(check_profile_set(SlicerFamily::bambu, {f, p, f, m}).empty());
   const Reason two = check_profile_set(SlicerFamily::bambu, {m, m, p});
   EXPECT_EQ(two.key, "slicer_profiles.machine_process");
-  EXPECT_EQ(two.args, json({{"machines", 2}, {"processes", 1}}));
+  EXPECT_EQ(message_arguments_json(two.args), json({{"machines", 2}, {"processes", 1}}));
   EXPECT_EQ(two.text,
             "The presets hold 2 printer (machine) and 1 process preset(s), and slicing takes exactly one of each.");
-  EXPECT_EQ(check_profile_set(SlicerFamily::bambu, {m}).args, json({{"machines", 1}, {"processes", 0}}));
+  EXPECT_EQ(message_arguments_json(check_profile_set(SlicerFamily::bambu, {m}).args),
+            json({{"machines", 1}, {"processes", 0}}));
   const Reason semicolon = check_profile_set(SlicerFamily::bambu, {m, {"/p;q/p.json", "process"}});
   EXPECT_EQ(semicolon.key, "slicer_profiles.semicolon");
-  EXPECT_EQ(semicolon.args, json({{"file", "p.json"}}));
+  EXPECT_EQ(message_arguments_json(semicolon.args), json({{"file", "p.json"}}));
   EXPECT_TRUE(check_profile_set(SlicerFamily::prusa, {{"/p;q/a.ini", "config"}, {"/b.ini", "config"}}).empty());
   EXPECT_EQ(check_profile_set(SlicerFamily::prusa, {}).key, "slicer_profiles.none");
 }
@@ -190,9 +192,9 @@ TEST(Slicer, AnExitIsACrashOrACode) {
     EXPECT_EQ(reason.key, c.key) << c.code;
     if (c.code_text.empty()) {
       EXPECT_EQ(reason.text, "PrusaSlicer crashed while slicing and wrote nothing.");
-      EXPECT_EQ(reason.args, json({{"slicer", "PrusaSlicer"}}));
+      EXPECT_EQ(message_arguments_json(reason.args), json({{"slicer", "PrusaSlicer"}}));
     } else {
-      EXPECT_EQ(reason.args, json({{"slicer", "PrusaSlicer"}, {"code", c.code_text}})) << c.code;
+      EXPECT_EQ(message_arguments_json(reason.args), json({{"slicer", "PrusaSlicer"}, {"code", c.code_text}})) << c.code;
     }
   }
   EXPECT_EQ(slicer_exit_reason("OrcaSlicer", 3).text,

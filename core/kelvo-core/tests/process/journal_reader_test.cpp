@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/journal_reader.hpp"
+#include "kelvo/messages.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::journal {
@@ -66,7 +67,7 @@ TEST(JournalRead, HeaderAndFailureTexts) {
   JournalFile absent = read(missing);
   EXPECT_EQ(absent.failure.text,
             "could not open the journal " + missing + "; check that the file exists and is readable");
-  EXPECT_EQ(absent.failure.to_message(),
+  EXPECT_EQ(message_record_json(absent.failure.to_message()),
             json({{"message", absent.failure.text},
                   {"messageArgs", {{"path", missing}}},
                   {"messageId", "journal_read.not_opened"}}));

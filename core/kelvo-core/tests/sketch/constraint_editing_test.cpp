@@ -5,6 +5,7 @@
 #include <string>
 
 #include "constraint_fixture.hpp"
+#include "kelvo/messages.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
 
@@ -123,8 +124,8 @@ TEST(ConstraintEditing, ANumberTheSketchDoesNotHoldIsRefusedByEveryEdit) {
   for (const SketchError& refusal : refusals) {
     EXPECT_EQ(refusal.code, "INVALID_CONSTRAINT");
     EXPECT_EQ(refusal.messageId, "sketch.constraint.sketch_no_constraint");
-    EXPECT_EQ(refusal.messageArgs, json({{"index", 42}}));
-    EXPECT_TRUE(refusal.messageArgs["index"].is_number_unsigned());
+    EXPECT_EQ(message_arguments_json(refusal.messageArgs), json({{"index", 42}}));
+    EXPECT_TRUE(message_arguments_json(refusal.messageArgs)["index"].is_number_unsigned());
     EXPECT_EQ(refusal.message, "This sketch has no constraint 42.");
   }
   EXPECT_EQ(sketch, before);
@@ -169,7 +170,7 @@ TEST(ConstraintEditing, SetConstraintRefusals) {
     const SketchError refusal = sketch.set_constraint(c.number, c.value, c.driving);
     EXPECT_EQ(refusal.code, "INVALID_CONSTRAINT") << c.what;
     EXPECT_EQ(refusal.messageId, c.id) << c.what;
-    EXPECT_EQ(refusal.messageArgs, c.args) << c.what;
+    EXPECT_EQ(message_arguments_json(refusal.messageArgs), c.args) << c.what;
     EXPECT_EQ(sketch, before) << c.what;
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "constraint_fixture.hpp"
+#include "kelvo/messages.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
 #include "sketch_fixture.hpp"
@@ -380,7 +381,7 @@ TEST(ConstraintRules, FirstRuleBrokenIsTheAnswer) {
     const bool unknown = std::string(c.id) == "sketch.constraint.unknown_curve";
     EXPECT_EQ(answer.code, unknown ? "UNKNOWN_ENTITY" : "INVALID_CONSTRAINT") << c.what;
     EXPECT_EQ(answer.messageId, c.id) << c.what << ": " << answer.message;
-    EXPECT_EQ(answer.messageArgs, c.args) << c.what;
+    EXPECT_EQ(message_arguments_json(answer.messageArgs), c.args) << c.what;
     if (*c.message != '\0') {
       EXPECT_EQ(answer.message, c.message) << c.what;
     }
@@ -388,7 +389,8 @@ TEST(ConstraintRules, FirstRuleBrokenIsTheAnswer) {
     // Every argument reached its template, in the message and in the hint.
     EXPECT_EQ(answer.message.find('{'), std::string::npos) << c.what << ": " << answer.message;
     EXPECT_EQ(answer.hint.find('{'), std::string::npos) << c.what << ": " << answer.hint;
-    for (const auto& [name, value] : answer.messageArgs.items()) {
+    const json written = message_arguments_json(answer.messageArgs);
+    for (const auto& [name, value] : written.items()) {
       EXPECT_TRUE(value.is_string() || value.is_number_unsigned()) << c.what << ": " << name;
     }
   }

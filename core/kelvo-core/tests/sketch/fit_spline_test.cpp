@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fit_spline.hpp"
+#include "kelvo/messages.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
@@ -308,7 +309,7 @@ TEST(FitSplines, RefusalsComeInOrderWithTheirArgumentsAndAppendNothing) {
     EXPECT_EQ(e.code, "INVALID_ARGUMENT");
     EXPECT_EQ(std::string(e.messageId), c.id);
     EXPECT_EQ(std::string(e.hintId), c.id + ".hint");
-    EXPECT_EQ(e.messageArgs, c.args);
+    EXPECT_EQ(message_arguments_json(e.messageArgs), c.args);
     EXPECT_EQ(e.message.find('{'), std::string::npos) << e.message;
     EXPECT_EQ(e.hint.find('{'), std::string::npos) << e.hint;
     EXPECT_TRUE(shape.curves.empty());

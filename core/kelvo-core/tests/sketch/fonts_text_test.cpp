@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelvo/number_text.hpp"
+#include "kelvo/messages.hpp"
 #include "sketch/fonts.hpp"
 #include "sketch/text.hpp"
 #include "test_support.hpp"
@@ -264,8 +265,8 @@ TEST(TextOnPath, GlyphsStandOnThePathLiftedByTheOffset) {
   BuiltShape shape;
   const SketchError off = text_on_path(run, path_of_length(last - 0.5, false), 0, TextAlign::left, false, shape);
   EXPECT_EQ(std::string(off.messageId), "sketch.shape.run_text_mm_long_curve_given");
-  EXPECT_EQ(off.messageArgs["length"], kelvo::format_double_f(last - 0.5));
-  EXPECT_EQ(off.messageArgs["advance"], kelvo::format_double_f(run.advance));
+  EXPECT_EQ(message_arguments_json(off.messageArgs)["length"], kelvo::format_double_f(last - 0.5));
+  EXPECT_EQ(message_arguments_json(off.messageArgs)["advance"], kelvo::format_double_f(run.advance));
   EXPECT_TRUE(shape.curves.empty());
   EXPECT_TRUE(text_on_path(run, path_of_length(last - 0.5, true), 0, TextAlign::left, false, shape).code.empty());
   EXPECT_FALSE(shape.curves.empty());

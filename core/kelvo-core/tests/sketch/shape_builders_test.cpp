@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "kelvo/messages.hpp"
 #include "sketch/shape.hpp"
 #include "tangent_circle.hpp"
 
@@ -340,7 +341,7 @@ TEST(Polygons, InscribedAndCircumscribedHexagons) {
     in.sides = sides;
     const SketchError e = build_polygon(in, s);
     expect_refused(e, "sketch.shape.polygon_between_3_sides");
-    EXPECT_EQ(e.messageArgs, (json{{"maximum", 128}, {"sides", sides}}));
+    EXPECT_EQ(message_arguments_json(e.messageArgs), (json{{"maximum", 128}, {"sides", sides}}));
     EXPECT_NE(e.message.find(std::to_string(sides)), std::string::npos);
   }
   in.sides = 3;
@@ -349,7 +350,7 @@ TEST(Polygons, InscribedAndCircumscribedHexagons) {
   in.reference = {9e6, 0};
   const SketchError far = build_polygon(in, s);
   expect_refused(far, "sketch.shape.polygon_size_outside_modelling_volume");
-  EXPECT_EQ(far.messageArgs["maximum"], "10000000.000000");
+  EXPECT_EQ(message_arguments_json(far.messageArgs)["maximum"], "10000000.000000");
 }
 
 TEST(Slots, StraightSlotsByCentresTipsAndMiddle) {
@@ -451,7 +452,7 @@ TEST(Conics, RationalQuadraticThroughTheEndsPulledByTheApex) {
     in.rho = rho;
     const SketchError e = build_conic(in, s);
     expect_refused(e, "sketch.shape.conic_rho_must_greater_0_less");
-    EXPECT_EQ(e.messageArgs["rho"], text);
+    EXPECT_EQ(message_arguments_json(e.messageArgs)["rho"], text);
     EXPECT_EQ(e.hint.rfind("0.5 is a parabola", 0), 0U);
   }
   in.rho = std::nan("");
@@ -529,7 +530,7 @@ TEST(ControlPointSplines, RefusalsComeFromTheRulesOrTheControlPolygon) {
   BuiltShape s;
   SketchError e = control_point_spline(input, s);
   EXPECT_EQ(std::string(e.messageId), "sketch.spline.degree_spline_needs_least_control_points");
-  EXPECT_EQ(e.messageArgs["needed"], 4);
+  EXPECT_EQ(message_arguments_json(e.messageArgs)["needed"], 4);
   EXPECT_TRUE(s.curves.empty());
   input.degree = 0;
   EXPECT_EQ(std::string(control_point_spline(input, s).messageId), "sketch.spline.spline_degree_must_least_1");
@@ -540,7 +541,7 @@ TEST(ControlPointSplines, RefusalsComeFromTheRulesOrTheControlPolygon) {
     input.closed = closed;
     e = control_point_spline(input, s);
     expect_refused(e, "sketch.shape.spline_control_points_all_same_place");
-    EXPECT_EQ(e.messageArgs["minimum"], "0.000001 mm");
+    EXPECT_EQ(message_arguments_json(e.messageArgs)["minimum"], "0.000001 mm");
   }
   EXPECT_TRUE(s.curves.empty());
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "kelvo/messages.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
 
@@ -19,7 +20,7 @@ TEST(SketchErrors, AcceptedIsEmptyThroughAndThrough) {
   EXPECT_TRUE(accepted.message.empty());
   EXPECT_TRUE(accepted.messageId.empty());
   EXPECT_TRUE(accepted.hintTemplate.empty());
-  EXPECT_EQ(accepted.messageArgs, json::object());
+  EXPECT_EQ(message_arguments_json(accepted.messageArgs), json::object());
   EXPECT_FALSE(accepted.still_identified());
 }
 
@@ -46,7 +47,7 @@ TEST(SketchErrors, UnknownCurveMintsTheIdOfACurveThatIsNotThere) {
   const SketchError refusal = unknown_curve(sketch, 7);
   EXPECT_EQ(refusal.code, "UNKNOWN_ENTITY");
   EXPECT_EQ(refusal.message, "This sketch has no curve cu:2.7.");
-  EXPECT_EQ(refusal.messageArgs, json({{"curve", "cu:2.7"}}));
+  EXPECT_EQ(message_arguments_json(refusal.messageArgs), json({{"curve", "cu:2.7"}}));
   EXPECT_EQ(refusal.hintId, "sketch.constraint.unknown_curve.hint");
   EXPECT_EQ(refusal.hint,
             "Call query.sketch for the curves this sketch actually holds; curve indices are never reused, so an ID "
@@ -60,7 +61,7 @@ TEST(SketchErrors, ACopyOutlivesItsOriginal) {
   original.reset();
   EXPECT_EQ(copy.message, "1 curve on line.");
   EXPECT_EQ(copy.messageId, "sketch.constraint.sample");
-  EXPECT_EQ(copy.messageArgs, json({{"count", 1}, {"kind", "line"}}));
+  EXPECT_EQ(message_arguments_json(copy.messageArgs), json({{"count", 1}, {"kind", "line"}}));
   EXPECT_TRUE(copy.still_identified());
 }
 

@@ -93,12 +93,13 @@ TEST(SplineRules, FirstRuleBrokenIsTheAnswer) {
     }
     EXPECT_EQ(answer.code, "INVALID_ARGUMENT") << c.what;
     EXPECT_EQ(answer.messageId, c.id) << c.what;
-    EXPECT_EQ(answer.messageArgs, c.args) << c.what;
+    EXPECT_EQ(message_arguments_json(answer.messageArgs), c.args) << c.what;
     EXPECT_EQ(std::string(answer.hintId), std::string(answer.messageId) + ".hint") << c.what;
     // Every argument reached its template: nothing is left in braces.
     EXPECT_EQ(answer.message.find('{'), std::string::npos) << c.what << ": " << answer.message;
     EXPECT_EQ(answer.hint.find('{'), std::string::npos) << c.what << ": " << answer.hint;
-    for (const auto& [name, value] : answer.messageArgs.items()) {
+    const json written = message_arguments_json(answer.messageArgs);
+    for (const auto& [name, value] : written.items()) {
       EXPECT_TRUE(value.is_number_unsigned()) << c.what << ": " << name;
     }
   }

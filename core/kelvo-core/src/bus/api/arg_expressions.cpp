@@ -308,7 +308,8 @@ ExpressionNames expression_names(const json& expressions) {
   using namespace arg_expressions_detail;
   ExpressionNames result;
   if (auto malformed = check_expression_object(json::object(), expressions)) {
-    result.error.reason.set(malformed->messageId, malformed->message_template, malformed->messageArgs);
+    result.error.reason.set(malformed->messageId, malformed->message_template,
+                            message_arguments_from_json(malformed->messageArgs));
     if (malformed->messageId == not_text.id) result.error.name = malformed->path;
     return result;
   }

@@ -206,7 +206,7 @@ Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::
   if (refusal.still_identified()) {
     error.messageMark = TemplateMark{std::string(refusal.messageId), refusal.messageRendering};
     error.hintMark = TemplateMark{std::string(refusal.hintId), refusal.hintRendering};
-    error.messageArgs = refusal.messageArgs;
+    error.messageArgs = message_arguments_json(refusal.messageArgs);
   }
   return error;
 }

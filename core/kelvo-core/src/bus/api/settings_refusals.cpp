@@ -19,7 +19,7 @@ Outcome refuse_not_saved(const Reason& reason) {
   error.hintMark = TemplateMark{std::string(not_saved_hint.id), error.hint};
   if (reason.text == reason.rendered && !reason.key.empty()) {
     error.messageMark = TemplateMark{reason.key, reason.text};
-    error.messageArgs = reason.args;
+    error.messageArgs = message_arguments_json(reason.args);
   }
   return Outcome::failure(std::move(error));
 }

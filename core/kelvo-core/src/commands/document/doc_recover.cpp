@@ -100,7 +100,8 @@ Outcome recover_document(Context& context) {
   if (!recording.failure.empty()) {
     const Reason& failure = recording.failure;
     if (!failure.key.empty() && failure.text == failure.rendered) {
-      return refuse_document_unreadable(MessageTemplate{failure.key, failure.template_text}, failure.args, nullptr);
+      return refuse_document_unreadable(MessageTemplate{failure.key, failure.template_text},
+                                        message_arguments_json(failure.args), nullptr);
     }
     return refuse_document_unreadable_text(failure.text, nullptr);
   }

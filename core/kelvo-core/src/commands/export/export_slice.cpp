@@ -92,7 +92,7 @@ Outcome refuse(const MessageTemplate& message, const MessageTemplate& hint, json
 
 Outcome slice_check_refusal(const Reason& failure, const MessageTemplate& hint, const print::SlicerProgram& slicer) {
   const MessageTemplate message{failure.key, failure.template_text};
-  return refuse(message, hint, slicer_args(slicer, failure.args));
+  return refuse(message, hint, slicer_args(slicer, message_arguments_json(failure.args)));
 }
 
 const json send_schema_json = {
@@ -334,7 +334,7 @@ void run_slice(json& reply, const SlicePlan& plan, const fs::path& model, const 
                 {{"slicer", plan.slicer.name}, {"seconds", std::to_string(plan.timeoutSeconds)}});
   } else if (run.signal != 0 || run.exitCode != 0) {
     const Reason reason = print::slicer_exit_reason(plan.slicer.name, run.exitCode, run.signal);
-    set_failure(slice, reason.key, reason.template_text, reason.args);
+    set_failure(slice, reason.key, reason.template_text, message_arguments_json(reason.args));
   } else {
     const FileMark after = mark_of(output);
     std::error_code error;

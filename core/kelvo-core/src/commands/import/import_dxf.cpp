@@ -182,7 +182,7 @@ Outcome dxf_read_refusal(const Reason& reason, sketch::DxfReadError::Kind kind, 
                                 : kind == sketch::DxfReadError::Kind::no_geometry ? empty_hint
                                                                                    : scratch_hint;
   Outcome outcome = Outcome::failure(
-      make_error(ErrorCode::import_failed, MessageTemplate{reason.key, reason.template_text}, hint, reason.args));
+      make_error(ErrorCode::import_failed, MessageTemplate{reason.key, reason.template_text}, hint, message_arguments_json(reason.args)));
   if (!skipped.empty()) outcome.error.details = json{{"skipped", skipped}};
   return outcome;
 }
@@ -245,7 +245,7 @@ Outcome import_dxf(Context& context) {
   sketch::Sketch scratch(0, "", support);
   if (store_dxf_curves(plan, scratch, &skipped) == 0) {
     Reason nothing;
-    nothing.set("dxf_read.nothing_stored", "Nothing in that drawing could be stored as a sketch curve.", json::object());
+    nothing.set("dxf_read.nothing_stored", "Nothing in that drawing could be stored as a sketch curve.");
     return dxf_read_refusal(nothing, sketch::DxfReadError::Kind::no_geometry, skipped);
   }
 

@@ -298,8 +298,7 @@ std::optional<Outcome> refuse_status(const MeshPlanes& fitted, const std::string
   }
   if (!faces_fit_for_kernel(fitted)) {
     Reason reason;
-    reason.set("mesh_planes.face_not_finite", "A fitted face holds a number that is not finite or a direction of no length",
-               json::object());
+    reason.set("mesh_planes.face_not_finite", "A fitted face holds a number that is not finite or a direction of no length");
     return Outcome::failure(
         faces_tangled, {{"id", id}, {"tolerance", tolerance_text(tolerance)}, {"reason", reason.to_message()}}, entities);
   }

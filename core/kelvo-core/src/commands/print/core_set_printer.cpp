@@ -184,7 +184,8 @@ Outcome set_printer(Context& context) {
   const std::string host = fields.host.read(context.args);
   if (const Reason problem = print::check_printer_host(host); !problem.empty()) {
     return Outcome::failure(
-        make_error(ErrorCode::invalid_argument, {problem.key, problem.template_text}, host_hint, problem.args));
+        make_error(ErrorCode::invalid_argument, {problem.key, problem.template_text}, host_hint,
+                                                message_arguments_json(problem.args)));
   }
   const std::optional<std::string> key = fields.key.find(context.args);
   if (key && key->size() > most_key_bytes) return Outcome::failure(key_too_long);

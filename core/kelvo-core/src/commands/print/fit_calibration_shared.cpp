@@ -62,7 +62,7 @@ FitIdentityRead read_fit_identity(const FitIdentityFields& fields, const json& a
     const Reason problem = print::check_identity_name(*value, name);
     if (!problem.empty()) {
       read.refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, {problem.key, problem.template_text},
-                                                 *hint, problem.args));
+                                                 *hint, message_arguments_json(problem.args)));
       return read;
     }
   }

@@ -54,7 +54,8 @@ PrinterNameRead read_printer_name(const TextField& name, const json& args) {
   const Reason problem = print::check_printer_name(read.name);
   if (!problem.empty()) {
     read.refusal = Outcome::failure(
-        make_error(ErrorCode::invalid_argument, {problem.key, problem.template_text}, printer_shared_detail::printer_name_hint, problem.args));
+        make_error(ErrorCode::invalid_argument, {problem.key, problem.template_text}, printer_shared_detail::printer_name_hint,
+                                           message_arguments_json(problem.args)));
   }
   return read;
 }

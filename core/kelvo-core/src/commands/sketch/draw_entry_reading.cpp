@@ -138,9 +138,9 @@ Outcome mode_refusal(const Refusal& refusal, const std::string& mode, std::uint6
 
 Outcome curve_rejected_refusal(const sketch::SketchError& r, std::uint64_t at) {
   if (r.still_identified()) {
-    json args = r.messageArgs.is_object() ? r.messageArgs : json::object();
+    json args = message_arguments_json(r.messageArgs);
     args["index"] = at;
-    args["reason"] = message_payload(r.message, r.messageId, r.messageArgs);
+    args["reason"] = message_payload(r.message, r.messageId, message_arguments_json(r.messageArgs));
     const std::string hint_id(r.hintId);
     const std::string hint_template(r.hintTemplate);
     return Outcome::failure(make_error(sketch_refusal_code(r),

@@ -79,7 +79,7 @@ constexpr MessageTemplate loop_mixed_circle{"idf.loop_mixed_circle", "Loop {loop
 
 constexpr double kShortest = 1e-6;
 
-bool fail(IdfParseFailure& failure, std::uint64_t line, const MessageTemplate& message, json args = json::object()) {
+bool fail(IdfParseFailure& failure, std::uint64_t line, const MessageTemplate& message, MessageArguments args = {}) {
   failure.reason.set(message.id, message.text, std::move(args));
   failure.line = line;
   return false;

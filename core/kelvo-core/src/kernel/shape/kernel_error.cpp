@@ -16,7 +16,7 @@ void KernelError::set(std::string_view message_key, std::string_view english_tem
 
 MessageRecord KernelError::to_message() const {
   if (key.empty() || message != rendering) return {message, {}, {}};
-  return {message, key, arguments};
+  return {message, std::string(key), arguments};
 }
 
 }  // namespace kelvo::kernel

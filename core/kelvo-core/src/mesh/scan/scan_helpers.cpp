@@ -23,14 +23,14 @@ PlaneTerms plane_terms(const RoundSurfaceFit& s, const Region& plane) {
 
 }  // namespace scan_helpers_detail
 
-void ScanPass::tangle(std::string_view id, std::string_view text, json arguments) {
+void ScanPass::tangle(std::string_view id, std::string_view text, MessageArguments arguments) {
   result->status = MeshPlanesStatus::tangled;
   result->reason.set(id, text, std::move(arguments));
 }
 
 void ScanPass::give_up_round_face(std::string_view id, std::string_view text) {
   result->status = MeshPlanesStatus::round_unfitted;
-  result->reason.set(id, text, json::object());
+  result->reason.set(id, text);
   newly_skipped->clear();
   for (std::uint64_t k : subjects) {
     if (k < round_regions.size()) {

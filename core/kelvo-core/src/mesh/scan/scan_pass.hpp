@@ -203,7 +203,7 @@ struct ScanPass {
   bool is_set_aside_flat(std::uint64_t r, std::uint64_t f) const;
 
   // Ends the pass with a refusal the mesh itself causes.
-  void tangle(std::string_view id, std::string_view text, json arguments = json::object());
+  void tangle(std::string_view id, std::string_view text, MessageArguments arguments = {});
   // The give-up step: status `round_unfitted`, and the regions of every round face in `subjects`
   // as the regions a partial conversion leaves as mesh on its next pass.
   void give_up_round_face(std::string_view id, std::string_view text);

@@ -11,6 +11,7 @@
 
 #include "scan/scan_pass.hpp"
 #include "scan_fixtures.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::mesh {
 namespace mesh_planes_test {
@@ -254,7 +255,7 @@ TEST(MeshPlanes, ShallowCreasesAndCornersPutFarFromTheScan) {
   const MeshPlanes shifted = fit(ridge);
   ASSERT_EQ(shifted.status, MeshPlanesStatus::tangled);
   EXPECT_EQ(shifted.reason.key, "mesh_planes.corner_shifted");
-  const std::string shift = shifted.reason.args["shift"];
+  const std::string shift = message_arguments_json(shifted.reason.args)["shift"];
   EXPECT_TRUE(std::regex_match(shift, std::regex(R"(0\.1\d{5})"))) << shift;
   EXPECT_EQ(shifted.reason.text, "the faces meeting at one corner put it " + shift + " mm from the scanned point");
 }

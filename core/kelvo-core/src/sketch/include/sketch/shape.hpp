@@ -53,7 +53,7 @@ struct BuiltShape {
 // ---- shared rules --------------------------------------------------------------------------
 
 // A refusal of a shape's geometry: code "INVALID_ARGUMENT", hint id = message id + ".hint".
-SketchError shape_refusal(MessageTemplate message, MessageTemplate hint, json args);
+SketchError shape_refusal(MessageTemplate message, MessageTemplate hint, MessageArguments args);
 // "0.000001 mm": the smallest feature as every `{minimum}` shows it.
 std::string minimum_text();
 // The same direction in [0, 2π), never -0.

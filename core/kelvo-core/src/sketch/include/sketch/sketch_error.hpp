@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvo/json.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::sketch {
@@ -23,7 +23,7 @@ struct SketchError {
   std::string_view messageTemplate;
   std::string_view hintId;  // messageId followed by ".hint"
   std::string_view hintTemplate;
-  json messageArgs = json::object();
+  MessageArguments messageArgs;
   // The renderings that belong to the ids. Code that rewords `message` or `hint` afterwards keeps
   // these, and the record then no longer carries its ids (still_identified).
   std::string messageRendering;
@@ -32,7 +32,7 @@ struct SketchError {
   static SketchError accepted() { return {}; }
 
   // `message` and `hint` must name constants that outlive the record.
-  void fill(std::string refusal_code, MessageTemplate message_template, MessageTemplate hint_template, json args);
+  void fill(std::string refusal_code, MessageTemplate message_template, MessageTemplate hint_template, MessageArguments args);
 
   // Whether the ids and arguments may still travel with the texts: there is a message id and both
   // texts are still the renderings of their templates.
@@ -40,9 +40,9 @@ struct SketchError {
 };
 
 // A refusal of a constraint or a constraint edit.
-SketchError invalid_constraint(MessageTemplate message, MessageTemplate hint, json args);
+SketchError invalid_constraint(MessageTemplate message, MessageTemplate hint, MessageArguments args);
 // A refusal of a spline's or shape's numbers.
-SketchError invalid_argument(MessageTemplate message, MessageTemplate hint, json args);
+SketchError invalid_argument(MessageTemplate message, MessageTemplate hint, MessageArguments args);
 // "This sketch has no curve cu:<sketch>.<curve>.", with the id minted even though the curve does
 // not exist.
 SketchError unknown_curve(const Sketch& sketch, std::uint64_t curve);
