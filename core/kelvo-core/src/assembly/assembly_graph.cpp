@@ -58,6 +58,20 @@ std::vector<std::uint64_t> bodies_moved_with(const doc::Document& document, std:
   return {bodies.begin(), bodies.end()};
 }
 
+std::vector<std::uint64_t> bodies_placed_by(const doc::Document& document, std::uint64_t feature) {
+  std::set<std::uint64_t> bodies;
+  if (feature == 0) return {};
+  for (const doc::Occurrence& placement : document.occurrences()) {
+    if (placement.feature.value != feature) continue;
+    for (std::uint64_t body : document.occurrence_subtree_bodies(placement.number)) bodies.insert(body);
+  }
+  for (const doc::Joint& joint : document.joints()) {
+    if (joint.feature.value != feature) continue;
+    for (std::uint64_t body : bodies_moved_with(document, joint.child.value)) bodies.insert(body);
+  }
+  return {bodies.begin(), bodies.end()};
+}
+
 std::vector<std::uint64_t> connected_occurrences(const doc::Document& document, std::uint64_t occurrence) {
   if (occurrence == 0) return {};
   std::vector<std::uint64_t> found{occurrence};

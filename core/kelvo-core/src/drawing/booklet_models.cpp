@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "assembly/assembly_graph.hpp"
 #include "document/body.hpp"
 #include "document/reference_keys.hpp"
 #include "kernel/motion.hpp"
@@ -125,10 +126,15 @@ std::optional<DrawingRefusal> exploded_of(const doc::Document& document, const j
 }  // namespace booklet_models_detail
 
 BookletStepModel booklet_step_model(const doc::Document& current, const doc::Document& rebuilt,
-                                    const std::set<std::uint64_t>& made_bodies, const std::string& feature_id,
+                                    const std::set<std::uint64_t>& made_bodies, std::uint64_t feature,
                                     const kernel::PlaneFrame& frame, std::set<std::string>& undrawn) {
   using namespace booklet_models_detail;
   BookletStepModel model;
+  const std::string feature_id = feature != 0 ? doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature)) : "";
+  // A component made, placed or jointed keeps its faces' names, yet the step is the one that put
+  // those parts where they stand: all of them are what its page shows.
+  const std::vector<std::uint64_t> placed = assembly::bodies_placed_by(rebuilt, feature);
+  const std::set<std::uint64_t> placed_bodies(placed.begin(), placed.end());
   std::vector<kernel::MarkedBody> drawn;
   for (const doc::Body& body : rebuilt.bodies()) {
     if (!shown_in_document(current, body)) continue;
@@ -144,8 +150,9 @@ BookletStepModel booklet_step_model(const doc::Document& current, const doc::Doc
         model.made_names += (model.made_names.empty() ? "" : ", ") + body.name;
       }
     } else {
+      const bool placed_here = placed_bodies.contains(body.number);
       for (std::uint64_t i = 0; i < face_count(body); ++i) {
-        if (face_maker(body, i) == feature_id) faces.push_back(i);
+        if (placed_here || face_maker(body, i) == feature_id) faces.push_back(i);
       }
     }
     model.made_faces += faces.size();

@@ -13,7 +13,7 @@ namespace {
 
 // Placements 1 to 6 of component 1 ("Bracket"): 2 nested in 1; joints place 3 on 1 and 4 on 3;
 // 5 is welded to 4 in group 1, and 6 to 1 in group 2. Bodies: bd:1 in 1, bd:2 in 2, bd:3 in 3, bd:4 in 4, bd:5 in 5,
-// bd:6 loose and named "Cover".
+// bd:6 loose and named "Cover". Step 100 + n made placement n (no step made 5), step 200 + n joint n.
 struct Assembly {
   doc::Document document{"Assembly", "mm"};
 
@@ -27,6 +27,7 @@ struct Assembly {
       placement.number = n;
       placement.component = doc::ComponentNumber{1};
       placement.parent = doc::PlacementNumber{n == 2 ? 1u : 0u};
+      placement.feature = doc::FeatureNumber{n == 5 ? 0 : 100 + n};
       placement.rigid_group = doc::RigidGroupNumber{n == 4 || n == 5 ? 1u : n == 1 || n == 6 ? 2u : 0u};
       document.occurrences().put(placement);
     }
@@ -44,6 +45,7 @@ struct Assembly {
     made.number = number;
     made.parent = doc::PlacementNumber{parent};
     made.child = doc::PlacementNumber{child};
+    made.feature = doc::FeatureNumber{200 + number};
     document.joints().put(made);
   }
   void body(std::uint64_t placement, std::string name) {
@@ -82,6 +84,24 @@ TEST(AssemblyGraph, LoopsNestingAndWhatMovesTogether) {
   EXPECT_EQ(connected_occurrences(d, 5), (std::vector<std::uint64_t>{5, 4, 3, 1, 6}));
   EXPECT_EQ(connected_occurrences(d, 2), (std::vector<std::uint64_t>{2}));
   EXPECT_EQ(connected_occurrences(d, 0), std::vector<std::uint64_t>{});
+}
+
+TEST(AssemblyGraph, TheBodiesAStepPutInPlace) {
+  Assembly a;
+  const struct {
+    std::uint64_t feature;
+    std::vector<std::uint64_t> bodies;
+  } cases[] = {
+      {101, {1, 2}},     // a placement, with the one nested in it, and not what joints hang on it
+      {103, {3}},        // a placement made and then jointed: only its own body
+      {201, {3, 4, 5}},  // a joint carries its child, the child's joints and its rigid group
+      {202, {4, 5}},
+      {0, {}},           // not a step, though placement 5 names none
+      {999, {}},         // a step that placed nothing
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(bodies_placed_by(a.document, row.feature), row.bodies) << row.feature;
+  }
 }
 
 TEST(AssemblyGraph, LabelsReferencesAndBoxes) {

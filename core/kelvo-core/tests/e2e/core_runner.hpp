@@ -90,6 +90,21 @@ inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) 
   return code;
 }
 
+// What a program of this computer printed to its standard output, run with a home of `scratch`;
+// a run that does not end well fails the test.
+inline std::string program_output(const std::string& program, const std::vector<std::string>& arguments,
+                                  const fs::path& scratch) {
+  std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + scratch.string(), "LC_ALL=C.UTF-8"};
+  std::vector<char*> env;
+  for (std::string& text : texts) env.push_back(text.data());
+  env.push_back(nullptr);
+  const fs::path out = scratch / "reader.out";
+  const pid_t pid = spawn(program, arguments, env.data(), out, scratch / "reader.err");
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(wait_exit(pid, std::chrono::minutes(2)), 0) << program << ": " << test::read_text(scratch / "reader.err");
+  return test::read_text(out);
+}
+
 // One run of the core with its own data, log and journal folders and nothing else of this
 // process's environment.
 class Core {

@@ -333,23 +333,9 @@ TEST_F(FabricationOutputs, TheDesktopsProgramsForAKindOfFile) {
   EXPECT_EQ(error_of("query.open_with", json::object())["code"], "SCHEMA_VALIDATION_FAILED");
 }
 
-// What a program of this computer prints for the file, or its exit code when it failed.
-std::string run_reader(const std::string& program, std::vector<std::string> arguments, const fs::path& scratch) {
-  std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + scratch.string(), "LC_ALL=C.UTF-8"};
-  std::vector<char*> env;
-  for (std::string& text : texts) env.push_back(text.data());
-  env.push_back(nullptr);
-  const fs::path out = scratch / "reader.out";
-  const pid_t pid = spawn(program, arguments, env.data(), out, scratch / "reader.err");
-  EXPECT_GT(pid, 0);
-  const std::optional<int> code = wait_exit(pid, std::chrono::minutes(2));
-  EXPECT_EQ(code, 0) << program << ": " << test::read_text(scratch / "reader.err");
-  return test::read_text(out);
-}
-
 // pdftotext's words of the file, every run of blanks and line ends one space.
 std::string pdf_words(const fs::path& pdf, const fs::path& scratch) {
-  const std::string text = run_reader("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, scratch);
+  const std::string text = program_output("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, scratch);
   std::string words;
   for (char c : text) {
     const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
@@ -425,7 +411,7 @@ TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
   const std::string bytes = test::read_text(path);
   EXPECT_TRUE(bytes.starts_with("%PDF-1.4"));
   EXPECT_EQ(bytes.size(), written["bytes"].get<std::size_t>());
-  run_reader("/usr/bin/qpdf", {"--check", path}, files.path());
+  program_output("/usr/bin/qpdf", {"--check", path}, files.path());
   const std::string words = pdf_words(path, files.path());
   for (const char* expected : {"No rates given", "Not counted: travel, retraction, layer changes, supports, brim or skirt.",
                                "An estimate from the model, not a shop's plan. No margin or tax is added.", "Job 7",
@@ -520,7 +506,7 @@ TEST_F(FabricationOutputs, ABookletRebuildsEveryStepAndTouchesNothing) {
   const std::string path = out("steps.pdf");
   const json written = unchanged_result("export.build_instructions", {{"path", path}, {"title", "Lid"}});
   EXPECT_EQ(test::read_text(path).size(), written["bytes"].get<std::size_t>());
-  run_reader("/usr/bin/qpdf", {"--check", path}, files.path());
+  program_output("/usr/bin/qpdf", {"--check", path}, files.path());
   const std::string words = pdf_words(path, files.path());
   const std::string heading = "Step 1 of 1: " + one["steps"][0]["title"].get<std::string>();
   for (const std::string& expected : {std::string("1 step follow, one a page. What each step makes is drawn in amber."),

@@ -70,7 +70,7 @@ std::optional<Outcome> read_booklet_steps(Context& context, const kernel::PlaneF
     }
     const std::set<std::uint64_t> made_bodies(record.bodies.begin(), record.bodies.end());
     drawing::BookletStepModel model = drawing::booklet_step_model(
-        document, *scratch->documents.front().document, made_bodies, feature_id, frame, undrawn);
+        document, *scratch->documents.front().document, made_bodies, record.feature, frame, undrawn);
     if (model.made_faces == 0) {
       found.skipped.push_back({{"featureId", text_or_null(feature_id)},
                                {"command", record.command},

@@ -23,6 +23,10 @@ const doc::Joint* joint_loop_through(const doc::Document& document, std::uint64_
 bool occurrence_within(const doc::Document& document, std::uint64_t a, std::uint64_t b);
 // The bodies that move when the placement moves, ascending, each once.
 std::vector<std::uint64_t> bodies_moved_with(const doc::Document& document, std::uint64_t occurrence);
+// The bodies an assembly step put where they stand as it ended: for the step that made a placement
+// (a component made, placed or inserted), the bodies under it; for the step that made a joint, the
+// bodies it carried with the child. Ascending, each once; empty for any other step.
+std::vector<std::uint64_t> bodies_placed_by(const doc::Document& document, std::uint64_t feature);
 // The placements reached from this one through joints either way and through rigid groups, this
 // one first; empty for 0.
 std::vector<std::uint64_t> connected_occurrences(const doc::Document& document, std::uint64_t occurrence);

@@ -25,11 +25,12 @@ struct BookletStepModel {
   std::string failure;  // the kernel's words when the projection failed
 };
 
-// The model `rebuilt` after one step, each body shown as `current` (the open document) shows it,
-// marking the faces the feature `feature_id` made or, without a feature, every face of the bodies
+// The model `rebuilt` after one step, each body shown as `current` (the open document) shows it.
+// Marked: the faces the step's feature (`feature`, 0 for none) made, and every face of the bodies
+// an assembly step of that feature put in place; without a feature, every face of the bodies
 // numbered in `made_bodies`. A body with no boundary solid is named in `undrawn`.
 BookletStepModel booklet_step_model(const doc::Document& current, const doc::Document& rebuilt,
-                                    const std::set<std::uint64_t>& made_bodies, const std::string& feature_id,
+                                    const std::set<std::uint64_t>& made_bodies, std::uint64_t feature,
                                     const kernel::PlaneFrame& frame, std::set<std::string>& undrawn);
 
 struct Booklet {
