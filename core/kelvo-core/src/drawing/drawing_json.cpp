@@ -95,7 +95,7 @@ json view_to_json(const doc::Sheet& sheet, const doc::View& view, doc::Projectio
   json section_arrow = nullptr;
   if (view.section) {
     if (const doc::View* parent = parent_view(sheet, view)) {
-      section_arrow = page_direction_name(view_basis_of(sheet, *parent, projection), basis);
+      section_arrow = sight_direction_name(view_basis_of(sheet, *parent, projection), basis);
     }
   }
   const EffectiveBreak cut = effective_view_break(sheet, view);

@@ -132,11 +132,24 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view) {
       ends[1] = {box.max_x + e, mark.section};
     }
     view_line(plot, place, plot::pens::section, ends[0], ends[1], false);
-    if (!arrows) continue;
-    for (const Vec2 q : ends) {
-      const Vec2 shaft_end = add(q, mul(d, place.mm(5.0)));
-      view_line(plot, place, plot::pens::section, q, shaft_end, false);
-      arrowhead(plot, plot::pens::section, place.at(shaft_end), d, kMarkArrowLength, kMarkArrowHalfAngle, false);
+    // A reader matches the line to its view by the letter, so it stands at both ends: past the
+    // arrowhead, or past the line's end when there is no arrow to follow.
+    for (std::size_t i = 0; i < 2; ++i) {
+      Vec2 letter_at = place.at(ends[i]);
+      Vec2 away = sub(ends[i], ends[1 - i]);
+      if (arrows) {
+        const Vec2 shaft_end = add(ends[i], mul(d, place.mm(5.0)));
+        view_line(plot, place, plot::pens::section, ends[i], shaft_end, false);
+        arrowhead(plot, plot::pens::section, place.at(shaft_end), d, kMarkArrowLength, kMarkArrowHalfAngle, false);
+        letter_at = place.at(shaft_end);
+        away = d;
+      }
+      if (mark.label.empty()) continue;
+      const double span = length(away);
+      if (!(span > 0.0)) continue;
+      const Vec2 u = mul(away, 1.0 / span);
+      const std::uint8_t align = u.x < -0.5 ? 2 : u.x > 0.5 ? 0 : 1;
+      text(plot, plot::TextStyle::annotation, false, add(letter_at, mul(u, view.tag_gap)), align, true, mark.label);
     }
   }
 }

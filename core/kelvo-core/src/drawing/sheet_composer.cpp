@@ -33,7 +33,7 @@ void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, const std
     const doc::View& child = sheet.views[i];
     if (child.parent != doc::number_of(parent) || !child.section) continue;
     scene_view.section_marks.push_back(
-        {std::string(projection_side_name(child.side)), *child.section, text(listings[i], "sectionArrow")});
+        {std::string(projection_side_name(child.side)), *child.section, text(listings[i], "sectionArrow"), child.name});
   }
   for (const doc::View& child : sheet.views) {
     if (child.parent != doc::number_of(parent) || !child.detail) continue;

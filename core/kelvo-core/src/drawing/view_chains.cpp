@@ -91,4 +91,10 @@ std::string_view page_direction_name(const ViewBasis& paper, const ViewBasis& vi
   return dv >= 0.0 ? "up" : "down";
 }
 
+std::string_view sight_direction_name(const ViewBasis& paper, const ViewBasis& section) {
+  ViewBasis sight = section;
+  sight.normal = scale3(section.normal, -1.0);
+  return page_direction_name(paper, sight);
+}
+
 }  // namespace kelvo::drawing

@@ -76,7 +76,7 @@ TEST_F(DrawingJson, ProjectedAndDetailViewsResolveFromTheirParents) {
   const json& section = written[4];
   EXPECT_EQ(section["direction"], "left");
   EXPECT_EQ(section["section"], 12.5);
-  EXPECT_EQ(section["sectionArrow"], "left");
+  EXPECT_EQ(section["sectionArrow"], "right");
   EXPECT_EQ(section["scale"], 2.0);
   EXPECT_EQ(section["effectiveScale"], 2.0);
   EXPECT_EQ(section["hiddenLines"], true);

@@ -113,7 +113,7 @@ TEST_F(SheetComposer, ViewsCarryTheirCaptionPlaceScaleCurvesAndTheirChildrensMar
   EXPECT_EQ(front.visible.size(), 4u);  // the block's outline, in picture millimetres
   EXPECT_NEAR(line_width(front.visible), 100.0, 1e-9);
   EXPECT_TRUE(front.cut.empty());
-  EXPECT_EQ(front.section_marks, (std::vector<SceneSectionMark>{{"right", 50, "right"}}));
+  EXPECT_EQ(front.section_marks, (std::vector<SceneSectionMark>{{"right", 50, "left", "View2"}}));
   EXPECT_EQ(front.detail_circles, (std::vector<SceneDetailCircle>{{95, 5, 8, "Corner"}}));
   ASSERT_EQ(front.auxiliary_arrows.size(), 1u);
   EXPECT_NEAR(front.auxiliary_arrows[0].dx, std::sqrt(0.5), 1e-15);

@@ -207,7 +207,7 @@ TEST(SheetPlotting, HatchesByTheEvenOddRuleAtWholeMultiplesOfTheSpacing) {
 TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   SceneView view = view_at(100, 100);
   view.visible = square(0, 0, 20, 10);
-  view.section_marks = {SceneSectionMark{"right", 5.0, "left"}, SceneSectionMark{"above", kNaN, "up"}};
+  view.section_marks = {SceneSectionMark{"right", 5.0, "left", "A"}, SceneSectionMark{"above", kNaN, "up", "B"}};
   SheetPlot plot = blank();
   plot_section_lines(plot, view);
   // Vertical for a side of right, 2 beyond (12% of 10 is less), then shaft and arrowhead at each end.
@@ -216,6 +216,25 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   expect_segment(plot.curves[1], {105, 98}, {100, 98});
   expect_segment(plot.curves[2], {100, 98}, {100 + std::sqrt(3.0), 99});
   expect_segment(plot.curves[4], {105, 112}, {100, 112});
+  // The letter past each arrowhead, ending there; with no arrow, past each end of the line.
+  ASSERT_EQ(plot.texts.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(plot.texts[i].text, "A");
+    EXPECT_EQ(plot.texts[i].align, 2);
+    EXPECT_EQ(plot.texts[i].middle, 1);
+    EXPECT_NEAR(plot.texts[i].x, 97.5, 1e-9);
+    EXPECT_NEAR(plot.texts[i].y, i == 0 ? 98 : 112, 1e-9);
+  }
+  view.section_marks = {SceneSectionMark{"below", 5.0, "", "C"}};
+  SheetPlot bare = blank();
+  plot_section_lines(bare, view);
+  ASSERT_EQ(bare.curves.size(), 1u);
+  ASSERT_EQ(bare.texts.size(), 2u);
+  EXPECT_EQ(bare.texts[0].align, 2);
+  EXPECT_NEAR(bare.texts[0].x, 97.6 - 2.5, 1e-9);
+  EXPECT_EQ(bare.texts[1].align, 0);
+  EXPECT_NEAR(bare.texts[1].x, 122.4 + 2.5, 1e-9);
+  EXPECT_NEAR(bare.texts[1].y, 105, 1e-9);
 
   view.detail_circles = {SceneDetailCircle{10, 5, 4, "A"}, SceneDetailCircle{0, 0, 0, "B"},
                          SceneDetailCircle{0, 0, kNaN, "C"}, SceneDetailCircle{kNaN, 0, 1, "D"}};

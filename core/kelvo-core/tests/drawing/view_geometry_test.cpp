@@ -187,7 +187,7 @@ TEST_F(ViewGeometry, ASectionAnswersItsCutAndAPlaneBeyondThePartLeavesNothing) {
   json section = geometry(2);
   EXPECT_EQ(lines_of(section["cut"]), rectangle(0, 0, 40, 10));
   EXPECT_EQ(section["remainingBodyCount"], 1);
-  EXPECT_EQ(section["sectionArrow"], "right");
+  EXPECT_EQ(section["sectionArrow"], "left");
   EXPECT_EQ(section["section"], 50.0);
   EXPECT_EQ(section["parent"], "vw:1");
 

@@ -243,7 +243,7 @@ TEST_F(DrawingViews, SectionViewsCutThroughTheMiddleOfWhatTheParentDrawsUnlessTo
   view("drawing.place_view", {{"sheet", "sh:1"}});
   const json cut = view("drawing.section_view", {{"view", "vw:1"}, {"side", "right"}});
   EXPECT_NEAR(cut["section"].get<double>(), 50, 1e-6);
-  EXPECT_EQ(cut["sectionArrow"], "right");
+  EXPECT_EQ(cut["sectionArrow"], "left");
   EXPECT_EQ(cut["direction"], "right");
   EXPECT_NEAR(cut["offset"].get<double>(), 110, 1e-6);
   EXPECT_EQ(last_step_label(), "Section view View2");

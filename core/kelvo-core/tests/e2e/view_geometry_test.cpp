@@ -138,7 +138,7 @@ TEST_F(ViewGeometryOverTheBus, ASectionCutsTheBlockAndAPlaneBesideItLeavesNothin
   const json cut = picture(section);
   EXPECT_EQ(lines_of(cut["cut"]), rectangle(0, 0, 40, 10));
   EXPECT_EQ(cut["remainingBodyCount"], 1);
-  EXPECT_EQ(cut["sectionArrow"], "right");
+  EXPECT_EQ(cut["sectionArrow"], "left");
   EXPECT_EQ(cut["parent"], front);
 
   const std::string beside =

@@ -35,7 +35,8 @@ struct SceneAnnotation {
 struct SceneSectionMark {
   std::string side;     // where the section view sits: "left", "right", "above" or "below"
   double section = 0.0;  // where the plane crosses this picture, x for left and right, else y
-  std::string arrow;    // "left", "right", "up", "down", or empty when the view names none
+  std::string arrow;    // the way the section looks: "left", "right", "up", "down", or empty for none
+  std::string label;    // the section view's name, at both ends of the line
 
   bool operator==(const SceneSectionMark&) const = default;
 };

@@ -33,4 +33,8 @@ EffectiveBreak effective_view_break(const doc::Sheet& sheet, const doc::View& vi
 // Ties go to the horizontal words, and a zero component counts as positive.
 std::string_view page_direction_name(const ViewBasis& paper, const ViewBasis& view);
 
+// Which way a section view looks, on the paper of `paper`: against its normal, which points toward
+// its eye, so toward the material the cut keeps. The arrows on the cutting line point this way.
+std::string_view sight_direction_name(const ViewBasis& paper, const ViewBasis& section);
+
 }  // namespace kelvo::drawing
