@@ -486,11 +486,31 @@ MessageArguments message_arguments_from_json(const json& arguments) {
   return out;
 }
 
+namespace {
+
+MessageRecord record_of_phrase(const MessagePhrase& phrase) {
+  MessageArgs args;
+  for (const MessageEntry& entry : phrase.args) args.set(entry.name, entry.value);
+  return MessageRecord{phrase.message,
+                       phrase.message_id,
+                       message_arguments_of(args)};
+}
+
+}  // namespace
+
 MessageArguments message_arguments_of(const MessageArgs& args) {
   MessageArguments out;
   out.reserve(args.entries().size());
   for (const MessageArgs::Entry& entry : args.entries()) {
-    std::visit([&](const auto& value) { out.emplace_back(entry.name, MessageArgument::Value(value)); }, entry.value);
+    std::visit(
+        [&](const auto& value) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(value)>, MessagePhrase>) {
+            out.emplace_back(entry.name, MessageArgument::Value(record_of_phrase(value)));
+          } else {
+            out.emplace_back(entry.name, MessageArgument::Value(value));
+          }
+        },
+        entry.value);
   }
   return out;
 }
