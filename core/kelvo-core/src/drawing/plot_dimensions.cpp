@@ -1,10 +1,14 @@
-// Dimensions as lines, open arrowheads and horizontal labels: linear, radial and diameter,
-// angular and ordinate. A receiving program sees ink, never a dimension it could re-measure.
+// Dimensions as lines, open arrowheads and labels: linear, radial and diameter, angular and
+// ordinate. A receiving program sees ink, never a dimension it could re-measure.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "drawing/dimension_label.hpp"
 #include "drawing/sheet_plotting.hpp"
+#include "plot/pdf_writer.hpp"
 #include "plot_ink.hpp"
 
 namespace kelvo::drawing {
@@ -23,26 +27,117 @@ void dimension_arrow(plot::SheetPlot& plot, Vec2 tip, Vec2 from) {
   arrowhead(plot, plot::pens::dimension, tip, mul(d, 1.0 / size), kDimensionArrowLength, kDimensionArrowHalfAngle, false);
 }
 
+// One text of a label in the label's own frame: u along the baseline, v up, the origin on the
+// dimension line.
+struct LabelPiece {
+  plot::TextStyle style = plot::TextStyle::dimension;
+  Vec2 offset{};
+  std::uint8_t align = 0;
+  std::string words;
+};
+
+// A label's texts and the box they fill, in its frame. The box reaches a quarter of a text's
+// height below its baseline and four fifths above, where the glyphs of a sheet's font end.
+struct Label {
+  std::vector<LabelPiece> pieces;
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  bool highlight = false;
+};
+
+Label dimension_label(const SceneDimension& dimension) {
+  Label label;
+  label.highlight = dimension.dangling || !dimension.value.has_value();
+  const DimensionText text = dimension_label_text(dimension);
+  const auto add_piece = [&](plot::TextStyle style, Vec2 offset, std::uint8_t align, std::string words) {
+    const double h = plot::text_height(style);
+    const double w = plot::pdf_text_width(words, h);
+    const double left = align == 1 ? offset.x - w / 2.0 : align == 2 ? offset.x - w : offset.x;
+    const bool first = label.pieces.empty();
+    label.u0 = first ? left : std::min(label.u0, left);
+    label.u1 = first ? left + w : std::max(label.u1, left + w);
+    label.v0 = first ? offset.y - 0.25 * h : std::min(label.v0, offset.y - 0.25 * h);
+    label.v1 = first ? offset.y + 0.8 * h : std::max(label.v1, offset.y + 0.8 * h);
+    label.pieces.push_back({style, offset, align, std::move(words)});
+  };
+  if (!text.stacked) {
+    add_piece(plot::TextStyle::dimension, {0.0, 0.0}, 1, text.text);
+    return label;
+  }
+  const plot::TextStyle style = text.reduced ? plot::TextStyle::small : plot::TextStyle::dimension;
+  const double h = plot::text_height(style);
+  Vec2 at{0.0, 0.0};
+  if (!text.text.empty()) {
+    add_piece(plot::TextStyle::dimension, {-0.3, 0.0}, 2, text.text);
+    at.x += 0.3;
+  }
+  if (text.reduced) at.y += 1.7 - h - 0.2;
+  add_piece(style, {at.x, at.y + h + 0.4}, 0, text.upper);
+  add_piece(style, at, 0, text.lower);
+  return label;
+}
+
+Vec2 turned(Vec2 p, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return {c * p.x - s * p.y, s * p.x + c * p.y};
+}
+
+void put_label(plot::SheetPlot& plot, const Label& label, Vec2 origin, double angle) {
+  for (const LabelPiece& piece : label.pieces) {
+    text(plot, piece.style, label.highlight, add(origin, turned(piece.offset, angle)), piece.align, false, piece.words,
+         angle);
+  }
+}
+
+// Where a linear line is broken around its label: the span of the line f0 + t (f1 - f0) inside the box.
+struct LineBreak {
+  bool broken = false;
+  double t0 = 0.0;
+  double t1 = 0.0;
+};
+
+LineBreak break_around(Vec2 f0, Vec2 f1, Vec2 low, Vec2 high) {
+  double t0 = 0.0, t1 = 1.0;
+  const Vec2 d = sub(f1, f0);
+  const double from[2] = {f0.x, f0.y}, step[2] = {d.x, d.y}, lo[2] = {low.x, low.y}, hi[2] = {high.x, high.y};
+  for (int k = 0; k < 2; ++k) {
+    if (std::abs(step[k]) < 1e-12) {
+      if (from[k] < lo[k] || from[k] > hi[k]) return {};
+      continue;
+    }
+    double a = (lo[k] - from[k]) / step[k], b = (hi[k] - from[k]) / step[k];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+  }
+  if (!(t0 < t1)) return {};
+  return {true, t0, t1};
+}
+
+constexpr double kTextLift = 0.8;  // from the line to the baseline of a text set above it
+constexpr double kTextClearance = 1.0;  // between a text and the ends of the line broken around it
+
+// The label of a vertical or aligned dimension: turned with its line and set above it, reading from
+// the bottom or the right (ISO 129-1); or horizontal, centred on the line, which is broken around it
+// (ASME Y14.5). Either way no stroke of the line runs through the words.
+LineBreak plot_line_label(plot::SheetPlot& plot, Vec2 at, Vec2 f0, Vec2 f1, const Label& label, bool asme) {
+  if (!asme) {
+    const Vec2 d = sub(f1, f0);
+    double angle = std::atan2(d.y, d.x);
+    if (angle <= -std::numbers::pi / 2.0 + 1e-9) angle += std::numbers::pi;
+    if (angle > std::numbers::pi / 2.0 + 1e-9) angle -= std::numbers::pi;
+    put_label(plot, label, add(at, turned({0.0, kTextLift}, angle)), angle);
+    return {};
+  }
+  const Vec2 origin = sub(at, {(label.u0 + label.u1) / 2.0, (label.v0 + label.v1) / 2.0});
+  put_label(plot, label, origin, 0.0);
+  return break_around(f0, f1, {origin.x + label.u0 - kTextClearance, origin.y + label.v0 - kTextClearance},
+                      {origin.x + label.u1 + kTextClearance, origin.y + label.v1 + kTextClearance});
+}
+
 void plot_label(plot::SheetPlot& plot, const Placement& place, const SceneDimension& dimension) {
   const Vec2 placement_point{dimension.x, dimension.y};
   if (!finite(placement_point)) return;
-  const bool highlight = dimension.dangling || !dimension.value.has_value();
-  Vec2 at = place.at(placement_point);
-  at.y += 0.8;
-  const DimensionText label = dimension_label_text(dimension);
-  if (!label.stacked) {
-    text(plot, plot::TextStyle::dimension, highlight, at, 1, false, label.text);
-    return;
-  }
-  const plot::TextStyle style = label.reduced ? plot::TextStyle::small : plot::TextStyle::dimension;
-  const double h = plot::text_height(style);
-  if (!label.text.empty()) {
-    text(plot, plot::TextStyle::dimension, highlight, {at.x - 0.3, at.y}, 2, false, label.text);
-    at.x += 0.3;
-  }
-  if (label.reduced) at.y += 1.7 - h - 0.2;
-  text(plot, style, highlight, {at.x, at.y + h + 0.4}, 0, false, label.upper);
-  text(plot, style, highlight, at, 0, false, label.lower);
+  put_label(plot, dimension_label(dimension), add(place.at(placement_point), {0.0, kTextLift}), 0.0);
 }
 
 void plot_angular(plot::SheetPlot& plot, const Placement& place, const AngularLayout& layout) {
@@ -69,12 +164,13 @@ void plot_angular(plot::SheetPlot& plot, const Placement& place, const AngularLa
 }
 
 void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimension& dimension,
-                 const LinearLayout& layout) {
+                 const LinearLayout& layout, bool asme) {
   const Vec2 p0 = place.at(layout.first), p1 = place.at(layout.second);
   if (layout.radial) {
     line(plot, plot::pens::dimension, p0, p1, false);
     line(plot, plot::pens::dimension, p1, place.at({dimension.x, dimension.y}), false);
     const double a = length(sub(p1, p0));
+    plot_label(plot, place, dimension);
     const bool diameter = dimension.kind == "diameter";
     if (diameter ? a > 5.0 : a > 2.5) dimension_arrow(plot, p1, p0);
     if (diameter && a > 5.0) dimension_arrow(plot, p0, p1);
@@ -83,7 +179,21 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
   const Vec2 f0 = place.at(layout.first_foot), f1 = place.at(layout.second_foot);
   line(plot, plot::pens::dimension, p0, f0, false);
   line(plot, plot::pens::dimension, p1, f1, false);
-  line(plot, plot::pens::dimension, f0, f1, false);
+  const Vec2 at = place.at({dimension.x, dimension.y});
+  const bool along_line = (dimension.kind == "vertical" || dimension.kind == "aligned") && length(sub(f1, f0)) > 0.0;
+  if (!along_line) {
+    plot_label(plot, place, dimension);
+    line(plot, plot::pens::dimension, f0, f1, false);
+  } else {
+    const LineBreak gap = plot_line_label(plot, at, f0, f1, dimension_label(dimension), asme);
+    if (!gap.broken) {
+      line(plot, plot::pens::dimension, f0, f1, false);
+    } else {
+      const Vec2 d = sub(f1, f0);
+      if (gap.t0 > 0.0) line(plot, plot::pens::dimension, f0, add(f0, mul(d, gap.t0)), false);
+      if (gap.t1 < 1.0) line(plot, plot::pens::dimension, add(f0, mul(d, gap.t1)), f1, false);
+    }
+  }
   // A line too short for two arrowheads inside its extension lines gets none.
   if (length(sub(f1, f0)) > 5.0) {
     dimension_arrow(plot, f1, f0);
@@ -173,21 +283,26 @@ OrdinateLeader ordinate_leader(const SceneDimension& dimension) {
   return leader;
 }
 
-void plot_dimensions(plot::SheetPlot& plot, const SceneView& view) {
+void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme) {
   const Placement place = placement(view);
   for (const SceneDimension& dimension : view.dimensions) {
     ++plot.counters.dimensions;
-    plot_label(plot, place, dimension);
     if (dimension.kind == "angular") {
+      plot_label(plot, place, dimension);
       const AngularLayout layout = angular_layout(dimension);
       if (layout.valid) plot_angular(plot, place, layout);
     } else if (is_ordinate_kind(dimension.kind)) {
+      plot_label(plot, place, dimension);
       const OrdinateLeader leader = ordinate_leader(dimension);
       if (!leader.valid) continue;
       for (int i = 0; i < 3; ++i) view_line(plot, place, plot::pens::dimension, leader.points[i], leader.points[i + 1], false);
     } else {
       const LinearLayout layout = linear_layout(dimension);
-      if (layout.valid) plot_linear(plot, place, dimension, layout);
+      if (layout.valid) {
+        plot_linear(plot, place, dimension, layout, asme);
+      } else {
+        plot_label(plot, place, dimension);
+      }
     }
   }
 }

@@ -38,6 +38,6 @@ void circle(plot::SheetPlot& plot, std::uint8_t pen, Vec2 centre, double radius,
 void arrowhead(plot::SheetPlot& plot, std::uint8_t pen, Vec2 tip, Vec2 direction, double length, double half_angle,
                bool highlight);
 void text(plot::SheetPlot& plot, plot::TextStyle style, bool highlight, Vec2 at, std::uint8_t align, bool middle,
-          std::string words);
+          std::string words, double angle = 0.0);
 
 }  // namespace kelvo::drawing::ink

@@ -32,7 +32,7 @@ void arrowhead(plot::SheetPlot& plot, std::uint8_t pen, Vec2 tip, Vec2 direction
 }
 
 void text(plot::SheetPlot& plot, plot::TextStyle style, bool highlight, Vec2 at, std::uint8_t align, bool middle,
-          std::string words) {
+          std::string words, double angle) {
   plot::PlotText placed;
   placed.style = style;
   placed.highlight = highlight ? 1 : 0;
@@ -41,6 +41,7 @@ void text(plot::SheetPlot& plot, plot::TextStyle style, bool highlight, Vec2 at,
   placed.align = align;
   placed.middle = middle ? 1 : 0;
   placed.text = std::move(words);
+  placed.angle = angle;
   plot.texts.push_back(std::move(placed));
 }
 
@@ -265,7 +266,7 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
     plot_detail_circles(plot, view);
     plot_view_arrows(plot, view);
     plot_break_lines(plot, view);
-    plot_dimensions(plot, view);
+    plot_dimensions(plot, view, asme);
     plot_annotations(plot, view, asme);
     plot_gdt_symbols(plot, view);
     plot_tags_and_origins(plot, view);

@@ -536,11 +536,19 @@ std::string dxf_text(std::string_view utf8) {
     std::snprintf(buffer, sizeof buffer, "\\U+%04X", static_cast<unsigned>(unit));
     out += buffer;
   };
+  // Readers take two percent signs as the start of a control code, and not one of them reads the
+  // documented "%%%" as a single percent sign. So a percent sign of the words is never followed
+  // straight by another: an invisible word joiner sits between them, and "%%d" typed by a person
+  // reads back as those three characters, not as a degree sign.
+  const auto keep_percent_apart = [&] {
+    if (!out.empty() && out.back() == '%') escape(0x2060);
+  };
   std::size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
       // A line end inside a value would be read as the next group code.
+      if (lead == '%') keep_percent_apart();
       out += lead < 0x20 || lead == 0x7F ? ' ' : static_cast<char>(lead);
       ++i;
       continue;
@@ -577,10 +585,13 @@ std::string dxf_text(std::string_view utf8) {
       continue;
     }
     if (code == 0xB0) {
+      keep_percent_apart();
       out += "%%d";
     } else if (code == 0xB1) {
+      keep_percent_apart();
       out += "%%p";
     } else if (code == 0x2205 || code == 0x2300) {
+      keep_percent_apart();
       out += "%%c";
     } else if (code > 0xFFFF) {
       const std::uint32_t v = code - 0x10000;

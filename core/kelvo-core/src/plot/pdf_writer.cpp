@@ -345,16 +345,30 @@ void pdf_symbol(std::string& out, TextRunKind kind, double x, double y, double s
   }
 }
 
+double pdf_text_width(std::string_view utf8, double size) {
+  double width = 0.0;
+  for (const TextRun& run : pdf_text_runs(utf8)) width += run_width(run, size);
+  return width;
+}
+
 void pdf_text(std::string& out, const PlotText& text) {
   const double size = text_height(text.style);
   const std::vector<TextRun> runs = pdf_text_runs(text.text);
   if (runs.empty()) return;
   double width = 0.0;
   for (const TextRun& run : runs) width += run_width(run, size);
-  double x = text.x;
+  // A turned text is set in its own frame, the anchor at its origin, so runs and drawn signs turn alike.
+  const bool turned = text.angle != 0.0 && std::isfinite(text.angle);
+  if (turned) {
+    out += "q\n";
+    op(out, {std::cos(text.angle), std::sin(text.angle), -std::sin(text.angle), std::cos(text.angle), text.x, text.y},
+       "cm");
+  }
+  double x = turned ? 0.0 : text.x;
   if (text.align == 1) x -= width / 2.0;
   if (text.align == 2) x -= width;
-  const double y = text.middle != 0 ? text.y - 0.36 * size : text.y;
+  const double baseline = turned ? 0.0 : text.y;
+  const double y = text.middle != 0 ? baseline - 0.36 * size : baseline;
   const bool bold = text.style == TextStyle::heading || text.highlight != 0;
   const std::string_view colour = text.highlight != 0 ? kAmber : std::string_view{"0 0 0"};
   out += colour;
@@ -375,6 +389,7 @@ void pdf_text(std::string& out, const PlotText& text) {
     out += " Tj\nET\n";
     x += run_width(run, size);
   }
+  if (turned) out += "Q\n";
 }
 
 std::string page_content(const SheetPlot& sheet, const SplineFlattening& splines) {

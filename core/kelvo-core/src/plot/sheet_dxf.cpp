@@ -119,7 +119,7 @@ void DxfWriter::write_text(const PlotText& text, std::string_view layer, DxfInk 
   real(30, 0.0);
   real(40, text_height(text.style));
   text_pair(1, dxf_text(text.text));
-  real(50, 0.0);
+  real(50, std::isfinite(text.angle) ? text.angle * 180.0 / std::numbers::pi : 0.0);
   integer(72, justification);
   if (justification != 0 || text.middle != 0) {
     real(11, text.x);

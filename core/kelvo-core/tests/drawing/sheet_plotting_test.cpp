@@ -313,7 +313,7 @@ TEST(SheetPlotting, DimensionsDrawExtensionLinesArrowsAndACentredLabel) {
   SceneView view = view_at(100, 50);
   view.dimensions = {dimension("horizontal", {15, 20}, {{0, 0}, {30, 10}}, 30.0)};
   SheetPlot plot = blank();
-  plot_dimensions(plot, view);
+  plot_dimensions(plot, view, false);
   ASSERT_EQ(plot.curves.size(), 7u);
   expect_segment(plot.curves[0], {100, 50}, {100, 70});
   expect_segment(plot.curves[1], {130, 60}, {130, 70});
@@ -337,7 +337,7 @@ TEST(SheetPlotting, DimensionsDrawExtensionLinesArrowsAndACentredLabel) {
                             dimension("diameter", {5, 0}, {{0, 0}, {5, 0}}, 5.0),
                             dimension("aligned", {kNaN, 0}, {{0, 0}, {1, 0}}, 1.0)};
   SheetPlot counted = blank();
-  plot_dimensions(counted, short_lines);
+  plot_dimensions(counted, short_lines, false);
   // 3 lines, 3 lines and 4 strokes, 2 lines, 2 lines, and nothing without a placement.
   EXPECT_EQ(counted.curves.size(), 14u);
   EXPECT_EQ(counted.texts.size(), 4u);
@@ -351,7 +351,7 @@ TEST(SheetPlotting, ADanglingDimensionSaysSoInAmber) {
   SceneDimension radius = dimension("radial", {10, 0}, {{0, 0}, {5, 0}}, std::nullopt);
   view.dimensions = {angle, radius};
   SheetPlot plot = blank();
-  plot_dimensions(plot, view);
+  plot_dimensions(plot, view, false);
   ASSERT_EQ(plot.texts.size(), 2u);
   EXPECT_EQ(plot.texts[0].text, "?\u00b0");
   EXPECT_EQ(plot.texts[0].highlight, 1);

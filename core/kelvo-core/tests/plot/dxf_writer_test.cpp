@@ -324,6 +324,10 @@ TEST(DxfWriter, TextsBecomeAscii) {
       {"x\xFFy", "x?y"},
       {"x\xC3(y", "x?y"},
       {"cut\xE2\x8C", "cut?"},
+      {"%%d and %%p", "%\\U+2060%d and %\\U+2060%p"},
+      {"50% \xC2\xB1" "5%", "50% %%p5%"},
+      {"5%\xC2\xB0", "5%\\U+2060%%d"},
+      {"%%%", "%\\U+2060%\\U+2060%"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(dxf_text(in), out) << in;
 }

@@ -22,7 +22,9 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view);
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view);
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view);
 void plot_break_lines(plot::SheetPlot& plot, const SceneView& view);
-void plot_dimensions(plot::SheetPlot& plot, const SceneView& view);
+// On an ISO sheet a dimension's text sits above its line and turns with it; on an ASME sheet it
+// stays horizontal and the line is broken around it.
+void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme);
 void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme);
 void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view);
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view);

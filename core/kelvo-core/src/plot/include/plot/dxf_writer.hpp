@@ -103,7 +103,8 @@ std::optional<Curve> sheet_dxf_curve(const CurveGeometry& curve);
 std::string dxf_real(double value);
 // A text value as the ASCII a DXF reader takes: degree, plus-minus and diameter signs as the %%
 // codes, other characters beyond ASCII as \U+XXXX, control characters as spaces, a broken UTF-8
-// sequence as "?".
+// sequence as "?". A percent sign of the words followed by another, or by a sign written as a %%
+// code, gets a word joiner (\U+2060) after it, so no reader sees a control code the words did not hold.
 std::string dxf_text(std::string_view utf8);
 // A layer name a reader accepts: control characters and <>/\":;?*|=` become "_", and an empty name
 // is "0".

@@ -72,6 +72,8 @@ void pdf_curve(std::string& out, const CurveGeometry& curve, const SplineFlatten
 // The closed path of the ellipse with conjugate half-axes u and v about c, counter-clockwise from c + u.
 void pdf_ellipse(std::string& out, Vec2 c, Vec2 u, Vec2 v);
 void pdf_text(std::string& out, const PlotText& text);
+// The length along its baseline the page sets a text at, in the units of the size.
+double pdf_text_width(std::string_view utf8, double size);
 void pdf_symbol(std::string& out, TextRunKind kind, double x, double y, double size);
 
 }  // namespace kelvo::plot

@@ -55,6 +55,7 @@ struct PlotText {
   std::uint8_t align = 0;   // 0 the text starts at x, 1 it is centred on x, 2 it ends at x
   std::uint8_t middle = 0;  // 0 y is the baseline, 1 y is the text's vertical middle
   std::string text;         // UTF-8
+  double angle = 0.0;       // radians counter-clockwise about the anchor; align and middle turn with it
 
   bool operator==(const PlotText&) const = default;
 };

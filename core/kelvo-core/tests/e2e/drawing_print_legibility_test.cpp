@@ -1,0 +1,164 @@
+// Printed sheets that read, over the real kelvo-core's WebSocket: a vertical and an aligned
+// dimension on an ISO and on an ASME sheet, exported as PDF and read back with qpdf and pdftotext,
+// keep every stroke of the page off their words; a note's own percent signs come back from DXF as
+// ezdxf reads them, never as degree or plus-minus signs.
+#include <gtest/gtest.h>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+struct Point {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+class DrawingPrintLegibility : public CoreSession {
+protected:
+  // A 30 x 10 x 40 block at the origin and a 3 x 10 x 5 one at x = 40.
+  void SetUp() override {
+    start(core_binary());
+    result_of("doc.new");
+    result_of("body.box", {{"width", 30}, {"depth", 10}, {"height", 40}, {"origin", xyz(0, 0, 0)}});
+    result_of("body.box", {{"width", 3}, {"depth", 10}, {"height", 5}, {"origin", xyz(40, 0, 0)}});
+    out = core->dir / "out";
+    fs::create_directories(out);
+  }
+
+  // The id of the nearest corner the view draws at (x, y).
+  std::string corner_at(const std::string& view, double x, double y) {
+    std::string found;
+    double nearest = 1e300;
+    const json picture = result_of("query.view_geometry", {{"view", view}});
+    for (const json& row : picture["vertices"]) {
+      if (std::abs(row["x"].get<double>() - x) > 1e-6 || std::abs(row["y"].get<double>() - y) > 1e-6) continue;
+      if (row["depth"].get<double>() < nearest) {
+        nearest = row["depth"].get<double>();
+        found = row["id"].get<std::string>();
+      }
+    }
+    EXPECT_FALSE(found.empty()) << "no corner at " << x << ", " << y;
+    return found;
+  }
+
+  json read_back(const fs::path& file) {
+    const fs::path answer = out / (file.filename().string() + ".readers");
+    std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + out.string(), "LC_ALL=C.UTF-8"};
+    std::vector<char*> env;
+    for (std::string& text : texts) env.push_back(text.data());
+    env.push_back(nullptr);
+    const pid_t pid = spawn("/usr/bin/python3", {KELVO_PRINT_READERS, file.string()}, env.data(), answer,
+                            out / "readers.stderr");
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(2)), 0) << test::read_text(out / "readers.stderr");
+    const json found = json::parse(test::read_text(answer), nullptr, false);
+    EXPECT_TRUE(found.is_object()) << test::read_text(answer);
+    return found;
+  }
+
+  fs::path out;
+};
+
+// Whether the segment meets the box, by clipping it to the box.
+bool crosses(const json& segment, const json& box) {
+  double t0 = 0.0, t1 = 1.0;
+  const double from[2] = {segment[0].get<double>(), segment[1].get<double>()};
+  const double step[2] = {segment[2].get<double>() - from[0], segment[3].get<double>() - from[1]};
+  const double lo[2] = {box[0].get<double>(), box[1].get<double>()}, hi[2] = {box[2].get<double>(), box[3].get<double>()};
+  for (int k = 0; k < 2; ++k) {
+    if (std::abs(step[k]) < 1e-12) {
+      if (from[k] < lo[k] || from[k] > hi[k]) return false;
+      continue;
+    }
+    double a = (lo[k] - from[k]) / step[k], b = (hi[k] - from[k]) / step[k];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+  }
+  return t0 < t1;
+}
+
+TEST_F(DrawingPrintLegibility, DimensionTextIsCrossedByNoStrokeOnEitherStandard) {
+  struct Case {
+    const char* standard;
+    const char* kind;
+    Point from, to, at;  // view millimetres
+    json tolerance;
+    std::vector<std::string> words;  // as pdftotext finds them: it splits a slanted line of text
+  };
+  const Case cases[] = {
+      {"iso", "vertical", {0, 0}, {0, 40}, {-8, 20}, nullptr, {"40"}},
+      {"asme", "vertical", {0, 0}, {0, 40}, {-8, 20}, nullptr, {"40"}},
+      {"iso", "aligned", {43, 0}, {43, 5}, {48, 2.5}, {{"type", "symmetric"}, {"value", 0.1}}, {"5", "\u00b10.1"}},
+      {"asme", "aligned", {43, 0}, {43, 5}, {48, 2.5}, {{"type", "symmetric"}, {"value", 0.1}}, {"5", "\u00b10.1"}},
+      // pdftotext boxes a slanted text square to the page, so only the horizontal ASME form is read.
+      {"asme", "aligned", {40, 0}, {43, 5}, {38, 5}, {{"type", "symmetric"}, {"value", 0.1}}, {"5.83", "\u00b10.1"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.standard) + " " + c.kind);
+    const std::string drawing = result_of("drawing.create", {{"standard", c.standard}})["drawing"];
+    const std::string sheet = result_of("drawing.add_sheet", {{"drawing", drawing}, {"width", 420}, {"height", 297}})["sheet"];
+    const std::string view = result_of("drawing.place_view", {{"sheet", sheet}, {"x", 150}, {"y", 100}, {"scale", 4}})["view"];
+    json args{{"view", view},
+              {"kind", c.kind},
+              {"entities", {corner_at(view, c.from.x, c.from.y), corner_at(view, c.to.x, c.to.y)}},
+              {"x", c.at.x},
+              {"y", c.at.y}};
+    if (!c.tolerance.is_null()) args["tolerance"] = c.tolerance;
+    result_of("drawing.add_dimension", args);
+    const fs::path file = out / ("dimension" + std::to_string(++n) + ".pdf");
+    result_of("drawing.export", {{"sheet", sheet}, {"format", "pdf"}, {"path", file.string()}});
+    const json found = read_back(file);
+    ASSERT_TRUE(found.contains("segments"));
+    for (const std::string& word : c.words) {
+      EXPECT_NE(std::find_if(found["words"].begin(), found["words"].end(), [&](const json& w) { return w["text"] == word; }),
+                found["words"].end())
+          << word << " is not on the page: " << found["words"];
+    }
+    for (const json& word : found["words"]) {
+      for (const json& segment : found["segments"]) {
+        EXPECT_FALSE(crosses(segment, word["box"])) << word << " is struck by " << segment;
+      }
+    }
+  }
+}
+
+TEST_F(DrawingPrintLegibility, ANotesPercentSignsReadBackFromDxfAsWritten) {
+  result_of("drawing.create");
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 297}, {"height", 210}});
+  result_of("drawing.place_view", {{"sheet", "sh:1"}, {"x", 148.5}, {"y", 105}, {"scale", 1}});
+  // What a reader shows: the words, with an invisible word joiner kept between two percent signs;
+  // and the text it holds, where a sign the words do hold stays its control code.
+  const std::string joiner = "\u2060";
+  struct Case {
+    const char* words;
+    std::string shown;
+    std::string held;
+  };
+  const Case cases[] = {
+      {"TYPE %%d FOR DEGREES", "TYPE %" + joiner + "%d FOR DEGREES", "TYPE %" + joiner + "%d FOR DEGREES"},
+      {"%%p 0.1", "%" + joiner + "%p 0.1", "%" + joiner + "%p 0.1"},
+      {"50% INFILL", "50% INFILL", "50% INFILL"},
+      {"5%\u00b0 SLOPE", "5%" + joiner + "\u00b0 SLOPE", "5%" + joiner + "%%d SLOPE"},
+  };
+  for (const auto& [words, shown, held] : cases) {
+    result_of("drawing.add_annotation", {{"view", "vw:1"}, {"text", words}, {"x", 0}, {"y", 40}});
+  }
+  const fs::path file = out / "notes.dxf";
+  result_of("drawing.export", {{"sheet", "sh:1"}, {"format", "dxf"}, {"path", file.string()}});
+  const json found = read_back(file);
+  ASSERT_TRUE(found.value("ok", false)) << found;
+  for (const auto& [words, shown, held] : cases) {
+    const auto it = std::find_if(found["texts"].begin(), found["texts"].end(),
+                                 [&, s = shown](const json& t) { return t["plain"] == s; });
+    ASSERT_NE(it, found["texts"].end()) << words << " is not read back: " << found["texts"];
+    EXPECT_EQ((*it)["text"], held) << words;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
