@@ -172,8 +172,10 @@ std::optional<DrawingRefusal> check_bom_columns(const std::vector<std::string>& 
   return std::nullopt;
 }
 
+// The name leads the metadata columns: a component with no part number still says what it is.
 const std::vector<std::string>& default_bom_columns() {
-  static const std::vector<std::string> columns{"item", "quantity", "partNumber", "description", "material"};
+  static const std::vector<std::string> columns{"item", "quantity", "name", "partNumber", "description",
+                                                      "material"};
   return columns;
 }
 

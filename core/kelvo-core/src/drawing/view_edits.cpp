@@ -1,10 +1,12 @@
 #include "drawing/view_edits.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "document/drawing_steps.hpp"
 #include "drawing/view_chains.hpp"
+#include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/flat_pattern.hpp"
@@ -225,11 +227,37 @@ bool horizontal(doc::ProjectionSide side) {
   return side == doc::ProjectionSide::left || side == doc::ProjectionSide::right;
 }
 
-// Spaces a projected view so that its picture's box clears the parent's by the gap.
+// The paper direction a projected view sits in from its parent.
+Vec2 side_direction(doc::ProjectionSide side) {
+  switch (side) {
+    case doc::ProjectionSide::left: return {-1.0, 0.0};
+    case doc::ProjectionSide::above: return {0.0, 1.0};
+    case doc::ProjectionSide::below: return {0.0, -1.0};
+    default: return {1.0, 0.0};
+  }
+}
+
+// The offset that leaves both pictures' dimension room between them, from the parent's extent
+// (pmin, pmax) and the child's (nmin, nmax) on the side's axis, each at its own scale.
+double spaced_offset(doc::ProjectionSide side, double pmin, double pmax, double nmin, double nmax) {
+  const bool forward = side == doc::ProjectionSide::right || side == doc::ProjectionSide::above;
+  const double gap = projected_view_gap(side);
+  return positive_or_gap(forward ? pmax - nmin + gap : nmax - pmin + gap);
+}
+
+// A child's picture at paper place (0, 0) and its scale.
+PaperBox picture_at_origin(const std::vector<const kernel::Solid*>& shapes, const ViewBasis& basis, double scale) {
+  const auto [x0, x1] = shapes_extent_along(shapes, basis.right);
+  const auto [y0, y1] = shapes_extent_along(shapes, basis.up);
+  return {scale * x0, scale * y0, scale * x1, scale * y1};
+}
+
+// Spaces a projected view so that its picture's room clears the parent's, then further along
+// its side past whatever else stands in its room, as long as it stays on the page.
 double default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
-                                const ViewBasis& parent_basis, const ViewBasis& basis,
-                                const std::vector<doc::BodyNumber>& bodies, doc::ProjectionSide side,
-                                std::optional<double> scale) {
+                                doc::ProjectionAngle projection, const ViewBasis& parent_basis,
+                                const ViewBasis& basis, const std::vector<doc::BodyNumber>& bodies,
+                                doc::ProjectionSide side, std::optional<double> scale) {
   const double ps = view_effective_scale(sheet, parent);
   const double ns = scale.value_or(ps);
   const bool across = horizontal(side);
@@ -237,9 +265,80 @@ double default_projected_offset(const doc::Document& document, const doc::Sheet&
       sheet, parent,
       shapes_extent_along(view_source_shapes(document, parent), across ? parent_basis.right : parent_basis.up),
       across ? 0 : 1);
-  const auto [nmin, nmax] = shapes_extent_along(shapes_of(document, bodies), across ? basis.right : basis.up);
-  const bool forward = side == doc::ProjectionSide::right || side == doc::ProjectionSide::above;
-  return positive_or_gap(forward ? ps * pmax - ns * nmin + picture_gap : ns * nmax - ps * pmin + picture_gap);
+  const PaperBox own = picture_at_origin(shapes_of(document, bodies), basis, ns);
+  const double spaced = across ? spaced_offset(side, ps * pmin, ps * pmax, own.min_x, own.max_x)
+                               : spaced_offset(side, ps * pmin, ps * pmax, own.min_y, own.max_y);
+
+  const Vec2 from = view_page_position(sheet, parent, projection);
+  const Vec2 along = side_direction(side);
+  const PaperBox room = with_view_room(own).moved(from.x, from.y);
+  const std::vector<PaperBox> taken = taken_boxes(document, sheet, projection);
+  double offset = spaced;
+  // Each pass moves past one box in the way, so there are at most as many passes as boxes.
+  for (std::size_t pass = 0; pass <= taken.size(); ++pass) {
+    const PaperBox here = room.moved(along.x * offset, along.y * offset);
+    if (!here.within(sheet.width, sheet.height)) return spaced;
+    const auto blocking = std::find_if(taken.begin(), taken.end(), [&](const PaperBox& box) { return here.overlaps(box); });
+    if (blocking == taken.end()) return offset;
+    if (along.x > 0.0) offset += blocking->max_x - here.min_x;
+    else if (along.x < 0.0) offset += here.max_x - blocking->min_x;
+    else if (along.y > 0.0) offset += blocking->max_y - here.min_y;
+    else offset += here.max_y - blocking->min_y;
+  }
+  return spaced;
+}
+
+// How finely a base view's default place is searched, paper millimetres.
+constexpr double place_step = 2.5;
+
+// The sheet's middle (a sent coordinate kept) on an empty sheet. Otherwise the place nearest it
+// where the base view's room, and the room of a view projected on each of its four sides, clear
+// everything already on the sheet and stay on the page; failing that, where its own room does;
+// failing both, the middle.
+Vec2 default_base_place(const doc::Document& document, const doc::Sheet& sheet, doc::ProjectionAngle projection,
+                        const doc::View& probe, std::optional<double> sent_x, std::optional<double> sent_y) {
+  const Vec2 middle{sent_x.value_or(sheet.width * 0.5), sent_y.value_or(sheet.height * 0.5)};
+  const std::vector<PaperBox> taken = taken_boxes(document, sheet, projection);
+  // On an empty sheet nothing can be in the way: the middle it is, whatever the page's edges.
+  if (taken.empty()) return middle;
+  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
+  const double scale = view_effective_scale(sheet, probe);
+  const ViewBasis basis = standard_view_basis(probe.direction);
+  const PaperBox own = picture_at_origin(shapes, basis, scale);
+  std::vector<PaperBox> arrangement{with_view_room(own)};
+  for (const doc::ProjectionSide side : {doc::ProjectionSide::right, doc::ProjectionSide::left,
+                                         doc::ProjectionSide::above, doc::ProjectionSide::below}) {
+    const PaperBox child = picture_at_origin(shapes, projected_view_basis(basis, side, projection), scale);
+    const double offset = horizontal(side) ? spaced_offset(side, own.min_x, own.max_x, child.min_x, child.max_x)
+                                           : spaced_offset(side, own.min_y, own.max_y, child.min_y, child.max_y);
+    const Vec2 along = side_direction(side);
+    arrangement.push_back(with_view_room(child).moved(along.x * offset, along.y * offset));
+  }
+  const auto fits = [&](Vec2 at, std::size_t boxes) {
+    for (std::size_t i = 0; i < boxes; ++i) {
+      const PaperBox box = arrangement[i].moved(at.x, at.y);
+      if (!box.within(sheet.width, sheet.height) || !clear_of(box, taken)) return false;
+    }
+    return true;
+  };
+
+  std::vector<Vec2> candidates{middle};
+  const auto steps = [&](std::optional<double> sent, double length) {
+    std::vector<double> at;
+    if (sent) return std::vector<double>{*sent};
+    for (double v = 0.0; v <= length; v += place_step) at.push_back(v);
+    return at;
+  };
+  for (const double x : steps(sent_x, sheet.width)) {
+    for (const double y : steps(sent_y, sheet.height)) candidates.push_back({x, y});
+  }
+  const auto distance = [&](Vec2 p) { return (p.x - middle.x) * (p.x - middle.x) + (p.y - middle.y) * (p.y - middle.y); };
+  std::stable_sort(candidates.begin(), candidates.end(), [&](Vec2 a, Vec2 b) { return distance(a) < distance(b); });
+  for (const std::size_t boxes : {arrangement.size(), std::size_t{1}}) {
+    const auto found = std::find_if(candidates.begin(), candidates.end(), [&](Vec2 at) { return fits(at, boxes); });
+    if (found != candidates.end()) return *found;
+  }
+  return middle;
 }
 
 // What the child views share before their own arguments: the bodies, the scale and the line
@@ -287,7 +386,8 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
     if (auto refusal = check_view_offset(*request.offset, false)) return view_refused(std::move(*refusal));
     offset = *request.offset;
   } else {
-    offset = default_projected_offset(document, sheet, from, parent_basis, basis, child.bodies, side, child.scale);
+    offset = default_projected_offset(document, sheet, from, parent->projection, parent_basis, basis, child.bodies,
+                                      side, child.scale);
   }
 
   const doc::View* made = nullptr;
@@ -359,9 +459,19 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
     return view_refused(std::move(*refusal));
   }
   if (auto refusal = check_view_scale(request.scale, "base")) return view_refused(std::move(*refusal));
-  const doc::View* made = doc::place_view(document, sheet->number, request.name, request.bodies, request.direction,
-                                          request.x.value_or(sheet->width * 0.5), request.y.value_or(sheet->height * 0.5),
-                                          request.scale, request.hidden_lines, request.tangent_edges, std::move(options));
+  Vec2 place{request.x.value_or(0.0), request.y.value_or(0.0)};
+  if (!request.x || !request.y) {
+    const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet->number).drawing;
+    doc::View probe;
+    probe.bodies = request.bodies;
+    probe.direction = request.direction;
+    probe.scale = request.scale;
+    place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
+                               request.x, request.y);
+  }
+  const doc::View* made =
+      doc::place_view(document, sheet->number, request.name, request.bodies, request.direction, place.x, place.y,
+                      request.scale, request.hidden_lines, request.tangent_edges, std::move(options));
   return view_made(made, named_here_left::sheet);
 }
 

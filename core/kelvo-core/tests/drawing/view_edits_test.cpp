@@ -238,7 +238,7 @@ TEST_F(ViewEdits, DefaultsMeasureABrokenParentAsItIsDrawn) {
   const doc::View& section =
       made(section_view(document, {{child(1), doc::ProjectionSide::right}}, options()));
   EXPECT_NEAR(*section.section, drawn_right / 2, 1e-6);
-  EXPECT_NEAR(section.offset, drawn_right + 10, 1e-6);
+  EXPECT_NEAR(section.offset, drawn_right + 24, 1e-6) << "room for a dimension beside each picture";
   // A break along the picture's x leaves a view above it measured whole.
   EXPECT_NEAR(*made(section_view(document, {{child(1), doc::ProjectionSide::above}}, options())).section, 5, 1e-6);
   const doc::View& detail = made(detail_view(document, {.child = child(1)}, options()));
@@ -253,7 +253,7 @@ TEST_F(ViewEdits, AViewOfNothingIsSpacedByTheGapAndEnlargedByTheSmallestWindow) 
   const doc::SheetNumber sheet = add_sheet(empty, {.drawing = drawing}, options()).result;
   ASSERT_FALSE(place_view(empty, {.sheet = sheet}, options()).refused());
   const ViewAnswer projected = project_view(empty, {child(1), doc::ProjectionSide::left}, options());
-  EXPECT_EQ(empty.drawings().locate<doc::View>(projected.view.value).view->offset, 10);
+  EXPECT_EQ(empty.drawings().locate<doc::View>(projected.view.value).view->offset, 24);
   const ViewAnswer detail = detail_view(empty, {.child = child(1)}, options());
   const doc::View& enlarged = *empty.drawings().locate<doc::View>(detail.view.value).view;
   EXPECT_EQ(*enlarged.detail, (doc::DetailWindow{0, 0, 5}));

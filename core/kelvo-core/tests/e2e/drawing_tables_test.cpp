@@ -48,13 +48,13 @@ TEST_F(DrawingTables, PartsListsStandOverTheTitleBlockAndKeepWhereTheyWereSet) {
   EXPECT_EQ(placed["bom"], "bt:1");
   EXPECT_EQ(placed["sheet"], "sh:1");
   EXPECT_EQ(placed["drawing"], "dw:1");
-  EXPECT_EQ(placed["x"], 143.0);
+  EXPECT_EQ(placed["x"], 103.0);
   EXPECT_EQ(placed["y"], 52.0);
   EXPECT_EQ(placed["mode"], "partsOnly");
   EXPECT_EQ(placed["direction"], "up");
-  EXPECT_EQ(placed["columns"], (json{"item", "quantity", "partNumber", "description", "material"}));
+  EXPECT_EQ(placed["columns"], (json{"item", "quantity", "name", "partNumber", "description", "material"}));
   EXPECT_EQ(placed["layout"]["rowHeight"], 8.0);
-  EXPECT_EQ(labels_of(placed), (json{"ITEM", "QTY", "PART NO.", "DESCRIPTION", "MATERIAL"}));
+  EXPECT_EQ(labels_of(placed), (json{"ITEM", "QTY", "NAME", "PART NO.", "DESCRIPTION", "MATERIAL"}));
   EXPECT_FALSE(placed.contains("rows")) << "a parts list stores no rows";
   EXPECT_EQ(last_step_label(), "Insert parts list on Sheet1");
 
@@ -67,7 +67,7 @@ TEST_F(DrawingTables, PartsListsStandOverTheTitleBlockAndKeepWhereTheyWereSet) {
 
   // Set changes what was sent and never re-anchors.
   const json set = changed("drawing.set_bom", {{"bom", "bt:1"}, {"columns", {"name"}}, {"mode", "structured"}});
-  EXPECT_EQ(set["x"], 143.0);
+  EXPECT_EQ(set["x"], 103.0);
   EXPECT_EQ(set["mode"], "structured");
   EXPECT_EQ(set["layout"]["columns"], (json::array({{{"key", "name"}, {"label", "NAME"}, {"width", 40.0}}})));
   changed("drawing.set_bom", {{"bom", "bt:1"}, {"columns", {"name"}}});

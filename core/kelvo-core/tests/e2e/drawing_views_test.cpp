@@ -163,6 +163,8 @@ TEST_F(DrawingViews, PlacingAViewRefusesWhatItCannotDrawAndKeepsTheNextNumber) {
   expect_next_view("vw:2");
 }
 
+// Left out, the offset leaves room for a dimension beside each picture: 24 mm of paper between
+// two pictures side by side, 32 mm between two stacked, the lower one's caption among it.
 TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheirParent) {
   view("drawing.place_view", {{"sheet", "sh:1"}, {"hiddenLines", true}});
   const json right = view("drawing.project_view", {{"view", "vw:1"}, {"side", "right"}});
@@ -171,8 +173,8 @@ TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheir
   EXPECT_EQ(right["direction"], "right");
   EXPECT_EQ(right["parent"], "vw:1");
   EXPECT_EQ(right["side"], "right");
-  EXPECT_NEAR(right["offset"].get<double>(), 110, 1e-6);
-  EXPECT_NEAR(right["x"].get<double>(), 258.5, 1e-6);
+  EXPECT_NEAR(right["offset"].get<double>(), 124, 1e-6);
+  EXPECT_NEAR(right["x"].get<double>(), 272.5, 1e-6);
   EXPECT_EQ(right["y"], 105);
   EXPECT_EQ(right["section"], nullptr);
   EXPECT_EQ(right["scale"], nullptr);
@@ -183,8 +185,8 @@ TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheir
 
   const json top = view("drawing.project_view", {{"view", "vw:1"}, {"side", "above"}, {"hiddenLines", false}});
   EXPECT_EQ(top["direction"], "top");
-  EXPECT_NEAR(top["offset"].get<double>(), 20, 1e-6);
-  EXPECT_NEAR(top["y"].get<double>(), 125, 1e-6);
+  EXPECT_NEAR(top["offset"].get<double>(), 42, 1e-6);
+  EXPECT_NEAR(top["y"].get<double>(), 147, 1e-6);
   EXPECT_EQ(top["hiddenLines"], false);
   // Projected views of projected views, with their own offset, scale and bodies.
   const json beyond = view("drawing.project_view", {{"view", "vw:2"},
@@ -195,7 +197,7 @@ TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheir
                                                     {"name", "Back"}});
   EXPECT_EQ(beyond["direction"], "back");
   EXPECT_EQ(beyond["offset"], 75);
-  EXPECT_NEAR(beyond["x"].get<double>(), 333.5, 1e-6);
+  EXPECT_NEAR(beyond["x"].get<double>(), 347.5, 1e-6);
   EXPECT_EQ(beyond["effectiveScale"], 2);
   EXPECT_EQ(beyond["bodies"], (json{"bd:1"}));
   EXPECT_EQ(view("drawing.project_view", {{"view", "vw:4"}, {"side", "below"}})["bodies"], (json{"bd:1"}))
@@ -207,10 +209,10 @@ TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheir
   changed("drawing.place_view", {{"sheet", "sh:2"}}, "dw:2");
   const json left = changed("drawing.project_view", {{"view", "vw:6"}, {"side", "right"}}, "dw:2");
   EXPECT_EQ(left["direction"], "left");
-  EXPECT_NEAR(left["offset"].get<double>(), 150, 1e-6);
+  EXPECT_NEAR(left["offset"].get<double>(), 164, 1e-6);
   // A given scale spaces the child by its own size at that scale.
   const json larger = changed("drawing.project_view", {{"view", "vw:6"}, {"side", "right"}, {"scale", 2}}, "dw:2");
-  EXPECT_NEAR(larger["offset"].get<double>(), 190, 1e-6);
+  EXPECT_NEAR(larger["offset"].get<double>(), 204, 1e-6);
 }
 
 TEST_F(DrawingViews, NothingProjectsOffAnIsometricViewAndBadNumbersAreRefused) {
@@ -245,7 +247,7 @@ TEST_F(DrawingViews, SectionViewsCutThroughTheMiddleOfWhatTheParentDrawsUnlessTo
   EXPECT_NEAR(cut["section"].get<double>(), 50, 1e-6);
   EXPECT_EQ(cut["sectionArrow"], "left");
   EXPECT_EQ(cut["direction"], "right");
-  EXPECT_NEAR(cut["offset"].get<double>(), 110, 1e-6);
+  EXPECT_NEAR(cut["offset"].get<double>(), 124, 1e-6);
   EXPECT_EQ(last_step_label(), "Section view View2");
   const json across = view("drawing.section_view", {{"view", "vw:1"}, {"side", "below"}, {"position", -4}});
   EXPECT_EQ(across["section"], -4);

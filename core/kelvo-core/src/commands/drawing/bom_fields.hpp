@@ -19,8 +19,8 @@ struct BomFields {
        {"items", {{"type", "string"}}},
        {"description",
         "The columns to print, in order: item, quantity, name, partNumber, description, material, revision, or "
-        "custom.<key> for a custom metadata field - each at most once. Left out, item, quantity, partNumber, "
-        "description and material. The label and paper width of each come back in the reply's layout; they are not "
+        "custom.<key> for a custom metadata field - each at most once. Left out, item, quantity, name, "
+        "partNumber, description and material. The label and paper width of each come back in the reply's layout; they are not "
         "yours to choose."}}};
 };
 

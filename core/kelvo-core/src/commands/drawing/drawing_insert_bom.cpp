@@ -42,7 +42,7 @@ CommandDef drawing_insert_bom() {
           "header sits, which way its rows stack, which of query.bom's two modes it prints and which columns, and the "
           "rows are query.bom's on every read, so the table on the print can never disagree with the parts list the "
           "document answers and a balloon always names the row it points at. Left out, it prints partsOnly with "
-          "item, quantity, partNumber, description and material, rows stacking upward from the header, in the "
+          "item, quantity, name, partNumber, description and material, rows stacking upward from the header, in the "
           "sheet's lower-right corner 10 mm in from the right edge and clear of the title block's room - where a "
           "parts list sits over the title block, whether or not the sheet carries one yet. The reply's layout gives "
           "every column's printed label and paper width and the row height, which is what a client draws from. "
