@@ -12,6 +12,11 @@ namespace kelvo::drawing {
 
 class ReferenceResolver;
 
+// One row per dimension of the view, in its list order: the stored fields, and `text`, `stack`,
+// `fit`, `value`, `dangling` and `points` as measured now. The resolver's memo is shared by every
+// row, so fifty dimensions on one body list its vertices once.
+json view_dimension_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                         ReferenceResolver& resolver);
 json view_dimension_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis);
 
 // One row per symbol in list order: the stored form plus "points" (each corner projected into the
