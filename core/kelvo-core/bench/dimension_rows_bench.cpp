@@ -14,6 +14,7 @@
 #include "drawing/dimension_rows.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_geometry.hpp"
+#include "drawing/view_rows.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/solid.hpp"

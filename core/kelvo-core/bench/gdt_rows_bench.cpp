@@ -14,6 +14,7 @@
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
+#include "drawing/view_rows.hpp"
 #include "drawing/vocabulary.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"

@@ -1,7 +1,5 @@
 #include "drawing/dimension_kinds.hpp"
 
-#include "document/drawing_steps.hpp"
-#include "drawing/drawing_json.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -36,17 +34,6 @@ std::string_view dimension_entities_example(doc::DimensionKind kind) {
     case DimensionFamily::angular: return R"(["vx:1.0", "vx:1.1", "vx:1.4"])";
     default: return R"(["vx:1.0", "vx:1.4"])";
   }
-}
-
-json dimension_json(const doc::Document& document, const doc::DrawingDimension& dimension) {
-  json out = dimension_to_json(dimension);
-  const doc::View* view = doc::find_view_of_dimension(document, doc::id_of(dimension));
-  const doc::Sheet* sheet = view ? doc::find_sheet_of_view(document, doc::id_of(*view)) : nullptr;
-  const doc::Drawing* drawing = view ? doc::find_drawing_of_view(document, doc::id_of(*view)) : nullptr;
-  out["view"] = view ? json(doc::id_of(*view)) : json(nullptr);
-  out["sheet"] = sheet ? json(doc::id_of(*sheet)) : json(nullptr);
-  out["drawing"] = drawing ? json(doc::id_of(*drawing)) : json(nullptr);
-  return out;
 }
 
 }  // namespace kelvo::drawing

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_json.hpp"
 #include "drawing/vocabulary.hpp"
 #include "gdt_refusals.hpp"
 
@@ -150,15 +149,6 @@ SceneGdt gdt_display_item(const doc::GdtSymbol& symbol, const doc::Drawing* draw
     item.datums.push_back({datum.label, std::string(material_modifier_name(datum.modifier)), missing});
   }
   return item;
-}
-
-json gdt_symbol_reply(const doc::Document& document, const doc::GdtSymbol& symbol) {
-  json reply = gdt_frame_to_json(symbol);
-  const doc::View* view = doc::find_view_of_gdt_symbol(document, doc::id_of(symbol));
-  reply["view"] = id_or_null(view);
-  reply["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, doc::id_of(*view))) : json(nullptr);
-  reply["drawing"] = view ? id_or_null(doc::find_drawing_of_view(document, doc::id_of(*view))) : json(nullptr);
-  return reply;
 }
 
 }  // namespace kelvo::drawing

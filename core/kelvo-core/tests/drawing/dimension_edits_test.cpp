@@ -12,6 +12,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing/dimension_kinds.hpp"
+#include "drawing/drawing_json.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
@@ -55,11 +56,11 @@ protected:
   Answer<doc::DimensionNumber> set(std::uint64_t number, const Sent& sent) {
     return set_dimension(document, {doc::DimensionNumber{number}, sent.fields}, options(), {});
   }
-  // The dimension as the commands answer it.
+  // The dimension as query.drawings lists it.
   json listed(doc::DimensionNumber number) {
     const doc::DrawingDimension* stored = document.drawings().locate<doc::DrawingDimension>(number.value).item;
     if (stored == nullptr) return nullptr;
-    return dimension_json(document, *stored);
+    return dimension_to_json(*stored);
   }
 
   // The refusal's message id, after checking nothing changed.
@@ -115,22 +116,12 @@ TEST_F(DimensionEdits, AddStoresTheDefaultsAndNumbersFromOneDocumentCounter) {
                                        {"y", 0.0},
                                        {"tolerance", {{"type", "none"}}},
                                        {"precision", nullptr},
-                                       {"dualUnits", false},
-                                       {"view", "vw:1"},
-                                       {"sheet", "sh:1"},
-                                       {"drawing", "dw:1"}}));
+                                       {"dualUnits", false}}));
   EXPECT_EQ(document.undo_steps().back().label, "Add dimension");
   EXPECT_EQ(add(Sent().entities({a, b})).result, doc::DimensionNumber{2});
   ASSERT_FALSE(remove_dimension(document, doc::DimensionNumber{2}, options()).refusal);
   EXPECT_EQ(document.undo_steps().back().label, "Remove dimension");
   EXPECT_EQ(add(Sent().entities({a, b})).result, doc::DimensionNumber{3}) << "a number is never given twice";
-
-  doc::DrawingDimension loose;
-  loose.number = 77;
-  const json unplaced = dimension_json(document, loose);
-  EXPECT_TRUE(unplaced["view"].is_null());
-  EXPECT_TRUE(unplaced["sheet"].is_null());
-  EXPECT_TRUE(unplaced["drawing"].is_null());
 }
 
 TEST_F(DimensionEdits, AReplayStoresWhatItCouldNotFindAndALiveCallRefusesIt) {

@@ -11,6 +11,7 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
 #include "drawing/view_geometry.hpp"
+#include "drawing/view_rows.hpp"
 
 namespace kelvo::drawing {
 namespace {

@@ -213,7 +213,7 @@ TEST_F(GdtDrawing, ADatumPointsAtOneCornerAndItsLetterIsUniqueInItsDrawing) {
   EXPECT_EQ(find_datum_in_drawing(first(), "A", 1), nullptr);
 }
 
-TEST_F(GdtDrawing, TheReplyNamesWhereTheSymbolIsAndTheDisplayItemWhichLettersAreMissing) {
+TEST_F(GdtDrawing, TheStoredFormKeepsTheFrameAndTheDisplayItemSaysWhichLettersAreMissing) {
   doc::add_gdt_symbol(document, 2, datum("A"), options());
   doc::GdtSymbol located = frame(GdtCharacteristic::position, {"A", "B"}, true, MaterialModifier::mmc);
   located.datums[1].modifier = MaterialModifier::mmc;
@@ -222,18 +222,11 @@ TEST_F(GdtDrawing, TheReplyNamesWhereTheSymbolIsAndTheDisplayItemWhichLettersAre
   const doc::GdtSymbol* stored = doc::add_gdt_symbol(document, 1, located, options());
   ASSERT_NE(stored, nullptr);
 
-  const json reply = gdt_symbol_reply(document, *stored);
+  const json reply = gdt_frame_to_json(*stored);
   EXPECT_EQ(reply["id"], "gt:2");
-  EXPECT_EQ(reply["view"], "vw:1");
-  EXPECT_EQ(reply["sheet"], "sh:1");
-  EXPECT_EQ(reply["drawing"], "dw:1");
   EXPECT_EQ(reply["characteristic"], "position");
   EXPECT_EQ(reply["datums"], (json::array({{{"label", "A"}, {"modifier", "none"}}, {{"label", "B"}, {"modifier", "mmc"}}})));
   EXPECT_TRUE(reply["label"].is_null());
-  doc::GdtSymbol loose = *stored;
-  loose.number = 99;
-  const json unplaced = gdt_symbol_reply(document, loose);
-  EXPECT_TRUE(unplaced["view"].is_null() && unplaced["sheet"].is_null() && unplaced["drawing"].is_null());
 
   const SceneGdt item = gdt_display_item(*stored, &first());
   EXPECT_EQ(item.kind, "frame");

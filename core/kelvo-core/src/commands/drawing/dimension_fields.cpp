@@ -1,7 +1,8 @@
 #include "dimension_fields.hpp"
 
 #include "document/drawing_records.hpp"
-#include "drawing/dimension_kinds.hpp"
+#include "document/drawing_steps.hpp"
+#include "drawing/drawing_json.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {
@@ -118,7 +119,8 @@ drawing::DimensionFields dimension_fields(const DimensionFields& fields, const j
 Outcome dimension_outcome(const doc::Document& document, const drawing::Answer<doc::DimensionNumber>& answer) {
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
   const doc::DrawingDimension& dimension = *document.drawings().locate<doc::DrawingDimension>(answer.result.value).item;
-  json result = drawing::dimension_json(document, dimension);
+  json result = with_holders(drawing::dimension_to_json(dimension), document,
+                             doc::find_view_of_dimension(document, doc::id_of(dimension)));
   json drawing_id = result["drawing"];
   return Outcome::success(std::move(result), {Event{"drawing.changed", {{"drawingId", std::move(drawing_id)}}}});
 }

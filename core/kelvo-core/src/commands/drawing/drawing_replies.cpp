@@ -1,6 +1,7 @@
 #include "drawing_replies.hpp"
 
 #include "bus/command/document_slot.hpp"
+#include "document/drawing_steps.hpp"
 
 namespace kelvo::bus {
 namespace drawing_replies_detail {
@@ -116,6 +117,14 @@ Outcome drawing_refusal_outcome(const drawing::DrawingRefusal& refusal) {
 Outcome drawing_changed(json result, doc::DrawingNumber drawing) {
   return Outcome::success(std::move(result),
                           {Event{"drawing.changed", {{"drawingId", drawing ? json(doc::id_text(drawing)) : json()}}}});
+}
+
+json with_holders(json record, const doc::Document& document, const doc::View* view) {
+  const auto id_or_null = [](const auto* record) { return record ? json(doc::id_of(*record)) : json(nullptr); };
+  record["view"] = id_or_null(view);
+  record["sheet"] = view ? id_or_null(doc::find_sheet_of_view(document, doc::id_of(*view))) : json(nullptr);
+  record["drawing"] = view ? id_or_null(doc::find_drawing_of_view(document, doc::id_of(*view))) : json(nullptr);
+  return record;
 }
 
 SchemaField drawing_group_field() { return SchemaField("group", group_schema()); }

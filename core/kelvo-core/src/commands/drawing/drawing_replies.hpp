@@ -19,6 +19,9 @@ namespace kelvo::bus {
 Outcome drawing_refusal_outcome(const drawing::DrawingRefusal& refusal);
 // The reply with the one drawing.changed event naming the drawing (null when none holds the change).
 Outcome drawing_changed(json result, doc::DrawingNumber drawing);
+// A drawn record's stored form with `view`, `sheet` and `drawing` set to the ids of the view that
+// holds it and of that view's sheet and drawing, each null when there is none.
+json with_holders(json record, const doc::Document& document, const doc::View* view);
 
 SchemaField drawing_group_field();
 

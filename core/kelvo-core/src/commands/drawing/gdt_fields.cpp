@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/drawing_records.hpp"
+#include "document/drawing_steps.hpp"
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/vocabulary.hpp"
 #include "drawing_replies.hpp"
@@ -146,7 +147,9 @@ drawing::GdtFields gdt_fields(const GdtFields& fields, const NumberField& x, con
 Outcome gdt_outcome(const doc::Document& document, const drawing::Answer<doc::GdtNumber>& answer) {
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
   const doc::DrawingPlace<doc::GdtSymbol> place = document.drawings().locate<doc::GdtSymbol>(answer.result.value);
-  return drawing_changed(drawing::gdt_symbol_reply(document, *place.item), doc::number_of(*place.drawing));
+  json reply = with_holders(drawing::gdt_frame_to_json(*place.item), document,
+                            doc::find_view_of_gdt_symbol(document, doc::id_of(*place.item)));
+  return drawing_changed(std::move(reply), doc::number_of(*place.drawing));
 }
 
 }  // namespace kelvo::bus

@@ -9,6 +9,7 @@
 #include "commands/drawing/drawing_commands.hpp"
 #include "document/drawing_records.hpp"
 #include "document/drawing_steps.hpp"
+#include "drawing_replies.hpp"
 #include "kernel/primitives.hpp"
 #include "part_document.hpp"
 
@@ -66,6 +67,30 @@ TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOf
   EXPECT_EQ(shrunk["offSheet"], (json::array({"vw:1"})));
   EXPECT_EQ(shrunk["position"], 1);
   EXPECT_EQ(shrunk["drawing"], "dw:1");
+}
+
+TEST_F(DrawingFamily, ADrawnRecordIsAnsweredWithTheViewSheetAndDrawingThatHoldIt) {
+  ok("drawing.create");
+  ok("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}});
+  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
+  const doc::DrawingDimension* held = doc::add_dimension(document, 1, doc::DimensionKind::aligned, {"vx:1.0", "vx:1.1"},
+                                                         0, 0, placed(), {}, std::nullopt, false, {});
+  ASSERT_NE(held, nullptr);
+  const struct {
+    const char* what;
+    json answered;
+    json named;  // the record's id, then its view's, sheet's and drawing's
+  } rows[] = {
+      {"a dimension on a view", with_holders({{"id", "dm:1"}}, document,
+                                             doc::find_view_of_dimension(document, doc::id_of(*held))),
+       {"dm:1", "vw:1", "sh:1", "dw:1"}},
+      {"a dimension no view holds", with_holders({{"id", "dm:77"}}, document, nullptr),
+       {"dm:77", nullptr, nullptr, nullptr}},
+  };
+  for (const auto& row : rows) {
+    const json& a = row.answered;
+    EXPECT_EQ((json{a["id"], a["view"], a["sheet"], a["drawing"]}), row.named) << row.what;
+  }
 }
 
 TEST_F(DrawingFamily, RefusalsCarryTheirRenderedWordsAndChangeNothing) {

@@ -1,14 +1,11 @@
 #pragma once
 // What follows from a dimension's kind: its family (what it measures: two corners, one circular
-// edge, three corners), how many entities it stores, and the words its refusals use for them; and
-// the JSON a dimension command answers for the dimension it made or changed.
+// edge, three corners), how many entities it stores, and the words its refusals use for them.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "document/document.hpp"
 #include "document/drawing.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
@@ -23,8 +20,5 @@ std::string_view dimension_family_name(doc::DimensionKind kind);
 // The example list the refusals print: ["vx:1.0", "vx:1.4"], ["eg:1.3"], ["vx:1.0", "vx:1.1", "vx:1.4"].
 std::string_view dimension_entities_example(doc::DimensionKind kind);
 
-// The stored form (as query.drawings lists it) plus `view`, `sheet` and `drawing`, each null when
-// no view holds the dimension.
-json dimension_json(const doc::Document& document, const doc::DrawingDimension& dimension);
 
 }  // namespace kelvo::drawing

@@ -2,7 +2,8 @@
 // A dimension's number worked out afresh from the model at every read of its view: its
 // references resolved, projected into the view (model millimetres, no scale, no offset), measured
 // by its kind, judged dangling or not, and worded by the label writer. Nothing is stored or kept
-// between reads, so a printed number can never disagree with the model.
+// between reads, so a printed number can never disagree with the model. A view's rows of its
+// dimensions are in view_rows.hpp.
 #include <array>
 #include <optional>
 
@@ -12,7 +13,6 @@
 #include "drawing/dimension_references.hpp"
 #include "drawing/view_frames.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
@@ -44,11 +44,5 @@ std::optional<double> angle_at_apex(Vec2 apex, Vec2 first, Vec2 second);
 
 // What the label writer reads of a stored dimension, before anything is measured.
 DimensionLabel dimension_label_of(const doc::DrawingDimension& dimension, const std::string& units);
-
-// One row per dimension of the view, in its list order: the stored fields, and `text`, `stack`,
-// `fit`, `value`, `dangling` and `points` as measured now. The resolver's memo is shared by every
-// row, so fifty dimensions on one body list its vertices once.
-json view_dimension_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                         ReferenceResolver& resolver);
 
 }  // namespace kelvo::drawing

@@ -1,24 +1,19 @@
 #pragma once
 // The rules a GD&T symbol keeps: the grammar each of the fourteen characteristics imposes on a
-// feature control frame, the datum letters and their uniqueness within a drawing, and the forms a
-// stored symbol is answered in. Everything a symbol says is a person's claim, stored as sent; only
+// feature control frame, the datum letters and their uniqueness within a drawing, and what a
+// stored symbol prints. Everything a symbol says is a person's claim, stored as sent; only
 // where its leaders land and which datum letters the drawing lacks are worked out on read, so a
-// frame may name datum B before any datum B exists.
+// frame may name datum B before any datum B exists. A view's rows of its symbols are in view_rows.hpp.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "document/document.hpp"
 #include "document/drawing.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/gdt_cells.hpp"
-#include "drawing/view_frames.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
-
-class ReferenceResolver;
 
 enum class DatumRule : std::uint8_t { none, optional, required };
 
@@ -48,16 +43,5 @@ doc::GdtSymbol new_gdt_record();
 // The printed fields of a stored symbol; each datum reference is missing when `drawing` is null or
 // carries no datum with its letter. Points and dangling are left empty: they need the model.
 SceneGdt gdt_display_item(const doc::GdtSymbol& symbol, const doc::Drawing* drawing);
-
-// The stored form (`gdt_frame_to_json`) plus the ids of the view, sheet and drawing holding it,
-// each null when not found.
-json gdt_symbol_reply(const doc::Document& document, const doc::GdtSymbol& symbol);
-
-// `view_gdt_rows` (view_rows.hpp) with the corners asked of a resolver the caller shares across
-// the rows of one reply: one row per symbol in list order, the stored form plus "points" (each
-// corner projected into the view, none when one of them is gone), "dangling", "cells",
-// "missingDatums" and, on a frame, each datum reference's "missing".
-json view_gdt_rows(ReferenceResolver& resolver, const doc::Document& document, const doc::View& view,
-                   const ViewBasis& basis);
 
 }  // namespace kelvo::drawing
