@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +24,10 @@ using Place = std::pair<double, double>;
 class DrawingHoleFacts : public CoreSession {
 protected:
   void SetUp() override {
-    start(geometry_core_binary());
+    start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
     fresh();
+    out = core->dir / "out";
+    fs::create_directories(out);
   }
   // A new document with one A3 sheet, sh:1 of dw:1.
   void fresh() {
@@ -55,6 +58,32 @@ protected:
     return result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}, {"bodies", {body}}})["view"];
   }
   json geometry(const std::string& view) { return result_of("query.view_geometry", {{"view", view}}); }
+
+  // The words pdftotext reads off sh:1 written as PDF, once qpdf finds the file sound.
+  std::string printed_words(const std::string& name) {
+    const fs::path file = out / (name + ".pdf");
+    result_of("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", file.string()}});
+    const fs::path answer = out / (name + ".readers");
+    std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + out.string(), "LC_ALL=C.UTF-8"};
+    std::vector<char*> env;
+    for (std::string& text : texts) env.push_back(text.data());
+    env.push_back(nullptr);
+    const pid_t pid = spawn("/usr/bin/python3", {KELVO_SHEET_READERS, file.string()}, env.data(), answer,
+                            out / (name + ".stderr"));
+    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(2)), 0) << test::read_text(out / (name + ".stderr"));
+    const json found = json::parse(test::read_text(answer), nullptr, false);
+    EXPECT_EQ(found.value("qpdfOk", false), true) << found;
+    return found.value("text", json()).is_string() ? found["text"].get<std::string>() : std::string();
+  }
+  // The words of a print, one by one.
+  static std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+  }
+
+  fs::path out;
 
   // Paper places of the rows, rounded so that places a micron apart are one.
   static std::vector<Place> places(const json& rows, const char* x = "x", const char* y = "y") {
@@ -161,6 +190,18 @@ TEST_F(DrawingHoleFacts, HolesAreShownWhereTheDrawnBodyHoldsThemNow) {
     json landings = json::array();
     for (const json& row : rows) landings.push_back(row["landing"]);
     EXPECT_EQ(places(landings), circles) << "the hole chart's rows";
+
+    // The printed chart, read back from the PDF: a row for each hole and no more, its cells as listed.
+    const std::vector<std::string> words = words_of(printed_words(std::to_string(&c - cases.data())));
+    const auto printed = [&](const std::string& word) {
+      return std::find(words.begin(), words.end(), word) != words.end();
+    };
+    for (const json& row : rows) {
+      for (const json& cell : {row["cells"][0], row["cells"][1], row["cells"][2]}) {
+        EXPECT_TRUE(printed(cell.get<std::string>())) << cell << " not in the print";
+      }
+    }
+    EXPECT_FALSE(printed("A" + std::to_string(c.drilled_at.size() + 1))) << "a row too many";
   }
 }
 
