@@ -1,6 +1,7 @@
 // A plate drilled with 200 holes by the hole feature, asked for the holes it holds, beside the bare
 // walk of its faces that finds the walls and their axes: what the tracing of names and the
-// measuring on top of that walk cost.
+// measuring on top of that walk cost; and the hole chart of its top view, which asks the same and
+// matches the bores the view sees against it.
 #include <BRepAdaptor_Surface.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -10,6 +11,10 @@
 
 #include "command_path.hpp"
 #include "document/document.hpp"
+#include "document/drawing_table.hpp"
+#include "drawing/dimension_references.hpp"
+#include "drawing/hole_tables.hpp"
+#include "drawing/view_chains.hpp"
 #include "feature/hole_facts.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -38,6 +43,10 @@ struct DrilledPlate {
     }
     path.run("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
     path.run("feature.hole", {{"points", points}, {"diameter", 4}, {"depth", -30}});
+    path.run("drawing.create", json::object());
+    path.run("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 420}, {"height", 297}});
+    path.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
+    path.run("drawing.insert_hole_table", {{"view", "vw:1"}, {"origin", "vx:1.0"}});
   }
 
   const kelvo::doc::Document& document() { return *path.session.documents[0].document; }
@@ -60,6 +69,31 @@ void BM_BodyHoles(benchmark::State& state) {
   if (found != kColumns * kRows) state.SkipWithError("the plate does not hold its 200 holes");
 }
 BENCHMARK(BM_BodyHoles)->Unit(benchmark::kMillisecond);
+
+// The top view's hole chart as query.view_geometry works it out: the holes above, the bores the
+// view sees end-on matched against them, and a row of cells for each.
+void BM_ViewHoleChart(benchmark::State& state) {
+  DrilledPlate& drilled = plate();
+  const kelvo::doc::Document& document = drilled.document();
+  const auto place = document.drawings().locate<kelvo::doc::View>("vw:1");
+  if (!place) {
+    state.SkipWithError("the plate has no top view");
+    return;
+  }
+  const kelvo::drawing::ViewBasis basis =
+      kelvo::drawing::view_basis_of(*place.sheet, *place.view, kelvo::doc::ProjectionAngle::first);
+  const kelvo::drawing::FaceReader faces{.read = [](std::string_view, kelvo::kernel::Face&) { return false; },
+                                         .surface_words = nullptr};
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    kelvo::drawing::ReferenceResolver references(document);
+    const json tables = kelvo::drawing::view_hole_tables_json(document, *place.view, basis, faces, references);
+    rows = tables.empty() ? 0 : tables[0]["rows"].size();
+    benchmark::DoNotOptimize(tables);
+  }
+  if (rows != kColumns * kRows) state.SkipWithError("the chart does not list the plate's 200 holes");
+}
+BENCHMARK(BM_ViewHoleChart)->Unit(benchmark::kMillisecond);
 
 // Every face's surface read without its bounds, and each cylinder's axis taken.
 void BM_FaceWalkBare(benchmark::State& state) {

@@ -360,6 +360,7 @@ BalloonResolution resolve_balloon_owner(const doc::Document& document, const doc
 json annotation_view_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                           const json& bend_rows, const FaceReader& faces, ReferenceResolver& references) {
   json rows = json::array();
+  std::optional<std::vector<feature::BodyHole>> held;  // read once, at the first callout
   for (const doc::Annotation& annotation : view.annotations) {
     const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
     std::string text = annotation.text;
@@ -367,7 +368,8 @@ json annotation_view_rows(const doc::Document& document, const doc::View& view, 
     bool dangling = false;
     switch (annotation.kind) {
       case AnnotationKind::callout: {
-        const CalloutReading reading = derive_callout(document, faces, first);
+        if (!held) held = view_body_holes(document, view);
+        const CalloutReading reading = derive_callout(document, view, *held, faces, first);
         text = reading.text;
         dangling = reading.dangling;
         for (const Vec3& p : reading.points) points.push_back(point_json(project_to_view(basis, p.x, p.y, p.z)));

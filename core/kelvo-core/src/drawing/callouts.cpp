@@ -7,7 +7,7 @@
 #include "drawing/bend_tables.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/cylindrical_faces.hpp"
-#include "sketch/sketch.hpp"
+#include "feature/hole_facts.hpp"
 
 namespace kelvo::drawing {
 namespace callouts_detail {
@@ -20,28 +20,16 @@ std::string text_or(const json& object, const char* key, std::string fallback) {
   return value.is_string() ? value.get<std::string>() : std::move(fallback);
 }
 
-std::uint64_t count_of(const json& list) { return list.is_array() ? list.size() : 1; }
-
-bool view_draws_body(const doc::View& view, std::string_view body) {
+bool view_draws_body(const doc::View& view, std::uint64_t body) {
   return view.bodies.empty() || std::any_of(view.bodies.begin(), view.bodies.end(),
-                                            [body](doc::BodyNumber drawn) { return doc::id_text(drawn) == body; });
+                                            [body](doc::BodyNumber drawn) { return drawn.value == body; });
 }
 
-bool view_draws_feature(const doc::View& view, const doc::Feature& feature) {
-  const json& args = feature.arguments;
-  if (feature.command == "feature.hole") {
-    const json& targets = member_or_null(args, "targets");
-    if (!targets.is_array()) return true;
-    return std::any_of(targets.begin(), targets.end(), [&](const json& target) {
-      return target.is_string() && view_draws_body(view, target.get_ref<const std::string&>());
-    });
-  }
-  const json& faces = member_or_null(args, "faces");
-  if (!faces.is_array() || faces.empty()) return true;
-  if (!faces[0].is_string()) return false;
-  const std::optional<doc::EntityId> face = doc::parse_entity_id(faces[0].get_ref<const std::string&>());
-  if (!face || !face->owner) return false;
-  return view_draws_body(view, doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *face->owner)));
+// The body a face id "fc:<body>.<n>" belongs to, when it reads as one.
+std::optional<std::uint64_t> face_owner(std::string_view id) {
+  const std::optional<doc::EntityId> face = doc::parse_entity_id(id);
+  if (!face || face->kind != doc::EntityKind::face || !face->owner) return std::nullopt;
+  return *face->owner;
 }
 
 std::string feature_id(std::uint64_t number) {
@@ -109,8 +97,8 @@ std::optional<kernel::Face> find_face_surface(const FaceReader& faces, std::stri
 
 std::string count_prefix(std::uint64_t count) { return count < 2 ? std::string() : std::to_string(count) + "X "; }
 
-std::string callout_hole_words(const json& arguments, bool with_count) {
-  std::string words = with_count ? count_prefix(count_of(member_or_null(arguments, "points"))) : std::string();
+std::string callout_hole_words(const json& arguments, std::uint64_t count) {
+  std::string words = count_prefix(count);
   words += "\u2300" + format_thousandths(number_or_zero(arguments, "diameter"));
   words += " \u21a7" + format_thousandths(std::fabs(number_or_zero(arguments, "depth")));
   const std::string head = text_or(arguments, "head", "none");
@@ -124,87 +112,86 @@ std::string callout_hole_words(const json& arguments, bool with_count) {
   return words;
 }
 
-std::string callout_thread_words(const json& arguments, double diameter, bool with_count) {
-  std::string words = with_count ? count_prefix(count_of(member_or_null(arguments, "faces"))) : std::string();
+std::string callout_thread_words(const json& arguments, double diameter, std::uint64_t count) {
+  std::string words = count_prefix(count);
   words += "M" + format_thousandths(diameter) + "\u00d7" + format_thousandths(number_or_zero(arguments, "pitch"));
   if (text_or(arguments, "handedness", "right") == "left") words += "-LH";
   return words;
 }
 
-std::optional<Vec3> sketch_point_position(const doc::Document& document, std::string_view id) {
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
-  if (!parsed || parsed->kind != doc::EntityKind::sketch_curve || !parsed->owner) return std::nullopt;
-  const sketch::Sketch* owner =
-      document.find_sketch(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, *parsed->owner)));
-  if (owner == nullptr) return std::nullopt;
-  const sketch::SketchCurve* curve = owner->find_curve(parsed->index);
-  if (curve == nullptr || curve->kind != sketch::CurveKind::point || curve->params.size() < 2) return std::nullopt;
-  const PlaneFrame& frame = owner->support.frame;
-  return add3(frame.origin, add3(scale3(frame.x_axis, curve->params[0]), scale3(frame.y_axis, curve->params[1])));
+std::vector<feature::BodyHole> view_body_holes(const doc::Document& document, const doc::View& view) {
+  std::vector<feature::BodyHole> holes;
+  for (const doc::Body* body : view_source_bodies(document, view)) {
+    std::vector<feature::BodyHole> held = feature::body_holes(document, *body);
+    holes.insert(holes.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+  }
+  return holes;
 }
 
-CalloutReading derive_callout(const doc::Document& document, const FaceReader& faces, std::string_view id) {
+CalloutReading derive_callout(const doc::Document& document, const doc::View& view,
+                              const std::vector<feature::BodyHole>& held, const FaceReader& faces,
+                              std::string_view id) {
   CalloutReading reading;
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
   if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) return reading;
   const doc::Feature* feature = document.find_feature(parsed->index);
   if (feature == nullptr || !is_hole_or_thread_feature(*feature)) return reading;
   const json& args = feature->arguments;
-  bool complete = true;
   if (feature->command == "feature.hole") {
+    // The holes are counted and placed where the drawn bodies hold them now; the words stay the
+    // feature's own, so editing the feature edits the print.
     reading.subject = "hole";
-    reading.text = callout_hole_words(args, true);
-    reading.single_text = callout_hole_words(args, false);
-    const json& points = member_or_null(args, "points");
-    complete = points.is_array();
-    for (std::size_t i = 0; complete && i < points.size(); ++i) {
-      const std::optional<Vec3> at =
-          points[i].is_string() ? sketch_point_position(document, points[i].get_ref<const std::string&>())
-                                : std::nullopt;
-      if (at) reading.points.push_back(*at);
-      else complete = false;
+    for (const feature::BodyHole& hole : held) {
+      if (hole.feature == feature->number) reading.points.push_back(hole.entry);
     }
+    // None held (suppressed, cut away, or not on a drawn body): the words still say what the
+    // feature drilled.
+    const json& drilled = member_or_null(args, "points");
+    const std::uint64_t recorded = drilled.is_array() ? drilled.size() : 1;
+    reading.text = callout_hole_words(args, reading.points.empty() ? recorded : reading.points.size());
+    reading.single_text = callout_hole_words(args, 1);
   } else {
     reading.subject = "thread";
-    const json& threaded = member_or_null(args, "faces");
-    complete = threaded.is_array();
     double diameter = 0.0;
-    bool sized = false;
-    for (std::size_t i = 0; complete && i < threaded.size(); ++i) {
-      std::optional<kernel::Face> face =
-          threaded[i].is_string() ? find_face_surface(faces, threaded[i].get_ref<const std::string&>())
-                                  : std::nullopt;
-      if (!face || face->surface != "cylinder") {
-        complete = false;
-        break;
-      }
-      if (!sized) {
-        diameter = 2.0 * face->radius;
-        sized = true;
-      }
+    for (const feature::BodyHole& hole : held) {
+      if (!hole.thread || hole.thread->feature != feature->number) continue;
+      if (reading.points.empty()) diameter = hole.thread->diameter;
+      reading.points.push_back(hole.entry);
+    }
+    // A thread cut on a wall no hole feature drilled (a shaft, a bored boss) is read from its
+    // faces as they measure now, on the bodies the view draws.
+    const json& threaded = member_or_null(args, "faces");
+    const bool on_holes = !reading.points.empty();
+    bool readable = on_holes || threaded.is_array();
+    for (std::size_t i = 0; !on_holes && readable && i < threaded.size(); ++i) {
+      const std::string* face_id = threaded[i].is_string() ? &threaded[i].get_ref<const std::string&>() : nullptr;
+      const std::optional<std::uint64_t> owner = face_id ? face_owner(*face_id) : std::nullopt;
+      if (owner && !view_draws_body(view, *owner)) continue;
+      const std::optional<kernel::Face> face = face_id ? find_face_surface(faces, *face_id) : std::nullopt;
+      readable = face && face->surface == "cylinder";
+      if (!readable) break;
+      if (reading.points.empty()) diameter = 2.0 * face->radius;
       reading.points.push_back(face->axis_point);
     }
-    if (sized) {
-      reading.text = callout_thread_words(args, diameter, true);
-      reading.single_text = callout_thread_words(args, diameter, false);
+    if (!readable) reading.points.clear();
+    if (!reading.points.empty() || diameter > 0.0) {
+      reading.text = callout_thread_words(args, diameter, reading.points.size());
+      reading.single_text = callout_thread_words(args, diameter, 1);
     }
   }
-  if (complete && !feature->suppressed) {
-    reading.dangling = false;
-    return reading;
-  }
-  reading.dangling = true;
-  reading.points.clear();
+  reading.dangling = feature->suppressed || reading.points.empty();
+  if (reading.dangling) reading.points.clear();
   return reading;
 }
 
 std::vector<ViewHole> view_feature_holes(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                                          const FaceReader& faces) {
   std::vector<ViewHole> holes;
+  const std::vector<feature::BodyHole> held = view_body_holes(document, view);
   for (const doc::Feature& feature : document.features()) {
-    if (feature.suppressed || !is_hole_or_thread_feature(feature) || !view_draws_feature(view, feature)) continue;
+    if (feature.suppressed || !is_hole_or_thread_feature(feature)) continue;
     const std::string id = feature_id(feature.number);
-    const CalloutReading reading = derive_callout(document, faces, id);
+    const CalloutReading reading = derive_callout(document, view, held, faces, id);
     if (reading.dangling) continue;
     for (const Vec3& point : reading.points) {
       const ViewPoint at = project_to_view(basis, point.x, point.y, point.z);

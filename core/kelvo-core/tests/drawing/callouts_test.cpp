@@ -17,32 +17,35 @@ TEST(CalloutWords, AHoleStatesItsCountDiameterDepthAndHead) {
   struct Case {
     const char* what;
     json args;
+    std::uint64_t count;
     std::string with_count;
     std::string single;
   };
   const std::vector<Case> cases = {
       {"counterbored, four holes",
-       {{"points", {"a", "b", "c", "d"}}, {"diameter", 6.6}, {"depth", -12}, {"head", "counterbore"},
+       {{"diameter", 6.6}, {"depth", -12}, {"head", "counterbore"},
         {"headDiameter", 11}, {"headDepth", 6.5}},
+       4,
        "4X \u23006.6 \u21a712 \u2334\u230011 \u21a76.5", "\u23006.6 \u21a712 \u2334\u230011 \u21a76.5"},
-      {"one plain hole has no count", {{"points", {"a"}}, {"diameter", 5}, {"depth", 12}}, "\u23005 \u21a712",
+      {"one plain hole has no count", {{"diameter", 5}, {"depth", 12}}, 1, "\u23005 \u21a712",
        "\u23005 \u21a712"},
       {"countersunk",
-       {{"points", {"a", "b"}}, {"diameter", 6.6}, {"depth", 10}, {"head", "countersink"}, {"headDiameter", 12.4},
+       {{"diameter", 6.6}, {"depth", 10}, {"head", "countersink"}, {"headDiameter", 12.4},
         {"headAngle", 90}},
+       2,
        "2X \u23006.6 \u21a710 \u2335\u230012.4 \u00d7 90\u00b0", "\u23006.6 \u21a710 \u2335\u230012.4 \u00d7 90\u00b0"},
-      {"no points and an unknown head", {{"diameter", 1.23456}, {"depth", 3}, {"head", "flare"}}, "\u23001.235 \u21a73",
+      {"none held and an unknown head", {{"diameter", 1.23456}, {"depth", 3}, {"head", "flare"}}, 0, "\u23001.235 \u21a73",
        "\u23001.235 \u21a73"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(callout_hole_words(c.args, true), c.with_count);
-    EXPECT_EQ(callout_hole_words(c.args, false), c.single);
+    EXPECT_EQ(callout_hole_words(c.args, c.count), c.with_count);
+    EXPECT_EQ(callout_hole_words(c.args, 1), c.single);
   }
-  EXPECT_EQ(callout_thread_words({{"faces", {"f"}}, {"pitch", 1}, {"handedness", "left"}}, 6, true), "M6\u00d71-LH");
-  EXPECT_EQ(callout_thread_words({{"faces", {"f", "g"}}, {"pitch", 1.25}, {"handedness", "right"}}, 8, true),
+  EXPECT_EQ(callout_thread_words({{"pitch", 1}, {"handedness", "left"}}, 6, 1), "M6\u00d71-LH");
+  EXPECT_EQ(callout_thread_words({{"pitch", 1.25}, {"handedness", "right"}}, 8, 2),
             "2X M8\u00d71.25");
-  EXPECT_EQ(callout_thread_words({{"pitch", 1.25}}, 8, false), "M8\u00d71.25");
+  EXPECT_EQ(callout_thread_words({{"pitch", 1.25}}, 8, 0), "M8\u00d71.25");
   EXPECT_EQ(count_prefix(0), "");
   EXPECT_EQ(count_prefix(1), "");
   EXPECT_EQ(count_prefix(12), "12X ");

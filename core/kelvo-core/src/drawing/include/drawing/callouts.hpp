@@ -1,8 +1,9 @@
 #pragma once
 // The words of a hole or thread callout, read off the recorded arguments of the feature that made
 // the hole on every read (so editing the feature edits the print), the places its holes sit, and
-// the holes a drawing view draws: those of the hole and thread features, and the plain bores its
-// solids show end-on that no feature drilled. Nothing here changes or keeps anything.
+// the holes a drawing view draws: those of the hole and thread features as the drawn bodies hold
+// them now, and the plain bores its solids show end-on that no feature drilled. Nothing here
+// changes or keeps anything.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
+#include "feature/hole_facts.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
 #include "kelvo/geometry.hpp"
@@ -24,7 +26,7 @@ namespace kelvo::drawing {
 struct CalloutReading {
   std::string text;         // with the count: "4X ⌀6.6 ↧12"
   std::string single_text;  // without it
-  std::vector<Vec3> points;  // one per hole or threaded face, model millimetres
+  std::vector<Vec3> points;  // one per hole or threaded wall the view's bodies hold, model millimetres
   bool dangling = true;
   std::string subject;  // "hole", "thread", or empty when no such feature was found
 };
@@ -49,13 +51,20 @@ std::optional<kernel::Face> find_face_surface(const FaceReader& faces, std::stri
 
 // "" below 2, else "4X ".
 std::string count_prefix(std::uint64_t count);
-std::string callout_hole_words(const json& arguments, bool with_count);
-std::string callout_thread_words(const json& arguments, double diameter, bool with_count);
-// A sketch point "cu:<sketch>.<curve>" placed in the model through its sketch's plane.
-std::optional<Vec3> sketch_point_position(const doc::Document& document, std::string_view id);
-CalloutReading derive_callout(const doc::Document& document, const FaceReader& faces, std::string_view id);
+// `count` holes or threaded walls stated as one callout.
+std::string callout_hole_words(const json& arguments, std::uint64_t count);
+std::string callout_thread_words(const json& arguments, double diameter, std::uint64_t count);
+// The holes the bodies `view` draws hold now, body by body: the bodies sit where the document
+// holds them, so a move, a pattern, a mirror, a placement or a joint has already carried them.
+std::vector<feature::BodyHole> view_body_holes(const doc::Document& document, const doc::View& view);
+// The callout of feature `id` on `view`, whose bodies hold `held`: a hole feature's holes among
+// them, a thread's walls among them (or its faces on a drawn body, for a wall no hole feature
+// made). Dangling when the view holds none of them.
+CalloutReading derive_callout(const doc::Document& document, const doc::View& view,
+                              const std::vector<feature::BodyHole>& held, const FaceReader& faces,
+                              std::string_view id);
 
-// The holes of the hole and thread features the view draws, in timeline order.
+// The holes of the hole and thread features in the bodies the view draws, in timeline order.
 std::vector<ViewHole> view_feature_holes(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                                          const FaceReader& faces);
 // {feature, subject, text, x, y, depth} of each: query.view_geometry's `holes`.
