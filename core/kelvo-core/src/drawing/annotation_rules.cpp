@@ -39,8 +39,9 @@ constexpr Template count_wrong_hint{
     "drawing_annotation.points_at_count.hint",
     "Each is a corner of the part - \"vx:<body>.<n>\", e.g. \"vx:1.0\". A note may point at as many corners as you "
     "like, and at none at all: a note with no leader is a general note, which is what a drawing's corner text is. A "
-    "centre mark takes the one corner it marks and a centreline the two it runs between - both draw themselves FROM "
-    "those corners, so neither can be made without them. A surface finish takes one corner, or none for the part's "
+    "centre mark takes the one circular edge it centres (\"eg:<body>.<n>\", a hole's rim) or the one corner it "
+    "marks, and a centreline the two corners it runs between - both draw themselves FROM what they name, so neither "
+    "can be made without it. A surface finish takes one corner, or none for the part's "
     "default finish; a weld takes exactly the one joint it points at. A callout is the one kind that points at a "
     "FEATURE rather than a corner - exactly one \"ft:<n>\", the hole or thread whose record it reads its words off. "
     "A balloon takes exactly one corner of the part it numbers - the item number is worked out from that corner's "
@@ -91,6 +92,24 @@ constexpr Template unknown_corner_hint{
     "entity.unknown_corner.hint",
     "Name a corner of a body this document holds. An annotation whose corner is removed LATER is kept, marked "
     "dangling and still carrying its own words; one that never existed is a typo."};
+constexpr Template not_mark_operand{"drawing_annotation.centre_mark_operand",
+                                   "\"{id}\" is not an edge or corner ID."};
+constexpr Template not_mark_operand_hint{
+    "drawing_annotation.centre_mark_operand.hint",
+    "A centre mark sits at the centre of the circular edge it names - a hole's or a boss's rim, \"eg:<body>.<n>\", "
+    "which query.view_geometry's circles list names - or on the one corner \"vx:<body>.<n>\" it names."};
+constexpr Template mark_not_circular{"drawing_annotation.centre_mark_edge_not_circular",
+                                     "{id} is {curve, select, straight {a straight} elliptical {an elliptical} other "
+                                     "{a curved}} edge, and a centre mark sits at the centre of a circular one."};
+constexpr Template mark_not_circular_hint{
+    "drawing_annotation.centre_mark_edge_not_circular.hint",
+    "Name the rim of the hole or boss the mark centres - query.view_geometry's circles list names every circular "
+    "edge a view draws. A corner \"vx:<body>.<n>\" puts the cross on that corner."};
+constexpr Template unknown_circle{"entity.unknown_circular_edge", "No circular edge {id} exists in this document."};
+constexpr Template unknown_circle_hint{
+    "entity.unknown_circular_edge.hint_2",
+    "Name a circular edge of a body this document holds - query.view_geometry's circles list names every one a view "
+    "draws. A centre mark whose edge is removed LATER is kept and marked dangling; one that never existed is a typo."};
 
 constexpr Template needs_words{"drawing_annotation.kind_needs_words",
                                "{kind, select, " KELVO_KIND_CASES("A") " needs words - `text` is empty, and it would "
@@ -143,7 +162,8 @@ constexpr Template not_flat_hint{
     "drawing.flat_pattern_view and call the bend out on that."};
 constexpr Template wrong_operand{"drawing_annotation.kind_points_at_operand",
                                  "{kind, select, " KELVO_KIND_CASES("A") " points at {operand, select, feature {a "
-                                 "feature} face {a face} other {corners}}, and {id} is not one."};
+                                 "feature} face {a face} mark {a circular edge or a corner} other {corners}}, and "
+                                 "{id} is not one."};
 constexpr Template feature_operand_hint{
     "drawing_annotation.kind_points_at_operand.hint",
     "Send `entities` naming the hole or thread feature in this same call - a callout reads \"ft:<n>\", never a "
@@ -214,6 +234,30 @@ const doc::Body* body_of_corner(const doc::Document& document, std::string_view 
 }
 
 json point_json(const ViewPoint& at) { return {{"x", at.u}, {"y", at.v}}; }
+
+bool names_edge(std::string_view text) {
+  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
+  return parsed && parsed->kind == doc::EntityKind::edge;
+}
+
+// Where a corner kind's mark lands in the model: a centre mark on a circular edge at the circle's
+// centre, never on the seam point the kernel starts the circle at; everything else on its corner.
+std::optional<Vec3> landing(ReferenceResolver& references, AnnotationKind kind, std::string_view entity) {
+  if (kind == AnnotationKind::centre_mark && names_edge(entity)) {
+    const CircularEdge circle = references.circular_edge(entity);
+    if (!circle.found) return std::nullopt;
+    return circle.centre;
+  }
+  return references.corner(entity);
+}
+
+// A centre mark's edge: a circular one that exists now.
+std::optional<DrawingRefusal> check_mark_edge(ReferenceResolver& references, const std::string& text) {
+  if (references.circular_edge(text).found) return std::nullopt;
+  const std::optional<std::string> curve = references.edge_curve_class(text);
+  if (!curve) return unknown(unknown_circle, unknown_circle_hint, text);
+  return invalid(mark_not_circular, mark_not_circular_hint, {{"id", text}, {"curve", *curve}}, {text});
+}
 
 }  // namespace annotation_rules_detail
 
@@ -315,7 +359,13 @@ AnnotationEntities parse_annotation_entities(const doc::Document& document,
           return refuse(invalid(not_bend, not_bend_hint, {{"id", text}, {"surface", surface}}, {text}));
         }
       }
+    } else if (kind == AnnotationKind::centre_mark && parsed && parsed->kind == doc::EntityKind::edge) {
+      if (list_has_entity_id(replay.unresolved, text)) read.unresolved.push_back(text);
+      else if (auto refusal = check_mark_edge(references, text)) return refuse(std::move(*refusal));
     } else {
+      if (kind == AnnotationKind::centre_mark && (!parsed || parsed->kind != doc::EntityKind::vertex)) {
+        return refuse(invalid(not_mark_operand, not_mark_operand_hint, {{"id", text}}, if_parsed(text)));
+      }
       if (!parsed || parsed->kind != doc::EntityKind::vertex) {
         return refuse(invalid(not_corner, not_corner_hint, {{"id", text}}, if_parsed(text)));
       }
@@ -405,9 +455,9 @@ json annotation_view_rows(const doc::Document& document, const doc::View& view, 
     }
     if (!annotation.unresolved.empty()) dangling = true;
     if (corner_kind(annotation.kind)) {
-      for (const std::string& corner : annotation.entities) {
+      for (const std::string& entity : annotation.entities) {
         if (dangling) break;
-        const std::optional<Vec3> p = references.corner(corner);
+        const std::optional<Vec3> p = landing(references, annotation.kind, entity);
         if (p) points.push_back(point_json(project_to_view(basis, p->x, p->y, p->z)));
         else dangling = true;
       }
@@ -464,9 +514,11 @@ std::optional<DrawingRefusal> check_annotation_operands(doc::AnnotationKind kind
   const Template* hint = &corner_operand_hint;
   if (kind == AnnotationKind::callout) expected = doc::EntityKind::feature, operand = "feature", hint = &feature_operand_hint;
   if (kind == AnnotationKind::bend_callout) expected = doc::EntityKind::face, operand = "face", hint = &face_operand_hint;
+  if (kind == AnnotationKind::centre_mark) operand = "mark";
   for (const std::string& id : entities) {
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
     if (parsed && parsed->kind == expected) continue;
+    if (kind == AnnotationKind::centre_mark && parsed && parsed->kind == doc::EntityKind::edge) continue;
     return invalid(wrong_operand, *hint, {{"kind", kind_name(kind)}, {"operand", operand}, {"id", id}}, {id});
   }
   return std::nullopt;

@@ -1,6 +1,6 @@
 // Feature control frames and datum feature symbols: a row of boxes, the characteristic drawn as
 // strokes (no font carries those signs), circled material modifiers, arrowed leaders and datum
-// triangles.
+// triangles, outlined and filled.
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -195,6 +195,8 @@ void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view) {
         line(plot, plot::pens::annotation, a, bb, h);
         line(plot, plot::pens::annotation, bb, apex, h);
         line(plot, plot::pens::annotation, apex, a, h);
+        // Solid, so the datum's foot reads as a datum and not as an open arrow.
+        plot.fills.push_back({plot::pens::annotation, static_cast<std::uint8_t>(h ? 1 : 0), {a, bb, apex}});
       } else {
         const Vec2 s = c + d / 2.0 > p.x ? Vec2{c, b + 3.2} : Vec2{e, b + 3.2};
         const double distance = length(sub(p, s));

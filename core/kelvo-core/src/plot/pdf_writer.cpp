@@ -315,6 +315,15 @@ void pdf_curve(std::string& out, const CurveGeometry& curve, const SplineFlatten
   out += "S\n";
 }
 
+void pdf_fill(std::string& out, const PlotFill& fill) {
+  if (!fillable(fill)) return;
+  out += fill.highlight != 0 ? kAmber : std::string_view{"0 0 0"};
+  out += " rg\n";
+  move_to(out, fill.points.front());
+  for (std::size_t i = 1; i < fill.points.size(); ++i) line_to(out, fill.points[i]);
+  out += "h f\n";
+}
+
 void pdf_symbol(std::string& out, TextRunKind kind, double x, double y, double size) {
   op(out, {std::max(0.07 * size, 0.12)}, "w");
   out += "[] 0 d\n";
@@ -404,6 +413,7 @@ std::string page_content(const SheetPlot& sheet, const SplineFlattening& splines
     pdf_select_pen(out, pen, curve.pen, curve.highlight);
     pdf_curve(out, curve.curve, splines);
   }
+  for (const PlotFill& fill : sheet.fills) pdf_fill(out, fill);
   for (const PlotText& text : sheet.texts) pdf_text(out, text);
   out += "Q\n";
   return out;

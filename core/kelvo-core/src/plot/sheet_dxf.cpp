@@ -1,5 +1,5 @@
 // A plotted sheet as a DXF drawing: the sheet layers with the pens' line types and weights, the
-// curves in plot order, then the texts.
+// curves in plot order, then the fills, then the texts.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -130,6 +130,23 @@ void DxfWriter::write_text(const PlotText& text, std::string_view layer, DxfInk 
   integer(73, text.middle != 0 ? 2 : 0);
 }
 
+std::uint64_t dxf_fill_entities(const PlotFill& fill) { return fillable(fill) ? fill.points.size() - 2 : 0; }
+
+void DxfWriter::write_fill(const PlotFill& fill, std::string_view layer, DxfInk ink) {
+  if (!fillable(fill)) return;
+  const Vec2 first = fill.points.front();
+  for (std::size_t i = 1; i + 1 < fill.points.size(); ++i) {
+    entity_head("SOLID", layer, "AcDbTrace", ink.colour, ink.lineweight);
+    // A SOLID's third and fourth corners are one point for a triangle.
+    const Vec2 corners[] = {first, fill.points[i], fill.points[i + 1], fill.points[i + 1]};
+    for (int k = 0; k < 4; ++k) {
+      real(10 + k, corners[k].x);
+      real(20 + k, corners[k].y);
+      real(30 + k, 0.0);
+    }
+  }
+}
+
 std::string write_sheet_dxf(const SheetPlot& sheet, Reason& reason) {
   if (sheet.counters.views == 0 && sheet.counters.tables == 0) {
     reason.set("dxf.sheet_has_nothing",
@@ -145,6 +162,7 @@ std::string write_sheet_dxf(const SheetPlot& sheet, Reason& reason) {
     curves.push_back(sheet_dxf_curve(plotted.curve));
     if (curves.back() && dxf_writes_entity(*curves.back())) ++entities;
   }
+  for (const PlotFill& fill : sheet.fills) entities += dxf_fill_entities(fill);
   const std::vector<DxfLayer> layers = sheet_layers();
   const std::vector<DxfLinetype> linetypes = sheet_linetypes();
   DxfWriter writer(entities, layers.size() + linetypes.size());
@@ -159,6 +177,10 @@ std::string write_sheet_dxf(const SheetPlot& sheet, Reason& reason) {
     const PenStyle& style = pen_style(plotted.pen);
     writer.write_curve(*curves[i], style.layer,
                        {plotted.highlight != 0 ? kAmberColour : 0, hundredths(style.line_weight)});
+  }
+  for (const PlotFill& fill : sheet.fills) {
+    const PenStyle& style = pen_style(fill.pen);
+    writer.write_fill(fill, style.layer, {fill.highlight != 0 ? kAmberColour : 0, hundredths(style.line_weight)});
   }
   for (const PlotText& text : sheet.texts) {
     writer.write_text(text, text_layer(text.style), {text.highlight != 0 ? kAmberColour : 0, -1});

@@ -1,5 +1,6 @@
 #include "plot/sheet_plot.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -79,6 +80,12 @@ PlotCurve plot_circle(std::uint8_t pen, Vec2 centre, double radius, std::uint8_t
   circle.curve.center = centre;
   circle.curve.radius = radius;
   return circle;
+}
+
+bool fillable(const PlotFill& fill) {
+  if (fill.points.size() < 3) return false;
+  return std::all_of(fill.points.begin(), fill.points.end(),
+                     [](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
 void add_arrowhead(std::vector<PlotCurve>& curves, std::uint8_t pen, Vec2 tip, Vec2 direction, double length,

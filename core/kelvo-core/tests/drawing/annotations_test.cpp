@@ -147,6 +147,42 @@ TEST_F(AnnotationRows, AReplayCarriesACornerThatIsGoneAndTheNoteDangles) {
   EXPECT_EQ(rows[0]["points"], (json::array({{{"x", 100.0}, {"y", 50.0}}})));
 }
 
+TEST_F(AnnotationRows, ACentreMarkSitsAtItsRimsCentreOrOnItsCorner) {
+  add_body(testing::dimension_block(true));
+  const std::uint64_t top = place(doc::ViewDirection::top).number;
+  struct Case {
+    const char* name;
+    std::string entity;
+    const char* refusal;  // empty: accepted
+    json lands;
+  };
+  const Case cases[] = {
+      {"the hole's top rim", curved_edge("circle", 20), "", {{"x", 50.0}, {"y", 25.0}}},
+      {"a corner", corner({0, 0, 20}), "", {{"x", 0.0}, {"y", 0.0}}},
+      {"a straight edge", edge({0, 0, 20}, {100, 0, 20}), "drawing_annotation.centre_mark_edge_not_circular", nullptr},
+      {"an edge the block lacks", "eg:1.999", "entity.unknown_circular_edge", nullptr},
+      {"a face", "fc:1.0", "drawing_annotation.centre_mark_operand", nullptr},
+  };
+  std::size_t made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AddAnnotation request{doc::ViewNumber{top},
+                                {AnnotationKind::centre_mark, "", std::vector<std::string>{c.entity}}};
+    const Answer<doc::AnnotationNumber> answer = add_annotation(document, request, options(), {}, faces);
+    if (*c.refusal != '\0') {
+      EXPECT_EQ(message_of(answer.refusal), c.refusal);
+      continue;
+    }
+    ASSERT_FALSE(answer.refusal) << answer.refusal->message.id;
+    const json row = rows_of(top)[made++];
+    EXPECT_EQ(row["dangling"], false);
+    EXPECT_EQ(row["points"], json::array({c.lands}));
+  }
+  const auto straight = check_annotation_operands(AnnotationKind::centre_mark, {"fc:1.0"});
+  EXPECT_EQ(message_args_json(straight->args)["operand"], "mark");
+  EXPECT_FALSE(check_annotation_operands(AnnotationKind::centre_mark, {"eg:1.3"}));
+}
+
 TEST_F(AnnotationRows, ABalloonOnALooseBodyPrintsNoNumberButStillPoints) {
   add_body(testing::dimension_block(false));
   const std::uint64_t top = place(doc::ViewDirection::top).number;

@@ -520,6 +520,14 @@ TEST(SheetPlotting, ToleranceFramesAreBoxesWithDrawnSymbolsAndCircledModifiers) 
   ASSERT_EQ(symbol.curves.size(), 4u + 4u);  // the box, then one leader and its triangle
   expect_segment(symbol.curves[4], {3.2, 0}, {3.2, -7.3});
   expect_segment(symbol.curves[5], {4.7, -10}, {1.7, -10});
+  ASSERT_EQ(symbol.fills.size(), 1u);  // the triangle is solid too
+  EXPECT_EQ(symbol.fills[0].pen, plot::pens::annotation);
+  const std::vector<Vec2> corners{{4.7, -10}, {1.7, -10}, {3.2, -7.3}};
+  ASSERT_EQ(symbol.fills[0].points.size(), corners.size());
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    EXPECT_NEAR(symbol.fills[0].points[i].x, corners[i].x, 1e-9) << i;
+    EXPECT_NEAR(symbol.fills[0].points[i].y, corners[i].y, 1e-9) << i;
+  }
   EXPECT_EQ(symbol.texts[0].text, "A");
 }
 

@@ -1,7 +1,8 @@
 // Printed sheets that read, over the real kelvo-core's WebSocket: a vertical and an aligned
 // dimension on an ISO and on an ASME sheet, exported as PDF and read back with qpdf and pdftotext,
 // keep every stroke of the page off their words; a note's own percent signs come back from DXF as
-// ezdxf reads them, never as degree or plus-minus signs.
+// ezdxf reads them, never as degree or plus-minus signs; a datum's triangle prints solid in PDF and
+// DXF, and a centre mark on a bore's rim crosses at the bore's centre.
 #include <gtest/gtest.h>
 
 #include "core_runner.hpp"
@@ -44,14 +45,15 @@ protected:
     return found;
   }
 
-  json read_back(const fs::path& file) {
+  json read_back(const fs::path& file, const std::string& picture = {}) {
     const fs::path answer = out / (file.filename().string() + ".readers");
     std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + out.string(), "LC_ALL=C.UTF-8"};
     std::vector<char*> env;
     for (std::string& text : texts) env.push_back(text.data());
     env.push_back(nullptr);
-    const pid_t pid = spawn("/usr/bin/python3", {KELVO_PRINT_READERS, file.string()}, env.data(), answer,
-                            out / "readers.stderr");
+    std::vector<std::string> arguments{KELVO_PRINT_READERS, file.string()};
+    if (!picture.empty()) arguments.push_back(picture);
+    const pid_t pid = spawn("/usr/bin/python3", arguments, env.data(), answer, out / "readers.stderr");
     EXPECT_GT(pid, 0);
     EXPECT_EQ(wait_exit(pid, std::chrono::minutes(2)), 0) << test::read_text(out / "readers.stderr");
     const json found = json::parse(test::read_text(answer), nullptr, false);
@@ -158,6 +160,124 @@ TEST_F(DrawingPrintLegibility, ANotesPercentSignsReadBackFromDxfAsWritten) {
     ASSERT_NE(it, found["texts"].end()) << words << " is not read back: " << found["texts"];
     EXPECT_EQ((*it)["text"], held) << words;
   }
+}
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+Point point_of(const json& xy) { return {xy[0].get<double>(), xy[1].get<double>()}; }
+
+// The strokes of a centre mark's cross about `centre`: 4.4 mm long, each halved by it.
+int cross_strokes_at(const json& segments, Point centre) {
+  int strokes = 0;
+  for (const json& s : segments) {
+    const Point a{s[0].get<double>(), s[1].get<double>()}, b{s[2].get<double>(), s[3].get<double>()};
+    const Point middle{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+    if (std::abs(distance(a, b) - 4.4) < 1e-3 && distance(middle, centre) < 1e-3) ++strokes;
+  }
+  return strokes;
+}
+
+// Whether one filled outline is the datum's triangle on `corner`: its 3 mm base across the corner,
+// its apex 2.7 mm back from it.
+bool datum_triangle_on(const json& outlines, Point corner) {
+  for (const json& outline : outlines) {
+    if (outline.size() < 3) continue;
+    const Point a = point_of(outline[0]), b = point_of(outline[1]), apex = point_of(outline[2]);
+    const Point base{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+    if (distance(base, corner) < 1e-3 && std::abs(distance(a, b) - 3.0) < 1e-3 &&
+        std::abs(distance(apex, corner) - 2.7) < 1e-3) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(DrawingPrintLegibility, DatumTrianglesPrintSolidAndCentreMarksCrossAtTheBoresCentre) {
+  // A 6 mm bore down into the tall block's top at (15, 5).
+  const std::string plane =
+      result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 40}})["planeId"];
+  const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+  result_of("sketch.draw", {{"sketchId", sketch}, {"curves", {{{"type", "point"}, {"start", {{"x", 15}, {"y", 5}}}}}}});
+  result_of("feature.hole", {{"points", {"cu:" + sketch.substr(3) + ".0"}}, {"diameter", 6}, {"depth", -10}});
+  const std::string drawing = result_of("drawing.create", {{"standard", "iso"}})["drawing"];
+  constexpr double kScale = 2.0;
+  const Point origin{150, 100};
+
+  struct Case {
+    const char* name;
+    const char* mark;    // "datum" or "centre_mark"
+    const char* target;  // "rim": the bore's top edge; "corner": a corner of the block
+    const char* format;
+  };
+  const Case cases[] = {
+      {"a datum's triangle is filled in the PDF", "datum", "corner", "pdf"},
+      {"a datum's triangle is a SOLID in the DXF", "datum", "corner", "dxf"},
+      {"a centre mark on the bore's rim crosses at its centre", "centre_mark", "rim", "pdf"},
+      {"a centre mark on a corner crosses at the corner", "centre_mark", "corner", "pdf"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sheet = result_of("drawing.add_sheet", {{"drawing", drawing}, {"width", 420}, {"height", 297}})["sheet"];
+    const std::string view = result_of("drawing.place_view", {{"sheet", sheet}, {"direction", "top"}, {"x", origin.x},
+                                                              {"y", origin.y}, {"scale", kScale}})["view"];
+    const json picture = result_of("query.view_geometry", {{"view", view}});
+    std::string target;
+    Point at;  // view millimetres
+    if (std::string(c.target) == "rim") {
+      double nearest = 1e300;
+      for (const json& circle : picture["circles"]) {
+        if (std::abs(circle["radius"].get<double>() - 3.0) > 1e-6 || circle["depth"].get<double>() >= nearest) continue;
+        nearest = circle["depth"].get<double>();
+        target = circle["id"];
+        at = {circle["x"].get<double>(), circle["y"].get<double>()};
+      }
+    } else {
+      const json& corner = picture["vertices"][0];
+      target = corner["id"];
+      at = {corner["x"].get<double>(), corner["y"].get<double>()};
+    }
+    ASSERT_FALSE(target.empty());
+    if (std::string(c.mark) == "datum") {
+      // A datum's letter is its drawing's once.
+      result_of("drawing.add_gdt", {{"view", view}, {"kind", "datum"}, {"label", std::string(1, 'A' + n)}, {"entities", {target}},
+                                    {"x", at.x + 12}, {"y", at.y + 12}});
+    } else {
+      const json mark = result_of("drawing.add_annotation", {{"view", view}, {"kind", "centre_mark"}, {"entities", {target}}});
+      const json row = result_of("query.view_geometry", {{"view", view}})["annotations"][0];
+      EXPECT_EQ(row["dangling"], false);
+      EXPECT_EQ(row["points"], json::array({{{"x", at.x}, {"y", at.y}}})) << mark;
+    }
+    const Point on_sheet{origin.x + kScale * at.x, origin.y + kScale * at.y};
+    const fs::path file = out / ("mark" + std::to_string(++n) + "." + c.format);
+    result_of("drawing.export", {{"sheet", sheet}, {"format", c.format}, {"path", file.string()}});
+    const json found = read_back(file);
+    if (std::string(c.format) == "dxf") {
+      ASSERT_TRUE(found.value("ok", false)) << found;
+      EXPECT_TRUE(datum_triangle_on(found["solids"], on_sheet)) << found["solids"];
+    } else if (std::string(c.mark) == "datum") {
+      EXPECT_TRUE(datum_triangle_on(found["fills"], on_sheet)) << found["fills"];
+    } else {
+      EXPECT_EQ(cross_strokes_at(found["segments"], on_sheet), 2);
+    }
+  }
+
+  // Both marks on one sheet, kept as a picture for a person to look at.
+  const std::string sheet = result_of("drawing.add_sheet", {{"drawing", drawing}, {"width", 297}, {"height", 210}})["sheet"];
+  const std::string view = result_of("drawing.place_view", {{"sheet", sheet}, {"direction", "top"}, {"x", 100},
+                                                            {"y", 100}, {"scale", 4}})["view"];
+  const json picture = result_of("query.view_geometry", {{"view", view}});
+  for (const json& circle : picture["circles"]) {
+    result_of("drawing.add_annotation", {{"view", view}, {"kind", "centre_mark"}, {"entities", {circle["id"]}}});
+    break;
+  }
+  result_of("drawing.add_gdt", {{"view", view}, {"kind", "datum"}, {"label", "Z"},
+                                {"entities", {picture["vertices"][0]["id"]}}, {"x", -10}, {"y", -15}});
+  fs::create_directories(fs::path(KELVO_E2E_ARTEFACTS) / "drawing_print_legibility");
+  const fs::path file = out / "marks.pdf";
+  result_of("drawing.export", {{"sheet", sheet}, {"format", "pdf"}, {"path", file.string()}});
+  const std::string stem = (fs::path(KELVO_E2E_ARTEFACTS) / "drawing_print_legibility" / "datum-and-centre-mark").string();
+  EXPECT_EQ(read_back(file, stem)["picture"], true);
+  EXPECT_GT(fs::file_size(stem + ".png"), 0u);
 }
 
 }  // namespace

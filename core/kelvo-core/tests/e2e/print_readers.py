@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Reads one exported sheet as a person's programs do and prints one JSON object. PDF: the stroked
-segments of the page (from qpdf's uncompressed content stream, in sheet millimetres) and every
-word with its box (pdftotext -bbox). DXF: each TEXT's value after ezdxf's recover and its plain text.
+segments and the filled outlines of the page (from qpdf's uncompressed content stream, in sheet
+millimetres), every word with its box (pdftotext -bbox) and, when a picture stem is given, the page
+as a PNG from pdftoppm. DXF: each TEXT's value after ezdxf's recover and its plain text, and the
+corners of each SOLID.
 
-Usage: print_readers.py <file>
+Usage: print_readers.py <file> [picture stem]
 """
 import json
 import re
@@ -14,41 +16,55 @@ import tempfile
 POINTS_PER_MM = 72.0 / 25.4
 
 
-def pdf_read(path):
+def pdf_read(path, picture):
     with tempfile.TemporaryDirectory() as folder:
         flat = folder + "/flat.pdf"
         subprocess.run(["qpdf", "--qdf", "--object-streams=disable", path, flat], check=False, timeout=120)
         data = open(flat, "rb").read().decode("latin-1")
         words = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, timeout=120).stdout.decode()
     height = float(re.search(r"/MediaBox\s*\[\s*[-\d.]+\s+[-\d.]+\s+[-\d.]+\s+([-\d.]+)", data).group(1))
-    segments = []
-    at = None
-    # Strokes come before every text on the page; a text's own drawn signs are left out with it.
+    segments, fills, runs = [], [], []
+    # Strokes and fills come before every text on the page; a text's own drawn signs are left out with it.
     content = data.split("\nBT\n")[0]
-    for number_x, number_y, operator in re.findall(r"([-\d.]+) ([-\d.]+) ([ml])\n", content):
-        point = (float(number_x), float(number_y))
-        if operator == "l" and at is not None:
-            segments.append([at[0], at[1], point[0], point[1]])
-        at = point
+    for line in content.split("\n"):
+        parts = line.split()
+        if len(parts) == 3 and parts[2] in ("m", "l"):
+            point = [float(parts[0]), float(parts[1])]
+            if parts[2] == "m" or not runs:
+                runs.append([point])
+            else:
+                runs[-1].append(point)
+        elif parts[-1:] == ["S"]:
+            segments += [a + b for run in runs for a, b in zip(run, run[1:])]
+            runs = []
+        elif parts[-1:] == ["f"]:
+            fills += runs
+            runs = []
     found = []
     for x0, y0, x1, y1, word in re.findall(
             r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>', words):
         to_mm = lambda v: float(v) / POINTS_PER_MM
         found.append({"text": word, "box": [to_mm(x0), (height - float(y1)) / POINTS_PER_MM, to_mm(x1),
                                             (height - float(y0)) / POINTS_PER_MM]})
-    return {"segments": segments, "words": found}
+    result = {"segments": segments, "fills": fills, "words": found}
+    if picture:
+        code = subprocess.run(["pdftoppm", "-png", "-r", "100", "-singlefile", path, picture], timeout=120).returncode
+        result["picture"] = code == 0
+    return result
 
 
 def dxf_read(path):
     from ezdxf import recover
     document, auditor = recover.readfile(path)
     texts = [{"text": e.dxf.text, "plain": e.plain_text()} for e in document.modelspace() if e.dxftype() == "TEXT"]
-    return {"ok": not auditor.has_errors, "texts": texts}
+    solids = [[[v.x, v.y] for v in e.vertices()] for e in document.modelspace() if e.dxftype() == "SOLID"]
+    return {"ok": not auditor.has_errors, "texts": texts, "solids": solids}
 
 
 def main():
     path = sys.argv[1]
-    print(json.dumps(dxf_read(path) if path.lower().endswith(".dxf") else pdf_read(path)))
+    picture = sys.argv[2] if len(sys.argv) > 2 else None
+    print(json.dumps(dxf_read(path) if path.lower().endswith(".dxf") else pdf_read(path, picture)))
 
 
 if __name__ == "__main__":

@@ -444,6 +444,28 @@ TEST(SheetDxf, SpellsASplinesKnotsOutByTheirMultiplicities) {
   EXPECT_EQ(values(entities[0], 73), std::vector<std::string>{"4"});
 }
 
+TEST(SheetDxf, AFillIsAFanOfSolidsOnItsPensLayerAfterTheCurves) {
+  SheetPlot sheet = sheet_of({PlotCurve{10, 0, line_geometry({0, 0}, {1, 0})}},
+                             {PlotText{TextStyle::annotation, 0, 1, 2, 0, 0, "A"}});
+  sheet.fills = {PlotFill{10, 0, {{0, 0}, {3, 0}, {1.5, 2.7}}}, PlotFill{10, 1, {{4, 0}, {5, 0}, {5, 1}, {4, 1}}},
+                 PlotFill{10, 0, {{0, 0}, {1, 1}}}};
+  const std::vector<std::vector<Pair>> entities = entities_of(sheet_file(sheet));
+  ASSERT_EQ(entities.size(), 1u + 1u + 2u + 1u);
+  EXPECT_EQ(entities[1], (std::vector<Pair>{{0, "SOLID"}, {5, "101"}, {330, "1F"}, {100, "AcDbEntity"},
+                                            {8, "ANNOTATIONS"}, {370, "25"}, {100, "AcDbTrace"},
+                                            {10, "0.0"}, {20, "0.0"}, {30, "0.0"}, {11, "3.0"}, {21, "0.0"},
+                                            {31, "0.0"}, {12, "1.5"}, {22, "2.7"}, {32, "0.0"}, {13, "1.5"},
+                                            {23, "2.7"}, {33, "0.0"}}));
+  // A quadrilateral is two triangles from its first corner; amber where it is highlighted.
+  EXPECT_EQ(values(entities[2], 12), std::vector<std::string>{"5.0"});
+  EXPECT_EQ(values(entities[2], 22), std::vector<std::string>{"1.0"});
+  EXPECT_EQ(values(entities[3], 11), std::vector<std::string>{"5.0"});
+  EXPECT_EQ(values(entities[3], 21), std::vector<std::string>{"1.0"});
+  EXPECT_EQ(values(entities[3], 12), std::vector<std::string>{"4.0"});
+  EXPECT_EQ(values(entities[3], 62), std::vector<std::string>{"30"});
+  EXPECT_EQ(values(entities[4], 0), std::vector<std::string>{"TEXT"});
+}
+
 TEST(SheetDxf, ASheetWithNoViewAndNoTableHasNothingToExport) {
   SheetPlot sheet = sheet_of({PlotCurve{0, 0, line_geometry({0, 0}, {1, 0})}}, {});
   sheet.counters.views = 0;

@@ -144,6 +144,24 @@ TEST(PdfWriter, WritesAPenOnlyWhenItOrItsHighlightChanges) {
             "0.5 w\n[8 1.5 1.5 1.5] 0 d\n0.698 0.4157 0 RG\n3 0 m\n4 0 l\nS\nQ\n");
 }
 
+TEST(PdfWriter, FillsEachOutlineInItsInkBetweenTheStrokesAndTheTexts) {
+  SheetPlot sheet = sheet_with_view();
+  sheet.curves = {stroke(10, 0, line_geometry({0, 0}, {1, 0}))};
+  sheet.texts = {PlotText{TextStyle::annotation, 0, 5, 5, 0, 0, "A"}};
+  sheet.fills = {PlotFill{10, 0, {{0, 0}, {3, 0}, {1.5, 2.7}}},
+                 PlotFill{10, 1, {{4, 0}, {5, 0}, {5, 1}, {4, 1}}},
+                 PlotFill{10, 0, {{0, 0}, {1, 1}}},                           // a line has no inside
+                 PlotFill{10, 0, {{0, 0}, {1, 1}, {std::nan(""), 1}}}};  // nor a point nowhere
+  const std::string content = page_content(sheet, {});
+  const std::string fills = "0 0 0 rg\n0 0 m\n3 0 l\n1.5 2.7 l\nh f\n"
+                            "0.698 0.4157 0 rg\n4 0 m\n5 0 l\n5 1 l\n4 1 l\nh f\n";
+  const std::size_t at = content.find(fills);
+  ASSERT_NE(at, std::string::npos) << content;
+  EXPECT_LT(content.find("1 0 l\nS\n"), at);
+  EXPECT_GT(content.find("BT\n"), at);
+  EXPECT_EQ(count(content, " f\n"), 2u);
+}
+
 TEST(PdfWriter, DrawsArcsInQuarterTurnPiecesAndSkipsWhatHasNoRadius) {
   // A whole turn, however its angles say it, is the four-piece circle from angle 0.
   const std::string full = curve_ops(arc(1.0, 1.0 + 2 * kPi));

@@ -49,8 +49,8 @@ CommandDef drawing_add_annotation() {
           "and three whose words the model supplies on every read - a hole or thread callout, an assembly balloon "
           "and a sheet-metal bend callout. A note's text is stored EXACTLY as sent and never recomputed - the "
           "opposite of a dimension, whose number is measured afresh on every read. A note points at any number of "
-          "corners, a leader to each, or at none; a centre mark takes exactly one corner and a centreline exactly "
-          "two, neither with text. Corners are named in the MODEL (\"vx:<body>.<n>\"), so the mark survives a "
+          "corners, a leader to each, or at none; a centre mark takes exactly one circular edge (its cross at the "
+          "circle's centre) or one corner, and a centreline exactly two corners, neither with text. Corners are named in the MODEL (\"vx:<body>.<n>\"), so the mark survives a "
           "recompute, and a corner removed later leaves the annotation in place, dangling and still carrying its "
           "words. x and y are where the text sits, in the view's own millimetres. Undoable; it adds nothing to the "
           "timeline and changes no geometry, mass or export.",

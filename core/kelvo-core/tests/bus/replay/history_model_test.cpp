@@ -2846,7 +2846,12 @@ const std::vector<Generator>& generators() {
          switch (pick(rng, 4)) {
            case 0: args["text"] = "BREAK ALL SHARP EDGES"; break;
            case 1: args.update({{"text", "DEBURR"}, {"entities", {corner}}}); break;
-           case 2: args.update({{"kind", "centre_mark"}, {"entities", {corner}}}); break;
+           case 2: {
+             // A centre mark on a corner, or on an edge: a circular one is centred, any other refused.
+             const std::string edge = "eg:" + corner.substr(3, corner.find('.') - 3) + "." + std::to_string(pick(rng, 16));
+             args.update({{"kind", "centre_mark"}, {"entities", {pick(rng, 2) == 0 ? corner : edge}}});
+             break;
+           }
            default: return std::vector<Sent>{{"drawing.add_balloons", {{"view", (*placed)["id"]}}}};
          }
          return std::vector<Sent>{{"drawing.add_annotation", args}};

@@ -70,6 +70,9 @@ public:
   void write_spline(const Curve& curve, std::string_view layer, DxfInk ink = {});
   // One plotted text as a TEXT entity in the style Standard.
   void write_text(const PlotText& text, std::string_view layer, DxfInk ink = {});
+  // One plotted fill as a fan of SOLID triangles from its first point, which covers a convex
+  // outline exactly; a fill that cannot be filled writes nothing.
+  void write_fill(const PlotFill& fill, std::string_view layer, DxfInk ink = {});
 
 private:
   std::uint64_t next_entity_ = 0x100;
@@ -81,6 +84,8 @@ private:
   std::uint64_t highest_handle() const;
 };
 
+// How many SOLID entities write_fill writes for the fill.
+std::uint64_t dxf_fill_entities(const PlotFill& fill);
 // Whether write_curve writes an entity for the curve.
 bool dxf_writes_entity(const Curve& curve);
 
@@ -90,7 +95,7 @@ std::string write_curves_dxf(const std::vector<Curve>& curves, Reason& reason);
 // Layer "0", then each named layer that has a curve, once, in input order.
 std::string write_layers_dxf(const std::vector<CurveLayer>& layers, Reason& reason);
 // A plotted sheet in paper millimetres, the sheet's lower-left at the origin: every pen on its
-// layer with its line type and weight, highlighted ink in amber, then every text. Dimensions are
+// layer with its line type and weight, highlighted ink in amber, then every fill, then every text. Dimensions are
 // lines and text, never DIMENSION entities, so a receiving program cannot re-measure the paper.
 std::string write_sheet_dxf(const SheetPlot& sheet, Reason& reason);
 // A plotted curve as the writer's record: a full turn of an arc ends a whole turn after its start,

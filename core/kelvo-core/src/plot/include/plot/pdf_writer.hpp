@@ -69,6 +69,8 @@ struct PdfPenState {
 void pdf_select_pen(std::string& out, PdfPenState& state, std::uint8_t pen, std::uint8_t highlight);
 // The path of one curve and its "S"; nothing for a curve that cannot be drawn.
 void pdf_curve(std::string& out, const CurveGeometry& curve, const SplineFlattening& splines);
+// The closed path of a fill in its pen's ink and its "f"; nothing for one that cannot be filled.
+void pdf_fill(std::string& out, const PlotFill& fill);
 // The closed path of the ellipse with conjugate half-axes u and v about c, counter-clockwise from c + u.
 void pdf_ellipse(std::string& out, Vec2 c, Vec2 u, Vec2 v);
 void pdf_text(std::string& out, const PlotText& text);

@@ -60,6 +60,16 @@ struct PlotText {
   bool operator==(const PlotText&) const = default;
 };
 
+// A closed, convex outline filled with its pen's ink, for a mark a drawing standard shows solid
+// (the datum triangle). Its edges are stroked by curves of their own where they are wanted.
+struct PlotFill {
+  std::uint8_t pen = 0;
+  std::uint8_t highlight = 0;
+  std::vector<Vec2> points;  // sheet millimetres, the last joined back to the first
+
+  bool operator==(const PlotFill&) const = default;
+};
+
 // What the plotters counted; `drawing.export` reports them under their own names ("titleBlocks"
 // for title_blocks).
 struct PlotCounters {
@@ -75,12 +85,13 @@ struct PlotCounters {
   bool operator==(const PlotCounters&) const = default;
 };
 
-// One plotted sheet. Writers draw every curve first, then every text; a sheet that counts no view
+// One plotted sheet. Writers draw every curve first, then every fill, then every text; a sheet that counts no view
 // and no table has nothing on it.
 struct SheetPlot {
   double width = 0.0;
   double height = 0.0;
   std::vector<PlotCurve> curves;
+  std::vector<PlotFill> fills;
   std::vector<PlotText> texts;
   PlotCounters counters;
 
@@ -108,6 +119,8 @@ PlotCurve plot_line(std::uint8_t pen, Vec2 start, Vec2 end, std::uint8_t highlig
 // The line between two view points, placed on the sheet.
 PlotCurve plot_view_line(Vec2 origin, double scale, std::uint8_t pen, Vec2 a, Vec2 b, std::uint8_t highlight);
 PlotCurve plot_circle(std::uint8_t pen, Vec2 centre, double radius, std::uint8_t highlight);
+// Whether a writer fills it: three points or more, every one finite.
+bool fillable(const PlotFill& fill);
 // Two open strokes from the tip, back along the unit direction turned by +half_angle, then by
 // -half_angle; no closing stroke, no fill.
 void add_arrowhead(std::vector<PlotCurve>& curves, std::uint8_t pen, Vec2 tip, Vec2 direction, double length,
