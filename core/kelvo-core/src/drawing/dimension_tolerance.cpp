@@ -175,7 +175,7 @@ ToleranceArgument parse_dimension_tolerance(const json& args) {
         refusal.refusal = DrawingRefusal{ErrorCode::invalid_argument,
                                          {why->message_id, why->message_template},
                                          {lasting_text(why->hint_id), why->hint_template},
-                                         why->message_args,
+                                         message_arguments_json(why->message_args),
                                          {}};
         return refusal;
       }
