@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "kelvo/message_template.hpp"
+
 namespace kelvo {
 
 struct MessageArgument;
@@ -68,5 +70,19 @@ struct MessageArgument {
 
 // In the order given; a name given twice keeps its last value.
 using MessageArguments = std::vector<MessageArgument>;
+
+// What a check that refuses says: the sentence and its hint rendered with `message_args`, and the
+// ids and templates they came from. It carries no refusal code: its caller chooses one.
+struct IdentifiedSentences {
+  std::string message;
+  std::string hint;
+  std::string_view message_id;
+  std::string_view message_template;
+  std::string hint_id;  // kept, as it may be derived from the message's
+  std::string_view hint_template;
+  MessageArguments message_args;
+};
+IdentifiedSentences identify_sentences(const MessageTemplate& message, const MessageTemplate& hint,
+                                       MessageArguments args);
 
 }  // namespace kelvo

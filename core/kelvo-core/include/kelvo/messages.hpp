@@ -22,18 +22,12 @@ std::string render_checked(std::string_view message_template, const json& args, 
 // reached someone with a "{name}" in it, which a check over many calls wants to stay at zero.
 std::uint64_t unfilled_placeholders_rendered();
 
-// What a check that refuses says: the sentence and its hint rendered with `message_args`, and the
-// ids and templates they came from. It carries no refusal code: its caller chooses one.
-struct IdentifiedSentences {
-  std::string message;
-  std::string hint;
-  std::string_view message_id;
-  std::string_view message_template;
-  std::string hint_id;  // kept, as it may be derived from the message's
-  std::string_view hint_template;
-  json message_args = json::object();
-};
-IdentifiedSentences identify_sentences(const MessageTemplate& message, const MessageTemplate& hint, json args);
+// The same sentences from arguments the caller worded as JSON (see message_arguments_from_json).
+IdentifiedSentences identify_sentences(const MessageTemplate& message, const MessageTemplate& hint, const json& args);
+
+// Writes a sentence into a result as `detail`, with `detailId` only while the id's template
+// rendered with the arguments gives exactly that sentence, and `detailArgs` only when there are any.
+void detail_payload(json& result, const IdentifiedSentences& sentence);
 
 // The message object of a sentence carried as data: "message", and "messageId" with
 // "messageArgs" while there is an id (arguments only when the object has members).

@@ -1,5 +1,6 @@
 #include "kelvo/messages.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -343,16 +344,31 @@ std::string lower_first_letter(std::string text) {
   return text;
 }
 
-IdentifiedSentences identify_sentences(const MessageTemplate& message, const MessageTemplate& hint, json args) {
+IdentifiedSentences identify_sentences(const MessageTemplate& message, const MessageTemplate& hint,
+                                       MessageArguments args) {
+  const json rendered = message_arguments_json(args);
   IdentifiedSentences sentences;
-  sentences.message = render_message(message.text, args);
-  sentences.hint = render_message(hint.text, args);
+  sentences.message = render_message(message.text, rendered);
+  sentences.hint = render_message(hint.text, rendered);
   sentences.message_id = message.id;
   sentences.message_template = message.text;
   sentences.hint_id = std::string(hint.id);
   sentences.hint_template = hint.text;
   sentences.message_args = std::move(args);
   return sentences;
+}
+
+IdentifiedSentences identify_sentences(const MessageTemplate& message, const MessageTemplate& hint, const json& args) {
+  return identify_sentences(message, hint, message_arguments_from_json(args));
+}
+
+void detail_payload(json& reply, const IdentifiedSentences& sentence) {
+  reply["detail"] = sentence.message;
+  const json args = message_arguments_json(sentence.message_args);
+  if (!sentence.message_id.empty() && render_message(sentence.message_template, args) == sentence.message) {
+    reply["detailId"] = std::string(sentence.message_id);
+  }
+  if (!args.empty()) reply["detailArgs"] = args;
 }
 
 json message_payload(std::string_view text, std::string_view message_id, const json& args) {
@@ -474,6 +490,8 @@ MessageArguments message_arguments_from_json(const json& arguments) {
       out.emplace_back(name, MessageArgument::Value(value.get<double>()));
     } else if (value.is_string()) {
       out.emplace_back(name, value.get<std::string>());
+    } else if (value.is_array() && std::all_of(value.begin(), value.end(), [](const json& item) { return item.is_string(); })) {
+      out.emplace_back(name, value.get<std::vector<std::string>>());
     } else if (value.is_object()) {
       const json nested = value.value("messageArgs", json::object());
       out.emplace_back(name, MessageArgument::Value(MessageRecord{value.value("message", std::string()),

@@ -5,6 +5,8 @@
 
 #include "catalog/iso286_fits.hpp"
 
+#include "kelvo/messages.hpp"
+
 namespace kelvo::catalog {
 namespace {
 

@@ -162,7 +162,7 @@ ToleranceArgument check_tolerance(const std::optional<ToleranceSent>& sent) {
         refusal.refusal = DrawingRefusal{ErrorCode::invalid_argument,
                                          {why->message_id, why->message_template},
                                          {lasting_text(why->hint_id), why->hint_template},
-                                         message_args_from_json(why->message_args),
+                                         message_args_from_json(message_arguments_json(why->message_args)),
                                          {}};
         return refusal;
       }

@@ -87,7 +87,7 @@ bool has_sliced_ending(std::string_view name) {
 }
 
 json stop_argument(const IdentifiedSentences& stop) {
-  return message_payload(stop.message, stop.message_id, stop.message_args);
+  return message_payload(stop.message, stop.message_id, message_arguments_json(stop.message_args));
 }
 
 // The sentence of an FTP step that went wrong: what it was answered, or why no answer came.

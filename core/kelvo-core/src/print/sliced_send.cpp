@@ -8,13 +8,11 @@
 #include "base/discovery.hpp"
 #include "base/platform.hpp"
 #include "kelvo/message_template.hpp"
-#include "kelvo/messages.hpp"
 #include "net/tls.hpp"
 #include "print/printer_access.hpp"
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
 #include "print/printer_job.hpp"
-#include "result_json.hpp"
 
 namespace kelvo::print {
 namespace sliced_send_detail {
@@ -59,15 +57,22 @@ constexpr MessageTemplate slice_failed{"printer_send_detail.slice_failed",
                                        "Nothing was sent, because the slice did not work."};
 
 SendRefusal text_refusal(std::string message, std::string hint) {
-  return {true, false, std::move(message), std::move(hint), json::object()};
+  return {true, false, std::move(message), std::move(hint), {}};
 }
 
-json result_start(const SendPlan& plan, std::string_view file_name) {
-  return {{"printer", plan.printer.name}, {"kind", plan.printer.kind}, {"file", std::string(file_name)},
-          {"sent", false},              {"started", nullptr},        {"status", nullptr}};
+SendResult result_start(const SendPlan& plan, std::string_view file_name) {
+  SendResult result;
+  result.printer = plan.printer.name;
+  result.kind = plan.printer.kind;
+  result.file = std::string(file_name);
+  return result;
 }
 
-void send_to_bambu_printer(json& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
+void set_detail(SendResult& result, const MessageTemplate& message, MessageArguments args) {
+  result.detail = identify_sentences(message, {}, std::move(args));
+}
+
+void send_to_bambu_printer(SendResult& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
                            std::string_view contents, const BambuUpload& upload) {
   // A session without a credential store keeps no access code: the printer is offered none.
   const std::unique_ptr<platform::CredentialStore> none = place.store ? nullptr : platform::memory_credential_store();
@@ -76,15 +81,15 @@ void send_to_bambu_printer(json& result, const PrinterPlace& place, const SendPl
   const BambuSent sent = upload(target, file_name, contents, plan.start, plan.timeoutSeconds);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
   target.accessCode = platform::SecretText();
-  result["sent"] = sent.sent;
-  result["started"] = sent.startAnswered ? json(sent.started) : json(nullptr);
-  result["status"] = sent.status ? json(*sent.status) : json(nullptr);
-  result["address"] = sent.address;
-  if (sent.sent) result["seconds"] = seconds;
-  detail_payload(result, sent.message);
+  result.sent = sent.sent;
+  if (sent.startAnswered) result.started = sent.started;
+  result.status = sent.status;
+  result.address = sent.address;
+  if (sent.sent) result.seconds = seconds;
+  result.detail = sent.message;
 }
 
-void send_over_http(json& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
+void send_over_http(SendResult& result, const PrinterPlace& place, const SendPlan& plan, std::string_view file_name,
                     std::string_view contents) {
   const PrinterRecord& printer = plan.printer;
   KeyHeaders key;
@@ -117,35 +122,35 @@ void send_over_http(json& result, const PrinterPlace& place, const SendPlan& pla
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
   for (auto& [name, value] : request.headers) platform::wipe_secret(value);
   request.headers.clear();
-  result["address"] = request.url;
+  result.address = request.url;
   const std::string file(file_name);
   if (!answer.ok) {
-    add_detail(result, not_taken,
+    set_detail(result, not_taken,
                {{"name", printer.name}, {"file", file}, {"url", request.url}, {"failure", answer.failure}});
     return;
   }
-  result["status"] = answer.status;
+  result.status = answer.status;
   const std::string status = "HTTP " + std::to_string(answer.status);
   const UploadVerdict verdict = read_upload_answer(printer.kind, answer.status, answer.body);
   if (verdict.accepted) {
-    result["sent"] = true;
-    result["seconds"] = seconds;
-    if (verdict.started) result["started"] = *verdict.started;
+    result.sent = true;
+    result.seconds = seconds;
+    if (verdict.started) result.started = *verdict.started;
     const MessageTemplate& sentence = !plan.start        ? waiting
                                       : !verdict.started ? asked
                                       : *verdict.started ? started_printing
                                                          : not_started;
-    add_detail(result, sentence, {{"file", file}, {"name", printer.name}});
+    set_detail(result, sentence, {{"file", file}, {"name", printer.name}});
     return;
   }
-  json args = {{"name", printer.name}, {"file", file}, {"status", status}};
+  MessageArguments args = {{"name", printer.name}, {"file", file}, {"status", status}};
   if (answer.status == 401 || answer.status == 403) {
-    add_detail(result, key_offered ? key_refused : key_wanted, std::move(args));
+    set_detail(result, key_offered ? key_refused : key_wanted, std::move(args));
   } else if (answer.status == 409) {
-    add_detail(result, busy, std::move(args));
+    set_detail(result, busy, std::move(args));
   } else {
-    args["kind"] = printer.kind;
-    add_detail(result, unexpected, std::move(args));
+    args.emplace_back("kind", printer.kind);
+    set_detail(result, unexpected, std::move(args));
   }
 }
 
@@ -197,13 +202,13 @@ BambuUpload upload_through(std::function<std::unique_ptr<net::TlsDialer>()> make
   };
 }
 
-json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std::filesystem::path& sliced,
-                      const BambuUpload& bambu) {
+SendResult send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std::filesystem::path& sliced,
+                            const BambuUpload& bambu) {
   const std::string file_name = sliced.filename().string();
-  json result = result_start(plan, file_name);
+  SendResult result = result_start(plan, file_name);
   const platform::RegularFileRead read = platform::read_regular_file(sliced, max_sent_bytes);
   if (read.status != platform::RegularFileRead::read) {
-    add_detail(result, read.status == platform::RegularFileRead::too_large ? too_large : unreadable,
+    set_detail(result, read.status == platform::RegularFileRead::too_large ? too_large : unreadable,
                {{"file", file_name}});
     return result;
   }
@@ -223,9 +228,9 @@ std::string multipart_boundary(std::string_view contents, const std::function<st
   return boundary;
 }
 
-json unsent_after_failed_slice(const SendPlan& plan, std::string_view file_name) {
-  json result = result_start(plan, file_name);
-  add_detail(result, slice_failed, json::object());
+SendResult unsent_after_failed_slice(const SendPlan& plan, std::string_view file_name) {
+  SendResult result = result_start(plan, file_name);
+  set_detail(result, slice_failed, {});
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/fit_band.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::catalog {
 namespace {
@@ -55,7 +56,7 @@ TEST(FitBand, Refusals) {
     }
     EXPECT_EQ(settled.refusal->message_id, c.message_id);
     EXPECT_EQ(settled.refusal->hint_id, std::string(c.message_id) + ".hint");
-    EXPECT_EQ(settled.refusal->message_args, c.args);
+    EXPECT_EQ(message_arguments_json(settled.refusal->message_args), c.args);
   }
 }
 

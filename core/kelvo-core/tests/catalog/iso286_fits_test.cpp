@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "catalog/iso286_fits.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::catalog {
 namespace {
@@ -169,7 +170,7 @@ TEST(Iso286Fits, Refusals) {
     EXPECT_FALSE(lookup.deviations);
     EXPECT_EQ(lookup.refusal->message_id, refused.message_id);
     EXPECT_EQ(lookup.refusal->hint_id, std::string(refused.message_id) + ".hint");
-    if (!refused.args.is_null()) EXPECT_EQ(lookup.refusal->message_args, refused.args);
+    if (!refused.args.is_null()) EXPECT_EQ(message_arguments_json(lookup.refusal->message_args), refused.args);
     EXPECT_EQ(check_fit_designation(refused.designation).has_value(),
               std::string(refused.message_id).find("size") == std::string::npos);
   }

@@ -8,6 +8,7 @@
 #include "status_exchange_checks.hpp"
 #include "print/bambu_link.hpp"
 #include "print/bambu_send.hpp"
+#include "kelvo/messages.hpp"
 #include "test_support.hpp"
 #include "tls_test_server.hpp"
 
@@ -85,7 +86,7 @@ TEST(BambuCertificate, TheFirstVerdictThatAppliesDecides) {
             "the printer: a program on this computer - usually an antivirus's HTTPS or web scanning - is inspecting the "
             "connection, and Kelvo will not send the printer's access code through it. Exclude 192.168.1.40 from that "
             "program's HTTPS scanning, then send again.");
-  EXPECT_EQ(check_bambu_certificate(target, "a:1", {std::string(64, 'a'), serial, "", true}).message_args["named"], "no");
+  EXPECT_EQ(message_arguments_json(check_bambu_certificate(target, "a:1", {std::string(64, 'a'), serial, "", true}).message_args)["named"], "no");
 }
 
 TEST(BambuReport, GcodeStatesMapToTheCommonStates) {
@@ -187,9 +188,9 @@ TEST_F(BambuTest, EveryOutcomeOfTheStatusQueryIsOneSentence) {
     EXPECT_EQ(status.keyAcceptedKnown, c.known);
     EXPECT_EQ(status.keyAccepted, c.accepted);
     if (!c.failure.empty()) {
-      EXPECT_EQ(status.message.message_args["failure"], c.failure);
+      EXPECT_EQ(message_arguments_json(status.message.message_args)["failure"], c.failure);
     }
-    EXPECT_EQ(dump_json(status.message.message_args).find(access_code), std::string::npos);
+    EXPECT_EQ(dump_json(message_arguments_json(status.message.message_args)).find(access_code), std::string::npos);
     if (c.pinned_to_another) {
       EXPECT_EQ(broker.log().bytes, 0u);  // not even the CONNECT
     }
@@ -263,7 +264,7 @@ TEST_F(BambuTest, TheStatusSaysWhatCameBackWhateverHappened) {
   EXPECT_FALSE(printing.report->job);
   EXPECT_EQ(printing.message.message, "Bambu X1 is printing.");
   EXPECT_EQ(printing.message.message_id, "printer_job.status");
-  EXPECT_EQ(printing.message.message_args,
+  EXPECT_EQ(message_arguments_json(printing.message.message_args),
             (json{{"name", "Bambu X1"}, {"state", "printing"}, {"printerState", "RUNNING"}, {"job", "none"}}));
 
   kelvo::test::RefusingPort nobody;
@@ -307,7 +308,7 @@ TEST_F(BambuTest, ARealBrokerCarriesTheStatusQueryAndTheStartRequest) {
     net::ContextDialer dialer;
     const BambuStatus status = query_bambu_status(dialer, wrong, 5);
     EXPECT_EQ(status.message.message_id, "bambu_status.code_refused");
-    EXPECT_EQ(status.message.message_args["code"], "5");  // not authorised
+    EXPECT_EQ(message_arguments_json(status.message.message_args)["code"], "5");  // not authorised
   }
 }
 

@@ -120,7 +120,7 @@ TEST_F(BambuSendTest, EachFailingStepIsOneSentenceAndTheFileStaysHere) {
     printer_target.accessCode = platform::SecretText(c.code);
     const BambuSent sent = send_to_bambu(dialer, printer_target, "hub.gcode.3mf", "G1 X0\n", false, 1);
     EXPECT_EQ(sent.message.message_id, c.id);
-    for (const auto& [name, value] : c.args) EXPECT_EQ(sent.message.message_args[name], value) << name;
+    for (const auto& [name, value] : c.args) EXPECT_EQ(message_arguments_json(sent.message.message_args)[name], value) << name;
     EXPECT_EQ(sent.sent, c.sent);
     EXPECT_EQ(sent.status, c.status);
     if (!c.sent) {
@@ -128,7 +128,7 @@ TEST_F(BambuSendTest, EachFailingStepIsOneSentenceAndTheFileStaysHere) {
     }
     // The step that sends the access code is named, never the code.
     EXPECT_EQ(sent.message.message.find(c.code), std::string::npos);
-    EXPECT_EQ(dump_json(sent.message.message_args).find(c.code), std::string::npos);
+    EXPECT_EQ(dump_json(message_arguments_json(sent.message.message_args)).find(c.code), std::string::npos);
     if (std::string_view(c.what).find("USER alone") != std::string_view::npos) {
       EXPECT_EQ(ftp.log().commands[1], "PBSZ 0");  // no PASS
     }
@@ -145,7 +145,7 @@ TEST_F(BambuSendTest, ACertificateThatIsNotThePinStopsTheUploadBeforeAWord) {
   const BambuSent sent = send_to_bambu(dialer, target(), "hub.gcode.3mf", "G1 X0\n", true, 2);
   EXPECT_FALSE(sent.sent);
   EXPECT_EQ(sent.message.message_id, "bambu_send.stopped");
-  EXPECT_EQ(sent.message.message_args["stop"]["messageId"], "bambu_send.certificate.changed");
+  EXPECT_EQ(message_arguments_json(sent.message.message_args)["stop"]["messageId"], "bambu_send.certificate.changed");
   EXPECT_EQ(sent.message.message.substr(0, 47), "Bambu X1 answered at 127.0.0.1:990 with a diffe");
   EXPECT_TRUE(ftp.log().commands.empty());
 }

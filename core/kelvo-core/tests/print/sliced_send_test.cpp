@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "http_test_server.hpp"
+#include "kelvo/messages.hpp"
 #include "print/printer_access.hpp"
 #include "test_support.hpp"
 
@@ -73,7 +74,7 @@ TEST_F(SlicedSend, APrinterMustBeStoredAndTakeTheFileTheSliceMakes) {
     SCOPED_TRACE(c.printer + " " + c.file);
     EXPECT_EQ(refusal.certificate, c.certificate);
     EXPECT_EQ(refusal.refused, c.certificate || !c.message.empty());
-    if (c.certificate) EXPECT_EQ(refusal.args, json({{"name", c.printer}}));
+    if (c.certificate) EXPECT_EQ(message_arguments_json(refusal.args), json({{"name", c.printer}}));
     if (!c.message.empty() && c.message != "*") EXPECT_EQ(refusal.message, c.message);
     if (!refusal.refused) {
       EXPECT_EQ(plan.printer.name, c.printer);
@@ -92,42 +93,42 @@ TEST_F(SlicedSend, APrinterMustBeStoredAndTakeTheFileTheSliceMakes) {
 
 TEST_F(SlicedSend, AnHttpSendReportsWhatThePrinterAnswered) {
   printer.route("/api/files/local", {201, R"({"effectivePrint":true})"});
-  const json waiting = send_sliced_file(place, plan_for("MK4", false), gcode);
-  EXPECT_EQ(waiting["sent"], true);
-  EXPECT_EQ(waiting["started"], true) << "started reports what the answer said even without start";
-  EXPECT_EQ(waiting["detailId"], "printer_send_detail.waiting");
-  EXPECT_EQ(waiting["detail"], "Sent hub.gcode to MK4. It is waiting there for you to start it.");
+  const SendResult waiting = send_sliced_file(place, plan_for("MK4", false), gcode);
+  EXPECT_TRUE(waiting.sent);
+  EXPECT_EQ(waiting.started, true) << "started reports what the answer said even without start";
+  EXPECT_EQ(waiting.detail.message_id, "printer_send_detail.waiting");
+  EXPECT_EQ(waiting.detail.message, "Sent hub.gcode to MK4. It is waiting there for you to start it.");
 
   printer.route("/server/files/upload", {201, R"({"print_started":false})"});
-  const json klipper = send_sliced_file(place, plan_for("Klipper"), gcode);
-  EXPECT_EQ(klipper["detailId"], "printer_send_detail.not_started");
+  const SendResult klipper = send_sliced_file(place, plan_for("Klipper"), gcode);
+  EXPECT_EQ(klipper.detail.message_id, "printer_send_detail.not_started");
   EXPECT_NE(printer.requests().back().body.find("name=\"root\"\r\n\r\ngcodes\r\n"), std::string::npos);
 
   printer.route("/api/files/local", {403, "{}"});
-  const json wanted = send_sliced_file(place, plan_for("MK4"), gcode);
-  EXPECT_EQ(wanted["detailId"], "printer_send_detail.key_wanted");
-  EXPECT_EQ(wanted["detailArgs"], json({{"name", "MK4"}, {"file", "hub.gcode"}, {"status", "HTTP 403"}}));
+  const SendResult wanted = send_sliced_file(place, plan_for("MK4"), gcode);
+  EXPECT_EQ(wanted.detail.message_id, "printer_send_detail.key_wanted");
+  EXPECT_EQ(message_arguments_json(wanted.detail.message_args), json({{"name", "MK4"}, {"file", "hub.gcode"}, {"status", "HTTP 403"}}));
 
-  const json gone = send_sliced_file(place, plan_for("Gone"), gcode);
-  EXPECT_EQ(gone["sent"], false);
-  EXPECT_EQ(gone["status"], nullptr);
-  EXPECT_EQ(gone["address"], "http://127.0.0.1:1/api/files/local");
-  EXPECT_EQ(gone["detailId"], "printer_send_detail.not_taken");
-  EXPECT_EQ(gone["detailArgs"]["url"], "http://127.0.0.1:1/api/files/local");
+  const SendResult gone = send_sliced_file(place, plan_for("Gone"), gcode);
+  EXPECT_FALSE(gone.sent);
+  EXPECT_FALSE(gone.status);
+  EXPECT_EQ(gone.address, "http://127.0.0.1:1/api/files/local");
+  EXPECT_EQ(gone.detail.message_id, "printer_send_detail.not_taken");
+  EXPECT_EQ(message_arguments_json(gone.detail.message_args)["url"], "http://127.0.0.1:1/api/files/local");
 }
 
 TEST_F(SlicedSend, AFileThatCannotBeReadOrIsTooLargeIsNeverOffered) {
-  const json missing = send_sliced_file(place, plan_for("MK4"), folder / "none.gcode");
-  EXPECT_EQ(missing["detailId"], "printer_send_detail.unreadable");
-  EXPECT_FALSE(missing.contains("address"));
+  const SendResult missing = send_sliced_file(place, plan_for("MK4"), folder / "none.gcode");
+  EXPECT_EQ(missing.detail.message_id, "printer_send_detail.unreadable");
+  EXPECT_FALSE(missing.address);
 
   const fs::path huge = folder / "huge.gcode";
   std::ofstream(huge).close();
   ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(max_sent_bytes) + 1), 0);
-  const json large = send_sliced_file(place, plan_for("MK4"), huge);
-  EXPECT_EQ(large["detailId"], "printer_send_detail.too_large");
-  EXPECT_EQ(large["detailArgs"], json({{"file", "huge.gcode"}}));
-  EXPECT_FALSE(large.contains("address"));
+  const SendResult large = send_sliced_file(place, plan_for("MK4"), huge);
+  EXPECT_EQ(large.detail.message_id, "printer_send_detail.too_large");
+  EXPECT_EQ(message_arguments_json(large.detail.message_args), json({{"file", "huge.gcode"}}));
+  EXPECT_FALSE(large.address);
   EXPECT_TRUE(printer.requests().empty());
 }
 
@@ -147,19 +148,21 @@ TEST_F(SlicedSend, ABambuSendHandsTheTargetToTheUploadAndReportsItsOutcome) {
     sent.status = 226;
     sent.address = target.host + ":990";
     sent.message = identify_sentences({"printer_send_detail.started", "Sent {file} to {name}, and it started printing."},
-                                      {"x.hint", ""}, {{"file", std::string(name)}, {"name", target.name}});
+                                      {"x.hint", ""}, MessageArguments{{"file", std::string(name)}, {"name", target.name}});
     return sent;
   };
-  const json result = send_sliced_file(place, plan_for("Keyed"), folder / "hub.gcode.3mf", upload);
+  const SendResult result = send_sliced_file(place, plan_for("Keyed"), folder / "hub.gcode.3mf", upload);
   EXPECT_EQ(seen, "Keyed 10.0.0.9:8883/990 12345678 02S hub.gcode.3mf PK3mf start 10");
-  EXPECT_EQ(result["sent"], true);
-  EXPECT_EQ(result["started"], true);
-  EXPECT_EQ(result["status"], 226);
-  EXPECT_EQ(result["address"], "10.0.0.9:990");
-  EXPECT_EQ(result["detailId"], "printer_send_detail.started");
-  EXPECT_EQ(result["detailArgs"], json({{"file", "hub.gcode.3mf"}, {"name", "Keyed"}}));
-  EXPECT_TRUE(result["seconds"].is_number());
-  EXPECT_EQ(result.dump().find("12345678"), std::string::npos);
+  EXPECT_TRUE(result.sent);
+  EXPECT_EQ(result.started, true);
+  EXPECT_EQ(result.status, 226);
+  EXPECT_EQ(result.address, "10.0.0.9:990");
+  EXPECT_EQ(result.detail.message_id, "printer_send_detail.started");
+  EXPECT_EQ(message_arguments_json(result.detail.message_args), json({{"file", "hub.gcode.3mf"}, {"name", "Keyed"}}));
+  EXPECT_TRUE(result.seconds);
+  const std::string shown =
+      result.detail.message + message_arguments_json(result.detail.message_args).dump() + result.address.value_or("");
+  EXPECT_EQ(shown.find("12345678"), std::string::npos);
 }
 
 TEST(MultipartBoundary, IsDrawnAgainWhileTheFileHoldsIt) {

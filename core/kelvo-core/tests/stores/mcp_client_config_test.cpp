@@ -205,7 +205,7 @@ TEST_F(McpInstall, RefusesRatherThanGuessingAndLeavesTheFileAsItWas) {
     EXPECT_EQ(wire_code(result.code), "CONFIG_UNREADABLE");
     EXPECT_EQ(result.message_id, c.id);
     EXPECT_EQ(result.hint_id, std::string(c.id) + ".hint");
-    EXPECT_EQ(result.message_args, json({{"path", path}}));
+    EXPECT_EQ(message_arguments_json(result.message_args), json({{"path", path}}));
     if (!c.message.empty()) {
       EXPECT_EQ(result.message, c.message);
     }
@@ -247,7 +247,7 @@ TEST_F(McpInstall, ABackupThatCannotBeWrittenStopsTheInstall) {
   EXPECT_EQ(result.message_id, "mcp_install.no_backup");
   EXPECT_EQ(result.message,
             "Kelvo could not write a backup of " + file.string() + " beside it, so it has not changed the file.");
-  EXPECT_EQ(result.message_args, json({{"path", file.string()}}));
+  EXPECT_EQ(message_arguments_json(result.message_args), json({{"path", file.string()}}));
   EXPECT_EQ(read_text(file), "{}");
 }
 
@@ -264,7 +264,7 @@ TEST_F(McpInstall, AFileThatCannotBeWrittenIsLeftWithItsBackup) {
     EXPECT_EQ(wire_code(result.code), "FILE_LOCKED");
     EXPECT_EQ(result.message_id, "mcp_install.not_written");
     EXPECT_EQ(result.message, "Kelvo could not write " + file.string() + ".");
-    EXPECT_EQ(result.message_args, json({{"path", file.string()},
+    EXPECT_EQ(message_arguments_json(result.message_args), json({{"path", file.string()},
                                          {"hasBackup", existed ? "yes" : "no"},
                                          {"backup", existed ? backup.string() : ""}}));
     if (existed) {

@@ -33,7 +33,7 @@ struct QueryFitsArguments {
 // The lookup's refusal with its own ids, templates and arguments, and no entities.
 Error fit_refusal_error(const catalog::FitRefusal& refusal) {
   return make_error(ErrorCode::invalid_argument, {refusal.message_id, refusal.message_template},
-                    {refusal.hint_id, refusal.hint_template}, refusal.message_args);
+                    {refusal.hint_id, refusal.hint_template}, message_arguments_json(refusal.message_args));
 }
 
 Outcome state_fit(Context& context) {

@@ -128,9 +128,9 @@ std::optional<Outcome> parse_contributor_tolerance(const json& tolerance, std::s
   catalog::FitLookup lookup = catalog::lookup_fit(designation, c.size.nominal);
   if (lookup.refusal) {
     const catalog::FitRefusal& why = *lookup.refusal;
-    json args = why.message_args;
+    json args = message_arguments_json(why.message_args);
     args["contributor"] = n;
-    args["fitReason"] = message_payload(why.message, why.message_id, why.message_args);
+    args["fitReason"] = message_payload(why.message, why.message_id, message_arguments_json(why.message_args));
     return Outcome::failure(make_error(ErrorCode::invalid_argument, fit_refused,
                                        {why.hint_id, why.hint_template}, std::move(args)));
   }

@@ -185,11 +185,24 @@ std::optional<Outcome> plan_send(const Context& context, const json& send, const
       print::prepare_send(place, send.value("printer", ""), send.value("start", false), timeout,
                           path_to_utf8(sliced.filename()), sending);
   if (refused.certificate) {
-    return Outcome::failure(make_error(ErrorCode::printer_certificate, certificate_yet, certificate_yet_hint, refused.args));
+    return Outcome::failure(make_error(ErrorCode::printer_certificate, certificate_yet, certificate_yet_hint,
+                                       message_arguments_json(refused.args)));
   }
   if (refused.refused) return invalid_argument_text_refusal(refused.message, refused.hint);
   plan.send = std::move(sending);
   return std::nullopt;
+}
+
+// The send's report as the reply carries it: `started` and `status` null until the printer
+// answered them.
+json send_result_json(const print::SendResult& result) {
+  json out = {{"printer", result.printer}, {"kind", result.kind}, {"file", result.file}, {"sent", result.sent},
+              {"started", result.started ? json(*result.started) : json(nullptr)},
+              {"status", result.status ? json(*result.status) : json(nullptr)}};
+  if (result.address) out["address"] = *result.address;
+  if (result.seconds) out["seconds"] = *result.seconds;
+  detail_payload(out, result.detail);
+  return out;
 }
 
 fs::path sliced_path(const SlicePlan& plan, const fs::path& model) {
@@ -356,9 +369,10 @@ void run_slice(json& reply, const SlicePlan& plan, const fs::path& model, const 
     slice["bytes"] = error ? json(-1) : json(bytes);
   }
   if (plan.send) {
-    slice["sent"] = failed ? print::unsent_after_failed_slice(*plan.send, path_to_utf8(output.filename()))
-                           : print::send_sliced_file(printer_place(*context.session), *plan.send, output,
-                                                     print::upload_through(context.session->printer_dialer));
+    slice["sent"] = send_result_json(
+        failed ? print::unsent_after_failed_slice(*plan.send, path_to_utf8(output.filename()))
+               : print::send_sliced_file(printer_place(*context.session), *plan.send, output,
+                                         print::upload_through(context.session->printer_dialer)));
   }
   reply["slice"] = std::move(slice);
 }

@@ -70,7 +70,7 @@ Outcome install_mcp_config(Context& context) {
   const McpInstallResult installed = install_mcp_entry(std::filesystem::path(client->config_path), server);
   if (!installed.ok) {
     return Outcome::failure(make_error(installed.code, {installed.message_id, installed.message_template},
-                                       {installed.hint_id, installed.hint_template}, installed.message_args));
+                                       {installed.hint_id, installed.hint_template}, message_arguments_json(installed.message_args)));
   }
   json result = {{"client", client->id},
                  {"serverKey", mcp_server_key},

@@ -42,7 +42,7 @@ Outcome set_preferences(Context& context) {
     MessageWithHint check = check_preference(key, value);
     if (!check.ok) {
       return Outcome::failure(make_error(check.code, {check.message_id, check.message_template},
-                                         {check.hint_id, check.hint_template}, std::move(check.message_args)));
+                                         {check.hint_id, check.hint_template}, message_arguments_json(check.message_args)));
     }
     checked.emplace_back(key, std::move(check.value));
   }

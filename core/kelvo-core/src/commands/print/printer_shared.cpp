@@ -87,14 +87,6 @@ void add_detail(json& reply, const MessageTemplate& message, json args) {
   if (args.is_object() && !args.empty()) reply["detailArgs"] = std::move(args);
 }
 
-void detail_payload(json& reply, const IdentifiedSentences& sentence) {
-  reply["detail"] = sentence.message;
-  if (!sentence.message_id.empty() && render_message(sentence.message_template, sentence.message_args) == sentence.message) {
-    reply["detailId"] = std::string(sentence.message_id);
-  }
-  if (sentence.message_args.is_object() && !sentence.message_args.empty()) reply["detailArgs"] = sentence.message_args;
-}
-
 void put_status_report(json& reply, const print::PrinterStatusReport& report) {
   const auto number = [](const std::optional<double>& value) { return value ? json(*value) : json(nullptr); };
   reply["state"] = report.state;

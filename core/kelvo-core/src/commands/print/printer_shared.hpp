@@ -48,9 +48,6 @@ json printer_json(const Context& context, const print::PrinterRecord& printer);
 // Writes the template rendered with the arguments as `detail`, with its id as `detailId` and the
 // arguments as `detailArgs` (the last only when there are any).
 void add_detail(json& reply, const MessageTemplate& message, json args);
-// Writes a sentence as `detail`, with `detailId` only while the id's template rendered with the
-// arguments gives exactly that sentence, and `detailArgs` only when there are any.
-void detail_payload(json& reply, const IdentifiedSentences& sentence);
 // Writes `state`, `printerState` (null when the printer sent none) and `job` (null without one,
 // else its four members, each null where the printer did not report it) into a status reply.
 void put_status_report(json& reply, const print::PrinterStatusReport& report);

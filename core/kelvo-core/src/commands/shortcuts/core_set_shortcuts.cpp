@@ -68,7 +68,7 @@ Outcome set_shortcuts(Context& context) {
       BindingCheck check = check_binding(value.get_ref<const std::string&>());
       if (!check.ok) {
         return Outcome::failure(make_error(check.code, {check.message_id, check.message_template},
-                                           {check.hint_id, check.hint_template}, std::move(check.message_args)));
+                                           {check.hint_id, check.hint_template}, message_arguments_json(check.message_args)));
       }
       pending.emplace(id, std::move(check.binding));
     } else {

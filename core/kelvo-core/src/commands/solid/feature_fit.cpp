@@ -162,7 +162,7 @@ Outcome state_fit(Context& context) {
   if (settled.refusal) {
     const catalog::FitRefusal& refusal = *settled.refusal;
     return Outcome::failure(make_error(ErrorCode::invalid_argument, {refusal.message_id, refusal.message_template},
-                                       {refusal.hint_id, refusal.hint_template}, refusal.message_args));
+                                       {refusal.hint_id, refusal.hint_template}, message_arguments_json(refusal.message_args)));
   }
 
   NamedFaces named;

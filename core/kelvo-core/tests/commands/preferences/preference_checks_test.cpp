@@ -51,7 +51,7 @@ TEST(PreferenceChecks, ValuesAreStoredInTheirNormalForm) {
     const MessageWithHint check = check_preference(c.key, c.value);
     ASSERT_TRUE(check.ok) << check.message;
     EXPECT_EQ(check.value.dump(), c.stored.dump());
-    EXPECT_EQ(check.message_args, json::object());
+    EXPECT_EQ(message_arguments_json(check.message_args), json::object());
   }
 }
 
@@ -163,9 +163,9 @@ TEST(PreferenceChecks, RefusalsSayWhatWasWrongInTheirOwnWords) {
     EXPECT_TRUE(check.value.is_null());
     EXPECT_EQ(check.message_id, c.message_id);
     EXPECT_EQ(check.hint_id, c.hint_id);
-    EXPECT_EQ(check.message, render_message(check.message_template, check.message_args));
-    EXPECT_EQ(check.hint, render_message(check.hint_template, check.message_args));
-    EXPECT_EQ(check.message_args["key"], c.key);
+    EXPECT_EQ(check.message, render_message(check.message_template, message_arguments_json(check.message_args)));
+    EXPECT_EQ(check.hint, render_message(check.hint_template, message_arguments_json(check.message_args)));
+    EXPECT_EQ(message_arguments_json(check.message_args)["key"], c.key);
     if (c.message) {
       EXPECT_EQ(check.message, c.message);
     }
@@ -178,24 +178,24 @@ TEST(PreferenceChecks, RefusalsSayWhatWasWrongInTheirOwnWords) {
 // The arguments travel with the refusal for clients that word it themselves: numbers as the text a
 // person reads, except the length refusal's counts.
 TEST(PreferenceChecks, ArgumentsOfTheRefusals) {
-  EXPECT_EQ(check_preference("camera.durationMs", 6000).message_args,
+  EXPECT_EQ(message_arguments_json(check_preference("camera.durationMs", 6000).message_args),
             json::parse(R"({"key": "camera.durationMs", "minimum": "0", "maximum": "5000", "number": "6000",
                             "default": "300"})"));
-  EXPECT_EQ(check_preference("ui.theme", "blue").message_args,
+  EXPECT_EQ(message_arguments_json(check_preference("ui.theme", "blue").message_args),
             json::parse(R"({"key": "ui.theme", "options": "dark, light, system", "default": "dark",
                             "given": {"message": "the string \"blue\"", "messageId": "json_value.string",
                                       "messageArgs": {"text": "blue"}}})"));
   std::string too_long(1002, 'x');
-  EXPECT_EQ(check_preference("shop.rates", too_long).message_args,
+  EXPECT_EQ(message_arguments_json(check_preference("shop.rates", too_long).message_args),
             json::parse(R"({"key": "shop.rates", "maximum": 1000, "length": 1002, "over": 2})"));
-  EXPECT_EQ(check_preference("print.profile", R"({"layerHeight": 3})").message_args,
+  EXPECT_EQ(message_arguments_json(check_preference("print.profile", R"({"layerHeight": 3})").message_args),
             json::parse(R"({"key": "print.profile", "name": "layerHeight", "bound": "exclusive", "maximum": "2",
                             "number": "3"})"));
-  const json problem =
-      check_preference("design.fitCalibration", R"({"printer": "P\t", "material": "M", "nozzle": 1})").message_args;
+  const json problem = message_arguments_json(
+      check_preference("design.fitCalibration", R"({"printer": "P\t", "material": "M", "nozzle": 1})").message_args);
   EXPECT_EQ(problem["problem"]["messageId"], "identity_name.edge_space");
   EXPECT_EQ(problem["problem"]["messageArgs"], json({{"field", "printer"}}));
-  const json unknown = check_preference("units.colour", "red").message_args;
+  const json unknown = message_arguments_json(check_preference("units.colour", "red").message_args);
   EXPECT_EQ(unknown["keys"], join_preference_keys());
   EXPECT_EQ(check_preference("units.colour", "red").hint,
             "Use one of: " + join_preference_keys() +

@@ -94,7 +94,7 @@ TEST(CheckBinding, RefusalsWithTheirSentences) {
     EXPECT_FALSE(check.ok);
     EXPECT_EQ(check.message_id, c.id);
     EXPECT_EQ(check.message, c.message);
-    EXPECT_EQ(check.message_args, c.args);
+    EXPECT_EQ(message_arguments_json(check.message_args), c.args);
     EXPECT_EQ(check.hint_id, c.hint_id);
     EXPECT_TRUE(check.binding.empty());
     if (c.hint_id == "binding_check.hint") {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvo/messages.hpp"
+#include "kelvo/message_record.hpp"
 
 namespace kelvo::catalog {
 

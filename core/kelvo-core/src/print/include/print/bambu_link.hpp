@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/credential_store.hpp"
-#include "kelvo/messages.hpp"
+#include "kelvo/message_record.hpp"
 #include "net/mqtt.hpp"
 #include "net/tls.hpp"
 #include "print/printer_certificate.hpp"

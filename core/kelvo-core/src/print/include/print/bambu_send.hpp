@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvo/messages.hpp"
+#include "kelvo/message_record.hpp"
 #include "print/bambu_link.hpp"
 
 namespace kelvo::print {

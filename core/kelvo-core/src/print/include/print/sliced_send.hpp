@@ -1,7 +1,7 @@
 #pragma once
 // Sending the file a slice has just made to a stored network printer: the checks made before
 // anything is written (the printer exists and takes a file of that name), and the send itself,
-// whose every outcome is a result object rather than a refusal.
+// whose every outcome is a result rather than a refusal.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/credential_store.hpp"
-#include "kelvo/json.hpp"
+#include "kelvo/message_record.hpp"
 #include "print/bambu_send.hpp"
 #include "print/printer_store.hpp"
 
@@ -36,7 +36,7 @@ struct SendRefusal {
   bool certificate = false;
   std::string message;
   std::string hint;
-  json args = json::object();
+  MessageArguments args;
 };
 
 // `file_name` is the sliced file's name without its folder.
@@ -52,11 +52,25 @@ using BambuUpload = std::function<BambuSent(const BambuTarget& target, std::stri
 // none, gives a dialer of its own.
 BambuUpload upload_through(std::function<std::unique_ptr<net::TlsDialer>()> make_dialer);
 
-// Reads the sliced file and sends it; the result object tells what happened.
-json send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std::filesystem::path& sliced,
+// What became of a send. Until the printer was offered the file, `started` and `status` stay empty,
+// and `address` too when nothing was dialled.
+struct SendResult {
+  std::string printer;
+  std::string kind;
+  std::string file;
+  bool sent = false;
+  std::optional<bool> started;
+  std::optional<int> status;
+  std::optional<std::string> address;
+  std::optional<double> seconds;  // the upload's, when it was sent
+  IdentifiedSentences detail;     // the one sentence that tells the outcome
+};
+
+// Reads the sliced file and sends it.
+SendResult send_sliced_file(const PrinterPlace& place, const SendPlan& plan, const std::filesystem::path& sliced,
                       const BambuUpload& bambu = upload_through({}));
 // The result of a send that was never tried because the slice failed.
-json unsent_after_failed_slice(const SendPlan& plan, std::string_view file_name);
+SendResult unsent_after_failed_slice(const SendPlan& plan, std::string_view file_name);
 
 // "KelvoBoundary" and 32 hexadecimal digits from `draw`, drawn again while the contents hold it.
 std::string multipart_boundary(std::string_view contents, const std::function<std::string()>& draw);
