@@ -75,12 +75,25 @@ std::string holders_text(const std::vector<Holder>& holders) {
   return text;
 }
 
-std::vector<Holder> views_showing_state(const doc::Document& document, std::string_view state) {
+namespace {
+
+template <typename Number>
+std::vector<Holder> views_holding(const doc::Document& document, Number doc::NamedView::*shown, Number state) {
   std::vector<Holder> holders;
   for (const doc::NamedView& view : document.named_views()) {
-    if (view.section == state || view.explode == state) holders.push_back({doc::id_text(view), view.name});
+    if (view.*shown == state) holders.push_back({doc::id_text(view), view.name});
   }
   return holders;
+}
+
+}  // namespace
+
+std::vector<Holder> views_showing_state(const doc::Document& document, doc::SectionStateNumber state) {
+  return views_holding(document, &doc::NamedView::section, state);
+}
+
+std::vector<Holder> views_showing_state(const doc::Document& document, doc::ExplodeStateNumber state) {
+  return views_holding(document, &doc::NamedView::explode, state);
 }
 
 std::vector<Holder> pictures_showing_body(const doc::Document& document, std::string_view body) {

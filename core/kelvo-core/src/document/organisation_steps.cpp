@@ -208,8 +208,8 @@ const NamedView& Document::add_named_view(NamedView view) {
 }
 
 bool Document::update_named_view(std::uint64_t number, std::optional<ViewCamera> camera,
-                                 std::optional<std::string> display_style, std::optional<std::string> section,
-                                 std::optional<std::string> explode,
+                                 std::optional<std::string> display_style,
+                                 std::optional<SectionStateNumber> section, std::optional<ExplodeStateNumber> explode,
                                  std::optional<std::vector<std::string>> hidden_ids) {
   const NamedView* current = assembly_->named_views.find(number);
   if (!current) return false;

@@ -69,13 +69,17 @@ TEST(TimelineRuns, MovesThatEmptyAGroupWithMembersAreFound) {
 
 TEST(PictureHolders, ViewsShowingAStateAreNamedInListOrder) {
   doc::Document document{"Views", "mm"};
-  document.named_views().put(doc::NamedView{.number = 1, .name = "Front cut", .section = "sx:1"});
-  document.named_views().put(doc::NamedView{.number = 2, .name = "Apart", .explode = "ex:1"});
-  document.named_views().put(doc::NamedView{.number = 3, .name = "View3", .section = "sx:1",
-                                            .explode = "ex:1"});
-  EXPECT_EQ(holders_text(views_showing_state(document, "sx:1")), "nv:1 (Front cut), nv:3 (View3)");
-  EXPECT_EQ(holders_text(views_showing_state(document, "ex:1")), "nv:2 (Apart), nv:3 (View3)");
-  EXPECT_TRUE(views_showing_state(document, "sx:10").empty());
+  const doc::SectionStateNumber cut{1};
+  const doc::ExplodeStateNumber apart{1};
+  document.named_views().put(doc::NamedView{.number = 1, .name = "Front cut", .section = cut});
+  document.named_views().put(doc::NamedView{.number = 2, .name = "Apart", .explode = apart});
+  document.named_views().put(doc::NamedView{.number = 3, .name = "View3", .section = cut, .explode = apart});
+  EXPECT_EQ(holders_text(views_showing_state(document, cut)), "nv:1 (Front cut), nv:3 (View3)");
+  EXPECT_EQ(holders_text(views_showing_state(document, apart)), "nv:2 (Apart), nv:3 (View3)");
+  // A state of the other kind with the same number, and a state no view shows, are held by nothing.
+  document.named_views().put(doc::NamedView{.number = 4, .name = "Cut two", .section = doc::SectionStateNumber{2}});
+  EXPECT_TRUE(views_showing_state(document, doc::ExplodeStateNumber{2}).empty());
+  EXPECT_TRUE(views_showing_state(document, doc::SectionStateNumber{10}).empty());
   // A body the document does not hold is held by nothing.
   EXPECT_TRUE(pictures_showing_body(document, "bd:1").empty());
 }

@@ -3,9 +3,9 @@
 // component's recipe, the commands that rebuild the same part in a fresh document.
 #include <set>
 
-#include "assembly/recipe_numbering.hpp"
+#include "assembly/component_build.hpp"
+#include "assembly/component_recipe.hpp"
 #include "assembly_shared.hpp"
-#include "base/base64.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -15,8 +15,6 @@
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
-#include "kernel/exact_exchange.hpp"
-#include "bus/command/kernel_error_json.hpp"
 #include "modelling/body_edit_support.hpp"
 
 namespace kelvo::bus {
@@ -46,15 +44,6 @@ constexpr Refusal placement_nested{
 constexpr Refusal both_empty{
     ErrorCode::invalid_argument, "assembly_edit.bodies_occurrences_both_empty", "bodies and occurrences are both empty.",
     "Name at least one body or placement - a component with nothing in it is not something this document can hold."};
-constexpr MessageTemplate unwritable{"assembly.component_unwritable",
-                                     "Those bodies could not be made into a component: {reason}."};
-constexpr MessageTemplate unwritable_hint{
-    "assembly.bodies_valid.hint", "Check the bodies are valid solids; query.measure reports a volume only for one that is."};
-constexpr MessageTemplate member_gone{"component_result.member_gone",
-                                      "{id} names a component this document no longer holds."};
-constexpr MessageTemplate member_gone_hint{"component_result.member_gone.hint",
-                                           "Re-place the part with assembly.place_component and try again."};
-
 // Ten times the bodies or placements of a large assembly's biggest component; past it a list is
 // refused before anything is looked up.
 constexpr std::size_t max_members = 10'000;
@@ -75,13 +64,8 @@ struct CreateComponentArguments {
                  "at once."};
 };
 
-struct Members {
-  std::vector<const doc::Body*> bodies;
-  std::vector<const doc::Occurrence*> occurrences;
-};
-
 std::optional<Outcome> take_bodies(const doc::Document& document, const std::vector<std::string>& listed,
-                                   Members& members) {
+                                   assembly::ComponentRecipeRequest& members) {
   std::set<std::uint64_t> taken;
   for (const std::string& text : listed) {
     const doc::Body* body = document.find_body(text);
@@ -97,7 +81,7 @@ std::optional<Outcome> take_bodies(const doc::Document& document, const std::vec
 }
 
 std::optional<Outcome> take_occurrences(const doc::Document& document, const std::vector<std::string>& listed,
-                                        Members& members) {
+                                        assembly::ComponentRecipeRequest& members) {
   std::set<std::uint64_t> taken;
   for (const std::string& text : listed) {
     const doc::Occurrence* placement = document.find_occurrence(text);
@@ -109,76 +93,14 @@ std::optional<Outcome> take_occurrences(const doc::Document& document, const std
       const std::string owner = entity_text(doc::EntityKind::occurrence, placement->parent.value);
       return Outcome::failure(placement_nested, {{"id", text}, {"owner", owner}}, {text});
     }
-    members.occurrences.push_back(placement);
+    members.placements.push_back(placement);
   }
   return std::nullopt;
 }
 
-// The document file that rebuilds a component on its own: its recipe, then its part metadata.
-std::string component_document_text(const doc::Component& component) {
-  std::vector<journal::Record> operations;
-  const auto add = [&](std::string command, json args) {
-    journal::Record& record = operations.emplace_back();
-    record.seq = operations.size();
-    record.command = std::move(command);
-    record.args = std::move(args);
-  };
-  if (component.source.is_array()) {
-    for (const json& step : component.source) {
-      if (!step.is_object()) continue;
-      add(step.value("command", std::string()), step.value("args", json::object()));
-    }
-  }
-  if (component.metadata != doc::PartMetadata{}) add("doc.set_metadata", {{"fields", component.metadata.to_json()}});
-  return serialise_document_file(operations, "", "", "", nullptr);
-}
-
-// The paste of the bodies' exact geometry, then one insert per component met and a placement of it
-// again for every later placement of the same component, by the number it takes in the replaying
-// document.
-std::optional<Outcome> build_recipe(const doc::Document& document, const Members& members, json& recipe) {
-  recipe = json::array();
-  if (!members.bodies.empty()) {
-    std::vector<kernel::Shape> shapes;
-    json names = json::array();
-    for (const doc::Body* body : members.bodies) {
-      shapes.push_back(body->brep_solid().shape);
-      names.push_back(body->name);
-    }
-    kernel::KernelError error;
-    const std::string bytes = kernel::copy_bodies(shapes, error);
-    if (error.reports_failure()) {
-      std::vector<std::string> ids;
-      for (const doc::Body* body : members.bodies) ids.push_back(body->id);
-      return Outcome::failure(make_error_with_entities(ErrorCode::kernel_op_failed, unwritable, unwritable_hint,
-                                                       {{"reason", kernel::kernel_error_message(error)}}, ids));
-    }
-    recipe.push_back({{"command", "feature.paste"}, {"args", {{"content", base64url_encode(bytes)}, {"names", names}}}});
-  }
-  // What a member's own recipe creates when replayed shows in the placements nested under it.
-  std::vector<std::uint64_t> numbers;
-  for (const doc::Occurrence* placement : members.occurrences) numbers.push_back(placement->number);
-  const std::vector<std::uint64_t> created = assembly::components_created(document, numbers);
-  assembly::RecipeNumbering numbering;
-  for (std::size_t i = 0; i < members.occurrences.size(); ++i) {
-    const doc::Occurrence* placement = members.occurrences[i];
-    const assembly::RecipeNumbering::Step step = numbering.next(placement->component.value, created[i]);
-    if (!step.first) {
-      recipe.push_back({{"command", "assembly.place_component"},
-                        {"args", {{"component", entity_text(doc::EntityKind::component, step.number)}}}});
-      continue;
-    }
-    const doc::Component* component =
-        document.find_component(entity_text(doc::EntityKind::component, placement->component.value));
-    if (!component) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, member_gone, member_gone_hint,
-                                                       {{"id", doc::id_text(*placement)}}, {doc::id_text(*placement)}));
-    }
-    recipe.push_back({{"command", "assembly.insert_component"},
-                      {"args", {{"content", base64url_encode(component_document_text(*component))},
-                                {"name", component->name}}}});
-  }
-  return std::nullopt;
+// A nested part's document file, as the document file writes its operations.
+std::string document_file_of(const assembly::RecipeValue& steps) {
+  return serialise_document_file(assembly::recipe_records(steps, ""), "", "", "", nullptr);
 }
 
 Outcome create_component(Context& context) {
@@ -191,19 +113,21 @@ Outcome create_component(Context& context) {
   const json* occurrences = fields.occurrences.find(args);
   if (!bodies && !occurrences) return Outcome::failure(nothing_named);
 
-  Members members;
+  assembly::ComponentRecipeRequest members{.write_file = document_file_of};
   if (std::optional<Outcome> refused = take_bodies(document, entry_texts(bodies), members)) return std::move(*refused);
   if (std::optional<Outcome> refused = take_occurrences(document, entry_texts(occurrences), members)) {
     return std::move(*refused);
   }
-  if (members.bodies.empty() && members.occurrences.empty()) return Outcome::failure(both_empty);
+  if (members.bodies.empty() && members.placements.empty()) return Outcome::failure(both_empty);
 
+  auto recipe = assembly::component_recipe(document, members);
+  if (auto* refusal = std::get_if<assembly::AssemblyRefusal>(&recipe)) return assembly_refusal(std::move(*refusal));
   doc::ComponentDraft draft;
-  if (std::optional<Outcome> refused = build_recipe(document, members, draft.source)) return std::move(*refused);
+  draft.source = std::move(std::get<assembly::RecipeValue>(recipe));
   const std::uint64_t feature = document.next_entity_number();
   draft.name = fields.name.find(args).value_or(std::string());
   for (const doc::Body* body : members.bodies) draft.bodies.push_back(body->number);
-  for (const doc::Occurrence* placement : members.occurrences) draft.occurrences.push_back(placement->number);
+  for (const doc::Occurrence* placement : members.placements) draft.occurrences.push_back(placement->number);
   draft.feature = feature;
   draft.arguments = args;
   draft.options = context.step<doc::StepOptions>();

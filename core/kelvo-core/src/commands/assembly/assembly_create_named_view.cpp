@@ -60,14 +60,12 @@ Outcome create_named_view(Context& context) {
   view.camera = std::get<doc::ViewCamera>(camera);
   view.name = fields.name.find(args).value_or("");
   view.display_style = fields.display_style.find(args).value_or("shaded_edges");
-  for (const auto& [field, kind, into] : {std::tuple{&fields.section, StateKind::section, &view.section},
-                                          std::tuple{&fields.explode, StateKind::explode, &view.explode}}) {
-    const json* sent = member_of(*field, args);
-    if (!sent) continue;
-    auto state = resolve_state_reference(document, *sent, kind);
-    if (Outcome* refusal = std::get_if<Outcome>(&state)) return std::move(*refusal);
-    *into = std::get<std::string>(state);
-  }
+  const auto read_state = [&](const auto& field, auto& into) -> std::optional<Outcome> {
+    const json* sent = member_of(field, args);
+    return sent ? read_shown_state(document, *sent, false, into) : std::nullopt;
+  };
+  if (std::optional<Outcome> refusal = read_state(fields.section, view.section)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = read_state(fields.explode, view.explode)) return std::move(*refusal);
   if (const json* sent = member_of(fields.hidden_ids, args)) {
     auto hidden = resolve_hidden_ids(document, *sent);
     if (Outcome* refusal = std::get_if<Outcome>(&hidden)) return std::move(*refusal);

@@ -81,7 +81,10 @@ Outcome delete_display_state(Context& context) {
                                                      unknown_display_state_hint, {{"id", id}}, {id}));
   }
   if (kind != K::named_view) {
-    const std::vector<assembly::Holder> holders = assembly::views_showing_state(document, id);
+    const std::uint64_t number = doc::parse_entity_id(id)->index;
+    const std::vector<assembly::Holder> holders =
+        *kind == K::section_state ? assembly::views_showing_state(document, doc::SectionStateNumber{number})
+                                  : assembly::views_showing_state(document, doc::ExplodeStateNumber{number});
     if (!holders.empty()) {
       return Outcome::failure(held_by_view, {{"id", id}, {"holders", assembly::holders_text(holders)}}, {id});
     }

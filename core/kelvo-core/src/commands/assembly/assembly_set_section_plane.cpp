@@ -50,17 +50,17 @@ Outcome set_section_plane(Context& context) {
   const SetPlaneArguments& fields = argument_fields<SetPlaneArguments>();
   const json* id_value = member_of(fields.section_state, args);
   if (!id_value) return Outcome::failure(state_required);
-  auto state_id = resolve_state_reference(document, *id_value, StateKind::section);
-  if (Outcome* refusal = std::get_if<Outcome>(&state_id)) return std::move(*refusal);
-  const std::string& id = std::get<std::string>(state_id);
+  doc::SectionStateNumber state;
+  if (std::optional<Outcome> refusal = read_shown_state(document, *id_value, false, state)) return std::move(*refusal);
+  const std::string id = doc::id_text(state);
   auto plane = read_section_plane(member_of(fields.origin, args), member_of(fields.normal, args), true);
   if (Outcome* refusal = std::get_if<Outcome>(&plane)) return std::move(*refusal);
   const auto [origin, normal] = std::get<std::pair<Vec3, Vec3>>(plane);
-  const bool changed = document.set_section_plane(document.find_section_state(id)->number, origin, normal);
+  const bool changed = document.set_section_plane(state.value, origin, normal);
   std::vector<Event> events;
   if (changed) events.push_back(Event{"section.changed", {{"sectionStateId", id}}});
   return Outcome::success(
-      {{"sectionState", id}, {"normal", vec3_json(document.find_section_state(id)->normal)}, {"changed", changed}},
+      {{"sectionState", id}, {"normal", vec3_json(document.find(state)->normal)}, {"changed", changed}},
       std::move(events));
 }
 

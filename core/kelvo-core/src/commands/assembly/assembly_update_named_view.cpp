@@ -73,19 +73,16 @@ Outcome update_named_view(Context& context) {
     camera = std::get<doc::ViewCamera>(read);
   }
   std::optional<std::string> display_style = fields.display_style.find(args);
-  std::optional<std::string> section, explode;
-  for (const auto& [field, kind, into] : {std::tuple{&fields.section, StateKind::section, &section},
-                                          std::tuple{&fields.explode, StateKind::explode, &explode}}) {
-    const json* sent = member_of(*field, args);
-    if (!sent) continue;
-    if (sent->is_null()) {
-      *into = std::string();
-      continue;
-    }
-    auto state = resolve_state_reference(document, *sent, kind);
-    if (Outcome* refusal = std::get_if<Outcome>(&state)) return std::move(*refusal);
-    *into = std::get<std::string>(state);
-  }
+  std::optional<doc::SectionStateNumber> section;
+  std::optional<doc::ExplodeStateNumber> explode;
+  // A null clears: the view becomes uncut, or assembled.
+  const auto read_state = [&](const auto& field, auto& into) -> std::optional<Outcome> {
+    const json* sent = member_of(field, args);
+    if (!sent) return std::nullopt;
+    return read_shown_state(document, *sent, true, into.emplace());
+  };
+  if (std::optional<Outcome> refusal = read_state(fields.section, section)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = read_state(fields.explode, explode)) return std::move(*refusal);
   std::optional<std::vector<std::string>> hidden;
   if (const json* sent = member_of(fields.hidden_ids, args)) {
     auto read = resolve_hidden_ids(document, *sent);

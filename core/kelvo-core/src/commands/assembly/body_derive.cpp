@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "assembly/component_build.hpp"
+#include "assembly/derive_recipe.hpp"
 #include "assembly/link_chain.hpp"
 #include "assembly_shared.hpp"
 #include "base/base64.hpp"
-#include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -152,8 +152,7 @@ std::optional<Outcome> parse_at_argument(const json* given, std::uint64_t& numbe
   return std::nullopt;
 }
 
-// The live steps of the source up to and including the first one numbered `feature`, without
-// "doc.new" and rollback markers.
+// The live steps of the source, cut just after `feature`.
 std::optional<Outcome> cut_recipe_at_feature(std::string_view bytes, std::uint64_t feature, const std::string& at_text,
                                              const std::filesystem::path& source_file, const Context& context,
                                              json& steps) {
@@ -164,32 +163,10 @@ std::optional<Outcome> cut_recipe_at_feature(std::string_view bytes, std::uint64
     if (!source_file.empty()) recipe = journal::resolve_recipe_paths(recipe, source_file);
     live = filter_recipe_steps(recipe, *context.registry, *context.session);
   }
-  const auto cut = std::find_if(live.begin(), live.end(),
-                                [feature](const journal::Record& record) { return record.feature == feature; });
-  if (cut == live.end()) return Outcome::failure(no_such_feature, {{"at", at_text}});
-  steps = json::array();
-  for (auto step = live.begin(); step != std::next(cut); ++step) {
-    if (step->command != "doc.new" && step->command != "feature.rollback_marker") {
-      steps.push_back({{"command", step->command}, {"args", step->args}});
-    }
-  }
+  std::optional<assembly::RecipeValue> cut = assembly::recipe_cut_at(live, feature);
+  if (!cut) return Outcome::failure(no_such_feature, {{"at", at_text}});
+  steps = std::move(*cut);
   return std::nullopt;
-}
-
-// A source read from a file keeps its own relative links: they point beside that file, which is
-// the only base they can have once its recipe is replayed elsewhere.
-void resolve_source_links(json& steps, const std::filesystem::path& source_file) {
-  if (source_file.empty()) return;
-  for (json& step : steps) {
-    json* args = step.is_object() && step.contains("args") ? &step["args"] : nullptr;
-    if (!args || !args->is_object()) continue;
-    const auto link = args->find("link");
-    const auto path = args->find("path");
-    if (link == args->end() || *link != true || path == args->end() || !path->is_string()) continue;
-    const std::string text = path->get<std::string>();
-    if (text.empty() || is_absolute_path_text(text)) continue;
-    (*args)["path"] = path_to_utf8(resolve_path_text(source_file, text));
-  }
 }
 
 // The source's bodies, built through the shared cache of finished builds, one derive level down.
@@ -259,7 +236,7 @@ Outcome derive(Context& context) {
       return std::move(*refused);
     }
   }
-  if (has_path) resolve_source_links(steps, source_file);
+  if (has_path) assembly::resolve_recipe_links(steps, source_file);
   assembly::ComponentBuild build = build_source(steps, source.sourceName, context);
   if (build.failed()) {
     const json failure = build.failure_details.is_object() ? build.failure_details : json{{"message", build.failure}};

@@ -186,14 +186,31 @@ std::variant<doc::ViewCamera, Outcome> read_camera_argument(const json& value) {
   return camera;
 }
 
-std::variant<std::string, Outcome> resolve_state_reference(const doc::Document& document, const json& value,
-                                                           StateKind kind) {
-  const std::string text = text_of(value);
-  std::optional<Outcome> refusal = kind == StateKind::section
-                                       ? find_record<doc::SectionState, SectionShown>(document, text).refusal
-                                       : find_record<doc::ExplodeState, ExplodeShown>(document, text).refusal;
-  if (refusal) return std::move(*refusal);
-  return text;
+namespace {
+
+template <typename Record, typename Lookup>
+std::optional<Outcome> read_state_number(const doc::Document& document, const json& value, bool null_clears,
+                                         doc::RecordNumber<Record::kind>& into) {
+  if (null_clears && value.is_null()) {
+    into = {};
+    return std::nullopt;
+  }
+  Found<Record> found = find_record<Record, Lookup>(document, text_of(value));
+  if (found.refusal) return std::move(found.refusal);
+  into = doc::RecordNumber<Record::kind>{found.record->number};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Outcome> read_shown_state(const doc::Document& document, const json& value, bool null_clears,
+                                        doc::SectionStateNumber& into) {
+  return read_state_number<doc::SectionState, SectionShown>(document, value, null_clears, into);
+}
+
+std::optional<Outcome> read_shown_state(const doc::Document& document, const json& value, bool null_clears,
+                                        doc::ExplodeStateNumber& into) {
+  return read_state_number<doc::ExplodeState, ExplodeShown>(document, value, null_clears, into);
 }
 
 std::variant<std::vector<std::string>, Outcome> resolve_hidden_ids(const doc::Document& document, const json& value) {
@@ -213,7 +230,7 @@ std::variant<std::vector<std::string>, Outcome> resolve_hidden_ids(const doc::Do
 }
 
 json named_view_json(const doc::NamedView& view) {
-  const auto id_or_null = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
+  const auto id_or_null = [](auto number) { return number ? json(doc::id_text(number)) : json(nullptr); };
   return {{"id", doc::id_text(view)},
           {"name", view.name},
           {"camera", doc::camera_to_json(view.camera)},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bus/command/outcome.hpp"
+#include "document/record_numbers.hpp"
 #include "document/view_camera.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
@@ -29,10 +30,12 @@ json camera_schema(std::string description);
 const std::vector<std::string>& display_style_words();
 
 std::variant<doc::ViewCamera, Outcome> read_camera_argument(const json& value);
-enum class StateKind { section, explode };
-// The id text as sent, once it names a state of that kind the document holds.
-std::variant<std::string, Outcome> resolve_state_reference(const doc::Document& document, const json& value,
-                                                           StateKind kind);
+// Reads into `into` the state a text names, once the document holds one of that kind; where
+// `null_clears`, a null names none. Otherwise the refusal, in the words of that kind.
+std::optional<Outcome> read_shown_state(const doc::Document& document, const json& value, bool null_clears,
+                                        doc::SectionStateNumber& into);
+std::optional<Outcome> read_shown_state(const doc::Document& document, const json& value, bool null_clears,
+                                        doc::ExplodeStateNumber& into);
 std::variant<std::vector<std::string>, Outcome> resolve_hidden_ids(const doc::Document& document, const json& value);
 json named_view_json(const doc::NamedView& view);
 

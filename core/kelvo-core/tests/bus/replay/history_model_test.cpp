@@ -136,7 +136,7 @@ json organisation_state(const doc::Document& document) {
   json views = json::array();
   for (const doc::NamedView& view : document.named_views()) {
     views.push_back({{"id", doc::id_text(view)}, {"name", view.name}, {"azimuth", view.camera.azimuth},
-                     {"section", view.section}, {"explode", view.explode}, {"hidden", view.hidden_ids}});
+                     {"section", view.section.value}, {"explode", view.explode.value}, {"hidden", view.hidden_ids}});
   }
   return {{"folders", std::move(folders)}, {"filed", std::move(filed)}, {"groups", std::move(groups)},
           {"members", std::move(members)}, {"sections", std::move(sections)}, {"views", std::move(views)}};

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/record_numbers.hpp"
+
 namespace kelvo::doc {
 class Document;
 }
@@ -54,8 +56,9 @@ struct Holder {
 };
 std::string holders_text(const std::vector<Holder>& holders);
 
-// The named views, in list order, whose section or explode state is exactly `state`.
-std::vector<Holder> views_showing_state(const doc::Document& document, std::string_view state);
+// The named views, in list order, that show through `state`, or show it.
+std::vector<Holder> views_showing_state(const doc::Document& document, doc::SectionStateNumber state);
+std::vector<Holder> views_showing_state(const doc::Document& document, doc::ExplodeStateNumber state);
 
 // For a body the document holds: the explode states that offset it, then the drawing views that
 // name it (drawings, sheets and views in order), each once. Empty for any other id.

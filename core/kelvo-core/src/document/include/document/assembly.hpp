@@ -128,8 +128,8 @@ struct NamedView {
   std::string name;
   ViewCamera camera;
   std::string display_style;
-  std::string section;  // sx:<n> it shows through; empty for uncut
-  std::string explode;  // ex:<n> it shows; empty for assembled
+  SectionStateNumber section;  // it shows through; none for uncut
+  ExplodeStateNumber explode;  // it shows; none for assembled
   std::vector<std::string> hidden_ids;
 
   bool operator==(const NamedView&) const = default;

@@ -270,8 +270,9 @@ public:
   // undo and redo pass them by. Only renaming is undoable ("Rename <old name>").
   const NamedView& add_named_view(NamedView view);
   bool update_named_view(std::uint64_t number, std::optional<ViewCamera> camera,
-                         std::optional<std::string> display_style, std::optional<std::string> section,
-                         std::optional<std::string> explode, std::optional<std::vector<std::string>> hidden_ids);
+                         std::optional<std::string> display_style, std::optional<SectionStateNumber> section,
+                         std::optional<ExplodeStateNumber> explode,
+                         std::optional<std::vector<std::string>> hidden_ids);
   const NamedView* find_named_view(std::string_view id) const;
   const SectionState& add_section_state(std::string name, Vec3 origin, Vec3 normal);
   bool set_section_plane(std::uint64_t number, Vec3 origin, Vec3 normal);
