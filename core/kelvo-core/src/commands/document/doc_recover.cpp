@@ -1,4 +1,4 @@
-// doc.recover: rebuilds the document from a crashed session's recording, replacing the caller's.
+// doc.recover: rebuilds every document open in a crashed session from its recording, the first in the caller's tab.
 
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
@@ -204,11 +204,15 @@ CommandDef doc_recover() {
   using namespace doc_recover_detail;
   return {
       .name = "doc.recover",
-      .summary = "Rebuild the document from a crashed session's recording, replacing the current document. The "
-                 "recorded commands are replayed in order, exactly as doc.open replays a saved file, so the recovered "
-                 "document has the same timeline - undo included - that was lost. Nothing changes unless the replay "
+      .summary = "Rebuild every document that was open in a crashed session from its recording, each in its own tab "
+                 "in the order they were open: the first replaces the current document (unless it holds another "
+                 "client's unsaved work, which stays open beside), the others open after it. Each document's recorded "
+                 "commands are replayed in order, exactly as doc.open replays a saved file, so a recovered document "
+                 "has the same timeline - undo included - that was lost; one saved in that session is rebuilt from "
+                 "its file with the work after the save, and one closed before the crash stays closed. A document "
+                 "that cannot come back is listed in notRecovered with the reason. Nothing changes unless the replay "
                  "produces a document. The recording is left where it is: it is still the only copy until the "
-                 "recovered document is saved.",
+                 "recovered documents are saved.",
       .schema = object_schema({argument_fields<DocRecoverArguments>().path}),
       .readOnly = false,
       .handler = recover_document,
