@@ -8,6 +8,7 @@
 #include "drawing/scene_records.hpp"
 #include "drawing/scene_tables.hpp"
 #include "drawing/sheet_tables.hpp"
+#include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
 #include "scene_json.hpp"
@@ -117,11 +118,13 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
     const auto caption = captions.find(doc::number_of(view));
     scene_view.caption =
         caption != captions.end() ? caption->second : default_view_caption(listing, parent_label(sheet, view));
-    scene_view.x = number(listing, "x");
-    scene_view.y = number(listing, "y");
-    scene_view.scale = number(listing, "effectiveScale", 1.0);
-    scene_view.hidden_lines = flag(listing, "hiddenLines");
-    scene_view.tangent_edges = flag(listing, "tangentEdges");
+    // The view's place, scale and line choices are the records' own, not its listing's.
+    const Vec2 place = view_page_position(sheet, view, projection);
+    scene_view.x = place.x;
+    scene_view.y = place.y;
+    scene_view.scale = view_effective_scale(sheet, view);
+    scene_view.hidden_lines = view.hiddenLines;
+    scene_view.tangent_edges = view.tangentEdges;
     scene_view.visible = std::move(picture.visible);
     scene_view.hidden = std::move(picture.hidden);
     scene_view.cut = std::move(picture.cut);
