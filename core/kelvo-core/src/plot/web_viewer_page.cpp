@@ -64,6 +64,18 @@ void append_payload(std::string& out, const json& value) {
   }
 }
 
+// Near the length of the payload's text and never far under it: its long texts are most of it, and
+// a page grown by doubling instead would copy them several times over.
+std::size_t payload_size_hint(const json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().size() + 2;
+  std::size_t size = 16;
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) size += key.size() + 4 + payload_size_hint(member);
+  } else if (value.is_array()) {
+    for (const json& element : value) size += 1 + payload_size_hint(element);
+  }
+  return size;
+}
 
 }  // namespace
 
@@ -135,7 +147,7 @@ std::string web_viewer_page(std::string_view title, const json& payload) {
   // apart and copied in.
   const std::size_t at = page.find(web_viewer_model_token);
   std::string filled;
-  filled.reserve(page.size() + 64);
+  filled.reserve(page.size() + payload_size_hint(payload));
   filled.append(page, 0, at);
   append_payload(filled, payload);
   filled.append(page, at + web_viewer_model_token.size(), std::string::npos);
