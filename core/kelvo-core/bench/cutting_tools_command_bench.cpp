@@ -113,29 +113,23 @@ void BM_SplitCommand(benchmark::State& state) {
 // ---- Patch beside the filling ------------------------------------------------------------------
 
 // The hole's lower rim filled through a point below it: a constrained fit, not a flat face.
+TopoDS_Face bare_rim_filling(benchmark::State& state) {
+  BRepFill_Filling filling;
+  filling.Add(open_plate().shape.impl()->edges[first_rim()], GeomAbs_C0, Standard_True);
+  filling.Add(gp_Pnt(2, 2, -1.5));
+  filling.Build();
+  if (!filling.IsDone()) state.SkipWithError("filling not done");
+  return filling.Face();
+}
 void BM_BareFilling(benchmark::State& state) {
-  const TopoDS_Edge& rim = open_plate().shape.impl()->edges[first_rim()];
-  for (auto _ : state) {
-    BRepFill_Filling filling;
-    filling.Add(rim, GeomAbs_C0, Standard_True);
-    filling.Add(gp_Pnt(2, 2, -1.5));
-    filling.Build();
-    if (!filling.IsDone()) state.SkipWithError("filling not done");
-    benchmark::DoNotOptimize(filling.Face());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(bare_rim_filling(state));
 }
 // The same filling and the tight box of its face, as the reply's bounding box needs: the box's search
 // over the filled surface costs several times the filling itself, and the command cannot skip it.
 void BM_BareFillingAndBox(benchmark::State& state) {
-  const TopoDS_Edge& rim = open_plate().shape.impl()->edges[first_rim()];
   for (auto _ : state) {
-    BRepFill_Filling filling;
-    filling.Add(rim, GeomAbs_C0, Standard_True);
-    filling.Add(gp_Pnt(2, 2, -1.5));
-    filling.Build();
-    if (!filling.IsDone()) state.SkipWithError("filling not done");
     Bnd_Box box;
-    BRepBndLib::AddOptimal(filling.Face(), box, Standard_False, Standard_False);
+    BRepBndLib::AddOptimal(bare_rim_filling(state), box, Standard_False, Standard_False);
     benchmark::DoNotOptimize(box);
   }
 }
