@@ -3,6 +3,7 @@
 // a trivial command without any socket.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,8 +211,31 @@ const std::string query_frame = R"({"id":"b","cmd":"query.commands","args":{"lim
 // A trivial command with a short reply: the list of open documents.
 const std::string documents_frame = R"({"id":"b","cmd":"query.documents","args":{}})";
 
+// The processor time the whole process spent per round trip, both ends and every thread, set by
+// the first of a run's threads: beside the wall time, which on a busy machine mostly measures how
+// long a thread that could run waits for a processor, it shows the work each trip costs.
+class ProcessTimePerTrip {
+public:
+  explicit ProcessTimePerTrip(benchmark::State& state) : state_(state), started_(now()) {}
+  ~ProcessTimePerTrip() {
+    if (state_.thread_index() != 0 || state_.iterations() == 0) return;
+    const double trips = static_cast<double>(state_.iterations()) * state_.threads();
+    state_.counters["process_cpu_us"] = (now() - started_) / trips * 1e6;
+  }
+
+private:
+  static double now() {
+    timespec time{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+  }
+  benchmark::State& state_;
+  double started_;
+};
+
 void round_trips(benchmark::State& state, LiveBus& live, const std::string& frame) {
   SyncClient client(live.port(), live.token());
+  ProcessTimePerTrip cpu(state);
   for (auto _ : state) {
     client.send(frame);
     if (client.receive_containing("\"ok\"").empty()) state.SkipWithError("no reply");
@@ -225,6 +249,9 @@ BENCHMARK(BM_QueryCommandsRoundTrip)->Threads(8)->UseRealTime();
 
 void BM_QueryDocumentsRoundTrip(benchmark::State& state) { round_trips(state, shared_bus(), documents_frame); }
 BENCHMARK(BM_QueryDocumentsRoundTrip)->UseRealTime();
+// Eight clients at once: the commands take turns on the one command thread, where the echo's
+// connections answer side by side, so the ratio grows with the command thread's share of a trip.
+BENCHMARK(BM_QueryDocumentsRoundTrip)->Threads(8)->UseRealTime();
 
 // The same without the log line each command writes to the file and the console: what that costs.
 void BM_QueryCommandsRoundTripUnlogged(benchmark::State& state) { round_trips(state, silent_bus(), query_frame); }
@@ -258,6 +285,7 @@ void bare_echoes(benchmark::State& state, const std::string& frame) {
     client.send(frame);
     return client.receive().size();
   }();
+  ProcessTimePerTrip cpu(state);
   for (auto _ : state) {
     client.send(frame);
     if (client.receive().size() != size) state.SkipWithError("no echo");
@@ -271,6 +299,7 @@ BENCHMARK(BM_BareEchoRoundTrip)->Threads(8)->UseRealTime();
 
 void BM_BareEchoOfDocumentsRoundTrip(benchmark::State& state) { bare_echoes(state, documents_frame); }
 BENCHMARK(BM_BareEchoOfDocumentsRoundTrip)->UseRealTime();
+BENCHMARK(BM_BareEchoOfDocumentsRoundTrip)->Threads(8)->UseRealTime();
 
 // The round trip and the bare echo of the same bytes in turn, one of each per iteration, the
 // first of the two alternating: both meet the machine as it is at that moment. Taken seconds

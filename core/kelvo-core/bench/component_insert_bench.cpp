@@ -115,6 +115,31 @@ void BM_BareRoundTripOfTheSolids(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRoundTripOfTheSolids)->Unit(benchmark::kMillisecond);
 
+// What an insert from the cache must do beyond the copies: each copy made a body of the document,
+// its faces and edges named afresh for that body, on a document drawn afresh every 16 calls as the
+// command's is.
+void BM_BareRoundTripAndNewBodies(benchmark::State& state) {
+  const std::vector<TopoDS_Shape> shapes = inserted_solids(state);
+  CommandPath path;
+  int made = 0;
+  for (auto _ : state) {
+    if (++made % 16 == 0) {
+      state.PauseTiming();
+      path.fresh_document();
+      state.ResumeTiming();
+    }
+    for (const TopoDS_Shape& shape : shapes) {
+      std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+      BinTools::Write(shape, stream, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+      TopoDS_Shape copy;
+      BinTools::Read(copy, stream);
+      path.add_body(kelvo::kernel::wrap_shape(copy));
+    }
+  }
+  kelvo::assembly::component_build_cache().clear();
+}
+BENCHMARK(BM_BareRoundTripAndNewBodies)->Unit(benchmark::kMillisecond);
+
 void BM_InsertComponentFirstTime(benchmark::State& state) { run_insert(state, false); }
 BENCHMARK(BM_InsertComponentFirstTime)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -16,6 +17,7 @@
 #include <BRepFill_Filling.hxx>
 #include <BRepProj_Projection.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
@@ -111,15 +113,24 @@ void BM_SplitCommand(benchmark::State& state) {
 // ---- Patch beside the filling ------------------------------------------------------------------
 
 // The hole's lower rim filled through a point below it: a constrained fit, not a flat face.
+TopoDS_Face bare_rim_filling(benchmark::State& state) {
+  BRepFill_Filling filling;
+  filling.Add(open_plate().shape.impl()->edges[first_rim()], GeomAbs_C0, Standard_True);
+  filling.Add(gp_Pnt(2, 2, -1.5));
+  filling.Build();
+  if (!filling.IsDone()) state.SkipWithError("filling not done");
+  return filling.Face();
+}
 void BM_BareFilling(benchmark::State& state) {
-  const TopoDS_Edge& rim = open_plate().shape.impl()->edges[first_rim()];
+  for (auto _ : state) benchmark::DoNotOptimize(bare_rim_filling(state));
+}
+// The same filling and the tight box of its face, as the reply's bounding box needs: the box's search
+// over the filled surface costs several times the filling itself, and the command cannot skip it.
+void BM_BareFillingAndBox(benchmark::State& state) {
   for (auto _ : state) {
-    BRepFill_Filling filling;
-    filling.Add(rim, GeomAbs_C0, Standard_True);
-    filling.Add(gp_Pnt(2, 2, -1.5));
-    filling.Build();
-    if (!filling.IsDone()) state.SkipWithError("filling not done");
-    benchmark::DoNotOptimize(filling.Face());
+    Bnd_Box box;
+    BRepBndLib::AddOptimal(bare_rim_filling(state), box, Standard_False, Standard_False);
+    benchmark::DoNotOptimize(box);
   }
 }
 // The kernel's patch alone, without the command's reading, naming and undo step.
@@ -195,6 +206,7 @@ void BM_ProjectCurveCommand(benchmark::State& state) {
 BENCHMARK(BM_BareSplitter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFilling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFillingAndBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchCommand)->Arg(1)->Arg(64)->ArgName("every")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareProjectionSplit)->Unit(benchmark::kMillisecond);

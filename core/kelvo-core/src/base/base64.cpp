@@ -10,6 +10,7 @@ namespace kelvo {
 namespace {
 
 constexpr char url_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr char standard_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<int, 256> make_decode_table() {
   std::array<int, 256> table{};
@@ -55,40 +56,36 @@ bool decode_into(const char* text, std::size_t count, char* to) {
   return true;
 }
 
-}  // namespace
-
-// Both directions write into a buffer sized once: imports and pastes carry whole files this way.
-std::string base64url_encode(std::string_view bytes) {
+// Three bytes to four characters of `alphabet`, the last group's missing ones written as '='
+// when `padded`, into a buffer sized once: imports, pastes and web pages carry whole files this way.
+std::string encode_with(std::string_view bytes, const char* alphabet, bool padded) {
   const std::size_t whole = bytes.size() / 3;
   const std::size_t left = bytes.size() - 3 * whole;
-  std::string out(4 * whole + (left == 0 ? 0 : left + 1), '\0');
+  const std::size_t tail = left == 0 ? 0 : padded ? 4 : left + 1;
+  std::string out(4 * whole + tail, '=');
   char* to = out.data();
   const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t group = 0; group < whole; ++group, from += 3) {
     const std::uint32_t bits = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
-    *to++ = url_alphabet[bits >> 18];
-    *to++ = url_alphabet[(bits >> 12) & 0x3f];
-    *to++ = url_alphabet[(bits >> 6) & 0x3f];
-    *to++ = url_alphabet[bits & 0x3f];
+    *to++ = alphabet[bits >> 18];
+    *to++ = alphabet[(bits >> 12) & 0x3f];
+    *to++ = alphabet[(bits >> 6) & 0x3f];
+    *to++ = alphabet[bits & 0x3f];
   }
   if (left > 0) {
     const std::uint32_t bits = (std::uint32_t{from[0]} << 16) | (left == 2 ? std::uint32_t{from[1]} << 8 : 0);
-    *to++ = url_alphabet[bits >> 18];
-    *to++ = url_alphabet[(bits >> 12) & 0x3f];
-    if (left == 2) *to++ = url_alphabet[(bits >> 6) & 0x3f];
+    *to++ = alphabet[bits >> 18];
+    *to++ = alphabet[(bits >> 12) & 0x3f];
+    if (left == 2) *to++ = alphabet[(bits >> 6) & 0x3f];
   }
   return out;
 }
 
-std::string base64_encode(std::string_view bytes) {
-  std::string out = base64url_encode(bytes);
-  for (char& c : out) {
-    if (c == '-') c = '+';
-    else if (c == '_') c = '/';
-  }
-  while (out.size() % 4 != 0) out += '=';
-  return out;
-}
+}  // namespace
+
+std::string base64url_encode(std::string_view bytes) { return encode_with(bytes, url_alphabet, false); }
+
+std::string base64_encode(std::string_view bytes) { return encode_with(bytes, standard_alphabet, true); }
 
 std::optional<std::string> base64_decode(std::string_view text) {
   text = text.substr(0, text.find('='));

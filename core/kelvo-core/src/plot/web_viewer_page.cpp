@@ -1,5 +1,7 @@
 #include "plot/web_viewer_page.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,12 +15,17 @@ void append_le32(std::string& bytes, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFFu));
 }
 
-bool is_base64_text(const std::string& text) {
-  for (const char c : text) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!letter && c != '+' && c != '/' && c != '=') return false;
+constexpr std::array<bool, 256> base64_characters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
   }
-  return true;
+  return table;
+}();
+
+// Read by table: the page's mesh texts are tens of megabytes, every character of which is looked at.
+bool is_base64_text(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return base64_characters[static_cast<unsigned char>(c)]; });
 }
 
 // One value's compact JSON, every character outside ASCII escaped, invalid UTF-8 replaced, and
@@ -64,6 +71,18 @@ void append_payload(std::string& out, const json& value) {
   }
 }
 
+// Near the length of the payload's text and never far under it: its long texts are most of it, and
+// a page grown by doubling instead would copy them several times over.
+std::size_t payload_size_hint(const json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().size() + 2;
+  std::size_t size = 16;
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) size += key.size() + 4 + payload_size_hint(member);
+  } else if (value.is_array()) {
+    for (const json& element : value) size += 1 + payload_size_hint(element);
+  }
+  return size;
+}
 
 }  // namespace
 
@@ -84,16 +103,25 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
+// Encoded a block at a time: a block of whole three-byte groups encodes to exactly its share of the
+// whole text, and the bytes of a large mesh are never held apart from their text.
 std::string float32_base64(const std::vector<double>& numbers) {
-  std::string bytes(numbers.size() * 4, '\0');
-  char* at = bytes.data();
-  for (double number : numbers) {
-    const auto narrowed = static_cast<float>(number);
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &narrowed, sizeof bits);
-    for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<char>((bits >> shift) & 0xFFu);
+  constexpr std::size_t block = 3 * 1024;
+  std::string out;
+  out.reserve((numbers.size() * 4 + 2) / 3 * 4);
+  char bytes[block * 4];
+  for (std::size_t first = 0; first < numbers.size(); first += block) {
+    const std::size_t count = std::min(block, numbers.size() - first);
+    char* at = bytes;
+    for (std::size_t i = first; i < first + count; ++i) {
+      const auto narrowed = static_cast<float>(numbers[i]);
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &narrowed, sizeof bits);
+      for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<char>((bits >> shift) & 0xFFu);
+    }
+    out += base64_encode(std::string_view(bytes, count * 4));
   }
-  return base64_encode(bytes);
+  return out;
 }
 
 std::string uint32_base64(const std::vector<std::uint32_t>& numbers) {
@@ -135,7 +163,7 @@ std::string web_viewer_page(std::string_view title, const json& payload) {
   // apart and copied in.
   const std::size_t at = page.find(web_viewer_model_token);
   std::string filled;
-  filled.reserve(page.size() + 64);
+  filled.reserve(page.size() + payload_size_hint(payload));
   filled.append(page, 0, at);
   append_payload(filled, payload);
   filled.append(page, at + web_viewer_model_token.size(), std::string::npos);

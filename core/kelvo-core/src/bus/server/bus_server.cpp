@@ -73,6 +73,9 @@ struct Server::Impl {
   void run_lent(InboxItem& item);
   void run_and_settle(InboxItem& item, const std::shared_ptr<net::WebSocketConnection>& sender);
   static constexpr std::chrono::milliseconds kSettleAfter{1};
+  // Time quick commands have run since the heap was last asked what lies free. Only the holder of
+  // the right to run commands touches it, and the right changes hands under the inbox's lock.
+  std::chrono::steady_clock::duration unsettled{};
   void upkeep_discovery();
   void teardown();
 };
@@ -214,18 +217,25 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   const bool ran_elsewhere = roster.take(batch, period_ms);
   if (lent_failure) std::rethrow_exception(std::exchange(lent_failure, nullptr));
   upkeep_discovery();
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    // What one item sends to one client leaves in one write when it is done. The reply is written
-    // from here as soon as it is made when nothing else waits; otherwise the connection's thread
-    // writes it while this one goes on with the next command.
-    const bool last = i + 1 == batch.size() && !roster.waiting();
-    run_and_settle(batch[i], last ? batch[i].client->socket() : nullptr);
+  for (InboxItem& item : batch) {
+    // The reply is written from here as soon as it is made, also when more commands wait: the
+    // socket takes a short reply in one call that costs less than handing it to the connection's
+    // thread, and the hand-off's wake-up would stand in every waiting client's round trip. What
+    // the socket does not take at once is still left to the connection's thread.
+    run_and_settle(item, item.client->socket());
     if (log.kept_due()) log.write_kept();
   }
   if (!roster.waiting()) log.write_kept();
   // Once the replies are on their way: what quick commands built and let go, together, goes back to
-  // the system once a poll (see run_and_settle for the long ones).
-  if (ran_elsewhere || !batch.empty()) platform::hand_back_free_memory();
+  // the system (see run_and_settle for the long ones). Asking the allocator walks every thread's
+  // heap, so it is asked once quick commands have run a millisecond between them, the time it
+  // takes to write the 64 MiB the hand-back waits for, or once the core falls quiet; not after
+  // every poll, which under many clients runs one or two commands each.
+  const bool ran = ran_elsewhere || !batch.empty();
+  if (unsettled >= kSettleAfter || (!ran && unsettled.count() > 0)) {
+    platform::hand_back_free_memory();
+    unsettled = {};
+  }
   const bool idle = period_ms != 0 && !ran_elsewhere && batch.empty();
   batch.clear();
   runner.session.render_router.expire_requests(runner.session.render_router.now());
@@ -251,7 +261,12 @@ void Server::Impl::run_and_settle(InboxItem& item, const std::shared_ptr<net::We
     net::WriteBatch writes(sender.get());
     run_item(item);
   }
-  if (std::chrono::steady_clock::now() - started_at >= kSettleAfter) platform::hand_back_free_memory();
+  const auto took = std::chrono::steady_clock::now() - started_at;
+  if (took >= kSettleAfter) {
+    platform::hand_back_free_memory();
+  } else {
+    unsettled += took;
+  }
 }
 
 void Server::Impl::run_item(InboxItem& item) {
