@@ -22,7 +22,7 @@ bool usable_cone_angle(double angle) {
   return std::isfinite(angle) && angle >= kAngular && angle < kLargestAngle;
 }
 
-bool tip_angle_usable(const HoleSpec& hole) {
+bool tip_angle_usable(const HoleForm& hole) {
   const double angle = hole.tip_angle;
   if (!std::isfinite(angle)) return false;
   if (angle == 0.0) return true;
@@ -48,7 +48,7 @@ Vec3 perpendicular_to(const Vec3& n) {
 
 double descent_per_radius(double angle) { return 1.0 / std::tan(angle / 2.0); }
 
-int check_hole_spec(const HoleSpec& hole) {
+int check_hole_form(const HoleForm& hole) {
   if (hole_length_below(hole.diameter, kMinimumFeature)) return kHoleBadDiameter;
   if (hole_length_below(hole.depth, kMinimumFeature)) return kHoleBadDepth;
   if (!tip_angle_usable(hole)) return kHoleBadTipAngle;
@@ -89,10 +89,10 @@ void push_section_line(SketchRegion& region, double ua, double va, double ub, do
   region.outer.push_back(line);
 }
 
-SketchRegion hole_region(const HoleSpec& hole, const Vec3& entry, const Vec3& axis, int& status,
+SketchRegion hole_region(const HoleForm& hole, const Vec3& entry, const Vec3& axis, int& status,
                          std::vector<std::string_view>* tags) {
   if (tags) tags->clear();
-  status = check_hole_spec(hole);
+  status = check_hole_form(hole);
   if (status != kHoleUsable) return {};
   const std::optional<PlaneFrame> frame = section_frame(entry, axis);
   if (!frame) {

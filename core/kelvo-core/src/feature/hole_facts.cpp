@@ -131,18 +131,18 @@ std::string text_of(const json& arguments, const char* key) {
   return found != arguments.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-HoleSpec recorded_spec(const json& arguments) {
-  HoleSpec spec;
-  spec.diameter = number_of(arguments, "diameter");
-  spec.depth = std::abs(number_of(arguments, "depth"));
-  spec.tip_angle = number_of(arguments, "tipAngle") * kRadiansPerDegree;
+HoleForm recorded_sizes(const json& arguments) {
+  HoleForm drilled;
+  drilled.diameter = number_of(arguments, "diameter");
+  drilled.depth = std::abs(number_of(arguments, "depth"));
+  drilled.tip_angle = number_of(arguments, "tipAngle") * kRadiansPerDegree;
   const std::string head = text_of(arguments, "head");
-  spec.head = head == "counterbore" ? HoleHead::counterbore : head == "countersink" ? HoleHead::countersink
+  drilled.head = head == "counterbore" ? HoleHead::counterbore : head == "countersink" ? HoleHead::countersink
                                                                                     : HoleHead::none;
-  spec.head_diameter = number_of(arguments, "headDiameter");
-  spec.head_depth = number_of(arguments, "headDepth");
-  spec.head_angle = number_of(arguments, "headAngle") * kRadiansPerDegree;
-  return spec;
+  drilled.head_diameter = number_of(arguments, "headDiameter");
+  drilled.head_depth = number_of(arguments, "headDepth");
+  drilled.head_angle = number_of(arguments, "headAngle") * kRadiansPerDegree;
+  return drilled;
 }
 
 struct Wall {
@@ -183,7 +183,7 @@ std::optional<BodyHole> measure(const doc::Document& document, const Gathered& h
   BodyHole made;
   made.feature = hole.origin.feature;
   made.point = hole.origin.point;
-  made.recorded = recorded_spec(feature->arguments);
+  made.recorded = recorded_sizes(feature->arguments);
   const Wall* bore = nullptr;
   const Wall* sink = nullptr;
   const Wall* tip = nullptr;

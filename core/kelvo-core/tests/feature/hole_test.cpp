@@ -21,12 +21,12 @@ struct Line {
   double ua, va, ub, vb;
 };
 
-HoleSpec drilled(double tip_degrees) { return {10, 20, degrees(tip_degrees), HoleHead::none, 0, 0, 0}; }
+HoleForm drilled(double tip_degrees) { return {10, 20, degrees(tip_degrees), HoleHead::none, 0, 0, 0}; }
 // Both heads 16 wide on the 10 mm hole: a counterbore 5 deep, a countersink of 90 degrees.
-HoleSpec counterbored(double tip_degrees) {
+HoleForm counterbored(double tip_degrees) {
   return {10, 20, degrees(tip_degrees), HoleHead::counterbore, 16, 5, 0};
 }
-HoleSpec countersunk(double tip_degrees) {
+HoleForm countersunk(double tip_degrees) {
   return {10, 20, degrees(tip_degrees), HoleHead::countersink, 16, 0, degrees(90)};
 }
 
@@ -34,7 +34,7 @@ TEST(HoleSection, LinesRunOutAlongTheEntryDownTheWallsAndBackUpTheAxis) {
   const double point = 20 + 5 / std::tan(degrees(59));
   const struct {
     const char* name;
-    HoleSpec hole;
+    HoleForm hole;
     std::vector<Line> lines;
   } cases[] = {
       {"pointed",
@@ -78,39 +78,39 @@ TEST(HoleSection, LinesRunOutAlongTheEntryDownTheWallsAndBackUpTheAxis) {
 }
 
 TEST(HoleSection, NumbersThatDescribeNoHoleAreNamed) {
-  const HoleSpec bore = counterbored(118);
-  const HoleSpec sink = countersunk(118);
-  const auto with = [](HoleSpec hole, auto change) {
+  const HoleForm bore = counterbored(118);
+  const HoleForm sink = countersunk(118);
+  const auto with = [](HoleForm hole, auto change) {
     change(hole);
     return hole;
   };
   const struct {
     const char* name;
-    HoleSpec hole;
+    HoleForm hole;
     int status;
   } cases[] = {
       {"a usable counterbore", bore, kHoleUsable},
       {"a usable countersink", sink, kHoleUsable},
-      {"diameter below the smallest length", with(drilled(0), [](HoleSpec& s) { s.diameter = 5e-7; }), 1},
-      {"diameter not a number", with(drilled(0), [](HoleSpec& s) { s.diameter = kNaN; }), 1},
-      {"depth infinite", with(drilled(0), [](HoleSpec& s) { s.depth = INFINITY; }), 2},
+      {"diameter below the smallest length", with(drilled(0), [](HoleForm& s) { s.diameter = 5e-7; }), 1},
+      {"diameter not a number", with(drilled(0), [](HoleForm& s) { s.diameter = kNaN; }), 1},
+      {"depth infinite", with(drilled(0), [](HoleForm& s) { s.depth = INFINITY; }), 2},
       {"a straight tip angle", drilled(180), 3},
-      {"a tip angle just short of straight", with(drilled(0), [](HoleSpec& s) { s.tip_angle = kPi - 5e-13; }), 3},
-      {"a tip angle of 5e-13", with(drilled(0), [](HoleSpec& s) { s.tip_angle = 5e-13; }), 3},
+      {"a tip angle just short of straight", with(drilled(0), [](HoleForm& s) { s.tip_angle = kPi - 5e-13; }), 3},
+      {"a tip angle of 5e-13", with(drilled(0), [](HoleForm& s) { s.tip_angle = 5e-13; }), 3},
       {"a negative tip angle", drilled(-10), 3},
-      {"a point past the modelling limit", with(drilled(0), [](HoleSpec& s) { s.tip_angle = 1e-9; }), 3},
-      {"a tip below the modelling limit", with(drilled(118), [](HoleSpec& s) { s.depth = 1e7 - 1; }), 3},
-      {"a flat bottom just inside it", with(drilled(0), [](HoleSpec& s) { s.depth = 1e7 - 1; }), kHoleUsable},
-      {"a head as wide as the hole", with(bore, [](HoleSpec& s) { s.head_diameter = 10; }), 4},
-      {"a countersink as wide as the hole", with(sink, [](HoleSpec& s) { s.head_diameter = 10; }), 4},
-      {"a counterbore as deep as the hole", with(bore, [](HoleSpec& s) { s.head_depth = 20; }), 5},
-      {"a counterbore of no depth", with(bore, [](HoleSpec& s) { s.head_depth = 0; }), 5},
+      {"a point past the modelling limit", with(drilled(0), [](HoleForm& s) { s.tip_angle = 1e-9; }), 3},
+      {"a tip below the modelling limit", with(drilled(118), [](HoleForm& s) { s.depth = 1e7 - 1; }), 3},
+      {"a flat bottom just inside it", with(drilled(0), [](HoleForm& s) { s.depth = 1e7 - 1; }), kHoleUsable},
+      {"a head as wide as the hole", with(bore, [](HoleForm& s) { s.head_diameter = 10; }), 4},
+      {"a countersink as wide as the hole", with(sink, [](HoleForm& s) { s.head_diameter = 10; }), 4},
+      {"a counterbore as deep as the hole", with(bore, [](HoleForm& s) { s.head_depth = 20; }), 5},
+      {"a counterbore of no depth", with(bore, [](HoleForm& s) { s.head_depth = 0; }), 5},
       // 16 wide at 90 degrees the cone is 3 deep: a hole 3 deep has no wall left.
-      {"a countersink as deep as the hole", with(sink, [](HoleSpec& s) { s.depth = 3; }), 6},
-      {"a flat countersink", with(sink, [](HoleSpec& s) { s.head_angle = kPi; }), 6},
+      {"a countersink as deep as the hole", with(sink, [](HoleForm& s) { s.depth = 3; }), 6},
+      {"a flat countersink", with(sink, [](HoleForm& s) { s.head_angle = kPi; }), 6},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(check_hole_spec(c.hole), c.status) << c.name;
+    EXPECT_EQ(check_hole_form(c.hole), c.status) << c.name;
     int status = -1;
     std::vector<std::string_view> tags{"stale"};
     const SketchRegion region = hole_region(c.hole, {0, 0, 0}, {0, 0, 1}, status, &tags);
@@ -120,7 +120,7 @@ TEST(HoleSection, NumbersThatDescribeNoHoleAreNamed) {
       EXPECT_TRUE(tags.empty()) << c.name;
     }
   }
-  EXPECT_EQ(check_hole_spec(drilled(0)), kHoleUsable) << "a flat bottom";
+  EXPECT_EQ(check_hole_form(drilled(0)), kHoleUsable) << "a flat bottom";
 }
 
 TEST(HoleSection, TheFrameStandsOnTheAxis) {
@@ -138,7 +138,7 @@ TEST(HoleSection, TheFrameStandsOnTheAxis) {
   EXPECT_NEAR(dot(slanted->x_axis, slanted->x_axis), 1.0, 1e-15);
   EXPECT_NEAR(dot(slanted->normal, slanted->normal), 1.0, 1e-15);
 
-  const HoleSpec hole = drilled(118);
+  const HoleForm hole = drilled(118);
   for (const auto& [entry, axis] : {std::pair<Vec3, Vec3>{{0, 0, 0}, {0, 0, 0}}, {{kNaN, 0, 0}, {0, 0, 1}},
                                     {{0, 0, 0}, {0, INFINITY, 0}}, {{0, 0, 0}, {1e300, 1e300, 0}}}) {
     int status = -1;

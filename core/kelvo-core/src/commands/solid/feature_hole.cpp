@@ -316,7 +316,7 @@ struct HoleTool {
 
 // One hole turned from its half-section, its faces and edges named after the segments that made
 // them and after its point.
-std::optional<Outcome> drill_one_hole(const feature::HoleSpec& hole_shape, const Vec3& entry,
+std::optional<Outcome> drill_one_hole(const feature::HoleForm& hole_shape, const Vec3& entry,
                                       const Vec3& direction, std::uint64_t index, HoleTool& hole) {
   int status = feature::kHoleUsable;
   std::vector<std::string_view> tags;
@@ -337,7 +337,7 @@ std::optional<Outcome> drill_one_hole(const feature::HoleSpec& hole_shape, const
 }
 
 // Every hole drilled on its own, then all of them fused in one boolean.
-std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, const PlaneFrame& plane,
+std::optional<Outcome> build_hole_tool(const feature::HoleForm& hole_shape, const PlaneFrame& plane,
                                        const Vec3& direction, const std::vector<HolePoint>& points, HoleTool& tool) {
   ToolPieces pieces;
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -369,7 +369,7 @@ Outcome run_feature_hole(Context& context) {
   const double sign = depth < 0.0 ? -1.0 : 1.0;
   const Vec3 direction{sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z};
 
-  feature::HoleSpec hole_shape;
+  feature::HoleForm hole_shape;
   hole_shape.head = fields.head.read(args);
   if (auto refusal = check_hole_head_fields(args, hole_shape.head)) return std::move(*refusal);
   hole_shape.diameter = fields.diameter.find(args).value_or(0.0);

@@ -15,7 +15,7 @@ enum class HoleHead : std::int32_t { none = 0, counterbore = 1, countersink = 2 
 
 // Millimetres and radians. Depth runs from the entry plane to the bottom of the drilled wall; a
 // drill point adds its cone below that.
-struct HoleSpec {
+struct HoleForm {
   double diameter = 0.0;
   double depth = 0.0;
   double tip_angle = 0.0;  // included angle of the drill point; 0 is a flat bottom
@@ -25,7 +25,7 @@ struct HoleSpec {
   double head_angle = 0.0;     // countersink included angle
 };
 
-// The answers of check_hole_spec and hole_region: what is wrong, in the order looked at.
+// The answers of check_hole_form and hole_region: what is wrong, in the order looked at.
 inline constexpr int kHoleUsable = 0;
 inline constexpr int kHoleBadDiameter = 1;
 inline constexpr int kHoleBadDepth = 2;
@@ -39,7 +39,7 @@ inline constexpr int kHoleNoFrame = 7;  // the entry point or the axis cannot pl
 double descent_per_radius(double angle);
 
 // Whether the numbers describe a hole; numbers that are not finite fail their test.
-int check_hole_spec(const HoleSpec& hole);
+int check_hole_form(const HoleForm& hole);
 
 // Origin at the entry point, x radial (perpendicular to the axis, about the axis's smallest
 // component), y along the drilling direction, normal x cross y. None for a point or axis that is
@@ -54,9 +54,9 @@ void push_section_line(SketchRegion& region, double ua, double va, double ub, do
 // The section as one loop of lines: out along the entry plane, down the walls, in to the axis
 // and back up it, with one role tag per line in `tags` when given (cleared first): "hole:rim",
 // "hole:bore", "hole:shoulder", "hole:sink", "hole:shank", "hole:point", "hole:floor" and
-// "hole:axis", the last sweeping no face. `status` is check_hole_spec's answer or kHoleNoFrame;
+// "hole:axis", the last sweeping no face. `status` is check_hole_form's answer or kHoleNoFrame;
 // with any but kHoleUsable the region is empty.
-SketchRegion hole_region(const HoleSpec& hole, const Vec3& entry, const Vec3& axis, int& status,
+SketchRegion hole_region(const HoleForm& hole, const Vec3& entry, const Vec3& axis, int& status,
                          std::vector<std::string_view>* tags = nullptr);
 
 }  // namespace kelvo::feature

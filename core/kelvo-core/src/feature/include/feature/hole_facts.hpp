@@ -36,8 +36,8 @@ struct BodyHole {
   // As measured: `depth` runs from the entry to the bottom of the drilled wall (a through hole
   // measures the material it passes), `tip_angle` is 0 without a drill point left in the body,
   // and the head numbers are those of the head the body still holds.
-  HoleSpec measured;
-  HoleSpec recorded;  // the feature's own numbers, as its callout states them
+  HoleForm measured;
+  HoleForm recorded;  // the feature's own numbers, as its callout states them
   std::optional<HoleThread> thread;
   std::vector<std::uint64_t> faces;  // stable numbers of the body's faces that make the hole
 
