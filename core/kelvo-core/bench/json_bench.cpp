@@ -2,6 +2,8 @@
 // the library's ordered parse: the library finds each member by a linear search of its object.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
+
 #include <string>
 
 #include "kelvo/json.hpp"
@@ -31,5 +33,6 @@ void BM_ParseOrderedLibrary(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseOrderedLibrary)->RangeMultiplier(8)->Range(8, 4096)->Complexity();
+KELVO_BENCH_PAIR("BM_ParseOrderedCapped", "BM_ParseOrderedLibrary", "same");
 
 }  // namespace

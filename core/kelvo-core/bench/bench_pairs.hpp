@@ -1,0 +1,45 @@
+// A benchmark names the partner it is read beside, so that scripts/bench-ratios can print every
+// ratio without a list of its own. The pair travels in the program's context (the "context" member
+// of a JSON report), which any run prints: BM_DeclaredPairs, which does nothing, is there to be run
+// alone for it.
+//
+// A name is a run's name as the program prints it ("BM_ExportStlCommand/preview:0"), or a
+// benchmark's name standing for each of its runs; where both sides have runs of the same
+// arguments, those runs pair with each other.
+//
+// `same`: the partner does the same work, so the ratio is the cost of our path around it and
+// should be near 1. `part`: the partner does only part of it (the bare library call inside a
+// command that also checks, names or writes), so the ratio says what the rest costs.
+// `wall`: the work is in another process or behind a socket, so wall-clock time is compared;
+// otherwise processor time is.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace kelvo::bench {
+
+inline void BM_DeclaredPairs(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+}
+struct PairDeclaration {
+  PairDeclaration(const char* measured, const char* partner, const char* kind) {
+    static const bool registered = [] {
+      benchmark::RegisterBenchmark("BM_DeclaredPairs", BM_DeclaredPairs)->Iterations(1);
+      return true;
+    }();
+    (void)registered;
+    benchmark::AddCustomContext(std::string("pair ") + measured + " | " + partner, kind);
+  }
+};
+
+}  // namespace kelvo::bench
+
+#define KELVO_BENCH_PAIR_JOIN2(a, b) a##b
+#define KELVO_BENCH_PAIR_JOIN(a, b) KELVO_BENCH_PAIR_JOIN2(a, b)
+// KELVO_BENCH_PAIR("BM_Command", "BM_Bare", "same") or "part", each optionally followed by " wall".
+#define KELVO_BENCH_PAIR(measured, partner, kind)                                        \
+  static const ::kelvo::bench::PairDeclaration KELVO_BENCH_PAIR_JOIN(kelvo_bench_pair_, \
+                                                                     __COUNTER__)(measured, partner, kind)
