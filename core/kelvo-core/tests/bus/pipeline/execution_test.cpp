@@ -40,6 +40,10 @@ void add_test_commands(Registry& registry) {
   }));
   // Renames face 0 of body 1 out of existence, and labels two ids of its own.
   registry.add(test_command("doc.test_rename_face", CommandClass::recorded, [](Context& context) {
+    // The body is put in by the test, not by a recorded step, so the idle keeping's replay of this
+    // step from an empty document finds none and must be refused, not handed an index past the end.
+    if (context.document_slot().document->bodies().empty())
+      return Outcome::failure(Error{ErrorCode::invalid_argument, "no body", "", {}, {}, {}, {}, {}});
     context.document_slot().document->bodies().edit_at(
         0, [](doc::Body& body) { body.face_table.entries.at(0).name = "ft:9/f#0"; });
     Outcome outcome = Outcome::success(json::object());
