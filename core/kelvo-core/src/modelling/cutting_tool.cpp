@@ -38,16 +38,24 @@ constexpr Refusal profile_unfenceable{
     "Redraw the region's boundary \u2014 a standalone point cannot bound anything \u2014 then call query.profiles "
     "again."};
 
+// What the shared reader reads of a cutting command's arguments; each command declares its own
+// copies, in its own words, for its schema.
+const CuttingToolFields& reading_fields() {
+  static const CuttingToolFields fields{trim_tool_wording};
+  return fields;
+}
+
 // The one plane kind may come as any of three members; which one, and whether two came, is the
 // support's own rule.
 bool names_plane(const json& args) {
-  return args.contains("plane") || args.contains("face") || args.contains("constructionPlane");
+  const SupportFields& support = reading_fields().support;
+  return support.plane.present(args) || support.face.present(args) || support.construction_plane.present(args);
 }
 
 std::optional<Outcome> resolve_tool_body(const json& args, const doc::Document& document, const doc::Body& body,
                                          const std::string& body_id, const CuttingToolWording& wording,
                                          CuttingTool& tool) {
-  const std::string text = args.value("tool", std::string());
+  const std::string text = reading_fields().tool.find(args).value_or(std::string());
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::body) {
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, tool_not_body, tool_not_body_hint, {{"text", text}},
@@ -68,7 +76,7 @@ std::optional<Outcome> resolve_tool_body(const json& args, const doc::Document& 
 
 std::optional<Outcome> resolve_fence(const json& args, const doc::Document& document, const doc::Body& body,
                                      CuttingTool& tool) {
-  const std::string text = args.value("profile", std::string());
+  const std::string text = reading_fields().profile.find(args).value_or(std::string());
   ResolvedRegion resolved;
   if (std::optional<Outcome> refusal = resolve_profile_region(document, text, resolved)) {
     // Text that is no id at all names nothing a client could select.
@@ -198,7 +206,8 @@ std::optional<Outcome> resolve_cutting_tool(const json& args, const doc::Documen
                                             const std::string& body_id, const CuttingToolWording& wording,
                                             CuttingTool& tool) {
   using namespace cutting_tool_detail;
-  const int kinds = int(names_plane(args)) + int(args.contains("tool")) + int(args.contains("profile"));
+  const CuttingToolFields& fields = reading_fields();
+  const int kinds = int(names_plane(args)) + int(fields.tool.present(args)) + int(fields.profile.present(args));
   if (kinds != 1) {
     return Outcome::failure(make_error(ErrorCode::invalid_argument, kinds == 0 ? wording.needs_tool : wording.one_tool,
                                        wording.tool_hint, json::object()));
@@ -215,7 +224,7 @@ std::optional<Outcome> resolve_cutting_tool(const json& args, const doc::Documen
     tool.normal = support.frame.normal;
     return std::nullopt;
   }
-  if (args.contains("tool")) return resolve_tool_body(args, document, body, body_id, wording, tool);
+  if (fields.tool.present(args)) return resolve_tool_body(args, document, body, body_id, wording, tool);
   return resolve_fence(args, document, body, tool);
 }
 

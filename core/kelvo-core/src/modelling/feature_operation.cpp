@@ -92,16 +92,22 @@ TextField new_body_name_field() {
 
 SchemaField new_body_placement_field() { return {"occurrence", new_body_placement_schema()}; }
 
+const OperationFields& operation_fields() {
+  static const OperationFields fields{feature_targets_field(), new_body_name_field(), new_body_placement_field()};
+  return fields;
+}
+
 std::optional<Outcome> refuse_operation_companions(const json& args, BodyOperation operation) {
   using namespace feature_operation_detail;
+  const OperationFields& fields = operation_fields();
   if (operation == BodyOperation::new_body) {
-    if (!args.contains("targets")) return std::nullopt;
+    if (!fields.targets.present(args)) return std::nullopt;
     return Outcome::failure(operation_targets_unused);
   }
-  if (args.contains("name")) {
+  if (fields.name.present(args)) {
     return Outcome::failure(operation_name_unused, {{"operation", operation_word(operation)}});
   }
-  if (args.contains("occurrence")) {
+  if (fields.occurrence.present(args)) {
     return Outcome::failure(operation_occurrence_unused, {{"operation", operation_word(operation)}});
   }
   return std::nullopt;
@@ -111,11 +117,12 @@ std::optional<Outcome> resolve_feature_targets(const doc::Document& document, co
                                                std::vector<const doc::Body*>& targets,
                                                const FeatureTargetCheck& check) {
   using namespace feature_operation_detail;
-  if (!args.contains("targets")) {
+  const IdListField& field = operation_fields().targets;
+  if (!field.present(args)) {
     for (const doc::Body& body : document.bodies()) targets.push_back(&body);
     return std::nullopt;
   }
-  for (const json& entry : args.at("targets")) {
+  for (const json& entry : field.list(args)) {
     const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::body) {

@@ -39,8 +39,8 @@ Outcome preview_reply(const kernel::Solid& tool) {
 }
 
 bool preview_requested(const json& args) {
-  const auto found = args.find("preview");
-  return found != args.end() && found->is_boolean() && found->get<bool>();
+  static const FlagField preview = preview_field();
+  return preview.read(args);
 }
 
 }  // namespace kelvo::bus

@@ -110,16 +110,20 @@ Vec3 lerp_point(const Vec3& a, const Vec3& b, double t) {
 
 HelixFrame read_helix_frame(const json& args) {
   using namespace geometry_arguments_detail;
-  const bool has_axis = args.is_object() && args.contains("axis");
-  Vec3 axis = has_axis ? read_point_member(args, "axis") : Vec3{0.0, 0.0, 1.0};
+  // What the helix commands share of their arguments; each declares its own copies for its schema.
+  static const SchemaField axis_field{"axis", json::object()};
+  static const SchemaField start_field{"startDirection", json::object()};
+  static const SchemaField origin_field{"origin", json::object()};
+  const bool has_axis = axis_field.present(args);
+  Vec3 axis = has_axis ? read_point_member(args, axis_field.name()) : Vec3{0.0, 0.0, 1.0};
   const double axis_length = frame_length(axis);
   if (!std::isfinite(axis_length) || axis_length < kSmallestPositiveLength) {
     return refused_frame(helix_axis_zero, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
   }
   axis = helix_scaled(axis, 1.0 / axis_length);
 
-  const bool has_start = args.is_object() && args.contains("startDirection");
-  Vec3 start = across_axis(has_start ? read_point_member(args, "startDirection") : Vec3{1.0, 0.0, 0.0}, axis);
+  const bool has_start = start_field.present(args);
+  Vec3 start = across_axis(has_start ? read_point_member(args, start_field.name()) : Vec3{1.0, 0.0, 0.0}, axis);
   if (frame_length(start) < kSmallestPositiveLength) {
     if (has_start) return refused_frame(start_along_axis, json::object());
     start = across_axis(Vec3{0.0, 1.0, 0.0}, axis);
@@ -128,7 +132,7 @@ HelixFrame read_helix_frame(const json& args) {
   frame.x_direction = helix_scaled(start, 1.0 / frame_length(start));
   frame.y_direction = cross3(axis, frame.x_direction);
   frame.axis = axis;
-  frame.origin = read_point_member(args, "origin");
+  frame.origin = read_point_member(args, origin_field.name());
   return frame;
 }
 

@@ -60,11 +60,23 @@ bool is_blank_note(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= 9 && c <= 13); });
 }
 
+// What the shared reader reads of a noting command's arguments; each command declares its own
+// copies, with its own descriptions, for its schema.
+struct NoteFields {
+  SchemaField intent = intent_field("");
+  TextListField entities = note_entities_field("");
+};
+
+const NoteFields& note_fields() {
+  static const NoteFields fields;
+  return fields;
+}
+
 // The ids in order, each once, each held by the document now; the first that fails is the refusal.
 std::optional<Outcome> read_note_entities(const json& args, const doc::Document& document,
                                           std::vector<std::string>& ids) {
-  const auto sent = args.find("entities");
-  if (sent == args.end()) return std::nullopt;
+  const json* sent = note_fields().entities.find(args);
+  if (!sent) return std::nullopt;
   if (!sent->is_array()) return refuse(entities_not_list, entities_not_list_hint);
   if (sent->size() > kNoteEntitiesMax) {
     return Outcome::failure(too_many_entities, {{"count", sent->size()}, {"limit", kNoteEntitiesMax}});
@@ -106,10 +118,10 @@ json text_or_null(const std::string& text) { return text.empty() ? json(nullptr)
 
 IntentArgument read_intent_argument(const Context& context, const doc::Document& document, const IntentHints& hints) {
   using namespace intent_arguments_detail;
-  const auto intent = context.args.find("intent");
-  if (intent == context.args.end()) return refused(refuse(intent_required, hints.required));
+  const json* intent = note_fields().intent.find(context.args);
+  if (!intent) return refused(refuse(intent_required, hints.required));
   if (intent->is_null()) {
-    if (context.args.contains("entities")) return refused(Outcome::failure(entities_beside_clear));
+    if (note_fields().entities.present(context.args)) return refused(Outcome::failure(entities_beside_clear));
     return {};
   }
   if (!intent->is_string()) return refused(refuse(not_sentence, hints.not_sentence));

@@ -72,7 +72,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kFullTurn = 6.283185307179586;
 constexpr double kWholeTurnTolerance = 1e-12;
 
-bool member_given(const json& args, const char* name) { return args.is_object() && args.contains(name); }
+bool member_given(const json& args, const ArgumentField& field) { return field.present(args); }
+bool member_given(const json& value, const char* name) { return value.is_object() && value.contains(name); }
 
 // `args` null: the message arguments are written as none at all rather than as an empty object.
 MoveMotion refused_motion(const Refusal& refusal, json args) {
@@ -87,22 +88,22 @@ MoveMotion refused_motion(const MessageTemplate& message, const MessageTemplate&
   return refused;
 }
 
-// The first of `names` that the request gives, or nothing.
-const char* first_given(const json& args, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (member_given(args, name)) return name;
+// The name of the first of `fields` that the request gives, or nothing.
+const char* first_given(const json& args, std::initializer_list<const ArgumentField*> fields) {
+  for (const ArgumentField* field : fields) {
+    if (field->present(args)) return field->name().c_str();
   }
   return nullptr;
 }
 
-MoveMotion read_rotation(const json& args, const MoveMotionWords& words) {
-  if (const char* stray = first_given(args, {"delta", "factor", "center"})) {
+MoveMotion read_rotation(const json& args, const MotionFields& f, const MoveMotionWords& words) {
+  if (const char* stray = first_given(args, {&f.delta, &f.factor, &f.center})) {
     return refused_motion(words.stray_in_rotate, {{"stray", stray}});
   }
-  if (!member_given(args, "axis") || !member_given(args, "angle")) {
+  if (!member_given(args, f.axis) || !member_given(args, f.angle)) {
     return refused_motion(words.rotate_incomplete, json::object());
   }
-  const json& axis = args.at("axis");
+  const json& axis = *f.axis.find(args);
   MoveMotion motion;
   motion.kind = MoveKind::rotate;
   motion.axis_direction = point3_from_json(axis.at("direction"));
@@ -111,7 +112,7 @@ MoveMotion read_rotation(const json& args, const MoveMotionWords& words) {
   if (!(std::hypot(std::hypot(d.x, d.y), d.z) > 0.0)) {
     return refused_motion(words.axis_without_length, {{"example", "{x:0, y:0, z:1}"}});
   }
-  motion.angle = args.at("angle").get<double>() * kPi / 180.0;
+  motion.angle = f.angle.read(args) * kPi / 180.0;
   const double past_whole_turns = std::fabs(std::fmod(motion.angle, kFullTurn));
   if (past_whole_turns < kWholeTurnTolerance || kFullTurn - past_whole_turns < kWholeTurnTolerance) {
     return refused_motion(whole_turns, words.whole_turns_hint, nullptr);
@@ -120,30 +121,30 @@ MoveMotion read_rotation(const json& args, const MoveMotionWords& words) {
   return motion;
 }
 
-MoveMotion read_scaling(const json& args, const MoveMotionWords& words) {
-  if (const char* stray = first_given(args, {"delta", "axis", "angle"})) {
+MoveMotion read_scaling(const json& args, const MotionFields& f, const MoveMotionWords& words) {
+  if (const char* stray = first_given(args, {&f.delta, &f.axis, &f.angle})) {
     return refused_motion(words.stray_in_scale, {{"stray", stray}});
   }
-  if (!member_given(args, "center") || !member_given(args, "factor")) {
+  if (!member_given(args, f.center) || !member_given(args, f.factor)) {
     return refused_motion(scale_incomplete, words.scale_incomplete_hint, nullptr);
   }
   MoveMotion motion;
   motion.kind = MoveKind::scale;
-  motion.centre = point3_from_json(args.at("center"));
-  motion.factor = args.at("factor").get<double>();
+  motion.centre = point3_from_json(*f.center.find(args));
+  motion.factor = f.factor.read(args);
   if (motion.factor <= 0.0) return refused_motion(factor_not_positive, words.factor_not_positive_hint, nullptr);
   if (motion.factor == 1.0) return refused_motion(factor_one, words.factor_one_hint, nullptr);
   motion.motion = RigidMotion::scaling(motion.centre, motion.factor);
   return motion;
 }
 
-MoveMotion read_translation(const json& args, const MoveMotionWords& words) {
-  if (first_given(args, {"axis", "angle", "factor", "center"})) {
+MoveMotion read_translation(const json& args, const MotionFields& f, const MoveMotionWords& words) {
+  if (first_given(args, {&f.axis, &f.angle, &f.factor, &f.center})) {
     return refused_motion(words.stray_in_translate, json::object());
   }
-  if (!member_given(args, "delta")) return refused_motion(translate_incomplete, words.translate_incomplete_hint, nullptr);
+  if (!member_given(args, f.delta)) return refused_motion(translate_incomplete, words.translate_incomplete_hint, nullptr);
   MoveMotion motion;
-  motion.displacement = point3_from_json(args.at("delta"));
+  motion.displacement = point3_from_json(*f.delta.find(args));
   const Vec3& d = motion.displacement;
   if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0) {
     return refused_motion(words.delta_zero, {{"example", words.delta_example}});
@@ -152,27 +153,22 @@ MoveMotion read_translation(const json& args, const MoveMotionWords& words) {
   return motion;
 }
 
-std::string motion_type(const json& args) {
-  const auto type = args.find("type");
-  return type != args.end() && type->is_string() ? type->get<std::string>() : std::string();
-}
-
 }  // namespace move_motion_detail
 
-MoveMotion read_move_motion(const json& args, bool occurrences_given) {
+MoveMotion read_move_motion(const json& args, const MotionFields& fields, bool occurrences_given) {
   using namespace move_motion_detail;
-  if (motion_type(args) == "scale" && occurrences_given) {
+  if (fields.type.find(args) == "scale" && occurrences_given) {
     return refused_motion(scale_of_placements, json::object());
   }
-  return read_move_motion(args, body_move_words);
+  return read_move_motion(args, fields, body_move_words);
 }
 
-MoveMotion read_move_motion(const json& args, const MoveMotionWords& words) {
+MoveMotion read_move_motion(const json& args, const MotionFields& fields, const MoveMotionWords& words) {
   using namespace move_motion_detail;
-  const std::string kind = motion_type(args);
-  if (kind == "rotate") return read_rotation(args, words);
-  if (kind == "scale") return read_scaling(args, words);
-  return read_translation(args, words);
+  const std::string kind = fields.type.find(args).value_or(std::string());
+  if (kind == "rotate") return read_rotation(args, fields, words);
+  if (kind == "scale") return read_scaling(args, fields, words);
+  return read_translation(args, fields, words);
 }
 
 }  // namespace kelvo::bus

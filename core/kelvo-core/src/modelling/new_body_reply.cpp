@@ -12,6 +12,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/step_snap.hpp"
+#include "modelling/feature_operation.hpp"
 
 namespace kelvo::bus {
 namespace new_body_reply_detail {
@@ -29,8 +30,7 @@ constexpr Refusal placement_not_found{
 // Written as the document tree writes a body's rule: a relief width or depth that is absent is
 // left out, never written as zero.
 std::string name_argument(const json& args) {
-  auto name = args.find("name");
-  return name != args.end() && name->is_string() ? name->get<std::string>() : std::string();
+  return operation_fields().name.find(args).value_or(std::string());
 }
 
 json face_ids(const doc::Body& body) {
@@ -70,8 +70,8 @@ json new_body_placement_schema() {
 
 Resolved resolve_occurrence_argument(const Context& context) {
   using namespace new_body_reply_detail;
-  auto given = context.args.find("occurrence");
-  if (given == context.args.end()) return {};
+  const json* given = operation_fields().occurrence.find(context.args);
+  if (!given) return {};
   const std::string text = given->is_string() ? given->get<std::string>() : given->dump();
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::occurrence) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "bus/command/arguments.hpp"
+
 namespace kelvo::bus {
 namespace pattern_rules_detail {
 
@@ -59,8 +61,10 @@ std::optional<Outcome> check_skip_instances(const json& args, std::uint64_t coun
   using namespace pattern_rules_detail;
   skip.skipped.assign(count, false);
   skip.copies_left = count == 0 ? 0 : count - 1;
-  const auto found = args.find("skipInstances");
-  if (found == args.end()) return std::nullopt;
+  // The patterns declare their own copies of this field, with their own bounds, for the schema.
+  static const SchemaField skip_instances{"skipInstances", json::object()};
+  const json* found = skip_instances.find(args);
+  if (!found) return std::nullopt;
   const std::string last = std::to_string(count == 0 ? 0 : count - 1);
   if (found->is_array()) {
     for (const json& entry : *found) {

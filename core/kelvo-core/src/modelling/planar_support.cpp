@@ -60,10 +60,7 @@ std::string subject_select_key(const std::string& subject) {
   return "other";
 }
 
-std::string text_member(const json& args, const char* key) {
-  const auto found = args.find(key);
-  return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
+std::string text_member(const json& args, const TextField& field) { return field.find(args).value_or(std::string()); }
 
 }  // namespace planar_support_detail
 
@@ -85,9 +82,11 @@ json support_object_schema(const std::string& phrase) {
 bool resolve_support(const doc::Document& document, const json& args, const std::string& subject,
                      const MessageTemplate& not_flat_hint, sketch::Support& support, Outcome& refusal) {
   using namespace planar_support_detail;
-  const bool has_plane = args.contains("plane");
-  const bool has_face = args.contains("face");
-  const bool has_construction = args.contains("constructionPlane");
+  // Each command declares its own copies of these, in its own words, for its schema.
+  static const SupportFields fields("rest on");
+  const bool has_plane = fields.plane.present(args);
+  const bool has_face = fields.face.present(args);
+  const bool has_construction = fields.construction_plane.present(args);
   const int given = int{has_plane} + int{has_face} + int{has_construction};
   if (given != 1) {
     refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, given == 0 ? support_none : support_many,
@@ -96,10 +95,10 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
     return false;
   }
   if (has_face) {
-    return resolve_face_support(document, text_member(args, "face"), not_flat_hint, support, refusal);
+    return resolve_face_support(document, text_member(args, fields.face), not_flat_hint, support, refusal);
   }
   if (has_construction) {
-    const std::string text = text_member(args, "constructionPlane");
+    const std::string text = text_member(args, fields.construction_plane);
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::construction_plane) {
       refusal = Outcome::failure(not_plane_id, {{"plane", text}}, {text});
@@ -115,7 +114,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
     support.frame = plane->frame;
     return true;
   }
-  const std::string name = text_member(args, "plane");
+  const std::string name = text_member(args, fields.plane);
   const std::optional<sketch::Plane> base = sketch::parse_base_plane_name(name);
   if (!base) {
     refusal = Outcome::failure(not_base_plane, {{"name", name}});

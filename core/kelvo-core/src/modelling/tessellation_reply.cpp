@@ -121,8 +121,25 @@ SchemaField known_meshes_field(std::string description) {
                                          {"description", std::move(description)}});
 }
 
+namespace tessellation_reply_detail {
+
+// What the shared replies read of a drawing command's arguments; each command declares its own
+// copies, with its own descriptions, for its schema.
+struct DrawingFields {
+  SchemaField known_meshes = known_meshes_field("");
+  TextField encoding{"encoding", ""};
+};
+
+const DrawingFields& drawing_fields() {
+  static const DrawingFields fields;
+  return fields;
+}
+
+}  // namespace tessellation_reply_detail
+
 const kernel::Solid* solid_asked_by_reference(const Context& context, const doc::Body& body) {
-  return context.args.contains("knownMeshes") ? body.find_brep_solid() : nullptr;
+  return tessellation_reply_detail::drawing_fields().known_meshes.present(context.args) ? body.find_brep_solid()
+                                                                                          : nullptr;
 }
 
 std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_field,
@@ -141,16 +158,15 @@ std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_f
 }
 
 bool known_meshes_contain(const json& args, std::string_view key) {
-  for (const json& element : args.at("knownMeshes")) {
+  // Asked only when the member is given: without it this throws as a missing member does.
+  for (const json& element : args.at(tessellation_reply_detail::drawing_fields().known_meshes.name())) {
     if (element.is_string() && element.get_ref<const std::string&>() == key) return true;
   }
   return false;
 }
 
 bool wants_binary_mesh(const json& args) {
-  if (!args.is_object()) return false;
-  const auto encoding = args.find("encoding");
-  return encoding != args.end() && encoding->is_string() && encoding->get_ref<const std::string&>() == "binary";
+  return tessellation_reply_detail::drawing_fields().encoding.find(args) == "binary";
 }
 
 const json& mesh_encodings() {
@@ -198,7 +214,7 @@ Outcome whole_tessellation_reply(Context& context, const doc::Document& document
   reply["faceIds"] = drawn_face_ids(body, faces);
   reply["faceEnclosed"] = face_enclosure(body, faces, nullptr);
   if (body.representation != "brep") reply["representation"] = body.representation;
-  if (context.args.contains("knownMeshes")) reply["instance"] = nullptr;
+  if (tessellation_reply_detail::drawing_fields().known_meshes.present(context.args)) reply["instance"] = nullptr;
   Outcome outcome = Outcome::success(std::move(reply));
   add_mesh_buffers(outcome, mesh, context, document, body, segments);
   return outcome;

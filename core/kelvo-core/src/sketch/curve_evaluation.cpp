@@ -9,6 +9,7 @@
 #include "curve_tool_math.hpp"
 #include "plot/curves.hpp"
 #include "signed_zero.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
@@ -140,6 +141,36 @@ Bounds2 curves_bounds(const std::vector<SketchCurve>& curves) {
   Bounds2 bounds;
   for (const SketchCurve& curve : curves) add_curve_bounds(curve, bounds);
   return bounds;
+}
+
+std::optional<CurveLeaving> continuation_from(const SketchCurve& curve, bool at_end) {
+  if (curve.kind == CurveKind::line) {
+    const LineView line{curve};
+    const Vec2 start = line.start(), end = line.end();
+    return CurveLeaving{line.point(at_end),
+                        at_end ? Vec2{end.x - start.x, end.y - start.y} : Vec2{start.x - end.x, start.y - end.y}};
+  }
+  if (curve.kind == CurveKind::arc) {
+    const ArcView arc{curve};
+    const double angle = arc.angle(at_end);
+    const double ex = std::cos(angle);
+    const double ey = std::sin(angle);
+    return CurveLeaving{{arc.center().x + arc.radius() * ex, arc.center().y + arc.radius() * ey},
+                        at_end ? Vec2{-ey, ex} : Vec2{ey, -ex}};
+  }
+  if (curve.kind == CurveKind::spline) {
+    const std::size_t poles = spline_pole_count(curve);
+    if (poles < 2 || curve.params.size() < 4) return std::nullopt;
+    const SplineView spline{curve};
+    const Vec2 named = at_end ? spline.pole(poles - 1) : spline.pole(0);
+    for (std::size_t k = 1; k < poles; ++k) {
+      const Vec2 other = at_end ? spline.pole(poles - 1 - k) : spline.pole(k);
+      if (other.x != named.x || other.y != named.y) {
+        return CurveLeaving{at_end ? spline.end() : spline.start(), {named.x - other.x, named.y - other.y}};
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace kelvo::sketch

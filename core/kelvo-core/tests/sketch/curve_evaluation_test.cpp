@@ -45,6 +45,41 @@ TEST(CurvePoints, EachKindAnswersEverySelector) {
   EXPECT_THROW(curve_param_point(curve_of(CurveKind::line, {1, 2, 3}), 1), std::out_of_range);
 }
 
+// A curve drawn on from another leaves it where it ends, heading away from it; the kinds with no
+// end, or no direction at one, refuse to be continued.
+TEST(CurveContinuation, LeavesEachEndHeadingAway) {
+  const SketchCurve arc = curve_of(CurveKind::arc, {1, 2, 5, 0, kPi / 2, 6, 2, 1, 7});
+  const SketchCurve spline = test::make_spline({{1, 2}, {3, 4}, {5, 2}}, {1, 1, 1}, {0, 1}, {3, 3}, 2, false);
+  // The end pole repeated: the direction comes from the nearest pole that differs.
+  const SketchCurve doubled =
+      test::make_spline({{1, 2}, {3, 4}, {5, 2}, {5, 2}}, {1, 1, 1, 1}, {0, 1}, {4, 4}, 3, false);
+  const SketchCurve collapsed = test::make_spline({{1, 2}, {1, 2}, {1, 2}}, {1, 1, 1}, {0, 1}, {3, 3}, 2, false);
+  const struct {
+    const char* what;
+    SketchCurve curve;
+    bool at_end;
+    std::optional<CurveLeaving> expected;
+  } cases[] = {
+      {"a line's end", curve_of(CurveKind::line, {1, 2, 3, 5}), true, CurveLeaving{{3, 5}, {2, 3}}},
+      {"a line's start", curve_of(CurveKind::line, {1, 2, 3, 5}), false, CurveLeaving{{1, 2}, {-2, -3}}},
+      {"an arc's start, against its turn", arc, false, CurveLeaving{{6, 2}, {0, -1}}},
+      {"a spline's end", spline, true, CurveLeaving{{5, 2}, {2, -2}}},
+      {"a spline's start", spline, false, CurveLeaving{{1, 2}, {-2, -2}}},
+      {"a spline whose end pole repeats", doubled, true, CurveLeaving{{5, 2}, {2, -2}}},
+      {"a spline with one place for every pole", collapsed, true, std::nullopt},
+      {"a point", curve_of(CurveKind::point, {1, 2}), true, std::nullopt},
+      {"a circle", curve_of(CurveKind::circle, {1, 2, 5}), false, std::nullopt},
+      {"an ellipse", curve_of(CurveKind::ellipse, {1, 2, 4, 2, 3}), true, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(continuation_from(c.curve, c.at_end), c.expected) << c.what;
+  const std::optional<CurveLeaving> arc_end = continuation_from(arc, true);
+  ASSERT_TRUE(arc_end);
+  EXPECT_NEAR(arc_end->location.x, 1, 1e-12);
+  EXPECT_NEAR(arc_end->location.y, 7, 1e-12);
+  EXPECT_NEAR(arc_end->direction.x, -1, 1e-12);
+  EXPECT_NEAR(arc_end->direction.y, 0, 1e-12);
+}
+
 // The views must read back what the adders wrote, and a view made from a changeable curve must
 // write the places it reads.
 TEST(CurveViews, ReadWhatTheAddersWroteAndWriteWhereTheyRead) {

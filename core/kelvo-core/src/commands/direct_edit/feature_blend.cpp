@@ -16,7 +16,7 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
-#include "feature/failing_subset.hpp"
+#include "feature/blend_blame.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/chamfer.hpp"
 #include "kernel/fillet.hpp"
@@ -117,9 +117,6 @@ constexpr Refusal stops_out_of_order{
     "after stop {previous}.",
     "Send the stops in order, each at its own position between 0 and 1 \u2014 two stops in one place is two radii for "
     "one point of the round."};
-
-// The kernel is tried at most this many times more to find the edge to blame.
-constexpr std::uint64_t probe_budget = 16;
 
 // The named edges of one body, resolved in argument order.
 struct NamedEdges {
@@ -222,39 +219,8 @@ std::optional<Outcome> read_round(const json& item, const std::string& edge, ker
   return std::nullopt;
 }
 
-// What the refusal of a kernel failure names: the edge blamed, and the entities before the body.
-struct Blame {
-  std::string edge;
-  std::vector<std::string> entities;
-};
-
-// `attempt` runs the kernel on the requests at the given positions alone, without history.
-template <class Attempt>
-Blame find_blame(const kernel::KernelError& failure, const NamedEdges& named, Attempt&& attempt) {
-  const bool search = failure.kind == Kind::result_invalid || (failure.kind == Kind::invalid_argument && !failure.edge);
-  feature::ShrinkOutcome outcome;
-  if (search) {
-    outcome = feature::shrink_failing_subset(
-        named.names.size(), static_cast<std::uint8_t>(failure.kind),
-        [&](const std::vector<std::uint64_t>& positions) -> std::optional<std::uint8_t> {
-          kernel::KernelError probe;
-          attempt(positions, probe);
-          if (!probe.reports_failure()) return std::nullopt;
-          return static_cast<std::uint8_t>(probe.kind);
-        },
-        probe_budget);
-  }
-  const feature::IdSelection selection = feature::select_ids(named.names, outcome);
-  if (failure.edge && failure.kind != Kind::result_invalid) {
-    const std::string blamed = named.body->edge_id(*failure.edge);
-    return {blamed, {blamed}};
-  }
-  if (failure.kind == Kind::edge_not_between_faces) return {selection.primary, {}};
-  return {selection.primary, selection.ids};
-}
-
 Outcome refuse_blend_failure(const kernel::KernelError& failure, const NamedEdges& named, const BlendRefusals& words,
-                             const Blame& blame) {
+                             const feature::BlendBlame& blame) {
   std::vector<std::string> entities = blame.entities;
   entities.push_back(named.body_id);
   const std::string blamed = blame.edge.empty() ? "no" : "yes";
@@ -427,9 +393,10 @@ Outcome fillet_edges(Context& context) {
   kernel::BlendHistory history;
   const kernel::Solid result = kernel::fillet_edges(solid, requests, error, history);
   if (error.reports_failure()) {
-    const Blame blame = find_blame(error, named, [&](const std::vector<std::uint64_t>& positions, kernel::KernelError& probe) {
+    const auto attempt = [&](const std::vector<std::uint64_t>& positions, kernel::KernelError& probe) {
       kernel::fillet_edges(solid, requests_at(requests, positions), probe);
-    });
+    };
+    const feature::BlendBlame blame = feature::blame_blend_failure(error, *named.body, named.names, attempt);
     return refuse_blend_failure(error, named, fillet_refusals, blame);
   }
   return commit_blend(context, named, result, history, fillet_refusals);
@@ -451,9 +418,10 @@ Outcome chamfer_edges(Context& context) {
   kernel::BlendHistory history;
   const kernel::Solid result = kernel::chamfer_setbacks_with_history(solid, requests, error, history);
   if (error.reports_failure()) {
-    const Blame blame = find_blame(error, named, [&](const std::vector<std::uint64_t>& positions, kernel::KernelError& probe) {
+    const auto attempt = [&](const std::vector<std::uint64_t>& positions, kernel::KernelError& probe) {
       kernel::chamfer_setbacks_without_history(solid, requests_at(requests, positions), probe);
-    });
+    };
+    const feature::BlendBlame blame = feature::blame_blend_failure(error, *named.body, named.names, attempt);
     return refuse_blend_failure(error, named, chamfer_refusals, blame);
   }
   return commit_blend(context, named, result, history, chamfer_refusals);

@@ -129,11 +129,10 @@ Outcome unreadable(const Refusal& refusal, const kernel::IdfParseFailure& failur
 }
 
 std::string resolved_name(const json& args, const kernel::IdfBoard& board, const ImportSource& source) {
-  const auto name = args.find("name");
-  if (name != args.end() && name->is_string() && !name->get_ref<const std::string&>().empty()) {
-    return name->get<std::string>();
-  }
-  if (name == args.end() && !board.name.empty()) return board.name;
+  const TextField& field = argument_fields<ImportIdfArguments>().source.name;
+  const std::optional<std::string> name = field.find(args);
+  if (name && !name->empty()) return *name;
+  if (!field.present(args) && !board.name.empty()) return board.name;
   if (!source.sourceName.empty()) return source.sourceName;
   return "Board";
 }

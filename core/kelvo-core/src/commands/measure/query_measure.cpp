@@ -1,12 +1,11 @@
 // query.measure: bodies, faces, edges and corners measured one row each, running totals, and the
 // distance between exactly two of them.
 #include <cmath>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "analysis/entity_search.hpp"
+#include "analysis/entity_measures.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -15,11 +14,7 @@
 #include "bus/command/refusals.hpp"
 #include "measure_commands.hpp"
 #include "document/document.hpp"
-#include "document/reference_keys.hpp"
 #include "kernel/distance.hpp"
-#include "kernel/mass_properties.hpp"
-#include "kernel/mesh_measures.hpp"
-#include "kernel/naming_capture.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/topology_reference.hpp"
@@ -92,12 +87,7 @@ struct MeasureTarget {
 
 json vector_json(const Vec3& v) { return point_json(v.x, v.y, v.z); }
 
-Vec3 vector_between(const Vec3& from, const Vec3& to) { return {to.x - from.x, to.y - from.y, to.z - from.z}; }
-
-double distance_between(const Vec3& a, const Vec3& b) {
-  const Vec3 d = vector_between(a, b);
-  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
+json vector_json(const std::optional<Vec3>& v) { return v ? vector_json(*v) : json(nullptr); }
 
 // Resolves a face, edge or corner of the target's body; a refusal when it names none.
 std::optional<Outcome> resolve_measured_element(const doc::EntityId& id, MeasureTarget& target) {
@@ -160,226 +150,58 @@ std::optional<Outcome> validate_targets(const doc::Document& document, const Mea
   return std::nullopt;
 }
 
-json empty_row(const MeasureTarget& target) {
-  json row = json::object();
-  for (const char* key : {"kind", "surface", "surfaceKind", "curve", "volume", "area", "length", "centroid", "centre",
-                          "normal", "axis", "radius", "feature", "seeds"}) {
-    row[key] = nullptr;
-  }
-  row["id"] = target.text;
-  row["bodyId"] = target.body_id;
-  return row;
+template <class T>
+json optional_json(const std::optional<T>& value) {
+  return value ? json(*value) : json(nullptr);
 }
 
-// Where the element came from, read from its durable name: the feature before the first "/" and
-// the seeds between the brackets. Nothing when the body keeps no name for it.
-void fill_element_origin(const MeasureTarget& target, json& row) {
-  const doc::Body& body = *target.body;
-  const std::vector<std::uint64_t>* numbers = &body.face_numbers;
-  const doc::BodyElementTable* table = &body.face_table;
-  if (target.part == kernel::sub_shape_edge) {
-    numbers = &body.edge_numbers;
-    table = &body.edge_table;
-  } else if (target.part == kernel::sub_shape_vertex) {
-    numbers = &body.vertex_numbers;
-    table = &body.vertex_table;
+const char* kind_word(analysis::MeasuredKind kind) {
+  switch (kind) {
+    case analysis::MeasuredKind::face: return "face";
+    case analysis::MeasuredKind::edge: return "edge";
+    case analysis::MeasuredKind::vertex: return "vertex";
+    default: return "body";
   }
-  if (target.index >= numbers->size()) return;
-  const std::uint64_t number = (*numbers)[target.index];
-  if (number >= table->entries.size()) return;
-  const doc::FaceKeyParts parts = doc::parse_face_key(table->entries[number].name);
-  row["feature"] = parts.head.empty() ? json(nullptr) : json(parts.head);
-  row["seeds"] = parts.seeds;
 }
 
-// A mean of centres weighted by the size each stands for (an area, a length); none without size.
-struct WeightedCentre {
-  double total = 0.0;
-  Vec3 weighted;
-
-  void add(double size, const Vec3& centre) {
-    total += size;
-    for (std::size_t axis = 0; axis < 3; ++axis) weighted[axis] += size * centre[axis];
+json row_json(const MeasureTarget& target, const analysis::MeasuredRow& row) {
+  json out = {{"id", target.text},
+              {"bodyId", target.body_id},
+              {"kind", kind_word(row.kind)},
+              {"surface", optional_json(row.surface)},
+              {"surfaceKind", optional_json(row.surface_kind)},
+              {"curve", optional_json(row.curve)},
+              {"volume", optional_json(row.volume)},
+              {"area", optional_json(row.area)},
+              {"length", optional_json(row.length)},
+              {"centroid", vector_json(row.centroid)},
+              {"centre", vector_json(row.centre)},
+              {"normal", vector_json(row.normal)},
+              {"axis", vector_json(row.axis)},
+              {"radius", optional_json(row.radius)},
+              {"feature", nullptr},
+              {"seeds", nullptr}};
+  if (row.direction) out["direction"] = vector_json(*row.direction);
+  if (row.feature) out["feature"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, *row.feature));
+  if (row.origin) {
+    out["feature"] = row.origin->feature.empty() ? json(nullptr) : json(row.origin->feature);
+    out["seeds"] = row.origin->seeds;
   }
-  json centroid() const {
-    if (!(total > 0.0)) return nullptr;
-    return point_json(weighted.x / total, weighted.y / total, weighted.z / total);
-  }
-};
+  return out;
+}
 
-// The running sums of the rows that contribute to them; a sum no row contributed to stays absent.
-struct MeasureTotals {
-  std::optional<double> length;
-  std::optional<double> area;
-  std::optional<double> volume;
+json span_json(const analysis::MeasuredSpan& span) {
+  return {{"distance", span.distance},
+          {"from", vector_json(span.from)},
+          {"to", vector_json(span.to)},
+          {"delta", vector_json(Vec3{span.to.x - span.from.x, span.to.y - span.from.y, span.to.z - span.from.z})}};
+}
 
-  static void add(std::optional<double>& total, double value) { total = total.value_or(0.0) + value; }
-};
-
-class Measurer {
-public:
-  explicit Measurer(MeasureTotals& totals) : totals_(totals) {}
-
-  // The row, or nothing with `error` set; `centre` is the element's centre when it is round.
-  std::optional<json> row(const MeasureTarget& target, std::optional<Vec3>& centre, kernel::KernelError& error) {
-    json row = empty_row(target);
-    switch (target.part) {
-      case kernel::sub_shape_face: return face_row(target, std::move(row), centre, error);
-      case kernel::sub_shape_edge: return edge_row(target, std::move(row), centre, error);
-      case kernel::sub_shape_vertex: return corner_row(target, std::move(row), error);
-      default: return body_row(target, std::move(row), error);
-    }
-  }
-
-private:
-  std::optional<json> face_row(const MeasureTarget& target, json row, std::optional<Vec3>& centre,
-                               kernel::KernelError& error) {
-    fill_element_origin(target, row);
-    const kernel::Face face = kernel::face_at(target.body->brep_solid().shape, target.index, error);
-    if (error.reports_failure()) return std::nullopt;
-    row["kind"] = "face";
-    row["surface"] = face.surface;
-    row["surfaceKind"] = analysis::surface_kind_word(face.surface_kind);
-    row["area"] = face.area;
-    row["centroid"] = vector_json(face.centroid);
-    if (face.has_normal) row["normal"] = vector_json(face.normal);
-    if (face.has_axis) {
-      row["axis"] = vector_json(face.axis);
-      row["centre"] = vector_json(face.axis_point);
-      if (face.radius > 0.0) row["radius"] = face.radius;
-      centre = face.axis_point;
-    } else if (face.has_sphere) {
-      row["centre"] = vector_json(face.sphere_centre);
-      row["radius"] = face.sphere_radius;
-      centre = face.sphere_centre;
-    }
-    MeasureTotals::add(totals_.area, face.area);
-    return row;
-  }
-
-  std::optional<json> edge_row(const MeasureTarget& target, json row, std::optional<Vec3>& centre,
-                               kernel::KernelError& error) {
-    fill_element_origin(target, row);
-    const kernel::EdgeMeasure edge = kernel::measure_edge(target.body->brep_solid().shape, target.index, error);
-    if (error.reports_failure()) return std::nullopt;
-    row["kind"] = "edge";
-    row["curve"] = edge.curve;
-    row["length"] = edge.length;
-    row["centroid"] = vector_json(edge.centroid);
-    if (edge.has_centre) {
-      row["centre"] = vector_json(edge.centre);
-      row["axis"] = vector_json(edge.axis);
-      if (edge.curve == "circle" && edge.radius > 0.0) row["radius"] = edge.radius;
-      centre = edge.centre;
-    }
-    if (edge.curve == "line" && edge.has_direction) row["direction"] = vector_json(edge.direction);
-    MeasureTotals::add(totals_.length, edge.length);
-    return row;
-  }
-
-  std::optional<json> corner_row(const MeasureTarget& target, json row, kernel::KernelError& error) {
-    fill_element_origin(target, row);
-    auto cached = corners_.find(target.body->number);
-    if (cached == corners_.end()) {
-      std::vector<kernel::VertexInfo> corners = kernel::vertices(target.body->brep_solid().shape, error);
-      if (error.reports_failure()) return std::nullopt;
-      cached = corners_.emplace(target.body->number, std::move(corners)).first;
-    }
-    row["kind"] = "vertex";
-    row["centroid"] = vector_json(cached->second.at(target.index).position);
-    return row;
-  }
-
-  std::optional<json> body_row(const MeasureTarget& target, json row, kernel::KernelError& error) {
-    const doc::Body& body = *target.body;
-    row["kind"] = "body";
-    row["feature"] = body.feature_number != 0
-                         ? json(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, body.feature_number)))
-                         : json(nullptr);
-    if (const mesh::Triangles* triangles = body.mesh_triangles()) {
-      const kernel::MeshMeasure measure = kernel::mesh_measure(triangles->positions, triangles->triangles);
-      row["area"] = measure.area;
-      MeasureTotals::add(totals_.area, measure.area);
-      if (measure.volume) {
-        row["volume"] = *measure.volume;
-        MeasureTotals::add(totals_.volume, *measure.volume);
-      }
-      if (measure.centre) row["centroid"] = vector_json(*measure.centre);
-      return row;
-    }
-    const kernel::Shape& shape = body.brep_solid().shape;
-    switch (shape.solidity()) {
-      case kernel::Solidity::sheet: return sheet_row(shape, std::move(row), error);
-      case kernel::Solidity::no_faces: return wire_row(shape, std::move(row), error);
-      default: break;
-    }
-    const kernel::MassProperties mass = kernel::mass_properties(shape, error);
-    if (error.reports_failure()) return std::nullopt;
-    row["volume"] = mass.volume;
-    row["area"] = mass.area;
-    row["centroid"] = vector_json(mass.centre);
-    MeasureTotals::add(totals_.volume, mass.volume);
-    MeasureTotals::add(totals_.area, mass.area);
-    return row;
-  }
-
-  std::optional<json> sheet_row(const kernel::Shape& shape, json row, kernel::KernelError& error) {
-    WeightedCentre faces;
-    for (std::size_t i = 0; i < shape.face_count(); ++i) {
-      const kernel::Face face = kernel::face_at(shape, i, error);
-      if (error.reports_failure()) return std::nullopt;
-      faces.add(face.area, face.centroid);
-    }
-    row["area"] = faces.total;
-    row["centroid"] = faces.centroid();
-    MeasureTotals::add(totals_.area, faces.total);
-    return row;
-  }
-
-  // A wire body, or one with neither exact faces nor triangles: measured by its edges, if any.
-  std::optional<json> wire_row(const kernel::Shape& shape, json row, kernel::KernelError& error) {
-    WeightedCentre edges;
-    for (std::size_t i = 0; i < shape.edge_count(); ++i) {
-      const kernel::EdgeMeasure edge = kernel::measure_edge(shape, i, error);
-      if (error.reports_failure()) return std::nullopt;
-      edges.add(edge.length, edge.centroid);
-    }
-    row["length"] = edges.total;
-    row["centroid"] = edges.centroid();
-    MeasureTotals::add(totals_.length, edges.total);
-    return row;
-  }
-
-  MeasureTotals& totals_;
-  std::map<std::uint64_t, std::vector<kernel::VertexInfo>> corners_;
-};
-
-json total_json(const std::optional<double>& total) { return total ? json(*total) : json(nullptr); }
-
-// The shortest distance between the two targets and, when both are round, between their centres;
-// null when either is a mesh body, whose distance is not taken between exact surfaces.
-std::optional<Outcome> measure_between(const std::vector<MeasureTarget>& targets,
-                                       const std::vector<std::optional<Vec3>>& centres, json& between) {
-  between = nullptr;
-  if (targets.size() != 2 || targets[0].body->mesh_triangles() || targets[1].body->mesh_triangles()) return std::nullopt;
-  kernel::KernelError error;
-  const kernel::DistanceResult shortest =
-      kernel::minimum_distance(targets[0].body->brep_solid(), {targets[0].part, targets[0].index},
-                               targets[1].body->brep_solid(), {targets[1].part, targets[1].index}, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  json centre_to_centre = nullptr;
-  if (centres[0] && centres[1]) {
-    centre_to_centre = {{"distance", distance_between(*centres[0], *centres[1])},
-                        {"from", vector_json(*centres[0])},
-                        {"to", vector_json(*centres[1])},
-                        {"delta", vector_json(vector_between(*centres[0], *centres[1]))}};
-  }
-  between = {{"distance", shortest.distance},
-             {"from", vector_json(shortest.from)},
-             {"to", vector_json(shortest.to)},
-             {"delta", vector_json(vector_between(shortest.from, shortest.to))},
-             {"centreToCentre", std::move(centre_to_centre)}};
-  return std::nullopt;
+json between_json(const std::optional<analysis::MeasuredBetween>& between) {
+  if (!between) return nullptr;
+  json out = span_json(between->shortest);
+  out["centreToCentre"] = between->centre_to_centre ? span_json(*between->centre_to_centre) : json(nullptr);
+  return out;
 }
 
 Outcome measure_entities(Context& context) {
@@ -397,28 +219,22 @@ Outcome measure_entities(Context& context) {
     return std::move(*refusal);
   }
 
-  MeasureTotals totals;
-  Measurer measurer(totals);
+  std::vector<analysis::MeasuredPart> parts;
+  for (const MeasureTarget& target : targets) parts.push_back({target.body, target.part, target.index});
+  kernel::KernelError error;
+  const std::optional<analysis::MeasureReport> report = analysis::measure_parts(parts, error);
+  if (!report) return refuse_kernel_error(error);
   json rows = json::array();
-  std::vector<std::optional<Vec3>> centres(targets.size());
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    kernel::KernelError error;
-    std::optional<json> row = measurer.row(targets[i], centres[i], error);
-    if (!row) return refuse_kernel_error(error);
-    rows.push_back(std::move(*row));
-  }
-  json between;
-  if (std::optional<Outcome> refusal = measure_between(targets, centres, between)) return std::move(*refusal);
-
+  for (std::size_t i = 0; i < targets.size(); ++i) rows.push_back(row_json(targets[i], report->rows[i]));
   json totals_json = {{"count", rows.size()},
-                      {"length", total_json(totals.length)},
-                      {"area", total_json(totals.area)},
-                      {"volume", total_json(totals.volume)}};
+                      {"length", optional_json(report->totals.length)},
+                      {"area", optional_json(report->totals.area)},
+                      {"volume", optional_json(report->totals.volume)}};
   return Outcome::success({{"units", "mm"},
                            {"upAxis", "Z"},
                            {"entities", std::move(rows)},
                            {"totals", std::move(totals_json)},
-                           {"between", std::move(between)}});
+                           {"between", between_json(report->between)}});
 }
 
 }  // namespace query_measure_detail

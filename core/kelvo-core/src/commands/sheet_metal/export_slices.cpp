@@ -11,18 +11,13 @@
 #include "sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "feature/message_words.hpp"
+#include "feature/slice_parts.hpp"
 #include "feature/slice_planning.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/cross_section.hpp"
 #include "bus/command/kernel_error_json.hpp"
-#include "kernel/plates.hpp"
-#include "kernel/probe.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "plot/dxf_writer.hpp"
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/geometry_adders.hpp"
-#include "sketch/placement.hpp"
 #include "sketch/plot_curves.hpp"
 
 namespace kelvo::bus {
@@ -130,15 +125,11 @@ constexpr Refusal unwritten{ErrorCode::invalid_argument, "slices.unwritten",
                             "Cannot export the slices of {body}: {reason}.",
                             "Check the body with query.measure - it may have no volume."};
 
-constexpr double kMostFingers = 2000;
-
 json length_schema(const char* description, bool exclusive) {
   json schema = {{"type", "number"}, {"maximum", 10000000}, {"description", description}};
   schema[exclusive ? "exclusiveMinimum" : "minimum"] = 0;
   return schema;
 }
-
-enum class SliceMode : std::uint8_t { stack, hash, plates };
 
 struct ExportSlicesArguments {
   TextField body{"bodyId", "The solid to slice, e.g. \"bd:1\". query.tree lists the bodies this document holds.",
@@ -191,38 +182,6 @@ struct ExportSlicesArguments {
       "path."};
 };
 
-// One part to cut, and what it became.
-struct SlicePart {
-  std::string layer;
-  double at = 0.0;
-  SliceFrame frame;
-  char family = 0;
-  std::vector<kernel::SlotBox> slots;
-  kernel::Shape plate;
-  Vec3 plate_origin{};
-  double plate_volume = 0.0;
-  json faces = json::array();
-  Vec3 normal{};
-  std::uint64_t joints = 0;
-
-  std::vector<sketch::SketchCurve> curves;
-  std::uint64_t pieces = 0;
-  double area = 0.0;
-  sketch::Bounds2 bounds;
-};
-
-struct Slicing {
-  const doc::Body* body = nullptr;
-  const kernel::Shape* shape = nullptr;
-  SliceMode mode = SliceMode::stack;
-  std::string direction;
-  SliceFrame frame;
-  double thickness = 0.0;
-  Box box;
-  json reply;
-  std::vector<SlicePart> parts;
-};
-
 json count_json(double count) {
   return count <= 9007199254740992.0 ? json(static_cast<std::uint64_t>(count)) : json(count);
 }
@@ -230,6 +189,12 @@ json count_json(double count) {
 json face_ids(const doc::Body& body, const std::vector<std::uint64_t>& faces) {
   json ids = json::array();
   for (const std::uint64_t face : faces) ids.push_back(body.face_id(face));
+  return ids;
+}
+
+json edge_ids(const doc::Body& body, const std::vector<std::uint64_t>& edges) {
+  json ids = json::array();
+  for (const std::uint64_t edge : edges) ids.push_back(body.edge_id(edge));
   return ids;
 }
 
@@ -241,289 +206,152 @@ std::vector<std::string> texts_of(const json& ids) {
 
 json vector_json(const Vec3& v) { return json::array({v.x, v.y, v.z}); }
 
-std::optional<Outcome> plan_stack(Slicing& s) {
-  const int axis = s.frame.axis;
-  const LayerPlan plan = plan_stack_layers(coordinate(s.box.min, axis), coordinate(s.box.max, axis), s.thickness, s.frame);
-  if (plan.count > kMostParts) {
-    return Outcome::failure(too_many_layers,
-                            {{"id", s.body->id},
-                             {"extent", feature::format_number_6dp(plan.extent)},
-                             {"direction", s.direction},
-                             {"thickness", format_number(s.thickness)},
-                             {"count", count_json(plan.count)}},
-                            {s.body->id});
-  }
-  for (std::size_t i = 0; i < plan.layers.size(); ++i) {
-    SlicePart part;
-    part.layer = slice_layer_name(i);
-    part.at = plan.layers[i].at;
-    part.frame = s.frame;
-    s.parts.push_back(std::move(part));
-  }
-  s.reply["extent"] = plan.extent;
-  s.reply["overhang"] = plan.overhang;
-  return std::nullopt;
+// A joint's refusal names its edge when it has one.
+void name_edge(const json& edges, json& args) {
+  args["named"] = edges.empty() ? "no" : "yes";
+  args["edge"] = edges.empty() ? "" : edges[0].get<std::string>();
 }
 
-std::optional<Outcome> plan_hash(Slicing& s, const json& args) {
-  const ExportSlicesArguments& fields = argument_fields<ExportSlicesArguments>();
-  const double pitch = fields.pitch.find(args)->get<double>();
-  const json* given_clearance = fields.clearance.find(args);
-  const double clearance = given_clearance && given_clearance->is_number() ? given_clearance->get<double>() : 0.0;
-  const double w = s.thickness + clearance;
-  if (!(pitch > w)) {
-    return Outcome::failure(pitch_not_above_slot, {{"pitch", format_number(pitch)}, {"width", format_number(w)}});
-  }
-  const HashFrame hash = *hash_frame_for(s.direction);
-  const SheetPositions a = sheet_positions(coordinate(s.box.min, hash.a_axis), coordinate(s.box.max, hash.a_axis), pitch);
-  const SheetPositions b = sheet_positions(coordinate(s.box.min, hash.b_axis), coordinate(s.box.max, hash.b_axis), pitch);
-  if (a.count + b.count > kMostParts) {
-    return Outcome::failure(too_many_sheets,
-                            {{"id", s.body->id}, {"pitch", format_number(pitch)}, {"count", count_json(a.count + b.count)}},
-                            {s.body->id});
-  }
-
-  const CrossingProbes probes = crossing_probes(hash, s.box, a, b, w);
-  std::vector<std::vector<kernel::ProbeSpan>> probed;
-  if (!probes.rays.empty()) {
-    kernel::KernelError error;
-    probed = kernel::probe(*s.shape, probes.rays, error);
-    if (error.reports_failure()) {
-      return Outcome::failure(crossings_unfound, {{"body", s.body->id}, {"reason", kernel_error_message(error)}},
-                              {s.body->id});
-    }
-  }
-  HashSlots slots = hash_slots(hash, a, b, probes, probed, pitch, s.thickness, w);
-  std::vector<SlicePart> a_parts(a.positions.size()), b_parts(b.positions.size());
-  for (std::size_t i = 0; i < a_parts.size(); ++i) a_parts[i].slots = std::move(slots.a[i]);
-  for (std::size_t j = 0; j < b_parts.size(); ++j) b_parts[j].slots = std::move(slots.b[j]);
-  for (std::size_t i = 0; i < a_parts.size(); ++i) {
-    a_parts[i].layer = hash_layer_name('A', i);
-    a_parts[i].at = a.positions[i];
-    a_parts[i].frame = hash.a_sheet;
-    a_parts[i].family = 'a';
-    s.parts.push_back(std::move(a_parts[i]));
-  }
-  for (std::size_t j = 0; j < b_parts.size(); ++j) {
-    b_parts[j].layer = hash_layer_name('B', j);
-    b_parts[j].at = b.positions[j];
-    b_parts[j].frame = hash.b_sheet;
-    b_parts[j].family = 'b';
-    s.parts.push_back(std::move(b_parts[j]));
-  }
-  s.reply["pitch"] = pitch;
-  s.reply["clearance"] = clearance;
-  s.reply["slotWidth"] = w;
-  s.reply["families"] = {{"a", {{"axis", axis_name(hash.a_axis)}, {"count", count_json(a.count)}}},
-                         {"b", {{"axis", axis_name(hash.b_axis)}, {"count", count_json(b.count)}}}};
-  return std::nullopt;
-}
-
-Outcome refuse_plates_kernel(const Slicing& s, std::string_view step, const kernel::KernelError& error) {
-  return Outcome::failure(plates_kernel_failed,
-                          {{"step", step}, {"body", s.body->id}, {"reason", kernel_error_message(error)}},
-                          {s.body->id});
-}
-
-std::optional<Outcome> plan_plates(Slicing& s, const json& args) {
-  const ExportSlicesArguments& fields = argument_fields<ExportSlicesArguments>();
-  const json* given_finger = fields.finger.find(args);
-  const double finger = given_finger && given_finger->is_number() ? given_finger->get<double>() : 2.0 * s.thickness;
-  const json* given_clearance = fields.clearance.find(args);
-  const double clearance = given_clearance && given_clearance->is_number() ? given_clearance->get<double>() : 0.0;
-  const doc::Body& body = *s.body;
-
-  kernel::KernelError error;
-  const kernel::PlateLayout layout = kernel::plate_layout(*s.shape, error);
-  if (error.reports_failure()) return refuse_plates_kernel(s, "read", error);
-  if (layout.plates.empty()) return Outcome::failure(no_flat_face, {{"id", body.id}}, {body.id});
-  if (layout.plates.size() > kMostParts) {
-    return Outcome::failure(too_many_plates, {{"id", body.id}, {"count", layout.plates.size()}}, {body.id});
-  }
-  std::vector<json> plate_faces;
-  for (const kernel::Plate& plate : layout.plates) plate_faces.push_back(face_ids(body, plate.faces));
-  const auto edge_ids = [&](const kernel::PlateJoint& joint) {
-    json ids = json::array();
-    for (const std::uint64_t edge : joint.edges) ids.push_back(body.edge_id(edge));
-    return ids;
+Outcome refuse_slices(const SliceRefusal& refusal, const SliceRequest& request, const SlicePlan& plan,
+                      const doc::Body& body) {
+  const std::string& id = body.id;
+  const auto plate_faces = [&](std::uint64_t plate) { return face_ids(body, plan.plates[plate].faces); };
+  const auto first_face = [&](std::uint64_t plate) { return plate_faces(plate)[0]; };
+  const auto kernel_refusal = [&](std::string_view step) {
+    return Outcome::failure(plates_kernel_failed,
+                            {{"step", step}, {"body", id}, {"reason", kernel_error_message(refusal.error)}}, {id});
   };
-  const auto joint_entities = [&](const kernel::PlateJoint& joint, bool with_faces) {
-    std::vector<std::string> entities = texts_of(edge_ids(joint));
-    if (with_faces) {
+  const SliceJoint& joint = refusal.joint;
+  switch (refusal.fault) {
+    case SliceFault::too_many_layers:
+      return Outcome::failure(too_many_layers,
+                              {{"id", id},
+                               {"extent", feature::format_number_6dp(refusal.extent)},
+                               {"direction", request.direction},
+                               {"thickness", format_number(request.thickness)},
+                               {"count", count_json(refusal.count)}},
+                              {id});
+    case SliceFault::pitch_not_above_slot:
+      return Outcome::failure(pitch_not_above_slot,
+                              {{"pitch", format_number(request.pitch)}, {"width", format_number(refusal.width)}});
+    case SliceFault::too_many_sheets:
+      return Outcome::failure(
+          too_many_sheets, {{"id", id}, {"pitch", format_number(request.pitch)}, {"count", count_json(refusal.count)}},
+          {id});
+    case SliceFault::crossings_unfound:
+      return Outcome::failure(crossings_unfound, {{"body", id}, {"reason", kernel_error_message(refusal.error)}}, {id});
+    case SliceFault::plates_unread: return kernel_refusal("read");
+    case SliceFault::no_flat_face: return Outcome::failure(no_flat_face, {{"id", id}}, {id});
+    case SliceFault::too_many_plates:
+      return Outcome::failure(too_many_plates, {{"id", id}, {"count", static_cast<std::uint64_t>(refusal.count)}}, {id});
+    case SliceFault::corner_not_square: {
+      const json edges = edge_ids(body, joint.edges);
+      json refused = {{"first", first_face(joint.first)},
+                      {"second", first_face(joint.second)},
+                      {"angle", feature::format_number_6dp(refusal.angle)},
+                      {"more", refusal.more}};
+      name_edge(edges, refused);
+      std::vector<std::string> entities = texts_of(edges);
       for (const std::uint64_t plate : {joint.first, joint.second}) {
-        for (const std::string& face : texts_of(plate_faces[plate])) entities.push_back(face);
+        for (const std::string& face : texts_of(plate_faces(plate))) entities.push_back(face);
       }
+      return Outcome::failure(corner_not_square, std::move(refused), std::move(entities));
     }
-    return entities;
-  };
-  const auto named_edge = [&](const kernel::PlateJoint& joint, json& args_out) {
-    const json edges = edge_ids(joint);
-    args_out["named"] = edges.empty() ? "no" : "yes";
-    args_out["edge"] = edges.empty() ? "" : edges[0].get<std::string>();
-  };
-
-  if (!layout.other_joints.empty()) {
-    const kernel::PlateJoint& joint = layout.other_joints.front();
-    json refused = {{"first", plate_faces[joint.first][0]},
-                    {"second", plate_faces[joint.second][0]},
-                    {"angle", feature::format_number_6dp(joint.angle)},
-                    {"more", layout.other_joints.size() - 1}};
-    named_edge(joint, refused);
-    return Outcome::failure(corner_not_square, std::move(refused), joint_entities(joint, true));
-  }
-  std::vector<FingerPlan> plans;
-  double total = 0.0;
-  for (const kernel::PlateJoint& joint : layout.square_joints) {
-    FingerPlan plan = plan_fingers(joint.length, finger, clearance);
-    if (plan.count > 1 && !(plan.step > clearance / 2.0)) {
-      json refused = {{"clearance", format_number(clearance)}, {"step", feature::format_number_6dp(plan.step)}};
-      named_edge(joint, refused);
-      return Outcome::failure(clearance_eats_finger, std::move(refused), joint_entities(joint, false));
+    case SliceFault::clearance_eats_finger: {
+      const json edges = edge_ids(body, joint.edges);
+      json refused = {{"clearance", format_number(request.clearance)},
+                      {"step", feature::format_number_6dp(refusal.step)}};
+      name_edge(edges, refused);
+      return Outcome::failure(clearance_eats_finger, std::move(refused), texts_of(edges));
     }
-    total += static_cast<double>(plan.count);
-    plans.push_back(std::move(plan));
-  }
-  if (total > kMostFingers) {
-    return Outcome::failure(too_many_fingers,
-                            {{"id", body.id}, {"finger", format_number(finger)}, {"count", count_json(total)}},
-                            {body.id});
-  }
-  std::vector<kernel::JointFingers> fingers;
-  const auto spans = [](const std::vector<Interval>& intervals) {
-    std::vector<kernel::FingerSpan> out;
-    for (const Interval& i : intervals) out.push_back({i.lo, i.hi});
-    return out;
-  };
-  for (const FingerPlan& plan : plans) fingers.push_back({spans(plan.first), spans(plan.second), spans(plan.gaps)});
-  const kernel::PlateSet cut = kernel::cut_plates(*s.shape, s.thickness, fingers, error);
-  if (error.reports_failure()) return refuse_plates_kernel(s, "cut", error);
-  if (cut.overlap.found) {
-    std::vector<std::string> entities = texts_of(plate_faces[cut.overlap.first]);
-    for (const std::string& face : texts_of(plate_faces[cut.overlap.second])) entities.push_back(face);
-    return Outcome::failure(plates_overlap,
-                            {{"first", plate_faces[cut.overlap.first][0]},
-                             {"second", plate_faces[cut.overlap.second][0]},
-                             {"gap", feature::format_number_6dp(cut.overlap.gap)},
-                             {"thickness", format_number(s.thickness)}},
-                            std::move(entities));
-  }
-
-  std::vector<std::uint64_t> joint_counts(layout.plates.size(), 0);
-  json joints = json::array();
-  for (std::size_t i = 0; i < layout.square_joints.size(); ++i) {
-    const kernel::PlateJoint& joint = layout.square_joints[i];
-    ++joint_counts[joint.first];
-    ++joint_counts[joint.second];
-    joints.push_back({{"plates", {joint.first + 1, joint.second + 1}},
-                      {"edges", edge_ids(joint)},
-                      {"fingers", plans[i].count},
-                      {"fingerWidth", plans[i].step},
-                      {"concave", joint.concave}});
-  }
-  s.reply["joints"] = std::move(joints);
-  s.reply["openFaces"] = face_ids(body, layout.curved_faces);
-  s.reply["finger"] = finger;
-  s.reply["clearance"] = clearance;
-
-  for (std::size_t i = 0; i < layout.plates.size(); ++i) {
-    const kernel::Plate& plate = layout.plates[i];
-    const std::optional<SliceFrame> frame = set_out_plate(plate.normal, s.direction);
-    if (!frame) return Outcome::failure(plate_not_set_out, {{"plate", i + 1}, {"id", body.id}}, {body.id});
-    SlicePart part;
-    part.layer = plate_layer_name(i);
-    part.frame = *frame;
-    part.plate = i < cut.plates.size() ? cut.plates[i] : kernel::Shape();
-    const double half = s.thickness / 2.0;
-    part.plate_origin = {plate.centroid.x - plate.normal.x * half, plate.centroid.y - plate.normal.y * half,
-                         plate.centroid.z - plate.normal.z * half};
-    part.plate_volume = i < cut.volumes.size() ? cut.volumes[i] : 0.0;
-    part.faces = plate_faces[i];
-    part.normal = plate.normal;
-    part.joints = joint_counts[i];
-    s.parts.push_back(std::move(part));
-  }
-  return std::nullopt;
-}
-
-std::optional<Outcome> cut_parts(Slicing& s) {
-  for (std::size_t i = 0; i < s.parts.size(); ++i) {
-    SlicePart& part = s.parts[i];
-    const bool plate = s.mode == SliceMode::plates;
-    PlaneFrame plane{plate ? part.plate_origin : Vec3{}, part.frame.page_x, part.frame.page_y, part.frame.normal};
-    if (!plate) set_coordinate(plane.origin, part.frame.axis, part.at);
-    kernel::KernelError error;
-    const kernel::CrossSection drawn = plate ? kernel::cross_section(part.plate, plane, error)
-                                             : kernel::cross_section(*s.shape, plane, part.slots, error);
-    if (error.reports_failure()) {
-      const MessageTemplate& hint = s.mode == SliceMode::hash ? cut_failed_hint_pitch : cut_failed_hint_thickness;
+    case SliceFault::too_many_fingers:
+      return Outcome::failure(too_many_fingers,
+                              {{"id", id}, {"finger", format_number(request.finger)}, {"count", count_json(refusal.count)}},
+                              {id});
+    case SliceFault::plates_uncut: return kernel_refusal("cut");
+    case SliceFault::plates_overlap: {
+      std::vector<std::string> entities = texts_of(plate_faces(joint.first));
+      for (const std::string& face : texts_of(plate_faces(joint.second))) entities.push_back(face);
+      return Outcome::failure(plates_overlap,
+                              {{"first", first_face(joint.first)},
+                               {"second", first_face(joint.second)},
+                               {"gap", feature::format_number_6dp(refusal.gap)},
+                               {"thickness", format_number(request.thickness)}},
+                              std::move(entities));
+    }
+    case SliceFault::plate_not_set_out:
+      return Outcome::failure(plate_not_set_out, {{"plate", refusal.part + 1}, {"id", id}}, {id});
+    case SliceFault::cut_failed: {
+      const bool plate = request.mode == SliceMode::plates;
+      const MessageTemplate& hint = request.mode == SliceMode::hash ? cut_failed_hint_pitch : cut_failed_hint_thickness;
       return Outcome::failure(make_error_with_entities(ErrorCode::kernel_op_failed, plate ? plate_undrawn : cut_failed,
                                                        hint,
-                                                       {{"plate", i + 1},
-                                                        {"body", s.body->id},
-                                                        {"at", feature::format_number_6dp(part.at)},
-                                                        {"reason", kernel_error_message(error)}},
-                                                       {s.body->id}));
+                                                       {{"plate", refusal.part + 1},
+                                                        {"body", id},
+                                                        {"at", feature::format_number_6dp(refusal.at)},
+                                                        {"reason", kernel_error_message(refusal.error)}},
+                                                       {id}));
     }
-    if (plate && std::fabs(part.plate_volume - drawn.area * s.thickness) > std::max(part.plate_volume, 1.0) * 1e-6) {
+    case SliceFault::plate_not_through: {
+      const SlicedPart& part = plan.parts[refusal.part];
+      const json faces = plate_faces(part.plate);
       return Outcome::failure(plate_not_through,
-                              {{"sheet", part.layer}, {"face", part.faces[0]}, {"thickness", format_number(s.thickness)}},
-                              texts_of(part.faces));
+                              {{"sheet", part.layer}, {"face", faces[0]}, {"thickness", format_number(request.thickness)}},
+                              texts_of(faces));
     }
-    for (const kernel::Curve2d& curve : drawn.curves) part.curves.push_back(sketch::sketch_curve_from_edge(curve));
-    part.pieces = drawn.face_count;
-    part.area = drawn.area;
-    part.bounds = sketch::curves_bounds(part.curves);
+    default:
+      return Outcome::failure(part_unplaced, {{"part", std::to_string(refusal.part + 1)}, {"body", id}}, {id});
   }
-  return std::nullopt;
 }
 
-Vec2 size_of(const SlicePart& part) {
-  if (part.curves.empty() || !part.bounds.valid) return {0.0, 0.0};
-  return {part.bounds.max_x - part.bounds.min_x, part.bounds.max_y - part.bounds.min_y};
-}
-
-// Places every part in its cell and answers the sheet's size, or the refusal of a curve that would not move.
-std::optional<Outcome> place_parts(Slicing& s, double spacing, std::vector<Vec2>& corners, Vec2& sheet) {
-  std::vector<Vec2> sizes;
-  for (const SlicePart& part : s.parts) sizes.push_back(size_of(part));
-  corners = lay_out_grid(sizes, spacing);
-  for (std::size_t i = 0; i < s.parts.size(); ++i) {
-    SlicePart& part = s.parts[i];
-    if (part.curves.empty()) continue;
-    const sketch::Placement2d move =
-        sketch::translation2d(corners[i].x - part.bounds.min_x, corners[i].y - part.bounds.min_y);
-    for (sketch::SketchCurve& curve : part.curves) {
-      if (!sketch::curve_transform(curve, move)) {
-        return Outcome::failure(part_unplaced, {{"part", std::to_string(i + 1)}, {"body", s.body->id}}, {s.body->id});
-      }
-    }
-    sheet.x = std::max(sheet.x, corners[i].x + sizes[i].x);
-    sheet.y = std::max(sheet.y, corners[i].y + sizes[i].y);
-  }
-  return std::nullopt;
-}
-
-json part_entry(const Slicing& s, std::size_t i, const Vec2& corner) {
-  const SlicePart& part = s.parts[i];
-  const Vec2 size = size_of(part);
+json part_entry(const SlicePlan& plan, SliceMode mode, std::size_t i, const doc::Body& body) {
+  const SlicedPart& part = plan.parts[i];
   json entry = {{"index", i + 1},
                 {"layer", part.layer},
                 {"pieces", part.pieces},
                 {"area", part.area},
-                {"size", {size.x, size.y}},
-                {"position", {corner.x, corner.y}}};
-  if (s.mode != SliceMode::plates) entry["at"] = part.at;
-  if (s.mode == SliceMode::hash) {
+                {"size", {part.size.x, part.size.y}},
+                {"position", {part.corner.x, part.corner.y}}};
+  if (mode != SliceMode::plates) entry["at"] = part.at;
+  if (mode == SliceMode::hash) {
     entry["family"] = std::string(1, part.family);
     entry["axis"] = axis_name(part.frame.axis);
-    entry["slots"] = part.slots.size();
+    entry["slots"] = part.slots;
   }
-  if (s.mode == SliceMode::plates) {
-    entry["faces"] = part.faces;
-    entry["normal"] = vector_json(part.normal);
-    entry["joints"] = part.joints;
+  if (mode == SliceMode::plates) {
+    const SlicePlate& plate = plan.plates[part.plate];
+    entry["faces"] = face_ids(body, plate.faces);
+    entry["normal"] = vector_json(plate.normal);
+    entry["joints"] = plate.joints;
   }
   return entry;
+}
+
+// What each mode adds to the reply.
+void add_mode_report(const SliceRequest& request, const SlicePlan& plan, const doc::Body& body, json& reply) {
+  if (request.mode == SliceMode::stack) {
+    reply["extent"] = plan.extent;
+    reply["overhang"] = plan.overhang;
+  } else if (request.mode == SliceMode::hash) {
+    reply["pitch"] = request.pitch;
+    reply["clearance"] = request.clearance;
+    reply["slotWidth"] = plan.slot_width;
+    reply["families"] = {{"a", {{"axis", axis_name(plan.a_axis)}, {"count", count_json(plan.a_count)}}},
+                         {"b", {{"axis", axis_name(plan.b_axis)}, {"count", count_json(plan.b_count)}}}};
+  } else {
+    json joints = json::array();
+    for (const SliceJoint& joint : plan.joints) {
+      joints.push_back({{"plates", {joint.first + 1, joint.second + 1}},
+                        {"edges", edge_ids(body, joint.edges)},
+                        {"fingers", joint.fingers},
+                        {"fingerWidth", joint.finger_width},
+                        {"concave", joint.concave}});
+    }
+    reply["joints"] = std::move(joints);
+    reply["openFaces"] = face_ids(body, plan.open_faces);
+    reply["finger"] = request.finger;
+    reply["clearance"] = request.clearance;
+  }
 }
 
 // The body must be an exact solid with material in it: a scan, a curve or a sheet has nothing to cut.
@@ -557,57 +385,61 @@ std::optional<Outcome> check_mode_fields(const json& args, SliceMode mode, std::
   return std::nullopt;
 }
 
+// A length field the schema allows only as a number, or the fallback when it is left out.
+double length_or(const SchemaField& field, const json& args, double fallback) {
+  const json* given = field.find(args);
+  return given && given->is_number() ? given->get<double>() : fallback;
+}
+
 Outcome export_slices(Context& context) {
   const ExportSlicesArguments& fields = argument_fields<ExportSlicesArguments>();
   const json& args = context.args;
-  Slicing s;
   const std::string body_id = fields.body.read(args);
-  s.body = context.document_slot().document->find_body(body_id);
-  if (!s.body) {
+  const doc::Body* body = context.document_slot().document->find_body(body_id);
+  if (!body) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                      unknown_body_hint, {{"id", body_id}}, {body_id}));
   }
-  if (std::optional<Outcome> refused = check_sliceable(*s.body)) return std::move(*refused);
-  s.shape = &s.body->find_brep_solid()->shape;
+  if (std::optional<Outcome> refused = check_sliceable(*body)) return std::move(*refused);
+  SliceRequest request;
+  request.shape = &body->find_brep_solid()->shape;
   const std::string mode_word = fields.mode.find(args).value_or("stack");
-  s.mode = mode_word == "hash" ? SliceMode::hash : mode_word == "plates" ? SliceMode::plates : SliceMode::stack;
-  if (std::optional<Outcome> refused = check_mode_fields(args, s.mode, mode_word)) return std::move(*refused);
-  if (s.mode == SliceMode::hash && !fields.pitch.present(args)) return Outcome::failure(hash_needs_pitch);
-  s.direction = fields.direction.read(args);
-  const std::optional<SliceFrame> frame = parse_slice_direction(s.direction);
+  request.mode = mode_word == "hash" ? SliceMode::hash : mode_word == "plates" ? SliceMode::plates : SliceMode::stack;
+  if (std::optional<Outcome> refused = check_mode_fields(args, request.mode, mode_word)) return std::move(*refused);
+  if (request.mode == SliceMode::hash && !fields.pitch.present(args)) return Outcome::failure(hash_needs_pitch);
+  request.direction = fields.direction.read(args);
+  const std::optional<SliceFrame> frame = parse_slice_direction(request.direction);
   if (!frame) return Outcome::failure(bad_direction);
-  s.frame = *frame;
-  s.thickness = fields.thickness.find(args)->get<double>();
-  const double spacing = fields.spacing.read(args);
-  s.box = kernel::bounding_box_or_zero(*s.shape);
-  s.reply = {{"bodyId", s.body->id}, {"mode", mode_word}, {"direction", s.direction}, {"thickness", s.thickness}};
+  request.frame = *frame;
+  request.thickness = fields.thickness.find(args)->get<double>();
+  request.spacing = fields.spacing.read(args);
+  if (request.mode == SliceMode::hash) request.pitch = fields.pitch.find(args)->get<double>();
+  request.clearance = length_or(fields.clearance, args, 0.0);
+  request.finger = length_or(fields.finger, args, 2.0 * request.thickness);
 
-  std::optional<Outcome> refused = s.mode == SliceMode::hash     ? plan_hash(s, args)
-                                   : s.mode == SliceMode::plates ? plan_plates(s, args)
-                                                                 : plan_stack(s);
-  if (refused) return std::move(*refused);
-  if ((refused = cut_parts(s))) return std::move(*refused);
-  std::vector<Vec2> corners;
-  Vec2 sheet{0.0, 0.0};
-  if ((refused = place_parts(s, spacing, corners, sheet))) return std::move(*refused);
+  const SlicePlan plan = plan_slices(request);
+  if (plan.refusal) return refuse_slices(*plan.refusal, request, plan, *body);
 
+  json reply = {{"bodyId", body->id}, {"mode", mode_word}, {"direction", request.direction},
+                {"thickness", request.thickness}};
+  add_mode_report(request, plan, *body, reply);
   const DxfTarget target = read_dxf_target(args, fields.target);
   if (target.refusal) return std::move(*target.refusal);
   json entries = json::array();
-  for (std::size_t i = 0; i < s.parts.size(); ++i) entries.push_back(part_entry(s, i, corners[i]));
+  for (std::size_t i = 0; i < plan.parts.size(); ++i) entries.push_back(part_entry(plan, request.mode, i, *body));
   std::vector<plot::CurveLayer> layers;
-  for (const SlicePart& part : s.parts) layers.push_back({part.layer, sketch::plot_curves(part.curves)});
+  for (const SlicedPart& part : plan.parts) layers.push_back({part.layer, sketch::plot_curves(part.curves)});
   Reason reason;
   const std::string bytes = plot::write_layers_dxf(layers, reason);
   if (!reason.empty()) {
-    return Outcome::failure(unwritten, {{"body", s.body->id}, {"reason", reason.to_message()}}, {s.body->id});
+    return Outcome::failure(unwritten, {{"body", body->id}, {"reason", reason.to_message()}}, {body->id});
   }
-  s.reply["count"] = s.parts.size();
-  s.reply["sheet"] = {sheet.x, sheet.y};
-  s.reply["bytes"] = bytes.size();
-  s.reply["layers"] = std::move(entries);
-  if (target.preview) s.reply["preview"] = true;
-  return finish_dxf_export(target, bytes, std::move(s.reply));
+  reply["count"] = plan.parts.size();
+  reply["sheet"] = {plan.sheet.x, plan.sheet.y};
+  reply["bytes"] = bytes.size();
+  reply["layers"] = std::move(entries);
+  if (target.preview) reply["preview"] = true;
+  return finish_dxf_export(target, bytes, std::move(reply));
 }
 
 }  // namespace export_slices_detail

@@ -9,6 +9,7 @@
 #include "sketch_edit_support.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/point_arguments.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "sketch/curve_views.hpp"
 #include "sketch/spline.hpp"
 #include "sketch/text.hpp"
@@ -340,42 +341,6 @@ constexpr Refusal kNoDirection{
     "A continuation leaves a curve at one of its ends, so name the `start` or `end` of a line, an arc or a spline. A "
     "point has nothing to continue, a circle and an ellipse have no end, and a centre is not on its own curve."};
 
-// Where a continuation leaves the curve's start (at_end false) or end, and the direction it leaves
-// in; false when the curve has no direction there.
-bool continuation_from(const sketch::SketchCurve& curve, bool at_end, Vec2& location, Vec2& direction) {
-  if (curve.kind == sketch::CurveKind::line) {
-    const sketch::LineView line{curve};
-    const Vec2 start = line.start(), end = line.end();
-    location = line.point(at_end);
-    direction = at_end ? Vec2{end.x - start.x, end.y - start.y} : Vec2{start.x - end.x, start.y - end.y};
-    return true;
-  }
-  if (curve.kind == sketch::CurveKind::arc) {
-    const sketch::ArcView arc{curve};
-    const double angle = arc.angle(at_end);
-    const double ex = std::cos(angle);
-    const double ey = std::sin(angle);
-    location = {arc.center().x + arc.radius() * ex, arc.center().y + arc.radius() * ey};
-    direction = at_end ? Vec2{-ey, ex} : Vec2{ey, -ex};
-    return true;
-  }
-  if (curve.kind == sketch::CurveKind::spline) {
-    const std::size_t poles = sketch::spline_pole_count(curve);
-    if (poles < 2 || curve.params.size() < 4) return false;
-    const sketch::SplineView spline{curve};
-    location = at_end ? spline.end() : spline.start();
-    const Vec2 named = at_end ? spline.pole(poles - 1) : spline.pole(0);
-    for (std::size_t k = 1; k < poles; ++k) {
-      const Vec2 other = at_end ? spline.pole(poles - 1 - k) : spline.pole(k);
-      if (other.x != named.x || other.y != named.y) {
-        direction = {named.x - other.x, named.y - other.y};
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 std::optional<Outcome> read_reference(const sketch::Sketch& sketch, const json& from, std::uint64_t at,
                                       sketch::ArcInput& input) {
   const std::string id = from.contains("curve") && from["curve"].is_string() ? from["curve"].get<std::string>() : "";
@@ -385,15 +350,15 @@ std::optional<Outcome> read_reference(const sketch::Sketch& sketch, const json& 
   const std::string which = from.contains("point") && from["point"].is_string() ? from["point"].get<std::string>() : "start";
   const int role = which == "end" ? 1 : which == "center" ? 2 : 0;
   const sketch::SketchCurve& curve = *sketch.find_curve(number);
-  Vec2 location;
-  Vec2 direction;
-  if (role == 2 || !continuation_from(curve, role == 1, location, direction)) {
+  const std::optional<sketch::CurveLeaving> leaving =
+      role == 2 ? std::nullopt : sketch::continuation_from(curve, role == 1);
+  if (!leaving) {
     return entry_refusal_naming(
         kNoDirection,
         {{"index", at}, {"which", which}, {"id", id}, {"kind", std::string(sketch::curve_kind_name(curve.kind))}}, id);
   }
-  input.fromPoint = location;
-  input.leaving = direction;
+  input.fromPoint = leaving->location;
+  input.leaving = leaving->direction;
   input.fromCurve = number;
   input.fromWhich = role;
   return std::nullopt;

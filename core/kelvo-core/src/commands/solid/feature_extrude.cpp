@@ -13,14 +13,9 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
-#include "feature/tool_origins.hpp"
+#include "feature/extrude_build.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/extrusion.hpp"
-#include "kernel/extrusion_to_target.hpp"
 #include "bus/command/kernel_error_json.hpp"
-#include "kernel/region.hpp"
-#include "kernel/region_walls.hpp"
-#include "kernel/separation.hpp"
 #include "modelling/extent_ends.hpp"
 #include "modelling/feature_operation.hpp"
 #include "modelling/feature_preview.hpp"
@@ -28,7 +23,6 @@
 #include "modelling/profile_arguments.hpp"
 #include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
-#include "modelling/tool_solids.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {
@@ -198,8 +192,6 @@ struct FeatureExtrudeArguments {
   FlagField preview = sweep_preview_field();
 };
 
-// Two ends closer than this are one place: the sweep would have no length.
-constexpr double kExtrudeShortest = 0.000001;
 // Flat caps and straight walls gain nothing from a denser display.
 constexpr std::uint32_t kExtrudeSegments = 64;
 
@@ -215,36 +207,22 @@ std::optional<Outcome> refuse_non_distance_end(const json& args, Refuse refuse) 
   return std::nullopt;
 }
 
-// One operand of the feature: a profile's region (with its generating curve names) or a run.
-struct ExtrudeOperand {
-  std::string text;  // the profile id as sent; empty for a run
-  SketchRegion region;
-  int region_status = sketch::kRegionMade;
-  std::vector<std::string> curve_names;
-  const std::vector<CurveGeometry>* run = nullptr;
-};
-
-struct ExtrudeRequest {
-  bool surface = false;
-  PlaneFrame frame;
+// The operands as the domain sweeps them, with the profile ids as sent (empty for a run).
+struct ExtrudeOperands {
+  feature::ExtrudeRequest request;
   std::string sketch_id;
+  std::vector<std::string> texts;
   std::vector<const doc::Body*> targets;
-  std::optional<feature::WallOffsets> thin;
 };
 
-struct ExtrudeTool {
-  kernel::Solid solid;
-  feature::ToolOriginLists origins;
-};
-
-std::optional<Outcome> refuse_conformal_failure(const kernel::KernelError& error, const feature::ExtentSlot& slot,
-                                                const ConformalEnd& conformal) {
+Outcome refuse_conformal_failure(const feature::ExtrudeRefusal& refusal) {
+  const kernel::KernelError& error = refusal.error;
   std::vector<std::string> entities;
-  if (!conformal.target.empty()) entities.push_back(conformal.target);
-  const json args{{"slot", std::string(slot.name)}, {"reason", kernel::kernel_error_message(error)}};
+  if (!refusal.target.empty()) entities.push_back(refusal.target);
+  const json args{{"slot", std::string(refusal.slot->name)}, {"reason", kernel::kernel_error_message(error)}};
   if (error.kind == kernel::KernelError::Kind::stop_missed) {
     const MessageTemplate& hint =
-        conformal.follow.empty() ? extrude_conformal_unmet_surface_hint : extrude_conformal_unmet_material_hint;
+        refusal.follows_material ? extrude_conformal_unmet_material_hint : extrude_conformal_unmet_surface_hint;
     return feature_refusal(extrude_conformal_unmet, hint, args, std::move(entities), ErrorCode::nothing_to_meet);
   }
   if (error.kind == kernel::KernelError::Kind::stop_partial) {
@@ -253,92 +231,32 @@ std::optional<Outcome> refuse_conformal_failure(const kernel::KernelError& error
   return refuse_kernel_error(error);
 }
 
-kernel::Solid build_conformal_sweep(const SketchRegion& region, double flat, const ConformalEnd& conformal,
-                                    kernel::KernelError& error, kernel::NamingHistory& record) {
-  if (!conformal.follow.empty()) {
-    std::vector<kernel::Shape> materials;
-    for (const doc::Body* body : conformal.follow) materials.push_back(body->brep_solid().shape);
-    return kernel::extrude_to_material(region, flat, conformal.travel, materials, error, &record);
-  }
-  if (conformal.body) {
-    return kernel::extrude_to_face(region, flat, conformal.travel, conformal.body->brep_solid().shape,
-                                   conformal.face, conformal.offset, error, &record);
-  }
-  return kernel::extrude_to_plane(region, flat, conformal.travel, conformal.plane_origin, conformal.plane_normal,
-                                  conformal.offset, error, &record);
-}
-
-// The sweep of one operand, with the names its faces and edges were swept from.
-std::optional<Outcome> extrude_one_operand(const doc::Document& document, const ExtrudeOperand& operand,
-                                           const json& args, const ExtrudeRequest& request, ExtrudeTool& tool) {
-  if (operand.region_status != sketch::kRegionMade) {
-    return Outcome::failure(extrude_boundary_unusable, {{"profile", operand.text}}, {operand.text, request.sketch_id});
-  }
-  kernel::KernelError error;
-  const ExtentScene scene{&document, request.targets, request.frame, &operand.region};
-  const ExtentField& extent = argument_fields<FeatureExtrudeArguments>().extent;
-  ExtentEnd start;
-  ExtentEnd end;
-  if (auto refusal = extent.resolve(scene, args, feature::kStartSlot, start)) return refusal;
-  if (auto refusal = extent.resolve(scene, args, feature::kEndSlot, end)) return refusal;
-
-  const bool tapered = start.taper != 0.0 || end.taper != 0.0;
-  if (start.conformal.active && end.conformal.active) {
-    return Outcome::failure(extrude_two_conformal);
-  }
-  const bool conformal = start.conformal.active || end.conformal.active;
-  if (conformal && tapered) return Outcome::failure(extrude_conformal_taper);
-  if (request.thin && tapered) return Outcome::failure(extrude_thin_taper);
-  if (!conformal) {
-    if (start.taper != 0.0 && std::min(start.position, end.position) >= 0.0) {
-      return Outcome::failure(extrude_start_taper);
-    }
-    if (end.taper != 0.0 && std::max(start.position, end.position) <= 0.0) {
+Outcome refuse_extrude(const feature::ExtrudeRefusal& refusal, const ExtrudeOperands& operands) {
+  using F = feature::ExtrudeFault;
+  const std::string& text = refusal.operand < operands.texts.size() ? operands.texts[refusal.operand] : "";
+  const json reason{{"reason", kernel::kernel_error_message(refusal.error)}};
+  switch (refusal.fault) {
+    case F::boundary_unusable:
+      return Outcome::failure(extrude_boundary_unusable, {{"profile", text}}, {text, operands.sketch_id});
+    case F::two_conformal: return Outcome::failure(extrude_two_conformal);
+    case F::conformal_taper: return Outcome::failure(extrude_conformal_taper);
+    case F::thin_taper: return Outcome::failure(extrude_thin_taper);
+    case F::start_taper: return Outcome::failure(extrude_start_taper);
+    case F::end_taper:
       return Outcome::failure(extrude_end_taper, {{"example", "{distance: -d, taper}"}, {"example2", "{distance: 0}"}});
-    }
-    if (std::abs(end.position - start.position) < kExtrudeShortest) {
-      return Outcome::failure(extrude_no_length, {{"minimum", "0.000001"}});
-    }
-  }
-
-  if (request.surface) {
-    tool.solid = operand.run ? kernel::extrude_run(request.frame, *operand.run, start.position, end.position, error)
-                             : kernel::extrude_tool_region(operand.region, start.position, end.position, error);
-    if (tool.solid.empty()) return refuse_kernel_error(error);
-    return std::nullopt;
-  }
-
-  kernel::NamingHistory record;
-  if (conformal) {
-    const bool start_follows = start.conformal.active;
-    const ConformalEnd& stop = start_follows ? start.conformal : end.conformal;
-    const double flat = start_follows ? end.position : start.position;
-    tool.solid = build_conformal_sweep(operand.region, flat, stop, error, record);
-    if (tool.solid.empty()) return refuse_conformal_failure(error, start_follows ? feature::kStartSlot : feature::kEndSlot, stop);
-  } else {
-    if ((request.thin || tapered) && kernel::region_has_ellipse_or_spline(operand.region)) {
+    case F::no_length: return Outcome::failure(extrude_no_length, {{"minimum", "0.000001"}});
+    case F::inexact_boundary:
       return Outcome::failure(extrude_inexact_boundary,
-                              {{"profile", operand.text}, {"thin", request.thin ? "yes" : "no"}}, {operand.text});
-    }
-    if (request.thin) {
-      tool.solid = kernel::thin_extrude(operand.region, request.thin->inner, request.thin->outer, start.position,
-                                        end.position, error, &record);
-      if (tool.solid.empty() && error.kind == kernel::KernelError::Kind::result_invalid) {
-        return Outcome::failure(extrude_wall_too_thick, {{"reason", kernel::kernel_error_message(error)}});
-      }
-    } else if (tapered) {
-      tool.solid = kernel::make_drafted_prism(operand.region, start.position, end.position, start.taper, end.taper,
-                                              error, &record);
-      if (tool.solid.empty() && error.kind == kernel::KernelError::Kind::result_invalid) {
-        return Outcome::failure(extrude_taper_too_steep, {{"reason", kernel::kernel_error_message(error)}});
-      }
-    } else {
-      tool.solid = kernel::make_prism_with_history(operand.region, start.position, end.position, error, record);
-    }
-    if (tool.solid.empty()) return refuse_kernel_error(error);
+                              {{"profile", text}, {"thin", operands.request.thin ? "yes" : "no"}}, {text});
+    case F::wall_too_thick: return Outcome::failure(extrude_wall_too_thick, reason);
+    case F::taper_too_steep: return Outcome::failure(extrude_taper_too_steep, reason);
+    case F::conformal_unmet: return refuse_conformal_failure(refusal);
+    case F::fuse_empty: return Outcome::failure(extrude_fuse_empty);
+    case F::apart:
+      return Outcome::failure(extrude_apart, {{"count", static_cast<std::uint64_t>(operands.request.operands.size())},
+                                              {"count2", refusal.pieces}});
+    default: return refuse_kernel_error(refusal.error);
   }
-  tool.origins = feature::name_cap_faces(tool.solid, &record, operand.curve_names);
-  return std::nullopt;
 }
 
 // A sheet has no material for an operation to join, cut or intersect with.
@@ -351,9 +269,9 @@ std::optional<Outcome> refuse_extrude_sheet_target(const doc::Body& body, const 
 
 // The operands and the plane they are swept from.
 std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, const json& args,
-                                                std::vector<CurveGeometry>& run, ExtrudeRequest& request,
-                                                std::vector<ExtrudeOperand>& operands) {
+                                                std::vector<CurveGeometry>& run, ExtrudeOperands& operands) {
   const FeatureExtrudeArguments& fields = argument_fields<FeatureExtrudeArguments>();
+  feature::ExtrudeRequest& request = operands.request;
   if (fields.curves.present(args)) {
     const sketch::Sketch* sketch = nullptr;
     if (auto refusal = resolve_surface_run(document, fields.curves.list(args), "extrude",
@@ -361,39 +279,27 @@ std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, c
       return refusal;
     }
     request.frame = sketch->support.frame;
-    request.sketch_id = sketch::sketch_id_text(*sketch);
-    ExtrudeOperand& operand = operands.emplace_back();
+    operands.sketch_id = sketch::sketch_id_text(*sketch);
+    feature::ExtrudeOperand& operand = request.operands.emplace_back();
     operand.region.frame = request.frame;
     operand.run = &run;
+    operands.texts.emplace_back();
     return std::nullopt;
   }
   ResolvedProfiles resolved;
   if (auto refusal = resolve_profile_list(document, fields.profiles.list(args), resolved)) return refusal;
   request.frame = resolved.sketch->support.frame;
-  request.sketch_id = sketch::sketch_id_text(*resolved.sketch);
-  const std::vector<std::string> profiles = fields.profiles.read(args);
+  operands.sketch_id = sketch::sketch_id_text(*resolved.sketch);
+  operands.texts = fields.profiles.read(args);
   for (std::size_t i = 0; i < resolved.positions.size(); ++i) {
     const sketch::Profile& profile = resolved.current.profiles[resolved.positions[i]];
-    ExtrudeOperand& operand = operands.emplace_back();
-    operand.text = profiles.at(i);
-    operand.region =
-        listed_profile_region(*resolved.sketch, resolved.current, profile, operand.text, operand.region_status);
+    feature::ExtrudeOperand& operand = request.operands.emplace_back();
+    int status = sketch::kRegionMade;
+    operand.region = listed_profile_region(*resolved.sketch, resolved.current, profile, operands.texts.at(i), status);
+    operand.region_made = status == sketch::kRegionMade;
     operand.curve_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
   }
   return std::nullopt;
-}
-
-// Each operand swept on its own, so that each measures its own extent ends, and the sweeps fused
-// into one tool in one boolean.
-std::optional<Outcome> build_extrude_tool(const doc::Document& document, const std::vector<ExtrudeOperand>& operands,
-                                          const json& args, const ExtrudeRequest& request, ExtrudeTool& tool) {
-  ToolPieces pieces;
-  for (const ExtrudeOperand& operand : operands) {
-    ExtrudeTool piece;
-    if (auto refusal = extrude_one_operand(document, operand, args, request, piece)) return refusal;
-    pieces.add(std::move(piece.solid), std::move(piece.origins));
-  }
-  return std::move(pieces).unite(tool.solid, tool.origins, extrude_fuse_empty);
 }
 
 Outcome run_feature_extrude(Context& context) {
@@ -409,11 +315,11 @@ Outcome run_feature_extrude(Context& context) {
   if (!has_profiles && !has_curves) return feature_refusal(extrude_no_operand, extrude_operand_hint);
   if (has_curves && !surface) return Outcome::failure(extrude_curves_solid);
 
-  ExtrudeRequest request;
+  ExtrudeOperands operands;
+  feature::ExtrudeRequest& request = operands.request;
   request.surface = surface;
   std::vector<CurveGeometry> run;
-  std::vector<ExtrudeOperand> operands;
-  if (auto refusal = resolve_extrude_operands(*document, args, run, request, operands)) return std::move(*refusal);
+  if (auto refusal = resolve_extrude_operands(*document, args, run, operands)) return std::move(*refusal);
 
   const BodyOperation operation = fields.operation.read(args);
   const bool new_body = operation == BodyOperation::new_body;
@@ -430,7 +336,9 @@ Outcome run_feature_extrude(Context& context) {
   const auto sheet_target = [&operation](const doc::Body& body, const std::string& text) {
     return refuse_extrude_sheet_target(body, text, operation);
   };
-  if (auto refusal = resolve_feature_targets(*document, args, request.targets, sheet_target)) return std::move(*refusal);
+  if (auto refusal = resolve_feature_targets(*document, args, operands.targets, sheet_target)) {
+    return std::move(*refusal);
+  }
 
   if (surface) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
@@ -443,8 +351,9 @@ Outcome run_feature_extrude(Context& context) {
         return Outcome::failure(extrude_surface_taper, {{"slot", std::string(slot->name)}});
       }
     }
-    if (operands.size() >= 2) {
-      return Outcome::failure(extrude_surface_profiles, {{"count", static_cast<std::uint64_t>(operands.size())}});
+    if (request.operands.size() >= 2) {
+      return Outcome::failure(extrude_surface_profiles,
+                              {{"count", static_cast<std::uint64_t>(request.operands.size())}});
     }
   }
   request.thin = fields.thin.read(args);
@@ -454,18 +363,20 @@ Outcome run_feature_extrude(Context& context) {
     };
     if (auto refusal = refuse_non_distance_end(args, refuse_kind)) return std::move(*refusal);
   }
+  request.one_body = new_body;
 
-  ExtrudeTool tool;
-  if (auto refusal = build_extrude_tool(*document, operands, args, request, tool)) return std::move(*refusal);
-
-  if (new_body && operands.size() >= 2) {
-    kernel::KernelError error;
-    const std::vector<kernel::Solid> pieces = kernel::separate_solids_without_origins(tool.solid.shape, error);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    if (pieces.size() >= 2) {
-      return Outcome::failure(extrude_apart, {{"count", static_cast<std::uint64_t>(operands.size())},
-                                              {"count2", static_cast<std::uint64_t>(pieces.size())}});
-    }
+  // Each operand measures its own extent ends: a to_next or a through_all is found with its region.
+  std::optional<Outcome> ends_refusal;
+  request.ends = [&](std::size_t i, feature::ExtentEnd& start, feature::ExtentEnd& end) {
+    const ExtentScene scene{document, operands.targets, request.frame, &request.operands[i].region};
+    ends_refusal = fields.extent.resolve(scene, args, feature::kStartSlot, start);
+    if (!ends_refusal) ends_refusal = fields.extent.resolve(scene, args, feature::kEndSlot, end);
+    return !ends_refusal;
+  };
+  feature::ExtrudeTool tool = feature::build_extrude_tool(request);
+  if (tool.refusal) {
+    if (tool.refusal->fault == feature::ExtrudeFault::ends_refused) return std::move(*ends_refusal);
+    return refuse_extrude(*tool.refusal, operands);
   }
 
   if (new_body) {
@@ -477,7 +388,7 @@ Outcome run_feature_extrude(Context& context) {
                                     .placement = placement.handle});
   }
   ToolApplication application;
-  application.candidates = request.targets;
+  application.candidates = operands.targets;
   application.operation = operation;
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);

@@ -18,6 +18,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/geometry.hpp"
 #include "bus/command/kernel_error_json.hpp"
+#include "feature/loft_build.hpp"
 #include "kernel/loft.hpp"
 #include "modelling/curve_chains.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -157,22 +158,7 @@ constexpr Refusal loft_empty_result{
     "neighbours. A run that DOUBLES BACK is no longer one of these: a loft that goes out and comes back is now built "
     "as one body per direction, joined. Nothing was created and nothing was changed."};
 
-// Two sketch planes closer than this, and no more tilted than kLoftParallel, leave no room for
-// material between sections; a tip point that close to its section's plane likewise.
-constexpr double kLoftPlaneGap = 1e-6;
-constexpr double kLoftParallel = 1e-9;
 constexpr std::uint32_t kLoftSegments = 64;
-
-bool loft_point_on_plane(const Vec3& point, const PlaneFrame& frame) {
-  const Vec3 offset{point.x - frame.origin.x, point.y - frame.origin.y, point.z - frame.origin.z};
-  return std::abs(dot3(offset, frame.normal)) <= kLoftPlaneGap;
-}
-
-// Opposite normals count as parallel: a sketch drawn on the back of a plane is still on it.
-bool loft_same_plane(const PlaneFrame& a, const PlaneFrame& b) {
-  if (std::abs(std::abs(dot3(a.normal, b.normal)) - 1.0) > kLoftParallel) return false;
-  return loft_point_on_plane(b.origin, a);
-}
 
 // A section is a region or, at either end, a tip point; each is read once and told apart by its kind.
 using LoftSectionsField = IdsField<IdListField, AnyKind>;
@@ -414,50 +400,23 @@ const PlaneFrame& loft_frame(const LoftRegionEntry& entry) { return entry.held->
 std::optional<Outcome> check_loft_placement(const std::vector<LoftRegionEntry>& entries, bool closed,
                                             bool along_centerline, const kernel::LoftOptions& options,
                                             const std::string& start_text, const std::string& end_text) {
-  for (const LoftRegionEntry& entry : entries) {
-    if (!loft_profile(entry).holes.empty()) {
-      return Outcome::failure(loft_section_hole, {{"section", entry.text}}, {entry.text});
-    }
+  std::vector<feature::LoftSectionPlace> places;
+  for (const LoftRegionEntry& entry : entries) places.push_back({loft_frame(entry), !loft_profile(entry).holes.empty()});
+  const std::optional<feature::LoftPlacement> placement =
+      feature::check_loft_placement(places, closed, along_centerline, options);
+  if (!placement) return std::nullopt;
+  const std::string& first = entries[placement->first].text;
+  const std::string& second = entries[placement->second].text;
+  switch (placement->fault) {
+    case feature::LoftPlaceFault::section_hole: return Outcome::failure(loft_section_hole, {{"section", first}}, {first});
+    case feature::LoftPlaceFault::neighbours_coplanar:
+      return Outcome::failure(loft_neighbours_coplanar, {{"first", first}, {"second", second}}, {first, second});
+    case feature::LoftPlaceFault::ring_ends_coplanar:
+      return Outcome::failure(loft_ring_ends_coplanar, {{"back", first}, {"front", second}}, {first, second});
+    case feature::LoftPlaceFault::first_tip_flat:
+      return Outcome::failure(loft_first_tip_flat, {{"front", first}}, {start_text, first});
+    default: return Outcome::failure(loft_last_tip_flat, {{"back", first}}, {end_text, first});
   }
-  if (!along_centerline) {
-    for (std::size_t k = 1; k < entries.size(); ++k) {
-      const LoftRegionEntry& first = entries[k - 1];
-      const LoftRegionEntry& second = entries[k];
-      if (!loft_same_plane(loft_frame(first), loft_frame(second))) continue;
-      return Outcome::failure(loft_neighbours_coplanar, {{"first", first.text}, {"second", second.text}},
-                              {first.text, second.text});
-    }
-  }
-  const LoftRegionEntry& front = entries.front();
-  const LoftRegionEntry& back = entries.back();
-  if (closed && loft_same_plane(loft_frame(back), loft_frame(front))) {
-    return Outcome::failure(loft_ring_ends_coplanar, {{"back", back.text}, {"front", front.text}},
-                            {back.text, front.text});
-  }
-  if (options.start_point && loft_point_on_plane(*options.start_point, loft_frame(front))) {
-    return Outcome::failure(loft_first_tip_flat, {{"front", front.text}}, {start_text, front.text});
-  }
-  if (options.end_point && loft_point_on_plane(*options.end_point, loft_frame(back))) {
-    return Outcome::failure(loft_last_tip_flat, {{"back", back.text}}, {end_text, back.text});
-  }
-  return std::nullopt;
-}
-
-kernel::Solid build_loft(const std::vector<SketchRegion>& sections, const kernel::LoftOptions& options, bool surface,
-                         const LoftChains& chains, kernel::KernelError& error, kernel::NamingHistory& history) {
-  if (surface) return kernel::make_loft_surface(sections, options, error);
-  if (!chains.centerline) return kernel::make_loft(sections, options, error, &history);
-  const feature::CurveChain& centerline = *chains.centerline;
-  if (centerline.along_model) {
-    const std::vector<std::uint64_t> rail =
-        chains.guide ? feature::chain_curve_refs(*chains.guide) : std::vector<std::uint64_t>{};
-    return kernel::make_loft_along_edges(sections, options, centerline.body->brep_solid().shape,
-                                         feature::chain_curve_refs(centerline), rail, error, &history);
-  }
-  kernel::CurveChain rail;
-  if (chains.guide) rail = {chains.guide->sketch->support.frame, chains.guide_curves};
-  return kernel::make_loft_along_curves(sections, options, centerline.sketch->support.frame, chains.centerline_curves,
-                                        rail, error, &history);
 }
 
 Outcome run_feature_loft(Context& context) {
@@ -528,7 +487,10 @@ Outcome run_feature_loft(Context& context) {
 
   kernel::KernelError error;
   kernel::NamingHistory history;
-  kernel::Solid built = build_loft(loops, options, surface, chains, error, history);
+  const feature::LoftPath path{chains.centerline ? &*chains.centerline : nullptr,
+                               chains.guide ? &*chains.guide : nullptr, &chains.centerline_curves,
+                               &chains.guide_curves};
+  kernel::Solid built = feature::build_loft(loops, options, surface, path, error, history);
   if (built.empty() || error.reports_failure()) {
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
       return Outcome::failure(loft_empty_result, {{"reason", kernel::kernel_error_message(error)}});

@@ -15,14 +15,11 @@
 #include "bus/command/refusals.hpp"
 #include "modelling/sketch_references.hpp"
 #include "document/document.hpp"
-#include "feature/tool_origins.hpp"
+#include "feature/revolve_build.hpp"
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/number_text.hpp"
 #include "bus/command/kernel_error_json.hpp"
-#include "kernel/region.hpp"
-#include "kernel/region_walls.hpp"
-#include "kernel/revolve.hpp"
 #include "modelling/edge_positions.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/feature_operation.hpp"
@@ -341,57 +338,37 @@ std::optional<Outcome> refuse_revolve_surface_operation(const json& args, BodyOp
   return std::nullopt;
 }
 
-struct RevolveBuild {
-  RevolveAxisLine axis;
-  double start = 0.0;  // radians
-  double end = 0.0;
-  std::optional<feature::WallOffsets> thin;
-  kernel::Solid solid;
-  kernel::NamingHistory record;
-};
-
-std::optional<Outcome> build_revolve_surface(const json& args, const RevolveOperand& operand,
-                                             const std::string& axis_text, RevolveBuild& build) {
-  kernel::KernelError error;
-  build.solid = operand.is_run
-                    ? kernel::revolve_run_surface(operand.sketch->support.frame, operand.run, build.axis.point,
-                                                  build.axis.direction, build.start, build.end, error)
-                    : kernel::revolve_boundary_surface(operand.region, build.axis.point, build.axis.direction,
-                                                       build.start, build.end, error);
-  if (!build.solid.empty()) return std::nullopt;
-  if (error.kind != kernel::KernelError::Kind::crosses_axis) return refuse_kernel_error(error);
-  std::vector<std::string> entities;
-  if (operand.is_run) {
-    entities = argument_fields<FeatureRevolveArguments>().curves.read(args);
-  } else {
-    entities.push_back(operand.first);
+Outcome refuse_revolve(const feature::RevolveTool& tool, const json& args, const RevolveOperand& operand,
+                       const std::string& axis_text, bool surface, bool thin) {
+  using F = feature::RevolveFault;
+  switch (*tool.fault) {
+    case F::boundary_unusable:
+      return Outcome::failure(revolve_boundary_unusable, {{"profile", operand.first}},
+                              {operand.first, operand.sketch_id});
+    case F::inexact_boundary:
+      return Outcome::failure(revolve_inexact_boundary, {{"profile", operand.first}}, {operand.first});
+    case F::crosses_axis: {
+      if (surface) {
+        std::vector<std::string> entities;
+        if (operand.is_run) {
+          entities = argument_fields<FeatureRevolveArguments>().curves.read(args);
+        } else {
+          entities.push_back(operand.first);
+        }
+        entities.push_back(axis_text);
+        return Outcome::failure(
+            revolve_surface_crosses,
+            {{"run", operand.is_run ? "yes" : "no"}, {"profile", operand.first}, {"axis", axis_text}},
+            std::move(entities));
+      }
+      const json crossing{{"profile", operand.first}, {"axis", axis_text}};
+      return Outcome::failure(thin ? revolve_wall_crosses : revolve_profile_crosses, crossing,
+                              {operand.first, axis_text});
+    }
+    case F::wall_too_thick:
+      return Outcome::failure(revolve_wall_too_thick, {{"reason", kernel::kernel_error_message(tool.error)}});
+    default: return refuse_kernel_error(tool.error);
   }
-  entities.push_back(axis_text);
-  return Outcome::failure(revolve_surface_crosses,
-                          {{"run", operand.is_run ? "yes" : "no"}, {"profile", operand.first}, {"axis", axis_text}},
-                          std::move(entities));
-}
-
-std::optional<Outcome> build_revolve_solid(const RevolveOperand& operand, const std::string& axis_text,
-                                           RevolveBuild& build) {
-  kernel::KernelError error;
-  if (build.thin) {
-    build.solid = kernel::thin_revolve(operand.region, build.thin->inner, build.thin->outer, build.axis.point,
-                                       build.axis.direction, build.start, build.end, error, &build.record);
-  } else {
-    build.solid = kernel::revolve(operand.region, build.axis.point, build.axis.direction, build.start, build.end, error,
-                                  &build.record);
-  }
-  if (!build.solid.empty()) return std::nullopt;
-  const json crossing{{"profile", operand.first}, {"axis", axis_text}};
-  if (error.kind == kernel::KernelError::Kind::crosses_axis) {
-    return build.thin ? Outcome::failure(revolve_wall_crosses, crossing, {operand.first, axis_text})
-                      : Outcome::failure(revolve_profile_crosses, crossing, {operand.first, axis_text});
-  }
-  if (build.thin && error.kind == kernel::KernelError::Kind::result_invalid) {
-    return Outcome::failure(revolve_wall_too_thick, {{"reason", kernel::kernel_error_message(error)}});
-  }
-  return refuse_kernel_error(error);
 }
 
 Outcome run_feature_revolve(Context& context) {
@@ -411,10 +388,11 @@ Outcome run_feature_revolve(Context& context) {
   if (auto refusal = resolve_revolve_operand(document, args, operand)) return std::move(*refusal);
   operand.sketch_id = sketch::sketch_id_text(*operand.sketch);
 
-  RevolveBuild build;
+  feature::RevolveRequest request;
   const SentId axis = fields.axis.read(args);
   const std::string& axis_text = axis.text;
-  if (auto refusal = resolve_revolve_axis(document, axis, operand, build.axis)) return std::move(*refusal);
+  RevolveAxisLine line;
+  if (auto refusal = resolve_revolve_axis(document, axis, operand, line)) return std::move(*refusal);
 
   const BodyOperation operation = fields.operation.read(args);
   if (surface) {
@@ -432,28 +410,24 @@ Outcome run_feature_revolve(Context& context) {
     return Outcome::failure(revolve_too_far, {{"degrees", format_double_f(turn)}});
   }
   if (turn < kRevolveShortestTurn) return Outcome::failure(revolve_no_turn);
-  build.start = start * kRevolveRadiansPerDegree;
-  build.end = end * kRevolveRadiansPerDegree;
-
-  if (!operand.is_run && operand.region_status != sketch::kRegionMade) {
-    return Outcome::failure(revolve_boundary_unusable, {{"profile", operand.first}},
-                            {operand.first, operand.sketch_id});
-  }
-  build.thin = fields.thin.read(args);
-  if (build.thin) {
-    if (kernel::region_has_ellipse_or_spline(operand.region)) {
-      return Outcome::failure(revolve_inexact_boundary, {{"profile", operand.first}}, {operand.first});
-    }
-  }
-
-  auto refusal =
-      surface ? build_revolve_surface(args, operand, axis_text, build) : build_revolve_solid(operand, axis_text, build);
-  if (refusal) return std::move(*refusal);
+  request.start = start * kRevolveRadiansPerDegree;
+  request.end = end * kRevolveRadiansPerDegree;
+  request.axis_point = line.point;
+  request.axis_direction = line.direction;
+  request.frame = operand.sketch->support.frame;
+  request.surface = surface;
+  if (operand.is_run) request.run = &operand.run;
+  request.region = std::move(operand.region);
+  request.region_made = operand.region_status == sketch::kRegionMade;
+  request.side_names = std::move(operand.side_names);
+  request.thin = fields.thin.read(args);
+  feature::RevolveTool tool = feature::build_revolve_tool(request);
+  if (tool.fault) return refuse_revolve(tool, args, operand, axis_text, surface, request.thin.has_value());
 
   if (operation == BodyOperation::new_body) {
-    if (fields.preview.read(args)) return preview_reply(build.solid);
+    if (fields.preview.read(args)) return preview_reply(tool.solid);
     return add_built_body(context, {.base_name = "revolve",
-                                    .built = std::move(build.solid),
+                                    .built = std::move(tool.solid),
                                     .segments = kRevolveSegments,
                                     .feature = doc::FeatureNumber{document.next_entity_number()},
                                     .placement = placement.handle});
@@ -461,8 +435,8 @@ Outcome run_feature_revolve(Context& context) {
   ToolApplication application;
   application.candidates = std::move(targets);
   application.operation = operation;
-  application.origins = feature::name_cap_faces(build.solid, &build.record, operand.side_names);
-  application.tool = std::move(build.solid);
+  application.origins = std::move(tool.origins);
+  application.tool = std::move(tool.solid);
   application.shape_word = "revolve";
   return apply_extrude_operation(context, document, application);
 }

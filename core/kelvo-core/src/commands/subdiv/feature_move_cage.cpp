@@ -204,7 +204,8 @@ Outcome move_points(Context& context) {
     return std::move(*refusal);
   }
   // The motion is checked after every part, so a bad id is reported before a bad motion.
-  MoveMotion motion = read_move_motion(args, point_move_words);
+  const MotionFields motion_fields{fields.type, fields.delta, fields.axis, fields.angle, fields.factor, fields.center};
+  MoveMotion motion = read_move_motion(args, motion_fields, point_move_words);
   if (motion.refusal) return std::move(*motion.refusal);
 
   const SymmetrySummary symmetry = cage_symmetry_summary(*stored);

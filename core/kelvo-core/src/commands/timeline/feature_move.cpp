@@ -396,7 +396,8 @@ Outcome move_bodies(Context& context) {
       bodies_given ? collect_bodies(document, listed, listed_bodies) : collect_placements(document, listed, listed_bodies);
   if (refusal) return std::move(*refusal);
 
-  MoveMotion motion = read_move_motion(args, placements_given);
+  const MotionFields motion_fields{fields.type, fields.delta, fields.axis, fields.angle, fields.factor, fields.center};
+  MoveMotion motion = read_move_motion(args, motion_fields, placements_given);
   if (motion.refusal) return std::move(*motion.refusal);
 
   const std::vector<BodySnapshot>& work = listed_bodies.bodies;

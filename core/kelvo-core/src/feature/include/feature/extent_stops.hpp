@@ -1,7 +1,9 @@
 #pragma once
 // Where an extent end looking for a stop finds one: how far the bodies reach along the sketch
 // normal, and where a sweep of the profile first meets material and whether a flat cap fits there.
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,27 @@ struct ExtentSlot {
 };
 inline constexpr ExtentSlot kStartSlot{"start", -1.0, "end"};
 inline constexpr ExtentSlot kEndSlot{"end", 1.0, "start"};
+
+// What a conformal end stops against; inactive until an end sets it.
+struct ConformalEnd {
+  bool active = false;
+  const doc::Body* body = nullptr;  // face targets: the face's body
+  std::uint64_t face = 0;           // face targets: the face's current index
+  Vec3 plane_origin{};              // base-plane and construction-plane targets
+  Vec3 plane_normal{};
+  std::vector<const doc::Body*> follow;  // to_next and body targets
+  double offset = 0.0;                   // plane and face targets, mm
+  double travel = 0.0;  // signed: how far the straight sweep runs to get wholly past the stop
+  std::string target;   // to_object ends: the target as written
+};
+
+// One end resolved. A flat end has a `position`; a distance end also a `taper`; a conformal end
+// only `conformal`, leaving the position as it was.
+struct ExtentEnd {
+  double position = 0.0;  // mm from the sketch plane, positive along its normal
+  double taper = 0.0;     // degrees
+  ConformalEnd conformal;
+};
 
 // The farthest signed position along the frame's normal, in the slot's direction, that the boxes
 // of the list's exact solids reach; nothing when none is one.

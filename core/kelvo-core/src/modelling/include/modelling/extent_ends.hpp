@@ -21,26 +21,8 @@ struct Body;
 
 namespace kelvo::bus {
 
-// What a conformal end stops against; inactive until an end sets it.
-struct ConformalEnd {
-  bool active = false;
-  const doc::Body* body = nullptr;  // face targets: the face's body
-  std::uint64_t face = 0;           // face targets: the face's current index
-  Vec3 plane_origin{};              // base-plane and construction-plane targets
-  Vec3 plane_normal{};
-  std::vector<const doc::Body*> follow;  // to_next and body targets
-  double offset = 0.0;                   // plane and face targets, mm
-  double travel = 0.0;  // signed: how far the straight sweep runs to get wholly past the stop
-  std::string target;   // to_object ends: the target as written
-};
-
-// What a resolution writes. A flat end writes `position`; a distance end also `taper`; a conformal
-// end only `conformal`, leaving the position as the caller set it.
-struct ExtentEnd {
-  double position = 0.0;  // mm from the sketch plane, positive along its normal
-  double taper = 0.0;     // degrees
-  ConformalEnd conformal;
-};
+using feature::ConformalEnd;
+using feature::ExtentEnd;
 
 // What the ends are resolved against: the sketch plane, the profile swept, and the bodies the
 // feature is about (its targets, or every body).

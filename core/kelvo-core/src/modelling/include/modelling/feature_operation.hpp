@@ -45,6 +45,15 @@ TextField new_body_name_field();
 // The `occurrence` argument of such a feature, which places only a new body.
 SchemaField new_body_placement_field();
 
+// The members every feature that applies a tool shares, as the shared readers below read them:
+// each command declares its own copies (with its own descriptions) for its schema.
+struct OperationFields {
+  IdListField targets;
+  TextField name;
+  SchemaField occurrence;
+};
+const OperationFields& operation_fields();
+
 // `name`, then `occurrence`, beside an operation other than "new_body", or `targets` beside
 // "new_body": the refusal; nothing otherwise.
 std::optional<Outcome> refuse_operation_companions(const json& args, BodyOperation operation);

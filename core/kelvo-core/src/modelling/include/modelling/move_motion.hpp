@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
@@ -44,8 +45,18 @@ struct MoveMotionWords {
   MessageTemplate factor_one_hint;
 };
 
+// The members a motion is read from, as the moving command declares them.
+struct MotionFields {
+  const TextField& type;
+  const SchemaField& delta;
+  const SchemaField& axis;
+  const NumberField& angle;
+  const NumberField& factor;
+  const SchemaField& center;
+};
+
 // `occurrences_given`: placements move as units and are never resized.
-MoveMotion read_move_motion(const json& args, bool occurrences_given);
-MoveMotion read_move_motion(const json& args, const MoveMotionWords& words);
+MoveMotion read_move_motion(const json& args, const MotionFields& fields, bool occurrences_given);
+MoveMotion read_move_motion(const json& args, const MotionFields& fields, const MoveMotionWords& words);
 
 }  // namespace kelvo::bus

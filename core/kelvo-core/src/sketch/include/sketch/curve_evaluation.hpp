@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "sketch/sketch.hpp"
@@ -16,6 +17,18 @@ namespace kelvo::sketch {
 Vec2 curve_end_point(const SketchCurve& curve, PointSelector which);
 // r of a circle or an arc, 0 for any other kind.
 double curve_radius(const SketchCurve& curve);
+
+// Where a curve drawn on from this one leaves its start (at_end false) or its end, and the
+// direction it leaves in, away from the curve.
+struct CurveLeaving {
+  Vec2 location;
+  Vec2 direction;
+
+  bool operator==(const CurveLeaving&) const = default;
+};
+// Nothing where the curve has no direction there: a point, a circle, an ellipse, a spline whose
+// poles all coincide.
+std::optional<CurveLeaving> continuation_from(const SketchCurve& curve, bool at_end);
 
 struct EllipseParams {
   double cx = 0.0;
