@@ -60,7 +60,8 @@ protected:
   std::string bracket() {
     const std::string box = result_of("body.box", {{"width", 60}, {"depth", 30}, {"height", 8}})["bodyId"];
     json uprights = json::array();
-    for (const json& edge : result_of("query.edges", {{"bodyId", box}})["edges"]) {
+    const json edges = result_of("query.edges", {{"bodyId", box}});
+    for (const json& edge : edges["edges"]) {
       const json& p = edge["points"];
       if (std::abs(p[2].get<double>() - p[p.size() - 1].get<double>()) > 1e-6) {
         uprights.push_back({{"edge", edge["id"]}, {"radius", 4}});

@@ -373,7 +373,9 @@ ImportedSolids read_apart(std::string_view format, std::size_t file_bytes, bool 
   quiet_translators();
   process::CopyBounds bounds;
   bounds.processor = apart_read_seconds(file_bytes, heal);
-  bounds.wall = std::chrono::duration_cast<std::chrono::milliseconds>(bounds.processor * 10 + std::chrono::minutes(1));
+  // Wall time only ends a copy that waits without working (on a lock another thread held at the
+  // fork): a machine busy enough to give a sound read less than a quarter of a processor is rare.
+  bounds.wall = std::chrono::duration_cast<std::chrono::milliseconds>(bounds.processor * 4 + std::chrono::seconds(30));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   bounds.extra_address_space = (std::uint64_t{8} << 30) + 64 * static_cast<std::uint64_t>(file_bytes);
 #endif
