@@ -330,7 +330,7 @@ TEST(StepTrouble, FindsLoopsNumbersNoDoubleHoldsAndListsTooLong) {
       {"#1=A(-1.8E308);", StepTrouble::non_finite, "#1", 0},
       {"#1=A((0.,nan,0.));", StepTrouble::non_finite, "#1", 0},
       {"#1=A(-Infinity);", StepTrouble::non_finite, "#1", 0},
-      {"#1=(NAN(1.) B());", StepTrouble::none, "", 0},
+      {"#1=(NAN(1.) B());#2=C(.INF.);", StepTrouble::none, "", 0},
       {"FILE_NAME(1" + std::string(320, '0') + ".);", StepTrouble::non_finite, "in the header", 0},
       {"#1=CARTESIAN_POINT('',(1.,2.,3.));#2=DIRECTION('',(0.,0.,1.));", StepTrouble::none, "", 0},
       {"#1=CARTESIAN_POINT('',(1.,2.,3.,4.));", StepTrouble::too_many_coordinates, "#1", 4},

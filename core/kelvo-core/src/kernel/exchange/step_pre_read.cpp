@@ -240,7 +240,10 @@ StepTrouble step_trouble(std::string_view bytes) {
         want_type = false;
       }
       // The translator reads any word where it wants a real: these become a NaN or an infinity.
-      const bool not_a_number = same_word(word, "NAN") || same_word(word, "INF") || same_word(word, "INFINITY");
+      // Between dots a word is an enumeration's value.
+      const bool enumeration = start > 0 && bytes[start - 1] == '.';
+      const bool not_a_number =
+          !enumeration && (same_word(word, "NAN") || same_word(word, "INF") || same_word(word, "INFINITY"));
       if (not_a_number && !typed && trouble.kind == StepTrouble::none) {
         trouble.kind = StepTrouble::non_finite;
         trouble.entity = entity();
