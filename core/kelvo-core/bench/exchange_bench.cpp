@@ -44,6 +44,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench_pairs.hpp"
 #include "exchange/exchange_guard.hpp"
 #include "exchange/import_healing.hpp"
 #include "exchange/offset_faces.hpp"
@@ -158,6 +159,8 @@ void BM_ReadStepHere(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
+
+KELVO_BENCH_PAIR("BM_ReadStep/real_time", "BM_ReadStepHere/real_time", "same wall");
 
 void BM_ReadStep(benchmark::State& state) {
   const std::string& bytes = hundred_bodies_step();
