@@ -1,7 +1,8 @@
 // STEP files the real core wrote itself (a box, a rounded bracket, two parts together), altered as a
 // hostile file would be: each is refused with the words that say what is wrong, soon, while a second
-// client is answered, and the core lives on with its peak memory as it was. The one no check
-// foresees (an edge walk a third of a million edges deep) ends the reader's forked copy, not the core.
+// client is answered, and the core lives on; each case's time and the core's peak memory are
+// printed. The one no check foresees (an edge walk 300,000 edges deep, which the reader follows by
+// recursion off its stack) ends the reader's forked copy, not the core.
 #include <chrono>
 #include <fstream>
 #include <iostream>
