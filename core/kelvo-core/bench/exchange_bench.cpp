@@ -2,7 +2,8 @@
 // faces each (a block with four drilled holes): the STEP writer (its geometry check, the document
 // that names products, the copy to memory) beside Open CASCADE's plain writer to a file and beside
 // its document writer, which names the products the same way, to a file; the STEP
-// reader (its check of every solid) beside the plain reader; the 3MF writer and reader beside lib3mf
+// reader (its check of every solid, in the forked copy it reads in) beside the plain reader and
+// beside the same reading in this process; the 3MF writer and reader beside lib3mf
 // given the same triangles; and the STL reader beside Open CASCADE's binary reader on 1 M triangles.
 // Offset faces: a shelled, rounded enclosure (its offset tori written as tori) and a thickened
 // freeform dome (its offsets approximated by B-splines) written to STEP beside the plain writer
@@ -43,7 +44,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench_pairs.hpp"
 #include "exchange/exchange_guard.hpp"
+#include "exchange/import_healing.hpp"
 #include "exchange/offset_faces.hpp"
 #include "kernel/shell.hpp"
 #include "kernel/thicken.hpp"
@@ -143,6 +146,21 @@ void BM_BareStepRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
+
+// The same reading in this process, without the forked copy read_step runs it in: the gap between
+// the two is what the copy, its bound and the shapes' way back cost. Wall time for both, as the
+// copy's work is not this process's.
+void BM_ReadStepHere(benchmark::State& state) {
+  const std::string& bytes = hundred_bodies_step();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    const kernel::ImportedSolids read = kernel::read_step_here(bytes, {0.01, false}, error);
+    if (read.solids.size() != 100) state.SkipWithError("the reader lost bodies");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+KELVO_BENCH_PAIR("BM_ReadStep/real_time", "BM_ReadStepHere/real_time", "same wall");
 
 void BM_ReadStep(benchmark::State& state) {
   const std::string& bytes = hundred_bodies_step();
@@ -425,7 +443,8 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_BareCheckedStepWritePlate", BM_BareCheckedStepWritePlate)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WriteStepPlate", BM_WriteStepPlate)->Arg(0)->Arg(1)->ArgName("again")->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ReadStepHere", BM_ReadStepHere)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Bare3mfWrite", BM_Bare3mfWrite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Write3mf", BM_Write3mf)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Bare3mfRead", BM_Bare3mfRead)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,17 @@
 // Work run in a forked copy of the process under a time limit.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -106,6 +109,193 @@ CopyRunEnd run_in_copy(const std::function<void()>& work, milliseconds limit) {
   // The copy ends itself with 0; anything else ended it first (a sanitizer's report exits with 1).
   const bool faulted = WIFSIGNALED(*status) || (WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
   return faulted ? CopyRunEnd::faulted : CopyRunEnd::finished;
+}
+
+namespace copy_answer_detail {
+
+using std::chrono::milliseconds;
+using CopyClock = std::chrono::steady_clock;
+
+constexpr int kThrewStatus = 70;
+constexpr int kAnswerLostStatus = 71;
+
+bool is_fault_signal(int signal_number) {
+  return std::find(kCopyFaultSignals.begin(), kCopyFaultSignals.end(), signal_number) != kCopyFaultSignals.end() &&
+         signal_number != SIGABRT;
+}
+
+// Every descriptor from `first` up, but `keep`.
+void close_descriptors_but(int keep) {
+#if defined(SYS_close_range)
+  const bool closed = (keep <= 3 || ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u) == 0) &&
+                      ::syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u) == 0;
+  if (closed) return;
+#endif
+  const long highest = std::min<long>(::sysconf(_SC_OPEN_MAX), 1L << 16);
+  for (int fd = 3; fd < highest; ++fd) {
+    if (fd != keep) ::close(fd);
+  }
+}
+
+// The copy's own address space now, from /proc; 0 when it cannot be read.
+std::uint64_t address_space_bytes() {
+  // fopen would take the stdio lock, which a thread of the parent may have held at the fork.
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[64] = {};
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return 0;
+  std::uint64_t pages = 0;
+  for (const char* c = text; *c >= '0' && *c <= '9'; ++c) pages = 10 * pages + static_cast<std::uint64_t>(*c - '0');
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+[[noreturn]] void answer_as_copy(const std::function<std::string()>& work, pid_t parent, int answer_fd,
+                                 const CopyBounds& bounds) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(0);
+  const rlimit no_dump{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_dump);
+  ::prctl(PR_SET_DUMPABLE, 0);
+  // The process's stop and console handlers, and whatever a library installed, would act on the
+  // copy's behalf as if the process had been signalled.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (signal_number == SIGKILL || signal_number == SIGSTOP || is_fault_signal(signal_number)) continue;
+    ::sigaction(signal_number, &fallback, nullptr);
+  }
+  // A reader that went away is seen as a failed write, not as a death that looks like a fault.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  close_descriptors_but(answer_fd);
+  const rlim_t seconds = static_cast<rlim_t>(std::max<std::chrono::seconds::rep>(bounds.processor.count(), 1));
+  // Past the soft limit SIGXCPU ends the copy; the hard one a second later is the kernel's SIGKILL.
+  const rlimit processor{seconds, seconds + 1};
+  ::setrlimit(RLIMIT_CPU, &processor);
+  if (bounds.extra_address_space > 0) {
+    if (const std::uint64_t now = address_space_bytes(); now > 0) {
+      const rlimit space{static_cast<rlim_t>(now + bounds.extra_address_space),
+                         static_cast<rlim_t>(now + bounds.extra_address_space)};
+      ::setrlimit(RLIMIT_AS, &space);
+    }
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+  std::string answer;
+  try {
+    answer = work();
+  } catch (...) {
+    ::_exit(kThrewStatus);
+  }
+  if (platform::write_all(answer_fd, answer) != 0) ::_exit(kAnswerLostStatus);
+  ::_exit(0);
+}
+
+// Reads what the pipe holds now, without waiting; false at its end (or on a failure).
+bool take_available(int fd, std::string& into, std::size_t cap, bool& over) {
+  char chunk[1 << 16];
+  while (true) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+      if (into.size() + static_cast<std::size_t>(got) > cap) {
+        over = true;
+        return false;
+      }
+      into.append(chunk, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got == 0) return false;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+  }
+}
+
+// Reads the answer until the copy ends, its answer grows past the cap, or the wall time passes.
+// True when the copy ended by itself (to be reaped); false when it must be killed.
+bool collect_answer(pid_t pid, int answer_fd, const CopyBounds& bounds, std::string& answer, bool& over) {
+  const CopyClock::time_point deadline = CopyClock::now() + bounds.wall;
+  platform::File pidfd(platform::open_pidfd(pid));
+  bool pipe_open = true;
+  while (true) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - CopyClock::now());
+    if (left.count() <= 0) return false;
+    pollfd entries[2] = {{answer_fd, POLLIN, 0}, {pidfd.fd(), POLLIN, 0}};
+    // Without a pidfd the copy is asked for every few milliseconds.
+    const int wait_ms = pidfd.is_open() ? static_cast<int>(std::min<milliseconds::rep>(left.count(), 1 << 30)) : 5;
+    pollfd* first = pipe_open ? &entries[0] : &entries[1];
+    const nfds_t count = static_cast<nfds_t>((pipe_open ? 1 : 0) + (pidfd.is_open() ? 1 : 0));
+    const int ready = count > 0 ? ::poll(first, count, wait_ms) : (std::this_thread::sleep_for(milliseconds(5)), 0);
+    if (ready < 0 && errno != EINTR) return false;
+    if (pipe_open && (entries[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      pipe_open = take_available(answer_fd, answer, bounds.answer_bytes, over);
+      if (over) return false;
+    }
+    bool ended = pidfd.is_open() && (entries[1].revents & POLLIN);
+    if (!pidfd.is_open()) {
+      siginfo_t info{};
+      ended = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    }
+    if (ended) {
+      // Whatever the copy wrote before it ended is in the pipe now.
+      if (pipe_open) take_available(answer_fd, answer, bounds.answer_bytes, over);
+      return !over;
+    }
+  }
+}
+
+}  // namespace copy_answer_detail
+
+CopyAnswer answer_from_copy(const std::function<std::string()>& work, const CopyBounds& bounds) {
+  using namespace copy_answer_detail;
+  CopyAnswer result;
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return result;
+  platform::File reading(ends[0]);
+  platform::File writing(ends[1]);
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) answer_as_copy(work, parent, writing.fd(), bounds);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) return result;
+  // The copy holds the only writing end, so the pipe ends when the copy does.
+  writing.close();
+  ::fcntl(reading.fd(), F_SETFL, ::fcntl(reading.fd(), F_GETFL) | O_NONBLOCK);
+  bool over = false;
+  const bool ended = collect_answer(pid, reading.fd(), bounds, result.bytes, over);
+  if (!ended) ::kill(pid, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  result.processor_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  result.peak_resident_kilobytes = usage.ru_maxrss;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const bool out_of_processor_time =
+      result.signal == SIGXCPU ||
+      (ended && result.signal == SIGKILL &&
+       result.processor_seconds >= static_cast<double>(std::max<std::chrono::seconds::rep>(bounds.processor.count(), 1)));
+  if (out_of_processor_time) {
+    result.end = CopyRunEnd::processor_exhausted;
+  } else if (!ended && !over) {
+    result.end = CopyRunEnd::timed_out;
+  } else if (over || result.signal != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result.end = CopyRunEnd::faulted;
+  } else {
+    result.end = CopyRunEnd::finished;
+  }
+  if (result.end != CopyRunEnd::finished) result.bytes.clear();
+  return result;
 }
 
 }  // namespace kelvo::process

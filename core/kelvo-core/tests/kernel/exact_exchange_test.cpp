@@ -252,6 +252,17 @@ TEST(ReadStep, RefusesWhatIsNoStepFile) {
        "kernel.format_file_nests_too_deeply", nullptr},
       {"healing at no number", step_of({box_shape(1, 1, 1)}), {std::nan(""), true},
        "kernel.healing_tolerance_must_greater_zero", nullptr},
+      {"an oriented edge whose edge is itself", kelvo::test::step_edge_referring_to_itself(step_of({box_shape(1, 1, 1)})),
+       kNoHealing, "kernel.step_file_entity_refers_itself", nullptr},
+      {"two oriented edges each the other's edge",
+       kelvo::test::step_edges_referring_to_each_other(step_of({box_shape(1, 1, 1)})), kNoHealing,
+       "kernel.step_file_entity_refers_itself", nullptr},
+      {"coordinates past a double's range", kelvo::test::step_coordinates_written(step_of({box_shape(1, 1, 1)}), "1.E400"),
+       kNoHealing, "kernel.step_file_number_not_finite", nullptr},
+      {"coordinates that are no number", kelvo::test::step_coordinates_written(step_of({box_shape(1, 1, 1)}), "NaN"),
+       kNoHealing, "kernel.step_file_number_not_finite", nullptr},
+      {"a point of 300,000 coordinates", kelvo::test::step_point_of_coordinates(step_of({box_shape(1, 1, 1)}), 300'000),
+       kNoHealing, "kernel.step_file_point_too_many_coordinates", nullptr},
   };
   for (const Case& c : cases) {
     KernelError error;
@@ -299,6 +310,59 @@ TEST(StepListDepth, CountsOnlyTheParenthesesOfLists) {
   };
   for (const auto& [text, depth] : cases) EXPECT_EQ(step_list_depth(text), depth) << text;
   EXPECT_EQ(step_list_depth(nested_step(kMaxStepListDepth)), kMaxStepListDepth);
+}
+
+TEST(StepTrouble, FindsLoopsNumbersNoDoubleHoldsAndListsTooLong) {
+  std::string long_list = "#1=CLOSED_SHELL('',(#2";
+  for (std::uint64_t i = 1; i <= kMostStepListItems; ++i) long_list += ",#2";
+  long_list += "));#2=FACE('');";
+  const struct {
+    std::string text;
+    StepTrouble::Kind kind;
+    const char* entity;
+    std::uint64_t count;
+  } cases[] = {
+      {"#1=A(#2,(1.,-2.5E-3,1.E308,1.E-400,.T.,.E.));#2=B('NaN 1.E400 #1',$,*);", StepTrouble::none, "", 0},
+      {"#1=A(#1);", StepTrouble::loop, "#1", 1},
+      {"#1=A(#2);#2=B((#3,#4));#3=C();#4=D(#1);", StepTrouble::loop, "#1", 3},
+      {"#5=A(/* #5 */ '#5', #6);#6=B();", StepTrouble::none, "", 0},
+      {"#1=A(1.E400);", StepTrouble::non_finite, "#1", 0},
+      {"#1=A(-1.8E308);", StepTrouble::non_finite, "#1", 0},
+      {"#1=A((0.,nan,0.));", StepTrouble::non_finite, "#1", 0},
+      {"#1=A(-Infinity);", StepTrouble::non_finite, "#1", 0},
+      {"#1=(NAN(1.) B());#2=C(.INF.);", StepTrouble::none, "", 0},
+      {"FILE_NAME(1" + std::string(320, '0') + ".);", StepTrouble::non_finite, "in the header", 0},
+      {"#1=CARTESIAN_POINT('',(1.,2.,3.));#2=DIRECTION('',(0.,0.,1.));", StepTrouble::none, "", 0},
+      {"#1=CARTESIAN_POINT('',(1.,2.,3.,4.));", StepTrouble::too_many_coordinates, "#1", 4},
+      {long_list, StepTrouble::long_list, "#1", kMostStepListItems + 1},
+  };
+  for (const auto& c : cases) {
+    const StepTrouble trouble = step_trouble(c.text);
+    EXPECT_EQ(trouble.kind, c.kind) << c.text.substr(0, 80);
+    EXPECT_EQ(trouble.entity, c.entity) << c.text.substr(0, 80);
+    if (c.count != 0) EXPECT_EQ(trouble.count, c.count) << c.text.substr(0, 80);
+  }
+  // One item short of the limit passes.
+  long_list.replace(long_list.find(",#2"), 3, "");
+  EXPECT_EQ(step_trouble(long_list).kind, StepTrouble::none);
+}
+
+// The refusals read apart say which entity and what: the words of one of each.
+TEST(ReadStep, SaysWhichEntityAndWhatTheTroubleIs) {
+  const std::string box = step_of({box_shape(1, 1, 1)});
+  KernelError loop;
+  read_step(kelvo::test::step_edge_referring_to_itself(box), kNoHealing, loop);
+  EXPECT_THAT(loop.message, ::testing::MatchesRegex("that STEP file's entity #[0-9]+ refers back to itself — a loop of "
+                                                    "references that cannot be read"));
+  KernelError pair;
+  read_step(kelvo::test::step_edges_referring_to_each_other(box), kNoHealing, pair);
+  EXPECT_THAT(pair.message, HasSubstr("refers back to itself through a loop of 2 entities"));
+  KernelError number;
+  read_step(kelvo::test::step_coordinates_written(box, "1.E400"), kNoHealing, number);
+  EXPECT_THAT(number.message, HasSubstr(" holds 1.E400, which is no finite number — too damaged to read"));
+  KernelError point;
+  read_step(kelvo::test::step_point_of_coordinates(box, 300'000), kNoHealing, point);
+  EXPECT_THAT(point.message, HasSubstr("gives a point or direction 300000 coordinates, where one has at most 3"));
 }
 
 TEST(StatusName, NamesTheFiveStatusesAndNoOther) {

@@ -270,6 +270,85 @@ TEST(RunInCopy, AFaultWritesNoDump) {
   expect_no_children();
 }
 
+// The answer comes back whole, however long; a fault, a throw, an answer past its cap, a run past
+// its processor time and a copy that waits on nothing all end as such, and every copy is collected.
+TEST(AnswerFromCopy, HandsBackTheAnswerOrSaysHowTheCopyEnded) {
+  const std::string long_answer(8u << 20, 'x');
+  const auto spin = [] {
+    for (volatile bool going = true; going;) {
+    }
+    return std::string();
+  };
+  const struct {
+    const char* name;
+    std::function<std::string()> work;
+    CopyBounds bounds;
+    CopyRunEnd end;
+    std::string answer;
+  } cases[] = {
+      {"a short answer", [] { return std::string("solids"); }, {}, CopyRunEnd::finished, "solids"},
+      {"an answer many times a pipe's buffer", [&] { return long_answer; }, {}, CopyRunEnd::finished, long_answer},
+      {"nothing to say", [] { return std::string(); }, {}, CopyRunEnd::finished, ""},
+      {"a throw", []() -> std::string { throw std::runtime_error("refused"); }, {}, CopyRunEnd::faulted, ""},
+      {"an abort", []() -> std::string { std::abort(); }, {}, CopyRunEnd::faulted, ""},
+      {"an answer past its cap", [&] { return long_answer; }, {.answer_bytes = 1u << 20}, CopyRunEnd::faulted, ""},
+      {"work past its processor time", spin, {.processor = std::chrono::seconds(1)}, CopyRunEnd::processor_exhausted, ""},
+      {"a copy that waits on nothing", [] {
+         ::pause();
+         return std::string();
+       }, {.wall = std::chrono::milliseconds(200)}, CopyRunEnd::timed_out, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CopyAnswer answer = answer_from_copy(c.work, c.bounds);
+    EXPECT_EQ(answer.end, c.end);
+    EXPECT_EQ(answer.bytes.size(), c.answer.size());
+    EXPECT_TRUE(answer.bytes == c.answer);
+  }
+  expect_no_children();
+}
+
+// The copy holds none of this process's descriptors, runs none of its handlers but those of the
+// fault signals, and grows no further than its bound.
+TEST(AnswerFromCopy, TouchesNothingOfTheProcess) {
+  const test::TempDir dir;
+  const platform::File held = platform::open_file(dir.path() / "held", O_CREAT | O_WRONLY, 0600);
+  ASSERT_TRUE(held.is_open());
+  const int fd = held.fd();
+  EXPECT_EQ(answer_from_copy([fd] { return std::string(::fcntl(fd, F_GETFD) < 0 ? "closed" : "open"); }, {}).bytes,
+            "closed");
+
+  static volatile sig_atomic_t handled = 0;
+  struct sigaction note {};
+  note.sa_handler = [](int) { handled = 1; };
+  sigemptyset(&note.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGTERM, &note, &previous), 0);
+  const CopyAnswer stopped = answer_from_copy([] {
+    ::raise(SIGTERM);
+    return std::string("ran on");
+  }, {});
+  ::sigaction(SIGTERM, &previous, nullptr);
+  EXPECT_EQ(stopped.end, CopyRunEnd::faulted);
+  EXPECT_EQ(stopped.signal, SIGTERM);
+  EXPECT_EQ(handled, 0);
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  const CopyAnswer bounded = answer_from_copy(
+      [] {
+        try {
+          std::vector<char> large(std::size_t{1} << 30, 1);
+          return std::string(large.empty() ? "" : "grew");
+        } catch (const std::bad_alloc&) {
+          return std::string("refused");
+        }
+      },
+      {.extra_address_space = std::uint64_t{64} << 20});
+  EXPECT_EQ(bounded.bytes, "refused");
+#endif
+  expect_no_children();
+}
+
 TEST(CommandLine, QuotesLikeTheWindowsRuntime) {
   struct Case {
     const char* argument;

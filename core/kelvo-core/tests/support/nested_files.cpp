@@ -1,6 +1,7 @@
 #include "nested_files.hpp"
 
 #include <cstdio>
+#include <regex>
 #include <vector>
 
 namespace kelvo::test {
@@ -59,6 +60,64 @@ std::string nested_iges(std::size_t depth, bool loop) {
                    eight(long(parameters.size())).substr(1),
                'T', 1);
   return file;
+}
+
+namespace {
+
+// The label and the span of the instance's last reference argument, for the first `count`
+// instances of the type.
+struct Found {
+  std::string label;
+  std::size_t at = 0, size = 0;
+};
+std::vector<Found> instances_of(const std::string& step, const std::string& type, std::size_t count) {
+  const std::regex instance("#(\\d+)\\s*=\\s*" + type + "\\(([^;]*);");
+  std::vector<Found> found;
+  for (auto it = std::sregex_iterator(step.begin(), step.end(), instance); it != std::sregex_iterator() && found.size() < count; ++it) {
+    const std::string body = (*it)[2];
+    const std::size_t reference = body.rfind('#');
+    if (reference == std::string::npos) continue;
+    std::size_t end = reference + 1;
+    while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+    found.push_back({(*it)[1], static_cast<std::size_t>(it->position(2)) + reference, end - reference});
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string step_edge_referring_to_itself(std::string step) {
+  const std::vector<Found> edges = instances_of(step, "ORIENTED_EDGE", 1);
+  if (edges.empty()) return step;
+  return step.replace(edges[0].at, edges[0].size, "#" + edges[0].label);
+}
+
+std::string step_edges_referring_to_each_other(std::string step) {
+  const std::vector<Found> edges = instances_of(step, "ORIENTED_EDGE", 2);
+  if (edges.size() < 2) return step;
+  // The later one first, so that the earlier one's place still holds.
+  step.replace(edges[1].at, edges[1].size, "#" + edges[0].label);
+  return step.replace(edges[0].at, edges[0].size, "#" + edges[1].label);
+}
+
+std::string step_coordinates_written(std::string step, std::string_view number, std::size_t points) {
+  const std::regex point("CARTESIAN_POINT\\s*\\(\\s*'[^']*'\\s*,\\s*\\(\\s*([^,)]+)");
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (auto it = std::sregex_iterator(step.begin(), step.end(), point); it != std::sregex_iterator() && spans.size() < points; ++it) {
+    spans.emplace_back(it->position(1), it->length(1));
+  }
+  for (auto span = spans.rbegin(); span != spans.rend(); ++span) step.replace(span->first, span->second, number);
+  return step;
+}
+
+std::string step_point_of_coordinates(std::string step, std::size_t count) {
+  const std::regex point("CARTESIAN_POINT\\s*\\(\\s*'[^']*'\\s*,\\s*\\(([^)]*)\\)");
+  std::smatch found;
+  if (!std::regex_search(step, found, point)) return step;
+  std::string coordinates = "0.";
+  coordinates.reserve(4 * count);
+  for (std::size_t i = 1; i < count; ++i) coordinates += ",1.";
+  return step.replace(static_cast<std::size_t>(found.position(1)), static_cast<std::size_t>(found.length(1)), coordinates);
 }
 
 }  // namespace kelvo::test

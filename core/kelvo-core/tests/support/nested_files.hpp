@@ -3,6 +3,7 @@
 // through the real core.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kelvo::test {
 
@@ -15,5 +16,16 @@ std::string dangling_step(std::size_t count);
 // An IGES file of a line held by `depth - 1` composite curves, each inside the next; with `loop`,
 // the innermost curve holds the outermost in place of the line.
 std::string nested_iges(std::size_t depth, bool loop = false);
+
+// A STEP file a writer made, altered as a hostile file would be. Each alteration changes the first
+// instances of the kind it names and leaves the file as it was when it holds none.
+// The first oriented edge's edge made the oriented edge itself.
+std::string step_edge_referring_to_itself(std::string step);
+// The first two oriented edges' edges made each other.
+std::string step_edges_referring_to_each_other(std::string step);
+// The first coordinate of the first `points` points written as `number` ("1.E400", "NaN").
+std::string step_coordinates_written(std::string step, std::string_view number, std::size_t points = 20);
+// The first point given `count` coordinates.
+std::string step_point_of_coordinates(std::string step, std::size_t count);
 
 }  // namespace kelvo::test

@@ -4,6 +4,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,12 +26,37 @@ inline constexpr std::uint64_t kMostUndefinedStepReferences = 1000;
 inline constexpr std::size_t kMaxStepListDepth = 200;
 std::size_t step_list_depth(std::string_view bytes);
 
+// What makes the translator loop, recurse off its stack or take minutes on a STEP text that is
+// otherwise sound, the first found: a number no double holds (1.E400, NaN), a list of more items
+// than any shape needs (its parser takes time growing with the square of one list's length), a
+// point or direction of more than three coordinates, and then a loop of references (an oriented
+// edge whose edge is itself, or two that are each other's), which the translator follows by
+// recursion. Strings and comments are passed over.
+inline constexpr std::uint64_t kMostStepListItems = 100'000;
+struct StepTrouble {
+  enum Kind { none, non_finite, long_list, too_many_coordinates, loop };
+  Kind kind = none;
+  std::string entity;  // "#12", or "in the header"
+  std::string number;  // non_finite: the number as written, cut at 40 characters
+  std::uint64_t count = 0;  // the list's items or coordinates; the loop's instances
+  std::uint64_t limit = 0;  // the items or coordinates allowed
+};
+StepTrouble step_trouble(std::string_view bytes);
+
 // How deep the IGES file's entities hold one another at the deepest (an entity holding none is 1
 // deep), by the links the translator follows by recursion: composite curves, subfigures, groups,
 // boolean trees, boundaries and trimmed surfaces, offsets. Entities that hold themselves through a
 // loop are unbounded (the largest size_t). Cards that are not 80 columns are not seen.
 inline constexpr std::size_t kMaxIgesEntityDepth = 200;
 std::size_t iges_entity_depth(std::string_view bytes);
+
+// The STEP read itself, in this process: what read_step runs apart once its checks pass.
+ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error);
+
+// A reader run apart is given kApartReadBaseSeconds of processor time, and as many again per
+// megabyte as the second constant says, twice that with healing on.
+inline constexpr std::uint64_t kApartReadBaseSeconds = 10;
+inline constexpr std::uint64_t kApartReadSecondsPerMegabyte = 5;
 
 // The solids of the roots, sewn from their surfaces when there are none and healing is on, each
 // checked and, with healing on, repaired at the tolerance. One body still failing the check

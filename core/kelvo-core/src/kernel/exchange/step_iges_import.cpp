@@ -1,4 +1,5 @@
 #include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BinTools.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
@@ -11,13 +12,21 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <istream>
+#include <sstream>
 
+#include "base/process.hpp"
 #include "exchange/exchange_guard.hpp"
 #include "exchange/face_health.hpp"
 #include "exchange/import_healing.hpp"
@@ -91,6 +100,38 @@ constexpr MessageTemplate kEntitiesNestedTooDeeply{
     "kernel.iges_file_nests_entities_too_deeply",
     "That IGES file nests its entities more than {limit} deep, or inside themselves — too deep to read"};
 
+constexpr MessageTemplate kNumberNotFinite{
+    "kernel.step_file_number_not_finite",
+    "That STEP file's entity {entity} holds {number}, which is no finite number — too damaged to read"};
+constexpr MessageTemplate kListTooLong{
+    "kernel.step_file_list_too_long",
+    "That STEP file's entity {entity} holds a list of {count} items, more than the {limit} any shape needs — too "
+    "long to read"};
+constexpr MessageTemplate kTooManyCoordinates{
+    "kernel.step_file_point_too_many_coordinates",
+    "That STEP file's entity {entity} gives a point or direction {count} coordinates, where one has at most "
+    "{limit} — too damaged to read"};
+constexpr MessageTemplate kReferenceLoop{
+    "kernel.step_file_entity_refers_itself",
+    "That STEP file's entity {entity} refers back to itself{count, plural, one {} other { through a loop of # "
+    "entities}} — a loop of references that cannot be read"};
+constexpr MessageTemplate kReaderOutOfTime{
+    "kernel.format_reader_stopped_processor_time",
+    "The {format} reader was stopped after {seconds} seconds of processor time on that file, more than a file its "
+    "size needs — the file is damaged in a way that keeps the reader from finishing"};
+constexpr MessageTemplate kReaderHeld{
+    "kernel.format_reader_stopped_answering",
+    "The {format} reader stopped answering while it read that file and was stopped after {seconds} seconds — try "
+    "the import again"};
+constexpr MessageTemplate kReaderFailed{
+    "kernel.format_reader_failed_on_file",
+    "The {format} reader failed on that file and was stopped — the file is damaged in a way Kelvo's checks did not "
+    "catch"};
+constexpr MessageTemplate kReaderNotStarted{
+    "kernel.format_reader_not_started",
+    "Kelvo could not start a reader for that {format} file apart from itself — the system has no room for another "
+    "process just now"};
+
 constexpr double kInsideOutTolerance = 1e-7;
 
 // The checks every reader makes before its translator sees the bytes.
@@ -155,6 +196,242 @@ std::size_t past_step_string(std::string_view bytes, std::size_t at) {
     return at + 1;
   }
   return bytes.size();
+}
+
+// The refusals a reader run apart answers with, by their place here: a refusal travels as its
+// place and its arguments, and is set again from the same template on this side.
+constexpr std::array<const MessageTemplate*, 8> kAnswerable = {
+    &kNotReadAsFormat, &kStepNoGeometry, &kIgesNoGeometry,        &kSurfacesOnly,
+    &kNotSewn,         &kImportBodyNotValid, &kImportBodyNotRepaired, &kRefusedImport};
+
+constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
+
+void put_number(std::string& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+void put_text(std::string& out, std::string_view text) {
+  put_number(out, text.size());
+  out.append(text);
+}
+
+// What a reader run apart answers: its solids in the kernel's binary shape form, or its refusal.
+// Empty when the refusal is none this side can set again.
+std::string answer_of(const ImportedSolids& read, const KernelError& error) {
+  std::string out(kAnswerMark);
+  if (!error.reports_failure()) {
+    out.push_back('S');
+    out.push_back(read.healed ? 1 : 0);
+    BRep_Builder builder;
+    TopoDS_Compound solids;
+    builder.MakeCompound(solids);
+    for (const Solid& solid : read.solids) builder.Add(solids, occt_shape(solid.shape));
+    std::ostringstream shapes(std::ios::binary);
+    BinTools::Write(solids, shapes, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+    out += std::move(shapes).str();
+    return out;
+  }
+  const auto place = std::find_if(kAnswerable.begin(), kAnswerable.end(),
+                                  [&](const MessageTemplate* known) { return known->id == error.key; });
+  if (place == kAnswerable.end()) return {};
+  out.push_back('R');
+  out.push_back(static_cast<char>(place - kAnswerable.begin()));
+  out.push_back(static_cast<char>(error.kind));
+  out.push_back(static_cast<char>(error.healing));
+  out.push_back(error.invalid_body ? 1 : 0);
+  const FaceCheckCount body = error.invalid_body.value_or(FaceCheckCount{});
+  for (const std::uint64_t value : {body.index, body.total, body.faces, body.affected, body.failing}) put_number(out, value);
+  put_number(out, error.arguments.size());
+  for (const MessageArgument& argument : error.arguments) {
+    put_text(out, argument.name);
+    const MessageArgument::Value& value = argument.value;
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      out.push_back('t');
+      put_text(out, *text);
+    } else if (const auto* whole = std::get_if<std::uint64_t>(&value)) {
+      out.push_back('u');
+      put_number(out, *whole);
+    } else if (const auto* signed_whole = std::get_if<std::int64_t>(&value)) {
+      out.push_back('i');
+      put_number(out, static_cast<std::uint64_t>(*signed_whole));
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      out.push_back('d');
+      put_number(out, std::bit_cast<std::uint64_t>(*real));
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+      out.push_back('b');
+      out.push_back(*flag ? 1 : 0);
+    } else {
+      return {};
+    }
+  }
+  return out;
+}
+
+// Reads an answer front to back; every read past its end fails the whole answer.
+class AnswerReader {
+public:
+  explicit AnswerReader(std::string_view bytes) : bytes_(bytes) {}
+  bool failed() const { return failed_; }
+  std::string_view rest() const { return bytes_.substr(at_); }
+  std::uint8_t byte() {
+    if (at_ >= bytes_.size()) return fail(), 0;
+    return static_cast<std::uint8_t>(bytes_[at_++]);
+  }
+  std::uint64_t number() {
+    if (bytes_.size() - at_ < 8) return fail(), 0;
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= std::uint64_t{static_cast<std::uint8_t>(bytes_[at_++])} << (8 * i);
+    return value;
+  }
+  std::string text() {
+    const std::uint64_t size = number();
+    if (failed_ || size > bytes_.size() - at_) return fail(), std::string();
+    std::string value(bytes_.substr(at_, size));
+    at_ += size;
+    return value;
+  }
+
+private:
+  void fail() {
+    failed_ = true;
+    at_ = bytes_.size();
+  }
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  bool failed_ = false;
+};
+
+// The refusal the answer carries set on `error`; false when the answer is damaged.
+bool take_refusal(AnswerReader& answer, KernelError& error) {
+  const std::uint8_t place = answer.byte();
+  const std::uint8_t kind = answer.byte();
+  const std::uint8_t healing = answer.byte();
+  const bool has_body = answer.byte() != 0;
+  FaceCheckCount body;
+  body.index = answer.number();
+  body.total = answer.number();
+  body.faces = answer.number();
+  body.affected = answer.number();
+  body.failing = answer.number();
+  const std::uint64_t count = answer.number();
+  if (answer.failed() || place >= kAnswerable.size() || count > 64) return false;
+  MessageArguments arguments;
+  for (std::uint64_t i = 0; i < count && !answer.failed(); ++i) {
+    std::string name = answer.text();
+    switch (answer.byte()) {
+      case 't': arguments.emplace_back(std::move(name), MessageArgument::Value(answer.text())); break;
+      case 'u': arguments.emplace_back(std::move(name), MessageArgument::Value(answer.number())); break;
+      case 'i':
+        arguments.emplace_back(std::move(name), MessageArgument::Value(static_cast<std::int64_t>(answer.number())));
+        break;
+      case 'd':
+        arguments.emplace_back(std::move(name), MessageArgument::Value(std::bit_cast<double>(answer.number())));
+        break;
+      case 'b': arguments.emplace_back(std::move(name), MessageArgument::Value(answer.byte() != 0)); break;
+      default: return false;
+    }
+  }
+  if (answer.failed()) return false;
+  error = KernelError{};
+  error.kind = static_cast<KernelError::Kind>(kind);
+  error.healing = healing;
+  if (has_body) error.invalid_body = body;
+  error.set(*kAnswerable[place], std::move(arguments));
+  return true;
+}
+
+// The solids the answer carries; false when the answer is damaged.
+bool take_solids(AnswerReader& answer, ImportedSolids& read, KernelError& error) {
+  const bool healed = answer.byte() != 0;
+  if (answer.failed()) return false;
+  const std::string_view shapes = answer.rest();
+  return guarded_exchange(kRefusedImport, error, [&] {
+    MemoryBuffer buffer(shapes);
+    std::istream in(&buffer);
+    TopoDS_Shape compound;
+    BinTools::Read(compound, in);
+    if (compound.IsNull()) return false;
+    for (TopoDS_Iterator solids(compound, Standard_False, Standard_False); solids.More(); solids.Next()) {
+      read.solids.push_back(wrap_shape(solids.Value()));
+    }
+    read.healed = healed;
+    return true;
+  });
+}
+
+// Processor seconds a reader run apart is given: far more than a sound file of the size takes to
+// read (about a second a megabyte, its check included), twice that when it may also sew and repair.
+std::chrono::seconds apart_read_seconds(std::size_t bytes, bool heal) {
+  const std::uint64_t megabytes = (bytes + (1u << 20) - 1) >> 20;
+  return std::chrono::seconds((kApartReadBaseSeconds + kApartReadSecondsPerMegabyte * megabytes) * (heal ? 2 : 1));
+}
+
+// `read` run in a forked copy of the core under a processor-time bound, its solids or its refusal
+// handed back: whatever the translator does on a file no check foresaw (a fault, a loop, memory
+// without end) ends the copy, not the core, which answers for it with a refusal of its own.
+ImportedSolids read_apart(std::string_view format, std::size_t file_bytes, bool heal, KernelError& error,
+                          const std::function<ImportedSolids(KernelError&)>& read) {
+  quiet_translators();
+  process::CopyBounds bounds;
+  bounds.processor = apart_read_seconds(file_bytes, heal);
+  // Wall time only ends a copy that waits without working (on a lock another thread held at the
+  // fork): a machine busy enough to give a sound read less than a quarter of a processor is rare.
+  bounds.wall = std::chrono::duration_cast<std::chrono::milliseconds>(bounds.processor * 4 + std::chrono::seconds(30));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  bounds.extra_address_space = (std::uint64_t{8} << 30) + 64 * static_cast<std::uint64_t>(file_bytes);
+#endif
+  const process::CopyAnswer answer = process::answer_from_copy(
+      [&] {
+        KernelError refused;
+        const ImportedSolids solids = read(refused);
+        return answer_of(solids, refused);
+      },
+      bounds);
+  const MessageArgument format_argument{"format", std::string(format)};
+  switch (answer.end) {
+    case process::CopyRunEnd::finished: break;
+    case process::CopyRunEnd::processor_exhausted:
+      error.set(kReaderOutOfTime, {format_argument, {"seconds", static_cast<std::uint64_t>(bounds.processor.count())}});
+      return {};
+    case process::CopyRunEnd::timed_out:
+      error.set(kReaderHeld, {format_argument, {"seconds", static_cast<std::uint64_t>(
+                                                               std::chrono::duration_cast<std::chrono::seconds>(bounds.wall).count())}});
+      return {};
+    case process::CopyRunEnd::not_run:
+      error.set(kReaderNotStarted, {format_argument});
+      return {};
+    case process::CopyRunEnd::faulted:
+      error.set(kReaderFailed, {format_argument});
+      return {};
+  }
+  AnswerReader reader(answer.bytes);
+  ImportedSolids result;
+  const bool marked = answer.bytes.compare(0, kAnswerMark.size(), kAnswerMark) == 0;
+  if (marked) {
+    for (std::size_t i = 0; i < kAnswerMark.size(); ++i) reader.byte();
+    const std::uint8_t outcome = reader.byte();
+    if (outcome == 'R' && take_refusal(reader, error)) return {};
+    if (outcome == 'S' && take_solids(reader, result, error)) return result;
+    if (error.reports_failure()) return {};
+  }
+  error.set(kReaderFailed, {format_argument});
+  return {};
+}
+
+// The checks of a STEP text's numbers, lists and references, each refused with its own words.
+bool refuse_step_trouble(std::string_view bytes, KernelError& error) {
+  const StepTrouble trouble = step_trouble(bytes);
+  switch (trouble.kind) {
+    case StepTrouble::none: return false;
+    case StepTrouble::non_finite: error.set(kNumberNotFinite, {{"entity", trouble.entity}, {"number", trouble.number}}); break;
+    case StepTrouble::long_list:
+      error.set(kListTooLong, {{"entity", trouble.entity}, {"count", trouble.count}, {"limit", trouble.limit}});
+      break;
+    case StepTrouble::too_many_coordinates:
+      error.set(kTooManyCoordinates, {{"entity", trouble.entity}, {"count", trouble.count}, {"limit", trouble.limit}});
+      break;
+    case StepTrouble::loop: error.set(kReferenceLoop, {{"entity", trouble.entity}, {"count", trouble.count}}); break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -336,6 +613,17 @@ ImportedSolids heal_imported_shapes(const std::vector<TopoDS_Shape>& roots, Heal
   return {};
 }
 
+ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error) {
+  return guarded_exchange(kRefusedImport, error, [&] {
+    STEPControl_Controller::Init();
+    STEPControl_Reader reader;
+    MemoryBuffer buffer(bytes);
+    std::istream stream(&buffer);
+    const IFSelect_ReturnStatus status = reader.ReadStream("kelvo-import.step", stream);
+    return bodies_read(reader, status, "STEP", kStepNoGeometry, options, error);
+  });
+}
+
 ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return {};
   std::uint64_t undefined = 0;
@@ -355,14 +643,9 @@ ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelErro
     error.set(kNestedTooDeeply, {{"format", "STEP"}, {"limit", kMaxStepListDepth}});
     return {};
   }
-  return guarded_exchange(kRefusedImport, error, [&] {
-    STEPControl_Controller::Init();
-    STEPControl_Reader reader;
-    MemoryBuffer buffer(bytes);
-    std::istream stream(&buffer);
-    const IFSelect_ReturnStatus status = reader.ReadStream("kelvo-import.step", stream);
-    return bodies_read(reader, status, "STEP", kStepNoGeometry, options, error);
-  });
+  if (refuse_step_trouble(bytes, error)) return {};
+  return read_apart("STEP", bytes.size(), options.heal, error,
+                    [&](KernelError& refused) { return read_step_here(bytes, options, refused); });
 }
 
 ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
@@ -373,17 +656,19 @@ ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelErro
     error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}});
     return {};
   }
-  // Made outside the guard, so that it is removed on every way out, a fault inside included.
+  // Made outside the copy, so that it is removed on every way out, the copy's death included.
   const ExchangeTempFile staged = write_exchange_temp_file(bytes, ".igs");
   if (!staged) {
     error.set(kIgesNotStaged);
     return {};
   }
-  return guarded_exchange(kRefusedImport, error, [&] {
-    IGESControl_Controller::Init();
-    IGESControl_Reader reader;
-    const IFSelect_ReturnStatus status = reader.ReadFile(staged.path().c_str());
-    return bodies_read(reader, status, "IGES", kIgesNoGeometry, options, error);
+  return read_apart("IGES", bytes.size(), options.heal, error, [&](KernelError& refused) {
+    return guarded_exchange(kRefusedImport, refused, [&] {
+      IGESControl_Controller::Init();
+      IGESControl_Reader reader;
+      const IFSelect_ReturnStatus status = reader.ReadFile(staged.path().c_str());
+      return bodies_read(reader, status, "IGES", kIgesNoGeometry, options, refused);
+    });
   });
 }
 

@@ -93,6 +93,7 @@ enum class CopyRunEnd {
   faulted,    // the copy died of a signal, or something in it exited with a failure
   timed_out,  // the copy was still running at the limit, and was killed
   not_run,    // no copy could be made
+  processor_exhausted,  // the copy used up the processor time it was given
 };
 
 // Runs `work` in a forked copy of this process and waits at most `limit` for it: for work that may
@@ -102,6 +103,38 @@ enum class CopyRunEnd {
 // copy also dies with this process. Nothing `work` changes reaches this process. Blocks the calling
 // thread; the copy holds only that thread, so `work` must not wait on another.
 CopyRunEnd run_in_copy(const std::function<void()>& work, std::chrono::milliseconds limit);
+
+// Bounds on a copy that answers. The processor time is the copy's own (RLIMIT_CPU): a busy
+// machine that gives it less of its time does not end it sooner. The wall time only ends a copy
+// that waits without working (a lock it inherited held); it should be generous.
+struct CopyBounds {
+  std::chrono::seconds processor{30};
+  std::chrono::milliseconds wall{std::chrono::minutes(10)};
+  std::size_t answer_bytes = std::size_t{1} << 30;  // a longer answer ends the copy as a fault
+  // The address space the copy may grow by beyond what it starts with; 0 leaves it unbounded (as
+  // it is under the sanitizers, which reserve more than any bound).
+  std::uint64_t extra_address_space = 0;
+};
+
+struct CopyAnswer {
+  // finished: the work returned and its answer came whole; processor_exhausted: the copy used
+  // its processor time and was ended by the system; timed_out: it outlived the wall time.
+  CopyRunEnd end = CopyRunEnd::not_run;
+  std::string bytes;  // the answer, empty unless finished
+  double processor_seconds = 0;  // the copy's user and system time
+  std::int64_t peak_resident_kilobytes = 0;  // the copy's largest resident set
+  int signal = 0;  // the signal that ended the copy, when one did
+};
+
+// Runs `work` in a forked copy of this process, as run_in_copy does, and hands back what it
+// returned, written to a pipe while this thread reads it: for work whose result is wanted but
+// whose input may make a library fault, loop or eat memory. In the copy every descriptor but the
+// standard streams and the pipe is closed (so it can touch no socket or file of the process's),
+// every signal but the fault signals has its default disposition (the fault signals keep this
+// process's handlers, so a fault they turn into a failure is answered as that failure, and one
+// they cannot handle ends the copy), and the bounds hold. A throw ends the copy as a fault. The
+// copy is always reaped before this returns. Blocks the calling thread.
+CopyAnswer answer_from_copy(const std::function<std::string()>& work, const CopyBounds& bounds);
 
 // "error N: <the system's text>", for the failure texts above.
 std::string system_error_text(int error_number);
