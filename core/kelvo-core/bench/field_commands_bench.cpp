@@ -10,8 +10,8 @@
 
 #include "bare_marching_tetrahedra.hpp"
 #include "command_path.hpp"
+#include "field_nodes.hpp"
 #include "mesh/field.hpp"
-#include "mesh/field_list.hpp"
 
 namespace {
 
@@ -40,7 +40,7 @@ struct FieldAtTheBudget {
 
   explicit FieldAtTheBudget(const json& list) {
     body = path.run("body.field", {{"nodes", list}, {"segments", 8}}).result["bodyId"];
-    nodes = field::parse_field_nodes(list).nodes;
+    nodes = kelvo::bus::parse_field_nodes(list).nodes;
     edge = field::fit_grid_cell_size(field::bounds(nodes), field::smallest_size(nodes) / 64, kGridBudget);
   }
   field::Grid grid() const {

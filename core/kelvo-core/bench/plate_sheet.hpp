@@ -42,7 +42,7 @@ inline drawing::ViewGeometryServices export_view_services(const doc::Document& d
           .faces = {.read = [&document, &face_refusal](std::string_view text, kernel::Face& face) {
                       return bus::read_face_argument(document, text, face, face_refusal);
                     },
-                    .surface_words = [](const kernel::Face& face) { return phrase_from_payload(bus::surface_kind_message(face)); }},
+                    .surface_words = [](const kernel::Face& face) { return message_record_from_json(bus::surface_kind_message(face)); }},
           .read_curves = [](const json& curves) { return bus::curve2d_list_from_json(curves); }};
 }
 

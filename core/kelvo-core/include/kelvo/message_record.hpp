@@ -1,9 +1,11 @@
 #pragma once
-// A sentence carried inside another one (a failure's {reason}) as plain data: the sentence, and
-// while it is still its template's rendering, the key and the arguments it was rendered from. The
-// JSON of it, its message object, is written by `message_record_json` in kelvo/messages.hpp.
+// The named values a sentence is rendered with, and a sentence carried inside another one (a
+// failure's {reason}), as plain data: what a lower library hands up with a refusal or a warning, so
+// that its headers need not see the JSON library. Their JSON, the reply's messageArgs and the
+// message object, is written by kelvo/messages.hpp alone.
 #include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,15 +19,45 @@ namespace kelvo {
 
 struct MessageArgument;
 
+// A name set twice keeps its last value, in the place it was first set; the JSON object lists the
+// members in name order whatever order they were set in.
+class MessageArguments {
+public:
+  using const_iterator = std::vector<MessageArgument>::const_iterator;
+
+  MessageArguments() = default;
+  MessageArguments(std::initializer_list<MessageArgument> arguments);
+
+  // Sets a member, over one of the same name.
+  MessageArguments& set(MessageArgument argument);
+  template <typename Value>
+  MessageArguments& set(std::string name, Value&& value);
+  // Each of `more`, over those of the same name.
+  MessageArguments& set_all(const MessageArguments& more);
+  const MessageArgument* find(std::string_view name) const;
+
+  const_iterator begin() const { return arguments_.begin(); }
+  const_iterator end() const { return arguments_.end(); }
+  std::size_t size() const { return arguments_.size(); }
+  bool empty() const { return arguments_.empty(); }
+
+  bool operator==(const MessageArguments&) const;
+
+private:
+  std::vector<MessageArgument> arguments_;
+};
+
 struct MessageRecord {
   std::string message;
-  std::string key;  // owned: a record outlives the failure it was taken from
-  std::vector<MessageArgument> arguments;
+  std::string key;  // owned: a record outlives the failure it was taken from; empty: the text alone
+  MessageArguments arguments;
 
   bool operator==(const MessageRecord&) const = default;
 };
 
-// One named value a message template fills in; a text may be given as a view or a literal.
+// One named value a message template fills in; a text may be given as a view or a literal. A whole
+// number is written as a JSON integer and a double as a JSON float, so a value keeps the spelling it
+// had when it was put straight into JSON: `message_number` picks the one `json_number` would.
 struct MessageArgument {
   // A flag is written as a JSON boolean, so it needs its own alternative rather than a number's.
   using Value = std::variant<std::string, std::uint64_t, std::int64_t, double, bool, MessageRecord,
@@ -68,8 +100,13 @@ struct MessageArgument {
   bool operator==(const MessageArgument&) const = default;
 };
 
-// In the order given; a name given twice keeps its last value.
-using MessageArguments = std::vector<MessageArgument>;
+template <typename Value>
+MessageArguments& MessageArguments::set(std::string name, Value&& value) {
+  return set(MessageArgument(std::move(name), std::forward<Value>(value)));
+}
+
+// A whole number below 10^15 as an integer, anything else as a double: json_number's choice.
+MessageArgument::Value message_number(double value);
 
 // What a check that refuses says: the sentence and its hint rendered with `message_args`, and the
 // ids and templates they came from. It carries no refusal code: its caller chooses one.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "kelvo/json.hpp"
-#include "kelvo/message_args.hpp"
 #include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
@@ -42,23 +41,16 @@ std::string format_number(double value);
 // A JSON integer whenever the number is whole (below 10^15), else a JSON float.
 json json_number(double value);
 // The arguments of a sentence carried as plain data, as the JSON object its renderer reads.
-json message_args_json(const MessageArgs& args);
+json message_arguments_json(const MessageArguments& arguments);
 // A sentence carried as data, as its message object (message_payload's); a sentence inside it
 // as the same kind of object.
 json message_record_json(const MessageRecord& record);
-json message_arguments_json(const MessageArguments& arguments);
-// The other way, for arguments a lower library handed over as JSON: every value a message value
-// stands for, a message object as a phrase; any other value is a broken invariant and throws
-// std::invalid_argument.
-MessageArgs message_args_from_json(const json& args);
-// A message object ({message, messageId, messageArgs}) as a phrase.
-MessagePhrase phrase_from_payload(const json& payload);
-// The other way, for arguments the command layer worded as JSON before a lower library carries
-// them: a message object becomes a record; a value no argument stands for (an array, null) is a
-// broken invariant and throws std::invalid_argument.
+// The other way, for arguments worded as JSON before a lower library carries them: every value an
+// argument stands for, a message object as a record; any other value (null, a list of numbers that
+// are not all floats) is a broken invariant and throws std::invalid_argument.
 MessageArguments message_arguments_from_json(const json& arguments);
-// A sentence's plain arguments as the ones a carried sentence holds, for a failure that nests one.
-MessageArguments message_arguments_of(const MessageArgs& args);
+// A message object ({message, messageId, messageArgs}) as a record; anything else as an empty one.
+MessageRecord message_record_from_json(const json& payload);
 // So that a reply names a carried sentence as it names any other value: {"reason", failure.to_message()}.
 inline void to_json(json& out, const MessageRecord& record) { out = message_record_json(record); }
 // A short identified phrase for a client value ("the string "abc"", "an array", "7").

@@ -109,7 +109,7 @@ bool accepts(const QuantitySpec& quantity, std::string_view text) {
   }
 }
 
-RequirementProblem problem(const MessageTemplate& message, const MessageTemplate& hint, MessageArgs args = {},
+RequirementProblem problem(const MessageTemplate& message, const MessageTemplate& hint, MessageArguments args = {},
                            std::vector<std::string> entities = {}) {
   return {message, hint, std::move(args), std::move(entities)};
 }
@@ -161,7 +161,7 @@ std::optional<RequirementProblem> validate_requirement(const Requirement& requir
   const bool has_axis = requirement.axis.has_value();
   if (name == "size" && !has_axis) return problem(kSizeNeedsAxis, kSizeNeedsAxisHint);
   if (name != "size" && has_axis) return problem(kAxisOnlySize, kAxisOnlySizeHint, {{"name", name}});
-  const MessageArgs unit{{"unit", std::string(quantity->unit)}};
+  const MessageArguments unit{{"unit", std::string(quantity->unit)}};
   if (!requirement.at_least && !requirement.at_most) return problem(kNeedsBound, kNeedsBoundHint, unit);
   std::optional<double> least;
   std::optional<double> most;
@@ -191,7 +191,7 @@ RequirementMeasurement take_measurement(const Requirement& requirement, const Re
   RequirementMeasurement measurement;
   const std::string& quantity = requirement.quantity;
   const std::string first = requirement.entity(0);
-  const auto because = [&](const MessageTemplate& message, MessageArgs args) {
+  const auto because = [&](const MessageTemplate& message, MessageArguments args) {
     measurement.reason = RequirementReason{message, std::move(args)};
   };
   if (quantity == "diameter") {

@@ -67,7 +67,7 @@ constexpr double kTouchingGap = 1e-6;
 
 // Every refusal of a sweep's end names the joint's freedoms.
 AssemblyRefusal sweep_refusal(const doc::Joint& joint, const MessageTemplate& message, const MessageTemplate& hint,
-                              MessageArgs args) {
+                              MessageArguments args) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {doc::id_text(joint)},
           {{"freedoms", joint_freedoms_message(joint.type)}}};
 }

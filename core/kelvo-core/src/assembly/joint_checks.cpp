@@ -142,7 +142,7 @@ bool list_holds(const std::vector<std::uint64_t>& list, std::uint64_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-AssemblyRefusal invalid(const Template& message, const Template& hint, MessageArgs args,
+AssemblyRefusal invalid(const Template& message, const Template& hint, MessageArguments args,
                         std::vector<std::string> entities = {}, std::vector<PhraseArgument> phrases = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities), std::move(phrases)};
 }
@@ -272,7 +272,7 @@ std::optional<AssemblyRefusal> read_joint_limits(const SentLimits& limits, doc::
                                   maximum_not_number_hint)) {
       return refused;
     }
-    const MessageArgs which = {{"one", one ? "yes" : "no"}};
+    const MessageArguments which = {{"one", one ? "yes" : "no"}};
     const std::vector<PhraseArgument> motion = {{"motion", joint_motion_message(freedoms[i])}};
     if (limit.has_minimum && limit.has_maximum && limit.minimum > limit.maximum) {
       return invalid(above_maximum, above_maximum_hint, which, {}, motion);

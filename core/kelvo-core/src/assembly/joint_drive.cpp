@@ -56,7 +56,7 @@ constexpr Template outside_hint{
     "more than {maximum}}} there. Send a value inside that, or edit the joint's limits with feature.edit - the value "
     "is refused rather than clamped so that what you asked for and what happened cannot differ silently."};
 
-AssemblyRefusal refusal(const Template& message, const Template& hint, MessageArgs args, const std::string& joint_text,
+AssemblyRefusal refusal(const Template& message, const Template& hint, MessageArguments args, const std::string& joint_text,
                         std::vector<PhraseArgument> phrases = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {joint_text}, std::move(phrases)};
 }

@@ -162,7 +162,7 @@ constexpr M contact_gap_unknown_hint{"motion_study.contact_gap_unknown.hint",
 
 constexpr double kTouchingGap = 1e-6;
 
-AssemblyRefusal invalid(const M& message, const M& hint, MessageArgs args, std::vector<std::string> entities,
+AssemblyRefusal invalid(const M& message, const M& hint, MessageArguments args, std::vector<std::string> entities,
                         std::vector<PhraseArgument> phrases = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities), std::move(phrases)};
 }
@@ -173,7 +173,7 @@ std::string value_text(JointFreedom freedom, double value) {
 }
 
 // The range words of a limit refusal: which bounds there are and their texts.
-MessageArgs limit_words(JointFreedom freedom, const doc::JointLimit& limit) {
+MessageArguments limit_words(JointFreedom freedom, const doc::JointLimit& limit) {
   const char* range = limit.has_minimum && limit.has_maximum ? "both" : limit.has_minimum ? "minimum" : "maximum";
   return {{"range", range},
           {"minimum", limit.has_minimum ? value_text(freedom, limit.minimum) : std::string()},
@@ -365,7 +365,7 @@ std::optional<AssemblyRefusal> read_contacts(const SentList<std::optional<std::a
     const std::vector<std::size_t> a = moving_positions(named[0]);
     const std::vector<std::size_t> b = moving_positions(named[1]);
     ContactPair stored;
-    const MessageArgs words = {{"index", i}, {"first", first}, {"second", second}};
+    const MessageArguments words = {{"index", i}, {"first", first}, {"second", second}};
     if (!a.empty() && !b.empty() && study.links_sent) {
       if (study.moving.joints[a.front()] == study.moving.joints[b.front()]) {
         return invalid(contact_together, contact_together_hint, words, {first, second});
@@ -376,7 +376,7 @@ std::optional<AssemblyRefusal> read_contacts(const SentList<std::optional<std::a
     } else if (!b.empty() && checked_position(named[0])) {
       stored = {b.front(), *checked_position(named[0]), false};
     } else {
-      MessageArgs across = words;
+      MessageArguments across = words;
       across.set("joint", studied.name);
       return invalid(contact_not_across, contact_not_across_hint, std::move(across), {first, second});
     }
@@ -420,7 +420,7 @@ struct StepPose {
   std::vector<JointFrame> frames;                    // per motion, at the step
 };
 
-AssemblyRefusal kernel_refusal(const M& message, const M& hint, MessageArgs args, const kernel::KernelError& error,
+AssemblyRefusal kernel_refusal(const M& message, const M& hint, MessageArguments args, const kernel::KernelError& error,
                                std::vector<std::string> entities) {
   return {ErrorCode::kernel_op_failed, message, hint, std::move(args), std::move(entities), {}, error};
 }
@@ -444,7 +444,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
     }
     for (std::size_t k = 0; k < freedoms.size(); ++k) {
       if (!outside(studied.limits[k], pose.values[k])) continue;
-      MessageArgs words = limit_words(freedoms[k], studied.limits[k]);
+      MessageArguments words = limit_words(freedoms[k], studied.limits[k]);
       words.set("index", j);
       words.set("value", value_text(freedoms[k], pose.values[k]));
       words.set("joint", studied.name);
@@ -464,7 +464,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
         values[0] = (pose.values[0] - studied.values[0]) * motion.ratio + motion.joint->values[0];
         const JointFreedom freedom = joint_freedoms(motion.joint->type)[0];
         if (outside(motion.joint->limits[0], values[0])) {
-          MessageArgs words = limit_words(freedom, motion.joint->limits[0]);
+          MessageArguments words = limit_words(freedom, motion.joint->limits[0]);
           words.set("index", j);
           words.set("driver_value", value_text(freedoms[0], pose.values[0]));
           words.set("joint", motion.joint->name);
@@ -519,7 +519,7 @@ std::optional<AssemblyRefusal> sweep(Study& study, MotionStudy& result) {
         const doc::Body& left = *moving[pair.moving];
         const doc::Body& right = pair.both_move ? *moving[pair.second] : *study.checked[pair.second];
         const kernel::Solid& right_shape = pair.both_move ? placed[pair.second] : exact_solid_or_empty(right);
-        const MessageArgs words = {{"index", j}, {"value", value}, {"left", left.id}, {"right", right.id}};
+        const MessageArguments words = {{"index", j}, {"value", value}, {"left", left.id}, {"right", right.id}};
         kernel::KernelError error;
         const kernel::SharedVolume shared = kernel::shared_volume(placed[pair.moving].shape, right_shape.shape, error);
         if (error.reports_failure()) {

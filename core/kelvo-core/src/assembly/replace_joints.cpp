@@ -65,15 +65,15 @@ Phrase join_phrases(const std::vector<Phrase>& items) {
   return rest;
 }
 
-Phrase phrase_of(const MessageTemplate& message, MessageArgs args) {
-  return {render_message(message.text, message_args_json(args)), std::string(message.id), std::move(args), {}};
+Phrase phrase_of(const MessageTemplate& message, MessageArguments args) {
+  return {render_message(message.text, message_arguments_json(args)), std::string(message.id), std::move(args), {}};
 }
 
 ReplaceRefusal plain(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities = {}) {
   return {spelled_refusal(code, std::move(message), std::move(hint), std::move(entities)), std::nullopt};
 }
 
-ReplaceRefusal templated(const MessageTemplate& message, const MessageTemplate& hint, MessageArgs args,
+ReplaceRefusal templated(const MessageTemplate& message, const MessageTemplate& hint, MessageArguments args,
                          PhraseArgument joints, std::vector<std::string> entities, SwapLists lists) {
   ReplaceRefusal refused;
   refused.refusal = {ErrorCode::result_invalid, message, hint, std::move(args), std::move(entities),

@@ -81,7 +81,7 @@ constexpr MessageTemplate origin_unmoved_hint{"assembly.recipe_origin_unmoved.hi
 constexpr double sold_tolerance = 1e-9;
 constexpr double thread_radius_tolerance = 1e-6;
 
-AssemblyRefusal part_refusal(const MessageTemplate& message, const MessageTemplate& hint, MessageArgs args) {
+AssemblyRefusal part_refusal(const MessageTemplate& message, const MessageTemplate& hint, MessageArguments args) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 

@@ -61,11 +61,11 @@ constexpr MessageTemplate not_replaced_or_beside{
 
 const char* yes_no(bool value) { return value ? "yes" : "no"; }
 
-void set_message(AtomicWriteResult& result, const MessageTemplate& message, MessageArgs arguments) {
+void set_message(AtomicWriteResult& result, const MessageTemplate& message, MessageArguments arguments) {
   result.arguments = std::move(arguments);
   result.message_id = std::string(message.id);
   result.message_template = std::string(message.text);
-  result.message = render_message(message.text, message_args_json(result.arguments));
+  result.message = render_message(message.text, message_arguments_json(result.arguments));
 }
 
 enum class Stage { none, create, write, flush };
@@ -190,7 +190,7 @@ AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_
   if (written.failed_stage != Stage::none) {
     remove_quietly(temporary);
     bool existed = path_exists(target);
-    MessageArgs arguments{{"file", path_to_utf8(temporary)},
+    MessageArguments arguments{{"file", path_to_utf8(temporary)},
                       {"reason", platform::error_text(written.error)},
                       {"existed", yes_no(existed)},
                       {"target", path_to_utf8(target)}};

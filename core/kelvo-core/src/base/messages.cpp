@@ -479,24 +479,26 @@ json message_arguments_json(const MessageArguments& arguments) {
 MessageArguments message_arguments_from_json(const json& arguments) {
   MessageArguments out;
   if (!arguments.is_object()) return out;
+  const auto all = [](const json& list, bool (json::*is)() const noexcept) {
+    return std::all_of(list.begin(), list.end(), [is](const json& item) { return (item.*is)(); });
+  };
   for (const auto& [name, value] : arguments.items()) {
     if (value.is_boolean()) {
-      out.emplace_back(name, MessageArgument::Value(value.get<bool>()));
+      out.set(name, MessageArgument::Value(value.get<bool>()));
     } else if (value.is_number_unsigned()) {
-      out.emplace_back(name, value.get<std::uint64_t>());
+      out.set(name, value.get<std::uint64_t>());
     } else if (value.is_number_integer()) {
-      out.emplace_back(name, value.get<std::int64_t>());
+      out.set(name, value.get<std::int64_t>());
     } else if (value.is_number_float()) {
-      out.emplace_back(name, MessageArgument::Value(value.get<double>()));
+      out.set(name, MessageArgument::Value(value.get<double>()));
     } else if (value.is_string()) {
-      out.emplace_back(name, value.get<std::string>());
-    } else if (value.is_array() && std::all_of(value.begin(), value.end(), [](const json& item) { return item.is_string(); })) {
-      out.emplace_back(name, value.get<std::vector<std::string>>());
+      out.set(name, value.get<std::string>());
+    } else if (value.is_array() && all(value, &json::is_string)) {
+      out.set(name, value.get<std::vector<std::string>>());
+    } else if (value.is_array() && all(value, &json::is_number_float)) {
+      out.set(name, value.get<std::vector<double>>());
     } else if (value.is_object()) {
-      const json nested = value.value("messageArgs", json::object());
-      out.emplace_back(name, MessageArgument::Value(MessageRecord{value.value("message", std::string()),
-                                                                  value.value("messageId", std::string()),
-                                                                  message_arguments_from_json(nested)}));
+      out.set(name, message_record_from_json(value));
     } else {
       throw std::invalid_argument("the sentence argument '" + name + "' holds a value no argument stands for");
     }
@@ -504,33 +506,16 @@ MessageArguments message_arguments_from_json(const json& arguments) {
   return out;
 }
 
-namespace {
-
-MessageRecord record_of_phrase(const MessagePhrase& phrase) {
-  MessageArgs args;
-  for (const MessageEntry& entry : phrase.args) args.set(entry.name, entry.value);
-  return MessageRecord{phrase.message,
-                       phrase.message_id,
-                       message_arguments_of(args)};
+MessageRecord message_record_from_json(const json& payload) {
+  if (!payload.is_object()) return {};
+  return MessageRecord{payload.value("message", std::string()), payload.value("messageId", std::string()),
+                       message_arguments_from_json(payload.value("messageArgs", json::object()))};
 }
 
-}  // namespace
-
-MessageArguments message_arguments_of(const MessageArgs& args) {
-  MessageArguments out;
-  out.reserve(args.entries().size());
-  for (const MessageArgs::Entry& entry : args.entries()) {
-    std::visit(
-        [&](const auto& value) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(value)>, MessagePhrase>) {
-            out.emplace_back(entry.name, MessageArgument::Value(record_of_phrase(value)));
-          } else {
-            out.emplace_back(entry.name, MessageArgument::Value(value));
-          }
-        },
-        entry.value);
-  }
-  return out;
+MessageArgument::Value message_number(double value) {
+  const json number = json_number(value);
+  if (number.is_number_integer()) return number.get<std::int64_t>();
+  return value;
 }
 
 }  // namespace kelvo

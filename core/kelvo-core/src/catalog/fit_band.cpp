@@ -53,9 +53,11 @@ std::string fit_band_text(const FitBand& band) {
 
 SettledFitBand settle_fit_band(const FitBandRequest& request) {
   const std::string nominal = format_number(request.nominal);
+  const bool lower_sent = request.lower.has_value();
+  const bool upper_sent = request.upper.has_value();
   if (request.designation) {
-    if (request.lower_sent || request.upper_sent) {
-      const char* sent = request.lower_sent && request.upper_sent ? "lower and upper" : request.lower_sent ? "lower" : "upper";
+    if (lower_sent || upper_sent) {
+      const char* sent = lower_sent && upper_sent ? "lower and upper" : lower_sent ? "lower" : "upper";
       return refused(both_forms, both_forms_hint, {{"sent", sent}});
     }
     FitLookup lookup = lookup_fit(*request.designation, request.nominal);
@@ -63,21 +65,19 @@ SettledFitBand settle_fit_band(const FitBandRequest& request) {
     FitBand band{request.nominal, lookup.deviations->lower, lookup.deviations->upper, *request.designation};
     return {band, std::move(lookup.deviations), std::nullopt};
   }
-  if (request.lower_sent != request.upper_sent) {
-    return refused(one_end, one_end_hint, {{"lower", request.lower_sent ? "yes" : "other"}});
+  if (lower_sent != upper_sent) return refused(one_end, one_end_hint, {{"lower", lower_sent ? "yes" : "other"}});
+  if (!lower_sent) return refused(no_band, no_band_hint, {{"nominal", nominal}});
+  const double lower = *request.lower;
+  const double upper = *request.upper;
+  if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower < upper)) {
+    return refused(not_below, not_below_hint, {{"lower", format_number(lower)}, {"upper", format_number(upper)}});
   }
-  if (!request.lower_sent) return refused(no_band, no_band_hint, {{"nominal", nominal}});
-  if (!std::isfinite(request.lower) || !std::isfinite(request.upper) || !(request.lower < request.upper)) {
-    return refused(not_below, not_below_hint,
-                   {{"lower", format_number(request.lower)}, {"upper", format_number(request.upper)}});
-  }
-  if (!(request.nominal + request.lower > 0.0)) {
+  if (!(request.nominal + lower > 0.0)) {
     return refused(no_round, no_round_hint,
-                   {{"lower", format_number(request.lower)},
-                    {"diameter", format_number(request.nominal + request.lower)},
+                   {{"lower", format_number(lower)}, {"diameter", format_number(request.nominal + lower)},
                     {"nominal", nominal}});
   }
-  return {FitBand{request.nominal, request.lower, request.upper, ""}, std::nullopt, std::nullopt};
+  return {FitBand{request.nominal, lower, upper, ""}, std::nullopt, std::nullopt};
 }
 
 }  // namespace kelvo::catalog

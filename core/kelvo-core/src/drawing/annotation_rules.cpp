@@ -179,7 +179,7 @@ constexpr Template corner_operand_hint{
 
 #undef KELVO_KIND_CASES
 
-DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {},
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArguments args = {},
                        std::vector<std::string> entities = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
@@ -354,8 +354,8 @@ AnnotationEntities parse_annotation_entities(const doc::Document& document,
         const std::optional<kernel::Face> face = find_face_surface(faces, text);
         if (!face) return refuse(unknown(unknown_face, unknown_face_hint, text));
         if (face->surface != "cylinder") {
-          const MessageValue surface =
-              faces.surface_words ? MessageValue(faces.surface_words(*face)) : MessageValue(face->surface_kind);
+          const MessageArgument::Value surface = faces.surface_words ? MessageArgument::Value(faces.surface_words(*face))
+                                                                     : MessageArgument::Value(face->surface_kind);
           return refuse(invalid(not_bend, not_bend_hint, {{"id", text}, {"surface", surface}}, {text}));
         }
       }

@@ -27,7 +27,7 @@ constexpr Sentences unwritten{
     {"build_instructions.unwritten", "Cannot write the build instructions: {reason}."},
     {"build_instructions.unwritten.hint", "Send preview: true to see which steps were found."}};
 
-DrawingRefusal refused(const Sentences& sentences, MessageArgs args, std::vector<std::string> entities = {}) {
+DrawingRefusal refused(const Sentences& sentences, MessageArguments args, std::vector<std::string> entities = {}) {
   return {ErrorCode::invalid_argument, sentences.message, sentences.hint, std::move(args), std::move(entities)};
 }
 
@@ -178,7 +178,7 @@ Booklet build_booklet(const doc::Document& document, const BookletHeader& header
   booklet.pages = booklet_pages(header, cover, steps, booklet.exploded);
   Reason reason;
   booklet.bytes = fabrication_pdf(booklet.pages.sheets, reason);
-  if (!reason.empty()) booklet.refusal = refused(unwritten, {{"reason", phrase_from_payload(reason.to_message())}});
+  if (!reason.empty()) booklet.refusal = refused(unwritten, {{"reason", reason.to_message()}});
   return booklet;
 }
 

@@ -31,7 +31,7 @@ constexpr Template angle_dual_hint{
 // The most decimals a dimension prints to.
 constexpr std::int32_t max_precision = 6;
 
-DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {}) {
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArguments args = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 

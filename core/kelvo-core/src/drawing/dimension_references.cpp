@@ -88,7 +88,7 @@ constexpr Template unknown_corner_hint_2{
     "Name a corner of a body this document holds. A dimension whose corner is removed LATER is kept and marked "
     "dangling; one that never existed is a typo."};
 
-DimensionEntities refused(ErrorCode code, const Template& message, const Template& hint, MessageArgs args,
+DimensionEntities refused(ErrorCode code, const Template& message, const Template& hint, MessageArguments args,
                           std::vector<std::string> entities = {}) {
   DimensionEntities read;
   read.refusal = DrawingRefusal{code, message, hint, std::move(args), std::move(entities)};

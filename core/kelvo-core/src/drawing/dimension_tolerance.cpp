@@ -90,7 +90,7 @@ constexpr Template fit_not_on_size_hint{
 
 constexpr const char* none_example = "{type: \"none\"}";
 
-ToleranceArgument refused(const Template& message, const Template& hint, MessageArgs args = {}) {
+ToleranceArgument refused(const Template& message, const Template& hint, MessageArguments args = {}) {
   ToleranceArgument read;
   read.refusal = DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), {}};
   return read;
@@ -162,7 +162,7 @@ ToleranceArgument check_tolerance(const std::optional<ToleranceSent>& sent) {
         refusal.refusal = DrawingRefusal{ErrorCode::invalid_argument,
                                          {why->message_id, why->message_template},
                                          {lasting_text(why->hint_id), why->hint_template},
-                                         message_args_from_json(message_arguments_json(why->message_args)),
+                                         why->message_args,
                                          {}};
         return refusal;
       }

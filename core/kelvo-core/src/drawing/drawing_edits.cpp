@@ -62,7 +62,7 @@ constexpr Template edge_too_long_hint{
 // The longest sheet edge a sheet may have, millimetres.
 constexpr double max_sheet_edge = 10000.0;
 
-DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {}) {
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArguments args = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 
@@ -81,7 +81,7 @@ struct SheetLengths {
 // The lengths `size` gives a sheet whose lengths are now the current ones.
 SheetLengths sheet_lengths(const SheetSize& size, double current_width, double current_height) {
   SheetLengths read;
-  const auto refuse = [&read](const Template& message, const Template& hint, MessageArgs args = {}) {
+  const auto refuse = [&read](const Template& message, const Template& hint, MessageArguments args = {}) {
     read.refusal = invalid(message, hint, std::move(args));
     return read;
   };

@@ -33,7 +33,7 @@ constexpr Template datum_to_frame_hint{
     "drawing_gdt.turning_datum_into_feature.hint",
     "A datum stores neither, and a frame printing a default would state a tolerance nobody chose."};
 
-DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {}) {
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArguments args = {}) {
   return DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 

@@ -53,7 +53,7 @@ constexpr Template frame_field_on_datum_hint{
     "A datum feature symbol is a letter on a corner and nothing else; the characteristic, the tolerance and the "
     "datum references are a FRAME's fields. Leave it out, or send `kind: \"frame\"` if a frame is what you meant."};
 
-DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {},
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArguments args = {},
                        std::vector<std::string> entities = {}) {
   return DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }

@@ -34,7 +34,7 @@ constexpr std::array<CharacteristicGrammar, 14> grammar{{
     {required, false, false},   // total runout
 }};
 
-DrawingRefusal refusal(const Template& message, const Template& hint, MessageArgs args = {},
+DrawingRefusal refusal(const Template& message, const Template& hint, MessageArguments args = {},
                        std::vector<std::string> entities = {}) {
   return DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }
@@ -43,7 +43,7 @@ bool is_label_letter(char c) { return c >= 'A' && c <= 'Z' && c != 'I' && c != '
 
 std::optional<DrawingRefusal> check_frame(const doc::GdtSymbol& symbol) {
   const CharacteristicGrammar rule = characteristic_grammar(symbol.characteristic);
-  const MessageArgs named = {{"characteristic", gdt_characteristic_name(symbol.characteristic)}};
+  const MessageArguments named = {{"characteristic", gdt_characteristic_name(symbol.characteristic)}};
   if (symbol.diameter && !rule.diameter) return refusal(zone_never_cylindrical, zone_never_cylindrical_hint, named);
   if (symbol.modifier != doc::MaterialModifier::none && !rule.modifier) {
     return refusal(takes_no_modifier, takes_no_modifier_hint, named);

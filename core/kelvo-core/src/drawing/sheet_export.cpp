@@ -18,7 +18,7 @@ constexpr Sentences unwritten{
     {"drawing.export.unwritten", "Cannot export {sheet}: {reason}."},
     {"drawing.export.unwritten.hint",
      "Place a view on the sheet with drawing.place_view, or a parts list with drawing.insert_bom, and export again."}};
-DrawingRefusal refused(const Sentences& sentences, MessageArgs args = {}, std::vector<std::string> entities = {}) {
+DrawingRefusal refused(const Sentences& sentences, MessageArguments args = {}, std::vector<std::string> entities = {}) {
   return {ErrorCode::invalid_argument, sentences.message, sentences.hint, std::move(args), std::move(entities)};
 }
 
@@ -39,7 +39,7 @@ SheetExport export_sheet_bytes(const doc::Document& document, const doc::Sheet& 
                                    : plot::write_sheet_dxf(page, reason);
   if (!reason.empty()) {
     exported.refusal = sheet_export_detail::refused(
-        sheet_export_detail::unwritten, {{"sheet", doc::id_of(sheet)}, {"reason", phrase_from_payload(reason.to_message())}},
+        sheet_export_detail::unwritten, {{"sheet", doc::id_of(sheet)}, {"reason", reason.to_message()}},
         {doc::id_of(sheet)});
     exported.bytes.clear();
     return exported;

@@ -78,7 +78,7 @@ constexpr Template block_date_hint{
     "as sent."};
 #undef KELVO_FIELDS_TEXT
 
-DrawingRefusal invalid(const Template& message, const Template& hint, MessageArgs args = {}) {
+DrawingRefusal invalid(const Template& message, const Template& hint, MessageArguments args = {}) {
   return {ErrorCode::invalid_argument, message, hint, std::move(args), {}};
 }
 

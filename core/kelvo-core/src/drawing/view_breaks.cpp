@@ -122,7 +122,7 @@ constexpr Template child_broken_out_hint{
 constexpr const char* no_break_example = "{broken: null}";
 constexpr const char* no_breakout_example = "{breakout: null}";
 
-DrawingRefusal break_refusal(const Template& message, const Template& hint, MessageArgs args = {},
+DrawingRefusal break_refusal(const Template& message, const Template& hint, MessageArguments args = {},
                              std::vector<std::string> entities = {}) {
   return DrawingRefusal{ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)};
 }

@@ -148,7 +148,7 @@ constexpr double empty_window_radius = 5.0;
 constexpr double square_on_cosine = 0.9999;
 constexpr double on_edge_cosine = 0.0001;
 
-DrawingRefusal make_refusal(const Template& message, const Template& hint, MessageArgs args = {},
+DrawingRefusal make_refusal(const Template& message, const Template& hint, MessageArguments args = {},
                             std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return {code, message, hint, std::move(args), std::move(entities)};
 }
@@ -179,7 +179,7 @@ std::optional<ParentView> locate_parent(const doc::Document& document, doc::View
   return ParentView{place.view, place.sheet, place.drawing->projection};
 }
 
-MessageArgs name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", doc::id_of(view)}}; }
+MessageArguments name_and_id(const doc::View& view) { return {{"name", view.name}, {"id", doc::id_of(view)}}; }
 
 bool is_isometric_base(const doc::View& view) {
   return !has_parent(view) && !view.flatPattern && view.direction == doc::ViewDirection::isometric;
@@ -190,12 +190,12 @@ bool is_isometric_base(const doc::View& view) {
 std::optional<DrawingRefusal> refuse_as_projection_parent(const doc::Sheet& sheet, const doc::View& parent,
                                                           bool folding) {
   if (parent.detail) {
-    MessageArgs args = name_and_id(parent);
+    MessageArguments args = name_and_id(parent);
     args.set("parent", parent_id(parent));
     return make_refusal(off_detail, folding ? off_detail_fold_hint : off_detail_hint, std::move(args), {doc::id_of(parent)});
   }
   if (has_auxiliary_lineage(sheet, parent)) {
-    MessageArgs args = name_and_id(parent);
+    MessageArguments args = name_and_id(parent);
     args.set("from", parent.auxiliary ? "view" : "base");
     args.set("parent", parent_id(parent));
     return make_refusal(off_auxiliary, folding ? off_auxiliary_fold_hint : off_auxiliary_hint, std::move(args),
@@ -209,7 +209,7 @@ std::optional<DrawingRefusal> refuse_as_projection_parent(const doc::Sheet& shee
 
 std::optional<DrawingRefusal> refuse_flat_parent(const doc::View& parent, const char* what) {
   if (!parent.flatPattern) return std::nullopt;
-  MessageArgs args = name_and_id(parent);
+  MessageArguments args = name_and_id(parent);
   args.set("what", what);
   return make_refusal(off_flat, off_flat_hint, std::move(args), {doc::id_of(parent)});
 }
@@ -524,7 +524,7 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
   const doc::View& from = *parent->view;
   const doc::Sheet& sheet = *parent->sheet;
   if (from.detail) {
-    MessageArgs message_args = name_and_id(from);
+    MessageArguments message_args = name_and_id(from);
     message_args.set("parent", parent_id(from));
     message_args.set("example", window_example);
     return view_refused(make_refusal(already_detail, already_detail_hint, std::move(message_args), {doc::id_of(from)}));
@@ -581,7 +581,7 @@ HingeCheck check_auxiliary_face(const doc::Document& document, std::string_view 
       parsed && parsed->owner ? doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *parsed->owner)) : "";
   bool drawn = false;
   for (const doc::Body* body : view_source_bodies(document, parent)) drawn = drawn || body->id == body_id;
-  MessageArgs message_args = name_and_id(parent);
+  MessageArguments message_args = name_and_id(parent);
   message_args.set("face", text);
   if (!drawn) {
     message_args.set("body", body_id);
@@ -619,7 +619,7 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
   if (!request.face) return view_refused(make_refusal(face_missing, face_missing_hint, {{"name", from.name}}));
   if (auto refusal = refuse_as_projection_parent(sheet, from, true)) return view_refused(std::move(*refusal));
   if (from.section) {
-    MessageArgs message_args = name_and_id(from);
+    MessageArguments message_args = name_and_id(from);
     message_args.set("parent", parent_id(from));
     return view_refused(make_refusal(off_section, off_section_hint, std::move(message_args), {doc::id_of(from)}));
   }

@@ -243,7 +243,7 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
       return {json::object(), DrawingRefusal{ErrorCode::kernel_op_failed,
                                              unprojected,
                                              unprojected_hint,
-                                             {{"reason", phrase_from_record(error.to_message())}},
+                                             {{"reason", error.to_message()}},
                                              {doc::id_of(view)}}};
     }
   }

@@ -61,7 +61,7 @@ constexpr Template offset_hint_auxiliary{
     "It is the distance in millimetres from the view this one is folded off, measured on the page along the face's "
     "direction. Leave it out and the two views are spaced so they do not overlap."};
 
-DrawingRefusal refusal(const Template& message, const Template& hint, MessageArgs args = {},
+DrawingRefusal refusal(const Template& message, const Template& hint, MessageArguments args = {},
                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return {code, message, hint, std::move(args), std::move(entities)};
 }

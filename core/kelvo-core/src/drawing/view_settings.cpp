@@ -114,16 +114,16 @@ ViewAnswer set_refused(DrawingRefusal refusal) {
   return answer;
 }
 
-ViewAnswer set_refused(const Template& message, const Template& hint, MessageArgs args = {},
+ViewAnswer set_refused(const Template& message, const Template& hint, MessageArguments args = {},
                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument) {
   return set_refused(DrawingRefusal{code, message, hint, std::move(args), std::move(entities)});
 }
 
 // The refusals about the view itself: its name and id, its parent's id, the view as the entity.
 ViewAnswer kind_refused(const doc::View& view, const Template& message, const Template& hint,
-                        MessageArgs extra = {}) {
-  MessageArgs args = {{"name", view.name}, {"id", doc::id_of(view)}, {"parent", parent_id(view)}};
-  for (const MessageArgs::Entry& entry : extra.entries()) args.set(entry.name, entry.value);
+                        MessageArguments extra = {}) {
+  MessageArguments args = {{"name", view.name}, {"id", doc::id_of(view)}, {"parent", parent_id(view)}};
+  args.set_all(extra);
   return set_refused(message, hint, std::move(args), {doc::id_of(view)});
 }
 

@@ -242,7 +242,7 @@ BambuStatus query_bambu_status(BambuDialer& dialer, const BambuTarget& target, i
   disconnect_bambu_link(connection);
   if (reported) {
     status.message =
-        bambu_sentence(printer_job_status_message(), message_args_json(printer_job_message_args(target.name, *status.report)));
+        bambu_sentence(printer_job_status_message(), message_arguments_json(printer_job_message_args(target.name, *status.report)));
   } else {
     status.message = bambu_sentence(status_no_report, {{"name", target.name}, {"failure", failure}});
   }

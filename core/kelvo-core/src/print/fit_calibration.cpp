@@ -176,7 +176,7 @@ std::string fit_calibration_label(std::string_view printer, std::string_view mat
   return std::string(printer) + " / " + std::string(material) + " / " + format_fixed3(nozzle) + " mm";
 }
 
-MessageArgs fit_roster_args(const FitCalibrationFile& file) {
+MessageArguments fit_roster_args(const FitCalibrationFile& file) {
   std::string roster;
   for (const FitCalibration& calibration : file.calibrations) {
     if (!roster.empty()) roster += ", ";

@@ -22,7 +22,7 @@ inline Reason save_kept_store(const std::filesystem::path& path, std::string_vie
     reason.set_verbatim(not_saved.id, not_saved.text,
                         {{"path", path_to_utf8(path)},
                          {"reason", MessageRecord{written.message, written.message_id,
-                                                  message_arguments_of(written.arguments)}}});
+                                                  written.arguments}}});
   }
   return reason;
 }

@@ -88,8 +88,8 @@ std::string shown_printer_text(std::string_view text) {
   return shown;
 }
 
-MessageArgs printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report) {
-  MessageArgs args;
+MessageArguments printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report) {
+  MessageArguments args;
   args.set("name", std::string(printer_name));
   const bool known = std::find(known_states.begin(), known_states.end(), report.state) != known_states.end();
   args.set("state", known ? report.state : std::string(report.printerState.empty() ? "unread" : "unrecognised"));

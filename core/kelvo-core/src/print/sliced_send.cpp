@@ -149,7 +149,7 @@ void send_over_http(SendResult& result, const PrinterPlace& place, const SendPla
   } else if (answer.status == 409) {
     set_detail(result, busy, std::move(args));
   } else {
-    args.emplace_back("kind", printer.kind);
+    args.set("kind", printer.kind);
     set_detail(result, unexpected, std::move(args));
   }
 }

@@ -258,9 +258,9 @@ SketchError check_operand_counts(const SketchConstraint& constraint) {
   const OperandCounts expected = kOperandCounts[static_cast<std::size_t>(constraint.kind)];
   if (shape_is(expected.points, expected.curves)) return SketchError::accepted();
   MessageArguments args = given_counts(points, curves);
-  args.emplace_back("kind", constraint_kind_name(constraint.kind));
-  args.emplace_back("expectedPoints", expected.points);
-  args.emplace_back("expectedCurves", expected.curves);
+  args.set("kind", constraint_kind_name(constraint.kind));
+  args.set("expectedPoints", expected.points);
+  args.set("expectedCurves", expected.curves);
   return refuse_constraint(kOperandCount, std::move(args));
 }
 
@@ -323,7 +323,7 @@ SketchError check_curve_kinds(const Sketch& sketch, const SketchConstraint& cons
     const SketchCurve& curve = *operands.curves[i];
     if (!fits(curve)) {
       MessageArguments args = curve_arguments(sketch, curve);
-      args.emplace_back("kind", constraint_kind_name(constraint.kind));
+      args.set("kind", constraint_kind_name(constraint.kind));
       return refuse_constraint(refusal, std::move(args));
     }
   }

@@ -213,7 +213,7 @@ SketchError check_curvature_operands(const Sketch& sketch, const SketchConstrain
   const SketchCurve& second = *operands.point_curves[1];
   if (first.kind != CurveKind::spline && second.kind != CurveKind::spline) {
     MessageArguments args = curve_pair_arguments(sketch, first, second);
-    args.emplace_back("pair", first.kind == CurveKind::arc && second.kind == CurveKind::arc ? "arcs" : "other");
+    args.set("pair", first.kind == CurveKind::arc && second.kind == CurveKind::arc ? "arcs" : "other");
     return refuse_constraint(kCurvatureWithoutSpline, std::move(args));
   }
   for (std::size_t i = 0; i < constraint.points.size(); ++i) {

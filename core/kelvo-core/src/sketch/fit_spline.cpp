@@ -92,8 +92,8 @@ SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, st
     if (chord < kSmallest) {
       if (closed && m == n) return shape_refusal(kFitLastIsFirst, kFitLastIsFirstHint, {});
       MessageArguments args = minimum_args();
-      args.emplace_back("previous", m - 1);
-      args.emplace_back("k", m);
+      args.set("previous", m - 1);
+      args.set("k", m);
       return shape_refusal(kFitSamePlace, kFitSamePlaceHint, std::move(args));
     }
     root_chords[m] = std::sqrt(chord);

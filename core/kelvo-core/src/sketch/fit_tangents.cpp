@@ -137,9 +137,9 @@ SketchError check_fit_tangents(const FitSplineSpec& input, std::vector<FitTangen
     }
     if (!(std::abs(*handle.curvature) * kSmallest <= 1.0)) {
       MessageArguments args = minimum_args();
-      args.emplace_back("index", index);
-      args.emplace_back("tenMm", "0.1");
-      args.emplace_back("hundredMm", "0.01");
+      args.set("index", index);
+      args.set("tenMm", "0.1");
+      args.set("hundredMm", "0.01");
       return shape_refusal(kCurvatureTight, kCurvatureTightHint, std::move(args));
     }
   }

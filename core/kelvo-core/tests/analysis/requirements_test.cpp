@@ -34,7 +34,7 @@ TEST(RequirementValidation, TheFirstFailingCheckIsTheRefusal) {
   struct Case {
     Requirement args;
     std::string_view id;
-    MessageArgs message_args;
+    MessageArguments message_args;
     std::vector<std::string> entities;
   };
   const std::vector<std::string> box{"bd:1"};
@@ -118,7 +118,7 @@ TEST(RequirementMeasurement, EachQuantityTakesItsNumberOrSaysWhyNot) {
   EXPECT_EQ(take_measurement(cases[4].requirement, cases[4].answer).face, "fc:1.2");
   const RequirementMeasurement not_round = take_measurement(cases[1].requirement, cases[1].answer);
   ASSERT_TRUE(not_round.reason);
-  EXPECT_EQ(not_round.reason->args, MessageArgs({{"entity", std::string("fc:1.1")}, {"shape", std::string("plane")}}));
+  EXPECT_EQ(not_round.reason->args, MessageArguments({{"entity", std::string("fc:1.1")}, {"shape", std::string("plane")}}));
 }
 
 TEST(RequirementJudgement, BoundsHoldWithinTheAllowance) {

@@ -162,7 +162,7 @@ TEST_F(FileSearch, FilesThatCannotBeReadAreSkippedUnread) {
   ASSERT_TRUE(answer.skipped[0].unread && answer.skipped[1].unread);
   EXPECT_EQ(answer.skipped[0].unread->reason, "unreadable");
   EXPECT_EQ(answer.skipped[0].unread->message.id, "shape_search_skip.too_large");
-  EXPECT_EQ(answer.skipped[0].unread->args, MessageArgs({{"limit", std::string("1000")}}));
+  EXPECT_EQ(answer.skipped[0].unread->args, MessageArguments({{"limit", std::string("1000")}}));
   EXPECT_EQ(answer.skipped[1].unread->message.id, "shape_search_skip.unreadable");
   EXPECT_TRUE(answer.skipped[1].unread->args.empty());
   EXPECT_EQ(rebuilds.count("a.kelvo") + rebuilds.count("b.kelvo"), 0u);

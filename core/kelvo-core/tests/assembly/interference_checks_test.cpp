@@ -62,9 +62,9 @@ TEST(ReadSweepEnd, OneNumberPerFreedomAndFinitenessLast) {
   }
   std::array<double, 3> values{};
   const AssemblyRefusal counted = *read_sweep_end(list({0, 10, 20}), "to", joint_of(JointKind::cylindrical), values);
-  EXPECT_EQ(message_args_json(counted.args)["count"], 2);
-  EXPECT_EQ(message_args_json(counted.args)["arrived"], 3);
-  EXPECT_EQ(message_args_json(counted.args)["key"], "to");
+  EXPECT_EQ(message_arguments_json(counted.args)["count"], 2);
+  EXPECT_EQ(message_arguments_json(counted.args)["arrived"], 3);
+  EXPECT_EQ(message_arguments_json(counted.args)["key"], "to");
   EXPECT_EQ(joint_values_text(JointKind::cylindrical, {30, 2.5, 0}), "30\u00b0, 2.5 mm");
 }
 
@@ -145,7 +145,7 @@ TEST(CheckPosePair, OverlapsContactsAndTheBoxScreen) {
     const std::optional<AssemblyRefusal> refused = near.check(true, collisions, &nothing);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message.id, "motion_study.overlap_unknown");
-    EXPECT_EQ(message_args_json(refused->args)["value"], "15\u00b0");
+    EXPECT_EQ(message_arguments_json(refused->args)["value"], "15\u00b0");
     EXPECT_EQ(refused->entities, (std::vector<std::string>{"bd:1", "bd:2"}));
   }
 }

@@ -101,7 +101,7 @@ TEST(CollectNamedBodies, RefusesInTheOrderItReads) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message.id, c.message);
     EXPECT_EQ(refused->hint.id, std::string(c.message) + ".hint");
-    EXPECT_EQ(message_args_json(refused->args), c.message_args);
+    EXPECT_EQ(message_arguments_json(refused->args), c.message_args);
     EXPECT_EQ(refused->entities, c.entities);
   }
 }
@@ -146,8 +146,8 @@ TEST(InterferenceReport, APairTheKernelCannotIntersectRefusesTheWhole) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, ErrorCode::kernel_op_failed);
   EXPECT_EQ(refused->message.id, "assembly.overlap_unknown");
-  EXPECT_EQ(message_args_json(refused->args)["left"], "bd:1");
-  EXPECT_EQ(message_args_json(refused->args)["right"], "bd:9");
+  EXPECT_EQ(message_arguments_json(refused->args)["left"], "bd:1");
+  EXPECT_EQ(message_arguments_json(refused->args)["right"], "bd:9");
   EXPECT_TRUE(refused->reason);
   EXPECT_EQ(refused->entities, (std::vector<std::string>{"bd:1", "bd:9"}));
 }

@@ -46,8 +46,8 @@ DriveRequest value_of(std::optional<double> value) {
 }
 
 std::string text_arg(const AssemblyRefusal& refusal, std::string_view name) {
-  const MessageValue* value = refusal.args.find(name);
-  return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : "(none)";
+  const MessageArgument* found = refusal.args.find(name);
+  return found && std::holds_alternative<std::string>(found->value) ? std::get<std::string>(found->value) : "(none)";
 }
 
 TEST(ReadDriveValues, RefusesInTheirOrderAndNamesTheJoint) {
@@ -104,7 +104,7 @@ TEST(ReadDriveValues, RefusesInTheirOrderAndNamesTheJoint) {
   EXPECT_EQ(text_arg(over, "range"), "both");
   EXPECT_EQ(text_arg(over, "minimum"), "-90\u00b0");
   const AssemblyRefusal counted = *read_drive_values(values_of({{1}}), shaft, "jt:1", values);
-  EXPECT_EQ(counted.args, (MessageArgs{{"name", "Shaft"}, {"count", std::uint64_t{2}}, {"arrived", std::uint64_t{1}}}));
+  EXPECT_EQ(counted.args, (MessageArguments{{"name", "Shaft"}, {"count", std::uint64_t{2}}, {"arrived", std::uint64_t{1}}}));
 
   // A bound itself is inside; slots past the kind's freedoms keep what was stored.
   shaft.values = {5, 6, 7};
@@ -218,8 +218,8 @@ TEST(CheckDriveFree, RefusesWhenAnythingCarriedIsHeldByAGroundedPlacement) {
     ASSERT_EQ(refused.has_value(), c.refused);
     if (!refused) continue;
     EXPECT_EQ(refused->message.id, "joint.child_grounded");
-    EXPECT_EQ(message_args_json(refused->args)["child"], c.child);
-    EXPECT_EQ(message_args_json(refused->args)["how"], c.how);
+    EXPECT_EQ(message_arguments_json(refused->args)["child"], c.child);
+    EXPECT_EQ(message_arguments_json(refused->args)["how"], c.how);
     EXPECT_EQ(refused->entities, (std::vector<std::string>{"jt:1", c.child}));
   }
 }

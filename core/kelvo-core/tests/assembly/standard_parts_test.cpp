@@ -252,13 +252,13 @@ TEST(StandardPartRecipes, RefusalsNameWhatWasWrong) {
     EXPECT_EQ(refused->message.id, c.message_id);
     EXPECT_EQ(refused->hint.id, c.hint_id);
     if (!c.args.is_null()) {
-      EXPECT_EQ(message_args_json(refused->args), c.args);
+      EXPECT_EQ(message_arguments_json(refused->args), c.args);
     }
   }
   // Every bearing row, in table order.
   StandardPartPlan out;
   const std::optional<AssemblyRefusal> bearing = standard_part_plan(plan_args("bearing_deep_groove", "609", "bearing"), out);
-  const std::string listed = message_args_json(bearing->args)["listed"];
+  const std::string listed = message_arguments_json(bearing->args)["listed"];
   EXPECT_TRUE(listed.starts_with("623, 624, 625, 626, 608, 6000")) << listed;
   std::size_t rows = 0;
   for (const catalog::BearingRow& row : catalog::find_hole_standard("bearing_deep_groove")->bearings) {

@@ -129,9 +129,9 @@ TEST(AtomicWrite, UnreplaceableTargetWithoutRescueFailsAfterRetries) {
   EXPECT_EQ(result.status, AtomicWriteResult::failed);
   EXPECT_EQ(result.message_id, "atomic_write.not_replaced");
   EXPECT_TRUE(result.path.empty());
-  EXPECT_FALSE(message_args_json(result.arguments)["reason"].get<std::string>().empty());
+  EXPECT_FALSE(message_arguments_json(result.arguments)["reason"].get<std::string>().empty());
   EXPECT_EQ(result.message, "could not replace " + target.string() + " (" +
-                                message_args_json(result.arguments)["reason"].get<std::string>() +
+                                message_arguments_json(result.arguments)["reason"].get<std::string>() +
                                 "). It is most likely open in another program. Close it and try again.");
   EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
   EXPECT_FALSE(has_temporary_files(dir.path()));
@@ -146,7 +146,7 @@ TEST(AtomicWrite, RescueCopiesAreNumberedAndNeverReplaced) {
   EXPECT_EQ(first.status, AtomicWriteResult::written_beside);
   EXPECT_EQ(first.path, dir / "model (saved 20261216-101500).kelvo");
   EXPECT_EQ(first.message_id, "atomic_write.written_alongside");
-  EXPECT_EQ(message_args_json(first.arguments)["rescue"], first.path.string());
+  EXPECT_EQ(message_arguments_json(first.arguments)["rescue"], first.path.string());
   EXPECT_EQ(read_text(first.path), "one");
 
   AtomicWriteResult second = atomic_write(target, "two", fast_retries(true));
@@ -161,7 +161,7 @@ TEST(AtomicWrite, RescueCopiesAreNumberedAndNeverReplaced) {
   AtomicWriteResult full = atomic_write(target, "three", fast_retries(true));
   EXPECT_EQ(full.status, AtomicWriteResult::failed);
   EXPECT_EQ(full.message_id, "atomic_write.not_replaced_or_beside");
-  EXPECT_FALSE(message_args_json(full.arguments)["rescueReason"].get<std::string>().empty());
+  EXPECT_FALSE(message_arguments_json(full.arguments)["rescueReason"].get<std::string>().empty());
   EXPECT_EQ(read_text(dir / "model (saved 20261216-101500-99).kelvo"), "old");
   EXPECT_FALSE(has_temporary_files(dir.path()));
 }
@@ -189,7 +189,7 @@ TEST(AtomicWrite, FolderThatCannotBeCreatedIsReported) {
   AtomicWriteResult result = atomic_write(dir / "file/sub/model.kelvo", "x");
   EXPECT_EQ(result.status, AtomicWriteResult::failed);
   EXPECT_EQ(result.message_id, "atomic_write.folder_not_created");
-  EXPECT_EQ(message_args_json(result.arguments)["denied"], "no");
+  EXPECT_EQ(message_arguments_json(result.arguments)["denied"], "no");
   EXPECT_FALSE(result.denied);
   EXPECT_NE(result.message.find("Check that the drive is connected"), std::string::npos);
 }
@@ -201,9 +201,9 @@ TEST(AtomicWrite, TemporaryFileThatCannotBeCreatedNamesTheFolder) {
   AtomicWriteResult result = atomic_write(target, "x");
   EXPECT_EQ(result.status, AtomicWriteResult::failed);
   EXPECT_EQ(result.message_id, "atomic_write.not_created");
-  EXPECT_EQ(message_args_json(result.arguments)["existed"], "no");
-  EXPECT_EQ(message_args_json(result.arguments)["folder"], dir.path().string());
-  EXPECT_EQ(message_args_json(result.arguments)["denied"], "no");
+  EXPECT_EQ(message_arguments_json(result.arguments)["existed"], "no");
+  EXPECT_EQ(message_arguments_json(result.arguments)["folder"], dir.path().string());
+  EXPECT_EQ(message_arguments_json(result.arguments)["denied"], "no");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <variant>
 
 #include "kelvo/messages.hpp"
 
@@ -176,21 +178,41 @@ TEST(MessagePayload, IdAndArgumentsOnlyWhenThereAreAny) {
 // Arguments carried as plain data must reach the reply spelled as if they had been put in JSON
 // directly: a text literal as a text (not the bool a pointer converts to), a whole double as the
 // integer json_number writes, a later set over an earlier one of the same name.
-TEST(MessageArgs, WrittenAsTheJsonTheyStandFor) {
+TEST(MessageArguments, WrittenAsTheJsonTheyStandFor) {
   const std::string id = "vw:3";
-  MessageArgs args{{"id", id}, {"word", "front"}, {"count", std::int64_t{2}}, {"flag", true}};
+  MessageArguments args{{"id", id}, {"word", "front"}, {"count", std::int64_t{2}}, {"flag", true}};
   args.set("length", message_number(40.0)).set("ratio", message_number(0.25)).set("count", std::uint64_t{7});
   args.set("names", std::vector<std::string>{"a", "b"});
   const json expected = {{"id", "vw:3"},  {"word", "front"}, {"count", 7u},
                          {"flag", true},  {"length", 40},    {"ratio", 0.25},
                          {"names", {"a", "b"}}};
-  EXPECT_EQ(message_args_json(args), expected);
-  EXPECT_EQ(dump_json(message_args_json(args)), dump_json(expected));
+  EXPECT_EQ(message_arguments_json(args), expected);
+  EXPECT_EQ(dump_json(message_arguments_json(args)), dump_json(expected));
   ASSERT_NE(args.find("word"), nullptr);
-  EXPECT_EQ(std::get<std::string>(*args.find("word")), "front");
+  EXPECT_EQ(std::get<std::string>(args.find("word")->value), "front");
   EXPECT_EQ(args.find("missing"), nullptr);
   EXPECT_TRUE(std::holds_alternative<double>(message_number(1e15)));
-  EXPECT_TRUE(MessageArgs{}.empty());
+  EXPECT_TRUE(MessageArguments{}.empty());
+}
+
+// Arguments worded as JSON come back as the same JSON once carried as data, a nested message object
+// as a record; a value no argument stands for is a broken invariant.
+TEST(MessageArguments, ReadFromTheJsonTheyAreWrittenAs) {
+  const json nested = {{"message", "the kernel refused"}, {"messageId", "kernel.refused"}, {"messageArgs", {{"face", 3u}}}};
+  const json args = {{"flag", false},         {"count", 7u},        {"offset", -2},
+                     {"ratio", 0.25},         {"word", "front"},    {"names", {"a", "b"}},
+                     {"point", {1.5, 2.5}},   {"reason", nested}};
+  const MessageArguments read = message_arguments_from_json(args);
+  EXPECT_EQ(dump_json(message_arguments_json(read)), dump_json(args));
+  ASSERT_NE(read.find("reason"), nullptr);
+  const MessageRecord reason = std::get<MessageRecord>(read.find("reason")->value);
+  EXPECT_EQ(reason, (MessageRecord{"the kernel refused", "kernel.refused", {{"face", 3u}}}));
+  EXPECT_EQ(dump_json(message_record_json(reason)), dump_json(nested));
+  EXPECT_EQ(message_record_from_json(nested), reason);
+  EXPECT_EQ(message_record_from_json(json("text")), MessageRecord{});
+  for (const json& unheld : {json{{"none", nullptr}}, json{{"whole", {1, 2}}}}) {
+    EXPECT_THROW(message_arguments_from_json(unheld), std::invalid_argument) << unheld;
+  }
 }
 
 }  // namespace

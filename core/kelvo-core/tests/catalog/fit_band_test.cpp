@@ -17,7 +17,7 @@ TEST(FitBand, ClassOrOwnDeviations) {
   EXPECT_TRUE(hole.fit_class->hole);
   EXPECT_EQ(fit_band_text(*hole.band), "H7");
 
-  const SettledFitBand own = settle_fit_band({.nominal = 5, .lower_sent = true, .upper_sent = true, .lower = -0.15, .upper = 0.05});
+  const SettledFitBand own = settle_fit_band({.nominal = 5, .lower = -0.15, .upper = 0.05});
   ASSERT_TRUE(own.band);
   EXPECT_FALSE(own.fit_class);
   EXPECT_EQ(fit_band_text(*own.band), "-0.15 to 0.05");
@@ -31,16 +31,16 @@ TEST(FitBand, Refusals) {
     json args;
   };
   const std::vector<Case> cases = {
-      {"class and lower", {.nominal = 5, .designation = "H7", .lower_sent = true}, "fit.fit_takes_band_from",
+      {"class and lower", {.nominal = 5, .designation = "H7", .lower = 0}, "fit.fit_takes_band_from",
        {{"sent", "lower"}}},
-      {"class and both", {.nominal = 5, .designation = "H7", .lower_sent = true, .upper_sent = true},
+      {"class and both", {.nominal = 5, .designation = "H7", .lower = 0, .upper = 0},
        "fit.fit_takes_band_from", {{"sent", "lower and upper"}}},
-      {"only upper", {.nominal = 5, .upper_sent = true}, "fit.fit_band_two_ends", {{"lower", "other"}}},
-      {"only lower", {.nominal = 5, .lower_sent = true}, "fit.fit_band_two_ends", {{"lower", "yes"}}},
+      {"only upper", {.nominal = 5, .upper = 0}, "fit.fit_band_two_ends", {{"lower", "other"}}},
+      {"only lower", {.nominal = 5, .lower = 0}, "fit.fit_band_two_ends", {{"lower", "yes"}}},
       {"nothing", {.nominal = 5}, "fit.fit_needs_band_how", {{"nominal", "5"}}},
-      {"a point", {.nominal = 5, .lower_sent = true, .upper_sent = true, .lower = -0.1, .upper = -0.1},
+      {"a point", {.nominal = 5, .lower = -0.1, .upper = -0.1},
        "fit.lower_must_below_upper", {{"lower", "-0.1"}, {"upper", "-0.1"}}},
-      {"no round left", {.nominal = 5, .lower_sent = true, .upper_sent = true, .lower = -5, .upper = 0.1},
+      {"no round left", {.nominal = 5, .lower = -5, .upper = 0.1},
        "fit.lower_allows_no_round", {{"lower", "-5"}, {"diameter", "0"}, {"nominal", "5"}}},
       {"a class the tables do not state", {.nominal = 5, .designation = "Q7"}, nullptr, nullptr},
       {"a size past the tables", {.nominal = 5000, .designation = "H7"}, nullptr, nullptr},

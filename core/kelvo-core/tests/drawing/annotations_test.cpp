@@ -28,7 +28,7 @@ TEST(AnnotationText, IsCheckedAsSentWithinItsLimit) {
   EXPECT_FALSE(check_annotation_text(std::string(10000, 'a')));
   const auto over = check_annotation_text(std::string(10001, 'a'));
   EXPECT_EQ(message_of(over), "drawing_annotation.text_characters_over_limit");
-  EXPECT_EQ(message_args_json(over->args), (json{{"count", 10001}, {"limit", 10000}}));
+  EXPECT_EQ(message_arguments_json(over->args), (json{{"count", 10001}, {"limit", 10000}}));
   EXPECT_FALSE(check_annotation_text(std::string())) << "the empty text is a value";
   EXPECT_FALSE(check_annotation_text(std::nullopt));
 }
@@ -60,7 +60,7 @@ TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
       EXPECT_FALSE(refusal) << c.args;
     } else {
       ASSERT_TRUE(refusal) << c.args;
-      EXPECT_EQ(message_args_json(refusal->args), c.args);
+      EXPECT_EQ(message_arguments_json(refusal->args), c.args);
     }
   }
 
@@ -88,7 +88,7 @@ TEST(AnnotationRules, EachKindTakesItsCountAndItsWords) {
 
   const auto wrong = check_annotation_operands(AnnotationKind::callout, {"ft:2", "vx:1.0"});
   EXPECT_EQ(message_of(wrong), "drawing_annotation.kind_points_at_operand");
-  EXPECT_EQ(message_args_json(wrong->args), (json{{"kind", "callout"}, {"operand", "feature"}, {"id", "vx:1.0"}}));
+  EXPECT_EQ(message_arguments_json(wrong->args), (json{{"kind", "callout"}, {"operand", "feature"}, {"id", "vx:1.0"}}));
   EXPECT_EQ(wrong->hint.id, "drawing_annotation.kind_points_at_operand.hint");
   EXPECT_EQ(check_annotation_operands(AnnotationKind::bend_callout, {"vx:1.0"})->hint.id,
             "drawing_annotation.kind_points_at_operand.hint_2");
@@ -179,7 +179,7 @@ TEST_F(AnnotationRows, ACentreMarkSitsAtItsRimsCentreOrOnItsCorner) {
     EXPECT_EQ(row["points"], json::array({c.lands}));
   }
   const auto straight = check_annotation_operands(AnnotationKind::centre_mark, {"fc:1.0"});
-  EXPECT_EQ(message_args_json(straight->args)["operand"], "mark");
+  EXPECT_EQ(message_arguments_json(straight->args)["operand"], "mark");
   EXPECT_FALSE(check_annotation_operands(AnnotationKind::centre_mark, {"eg:1.3"}));
 }
 

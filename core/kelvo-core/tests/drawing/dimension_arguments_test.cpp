@@ -33,8 +33,8 @@ struct Said {
 };
 Said said(const std::optional<DrawingRefusal>& refusal) {
   if (!refusal) return {};
-  return {std::string(refusal->message.id), std::string(refusal->hint.id), message_args_json(refusal->args), refusal->entities,
-          render_message(refusal->message.text, message_args_json(refusal->args)), refusal->code};
+  return {std::string(refusal->message.id), std::string(refusal->hint.id), message_arguments_json(refusal->args), refusal->entities,
+          render_message(refusal->message.text, message_arguments_json(refusal->args)), refusal->code};
 }
 
 TEST(DimensionKinds, FamiliesCountsAndExamplesFollowTheMeasureClass) {
@@ -224,7 +224,7 @@ TEST_F(DimensionReferences, RefusalsNameWhatIsWrongInTheOrderTheyAreMet) {
   EXPECT_EQ(said(read(DimensionKind::radial, {bottom}).refusal).text,
             bottom + " is a straight edge; a radial dimension needs a circular one.");
   const DimensionEntities wrong = read(DimensionKind::aligned, {rim});
-  EXPECT_EQ(render_message(wrong.refusal->hint.text, message_args_json(wrong.refusal->args)),
+  EXPECT_EQ(render_message(wrong.refusal->hint.text, message_arguments_json(wrong.refusal->args)),
             "Name a straight edge and the dimension measures between its two ends. A circular edge is measured by a "
             "radial or diameter dimension, e.g. {kind: \"radial\", entities: [\"" +
                 rim + "\"]}.")
@@ -344,10 +344,10 @@ TEST(DimensionTolerance, RefusalsComeInTheirOrder) {
   EXPECT_FALSE(grade.hint.empty());
 
   const ToleranceArgument forms = check_tolerance(sent_tolerance(T::none, 1.0));
-  EXPECT_TRUE(render_message(forms.refusal->hint.text, message_args_json(forms.refusal->args))
+  EXPECT_TRUE(render_message(forms.refusal->hint.text, message_arguments_json(forms.refusal->args))
                   .starts_with("Send {type: \"none\"} alone to state the number by itself, or name the type the "
                                "numbers belong to. {type: \"none\"} states the number alone;"));
-  EXPECT_NE(render_message(forms.refusal->hint.text, message_args_json(forms.refusal->args)).find("dimension's own unit"),
+  EXPECT_NE(render_message(forms.refusal->hint.text, message_arguments_json(forms.refusal->args)).find("dimension's own unit"),
             std::string::npos)
       << "'' prints one apostrophe";
 }

@@ -102,7 +102,7 @@ TEST_F(DimensionEdits, AddChecksItsFieldsInOrderAndChangesNothingWhenItRefuses) 
   const std::uint64_t revision = document.revision();
   for (const Row& row : rows) EXPECT_EQ(refused(add(row.sent, {}, row.view), revision), row.message) << row.what;
   const Answer<doc::DimensionNumber> needs = add(Sent().kind(K::angular));
-  EXPECT_EQ(message_args_json(needs.refusal->args), (json{{"family", "angular"}, {"example", R"(["vx:1.0", "vx:1.1", "vx:1.4"])"}}));
+  EXPECT_EQ(message_arguments_json(needs.refusal->args), (json{{"family", "angular"}, {"example", R"(["vx:1.0", "vx:1.1", "vx:1.4"])"}}));
   EXPECT_TRUE(view(1).dimensions.empty());
 }
 
@@ -164,12 +164,12 @@ TEST_F(DimensionEdits, SetChangesWhatIsSentAndRefusesWhatTheStoredDimensionForbi
   for (const Row& row : rows) EXPECT_EQ(refused(set(row.dimension, row.sent), revision), row.message) << row.what;
 
   const Answer<doc::DimensionNumber> family = set(1, Sent().kind(K::radial));
-  EXPECT_EQ(message_args_json(family.refusal->args), (json{{"kind", "radial"},
+  EXPECT_EQ(message_arguments_json(family.refusal->args), (json{{"kind", "radial"},
                                                            {"family", "circular"},
                                                            {"count", 2},
                                                            {"stored", "other"},
                                                            {"example", R"(["eg:1.3"])"}}));
-  EXPECT_EQ(message_args_json(set(2, Sent().kind(K::angular)).refusal->args)["stored"], "circular");
+  EXPECT_EQ(message_arguments_json(set(2, Sent().kind(K::angular)).refusal->args)["stored"], "circular");
   EXPECT_EQ(set(9, Sent().at(1.0, std::nullopt)).refusal->entities, std::vector<std::string>{"dm:9"});
 
   ASSERT_FALSE(set(1, Sent().kind(K::ordinate_x)).refusal);

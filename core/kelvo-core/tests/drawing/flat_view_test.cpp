@@ -22,12 +22,12 @@ TEST(FlatView, RefusesWhatLandsByProjectionAndNamesIt) {
   for (const auto& [what, sentence] : cases) {
     const std::optional<DrawingRefusal> refusal = refuse_on_flat_view(view, what);
     ASSERT_TRUE(refusal) << what;
-    EXPECT_EQ(render_message(refusal->message.text, message_args_json(refusal->args)), sentence);
+    EXPECT_EQ(render_message(refusal->message.text, message_arguments_json(refusal->args)), sentence);
     EXPECT_EQ(refusal->entities, (std::vector<std::string>{"vw:4"}));
   }
   const std::optional<DrawingRefusal> frame = refuse_on_flat_view(view, "feature control frame");
-  EXPECT_EQ(message_args_json(frame->args)["what"], "feature_control_frame");
-  EXPECT_TRUE(render_message(frame->hint.text, message_args_json(frame->args)).starts_with("A feature control frame lands on"));
+  EXPECT_EQ(message_arguments_json(frame->args)["what"], "feature_control_frame");
+  EXPECT_TRUE(render_message(frame->hint.text, message_arguments_json(frame->args)).starts_with("A feature control frame lands on"));
   EXPECT_EQ(frame->hint.id, "drawing_flat_view.carries_no.hint");
 }
 

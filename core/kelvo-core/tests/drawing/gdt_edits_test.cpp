@@ -42,7 +42,7 @@ protected:
     const Answer<Result> answer = edit(document, request, options());
     if (!answer.refusal) return {"accepted", json::object()};
     EXPECT_EQ(document.revision(), revision);
-    return {std::string(answer.refusal->message.id), message_args_json(answer.refusal->args)};
+    return {std::string(answer.refusal->message.id), message_arguments_json(answer.refusal->args)};
   }
   std::pair<std::string, json> added(GdtFields fields) { return refused(add_gdt, AddGdt{doc::ViewNumber{1}, fields}); }
   std::pair<std::string, json> changed(GdtFields fields) {

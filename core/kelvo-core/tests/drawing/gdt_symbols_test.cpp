@@ -113,8 +113,8 @@ Checked checked(const doc::GdtSymbol& symbol, const doc::Drawing* drawing = null
   const std::optional<DrawingRefusal> refusal = check_gdt_symbol(symbol, drawing);
   if (!refusal) return {};
   EXPECT_EQ(refusal->code, ErrorCode::invalid_argument);
-  return {std::string(refusal->message.id), render_message(refusal->message.text, message_args_json(refusal->args)),
-          std::string(refusal->hint.id), message_args_json(refusal->args), refusal->entities};
+  return {std::string(refusal->message.id), render_message(refusal->message.text, message_arguments_json(refusal->args)),
+          std::string(refusal->hint.id), message_arguments_json(refusal->args), refusal->entities};
 }
 
 TEST(GdtSymbols, EachCharacteristicDecidesItsDatumsZoneAndModifier) {

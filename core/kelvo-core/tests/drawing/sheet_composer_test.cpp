@@ -61,7 +61,7 @@ protected:
     return {.write_curve = [](const kernel::Curve2d&) { return json(); },
             .develop_blank = nullptr,
             .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                      .surface_words = [](const kernel::Face&) { return MessagePhrase{}; }},
+                      .surface_words = [](const kernel::Face&) { return MessageRecord{}; }},
             .read_curves = nullptr};
   }
 
@@ -326,7 +326,7 @@ TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder)
   const ViewGeometryServices services{.write_curve = [](const kernel::Curve2d&) { return json(); },
                                       .develop_blank = nullptr,
                                       .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                                                .surface_words = [](const kernel::Face&) { return MessagePhrase{}; }},
+                                                .surface_words = [](const kernel::Face&) { return MessageRecord{}; }},
                                       .read_curves = nullptr};
   const SheetComposition composed = compose_sheet(document, *doc::find_sheet(document, "sh:1"),
                                                   doc::find_drawing(document, "dw:1"), {}, {}, services);

@@ -73,7 +73,7 @@ TEST_F(TableEdits, RefusalsComeInTheFamilysOrderAndLeaveTheDocumentAlone) {
     const auto refusal = c.edit();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->message.id, c.message);
-    EXPECT_EQ(message_args_json(refusal->args), c.message_args);
+    EXPECT_EQ(message_arguments_json(refusal->args), c.message_args);
     EXPECT_EQ(document.revision(), revision);
   }
 }

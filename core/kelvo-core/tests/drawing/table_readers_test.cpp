@@ -33,7 +33,7 @@ TEST(TablePlaces, AnyFiniteNumberIsAPlaceAndTheFirstBadKeyIsNamed) {
     const auto refusal = check_table_place(place);
     ASSERT_TRUE(refusal) << key;
     EXPECT_EQ(refusal->message.id, "drawing_bom.position_not_number");
-    EXPECT_EQ(message_args_json(refusal->args), (json{{"key", key}}));
+    EXPECT_EQ(message_arguments_json(refusal->args), (json{{"key", key}}));
   }
   const auto block = check_title_block_place({std::nan(""), 1.0});
   ASSERT_TRUE(block);
@@ -78,7 +78,7 @@ TEST(RevisionRows, EachRowIsCheckedInItsFieldOrderAndCountedInCharacters) {
     const auto refused = check_revision_rows(c.rows);
     ASSERT_TRUE(refused.refusal);
     EXPECT_EQ(refused.refusal->message.id, c.message);
-    EXPECT_EQ(message_args_json(refused.refusal->args), c.args);
+    EXPECT_EQ(message_arguments_json(refused.refusal->args), c.args);
   }
   EXPECT_FALSE(check_revision_rows({}).refusal) << "no rows is a table";
   const auto too_many = check_revision_rows(std::vector<RevisionRowWords>(max_revision_rows + 1));
@@ -125,7 +125,7 @@ TEST(TitleBlockWords, EachWordWithinItsLengthAndTheDateADay) {
     const auto refused = check_title_block_words(c.words);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message.id, c.message);
-    EXPECT_EQ(message_args_json(refused->args), c.args);
+    EXPECT_EQ(message_arguments_json(refused->args), c.args);
   }
 }
 

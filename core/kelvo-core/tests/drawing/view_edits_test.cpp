@@ -93,7 +93,7 @@ struct ViewEdits : ::testing::Test {
               out = face;
               return !refuse;
             },
-            [](const kernel::Face& measured) { return MessagePhrase{measured.surface}; }};
+            [](const kernel::Face& measured) { return MessageRecord{measured.surface}; }};
   }
   ViewAnswer fold(AuxiliaryView request, const kernel::Face& face) {
     return auxiliary_view(document, request, options(), reader(face));
@@ -150,7 +150,7 @@ TEST_F(ViewEdits, EachEditRefusesWhatItCannotDrawInItsOwnWords) {
   for (const Case& c : cases) {
     const DrawingRefusal refusal = refused(c.edit, c.what);
     EXPECT_EQ(refusal.message.id, c.message) << c.what;
-    EXPECT_EQ(message_args_json(refusal.args), c.message_args) << c.what;
+    EXPECT_EQ(message_arguments_json(refusal.args), c.message_args) << c.what;
     EXPECT_EQ(refusal.hint.id, c.hint ? std::string(c.hint) : std::string(c.message) + ".hint") << c.what;
   }
 }
@@ -195,7 +195,7 @@ TEST_F(ViewEdits, AnAuxiliaryFaceMustBeFlatDrawnAndSeenOnEdge) {
     ASSERT_TRUE(check.refusal) << c.what;
     EXPECT_EQ(check.refusal->message.id, c.message) << c.what;
     EXPECT_EQ(check.refusal->entities, (std::vector<std::string>{"fc:1.3", "vw:1"})) << c.what;
-    if (!c.degrees.is_null()) EXPECT_EQ(message_args_json(check.refusal->args)["degrees"], c.degrees) << c.what;
+    if (!c.degrees.is_null()) EXPECT_EQ(message_arguments_json(check.refusal->args)["degrees"], c.degrees) << c.what;
   }
 
   kernel::Face round;
@@ -203,7 +203,7 @@ TEST_F(ViewEdits, AnAuxiliaryFaceMustBeFlatDrawnAndSeenOnEdge) {
   const HingeCheck curved = check_auxiliary_face(document, "fc:1.2", front, basis, reader(round));
   ASSERT_TRUE(curved.refusal);
   EXPECT_EQ(curved.refusal->message.id, "drawing_view.auxiliary_needs_planar_face");
-  EXPECT_EQ(message_args_json(curved.refusal->args), (json{{"face", "fc:1.2"}, {"surface", {{"message", "cylinder"}}}}));
+  EXPECT_EQ(message_arguments_json(curved.refusal->args), (json{{"face", "fc:1.2"}, {"surface", {{"message", "cylinder"}}}}));
   // The mesh is no solid, so even a view of every body does not draw it.
   const HingeCheck undrawn = check_auxiliary_face(document, "fc:2.0", front, basis, reader(flat_face({1, 0, 0})));
   ASSERT_TRUE(undrawn.refusal);

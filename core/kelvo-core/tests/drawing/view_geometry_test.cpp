@@ -56,7 +56,7 @@ FaceReader face_reader(const doc::Document& document) {
             face = kernel::face_at(body->brep_solid().shape, *index, error);
             return !error.reports_failure();
           },
-          .surface_words = [](const kernel::Face& face) { return MessagePhrase{face.surface}; }};
+          .surface_words = [](const kernel::Face& face) { return MessageRecord{face.surface}; }};
 }
 
 kernel::Solid block(bool hole) {
@@ -82,7 +82,7 @@ protected:
   json geometry(std::uint64_t number) { return geometry(number, services()); }
   json geometry(std::uint64_t number, ViewGeometryServices with) {
     ViewGeometryAnswer answer = compute_view_geometry(document, view(number), with);
-    EXPECT_FALSE(answer.refusal) << (answer.refusal ? message_args_json(answer.refusal->args).dump() : "");
+    EXPECT_FALSE(answer.refusal) << (answer.refusal ? message_arguments_json(answer.refusal->args).dump() : "");
     return answer.reply;
   }
 
@@ -329,7 +329,7 @@ TEST_F(ViewGeometry, AKernelFailureRefusesTheViewNamingIt) {
   EXPECT_EQ(answer.refusal->message.id, "drawing.view_unprojected");
   EXPECT_EQ(answer.refusal->hint.id, "drawing.view_unprojected.hint");
   EXPECT_EQ(answer.refusal->entities, std::vector<std::string>{"vw:1"});
-  EXPECT_FALSE(message_args_json(answer.refusal->args)["reason"]["message"].get<std::string>().empty());
+  EXPECT_FALSE(message_arguments_json(answer.refusal->args)["reason"]["message"].get<std::string>().empty());
 }
 
 TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {

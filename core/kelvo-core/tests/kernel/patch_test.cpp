@@ -87,7 +87,7 @@ TEST(Patch, BoundariesThatAreNotOneRingNameTheEdgesAtFault) {
     EXPECT_EQ(error.edges, c.culprits) << c.name;
     if (c.junction != 0) {
       ASSERT_FALSE(error.arguments.empty()) << c.name;
-      EXPECT_EQ(std::get<std::uint64_t>(error.arguments.front().value), c.junction) << c.name;
+      EXPECT_EQ(std::get<std::uint64_t>(error.arguments.begin()->value), c.junction) << c.name;
     }
   }
   KernelError error;
@@ -149,7 +149,7 @@ TEST(Patch, TangentFillsOverASheetsOpenEdge) {
     EXPECT_TRUE(tangent.empty()) << continuity;
     EXPECT_EQ(error.kind, KernelError::Kind::continuity_unmet) << error.message;
     ASSERT_FALSE(error.arguments.empty());
-    EXPECT_EQ(std::get<std::string>(error.arguments.front().value), continuity == 1 ? "g1" : "g2");
+    EXPECT_EQ(std::get<std::string>(error.arguments.begin()->value), continuity == 1 ? "g1" : "g2");
   }
 }
 

@@ -106,7 +106,7 @@ TEST(PathFrames, RefusalsReturnNoFrames) {
   ASSERT_TRUE(corner_error.station.has_value());
   EXPECT_EQ(corner_error.station->station, 10.0);
   EXPECT_NEAR(corner_error.station->length, 15.0, 1e-9);
-  EXPECT_EQ(std::get<std::string>(corner_error.arguments.at(0).value), "10");
+  EXPECT_EQ(std::get<std::string>(corner_error.arguments.begin()->value), "10");
 
   KernelError quiet;
   EXPECT_TRUE(path_stations_from_curves(kWorld, kLine25, {0, 0, 0}, {}, quiet).empty());

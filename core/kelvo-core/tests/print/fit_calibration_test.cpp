@@ -198,10 +198,10 @@ TEST(FitLine, TheClearanceToDrawAndTheTextsThatNameCalibrations) {
   }
   EXPECT_EQ(fit_calibration_label("Prusa MK4", "PLA", 0.4), "Prusa MK4 / PLA / 0.4 mm");
   FitCalibrationFile file;
-  EXPECT_EQ(message_args_json(fit_roster_args(file)), json({{"any", "none"}, {"roster", "(none)"}}));
+  EXPECT_EQ(message_arguments_json(fit_roster_args(file)), json({{"any", "none"}, {"roster", "(none)"}}));
   file.calibrations.push_back({.printer = "Prusa MK4", .material = "PLA", .nozzle = 0.4, .holes = {{5, 4.8}}});
   file.calibrations.push_back({.printer = "Prusa MK4", .material = "PETG black", .nozzle = 0.6, .pins = {{5, 5.1}}});
-  EXPECT_EQ(message_args_json(fit_roster_args(file)),
+  EXPECT_EQ(message_arguments_json(fit_roster_args(file)),
             json({{"any", "some"}, {"roster", "Prusa MK4 / PLA / 0.4 mm, Prusa MK4 / PETG black / 0.6 mm"}}));
 }
 

@@ -179,10 +179,10 @@ TEST(PrinterJobSentence, TellsTheStateAndWhatIsKnownOfTheJob) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
     EXPECT_EQ(render_message(printer_job_status_message().text,
-                             message_args_json(printer_job_message_args("Workshop", c.report))),
+                             message_arguments_json(printer_job_message_args("Workshop", c.report))),
               c.sentence);
   }
-  EXPECT_EQ(message_args_json(printer_job_message_args("W", {"unknown", "Cooling", {}})),
+  EXPECT_EQ(message_arguments_json(printer_job_message_args("W", {"unknown", "Cooling", {}})),
             json({{"name", "W"}, {"state", "unrecognised"}, {"printerState", "Cooling"}, {"job", "none"}}));
 }
 

@@ -87,7 +87,7 @@ TEST(PrinterStatus, AnswersAreReadIntoOneReport) {
     const PrinterStatusReport report = read_printer_job(c.kind, c.answer);
     EXPECT_EQ(report.state, c.state);
     EXPECT_EQ(render_message(printer_job_status_message().text,
-                             message_args_json(printer_job_message_args("Workshop", report))),
+                             message_arguments_json(printer_job_message_args("Workshop", report))),
               c.message);
     EXPECT_EQ(job_json(report), c.job);
   }

@@ -1,5 +1,6 @@
 #include "bus/command/registry.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -55,13 +56,34 @@ Handler with_wrong_kind_rewrite(Handler handler) {
 }  // namespace registry_detail
 
 void Registry::add(CommandDef command) {
-  using namespace registry_detail;
-  if (commands_.contains(command.name)) {
+  const bool waiting = std::any_of(waiting_.begin(), waiting_.end(),
+                                   [&command](const CommandDef& held) { return held.name == command.name; });
+  if (waiting || commands_.contains(command.name)) {
     throw std::logic_error("command '" + command.name + "' is already registered; two handlers for one name is a bug");
   }
   if (command.command_class == CommandClass::undeclared) {
     throw std::logic_error("command '" + command.name + "' declares no command class");
   }
+  if (command.after_registration) {
+    waiting_.push_back(std::move(command));
+    return;
+  }
+  install(std::move(command));
+}
+
+void Registry::finish_registration() {
+  std::vector<CommandDef> waiting = std::move(waiting_);
+  waiting_.clear();
+  for (CommandDef& command : waiting) {
+    const auto complete = std::move(command.after_registration);
+    command.after_registration = nullptr;
+    complete(command, *this);
+    install(std::move(command));
+  }
+}
+
+void Registry::install(CommandDef command) {
+  using namespace registry_detail;
   add_expressions_property(command);
   try {
     command.compiled_schema = schema::compile(command.schema);

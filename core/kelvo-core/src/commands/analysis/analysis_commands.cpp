@@ -23,7 +23,8 @@
   command(feature_require)                 \
   command(query_requirements)              \
   command(query_requirement_blame)         \
-  command(query_design_check)
+  command(query_design_check)             \
+  command(query_design_variants)
 
 namespace kelvo::bus {
 
@@ -33,10 +34,6 @@ void register_analysis_commands(Registry& registry) {
   for (CommandDef (*define)() : std::initializer_list<CommandDef (*)()>{KELVO_ANALYSIS_COMMANDS(KELVO_LIST_COMMAND)})
     registry.add(define());
 }
-
-// Apart from the family's other commands: the variants copy query.print_estimate's schema, and the
-// print family registers after this one.
-void register_design_variants_commands(Registry& registry) { register_design_variants_command(registry); }
 
 }  // namespace kelvo::bus
 

@@ -7,8 +7,5 @@ namespace kelvo::bus {
 class Registry;
 
 void register_analysis_commands(Registry& registry);
-// Throws std::logic_error unless query.print_estimate is registered already.
-void register_design_variants_command(Registry& registry);
-void register_design_variants_commands(Registry& registry);
 
 }  // namespace kelvo::bus

@@ -52,7 +52,7 @@ Outcome require(Context& context) {
   const analysis::Requirement requirement = requirement_of(args);
   if (std::optional<analysis::RequirementProblem> problem = analysis::validate_requirement(requirement)) {
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, problem->message, problem->hint,
-                                                     message_args_json(problem->args), std::move(problem->entities)));
+                                                     message_arguments_json(problem->args), std::move(problem->entities)));
   }
   // A rebuild records the requirement without measuring it: every later check measures it afresh, and a
   // requirement on something the rebuilt model no longer makes must not stop the rebuild.

@@ -281,18 +281,23 @@ Outcome design_variants(const Registry& registry, Context& context, const Schema
   return Outcome::success({{"variants", std::move(rows)}, {"current", std::move(current)}});
 }
 
-}  // namespace query_design_variants_detail
-
-void register_design_variants_command(Registry& registry) {
-  using namespace query_design_variants_detail;
+// The print arguments are query.print_estimate's as registered, so the schema and the handler
+// (which holds their field) are completed once every command is.
+void complete_design_variants(CommandDef& command, const Registry& registry) {
   const CommandDef* estimate = registry.find("query.print_estimate");
   if (!estimate) {
-    throw std::logic_error("query.design_variants copies query.print_estimate's schema, so it is registered after it.");
+    throw std::logic_error("query.design_variants copies query.print_estimate's schema, so it is registered.");
   }
-  // The print arguments are query.print_estimate's as registered, so their field is made here.
   auto print = std::make_shared<const SchemaField>("print", print_schema(*estimate));
-  json schema = object_schema({argument_fields<VariantsArguments>().variants, *print});
-  registry.add({
+  command.schema = object_schema({argument_fields<VariantsArguments>().variants, *print});
+  command.handler = [&registry, print](Context& context) { return design_variants(registry, context, *print); };
+}
+
+}  // namespace query_design_variants_detail
+
+CommandDef query_design_variants() {
+  using namespace query_design_variants_detail;
+  return {
       .name = "query.design_variants",
       .summary =
           "Builds several versions of the part at different parameter values and weighs each one, without changing "
@@ -310,12 +315,11 @@ void register_design_variants_command(Registry& registry) {
           "The rows are not ranked: rank them yourself. To make a version the document, send its inputs as "
           "param.set, one per parameter, under one group. Nothing is changed or recorded. Each version is a whole "
           "rebuild, so ask only for the ones worth comparing.",
-      .schema = std::move(schema),
       .readOnly = true,
-      .handler = [&registry, print](Context& context) { return design_variants(registry, context, *print); },
       .command_class = CommandClass::other,
       .needs_document = true,
-  });
+      .after_registration = complete_design_variants,
+  };
 }
 
 }  // namespace kelvo::bus

@@ -172,7 +172,7 @@ json answer_json(analysis::ShapeSearchAnswer answer, std::string_view probe_body
       if (why != skips.end()) skipped.push_back(why->second);
       continue;
     }
-    const json args = message_args_json(file.unread->args);
+    const json args = message_arguments_json(file.unread->args);
     skipped.push_back(skip_entry(file.path, file.unread->reason, render_message(file.unread->message.text, args),
                                  file.unread->message.id, args));
   }

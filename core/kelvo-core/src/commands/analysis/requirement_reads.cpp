@@ -120,7 +120,7 @@ std::optional<UnmeasuredReason> unmeasured_reason(const MeasuredRequirement& mea
     return reason;
   }
   if (const std::optional<analysis::RequirementReason>& why = measured.measurement.reason) {
-    json args = message_args_json(why->args);
+    json args = message_arguments_json(why->args);
     return UnmeasuredReason{render_message(why->message.text, args), std::string(why->message.id), std::move(args)};
   }
   return std::nullopt;

@@ -25,7 +25,7 @@ constexpr MessageTemplate origin_unusable_hint{
     "other {target}} part."};
 
 json phrase_payload(const assembly::Phrase& phrase) {
-  json args = message_args_json(phrase.args);
+  json args = message_arguments_json(phrase.args);
   for (const assembly::PhraseArgument& part : phrase.parts) args[part.name] = phrase_payload(part.phrase);
   return message_payload(phrase.text, phrase.id, args);
 }
@@ -39,7 +39,7 @@ Outcome assembly_refusal(assembly::AssemblyRefusal refusal) {
     return refusal_with_entities(refusal.code, std::move(refusal.text), std::move(refusal.hint_text),
                                  std::move(refusal.entities));
   }
-  json args = message_args_json(refusal.args);
+  json args = message_arguments_json(refusal.args);
   for (const assembly::PhraseArgument& phrase : refusal.phrases) args[phrase.name] = phrase_payload(phrase.phrase);
   if (refusal.reason) args["reason"] = kernel::kernel_error_message(*refusal.reason);
   return Outcome::failure(make_error_with_entities(refusal.code, refusal.message, refusal.hint, std::move(args),

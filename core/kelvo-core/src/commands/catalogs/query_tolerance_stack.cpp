@@ -266,7 +266,7 @@ json band_to_json(const catalog::StackBand& band) {
 
 Outcome refuse(const catalog::StackRefusal& refusal) {
   return Outcome::failure(
-      make_error(ErrorCode::invalid_argument, refusal.message, refusal.hint, message_args_json(refusal.args)));
+      make_error(ErrorCode::invalid_argument, refusal.message, refusal.hint, message_arguments_json(refusal.args)));
 }
 
 std::optional<double> bound(const json& requirement, const char* name) {

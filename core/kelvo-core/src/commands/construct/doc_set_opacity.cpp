@@ -32,7 +32,7 @@ struct DocSetOpacityArguments {
 };
 
 Outcome set_opacity(Context& context) {
-  const double opacity = argument_fields<DocSetOpacityArguments>().opacity.find(context.args).value_or(1.0);
+  const double opacity = argument_fields<DocSetOpacityArguments>().opacity.read(context.args);
   return set_display_values(
       context, {.hints = opacity_hints,
                 .check_kind = [](const doc::Document& document, doc::EntityKind kind,

@@ -80,7 +80,7 @@ Outcome refuse_document_unreadable_text(std::string message, json details) {
 
 Outcome write_failure_refusal(const files::AtomicWriteResult& written, std::string_view holder, std::string_view verb) {
   using namespace file_refusals_detail;
-  json arguments = message_args_json(written.arguments);
+  json arguments = message_arguments_json(written.arguments);
   arguments["holder"] = holder;
   arguments["verb"] = verb;
   const MessageTemplate& hint = written.denied ? access_denied_hint : locked_hint;
@@ -89,7 +89,7 @@ Outcome write_failure_refusal(const files::AtomicWriteResult& written, std::stri
   // The writer's sentence stays as written; its id travels only while it still is that template's.
   error.message = written.message;
   error.messageMark.reset();
-  const json own_arguments = message_args_json(written.arguments);
+  const json own_arguments = message_arguments_json(written.arguments);
   if (!written.message_id.empty() && render_message(written.message_template, own_arguments) == written.message) {
     error.messageMark = TemplateMark{written.message_id, written.message};
   }

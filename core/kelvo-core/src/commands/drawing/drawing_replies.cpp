@@ -111,7 +111,7 @@ const MissingId& missing_id<doc::Annotation>() {
 
 Outcome drawing_refusal_outcome(const drawing::DrawingRefusal& refusal) {
   return Outcome::failure(make_error_with_entities(refusal.code, refusal.message, refusal.hint,
-                                                   message_args_json(refusal.args), refusal.entities));
+                                                   message_arguments_json(refusal.args), refusal.entities));
 }
 
 Outcome drawing_changed(json result, doc::DrawingNumber drawing) {

@@ -80,7 +80,7 @@ drawing::FaceReader face_reader(const doc::Document& document, Outcome& refusal)
   return {
       .read = [&document, &refusal](std::string_view text,
                                     kernel::Face& face) { return read_face_argument(document, text, face, refusal); },
-      .surface_words = [](const kernel::Face& face) { return phrase_from_payload(surface_kind_message(face)); },
+      .surface_words = [](const kernel::Face& face) { return message_record_from_json(surface_kind_message(face)); },
   };
 }
 

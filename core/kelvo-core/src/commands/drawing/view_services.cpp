@@ -34,7 +34,7 @@ drawing::ViewGeometryServices view_geometry_services(Context& context, const doc
                   return read_face_argument(document, text, face, face_refusal);
                 },
                 .surface_words =
-                    [](const kernel::Face& face) { return phrase_from_payload(surface_kind_message(face)); }},
+                    [](const kernel::Face& face) { return message_record_from_json(surface_kind_message(face)); }},
       .read_curves = [](const json& curves) { return curve2d_list_from_json(curves); }};
 }
 

@@ -80,7 +80,7 @@ Outcome build_instructions(Context& context) {
   if (const std::optional<drawing::DrawingRefusal>& refused = booklet.refusal) {
     return Outcome::failure(
         make_error_with_entities(refused->code, refused->message, refused->hint,
-                                 message_args_json(refused->args), refused->entities));
+                                 message_arguments_json(refused->args), refused->entities));
   }
   const drawing::BookletPages& pages = booklet.pages;
   const std::string& bytes = booklet.bytes;

@@ -264,21 +264,29 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
   return write_output(request, bytes, std::move(result), "pdf");
 }
 
-}  // namespace export_quote_detail
-
-void register_quote_command(Registry& registry) {
-  using namespace export_quote_detail;
+// The two reads' schemas are copied as registered, so the schema and the handler are completed
+// once every command is.
+void complete_quote(CommandDef& command, const Registry& registry) {
   const CommandDef* estimate = registry.find("query.print_estimate");
   const CommandDef* flat_pattern = registry.find("query.flat_pattern");
   if (!estimate || !flat_pattern) {
     throw std::logic_error(
-        "export.quote copies query.print_estimate's and query.flat_pattern's schemas, so it is registered after both.");
+        "export.quote copies query.print_estimate's and query.flat_pattern's schemas, so both are registered.");
   }
   const QuoteArguments& fields = argument_fields<QuoteArguments>();
   auto reads = std::make_shared<const QuoteReadFields>(
       QuoteReadFields{{"print", nested_read_schema(*estimate, print_description)},
                       {"sheetMetal", nested_read_schema(*flat_pattern, sheet_metal_description)}});
-  registry.add({
+  command.schema = object_schema({fields.body, fields.title, fields.path, fields.preview, fields.open, reads->print,
+                                  reads->sheet_metal});
+  command.handler = [reads](Context& context) { return export_quote_handler(context, *reads); };
+}
+
+}  // namespace export_quote_detail
+
+CommandDef export_quote() {
+  using namespace export_quote_detail;
+  return {
       .name = "export.quote",
       .summary =
           "Write one body's quote packet: a one-page A4 PDF with pictures of the part (isometric, front and top at "
@@ -297,14 +305,12 @@ void register_quote_command(Registry& registry) {
           "is added. A mesh body (a scan) can be quoted as a print, with no pictures - it has no edges to draw. "
           "Exporting changes nothing and cannot be undone; the file is written atomically. Set preview true to read "
           "every figure without writing anything, and open true to open the PDF once written.",
-      .schema = object_schema({fields.body, fields.title, fields.path, fields.preview, fields.open, reads->print,
-                               reads->sheet_metal}),
       .readOnly = true,
-      .handler = [reads](Context& context) { return export_quote_handler(context, *reads); },
       .command_class = CommandClass::other,
       .needs_document = true,
       .representations = Representations::mesh,
-  });
+      .after_registration = complete_quote,
+  };
 }
 
 }  // namespace kelvo::bus

@@ -6,6 +6,7 @@
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
 #define KELVO_FABRICATION_COMMANDS(command) \
+  command(export_quote)                     \
   command(export_viewer)                    \
   command(export_build_instructions)        \
   command(query_open_with)
@@ -14,12 +15,8 @@ namespace kelvo::bus {
 
 KELVO_FABRICATION_COMMANDS(KELVO_DECLARE_COMMAND)
 
-// Registered from the registry it reads: export.quote copies two registered schemas.
-void register_quote_command(Registry& registry);
-
 void register_fabrication_commands(Registry& registry) {
   for (CommandDef (*define)() : {KELVO_FABRICATION_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
-  register_quote_command(registry);
 }
 
 }  // namespace kelvo::bus

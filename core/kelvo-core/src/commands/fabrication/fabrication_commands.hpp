@@ -6,8 +6,8 @@ namespace kelvo::bus {
 
 class Registry;
 
-// The quote copies the schemas of query.print_estimate and query.flat_pattern, so both families
-// are registered first.
+// The quote copies the schemas of query.print_estimate and query.flat_pattern once every family is
+// registered (Registry::finish_registration).
 void register_fabrication_commands(Registry& registry);
 
 }  // namespace kelvo::bus

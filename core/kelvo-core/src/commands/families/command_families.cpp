@@ -1,8 +1,11 @@
 #include "commands/command_families.hpp"
 
+#include "bus/command/registry.hpp"
+
 // Every command family: an entry names a function `void register_<entry>_commands(Registry&)`,
 // defined in <entry>/<entry>_commands.cpp beside this folder. The registry's own family comes first
-// and apart, told what the core allows.
+// and apart, told what the core allows; the commands made from others' definitions are completed
+// last.
 #define KELVO_COMMAND_FAMILIES(family) \
   family(document)                     \
   family(history)                      \
@@ -38,8 +41,7 @@
   family(print)                        \
   family(fabrication)                  \
   family(assembly)                     \
-  family(drawing)                      \
-  family(design_variants)
+  family(drawing)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 
@@ -51,6 +53,7 @@ void register_registry_commands(Registry& registry, bool allow_remote_shutdown);
 void register_command_families(Registry& registry, const CommandFamilyOptions& options) {
   register_registry_commands(registry, options.allow_remote_shutdown);
   for (void (*register_family)(Registry&) : {KELVO_COMMAND_FAMILIES(KELVO_LIST_FAMILY)}) register_family(registry);
+  registry.finish_registration();
 }
 
 }  // namespace kelvo::bus

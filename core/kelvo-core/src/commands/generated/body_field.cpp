@@ -13,7 +13,7 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "mesh/field.hpp"
-#include "mesh/field_list.hpp"
+#include "field_nodes.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
@@ -43,7 +43,7 @@ struct BodyFieldArguments {
   ListField nodes{"nodes",
                   "The body as a list of nodes, each a shape or an operation on EARLIER nodes (named by position in "
                   "of, counted from 0). The LAST node is the body, and every other node must be used by a later one.",
-                  field::field_node_schema(),
+                  field_node_schema(),
                   {.least = 1, .most = field::kMaxNodes, .required = true}};
   TextField name{"name", "Optional body name."};
   IntegerField segments{"segments",
@@ -56,7 +56,7 @@ struct BodyFieldArguments {
 Outcome make_field_body(Context& context) {
   const BodyFieldArguments& fields = argument_fields<BodyFieldArguments>();
   const json& args = context.args;
-  field::FieldNodesParse parse = field::parse_field_nodes(fields.nodes.list(args));
+  FieldNodesParse parse = parse_field_nodes(fields.nodes.list(args));
   if (!parse.ok) {
     return Outcome::failure(make_error(ErrorCode::invalid_argument, {parse.message_id, parse.message_template},
                                        {parse.hint_id, parse.hint_template}, std::move(parse.message_args)));

@@ -34,7 +34,7 @@ Outcome forget(Context& context) {
   const auto found = std::find_if(calibrations.begin(), calibrations.end(), [&](const print::FitCalibration& entry) {
     return entry.same_identity(named.printer, named.material, named.nozzle);
   });
-  if (found == calibrations.end()) return refuse_fit_argument(unknown, unknown_hint, message_args_json(print::fit_roster_args(store.file)));
+  if (found == calibrations.end()) return refuse_fit_argument(unknown, unknown_hint, message_arguments_json(print::fit_roster_args(store.file)));
   calibrations.erase(found);
   return saved_fit_store(context, store.file,
                          {{"printer", named.printer}, {"material", named.material}, {"nozzle", named.nozzle}});

@@ -56,7 +56,7 @@ FitIdentityRead read_fit_identity(const FitIdentityFields& fields, const json& a
   FitIdentityRead read;
   read.identity.printer = fields.printer.find(args).value_or("");
   read.identity.material = fields.material.find(args).value_or("");
-  read.identity.nozzle = fields.nozzle.find(args).value_or(0.0);
+  read.identity.nozzle = fields.nozzle.read(args);
   for (const auto& [name, value, hint] : {std::tuple{"printer", &read.identity.printer, &printer_name_hint},
                                           std::tuple{"material", &read.identity.material, &material_name_hint}}) {
     const Reason problem = print::check_identity_name(*value, name);

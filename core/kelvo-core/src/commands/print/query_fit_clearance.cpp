@@ -75,7 +75,7 @@ Outcome clearance(Context& context) {
   const auto nozzle_member = named_by.find("nozzle");
   const double nozzle =
       nozzle_member != named_by.end() && nozzle_member->is_number() ? nozzle_member->get<double>() : 0.0;
-  const double size = fields.size.find(args).value_or(0.0);
+  const double size = fields.size.read(args);
   const double gap = fields.gap.read(args);
 
   const print::FitCalibrationFile store = load_fit_store_for_read(context);
@@ -85,7 +85,7 @@ Outcome clearance(Context& context) {
                                     return entry.same_identity(printer, material, nozzle);
                                   });
   if (found == store.calibrations.end()) {
-    json roster = message_args_json(print::fit_roster_args(store));
+    json roster = message_arguments_json(print::fit_roster_args(store));
     roster["named"] = label;
     return refuse_fit_argument(unknown, unknown_hint, std::move(roster));
   }

@@ -98,7 +98,7 @@ void ask_over_http(json& result, const Context& context, const print::PrinterRec
     if (job.ok && job.status == 200) print::take_prusalink_file(report, job.body);
   }
   put_status_report(result, report);
-  add_detail(result, print::printer_job_status_message(), message_args_json(print::printer_job_message_args(printer.name, report)));
+  add_detail(result, print::printer_job_status_message(), message_arguments_json(print::printer_job_message_args(printer.name, report)));
 }
 
 Outcome status(Context& context) {

@@ -74,7 +74,7 @@ Outcome fillet(Context& context) {
   if (std::optional<Outcome> refused = begin_corner_edit(context, fields.corner, words, corner)) {
     return std::move(*refused);
   }
-  const double radius = fields.radius.find(context.args).value_or(0.0);
+  const double radius = fields.radius.read(context.args);
   if (!(radius >= kSmallestFeature)) return Outcome::failure(radius_below_feature, {{"minimum", "0.000001"}});
 
   sketch::Sketch& sketch = *corner.cut.edit.copy;

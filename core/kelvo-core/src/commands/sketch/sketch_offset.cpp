@@ -106,7 +106,7 @@ Outcome offset(Context& context) {
     return std::move(*refused);
   }
   sketch::Sketch& sketch = *cut.edit.copy;
-  const double distance = fields.distance.find(context.args).value_or(0.0);
+  const double distance = fields.distance.read(context.args);
   if (!(std::fabs(distance) >= kSmallestFeature)) {
     return Outcome::failure(distance_zero, {{"minimum", "0.000001"}});
   }

@@ -166,7 +166,7 @@ Outcome pattern(Context& context) {
     return std::move(*refused);
   }
 
-  const std::int64_t sent_count = fields.count.find(args).value_or(0);
+  const std::int64_t sent_count = fields.count.read(args);
   const std::uint64_t count = sent_count > 0 ? static_cast<std::uint64_t>(sent_count) : 0;
   SkipInstances skip;
   if (std::optional<Outcome> refused = check_skip_instances(args, count, skip)) return std::move(*refused);

@@ -152,12 +152,10 @@ Outcome state_fit(Context& context) {
   const FeatureFitArguments& fields = argument_fields<FeatureFitArguments>();
   doc::Document& document = *context.document_slot().document;
   catalog::FitBandRequest request;
-  request.nominal = fields.nominal.find(context.args).value_or(0.0);
+  request.nominal = fields.nominal.read(context.args);
   if (fields.designation.present(context.args)) request.designation = fields.designation.find(context.args).value_or("");
-  request.lower_sent = fields.lower.present(context.args);
-  request.upper_sent = fields.upper.present(context.args);
-  request.lower = fields.lower.find(context.args).value_or(0.0);
-  request.upper = fields.upper.find(context.args).value_or(0.0);
+  request.lower = fields.lower.find(context.args);
+  request.upper = fields.upper.find(context.args);
   const catalog::SettledFitBand settled = catalog::settle_fit_band(request);
   if (settled.refusal) {
     const catalog::FitRefusal& refusal = *settled.refusal;

@@ -361,7 +361,7 @@ Outcome run_feature_hole(Context& context) {
     return std::move(*refusal);
   }
 
-  const double depth = fields.depth.find(args).value_or(0.0);
+  const double depth = fields.depth.read(args);
   if (!(std::abs(depth) >= tolerance::kMinimumFeature)) {
     return Outcome::failure(hole_depth_zero, {{"minimum", kHoleMinimumText}});
   }
@@ -372,7 +372,7 @@ Outcome run_feature_hole(Context& context) {
   feature::HoleForm hole_shape;
   hole_shape.head = fields.head.read(args);
   if (auto refusal = check_hole_head_fields(args, hole_shape.head)) return std::move(*refusal);
-  hole_shape.diameter = fields.diameter.find(args).value_or(0.0);
+  hole_shape.diameter = fields.diameter.read(args);
   hole_shape.depth = std::abs(depth);
   hole_shape.tip_angle = fields.tip_angle.read(args) / kHoleDegreesPerRadian;
   hole_shape.head_diameter = fields.head_diameter.find(args).value_or(0.0);

@@ -191,9 +191,9 @@ Outcome thread_faces(Context& context) {
   }
   // Only a caller past the schema can send no face: answered as the first face missing.
   if (!named.body) return refuse_missing_face(thread_face_refusals);
-  const kernel::ThreadSpec form{fields.pitch.find(context.args).value_or(0.0),
+  const kernel::ThreadSpec form{fields.pitch.read(context.args),
                                 fields.handedness.read(context.args) == Handedness::right,
-                                fields.clearance.find(context.args).value_or(0.0)};
+                                fields.clearance.read(context.args)};
   const std::string label = "Thread " + named.body->name;
   if (fields.modeled.read(context.args)) return cut_thread(context, document, named, form, label);
   const std::string feature_id = record_feature_without_geometry(context, label);

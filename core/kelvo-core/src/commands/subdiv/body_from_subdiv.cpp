@@ -127,8 +127,8 @@ Outcome convert(Context& context) {
     return Outcome::failure(cage_too_large, {{"id", id}, {"faces", faces}, {"limit", kMostFittedCageFaces}}, {id});
   }
   mesh::SurfaceFitOptions options;
-  options.tolerance = fields.tolerance.find(args).value_or(0.01);
-  options.angular_tolerance = fields.angular_tolerance.find(args).value_or(0.5);
+  options.tolerance = fields.tolerance.read(args);
+  options.angular_tolerance = fields.angular_tolerance.read(args);
   const mesh::SurfaceFit fit = mesh::fit_cage_surface(mesh::cage_from_body(*stored), options);
   if (!fit.refusal.empty()) {
     return Outcome::failure(cage_refused, {{"id", id}, {"reason", fit.refusal.to_message()}}, {id});

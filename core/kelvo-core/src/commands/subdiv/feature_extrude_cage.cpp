@@ -66,7 +66,7 @@ Outcome extrude_faces(Context& context) {
     if (std::optional<Outcome> refusal = check_cage_face_number(body, *stored, face.number)) return std::move(*refusal);
     positions.push_back(static_cast<std::uint64_t>(stored->face_position(face.number)));
   }
-  const double distance = fields.distance.find(context.args).value_or(0.0);
+  const double distance = fields.distance.read(context.args);
   if (distance == 0.0) return Outcome::failure(distance_zero);
   std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());

@@ -69,7 +69,7 @@ Outcome insert_loops(Context& context) {
     const std::string id = cage_edge_id(body.number, edge.number);
     return Outcome::failure(no_quad_beside, {{"id", id}, {"faces", id_list_message(faces)}}, {id});
   }
-  const double at = fields.at.find(context.args).value_or(0.5);
+  const double at = fields.at.read(context.args);
   const mesh::LoopInsertion cut = mesh::insert_cage_loops(cage, selection.edges, at);
   if (!cut.reason.empty()) {
     return Outcome::failure(loop_refused, {{"id", body.id}, {"reason", cut.reason.to_message()}}, {body.id});

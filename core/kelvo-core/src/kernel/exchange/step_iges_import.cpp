@@ -608,7 +608,7 @@ ImportedSolids heal_imported_shapes(const std::vector<TopoDS_Shape>& roots, Heal
   error.kind = KernelError::Kind::result_invalid;
   error.invalid_body = first_failure;
   MessageArguments arguments = face_check_args(first_failure);
-  arguments.push_back(format_argument);
+  arguments.set(format_argument);
   error.set(options.heal ? kImportBodyNotRepaired : kImportBodyNotValid, std::move(arguments));
   return {};
 }

@@ -124,12 +124,12 @@ struct TargetWords {
 
   MessageArguments arguments() const {
     MessageArguments words{{"target", target}, {"offset", standoff ? "some" : "none"}};
-    if (standoff) words.push_back({"standoff", *standoff});
+    if (standoff) words.set("standoff", *standoff);
     return words;
   }
   MessageArguments with_travel(double travel) const {
     MessageArguments words = arguments();
-    words.push_back({"travel", stream_number_text(std::fabs(travel))});
+    words.set("travel", stream_number_text(std::fabs(travel)));
     return words;
   }
 };

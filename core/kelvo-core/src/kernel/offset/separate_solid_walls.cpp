@@ -62,7 +62,7 @@ void record_inner_failure(KernelError& error, const KernelError& inner,
                           const MessageTemplate& sentence, MessageArguments arguments) {
   MessageRecord reason = inner.to_message();
   error = inner;
-  arguments.push_back({"reason", std::move(reason)});
+  arguments.set("reason", std::move(reason));
   error.set(sentence, std::move(arguments));
 }
 

@@ -34,16 +34,7 @@ MessageArguments face_args(std::uint64_t total, std::uint64_t face) {
 }
 
 void name_failed_face(FaceFailure& failure, std::uint64_t total, std::uint64_t face) {
-  for (MessageArgument& numbered : face_args(total, face)) {
-    bool replaced = false;
-    for (MessageArgument& argument : failure.arguments) {
-      if (argument.name == numbered.name) {
-        argument.value = numbered.value;
-        replaced = true;
-      }
-    }
-    if (!replaced) failure.arguments.push_back(std::move(numbered));
-  }
+  failure.arguments.set_all(face_args(total, face));
 }
 
 gp_Pnt find_seam_point(const std::vector<Seam>& seams, const LoopEdge& edge, const gp_Pnt& corner) {

@@ -75,7 +75,7 @@ constexpr double kFlankAxialShare = 0.5;
 bool refuse_face(KernelError& error, const MessageTemplate& refusal, std::uint64_t face,
                  MessageArguments more = {}) {
   MessageArguments arguments{{"face", face}};
-  arguments.insert(arguments.end(), more.begin(), more.end());
+  arguments.set_all(more);
   error.set(refusal, std::move(arguments));
   return false;
 }

@@ -1,5 +1,4 @@
-// The variants copy query.print_estimate's schema when they are registered, so the order of
-// registration is part of their contract.
+// The variants copy query.print_estimate's schema once every command is registered.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,18 +16,29 @@
 namespace kelvo::bus {
 
 void register_print_commands(Registry& registry);
+CommandDef query_design_variants();
 
 namespace {
 
-TEST(DesignVariantsRegistration, ComesAfterThePrintEstimate) {
+TEST(DesignVariantsRegistration, IsCompletedFromThePrintEstimateOnceAllAreRegistered) {
   Registry alone;
+  alone.add(query_design_variants());
+  EXPECT_EQ(alone.find("query.design_variants"), nullptr);
+  EXPECT_THROW(alone.add(query_design_variants()), std::logic_error);
   try {
-    register_design_variants_command(alone);
-    ADD_FAILURE() << "registered without query.print_estimate";
+    alone.finish_registration();
+    ADD_FAILURE() << "completed without query.print_estimate";
   } catch (const std::logic_error& error) {
-    EXPECT_STREQ(error.what(), "query.design_variants copies query.print_estimate's schema, so it is registered after it.");
+    EXPECT_STREQ(error.what(), "query.design_variants copies query.print_estimate's schema, so it is registered.");
   }
   EXPECT_EQ(alone.find("query.design_variants"), nullptr);
+
+  // Added before the read it copies, it is still completed from it.
+  Registry early;
+  early.add(query_design_variants());
+  register_print_commands(early);
+  early.finish_registration();
+  EXPECT_NE(early.find("query.design_variants"), nullptr);
 
   Registry all;
   register_command_families(all);
@@ -46,7 +56,8 @@ TEST(DesignVariantsRegistration, ComesAfterThePrintEstimate) {
 TEST(DesignVariantsRegistration, AVersionIsWeighedByTheReadsThisBuildHas) {
   Registry registry;
   register_print_commands(registry);
-  register_design_variants_command(registry);
+  registry.add(query_design_variants());
+  registry.finish_registration();
   Session session;
   session.documents[0].put_document(doc::Document("Part", "mm"));
   doc::Document& document = *session.documents[0].document;

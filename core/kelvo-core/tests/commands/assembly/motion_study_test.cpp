@@ -180,13 +180,13 @@ TEST(MotionStudyChecks, EachCheckRefusesBeforeTheNext) {
     ASSERT_TRUE(answer.refusal);
     EXPECT_EQ(answer.refusal->message.id, c.message);
     if (!c.message_args.is_null()) {
-      EXPECT_EQ(message_args_json(answer.refusal->args), c.message_args);
+      EXPECT_EQ(message_arguments_json(answer.refusal->args), c.message_args);
     }
     EXPECT_EQ(answer.refusal->entities, c.entities);
   }
   const Rig::Studied travel = rig.study({{"joint", "jt:4"}, {"steps", 2}});
   ASSERT_TRUE(travel.refusal);
-  EXPECT_EQ(message_args_json(travel.refusal->args)["bound"], "maximum");
+  EXPECT_EQ(message_arguments_json(travel.refusal->args)["bound"], "maximum");
 }
 
 TEST(MotionStudySweep, ValuesRunFromEndToEndAndLinksFollowByTheirRatio) {
@@ -233,7 +233,7 @@ TEST(MotionStudySweep, APoseOutsideALimitRefusesTheWholeStudy) {
   const Rig::Studied beyond = rig.study({{"joint", "jt:1"}, {"steps", 11}, {"from", 0}, {"to", 100}});
   ASSERT_TRUE(beyond.refusal);
   EXPECT_EQ(beyond.refusal->message.id, "motion_study.outside_limits");
-  EXPECT_EQ(message_args_json(beyond.refusal->args),
+  EXPECT_EQ(message_arguments_json(beyond.refusal->args),
             json({{"index", 10}, {"value", "100\u00b0"}, {"joint", "Joint1"}, {"one", "yes"}, {"range", "both"},
                   {"minimum", "0\u00b0"}, {"maximum", "90\u00b0"}}));
   ASSERT_EQ(beyond.refusal->phrases.size(), 1u);
@@ -245,9 +245,9 @@ TEST(MotionStudySweep, APoseOutsideALimitRefusesTheWholeStudy) {
                                       {"links", {{{"joint", "jt:2"}, {"ratio", -0.5}}}}});
   ASSERT_TRUE(link.refusal);
   EXPECT_EQ(link.refusal->message.id, "motion_link.outside_limits");
-  EXPECT_EQ(message_args_json(link.refusal->args)["index"], 3);
-  EXPECT_EQ(message_args_json(link.refusal->args)["value"], "-35\u00b0");
-  EXPECT_EQ(message_args_json(link.refusal->args)["range"], "minimum");
+  EXPECT_EQ(message_arguments_json(link.refusal->args)["index"], 3);
+  EXPECT_EQ(message_arguments_json(link.refusal->args)["value"], "-35\u00b0");
+  EXPECT_EQ(message_arguments_json(link.refusal->args)["range"], "minimum");
   EXPECT_EQ(link.refusal->entities, (std::vector<std::string>{"jt:1", "jt:2"}));
 }
 

@@ -13,7 +13,7 @@ files::AtomicWriteResult failed_write(bool denied) {
   written.message_id = "atomic_write.not_replaced";
   written.message_template = "could not replace {target} ({reason}).";
   written.arguments = {{"target", "/p/{a}.kelvo"}, {"reason", "busy"}};
-  written.message = render_message(written.message_template, message_args_json(written.arguments));
+  written.message = render_message(written.message_template, message_arguments_json(written.arguments));
   written.denied = denied;
   return written;
 }

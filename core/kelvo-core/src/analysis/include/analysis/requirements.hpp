@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::analysis {
@@ -58,7 +58,7 @@ struct Requirement {
 struct RequirementProblem {
   MessageTemplate message;
   MessageTemplate hint;
-  MessageArgs args;
+  MessageArguments args;
   std::vector<std::string> entities;
 };
 // The first check a recorded requirement fails, in the order a person fixes them.
@@ -91,7 +91,7 @@ struct RequirementReadAnswer {
 
 struct RequirementReason {
   MessageTemplate message;
-  MessageArgs args;
+  MessageArguments args;
 };
 
 // One requirement measured on one model: a number, or the sentence saying why there is none.

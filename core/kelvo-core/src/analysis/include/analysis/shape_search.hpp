@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/shape_signature.hpp"
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::analysis {
@@ -43,7 +43,7 @@ struct UncomparedBody {
 struct FileSkip {
   std::string reason;
   MessageTemplate message;
-  MessageArgs args;
+  MessageArguments args;
 };
 
 struct SkippedFile {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kelvo/error_code.hpp"
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 #include "kernel/kernel_error.hpp"
 
@@ -20,7 +20,7 @@ struct PhraseArgument;
 struct Phrase {
   std::string text;
   std::string id;
-  MessageArgs args;
+  MessageArguments args;
   std::vector<PhraseArgument> parts;
 
   bool operator==(const Phrase&) const;
@@ -39,7 +39,7 @@ struct AssemblyRefusal {
   ErrorCode code = ErrorCode::invalid_argument;
   MessageTemplate message;
   MessageTemplate hint;  // its id is the message's followed by ".hint" unless a check says otherwise
-  MessageArgs args;
+  MessageArguments args;
   std::vector<std::string> entities;
   std::vector<PhraseArgument> phrases;
   // The kernel failure behind the refusal, its sentence standing as the argument `reason`.

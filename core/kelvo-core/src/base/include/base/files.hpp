@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 
 namespace kelvo::files {
 
@@ -27,7 +27,7 @@ struct AtomicWriteResult {
   bool denied = false;
   std::string message_id;
   std::string message_template;
-  MessageArgs arguments;
+  MessageArguments arguments;
 };
 
 // Before it writes, it removes the temporaries beside the target that a process killed in the middle

@@ -18,14 +18,12 @@ struct FitBand {
 // "H7"; "-0.15 to 0.05" when the band has no class.
 std::string fit_band_text(const FitBand& band);
 
-// What a request sent: presence is the key's, whatever its value.
+// What a request sent.
 struct FitBandRequest {
   double nominal = 0.0;
   std::optional<std::string> designation;
-  bool lower_sent = false;
-  bool upper_sent = false;
-  double lower = 0.0;
-  double upper = 0.0;
+  std::optional<double> lower;
+  std::optional<double> upper;
 };
 
 // Exactly one of the band (with the class it came from, when it came from one) and the refusal.

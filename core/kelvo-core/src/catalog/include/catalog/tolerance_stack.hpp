@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::catalog {
@@ -58,7 +58,7 @@ struct ToleranceStack {
 struct StackRefusal {
   MessageTemplate message;
   MessageTemplate hint;
-  MessageArgs args;
+  MessageArguments args;
 };
 
 // A requirement with neither bound, or whose min lies above its max, judges nothing.

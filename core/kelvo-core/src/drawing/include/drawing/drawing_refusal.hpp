@@ -9,7 +9,7 @@
 
 #include "document/record_numbers.hpp"
 #include "kelvo/error_code.hpp"
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::drawing {
@@ -18,7 +18,7 @@ struct DrawingRefusal {
   ErrorCode code = ErrorCode::invalid_argument;
   MessageTemplate message;
   MessageTemplate hint;
-  MessageArgs args;
+  MessageArguments args;
   std::vector<std::string> entities;
 };
 

@@ -17,7 +17,7 @@
 #include "document/undo_step.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/view_frames.hpp"
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 
@@ -43,7 +43,7 @@ struct ViewAnswer {
 // it answered its own refusal; and the words naming a face's surface for a message argument.
 struct FaceReader {
   std::function<bool(std::string_view text, kernel::Face& face)> read;
-  std::function<MessagePhrase(const kernel::Face& face)> surface_words;
+  std::function<MessageRecord(const kernel::Face& face)> surface_words;
 };
 
 // What a view draws where one is placed on a sheet. Bodies left out, every solid body, which

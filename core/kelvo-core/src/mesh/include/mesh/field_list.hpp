@@ -1,7 +1,6 @@
 #pragma once
-// A field body's node list as a client writes it: the JSON form of each node, its schema, the parse
-// that turns it into nodes, the checks every list passes (each failure a sentence naming the node)
-// and the stored records a body keeps.
+// A field body's node list: the keys of each kind, the checks every list passes (each failure a
+// sentence naming the node), its normal form and the stored records a body keeps.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "kelvo/field_definition.hpp"
-#include "kelvo/json.hpp"
+#include "kelvo/message_record.hpp"
 #include "mesh/field.hpp"
 
 namespace kelvo::field {
@@ -38,6 +37,8 @@ struct KindEntry {
 
 // The sixteen kinds in kind order, each with its keys.
 const std::vector<KindEntry>& kind_table();
+// The kind a type names; nothing for a type that is none.
+std::optional<FieldNodeKind> kind_named(std::string_view type);
 // The number of numbers a kind carries; 0 for a skeleton, whose count follows its points.
 std::size_t expected_number_count(FieldNodeKind kind);
 
@@ -56,33 +57,18 @@ struct FieldProblem {
   std::uint64_t node = 0;
   std::string message_id;
   std::string message_template;
-  json message_args = json::object();
+  MessageArguments message_args;
   std::string message;  // rendered
 };
 
 // The first problem of a list, in check order; nothing when the list passes every check.
 std::optional<FieldProblem> check_field_nodes(const std::vector<Node>& nodes);
 
-// The parsed, checked and normalised list (unit torus axes and halfSpace normals, every default
-// filled in, skeleton skins built), or the first refusal; its hint is the one every parse refusal
-// shares.
-struct FieldNodesParse {
-  std::vector<Node> nodes;
-  bool ok = false;
-  std::string message_id;
-  std::string message_template;
-  std::string hint_id;
-  std::string hint_template;
-  json message_args = json::object();
-  std::string message;
-  std::string hint;
-};
-FieldNodesParse parse_field_nodes(const json& nodes);
+// The checks, then a list that passes them normalised: unit torus axes and halfSpace normals,
+// skeleton skins built.
+std::optional<FieldProblem> settle_field_nodes(std::vector<Node>& nodes);
 
 std::vector<doc::FieldNodeRecord> to_field_node_records(const std::vector<Node>& nodes);
-
-// The JSON Schema of one node: every key on every kind, as the parse decides which a kind takes.
-json field_node_schema();
 
 // A number as the checks quote it: six decimals, then trailing zeros and a bare point dropped.
 std::string field_number_text(double value);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/reason.hpp"
 
 namespace kelvo::print {
@@ -73,7 +73,7 @@ std::string format_fixed3(double value);
 // "Prusa MK4 / PLA / 0.4 mm".
 std::string fit_calibration_label(std::string_view printer, std::string_view material, double nozzle);
 // {any: "none" | "some", roster: the labels joined by ", ", or "(none)"}.
-MessageArgs fit_roster_args(const FitCalibrationFile& file);
+MessageArguments fit_roster_args(const FitCalibrationFile& file);
 
 // What a joint prints as, from the hole line (its socket) and the pin line (its tongue).
 struct FitClearance {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvo/message_args.hpp"
+#include "kelvo/message_record.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::print {
@@ -31,7 +31,7 @@ inline constexpr std::size_t max_shown_printer_text = 80;
 std::string shown_printer_text(std::string_view text);
 
 // The arguments of `printer_job_status_message` for a printer of that name, every one a string.
-MessageArgs printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report);
+MessageArguments printer_job_message_args(std::string_view printer_name, const PrinterStatusReport& report);
 const MessageTemplate& printer_job_status_message();
 
 // The path after an HTTP printer's base address that its status is asked at: PrusaLink

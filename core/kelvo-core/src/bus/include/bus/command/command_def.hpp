@@ -18,6 +18,7 @@ class CompiledSchema;
 }
 
 struct Context;
+class Registry;
 using Handler = std::function<Outcome(Context&)>;
 
 // What a command is to the models. Every command declares one; the registry refuses a command that
@@ -82,6 +83,11 @@ struct CommandDef {
   // Argument members whose values are secrets, at whatever depth; they never reach a log or the
   // journal. Some member names are secret in every command (see redaction.hpp).
   std::vector<std::string> secret_members;
+  // For a command made from other commands' registered definitions (one that copies another's
+  // schema): run by Registry::finish_registration once every command is registered, it completes
+  // this definition's schema and handler, and only then is the command added. It throws
+  // std::logic_error when a definition it reads is not registered.
+  std::function<void(CommandDef& command, const Registry& registry)> after_registration;
 
   // The schema read once, by the registry when it adds the command: what the arguments of each
   // call are filled in and checked with. A command made outside a registry has none, and is

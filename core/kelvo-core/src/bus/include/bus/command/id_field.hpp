@@ -356,8 +356,9 @@ struct Found {
 };
 
 // The record a text names, or its refusal: what an id field resolves, and each entry of a list of ids.
+// A kind whose lookup words a text that is no id of it apart refuses that first.
 template <typename Record, typename Lookup = RecordLookup<Record>>
-Found<Record> find_record(const doc::Document& document, std::string_view id) {
+Found<Record> find_record(const doc::Document& document, const std::string& id) {
   Found<Record> found;
   if constexpr (requires { Lookup::malformed(id); }) {
     found.refusal = Lookup::malformed(id);
@@ -476,22 +477,11 @@ public:
 // its kinds before it looks.
 template <typename Record, typename Lookup>
 Found<Record> resolve_record_id(std::string_view argument, const doc::Document& document, const std::string& id) {
-  Found<Record> found;
   if constexpr (IdWords<Lookup>) {
     SentId sent = read_sent_id<Lookup>(argument, id);
-    if (sent.refusal) {
-      found.refusal = std::move(sent.refusal);
-      return found;
-    }
+    if (sent.refusal) return {.refusal = std::move(sent.refusal)};
   }
-  // A kind whose lookup words a text that is no id of it apart refuses that first.
-  if constexpr (requires { Lookup::malformed(id); }) {
-    found.refusal = Lookup::malformed(id);
-    if (found.refusal) return found;
-  }
-  found.record = Lookup::find(document, id);
-  if (!found.record) found.refusal = Lookup::unknown(id);
-  return found;
+  return find_record<Record, Lookup>(document, id);
 }
 
 // `Lookup` is the kind's own unless a command words its refusals its own way.

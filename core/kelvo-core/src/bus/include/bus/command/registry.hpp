@@ -17,8 +17,12 @@ public:
   using Map = std::map<std::string, CommandDef, std::less<>>;
 
   // Throws std::logic_error on a second registration of a name (two handlers for one name is a
-  // bug) and on a command that declares no class.
+  // bug) and on a command that declares no class. A command with an `after_registration` hook
+  // waits, unfound, for finish_registration.
   void add(CommandDef command);
+  // Completes and adds the waiting commands, in the order they were added; a hook sees every
+  // command added before this call.
+  void finish_registration();
   const CommandDef* find(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
   Map::const_iterator begin() const { return commands_.begin(); }
@@ -30,7 +34,10 @@ public:
   void use_runner(const HandlerRunner& runner) { runner_ = &runner; }
 
 private:
+  void install(CommandDef command);
+
   Map commands_;
+  std::vector<CommandDef> waiting_;
   const HandlerRunner* runner_ = nullptr;
 };
 
