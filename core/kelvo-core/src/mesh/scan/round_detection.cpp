@@ -117,7 +117,11 @@ bool fit_round_surface_to(const ScanPass& pass, const List& regions, const FitIn
   } else if (kind == RoundKind::cylinder) {
     const Vec3 axis = axis_from_normals(normals, areas, guess);
     if (!(length3(axis) > 0.5)) return false;
-    if (!fit_cylinder(points, axis, fit) || !(fit.deviation <= tolerance)) return false;
+    if (!fit_cylinder(points, axis, fit)) return false;
+    // Facet normals give the axis exactly only where triangles run along it; on a mesh laid freely
+    // over the surface (a CAD mesher's) they lean, by as much at any tolerance, so a fit on that axis
+    // misses a small tolerance on points that lie on the surface exactly. The points set it right.
+    if (fit.deviation > tolerance && !(refine_cylinder_fit(points, fit) && fit.deviation <= tolerance)) return false;
   } else {
     double total = 0.0;
     Vec3 mean;
