@@ -144,6 +144,18 @@ void BM_SkinnedGyroidInOneRun(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinnedGyroidInOneRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same grid through the mesher as the conversion runs it now: slabs in runs on every core.
+void BM_SkinnedGyroidInRuns(benchmark::State& state) {
+  FieldAtTheBudget field(skinned_gyroid());
+  field.edge = 0.25;
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    triangles = kelvo::mesh::field_surface(field.nodes, field.grid(), 0.01 * field.edge).triangles.triangles.size() / 3;
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_SkinnedGyroidInRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_BareSkinnedGyroid(benchmark::State& state) {
   FieldAtTheBudget field(skinned_gyroid());
   field.edge = 0.25;
