@@ -1,7 +1,7 @@
 // body.from_field in process at the finest grid one conversion holds (2^25 grid points), beside the
 // plainest marching tetrahedra on the very same grid: a ball, made and measured, and a boxed gyroid
-// whose surface passes the 5,000,000 triangles a mesh body holds, counted to the end without being
-// kept. The command adds the vertex sharing, the refinement onto the surface, the closure check and
+// whose surface passes the 5,000,000 triangles a mesh body holds, refused on a count made ahead on a
+// grid twice as coarse. The command adds the vertex sharing, the refinement onto the surface, the closure check and
 // the measures; a preview makes and measures the mesh as a real call does, and adds nothing.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,8 @@
 #include "command_path.hpp"
 #include "field_nodes.hpp"
 #include "mesh/field.hpp"
+#include "mesh/field_list.hpp"
+#include "mesh/level_set.hpp"
 
 namespace {
 
@@ -71,13 +73,13 @@ void BM_BareBall(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBall)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Refused for its triangle count, which the refusal gives exactly.
+// Refused for its triangle count, counted ahead on a grid twice as coarse.
 void BM_FromFieldGyroidPastTheCap(benchmark::State& state) {
   FieldAtTheBudget field(boxed_gyroid());
   for (auto _ : state) {
     const kelvo::bus::Outcome refused =
         field.path.run("body.from_field", {{"body", field.body}, {"edgeLength", field.edge}});
-    if (refused.ok || refused.error.messageMark->id != "body.from_field.too_many_triangles") {
+    if (refused.ok || refused.error.messageMark->id != "body.from_field.too_many_triangles_ahead") {
       state.SkipWithError("the gyroid was not refused for its triangles");
     }
     state.counters["triangles"] = refused.error.messageArgs.value("count", 0.0);
@@ -93,5 +95,76 @@ void BM_BareGyroid(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_BareGyroid)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The box in a 2 mm skin with a gyroid of cell 10 and wall 1 inside that the command's description
+// offers, converted at a quarter millimetre (about two million triangles) and at the default the
+// command chooses, beside the bare loop on the quarter-millimetre grid.
+json skinned_gyroid() {
+  return json::array({{{"type", "box"}, {"center", point(0, 0, 10)}, {"size", point(40, 40, 20)}},
+                      {{"type", "shell"}, {"of", {0}}, {"thickness", 2}},
+                      {{"type", "gyroid"}, {"cellSize", 10}, {"thickness", 1}},
+                      {{"type", "intersect"}, {"of", {0, 2}}},
+                      {{"type", "union"}, {"of", {1, 3}}}});
+}
+
+void BM_FromFieldSkinnedGyroid(benchmark::State& state, bool by_default) {
+  FieldAtTheBudget field(skinned_gyroid());
+  json args = {{"body", field.body}, {"preview", true}};
+  if (!by_default) args["edgeLength"] = 0.25;
+  for (auto _ : state) {
+    const kelvo::bus::Outcome made = field.path.run("body.from_field", args);
+    if (!made.ok) state.SkipWithError(made.error.message.c_str());
+    state.counters["triangles"] = made.result.value("triangles", 0.0);
+    state.counters["edgeLength"] = made.result.value("edgeLength", 0.0);
+  }
+}
+BENCHMARK_CAPTURE(BM_FromFieldSkinnedGyroid, quarter_mm, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FromFieldSkinnedGyroid, by_default, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The mesher as the conversion ran it before its slabs were marched in runs: one run, on the
+// calling thread, over the same grid.
+void BM_SkinnedGyroidInOneRun(benchmark::State& state) {
+  class Plain final : public kelvo::mesh::LevelSetSampler {
+   public:
+    explicit Plain(const std::vector<field::Node>& nodes) : nodes_(nodes) {}
+    double value(const kelvo::Vec3& p) const override { return field::evaluate(nodes_, p); }
+
+   private:
+    const std::vector<field::Node>& nodes_;
+  };
+  FieldAtTheBudget field(skinned_gyroid());
+  field.edge = 0.25;
+  const field::Grid g = field.grid();
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    const kelvo::mesh::FieldSurface surface = kelvo::mesh::mesh_level_set(
+        Plain(field.nodes), {g.min_x, g.min_y, g.min_z}, {g.max_x, g.max_y, g.max_z}, g.cell, 0.01 * g.cell);
+    triangles = surface.triangles.triangles.size() / 3;
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_SkinnedGyroidInOneRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same grid through the mesher as the conversion runs it now: slabs in runs on every core.
+void BM_SkinnedGyroidInRuns(benchmark::State& state) {
+  FieldAtTheBudget field(skinned_gyroid());
+  field.edge = 0.25;
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    triangles = kelvo::mesh::field_surface(field.nodes, field.grid(), 0.01 * field.edge).triangles.triangles.size() / 3;
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_SkinnedGyroidInRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_BareSkinnedGyroid(benchmark::State& state) {
+  FieldAtTheBudget field(skinned_gyroid());
+  field.edge = 0.25;
+  std::size_t triangles = 0;
+  for (auto _ : state) triangles = kelvo::bench::bare_marching_tetrahedra(
+        field.grid(), [&](const kelvo::Vec3& p) { return kelvo::field::evaluate(field.nodes, p); });
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_BareSkinnedGyroid)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

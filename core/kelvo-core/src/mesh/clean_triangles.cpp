@@ -36,6 +36,14 @@ public:
   // items themselves.
   template <class Same>
   std::uint32_t find_or_add(std::uint64_t hash, std::uint32_t item, Same&& same) {
+    // Spread over every bit first: points on a grid of round spacing (a quarter millimetre, say)
+    // have coordinates whose low bits are all zero, and a hash that keeps that in its low bits puts
+    // them all in a few runs of slots, which turns each look-up into a walk of the whole table.
+    hash ^= hash >> 30;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 27;
+    hash *= 0x94D049BB133111EBull;
+    hash ^= hash >> 31;
     const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {

@@ -6,9 +6,11 @@
 #include "mesh/level_set.hpp"
 
 #include "mesh/clean_triangles.hpp"
+#include "parallel_ranges.hpp"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace kelvo::mesh {
@@ -93,17 +95,41 @@ std::array<std::array<std::uint8_t, 4>, 6> make_cube_tets() {
 
 constexpr std::uint32_t kNoVertex = ~std::uint32_t{0};
 
+// A vertex on a grid edge of a slab's first or last layer, by its slot in that layer: the slab
+// below or above makes the same vertex, to the bit, from the same two samples.
+struct LayerVertex {
+  std::size_t slot = 0;
+  std::uint32_t vertex = 0;
+};
+
+// What one run of slabs makes: its own vertices and triangles, the vertices of its first and last
+// layers, and how many triangles it needs.
+struct SlabRun {
+  Triangles triangles;
+  std::vector<LayerVertex> first_layer;
+  std::vector<LayerVertex> last_layer;
+  std::uint64_t made = 0;
+};
+
 class Mesher {
  public:
+  // Marches the slabs from `first` up to (not including) `end`; slab k lies between layers k and
+  // k + 1, from -1 to counts[2] - 1. `made_by_all` counts the triangles of every run at once, so
+  // that each stops keeping them once all together pass the limit.
   Mesher(const LevelSetSampler& sampler, const Vec3& low, double cell, std::array<std::int64_t, 3> counts,
-         double tolerance, std::uint64_t limit, FieldSurface& out)
+         double tolerance, std::uint64_t limit, std::int64_t first, std::int64_t end,
+         std::atomic<std::uint64_t>& made_by_all, SlabRun& out)
       : sampler_(sampler),
         low_(low),
         cell_(cell),
         counts_(counts),
         tolerance_(tolerance),
         limit_(limit),
-        out_(out),
+        first_(first),
+        end_(end),
+        made_by_all_(made_by_all),
+        run_(out),
+        out_(out.triangles),
         width_(counts[0] + 2),
         height_(counts[1] + 2),
         layer_size_(static_cast<std::size_t>(width_ * height_)),
@@ -113,12 +139,18 @@ class Mesher {
     cross_slots_.assign(4 * layer_size_, kNoVertex);
   }
 
-  // The triangles the surface needs, whether kept or, past the limit, only counted.
+  // The triangles the run needs, whether kept or, past the limit, only counted.
   std::uint64_t run() {
-    sample_layer(-1, values_[0]);
-    for (std::int64_t k = -1; k < counts_[2]; ++k) {
+    sample_layer(first_, values_[0]);
+    for (std::int64_t k = first_; k < end_; ++k) {
       sample_layer(k + 1, values_[1]);
       march_slab(k);
+      if (k == first_) {
+        for (const std::size_t slot : touched_plane_[0]) run_.first_layer.push_back({slot, plane_slots_[0][slot]});
+      }
+      if (k + 1 == end_) {
+        for (const std::size_t slot : touched_plane_[1]) run_.last_layer.push_back({slot, plane_slots_[1][slot]});
+      }
       values_[0].swap(values_[1]);
       plane_slots_[0].swap(plane_slots_[1]);
       touched_plane_[0].swap(touched_plane_[1]);
@@ -127,6 +159,7 @@ class Mesher {
       for (const std::size_t slot : touched_cross_) cross_slots_[slot] = kNoVertex;
       touched_cross_.clear();
     }
+    run_.made = made_;
     return made_;
   }
 
@@ -184,7 +217,7 @@ class Mesher {
     const Vec3 b = position(i + di, j + dj, k + dk);
     const bool refine = real(i, j, k) && real(i + di, j + dj, k + dk);
     const double t = crossing(a, b, from_value, to_value, refine);
-    const auto vertex = static_cast<std::uint32_t>(out_.triangles.positions.size() / 3);
+    const auto vertex = static_cast<std::uint32_t>(out_.positions.size() / 3);
     // A crossing within the tolerance of a grid point is put on it, to the bit, so that every cell
     // meeting the surface there shares the one point: otherwise their corners stand a rounding
     // error apart, with triangles between them that have no area.
@@ -192,7 +225,7 @@ class Mesher {
     const Vec3 at_crossing = !(t > reach)        ? a
                              : !(t < 1.0 - reach) ? b
                                                   : Vec3{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
-    out_.triangles.positions.insert(out_.triangles.positions.end(), {at_crossing.x, at_crossing.y, at_crossing.z});
+    out_.positions.insert(out_.positions.end(), {at_crossing.x, at_crossing.y, at_crossing.z});
     *slot = vertex;
     touched->push_back(at);
     return vertex;
@@ -234,6 +267,7 @@ class Mesher {
     const std::vector<double>& lower = values_[0];
     const std::vector<double>& upper = values_[1];
     for (std::int64_t j = -1; j < counts_[1]; ++j) {
+      std::uint64_t row_made = 0;
       for (std::int64_t i = -1; i < counts_[0]; ++i) {
         double corner[8];
         const std::size_t base = index(i, j);
@@ -253,11 +287,9 @@ class Mesher {
           for (unsigned v = 0; v < 4; ++v) mask |= ((inside >> tet[v]) & 1u) << v;
           const TetCase& c = cases[mask];
           made_ += c.triangles;
+          row_made += c.triangles;
           // Past the limit the triangles are only counted: a case's count needs no vertex.
-          if (made_ > limit_) {
-            if (!out_.triangles.positions.empty()) out_.triangles = {};
-            continue;
-          }
+          if (over_limit_) continue;
           for (std::uint8_t t = 0; t < c.triangles; ++t) {
             std::uint32_t triangle[3];
             for (int e = 0; e < 3; ++e) {
@@ -269,10 +301,15 @@ class Mesher {
               triangle[e] = vertex_on(i + (low & 1), j + ((low >> 1) & 1), k + ((low >> 2) & 1), k, high ^ low,
                                       corner[low], corner[high]);
             }
-            out_.triangles.triangles.insert(out_.triangles.triangles.end(), {triangle[0], triangle[1], triangle[2]});
+            out_.triangles.insert(out_.triangles.end(), {triangle[0], triangle[1], triangle[2]});
           }
         }
       }
+      // Counted together a row at a time: the runs share the count, not each triangle's.
+      if (row_made > 0 && made_by_all_.fetch_add(row_made, std::memory_order_relaxed) + row_made > limit_) {
+        over_limit_ = true;
+      }
+      if (over_limit_ && !out_.positions.empty()) out_ = {};
     }
   }
 
@@ -282,8 +319,13 @@ class Mesher {
   std::array<std::int64_t, 3> counts_;
   double tolerance_;
   std::uint64_t limit_;
+  std::int64_t first_;
+  std::int64_t end_;
   std::uint64_t made_ = 0;
-  FieldSurface& out_;
+  bool over_limit_ = false;
+  std::atomic<std::uint64_t>& made_by_all_;
+  SlabRun& run_;
+  Triangles& out_;
   std::int64_t width_;
   std::int64_t height_;
   std::size_t layer_size_;
@@ -304,6 +346,50 @@ class FieldSampler final : public LevelSetSampler {
   const std::vector<field::Node>& nodes_;
 };
 
+// Slabs are marched in runs of this many, whatever the cores: the runs and the order they are
+// joined in fix the result, which is the same bytes as one run over every slab.
+constexpr std::int64_t kSlabsPerRun = 8;
+
+// The runs joined in slab order. A vertex of a run's first layer is the one the run below made on
+// its last layer, and takes that one's number; every other vertex is numbered on in the order its
+// run made it, which is the order one run over every slab makes them in.
+void join_runs(std::vector<SlabRun>& runs, Triangles& out) {
+  std::size_t positions = 0;
+  std::size_t triangles = 0;
+  for (const SlabRun& run : runs) {
+    positions += run.triangles.positions.size();
+    triangles += run.triangles.triangles.size();
+  }
+  out.positions.reserve(positions);
+  out.triangles.reserve(triangles);
+  std::vector<std::uint32_t> below;  // the run below's last-layer vertex numbers by slot
+  std::vector<std::size_t> below_slots;
+  std::vector<std::uint32_t> number;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    SlabRun& run = runs[r];
+    const std::size_t count = run.triangles.positions.size() / 3;
+    number.assign(count, kNoVertex);
+    for (const LayerVertex& shared : run.first_layer) {
+      if (shared.slot < below.size() && below[shared.slot] != kNoVertex) number[shared.vertex] = below[shared.slot];
+    }
+    for (std::size_t v = 0; v < count; ++v) {
+      if (number[v] != kNoVertex) continue;
+      number[v] = static_cast<std::uint32_t>(out.positions.size() / 3);
+      out.positions.insert(out.positions.end(), run.triangles.positions.begin() + static_cast<std::ptrdiff_t>(3 * v),
+                           run.triangles.positions.begin() + static_cast<std::ptrdiff_t>(3 * v + 3));
+    }
+    for (const std::uint32_t v : run.triangles.triangles) out.triangles.push_back(number[v]);
+    for (const std::size_t slot : below_slots) below[slot] = kNoVertex;
+    below_slots.clear();
+    for (const LayerVertex& last : run.last_layer) {
+      if (last.slot >= below.size()) below.resize(last.slot + 1, kNoVertex);
+      below[last.slot] = number[last.vertex];
+      below_slots.push_back(last.slot);
+    }
+    run.triangles = {};
+  }
+}
+
 // A layer of points, and so a slab's slots, is held whole: past this it is refused, not allocated.
 constexpr double kMaxLayerPoints = 67108864.0;  // 2^26
 constexpr double kMaxLayers = 16777216.0;       // 2^24
@@ -318,8 +404,10 @@ void nothing_to_sample_reason(Reason& reason) {
   reason.set("mesh.level_set.nothing_to_sample", "There is nothing to sample");
 }
 
-FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, const Vec3& second, double cell,
-                            double tolerance, std::uint64_t triangle_limit) {
+namespace {
+
+FieldSurface level_set_surface(const LevelSetSampler& sampler, const Vec3& first, const Vec3& second, double cell,
+                               double tolerance, std::uint64_t triangle_limit, bool parallel) {
   FieldSurface surface;
   if (!(cell > 0.0)) {
     nothing_to_sample_reason(surface.reason);
@@ -337,11 +425,28 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
     return surface;
   }
   try {
-    Mesher mesher(sampler, low, cell,
-                  {static_cast<std::int64_t>(counts[0]), static_cast<std::int64_t>(counts[1]),
-                   static_cast<std::int64_t>(counts[2])},
-                  tolerance, triangle_limit, surface);
-    if (const std::uint64_t needed = mesher.run(); needed > triangle_limit) {
+    const std::array<std::int64_t, 3> points{static_cast<std::int64_t>(counts[0]),
+                                             static_cast<std::int64_t>(counts[1]),
+                                             static_cast<std::int64_t>(counts[2])};
+    const std::int64_t slabs = points[2] + 1;
+    const std::size_t run_count = parallel ? static_cast<std::size_t>((slabs + kSlabsPerRun - 1) / kSlabsPerRun) : 1;
+    std::vector<SlabRun> runs(run_count);
+    std::atomic<std::uint64_t> made_by_all{0};
+    const auto march = [&](std::size_t r) {
+      const std::int64_t first = -1 + static_cast<std::int64_t>(r) * kSlabsPerRun;
+      const std::int64_t end = run_count == 1 ? points[2] : std::min(first + kSlabsPerRun, points[2]);
+      Mesher(sampler, low, cell, points, tolerance, triangle_limit, first, end, made_by_all, runs[r]).run();
+    };
+    // Runs are handed out one at a time, so a core that meets little surface takes more of them.
+    std::atomic<std::size_t> next{0};
+    parallel::for_ranges(parallel::range_count(run_count, 1), 1, [&](std::size_t, std::size_t, std::size_t) {
+      for (std::size_t r = next.fetch_add(1); r < run_count; r = next.fetch_add(1)) march(r);
+    });
+    std::uint64_t needed = 0;
+    for (const SlabRun& run : runs) needed += run.made;
+    if (needed <= triangle_limit && run_count == 1) surface.triangles = std::move(runs[0].triangles);
+    if (needed <= triangle_limit && run_count > 1) join_runs(runs, surface.triangles);
+    if (needed > triangle_limit) {
       surface.triangles = {};
       surface.triangles_needed = needed;
       surface.reason.set("mesh.level_set.too_many_triangles", "The surface needs more than {limit} triangles",
@@ -370,6 +475,13 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
   return surface;
 }
 
+}  // namespace
+
+FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, const Vec3& second, double cell,
+                            double tolerance, std::uint64_t triangle_limit) {
+  return level_set_surface(sampler, first, second, cell, tolerance, triangle_limit, false);
+}
+
 FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
                            std::uint64_t triangle_limit) {
   if (nodes.empty() || !(grid.cell > 0.0)) {
@@ -377,8 +489,17 @@ FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::G
     nothing_to_sample_reason(surface.reason);
     return surface;
   }
-  return mesh_level_set(FieldSampler(nodes), {grid.min_x, grid.min_y, grid.min_z},
-                        {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance, triangle_limit);
+  // A field's value reads only its nodes, so its slabs are marched on every core.
+  return level_set_surface(FieldSampler(nodes), {grid.min_x, grid.min_y, grid.min_z},
+                           {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance, triangle_limit, true);
+}
+
+std::uint64_t estimate_field_triangles(const std::vector<field::Node>& nodes, const field::Grid& grid) {
+  field::Grid coarse = grid;
+  coarse.cell = 2 * grid.cell;
+  // A limit of none keeps no triangle: the coarse grid is only counted.
+  const FieldSurface counted = field_surface(nodes, coarse, 0.01 * coarse.cell, 0);
+  return 4 * counted.triangles_needed;
 }
 
 }  // namespace kelvo::mesh

@@ -22,7 +22,9 @@ SurfaceTexture texture_surface(const Triangles& mesh, const TextureSettings& set
     working = std::move(texture.evened.mesh);
     texture.evened_out = remesh_changed(texture.evened);
   }
-  if (!apply_texture(working.positions, working.triangles, settings, texture.result)) {
+  TextureSettings applied = settings;
+  applied.evened_to_fit = edge_length.has_value();
+  if (!apply_texture(working.positions, working.triangles, applied, texture.result)) {
     return failed(SurfaceTextureStatus::mesh_unusable);
   }
   if (texture.result.textured == 0) return failed(SurfaceTextureStatus::region_holds_none);

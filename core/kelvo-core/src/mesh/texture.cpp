@@ -217,7 +217,7 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
     }
   }
   result.mean_edge = edge_count ? edge_sum / static_cast<double>(edge_count) : 0.0;
-  if (result.mean_edge > 0.25 * settings.size) {
+  if (!settings.evened_to_fit && result.mean_edge > 0.25 * settings.size) {
     result.too_coarse = true;
     return true;
   }

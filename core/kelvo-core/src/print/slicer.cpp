@@ -1,6 +1,7 @@
 #include "print/slicer.hpp"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "kelvo/json.hpp"
 #include "stores/template_files.hpp"
@@ -247,9 +248,62 @@ std::vector<std::string> slicer_arguments(SlicerFamily family, const std::vector
   return arguments;
 }
 
-Reason slicer_exit_reason(std::string_view slicer_name, std::int64_t exit_code, int signal) {
+std::string slicer_said(std::string_view log, bool signalled) {
+  // An uncaught exception's text is the slicer's own reason even though it ends in an abort; an
+  // error line only counts for a slicer that exited, since one printed before a crash is not why it
+  // crashed.
+  std::string_view said;
+  constexpr std::string_view thrown = "what():";
+  constexpr std::string_view error_mark = "[error]";
+  const auto line_after = [&](std::size_t from) {
+    const std::size_t end = log.find('\n', from);
+    return trim_blanks(log.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+  };
+  if (const std::size_t at = log.rfind(thrown); at != std::string_view::npos) {
+    said = line_after(at + thrown.size());
+  } else if (!signalled) {
+    if (const std::size_t at = log.rfind(error_mark); at != std::string_view::npos) {
+      said = line_after(at + error_mark.size());
+    }
+  }
+  std::string text;
+  std::size_t i = 0;
+  while (i < said.size() && text.size() < slicer_said_most_bytes) {
+    const auto byte = static_cast<unsigned char>(said[i]);
+    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k >= said.size() || (static_cast<unsigned char>(said[i + k]) >> 6) != 0x2) length = 0;
+    }
+    char escaped[8];
+    if (byte == '"' || byte == '\\') {
+      text += '\\';
+      text += static_cast<char>(byte);
+    } else if (byte == '\t') {
+      text += "\\t";
+    } else if (byte == '\r') {
+      text += "\\r";
+    } else if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      text += escaped;
+      length = 1;
+    } else {
+      text.append(said.substr(i, length));
+    }
+    i += length;
+  }
+  if (i < said.size()) text += "...";
+  return text;
+}
+
+Reason slicer_exit_reason(std::string_view slicer_name, std::int64_t exit_code, int signal, std::string_view log) {
   const auto code = static_cast<std::uint32_t>(exit_code);
-  if (signal != 0 || (code >= 0xC0000000u && code <= 0xCFFFFFFFu)) {
+  const bool crashed = signal != 0 || (code >= 0xC0000000u && code <= 0xCFFFFFFFu);
+  if (const std::string said = slicer_said(log, crashed); !said.empty()) {
+    return reason_of("slice_result.slicer_said",
+                     "{slicer} stopped without slicing and wrote nothing. It said: \"{said}\"",
+                     {{"slicer", std::string(slicer_name)}, {"said", said}});
+  }
+  if (crashed) {
     return reason_of("slice_result.crashed", "{slicer} crashed while slicing and wrote nothing.",
                      {{"slicer", std::string(slicer_name)}});
   }

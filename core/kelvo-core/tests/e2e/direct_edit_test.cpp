@@ -173,6 +173,21 @@ TEST_F(DirectEdit, PressPullMovesTheTopAndKeepsTheFaceIds) {
                    {"no distance", {{"faces", {top}}, {"distance", 0}}, "SCHEMA_VALIDATION_FAILED"}});
 }
 
+// Pressed as deep as the body or past it, a face leaves nothing: that is what the refusal says,
+// however far past, and not that the neighbouring faces fail to stretch.
+TEST_F(DirectEdit, APressThroughTheWholeBodySaysItConsumesTheBody) {
+  box(10, 10, 10);
+  const std::string top = face_facing("bd:1", 1);
+  std::vector<RefusalCase> cases;
+  for (const double depth : {10.0, 10.0001, 10.5, 100.0}) {
+    cases.push_back({"pressed through", {{"faces", {top}}, {"distance", depth}, {"side", "back"}}, "RESULT_INVALID",
+                     "kernel.press_consumes_whole_body_nothing_left", nullptr, {"bd:1"}, "modify.reduced_to_nothing.hint"});
+  }
+  expect_refusals("feature.press_pull", cases);
+  const json pressed = result_of("feature.press_pull", {{"faces", {top}}, {"distance", 9.5}, {"side", "back"}});
+  EXPECT_EQ(pressed["boundingBox"]["max"], xyz(10, 10, 0.5));
+}
+
 TEST_F(DirectEdit, APressThatPartsTheBodyKeepsTheLargerPieceAndAddsTheSmaller) {
   // A U: a 30 x 10 x 10 block with a 12 mm slot down to a 2 mm bridge, legs 10 and 8 mm wide.
   box(30, 10, 10);
@@ -249,6 +264,61 @@ TEST_F(DirectEdit, FilletedVerticalsMakeOneTangentRim) {
   ASSERT_FALSE(lines.empty());
   const json chain = result_of("query.tangent_chain", {{"edge", lines[0]}})["edges"];
   EXPECT_EQ(face_set(chain), std::set<std::string>(rim.begin(), rim.end()));
+}
+
+// A slot's outline (a line, a half circle running on from it, two lines) extruded: the sides run
+// smoothly into the round end, so the edge between them has nothing for a round or a chamfer to rest
+// on. Named among other edges it is refused by name, as alone, rather than passed over.
+TEST_F(DirectEdit, AnEdgeNoBlendRestsOnIsRefusedByNameAmongOthers) {
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  const auto line = [](double x1, double y1, double x2, double y2) {
+    return json{{"type", "line"}, {"start", xy(x1, y1)}, {"end", xy(x2, y2)}};
+  };
+  ok("sketch.draw", {{"sketchId", sketch},
+                     {"curves", {line(0, 0, 20, 0),
+                                 {{"type", "arc"}, {"center", xy(20, 5)}, {"radius", 5}, {"startAngle", -90}, {"endAngle", 90}},
+                                 line(20, 10, 0, 10), line(0, 10, 0, 0)}}});
+  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+  const std::string slot = result_of("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                                                         {"extent", {{"end", {{"type", "distance"}, {"distance", 5}}}}}})
+                               ["bodyId"];
+  std::string seam;
+  const json listed = result_of("query.edges", {{"bodyId", slot}});
+  for (const json& edge : listed["edges"]) {
+    const json& p = edge["points"];
+    bool upright = p.size() >= 6 && std::abs(p[2].get<double>() - p[p.size() - 1].get<double>()) > 1;
+    for (std::size_t i = 0; i + 2 < p.size(); i += 3) {
+      upright = upright && std::abs(p[i].get<double>() - 20) < 1e-9 && std::abs(p[i + 1].get<double>()) < 1e-9;
+    }
+    if (upright) seam = edge["id"];
+  }
+  ASSERT_FALSE(seam.empty());
+  const std::vector<std::string> rims = edges_at_height(slot, 5, "line");
+  ASSERT_EQ(rims.size(), 3u);
+  const auto rounds = [&](bool with_seam) {
+    json edges = json::array();
+    for (const std::string& rim : rims) edges.push_back(json{{"edge", rim}, {"radius", 1}});
+    if (with_seam) edges.insert(edges.begin() + 1, json{{"edge", seam}, {"radius", 1}});
+    return edges;
+  };
+  json chamfers = json::array({{{"edge", rims[0]}, {"distance", 1}}, {{"edge", seam}, {"distance", 1}}});
+  expect_refusals("feature.fillet",
+                  {{"alone", {{"edges", {{{"edge", seam}, {"radius", 1}}}}}, "INVALID_ARGUMENT",
+                    "body_edit.fillet_edge_cannot_rest", {{"blamed", "yes"}, {"edge", seam}, {"count", 1}},
+                    {seam, slot}, "body_edit.blend_edge_cannot_rest.hint"},
+                   {"among three others", {{"edges", rounds(true)}}, "INVALID_ARGUMENT",
+                    "body_edit.fillet_edge_cannot_rest", {{"blamed", "yes"}, {"edge", seam}, {"count", 4}},
+                    {seam, slot}, "body_edit.blend_edge_cannot_rest.hint"},
+                   {"among others, previewed", {{"edges", rounds(true)}, {"preview", true}}, "INVALID_ARGUMENT",
+                    "body_edit.fillet_edge_cannot_rest", {{"blamed", "yes"}, {"edge", seam}, {"count", 4}},
+                    {seam, slot}, "body_edit.blend_edge_cannot_rest.hint"}});
+  expect_refusals("feature.chamfer",
+                  {{"beside another", {{"edges", chamfers}}, "INVALID_ARGUMENT", "body_edit.chamfer_edge_cannot_rest",
+                    {{"blamed", "yes"}, {"edge", seam}, {"count", 2}}, {seam, slot},
+                    "body_edit.blend_edge_cannot_rest.hint"}});
+  // The other three build, and what is recorded is what was rounded.
+  ok("feature.fillet", {{"edges", rounds(false)}});
+  EXPECT_EQ(result_of("query.features")["features"].back()["arguments"]["edges"], rounds(false));
 }
 
 TEST_F(DirectEdit, CombineSplitsACutAndJoinsDisjointBodies) {

@@ -605,6 +605,27 @@ TEST_F(GeneratedBodies, AFieldBodyConvertsToAClosedMeshBesideIt) {
   EXPECT_EQ(fine["messageArgs"]["edge"], "0.0010");
 }
 
+// The box in a 2 mm skin with a gyroid inside that body.field's description offers: by default it
+// is sampled as finely as one mesh body's triangles allow, and a spacing whose triangles would pass
+// them by far is refused before it is meshed, naming one that fits.
+TEST_F(GeneratedBodies, TheSkinnedGyroidConvertsByDefaultAndAFarTooFineSpacingIsRefusedAhead) {
+  const std::string skinned = field_body(json::array({{{"type", "box"}, {"center", xyz(0, 0, 10)}, {"size", xyz(40, 40, 20)}},
+                                                      {{"type", "shell"}, {"of", {0}}, {"thickness", 2}},
+                                                      {{"type", "gyroid"}, {"cellSize", 10}, {"thickness", 1}},
+                                                      of("intersect", {0, 2}), of("union", {1, 3})}));
+  const json made = unchanged_result("body.from_field", {{"body", skinned}, {"preview", true}});
+  EXPECT_LE(made["triangles"].get<double>(), 5000000) << made;
+  EXPECT_GT(made["triangles"].get<double>(), 3000000) << made;
+  EXPECT_EQ(made["closed"], true);
+  const json ahead = refused_unchanged("body.from_field", {{"body", skinned}, {"edgeLength", 0.162}});
+  EXPECT_EQ(ahead["messageId"], "body.from_field.too_many_triangles_ahead") << ahead;
+  EXPECT_EQ(ahead["messageArgs"]["edge"], "0.1620");
+  EXPECT_EQ(ahead["messageArgs"]["most"], 5000000);
+  EXPECT_GT(ahead["messageArgs"]["count"].get<double>(), 6250000);
+  EXPECT_GT(std::stod(ahead["messageArgs"]["fits"].get<std::string>()), 0.162);
+  EXPECT_EQ(ahead["entities"], json::array({skinned}));
+}
+
 TEST_F(GeneratedBodies, AFieldThatNamesNoSizeIsSampledFromItsBox) {
   // A 10 mm cube cut from six halfSpaces: bounded, yet no node names a size.
   json nodes = json::array();

@@ -383,5 +383,21 @@ TEST_F(MeshShaping, TextureRefusalsChangeNothing) {
   EXPECT_EQ(coarse["entities"], json({cube}));
 }
 
+// An edgeLength the first check accepts evens the surface out to triangles the texture takes: the
+// evening-out's spread about that length (a mean a little above it) is no reason to refuse it after
+// the work.
+TEST_F(MeshShaping, AnEdgeLengthUpToAQuarterOfTheSizeIsTextured) {
+  ok("doc.new");
+  const std::string cube = meshed("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}})["bodyId"];
+  for (const double share : {0.25, 0.2, 0.125}) {
+    SCOPED_TRACE(share);
+    const json textured = result_of("feature.texture_mesh", {{"body", cube}, {"pattern", "knurl"}, {"size", 4},
+                                                             {"depth", 0.2}, {"mode", "raise"},
+                                                             {"edgeLength", 4 * share}, {"preview", true}});
+    EXPECT_EQ(textured["remeshed"], true) << textured;
+    EXPECT_EQ(textured["changed"], true) << textured;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

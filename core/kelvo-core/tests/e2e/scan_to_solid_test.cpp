@@ -340,6 +340,45 @@ TEST_F(ScanToSolid, ABallScannedInBandsBecomesOneSphere) {
   EXPECT_EQ(body_count(), bodies);
 }
 
+// A block with a round hole through it, meshed by gmsh from its exact solid: every corner lies on
+// the surfaces and the triangles run every way over the hole, some wide enough to lean well off its
+// normal. It converts at every tolerance from the default up, each time to six flats and a cylinder.
+TEST_F(ScanToSolid, ACadMeshOfABoredBlockConvertsAtTheDefaultAndEveryLargerTolerance) {
+  const struct {
+    double radius;
+    double mesh_size;
+  } holes[] = {{5, 3}, {8, 4}};
+  for (const auto& hole : holes) {
+    SCOPED_TRACE(hole.radius);
+    TempDir files;
+    test::write_text(files / "bored.geo", "SetFactory(\"OpenCASCADE\");\nBox(1) = {0, 0, 0, 40, 30, 20};\n"
+                                          "Cylinder(2) = {20, 15, -1, 0, 0, 22, " + std::to_string(hole.radius) + "};\n"
+                                          "BooleanDifference{ Volume{1}; Delete; }{ Volume{2}; Delete; }\n"
+                                          "Mesh.MeshSizeMax = " + std::to_string(hole.mesh_size) + ";\n");
+    std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + files.path().string(), "LC_ALL=C.UTF-8"};
+    std::vector<char*> env;
+    for (std::string& text : texts) env.push_back(text.data());
+    env.push_back(nullptr);
+    const pid_t gmsh = spawn("/usr/bin/gmsh", {(files / "bored.geo").string(), "-2", "-format", "stl", "-o",
+                                               (files / "bored.stl").string()},
+                             env.data(), files / "gmsh.out", files / "gmsh.err");
+    ASSERT_GT(gmsh, 0);
+    ASSERT_EQ(wait_exit(gmsh, std::chrono::minutes(2)), 0) << test::read_text(files / "gmsh.err");
+    const std::string mesh =
+        result_of("import.stl", {{"content", base64url_encode(test::read_text(files / "bored.stl"))}})["meshId"];
+    const std::string block = result_of("body.from_reference_mesh", {{"mesh", mesh}})["bodyId"];
+    for (const json tolerance : {json(), json(0.02), json(0.05), json(0.1), json(0.2), json(0.5)}) {
+      SCOPED_TRACE(tolerance.dump());
+      json args = {{"body", block}, {"preview", true}};
+      if (!tolerance.is_null()) args["tolerance"] = tolerance;
+      const json made = result_of("body.from_mesh", args);
+      EXPECT_EQ(made["faces"], 7) << made;
+      EXPECT_EQ(made["cylinders"], 1) << made;
+      EXPECT_LE(made["maxDeviation"].get<double>(), 1e-9) << made;
+    }
+  }
+}
+
 TEST_F(ScanToSolid, ABumpNoSurfaceFitsIsLeftAsMeshBesideAnExactBossAndBox) {
   // A 20 x 20 x 10 box with a round boss of radius 3 on its top, and beside the boss a bump: the
   // upper half of a ring (radius 3, tube 1) standing on the top.

@@ -467,5 +467,25 @@ TEST_F(SliceExport, PrusaSlicersCommandLineSlicesTheExportedPart) {
   EXPECT_NEAR(top, 6.0, 1e-6);
 }
 
+// A part longer than the bed: the real slicer stops with its own reason (an exception it does not
+// catch, so it ends by abort), and the sentence quotes that reason instead of calling it a crash.
+TEST_F(SliceExport, TheRealSlicersOwnReasonIsQuotedWhenItGivesOne) {
+  const fs::path real = "/usr/bin/prusa-slicer";
+  ASSERT_TRUE(fs::exists(real)) << "scripts/setup installs prusa-slicer";
+  list_for_3mf("prusa-real", real.string());
+  test::write_text(tmp / "mk.ini", "layer_height = 0.2\nfirst_layer_height = 0.2\nbed_shape = 0x0,250x0,250x210,0x210\n"
+                                   "max_print_height = 210\nnozzle_diameter = 0.4\n");
+  const std::string beam = result_of("body.box", {{"width", 300}, {"depth", 50}, {"height", 20}})["bodyId"];
+  const json slice = result_of("export.3mf", {{"bodies", {beam}}, {"path", at("beam.3mf")},
+                                              {"slice", {{"slicer", real.string()}, {"profiles", {at("mk.ini")}},
+                                                         {"timeoutSeconds", 300}}}})["slice"];
+  EXPECT_EQ(slice["sliced"], false) << slice;
+  EXPECT_EQ(slice["errorId"], "slice_result.slicer_said") << slice;
+  EXPECT_EQ(slice["errorArgs"], json({{"slicer", "PrusaSlicer"}, {"said", "Objects could not fit on the bed"}}));
+  EXPECT_EQ(slice["error"], "PrusaSlicer stopped without slicing and wrote nothing. It said: \"Objects could not fit "
+                            "on the bed\"");
+  EXPECT_NE(slice["log"].get<std::string>().find("Objects could not fit on the bed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

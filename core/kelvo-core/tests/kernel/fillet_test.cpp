@@ -123,12 +123,13 @@ TEST(FilletEdges, ExplainsAnEdgeNoRoundCanRestOn) {
   EXPECT_EQ(one.kind, KernelError::Kind::invalid_argument);
   EXPECT_EQ(one.edge, seam);
 
+  // Of several the builder leaves out, the first named is the one blamed, as if named alone.
   const Solid sheet = test::wrapped(test::sheet_shape(10));
   KernelError two;
-  EXPECT_TRUE(fillet_edges(sheet, {{0, 1.0, {}}, {1, 1.0, {}}}, two).empty());
-  EXPECT_EQ(two.key, "kernel.one_edges_named_not_one_blend_rest_on");
+  EXPECT_TRUE(fillet_edges(sheet, {{1, 1.0, {}}, {0, 1.0, {}}}, two).empty());
+  EXPECT_EQ(two.key, "kernel.edge_not_one_blend_rest_on");
   EXPECT_EQ(two.kind, KernelError::Kind::invalid_argument);
-  EXPECT_FALSE(two.edge.has_value());
+  EXPECT_EQ(two.edge, 1u);
 }
 
 TEST(ExplainBlendFailure, RecognisesOnlyTheUnsuitableEdgeFailure) {

@@ -194,6 +194,45 @@ TEST(LevelSet, ClosedSurfacesOfTheRightSize) {
   }
 }
 
+// The same field through the one-run march of a plain sampler: the slabs marched in runs on every
+// core and joined give the same surface to the bit, and past a limit the same count.
+TEST(LevelSet, SlabsMarchedInRunsJoinToTheOneRunSurface) {
+  class Plain final : public mesh::LevelSetSampler {
+   public:
+    explicit Plain(const std::vector<Node>& nodes) : nodes_(nodes) {}
+    double value(const Vec3& p) const override { return field::evaluate(nodes_, p); }
+
+   private:
+    const std::vector<Node>& nodes_;
+  };
+  const std::vector<Node> gyroid_ball{node(FieldNodeKind::gyroid, {6, 1, 1, 0, 0, 0, 0, 0, 0}), sphere(0, 0, 0, 9),
+                                      node(FieldNodeKind::intersect, {0}, {0, 1})};
+  const struct {
+    const char* name;
+    std::vector<Node> nodes;
+    double cell;
+    std::uint64_t limit;
+  } cases[] = {
+      {"gyroid ball over many runs", gyroid_ball, 0.25, mesh::kMaxLevelSetTriangles},
+      {"sphere in one run", {sphere(0, 0, 0, 1)}, 0.4, mesh::kMaxLevelSetTriangles},
+      {"gyroid ball past its limit", gyroid_ball, 0.25, 20000},
+  };
+  for (const auto& c : cases) {
+    const FieldBox b = bounds(c.nodes);
+    const Grid grid{b[0] - 2 * c.cell, b[1] - 2 * c.cell, b[2] - 2 * c.cell, b[3] + 2 * c.cell,
+                    b[4] + 2 * c.cell, b[5] + 2 * c.cell, c.cell};
+    const mesh::FieldSurface runs = field_surface(c.nodes, grid, 0.01 * c.cell, c.limit);
+    const mesh::FieldSurface one = mesh::mesh_level_set(Plain(c.nodes), {grid.min_x, grid.min_y, grid.min_z},
+                                                        {grid.max_x, grid.max_y, grid.max_z}, c.cell, 0.01 * c.cell,
+                                                        c.limit);
+    EXPECT_EQ(runs.ok, one.ok) << c.name;
+    EXPECT_EQ(runs.triangles_needed, one.triangles_needed) << c.name;
+    EXPECT_EQ(runs.triangles.positions, one.triangles.positions) << c.name;
+    EXPECT_EQ(runs.triangles.triangles, one.triangles.triangles) << c.name;
+    EXPECT_EQ(runs.volume, one.volume) << c.name;
+  }
+}
+
 TEST(LevelSet, NothingToSampleEmptySolidsAndSamplesOnTheLevel) {
   const Grid unit{-1, -1, -1, 1, 1, 1, 0.25};
   for (const auto& [nodes, cell] : {std::pair{std::vector<Node>{}, 0.25}, std::pair{std::vector<Node>{sphere(0, 0, 0, 1)}, 0.0}}) {

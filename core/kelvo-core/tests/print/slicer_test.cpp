@@ -201,6 +201,42 @@ TEST(Slicer, AnExitIsACrashOrACode) {
             "OrcaSlicer stopped with exit code 3 and wrote nothing - it did not accept the part or the profiles.");
 }
 
+// A slicer's output is outside input: its reason is found by what marks it, and quoted escaped and
+// bounded; a crash without one stays a crash, and an exit without one keeps its code.
+TEST(Slicer, TheSlicersOwnReasonIsQuotedEscapedAndBounded) {
+  const std::string thrown =
+      "[trace] Initializing StaticPrintConfigs\nterminate called after throwing an instance of "
+      "'Slic3r::RuntimeError'\n  what():  Objects could not fit on the bed";
+  const std::string long_reason(400, 'x');
+  const struct {
+    const char* what;
+    std::string log;
+    int signal;
+    std::int64_t code;
+    std::string key;
+    std::string said;
+  } cases[] = {
+      {"thrown, then aborted", thrown, SIGABRT, 0, "slice_result.slicer_said", "Objects could not fit on the bed"},
+      {"an error line, then an exit", "a\n[2026] [0x1] [error]   stl_open: empty file: b.stl\nb.stl: failed.\n", 0, 1,
+       "slice_result.slicer_said", "stl_open: empty file: b.stl"},
+      {"an error line, then a crash", "[error] low memory\n", SIGSEGV, 0, "slice_result.crashed", ""},
+      {"nothing said, exited", "fake slicer: exit 3\n", 0, 3, "slice_result.exit_code", ""},
+      {"quotes, tabs, controls and broken UTF-8", "what(): a \"b\"\t\\c\x01\xff\xc3\xa9\r\n", SIGABRT, 0,
+       "slice_result.slicer_said", "a \\\"b\\\"\\t\\\\c\\x01\\xFF\u00e9"},
+      {"too long", "what(): " + long_reason, SIGABRT, 0, "slice_result.slicer_said",
+       std::string(slicer_said_most_bytes, 'x') + "..."},
+      {"said nothing after the mark", "what():   \n", SIGABRT, 0, "slice_result.crashed", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reason reason = slicer_exit_reason("PrusaSlicer", c.code, c.signal, c.log);
+    EXPECT_EQ(reason.key, c.key);
+    if (c.said.empty()) continue;
+    EXPECT_EQ(message_arguments_json(reason.args), json({{"slicer", "PrusaSlicer"}, {"said", c.said}}));
+    EXPECT_EQ(reason.text, "PrusaSlicer stopped without slicing and wrote nothing. It said: \"" + c.said + "\"");
+  }
+}
+
 // Profiles are outside input: mutated from a fixed seed, each is read for one role or refused with
 // one reason, never both and never a crash.
 TEST(Slicer, MutatedProfilesAreReadOrRefusedCleanly) {

@@ -346,7 +346,7 @@ void run_slice(json& reply, const SlicePlan& plan, const fs::path& model, const 
     set_failure(slice, "slice_result.timed_out", timed_out_text,
                 {{"slicer", plan.slicer.name}, {"seconds", std::to_string(plan.timeoutSeconds)}});
   } else if (run.signal != 0 || run.exitCode != 0) {
-    const Reason reason = print::slicer_exit_reason(plan.slicer.name, run.exitCode, run.signal);
+    const Reason reason = print::slicer_exit_reason(plan.slicer.name, run.exitCode, run.signal, run.output);
     set_failure(slice, reason.key, reason.template_text, message_arguments_json(reason.args));
   } else {
     const FileMark after = mark_of(output);

@@ -28,6 +28,11 @@ namespace body_from_field_detail {
 constexpr double kGridBudget = 33554432.0;  // 2^25
 constexpr std::uint64_t kMostTriangles = 5000000;
 constexpr double kFirstSpacingShare = 0.125;  // of the smallest size
+// The default aims this far under the triangle cap, since the count it coarsens by is read off a
+// grid twice as coarse; a spacing asked for is refused ahead only when that count passes the cap by
+// this much, so that one near the cap is still meshed and counted exactly.
+constexpr double kDefaultTriangleShare = 0.9;
+constexpr double kRefusedAheadShare = 1.25;
 
 constexpr Refusal not_body_id{ErrorCode::invalid_argument, "body.from_field.not_body_id", "\"{text}\" is not a body ID.",
                               "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
@@ -61,6 +66,11 @@ constexpr MessageTemplate too_large_hint{
 constexpr Refusal unmeshed{ErrorCode::result_invalid, "body.from_field.unmeshed",
                            "Body {id}'s surface could not be meshed: {reason}.",
                            "Nothing was added. If it repeats, report it with Help > Copy diagnostics."};
+constexpr Refusal too_many_triangles_ahead{
+    ErrorCode::invalid_argument, "body.from_field.too_many_triangles_ahead",
+    "Body {id} at an edgeLength of {edge} mm would make about {count} triangles, more than the {most} one mesh body "
+    "may hold.",
+    "Convert at a larger edgeLength - about {fits} mm should fit. Nothing was added."};
 constexpr Refusal too_many_triangles{
     ErrorCode::invalid_argument, "body.from_field.too_many_triangles",
     "Body {id} at an edgeLength of {edge} mm makes {count} triangles, more than the {most} one mesh body may hold.",
@@ -104,7 +114,8 @@ struct Spacing {
   std::optional<Outcome> refusal;
 };
 
-Spacing choose_spacing(const Context& context, const doc::Body& body, const field::FieldBox& box, double smallest) {
+Spacing choose_spacing(const Context& context, const doc::Body& body, const std::vector<field::Node>& nodes,
+                       const field::FieldBox& box, double smallest) {
   const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
   const std::string& id = body.id;
   if (const std::optional<double> asked = fields.edge_length.find(context.args)) {
@@ -123,6 +134,19 @@ Spacing choose_spacing(const Context& context, const doc::Body& body, const fiel
                                     {{"edge", four_decimals(edge)}, {"id", id}, {"least", four_decimals(two_figures(least, true))}},
                                     {id})};
     }
+    // Counted ahead on a coarser grid, so that a spacing far past the cap is refused in a fraction
+    // of the time its mesh would take.
+    const std::uint64_t expected = mesh::estimate_field_triangles(nodes, grown(box, edge));
+    if (static_cast<double>(expected) > kRefusedAheadShare * static_cast<double>(kMostTriangles)) {
+      const double fits = std::sqrt(static_cast<double>(expected) / static_cast<double>(kMostTriangles)) * edge;
+      return {0.0, Outcome::failure(too_many_triangles_ahead,
+                                    {{"id", id},
+                                     {"edge", four_decimals(edge)},
+                                     {"count", expected},
+                                     {"most", kMostTriangles},
+                                     {"fits", four_decimals(two_figures(fits, true))}},
+                                    {id})};
+    }
     return {edge, std::nullopt};
   }
   // A list that names no size (a box cut only from halfSpaces) starts from its box, as its display
@@ -130,7 +154,13 @@ Spacing choose_spacing(const Context& context, const doc::Body& body, const fiel
   const double start = std::isfinite(smallest)
                            ? kFirstSpacingShare * smallest
                            : kFirstSpacingShare * field::display_spacing(box, smallest, static_cast<std::int32_t>(body.segments));
-  const double cell = field::fit_grid_cell_size(box, start, kGridBudget);
+  double cell = field::fit_grid_cell_size(box, start, kGridBudget);
+  // Coarsened on until the surface's triangles fit one mesh body, as they grow with the square of
+  // the sampling.
+  const double aim = kDefaultTriangleShare * static_cast<double>(kMostTriangles);
+  if (const auto expected = static_cast<double>(mesh::estimate_field_triangles(nodes, grown(box, cell))); expected > aim) {
+    cell *= std::sqrt(expected / aim);
+  }
   if (smallest < cell) {
     return {0.0, result_invalid_for_body(id, too_large_hint, too_large,
                                          {{"id", id}, {"edge", four_decimals(cell)}, {"smallest", four_decimals(smallest)}})};
@@ -161,7 +191,7 @@ Outcome convert_field(Context& context) {
     return result_invalid_for_body(text, edit_list_hint, no_surface, {{"id", text}});
   }
   const double smallest = field::smallest_size(nodes);
-  Spacing spacing = choose_spacing(context, *body, box, smallest);
+  Spacing spacing = choose_spacing(context, *body, nodes, box, smallest);
   if (spacing.refusal) return std::move(*spacing.refusal);
   const double h = spacing.cell;
 

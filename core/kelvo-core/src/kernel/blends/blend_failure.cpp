@@ -24,6 +24,12 @@ constexpr std::string_view kNoSuitableEdges = "no suitable edges";
 
 }  // namespace
 
+void blame_unsuitable_edge(std::string_view verb, std::uint64_t edge, KernelError& error) {
+  error.kind = KernelError::Kind::invalid_argument;
+  error.edge = edge;
+  error.set(kOneEdgeUnsuitable, {{"edge", edge}, {"verb", std::string(verb)}});
+}
+
 bool explain_blend_failure(const Standard_Failure& failure, std::string_view verb,
                            std::size_t named, std::uint64_t first_edge, KernelError& error) {
   const char* text = failure.GetMessageString();
@@ -32,8 +38,7 @@ bool explain_blend_failure(const Standard_Failure& failure, std::string_view ver
   if (said.find(kNoSuitableEdges) == std::string_view::npos) return false;
   error.kind = KernelError::Kind::invalid_argument;
   if (named == 1) {
-    error.edge = first_edge;
-    error.set(kOneEdgeUnsuitable, {{"edge", first_edge}, {"verb", std::string(verb)}});
+    blame_unsuitable_edge(verb, first_edge, error);
   } else {
     error.set(kSomeEdgeUnsuitable,
               {{"named", static_cast<std::uint64_t>(named)}, {"verb", std::string(verb)}});

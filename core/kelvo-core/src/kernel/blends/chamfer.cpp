@@ -58,6 +58,7 @@ Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& cha
           chamfer.Add(chamfers[i].setback1, chamfers[i].setback2, operand.edges[chamfers[i].edge],
                       operand.faces[first_faces[i]]);
         }
+        if (blame_edge_left_out(chamfer, chamfers, operand.edges, "chamfer", error)) return Solid{};
         Solid result = build_local_operation(chamfer, kSetbackTooLarge, error);
         if (!result.empty() && history != nullptr) {
           capture_blend_history(chamfer, own, result.shape, *history);

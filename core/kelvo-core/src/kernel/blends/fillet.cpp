@@ -60,6 +60,7 @@ Solid fillet_edges_impl(const Solid& solid, const std::vector<FilletEdge>& edges
         const Shape::Impl& body = *own.impl();
         BRepFilletAPI_MakeFillet fillet(body.shape, ChFi3d_Rational);
         for (const FilletEdge& entry : edges) add_round(fillet, entry, body.edges[entry.edge]);
+        if (blame_edge_left_out(fillet, edges, body.edges, "round", error)) return Solid{};
         Solid result = build_local_operation(fillet, kRadiusTooLarge, error);
         // A steep law comes back done but self-crossing; a constant round that is done is sound,
         // so only laws pay for the check.

@@ -1,11 +1,15 @@
 #include "kernel/press_pull.hpp"
 
 #include <BOPAlgo_MakerVolume.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepOffset_MakeOffset.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools_History.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <cmath>
 
@@ -75,6 +79,41 @@ Solid refuse_press_pull_stretch(KernelError& error) {
   return {};
 }
 
+Solid refuse_nothing_left(KernelError& error) {
+  error.kind = KernelError::Kind::result_invalid;
+  error.set(kPressPullNothingLeft);
+  return {};
+}
+
+// A press of flat faces deeper than the body behind them leaves the offset nothing it can close, so
+// it fails as if the neighbours could not stretch: the body is swept whole when nothing of it lies
+// outside the prisms the pressed faces sweep back through.
+bool press_sweeps_whole_body(const Shape::Impl& body, const std::vector<std::uint64_t>& faces, double depth) {
+  try {
+    TopTools_ListOfShape swept;
+    for (const std::uint64_t index : faces) {
+      const TopoDS_Face& face = TopoDS::Face(body.faces[index]);
+      const BRepAdaptor_Surface surface(face);
+      if (surface.GetType() != GeomAbs_Plane) return false;
+      gp_Dir outward = surface.Plane().Axis().Direction();
+      if (face.Orientation() == TopAbs_REVERSED) outward.Reverse();
+      BRepPrimAPI_MakePrism prism(face, gp_Vec(outward) * -depth);
+      if (!prism.IsDone()) return false;
+      swept.Append(prism.Shape());
+    }
+    TopTools_ListOfShape arguments;
+    arguments.Append(body.shape);
+    BRepAlgoAPI_Cut rest;
+    rest.SetArguments(arguments);
+    rest.SetTools(swept);
+    rest.SetNonDestructive(Standard_True);
+    rest.Build();
+    return rest.IsDone() && !rest.HasErrors() && !has_positive_volume(rest.Shape());
+  } catch (const Standard_Failure&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, double distance,
@@ -96,29 +135,27 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
     error.set(kPressPullNotFinite);
     return {};
   }
+  const Shape::Impl& operand = *body.shape.impl();
+  const auto cannot_stretch = [&] {
+    if (distance < 0.0 && press_sweeps_whole_body(operand, faces, -distance)) return refuse_nothing_left(error);
+    return refuse_press_pull_stretch(error);
+  };
   return run_guarded(
       [&]() -> Solid {
-        const Shape::Impl& operand = *body.shape.impl();
         BRepOffset_MakeOffset offset;
         offset.Initialize(operand.shape, 0.0, kOffsetTolerance, BRepOffset_Skin, Standard_True,
                           Standard_False, GeomAbs_Intersection, Standard_False, Standard_False);
         for (const std::uint64_t index : faces) offset.SetOffsetOnFace(operand.faces[index], distance);
         offset.MakeOffsetShape();
-        if (!offset.IsDone() || offset.Shape().IsNull()) return refuse_press_pull_stretch(error);
+        if (!offset.IsDone() || offset.Shape().IsNull()) return cannot_stretch();
         TopoDS_Shape moved = close_offset_shell(offset.Shape());
         BRepTools_History parting;
         const bool parted = distance < 0.0 && !is_one_valid_solid(moved);
         if (parted) moved = parted_press(offset, operand.shape, parting);
-        if (!has_positive_volume(moved)) {
-          error.kind = KernelError::Kind::result_invalid;
-          error.set(kPressPullNothingLeft);
-          return {};
-        }
+        if (!has_positive_volume(moved)) return refuse_nothing_left(error);
         const double before = volume_of(operand.shape);
         const double after = volume_of(moved);
-        if ((distance > 0.0 && before >= after) || (distance < 0.0 && before <= after)) {
-          return refuse_press_pull_stretch(error);
-        }
+        if ((distance > 0.0 && before >= after) || (distance < 0.0 && before <= after)) return cannot_stretch();
         Solid result = wrap_shape(moved);
         size_history_to(history, result.shape);
         if (parted) {
@@ -130,6 +167,7 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
         return result;
       },
       [&](const Standard_Failure& failure) {
+        if (distance < 0.0 && press_sweeps_whole_body(operand, faces, -distance)) return refuse_nothing_left(error);
         error.kind = KernelError::Kind::faces_cannot_stretch;
         error.set(kPressPullCannotStretchBecause, {{"because", failure_reason(failure)}});
         return Solid{};

@@ -46,8 +46,10 @@ void mesh_planes(MeshPlanes& result, const std::vector<double>& positions, const
   finish(pass, skipped_regions, newly_skipped);
 }
 
-MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
-                          const MeshPlanesOptions& options) {
+namespace {
+
+MeshPlanes fit_at_tolerance(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
+                            const MeshPlanesOptions& options) {
   using namespace mesh_planes_detail;
   MeshPlanes result;
   ScanPass prepared(result, options);
@@ -70,6 +72,37 @@ MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vecto
     reset(result, prepared);
     pass = prepared;
     finish(pass, skipped, newly_skipped);
+  }
+  return result;
+}
+
+// The steps down a refused fit tries: halvings from the default tolerance, a fixed ladder whatever
+// tolerance was asked, down to an eighth of the default.
+constexpr double kLadderTop = 0.01;
+constexpr int kLadderSteps = 3;
+
+}  // namespace
+
+MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
+                          const MeshPlanesOptions& options) {
+  MeshPlanes result = fit_at_tolerance(positions, indices, options);
+  // A larger tolerance merges more facets into one flat region, and on a mesh laid freely over a
+  // round face those regions can stop reading as the round face they lie on: a fit that works at a
+  // smaller tolerance can fail at a larger one. A fit within a smaller tolerance lies within the
+  // one asked for, so a refused fit is tried again down a fixed ladder below it, which makes what
+  // builds at a step of the ladder build at every tolerance above it.
+  if (result.status != MeshPlanesStatus::curved && result.status != MeshPlanesStatus::tangled &&
+      result.status != MeshPlanesStatus::round_unfitted) {
+    return result;
+  }
+  double step = kLadderTop;
+  while (step * 2 < options.tolerance) step *= 2;
+  for (; step >= kLadderTop / (1 << kLadderSteps); step /= 2) {
+    if (!(step < options.tolerance)) continue;
+    MeshPlanesOptions smaller = options;
+    smaller.tolerance = step;
+    MeshPlanes stepped = fit_at_tolerance(positions, indices, smaller);
+    if (stepped.status == MeshPlanesStatus::fitted || stepped.status == MeshPlanesStatus::partial) return stepped;
   }
   return result;
 }

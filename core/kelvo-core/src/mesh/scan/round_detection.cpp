@@ -28,6 +28,33 @@ bool vertices_on(const ScanPass& pass, const Region& region, const RoundSurfaceF
   });
 }
 
+// A region whose corners all lie on the cylinder is a facet inscribed in it, and its normal is the
+// surface's at the middle of the angle its corners span round the axis rather than at its centroid:
+// a CAD mesher's wide facets on a small hole lean off the normal at their centroid by several
+// degrees, however exactly their corners lie on it. One that lies on another surface where the two
+// cross does not face that middle.
+bool inscribed_in_cylinder(const ScanPass& pass, const Region& region, const RoundSurfaceFit& s, double cap) {
+  if (s.sphere || s.slope != 0.0 || !vertices_on(pass, region, s)) return false;
+  const auto angle_of = [&](const Point3& p) {
+    const Vec3 d = sub3(p, s.axis_point);
+    return std::atan2(dot3(d, s.perp2), dot3(d, s.perp1));
+  };
+  const double pi = std::acos(-1.0);
+  const double centre = angle_of(region.centroid);
+  double low = 0.0;
+  double high = 0.0;
+  for (std::uint32_t v : region.vertices) {
+    double d = angle_of(pass.vertices[v]) - centre;
+    if (d > pi) d -= 2 * pi;
+    if (d < -pi) d += 2 * pi;
+    low = std::min(low, d);
+    high = std::max(high, d);
+  }
+  const double middle = centre + (low + high) / 2.0;
+  const Vec3 facing = add3(scale3(s.perp1, std::cos(middle)), scale3(s.perp2, std::sin(middle)));
+  return std::abs(dot3(facing, region.normal)) >= cap;
+}
+
 bool regions_on(const ScanPass& pass, const List& regions, const RoundSurfaceFit& s) {
   return std::all_of(regions.begin(), regions.end(),
                      [&](std::uint64_t r) { return vertices_on(pass, pass.regions[r], s); });
@@ -117,7 +144,11 @@ bool fit_round_surface_to(const ScanPass& pass, const List& regions, const FitIn
   } else if (kind == RoundKind::cylinder) {
     const Vec3 axis = axis_from_normals(normals, areas, guess);
     if (!(length3(axis) > 0.5)) return false;
-    if (!fit_cylinder(points, axis, fit) || !(fit.deviation <= tolerance)) return false;
+    if (!fit_cylinder(points, axis, fit)) return false;
+    // Facet normals give the axis exactly only where triangles run along it; on a mesh laid freely
+    // over the surface (a CAD mesher's) they lean, by as much at any tolerance, so a fit on that axis
+    // misses a small tolerance on points that lie on the surface exactly. The points set it right.
+    if (fit.deviation > tolerance && !(refine_cylinder_fit(points, fit) && fit.deviation <= tolerance)) return false;
   } else {
     double total = 0.0;
     Vec3 mean;
@@ -471,6 +502,7 @@ bool regions_fit_round_surface(const ScanPass& pass, const RoundSurfaceFit& s, c
     const Region& region = pass.regions[r];
     const double along = std::abs(dot3(round_surface_normal(s, region.centroid), region.normal));
     if (along >= cap) continue;
+    if (kind == RoundKind::cylinder && inscribed_in_cylinder(pass, region, s, cap)) continue;
     if (!is_loose) return false;
     if (along < floor || round_surface_distance(s, region.centroid) > 2.0 * m || !vertices_on(pass, region, s)) {
       return false;

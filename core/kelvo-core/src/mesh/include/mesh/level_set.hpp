@@ -1,6 +1,7 @@
 #pragma once
 // The level-set mesher: the zero surface of a sampled function, by marching tetrahedra over a
-// regular grid, one z-slab at a time on the calling thread. The surface is closed and consistently
+// regular grid, one z-slab at a time on the calling thread (a field's slabs in runs on every core,
+// joined in slab order into the same bytes). The surface is closed and consistently
 // oriented (outward, towards larger values): the grid is padded with one layer of points outside the
 // solid, so a solid the box cuts is capped at the box rather than left open.
 #include <cstdint>
@@ -47,6 +48,10 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& low, con
 // The zero surface of a field definition over the grid.
 FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
                            std::uint64_t triangle_limit = kMaxLevelSetTriangles);
+
+// About how many triangles field_surface makes over the grid, read from a grid of twice its cell
+// (an eighth of the samples) and scaled by the square of the ratio, as a surface's triangles go.
+std::uint64_t estimate_field_triangles(const std::vector<field::Node>& nodes, const field::Grid& grid);
 
 // The solid within a signed distance of a triangle mesh's surface: a positive distance grows it
 // outward, a negative one shrinks it inward. A fresh result: not ok, no reason, no triangles, zero.

@@ -34,6 +34,9 @@ struct TextureSettings {
   Vec3 region_min{};
   Vec3 region_max{};
   const GreyImage* picture = nullptr;  // the image pattern's; borrowed
+  // The triangles were just evened out to an edge length already held to a quarter of size: the
+  // evening-out's own spread about that length is no reason to refuse them as coarse.
+  bool evened_to_fit = false;
 };
 
 struct TextureResult {
@@ -42,7 +45,7 @@ struct TextureResult {
   std::uint64_t moved = 0;
   double farthest = 0.0;
   double mean_edge = 0.0;   // of the distinct edges touching a textured corner
-  bool too_coarse = false;  // mean_edge above a quarter of size; nothing moved
+  bool too_coarse = false;  // mean_edge above a quarter of size, unless evened_to_fit; nothing moved
   std::uint64_t repeats = 0;  // cylinder: whole repeats round the axis
   Vec3 origin{};              // cylinder and plane: the axis point used
 };

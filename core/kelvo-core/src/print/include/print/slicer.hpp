@@ -57,9 +57,17 @@ std::filesystem::path slice_output_path(SlicerFamily family, const std::vector<P
                                         const std::filesystem::path& model);
 std::vector<std::string> slicer_arguments(SlicerFamily family, const std::vector<SliceProfile>& profiles,
                                           const std::filesystem::path& model, const std::filesystem::path& output);
+// The most bytes of the slicer's own reason a sentence quotes; longer, it is cut and ends "...".
+inline constexpr std::size_t slicer_said_most_bytes = 240;
+// The reason a slicer gave in its output for stopping, escaped to be quoted (quotes, backslashes,
+// control characters and broken UTF-8 written as escapes) and bounded; empty when it gave none.
+// A thrown exception's text counts always, an error line only when the slicer was not `signalled`.
+std::string slicer_said(std::string_view log, bool signalled);
 // For a run that did not exit with 0. `signal` is the signal that ended it (0 when it exited): a
-// signalled slicer crashed, as does one whose exit code lies in the range of Windows exceptions.
-Reason slicer_exit_reason(std::string_view slicer_name, std::int64_t exit_code, int signal = 0);
+// signalled slicer crashed, as does one whose exit code lies in the range of Windows exceptions,
+// unless its output `log` says why it stopped, which the sentence then quotes.
+Reason slicer_exit_reason(std::string_view slicer_name, std::int64_t exit_code, int signal = 0,
+                          std::string_view log = {});
 
 std::string file_name_of(std::string_view path);
 std::string_view trim_blanks(std::string_view text);
