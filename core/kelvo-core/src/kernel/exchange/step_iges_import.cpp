@@ -318,15 +318,15 @@ bool take_refusal(AnswerReader& answer, KernelError& error) {
   for (std::uint64_t i = 0; i < count && !answer.failed(); ++i) {
     std::string name = answer.text();
     switch (answer.byte()) {
-      case 't': arguments.emplace_back(std::move(name), MessageArgument::Value(answer.text())); break;
-      case 'u': arguments.emplace_back(std::move(name), MessageArgument::Value(answer.number())); break;
+      case 't': arguments.set(MessageArgument(std::move(name), MessageArgument::Value(answer.text()))); break;
+      case 'u': arguments.set(MessageArgument(std::move(name), MessageArgument::Value(answer.number()))); break;
       case 'i':
-        arguments.emplace_back(std::move(name), MessageArgument::Value(static_cast<std::int64_t>(answer.number())));
+        arguments.set(MessageArgument(std::move(name), MessageArgument::Value(static_cast<std::int64_t>(answer.number()))));
         break;
       case 'd':
-        arguments.emplace_back(std::move(name), MessageArgument::Value(std::bit_cast<double>(answer.number())));
+        arguments.set(MessageArgument(std::move(name), MessageArgument::Value(std::bit_cast<double>(answer.number()))));
         break;
-      case 'b': arguments.emplace_back(std::move(name), MessageArgument::Value(answer.byte() != 0)); break;
+      case 'b': arguments.set(MessageArgument(std::move(name), MessageArgument::Value(answer.byte() != 0))); break;
       default: return false;
     }
   }
