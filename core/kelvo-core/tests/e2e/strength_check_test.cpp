@@ -295,6 +295,7 @@ TEST_F(StrengthCheck, ALongCheckLetsAnotherClientWorkMeanwhile) {
                      {"fixed", held},
                      {"loads", loads},
                      {"material", {{"youngsModulus", 69000}, {"poissonRatio", 0.33}, {"yieldStrength", 240}}}};
+  const auto sent = std::chrono::steady_clock::now();
   client->send(json{{"id", "check"}, {"cmd", "query.strength"}, {"args", args}});
 
   const std::unique_ptr<test::WsClient> other = core->connect();
@@ -312,7 +313,13 @@ TEST_F(StrengthCheck, ALongCheckLetsAnotherClientWorkMeanwhile) {
   ASSERT_EQ((*together)["ok"], true) << *together;
   EXPECT_TRUE(event_types(*together).empty());
   EXPECT_GT((*together)["result"]["stress"]["max"].get<double>(), 0.0);
+  const auto answered = std::chrono::steady_clock::now();
   EXPECT_EQ(check(args).dump(), (*together)["result"].dump());
+  const auto seconds = [](std::chrono::steady_clock::duration span) {
+    return std::to_string(std::chrono::duration<double>(span).count());
+  };
+  RecordProperty("secondsBesideOtherClient", seconds(answered - sent));
+  RecordProperty("secondsAlone", seconds(std::chrono::steady_clock::now() - answered));
 }
 
 }  // namespace
