@@ -262,10 +262,9 @@ Outcome set_printer(Context& context) {
       Context later;
       later.session = session;
       later.args = args;
-      std::optional<std::string> again;
-      Outcome outcome = save_printer(later, reach.get(), &again);
-      // The host the arguments name is the one dialled, so nothing asks for a second dial.
-      return outcome;
+      // With the dial's outcome given, nothing asks for a second one.
+      std::optional<std::string> no_second_dial;
+      return save_printer(later, reach.get(), &no_second_dial);
     };
   });
 }
