@@ -69,12 +69,13 @@ struct CubeModel {
   CellGrid grid;
   std::vector<std::vector<std::uint64_t>> touched;  // per face
   std::vector<std::uint64_t> held;
+  std::vector<FaceLoad> loads;
   StrengthSolution solution;
 };
 
-// Fills `model` and answers none, or the first fault in the order a caller refuses them; the
-// fault's face and entry land in `result`. The triangulation is made on the first call.
-StrengthResult::Fault solve_model(const kernel::Shape& body, const Box& box, double side, const StrengthRequest& request,
+// Fills `model` up to its solve and answers none, or the first fault in the order a caller refuses
+// them; the fault's face and entry land in `result`. The triangulation is made on the first call.
+StrengthResult::Fault build_model(const kernel::Shape& body, const Box& box, double side, const StrengthRequest& request,
                                   std::optional<DisplayMesh>& mesh, CubeModel& model, StrengthResult& result) {
   model.grid = make_cell_grid(box, side);
   mark_inside_cells(model.grid, body, result.error);
@@ -105,7 +106,7 @@ StrengthResult::Fault solve_model(const kernel::Shape& body, const Box& box, dou
   std::sort(held.begin(), held.end());
   held.erase(std::unique(held.begin(), held.end()), held.end());
 
-  std::vector<FaceLoad> loads;
+  std::vector<FaceLoad>& loads = model.loads;
   for (std::size_t entry = 0; entry < request.loads.size(); ++entry) {
     const StrengthLoad& load = request.loads[entry];
     const std::vector<std::uint64_t>& list = model.touched[load.face];
@@ -124,8 +125,11 @@ StrengthResult::Fault solve_model(const kernel::Shape& body, const Box& box, dou
     result.unheld_count = loose.size();
     return StrengthResult::unheld;
   }
-  model.solution = solve_strength(model.grid, held, loads, request.material, request.limits);
   return StrengthResult::none;
+}
+
+void solve_model(CubeModel& model, const StrengthRequest& request) {
+  model.solution = solve_strength(model.grid, model.held, model.loads, request.material, request.limits);
 }
 
 // The peaks of one solve. A cube's stress is read at its corners, where a bending wall is most
@@ -195,6 +199,15 @@ double low_by(double fine, double coarse) { return fine > 0.0 && fine > coarse ?
 
 }  // namespace
 
+// Everything the solve needs, taken from the shape: both grids built, the faces' names.
+struct PreparedStrength {
+  StrengthRequest request;
+  std::vector<std::string> face_ids;
+  double wall = 0.0;
+  CubeModel fine;
+  std::optional<CubeModel> coarse;  // none when the cubes twice the side cannot be solved
+};
+
 std::optional<StrengthMaterial> known_strength_material(std::string_view name) {
   // Young's modulus, Poisson's ratio, yield and layer strength, MPa: handbook values for the grade
   // the catalogue names, the lower yield where tempers differ. A printed plastic's layers hold
@@ -218,16 +231,17 @@ std::optional<StrengthMaterial> known_strength_material(std::string_view name) {
   return std::nullopt;
 }
 
-StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& request,
-                              const std::function<std::string(std::uint64_t)>& face_id) {
-  StrengthResult result;
+StrengthPreparation prepare_strength(const kernel::Shape& body, const StrengthRequest& request,
+                                     const std::function<std::string(std::uint64_t)>& face_id) {
+  StrengthPreparation prepared;
+  StrengthResult& result = prepared.result;
   const Box box = kernel::bounding_box_or_zero(body);
   const Vec3 extents{box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z};
   const auto limit = static_cast<double>(max_strength_cells);
   const double wall = thinnest_wall(body, box, choose_cell_size(extents), result.error);
   if (result.error.reports_failure()) {
     result.fault = StrengthResult::kernel_failure;
-    return result;
+    return prepared;
   }
   if (request.cell_size) {
     result.cell_size = *request.cell_size;
@@ -236,20 +250,44 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
       result.fault = StrengthResult::too_many_cells;
       result.cell_count = count;
       result.suggested = round_up_two_figures(fitting_cell_size(extents));
-      return result;
+      return prepared;
     }
   } else {
     result.cell_size = choose_cell_size(extents, wall);
   }
 
+  auto model = std::make_shared<PreparedStrength>();
+  model->request = request;
+  model->wall = wall;
   std::optional<DisplayMesh> mesh;
-  CubeModel model;
-  result.fault = solve_model(body, box, result.cell_size, request, mesh, model, result);
-  if (result.fault != StrengthResult::none) return result;
-  const CellGrid& grid = model.grid;
+  result.fault = build_model(body, box, result.cell_size, request, mesh, model->fine, result);
+  if (result.fault != StrengthResult::none) return prepared;
   const std::size_t face_count = body.face_count();
-  const Peaks peaks = read_peaks(model, request);
+  model->face_ids.reserve(face_count);
+  for (std::uint64_t face = 0; face < face_count; ++face) model->face_ids.push_back(face_id(face));
+  // The cubes twice the side are read from the shape now, while it is at hand; they are solved
+  // only when the first solve finds stress.
+  CubeModel coarse;
+  StrengthResult scratch;
+  if (build_model(body, box, 2.0 * model->fine.grid.side, request, mesh, coarse, scratch) == StrengthResult::none) {
+    model->coarse = std::move(coarse);
+  }
+  prepared.model = std::move(model);
+  return prepared;
+}
 
+StrengthResult solve_prepared(StrengthPreparation prepared) {
+  StrengthResult result = std::move(prepared.result);
+  if (result.fault != StrengthResult::none || !prepared.model) return result;
+  PreparedStrength& model_kept = *prepared.model;
+  const StrengthRequest& request = model_kept.request;
+  const double wall = model_kept.wall;
+  CubeModel& model = model_kept.fine;
+  solve_model(model, request);
+  const CellGrid& grid = model.grid;
+  const std::size_t face_count = model_kept.face_ids.size();
+  const auto face_id = [&](std::uint64_t face) { return model_kept.face_ids[face]; };
+  const Peaks peaks = read_peaks(model, request);
   StrengthReport& report = result.report;
   report.displacement.max = snap_to_step(peaks.displacement, 1e-9);
   if (peaks.displacement > 0.0) {
@@ -308,10 +346,10 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
 
   // The same check on cubes twice the side, an eighth of the work, says how far the figures are
   // from what finer cubes would read.
-  if (peak > 0.0) {
-    CubeModel coarse;
-    StrengthResult scratch;
-    if (solve_model(body, box, 2.0 * grid.side, request, mesh, coarse, scratch) == StrengthResult::none) {
+  if (peak > 0.0 && model_kept.coarse) {
+    CubeModel& coarse = *model_kept.coarse;
+    solve_model(coarse, request);
+    {
       const Peaks second = read_peaks(coarse, request);
       report.convergence = StrengthConvergence{
           snap_to_step(coarse.grid.side, 1e-9),
@@ -324,6 +362,11 @@ StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& 
     }
   }
   return result;
+}
+
+StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& request,
+                              const std::function<std::string(std::uint64_t)>& face_id) {
+  return solve_prepared(prepare_strength(body, request, face_id));
 }
 
 }  // namespace kelvo::analysis

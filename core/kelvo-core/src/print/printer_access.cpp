@@ -23,6 +23,15 @@ std::optional<platform::SecretText> read_printer_key(platform::CredentialStore& 
   return store.read(printer_credential_name(prefix, printer.keyRef));
 }
 
+std::unique_ptr<platform::CredentialStore> copy_printer_key(platform::CredentialStore* store, std::string_view prefix,
+                                                            const PrinterRecord& printer) {
+  std::unique_ptr<platform::CredentialStore> copy = platform::memory_credential_store();
+  if (!store || printer.keyRef.empty()) return copy;
+  const std::string name = printer_credential_name(prefix, printer.keyRef);
+  if (const std::optional<platform::SecretText> key = store->read(name)) copy->store(name, key->bytes());
+  return copy;
+}
+
 bool has_control_bytes(std::string_view key) {
   for (const char c : key) {
     const auto byte = static_cast<unsigned char>(c);

@@ -593,6 +593,66 @@ TEST_F(PrintersWithoutAKeyring, AKeyIsRefusedAndAPrinterWithoutOneIsKept) {
   EXPECT_EQ(kept["hasKey"], false);
 }
 
+// A printer that drips its answer a byte a second holds only the command that asked it: another
+// client's questions are answered while it waits, and its own answer comes when its wait is over.
+TEST_F(PrinterCommands, ASlowPrinterHoldsOnlyTheCommandThatAskedIt) {
+  test::FakeHttpPrinter printer;
+  printer.route("/api/v1/status", {200, R"({"printer":{"state":"IDLE"}})", false, 1000});
+  set_printer("Slow MK4", "prusalink", printer.host());
+  const auto asked_at = std::chrono::steady_clock::now();
+  client->send(json{{"id", "slow"},
+                    {"cmd", "query.printer_status"},
+                    {"args", {{"name", "Slow MK4"}, {"timeoutSeconds", 10}}}});
+  ASSERT_TRUE(test::eventually([&] { return !printer.requests().empty(); }));
+
+  const std::unique_ptr<test::WsClient> other = core->connect();
+  std::chrono::steady_clock::duration slowest{};
+  for (int i = 0; i < 20; ++i) {
+    const auto sent = std::chrono::steady_clock::now();
+    const json version = ask(*other, "query.version");
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - sent);
+    ASSERT_EQ(version["ok"], true) << version;
+  }
+  // Every one of them was answered while the printer was still being waited on.
+  EXPECT_FALSE(client->reply_to("slow", 0ms).has_value());
+  RecordProperty("slowestOtherReplyMicroseconds",
+                 std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(slowest).count()));
+
+  const std::optional<json> slow = client->reply_to("slow", 60s);
+  ASSERT_TRUE(slow.has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - asked_at, 10s) << "the wait the caller asked for";
+  const json& result = (*slow)["result"];
+  EXPECT_EQ(result["reachable"], false) << *slow;
+  EXPECT_EQ(result["detailId"], "printer_reach.no_answer");
+  EXPECT_EQ(result["state"], "unknown");
+  EXPECT_TRUE(event_types(*slow).empty());
+  // It is answered again, now from a printer that answers at once.
+  printer.route("/api/v1/status", {200, R"({"printer":{"state":"IDLE"}})"});
+  EXPECT_EQ(result_of("query.printer_status", {{"name", "Slow MK4"}, {"timeoutSeconds", 2}})["state"], "idle");
+}
+
+// A command still waiting on a printer when the core shuts down is answered as cancelled.
+TEST_F(PrinterCommands, AWaitPendingAtShutdownIsAnsweredCancelled) {
+  test::FakeHttpPrinter printer;
+  printer.route("/api/v1/status", {200, "{}", true});
+  set_printer("Silent MK4", "prusalink", printer.host());
+  client->send(json{{"id", "held"},
+                    {"cmd", "query.printer_status"},
+                    {"args", {{"name", "Silent MK4"}, {"timeoutSeconds", 30}}}});
+  ASSERT_TRUE(test::eventually([&] { return !printer.requests().empty(); }));
+  ASSERT_EQ(::kill(core->pid(), SIGTERM), 0);
+
+  const std::optional<json> held = client->reply_to("held", 20s);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ((*held)["ok"], false);
+  const json& error = (*held)["error"];
+  EXPECT_EQ(error["code"], "CANCELLED");
+  EXPECT_EQ(error["messageId"], "pending_work.shut_down_before_answered");
+  EXPECT_EQ(error["message"], "The core shut down before query.printer_status had its answer.");
+  EXPECT_EQ(error["hint"], "Re-run the command once Kelvo is running again.");
+  EXPECT_EQ(core->finish(30s), 0) << core->err();
+}
+
 // A printers file that cannot be written: under /proc nothing can be created, even by root.
 class PrintersThatCannotBeSaved : public CoreSession {
 protected:

@@ -268,5 +268,59 @@ TEST_F(StrengthCheck, RefusalsLeaveTheDocumentAsItWas) {
         json::array({near_piece})}});
 }
 
+// A check that solves for many seconds lets another client work meanwhile: that client's edits and
+// questions are answered while it solves, and its figures are those of the same check run alone.
+TEST_F(StrengthCheck, ALongCheckLetsAnotherClientWorkMeanwhile) {
+  const std::string channel = box(150, 40, 3);
+  result_of("feature.combine", {{"target", channel},
+                                {"tools", {box(150, 3, 30), box(150, 3, 30, xyz(0, 37, 0))}},
+                                {"operation", "join"}});
+  // Held at its x = 0 end, pushed down 300 N at its x = 150 end, however many faces each end has.
+  const auto faces_at_end = [&](double x) {
+    std::vector<std::string> found;
+    for (int i = 0; i < 64; ++i) {
+      const std::string id = "fc:" + channel.substr(3) + "." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      if (std::abs(reply["result"]["entities"][0]["centroid"]["x"].get<double>() - x) < 1e-6) found.push_back(id);
+    }
+    return found;
+  };
+  const std::vector<std::string> held = faces_at_end(0), pushed = faces_at_end(150);
+  ASSERT_FALSE(held.empty());
+  ASSERT_FALSE(pushed.empty());
+  json loads = json::array();
+  for (const std::string& face : pushed) loads.push_back({{"face", face}, {"force", xyz(0, 0, -300.0 / pushed.size())}});
+  const json args = {{"body", channel},
+                     {"fixed", held},
+                     {"loads", loads},
+                     {"material", {{"youngsModulus", 69000}, {"poissonRatio", 0.33}, {"yieldStrength", 240}}}};
+  const auto sent = std::chrono::steady_clock::now();
+  client->send(json{{"id", "check"}, {"cmd", "query.strength"}, {"args", args}});
+
+  const std::unique_ptr<test::WsClient> other = core->connect();
+  const json made = ok(*other, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(0, 100, 0)}});
+  const std::string cube = made["result"]["bodyId"];
+  EXPECT_NEAR(ok(*other, "query.measure", {{"entities", {cube}}})["result"]["entities"][0]["volume"].get<double>(),
+              1000.0, 1e-6);
+  ok(*other, "doc.undo");
+  EXPECT_EQ(ask(*other, "query.version")["ok"], true);
+  // All of that was answered while the check was still solving.
+  EXPECT_FALSE(client->reply_to("check", 0ms).has_value());
+
+  const std::optional<json> together = client->reply_to("check", 600s);
+  ASSERT_TRUE(together.has_value());
+  ASSERT_EQ((*together)["ok"], true) << *together;
+  EXPECT_TRUE(event_types(*together).empty());
+  EXPECT_GT((*together)["result"]["stress"]["max"].get<double>(), 0.0);
+  const auto answered = std::chrono::steady_clock::now();
+  EXPECT_EQ(check(args).dump(), (*together)["result"].dump());
+  const auto seconds = [](std::chrono::steady_clock::duration span) {
+    return std::to_string(std::chrono::duration<double>(span).count());
+  };
+  RecordProperty("secondsBesideOtherClient", seconds(answered - sent));
+  RecordProperty("secondsAlone", seconds(std::chrono::steady_clock::now() - answered));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -110,7 +110,17 @@ void FakeHttpPrinter::answer(int client) {
   const std::string bytes = "HTTP/1.1 " + std::to_string(reply.status) +
                             " Whatever\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                             std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
-  (void)!::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (reply.drip_ms <= 0) {
+    (void)!::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return;
+  }
+  for (const char byte : bytes) {
+    if (::send(client, &byte, 1, MSG_NOSIGNAL) != 1) return;
+    pollfd fds[2] = {{client, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    const int ready = ::poll(fds, 2, reply.drip_ms);
+    // Stopped, or the client wrote or left: a client that has its answer says nothing more.
+    if (ready != 0) return;
+  }
 }
 
 }  // namespace kelvo::test

@@ -1,7 +1,7 @@
 #pragma once
 // An HTTP printer on 127.0.0.1 for tests and benchmarks of the printer commands: one connection at a
 // time, each answered from the route of its target (404 for any other), or held without a word for
-// a silent route until the client leaves. It records each request's method, target, headers and
+// a silent route until the client leaves, or dripped a byte at a time. It records each request's method, target, headers and
 // body.
 #include <cstdint>
 #include <map>
@@ -18,6 +18,9 @@ public:
     int status = 200;
     std::string body;
     bool silent = false;
+    // Above 0: the answer goes out a byte at a time, this many milliseconds apart, until it is all
+    // sent or the client leaves.
+    int drip_ms = 0;
   };
   struct Request {
     std::string method;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "api/finite_results.hpp"
 #include "api/reference_rewrite.hpp"
 #include "base/journal_reader.hpp"
 #include "base/redaction.hpp"
@@ -370,7 +371,15 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   if (log.wants(log::debug)) {
     log.write(log::debug, request_id, name + " args=" + logged_arguments(command, args));
   }
-  auto completion = [this, client, request_id, name, started_at](const Outcome& outcome) {
+  auto completion = [this, client, request_id, name, started_at](const Outcome& answered) {
+    // A later answer holds a number wherever it says it does, as one given at once does.
+    std::optional<Outcome> refused;
+    if (answered.ok) {
+      if (std::optional<std::string> place = first_non_finite_place(answered)) {
+        refused = Outcome::failure(non_finite_result_refusal(name, *place));
+      }
+    }
+    const Outcome& outcome = refused ? *refused : answered;
     if (outcome.ok) {
       log.write(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms (deferred)");
     } else {
@@ -443,9 +452,10 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   Outcome& outcome = run.outcome;
 
   if (outcome.deferred) {
+    const std::string awaiting = outcome.awaiting.empty() ? "a provider" : outcome.awaiting;
     log.write(log::info, request_id,
-        outcome.deferredAs.empty() ? name + " deferred, awaiting a provider"
-                                   : name + " deferred as " + outcome.deferredAs + ", awaiting a provider");
+        outcome.deferredAs.empty() ? name + " deferred, awaiting " + awaiting
+                                   : name + " deferred as " + outcome.deferredAs + ", awaiting " + awaiting);
     return;
   }
   // The line goes to the log once the reply is on its way: the client does not wait for it.

@@ -114,6 +114,8 @@ void CommandRunner::cancel_held() {
   }
   held.clear();
   session.pause.held = 0;
+  // Before the last replies are flushed, so that a command still waiting on a peer hears why.
+  session.pending_work.shut_down();
 }
 
 std::int64_t CommandRunner::retry_after_ms(const std::string& client_id, const std::string* command) {

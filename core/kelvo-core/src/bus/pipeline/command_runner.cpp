@@ -93,6 +93,7 @@ void CommandRunner::remove_hooks() {
   session.write_held_log = nullptr;
   session.render_router.shut_down();
   session.render_router.set_hooks({});
+  session.pending_work.shut_down();
   cancel_held();
   // Every hook refers to this runner: none may outlive it.
   session.send_to_client = nullptr;

@@ -183,6 +183,7 @@ bool Server::Impl::start(std::string& error) {
     discovery_written = path;
   }
   runner.install_hooks();
+  runner.session.pending_work.set_wake([this] { roster.wake(); });
   started = true;
   log.write(log::info, "", "bus listening on 127.0.0.1:" + std::to_string(discovery.port) + bus_path);
   return true;
@@ -236,13 +237,17 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     platform::hand_back_free_memory();
     unsettled = {};
   }
-  const bool idle = period_ms != 0 && !ran_elsewhere && batch.empty();
   batch.clear();
   runner.session.render_router.expire_requests(runner.session.render_router.now());
+  // What the workers found is answered here, on the command thread, in the order it was found.
+  const bool finished = runner.session.pending_work.finish_done() > 0;
+  const bool idle = period_ms != 0 && !ran && !finished;
   // A whole period without a command: the time goes to the states the next edit's rebuild starts
   // from, until a frame arrives. Frames are not run elsewhere meanwhile: only a waiting poll lends.
   if (idle) {
-    const auto wanted = [this] { return roster.waiting() || (options.stopping && options.stopping()); };
+    const auto wanted = [this] {
+      return roster.waiting() || runner.session.pending_work.has_done() || (options.stopping && options.stopping());
+    };
     if (runner.keep_states_ahead(wanted)) platform::hand_back_free_memory();
   }
   return true;
@@ -313,6 +318,7 @@ void Server::Impl::upkeep_discovery() {
 
 void Server::Impl::teardown() {
   log.write_kept();
+  runner.session.pending_work.set_wake({});
   runner.remove_hooks();
   roster.close_inbox();
   if (listener) listener->stop();

@@ -142,7 +142,7 @@ bool ClientRoster::take(std::vector<InboxItem>& batch, int period_ms) {
   bool ran_elsewhere = false;
   {
     std::unique_lock lock(inbox_mutex_);
-    const auto arrived = [this] { return inbox_closed_ || !inbox_.empty(); };
+    const auto arrived = [this] { return inbox_closed_ || woken_ || !inbox_.empty(); };
     if (!arrived() && period_ms != 0) {
       lent_ = static_cast<bool>(run_here_);
       // The wait goes on in slices, so that a poll during which frames were run elsewhere still
@@ -163,11 +163,20 @@ bool ClientRoster::take(std::vector<InboxItem>& batch, int period_ms) {
     }
     ran_elsewhere = ran_here_;
     ran_here_ = false;
+    woken_ = false;
     batch.swap(inbox_);
     inbox_ready_.store(false, std::memory_order_relaxed);
   }
   if (!batch.empty()) not_full_.notify_all();
   return ran_elsewhere;
+}
+
+void ClientRoster::wake() {
+  {
+    std::lock_guard lock(inbox_mutex_);
+    woken_ = true;
+  }
+  not_empty_.notify_one();
 }
 
 bool ClientRoster::lent() const {

@@ -68,6 +68,9 @@ public:
   // back, so nothing runs between two takes but what the caller runs itself. True when frames
   // were run on connection threads meanwhile.
   bool take(std::vector<InboxItem>& batch, int period_ms);
+  // Ends a take that waits, as an arrival does, with nothing put in the inbox: work done elsewhere
+  // waits for the command thread. Any thread may call it.
+  void wake();
   // Something arrived since the last take.
   bool waiting() const { return inbox_ready_.load(std::memory_order_acquire); }
   // The command thread waits in take() with its right lent: a frame that arrives now runs on its
@@ -104,6 +107,7 @@ private:
   std::condition_variable not_full_;
   std::vector<InboxItem> inbox_;
   bool inbox_closed_ = false;
+  bool woken_ = false;  // under inbox_mutex_
   RunHere run_here_;
   // Under inbox_mutex_: the command thread waits in take() and lends its right (lent_), a
   // connection thread is using it (running_here_), and one has used it since the wait began.

@@ -11,6 +11,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "feature/message_words.hpp"
@@ -292,6 +293,37 @@ Outcome refuse_too_many_cells(const StrengthResult& result, const std::string& b
                           {body_id});
 }
 
+// The faces as sent, which a refusal names.
+struct StrengthFaces {
+  json fixed;
+  json loads;
+  std::string body_id;
+};
+
+Outcome strength_outcome(const StrengthResult& result, const StrengthFaces& faces, const MaterialBase& base) {
+  const std::string& body_id = faces.body_id;
+  const std::string cell = feature::format_number_6dp(result.cell_size);
+  const auto face_text = [&] {
+    return result.face_is_load ? faces.loads[result.entry]["face"].get<std::string>()
+                               : faces.fixed[result.entry].get<std::string>();
+  };
+  switch (result.fault) {
+    case StrengthResult::none: break;
+    case StrengthResult::too_many_cells: return refuse_too_many_cells(result, body_id);
+    case StrengthResult::kernel_failure: return refuse_kernel_error(result.error);
+    case StrengthResult::no_cells:
+      return Outcome::failure(no_cells, {{"body", body_id}, {"cell", cell}}, {body_id});
+    case StrengthResult::face_no_cells:
+      return Outcome::failure(face_no_cells, {{"face", face_text()}, {"cell", cell}, {"body", body_id}},
+                              {face_text(), body_id});
+    case StrengthResult::load_held:
+      return Outcome::failure(load_held, {{"face", face_text()}}, {face_text(), body_id});
+    case StrengthResult::unheld:
+      return Outcome::failure(unheld, {{"count", result.unheld_count}, {"body", body_id}, {"cell", cell}}, {body_id});
+  }
+  return Outcome::success(report_json(result.report, body_id, base));
+}
+
 Outcome check_strength(Context& context) {
   const StrengthArguments& fields = argument_fields<StrengthArguments>();
   const doc::Document& document = *context.document_slot().document;
@@ -334,27 +366,17 @@ Outcome check_strength(Context& context) {
     request.cell_size = side->get<double>();
   }
 
-  StrengthResult result = analysis::check_strength(shape, request, [&](std::uint64_t face) { return body->face_id(face); });
-  const std::string cell = feature::format_number_6dp(result.cell_size);
-  const auto face_text = [&] {
-    return result.face_is_load ? loads[result.entry]["face"].get<std::string>()
-                               : fields.fixed.list(context.args)[result.entry].get<std::string>();
-  };
-  switch (result.fault) {
-    case StrengthResult::none: break;
-    case StrengthResult::too_many_cells: return refuse_too_many_cells(result, body_id);
-    case StrengthResult::kernel_failure: return refuse_kernel_error(result.error);
-    case StrengthResult::no_cells:
-      return Outcome::failure(no_cells, {{"body", body_id}, {"cell", cell}}, {body_id});
-    case StrengthResult::face_no_cells:
-      return Outcome::failure(face_no_cells, {{"face", face_text()}, {"cell", cell}, {"body", body_id}},
-                              {face_text(), body_id});
-    case StrengthResult::load_held:
-      return Outcome::failure(load_held, {{"face", face_text()}}, {face_text(), body_id});
-    case StrengthResult::unheld:
-      return Outcome::failure(unheld, {{"count", result.unheld_count}, {"body", body_id}, {"cell", cell}}, {body_id});
-  }
-  return Outcome::success(report_json(result.report, body_id, base));
+  // The shape is read here; the solve, which takes most of the time, runs on a worker over what was
+  // read, while every other client is answered.
+  analysis::StrengthPreparation prepared =
+      analysis::prepare_strength(shape, request, [&](std::uint64_t face) { return body->face_id(face); });
+  StrengthFaces faces{fields.fixed.list(context.args), loads, body_id};
+  if (prepared.result.fault != StrengthResult::none) return strength_outcome(prepared.result, faces, base);
+  return answer_later(context, [prepared = std::make_shared<analysis::StrengthPreparation>(std::move(prepared)),
+                                faces = std::move(faces), base]() -> LaterAnswer {
+    auto result = std::make_shared<StrengthResult>(analysis::solve_prepared(std::move(*prepared)));
+    return [result, faces, base] { return strength_outcome(*result, faces, base); };
+  });
 }
 
 }  // namespace query_strength_detail

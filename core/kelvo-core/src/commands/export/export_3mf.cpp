@@ -4,6 +4,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "export_slice.hpp"
 #include "three_mf_materials.hpp"
 #include "document/body.hpp"
@@ -64,7 +65,12 @@ Outcome export_3mf_file(Context& context) {
   if (slice.wanted) {
     // The slicer reads the file where the bytes landed, which a rescue copy moves beside the target.
     const std::string written = outcome.result.value("path", input.target.path.string());
-    run_slice(outcome.result, slice, written, context);
+    // The 3MF is written; the slicer and the printer are waited on by a worker, while every other
+    // client is answered.
+    return answer_later(context, [outcome, run = prepare_slice_run(slice, written, context)]() mutable -> LaterAnswer {
+      run_slice(outcome.result, run);
+      return [outcome = std::move(outcome)] { return outcome; };
+    });
   }
   return outcome;
 }

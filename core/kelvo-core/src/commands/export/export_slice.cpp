@@ -11,6 +11,7 @@
 #include "bus/command/session.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "kelvo/messages.hpp"
+#include "print/printer_access.hpp"
 
 namespace kelvo::bus {
 namespace export_slice_detail {
@@ -325,7 +326,19 @@ std::optional<Outcome> plan_slice(const Context& context, const json* given, boo
   return std::nullopt;
 }
 
-void run_slice(json& reply, const SlicePlan& plan, const fs::path& model, const Context& context) {
+SliceRun prepare_slice_run(const SlicePlan& plan, const fs::path& model, const Context& context) {
+  SliceRun run{plan, model, nullptr, printer_place(*context.session), context.session->printer_dialer};
+  if (plan.send) {
+    run.keys = print::copy_printer_key(run.place.store, run.place.prefix, plan.send->printer);
+    run.place.store = run.keys.get();
+  }
+  run.place.printersFile.clear();  // the send reads no printers file: the plan holds its printer
+  return run;
+}
+
+void run_slice(json& reply, const SliceRun& slice_run) {
+  const SlicePlan& plan = slice_run.plan;
+  const fs::path& model = slice_run.model;
   if (!plan.wanted) return;
   const fs::path output = sliced_path(plan, model);
   const FileMark before = mark_of(output);
@@ -371,8 +384,8 @@ void run_slice(json& reply, const SlicePlan& plan, const fs::path& model, const 
   if (plan.send) {
     slice["sent"] = send_result_json(
         failed ? print::unsent_after_failed_slice(*plan.send, path_to_utf8(output.filename()))
-               : print::send_sliced_file(printer_place(*context.session), *plan.send, output,
-                                         print::upload_through(context.session->printer_dialer)));
+               : print::send_sliced_file(slice_run.place, *plan.send, output,
+                                         print::upload_through(slice_run.dialer)));
   }
   reply["slice"] = std::move(slice);
 }

@@ -2,6 +2,8 @@
 // The `slice` option of export.3mf: everything about the slice checked before the 3MF is written,
 // and the slicer run (with the optional send of its result) after, reported inside the reply.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +33,18 @@ json slice_schema();
 // null or no object).
 std::optional<Outcome> plan_slice(const Context& context, const json* slice, bool preview,
                                   const std::filesystem::path& model, SlicePlan& plan);
-// Adds `slice` to the reply; never refuses.
-void run_slice(json& reply, const SlicePlan& plan, const std::filesystem::path& model, const Context& context);
+// What the slicer run and the send take from the session, on the command thread: the printers'
+// place with the printer's key alone in a store of the run's own, and the dialer maker.
+struct SliceRun {
+  SlicePlan plan;
+  std::filesystem::path model;
+  std::shared_ptr<platform::CredentialStore> keys;
+  print::PrinterPlace place;
+  std::function<std::unique_ptr<net::TlsDialer>()> dialer;
+};
+SliceRun prepare_slice_run(const SlicePlan& plan, const std::filesystem::path& model, const Context& context);
+// Adds `slice` to the reply; never refuses. It waits on the slicer and the printer and reaches
+// neither a document nor the session, so a worker runs it.
+void run_slice(json& reply, const SliceRun& run);
 
 }  // namespace kelvo::bus

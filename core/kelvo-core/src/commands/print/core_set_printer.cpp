@@ -5,6 +5,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/session.hpp"
 #include "bus/command/settings_refusals.hpp"
 #include "kelvo/messages.hpp"
@@ -124,17 +125,28 @@ json issuer_args(const std::string& name, const print::BambuReach& reach) {
           {"issuer", reach.certificate.issuer}};
 }
 
+// The pin a Bambu printer saved again at the same host keeps, without dialling it.
+std::optional<print::PrinterCertificate> kept_pin(const std::string& host, const std::optional<std::string>& named,
+                                                  const print::PrinterRecord* existing) {
+  if (!existing || existing->kind != "bambu" || !existing->certificate || existing->host != host || named) {
+    return std::nullopt;
+  }
+  return existing->certificate;
+}
+
+// `reach` is what the printer showed when it was dialled; null when it keeps its pin.
 CertificateStep certificate_step(const std::string& name, const std::string& host,
-                                 const std::optional<std::string>& named, const print::PrinterRecord* existing) {
+                                 const std::optional<std::string>& named, const print::PrinterRecord* existing,
+                                 const print::BambuReach* dialled) {
   CertificateStep step;
   const std::optional<print::PrinterCertificate> old_pin =
       existing && existing->kind == "bambu" ? existing->certificate : std::nullopt;
-  if (old_pin && existing->host == host && !named) {
-    step.pin = old_pin;
-    add_detail(step.detail, saved_kept, {{"name", name}, {"serial", old_pin->serial}});
+  if (const std::optional<print::PrinterCertificate> kept = kept_pin(host, named, existing)) {
+    step.pin = kept;
+    add_detail(step.detail, saved_kept, {{"name", name}, {"serial", kept->serial}});
     return step;
   }
-  const print::BambuReach reach = print::reach_bambu(host, reach_seconds);
+  const print::BambuReach& reach = *dialled;
   if (!reach.reached) {
     if (named) {
       step.refusal = Outcome::failure(
@@ -176,7 +188,10 @@ CertificateStep certificate_step(const std::string& name, const std::string& hos
   return step;
 }
 
-Outcome set_printer(Context& context) {
+// Everything but the dial: the arguments checked, the store read, the printer saved with its key.
+// `reach` is null where nothing is dialled (another kind, or a pin kept) and the dial's outcome
+// otherwise.
+Outcome save_printer(Context& context, const print::BambuReach* reach, std::optional<std::string>* dial_host) {
   const SetPrinterArguments& fields = argument_fields<SetPrinterArguments>();
   PrinterNameRead name = read_printer_name(argument_fields<SetPrinterArguments>().name, context.args);
   if (name.refusal) return std::move(*name.refusal);
@@ -206,7 +221,12 @@ Outcome set_printer(Context& context) {
   const bool created = existing == nullptr;
   CertificateStep certificate;
   if (kind == "bambu") {
-    certificate = certificate_step(name.name, host, named, existing);
+    if (!reach && !kept_pin(host, named, existing)) {
+      // The printer is to be dialled first; the caller comes back with what it showed.
+      *dial_host = host;
+      return Outcome::success(json::object());
+    }
+    certificate = certificate_step(name.name, host, named, existing, reach);
     if (certificate.refusal) return std::move(*certificate.refusal);
   }
   if (created) {
@@ -228,6 +248,25 @@ Outcome set_printer(Context& context) {
   result["created"] = created;
   if (kind == "bambu") result.update(certificate.detail);
   return Outcome::success(std::move(result), {Event{"printers.changed", json::object()}});
+}
+
+Outcome set_printer(Context& context) {
+  std::optional<std::string> dial_host;
+  Outcome saved = save_printer(context, nullptr, &dial_host);
+  if (!dial_host) return saved;
+  // A Bambu printer is dialled on a worker, which may wait on it for seconds; what it showed is
+  // checked and saved back on the command thread, from the store as it stands then.
+  return answer_later(context, [session = context.session, args = context.args, host = *dial_host]() -> LaterAnswer {
+    auto reach = std::make_shared<print::BambuReach>(print::reach_bambu(host, reach_seconds));
+    return [session, args, reach] {
+      Context later;
+      later.session = session;
+      later.args = args;
+      // With the dial's outcome given, nothing asks for a second one.
+      std::optional<std::string> no_second_dial;
+      return save_printer(later, reach.get(), &no_second_dial);
+    };
+  });
 }
 
 }  // namespace core_set_printer_detail

@@ -125,6 +125,11 @@ platform::CredentialStore& credential_store(const Context& context) {
   return none;
 }
 
+PrinterExchangeKit printer_exchange_kit(const Context& context, const print::PrinterRecord& printer) {
+  return {print::copy_printer_key(&credential_store(context), context.session->printer_credential_prefix, printer),
+          context.session->printer_credential_prefix, context.session->printer_dialer};
+}
+
 json printer_json(const Context& context, const print::PrinterRecord& printer) {
   return {{"name", printer.name},
           {"kind", printer.kind},

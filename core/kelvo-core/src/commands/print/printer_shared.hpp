@@ -2,12 +2,15 @@
 // What the printer commands share: the name read from the arguments, the store opened for a read or
 // for a change, the refusal of a name the store does not hold, the credential store, and the form
 // in which a printer leaves the core.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/credential_store.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
+#include "net/tls.hpp"
 #include "print/printer_job.hpp"
 #include "print/printer_store.hpp"
 
@@ -41,6 +44,16 @@ Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view
 
 // The session's credential store; one that keeps nothing where the session has none.
 platform::CredentialStore& credential_store(const Context& context);
+
+// What an exchange with a printer takes from the session before it leaves the command thread: the
+// printer's key alone, copied from the session's store into one of the exchange's own, and the
+// dialer maker, so that the worker that talks to the printer reaches nothing of the session.
+struct PrinterExchangeKit {
+  std::shared_ptr<platform::CredentialStore> keys;
+  std::string prefix;
+  std::function<std::unique_ptr<net::TlsDialer>()> dialer;
+};
+PrinterExchangeKit printer_exchange_kit(const Context& context, const print::PrinterRecord& printer);
 
 // {name, kind, host, hasKey, certificate}: the key and its reference never leave the core.
 json printer_json(const Context& context, const print::PrinterRecord& printer);

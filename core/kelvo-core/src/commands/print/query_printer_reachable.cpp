@@ -2,6 +2,7 @@
 // printer, whether the certificate it shows is the one trusted for it. Nothing is sent to print.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/session.hpp"
 #include "net/http.hpp"
 #include "print/printer_access.hpp"
@@ -90,10 +91,10 @@ void reach_over_tls(json& result, const print::PrinterRecord& printer, int timeo
   }
 }
 
-void reach_over_http(json& result, const Context& context, const print::PrinterRecord& printer, int timeout) {
+void reach_over_http(json& result, const PrinterExchangeKit& kit, const print::PrinterRecord& printer, int timeout) {
   const print::PrinterProbe probe = print::printer_probe(printer.kind, printer.host);
   print::KeyHeaders key;
-  print::read_key_headers(key, credential_store(context), context.session->printer_credential_prefix, printer);
+  print::read_key_headers(key, *kit.keys, kit.prefix, printer);
   const net::HttpAnswer answer = net::http_get(probe.url, key.headers, timeout);
   const bool key_sent = key.keySent;
   key.clear();
@@ -126,12 +127,16 @@ Outcome reachable(Context& context) {
   const print::PrinterRecord& printer = asked.printer;
   json result = {{"name", printer.name}, {"kind", printer.kind}, {"address", ""},       {"reachable", false},
                  {"status", nullptr},    {"keyAccepted", nullptr}, {"certificate", nullptr}, {"certificateCheck", nullptr}};
-  if (printer.kind == "bambu") {
-    reach_over_tls(result, printer, asked.timeoutSeconds);
-  } else {
-    reach_over_http(result, context, printer, asked.timeoutSeconds);
-  }
-  return Outcome::success(std::move(result));
+  // Asked on a worker, as a status is.
+  return answer_later(context, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
+                                timeout = asked.timeoutSeconds]() mutable -> LaterAnswer {
+    if (printer.kind == "bambu") {
+      reach_over_tls(result, printer, timeout);
+    } else {
+      reach_over_http(result, kit, printer, timeout);
+    }
+    return [result = std::move(result)] { return Outcome::success(result); };
+  });
 }
 
 }  // namespace query_printer_reachable_detail

@@ -1,6 +1,7 @@
 // query.printer_status: what a stored printer is doing now, asked over its own local API.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
 #include "net/http.hpp"
@@ -30,13 +31,11 @@ constexpr MessageTemplate connected_but{
 // A Bambu printer with a pinned certificate and a kept access code is asked over MQTT for its full
 // report. Without them nothing is said to it: whether its port takes a connection is all there is to
 // tell.
-void ask_bambu(json& result, const Context& context, const print::PrinterRecord& printer, int timeout) {
-  const bool code_kept =
-      print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix, printer);
+void ask_bambu(json& result, const PrinterExchangeKit& kit, const print::PrinterRecord& printer, int timeout) {
+  const bool code_kept = print::printer_key_stored(*kit.keys, kit.prefix, printer);
   if (net::tls_available() && printer.certificate && code_kept) {
     const print::BambuStatus status =
-        print::ask_bambu_status(credential_store(context), context.session->printer_credential_prefix, printer,
-                                *print::bambu_dialer(context.session->printer_dialer), timeout);
+        print::ask_bambu_status(*kit.keys, kit.prefix, printer, *print::bambu_dialer(kit.dialer), timeout);
     result = {{"name", printer.name},
               {"kind", printer.kind},
               {"status", nullptr},
@@ -66,11 +65,11 @@ void ask_bambu(json& result, const Context& context, const print::PrinterRecord&
               {"missing", !net::tls_available() ? "no_tls" : printer.certificate ? "no_code" : "no_certificate"}});
 }
 
-void ask_over_http(json& result, const Context& context, const print::PrinterRecord& printer, int timeout) {
+void ask_over_http(json& result, const PrinterExchangeKit& kit, const print::PrinterRecord& printer, int timeout) {
   const std::string base = print::printer_base_url(printer.kind, printer.host);
   const std::string url = base + std::string(print::status_path(printer.kind));
   print::KeyHeaders key;
-  print::read_key_headers(key, credential_store(context), context.session->printer_credential_prefix, printer);
+  print::read_key_headers(key, *kit.keys, kit.prefix, printer);
   const net::HttpAnswer answer = net::http_get(url, key.headers, timeout);
   result["address"] = url;
   result["reachable"] = answer.ok;
@@ -108,12 +107,17 @@ Outcome status(Context& context) {
   json result = {{"name", printer.name}, {"kind", printer.kind}, {"address", ""},       {"reachable", false},
                  {"status", nullptr},    {"keyAccepted", nullptr}, {"state", "unknown"}, {"printerState", nullptr},
                  {"job", nullptr}};
-  if (printer.kind == "bambu") {
-    ask_bambu(result, context, printer, asked.timeoutSeconds);
-  } else {
-    ask_over_http(result, context, printer, asked.timeoutSeconds);
-  }
-  return Outcome::success(std::move(result));
+  // The printer is asked on a worker, which may wait the whole time-out: every other client is
+  // answered meanwhile.
+  return answer_later(context, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
+                                timeout = asked.timeoutSeconds]() mutable -> LaterAnswer {
+    if (printer.kind == "bambu") {
+      ask_bambu(result, kit, printer, timeout);
+    } else {
+      ask_over_http(result, kit, printer, timeout);
+    }
+    return [result = std::move(result)] { return Outcome::success(result); };
+  });
 }
 
 }  // namespace query_printer_status_detail

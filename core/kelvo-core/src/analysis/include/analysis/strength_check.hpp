@@ -4,6 +4,7 @@
 // turns a fault into its refusal.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,7 +106,20 @@ inline constexpr const char* not_modelled_words[] = {"contact",         "largeDe
 // Rounded up to two significant figures: 0.8734 gives 0.88, 12.31 gives 13.
 double round_up_two_figures(double value);
 
-// `face_id` names a face index for the reply.
+// The check in two parts. The first reads the shape (its thinnest wall, which cubes lie inside,
+// which each face touches) and names every face; it runs where the document is held. The second
+// solves on what the first took and touches no shape, so a thread of its own may run it while the
+// document goes on changing; its figures are those of the whole check run at once.
+struct PreparedStrength;
+struct StrengthPreparation {
+  StrengthResult result;  // its fault when the shape already refuses the check
+  std::shared_ptr<PreparedStrength> model;
+};
+StrengthPreparation prepare_strength(const kernel::Shape& body, const StrengthRequest& request,
+                                     const std::function<std::string(std::uint64_t)>& face_id);
+StrengthResult solve_prepared(StrengthPreparation prepared);
+
+// `face_id` names a face index for the reply. Both parts at once.
 StrengthResult check_strength(const kernel::Shape& body, const StrengthRequest& request,
                               const std::function<std::string(std::uint64_t)>& face_id);
 

@@ -2,6 +2,7 @@
 // Reaching a stored printer: its key in the credential store (kept by name, never in a file), the
 // header that carries it, and the TLS reach of a Bambu printer that pins or checks its certificate.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ bool printer_key_stored(platform::CredentialStore& store, std::string_view prefi
 // The printer's kept key; none when it has no key reference or the store holds nothing under it.
 std::optional<platform::SecretText> read_printer_key(platform::CredentialStore& store, std::string_view prefix,
                                                      const PrinterRecord& printer);
+
+// A store of this exchange's own holding the printer's kept key alone, under the same name (nothing
+// when `store` is null or keeps none): read once from the session's store by the thread that owns
+// it, it goes with an exchange run on another thread, which then reaches no shared store.
+std::unique_ptr<platform::CredentialStore> copy_printer_key(platform::CredentialStore* store, std::string_view prefix,
+                                                            const PrinterRecord& printer);
 
 // A byte below 0x20 or 0x7F: such a key would become header lines of its own in every request
 // that carries it, so it is neither kept nor sent.

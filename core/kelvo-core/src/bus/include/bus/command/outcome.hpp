@@ -88,6 +88,8 @@ struct Outcome {
   bool ok = true;
   bool deferred = false;
   std::string deferredAs;
+  // What a deferred command waits for, as the log says it; a provider when empty.
+  std::string awaiting;
   json result = json::object();
   // Members of `result` already written as text; a name here stands for that member of the result.
   WrittenMembers writtenResult;

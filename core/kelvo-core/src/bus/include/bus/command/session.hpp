@@ -17,6 +17,7 @@
 #include "bus/command/ai_pause.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/render_router.hpp"
 #include "bus/command/session_startup.hpp"
 #include "catalog/catalogs.hpp"
@@ -44,6 +45,8 @@ public:
   // Keeps a document's mesh cache hits and misses in the session totals once it leaves its slot.
   void add_mesh_cache_totals(const doc::Document& leaving);
   RenderRouter render_router;
+  // What commands wait on or solve beside the command thread, answered when it is done.
+  PendingWork pending_work;
   PauseRecord pause;
   Activity activity;
   // Who each client said it is; never pruned, so names outlive their connections.
