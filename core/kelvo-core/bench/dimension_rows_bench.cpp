@@ -13,8 +13,8 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_rows.hpp"
 #include "drawing/view_chains.hpp"
-#include "drawing/view_geometry.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry.hpp"
+#include "drawing_frame/view_rows.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/solid.hpp"
@@ -49,7 +49,7 @@ DimensionedPlate& plate(int count) {
   draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(8, 8)));
   draft.face_names.assign(draft.shape->shape.face_count(), "");
   const doc::Body& body = document.create_body(std::move(draft));
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::top, 100, 100, std::nullopt, false, false, kStep);
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 100, 100}, kStep);
   const kernel::Shape& shape = body.brep_solid().shape;
   for (std::uint64_t n = 0; n < shape.edge_count(); ++n) {
     kernel::KernelError error;

@@ -18,6 +18,7 @@
 #include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
 #include "shape/shape_impl.hpp"
+#include "drawing_frame/view_rows.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ doc::StepOptions step() { return {"bench", "", "cl:1", ""}; }
 void add_view(doc::Document& document) {
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, step());
   doc::add_sheet(document, 1, "", 420, 297, 1, step());
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::top, 200, 150, std::nullopt, false, false, step());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 200, 150}, step());
 }
 
 void BM_BareVerticesOfFiftyBodies(benchmark::State& state) {

@@ -14,7 +14,8 @@
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/drawing_json.hpp"
+#include "drawing_frame/view_rows.hpp"
 #include "drawing/vocabulary.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"
@@ -42,7 +43,7 @@ doc::Document& plate(int count) {
   draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(16, 16)));
   draft.face_names.assign(draft.shape->shape.face_count(), "");
   const doc::Body& body = document.create_body(std::move(draft));
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::top, 100, 100, std::nullopt, false, false, kStep);
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 100, 100}, kStep);
   const char* letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K"};
   for (int i = 0; i < count; ++i) {
     doc::GdtSymbol symbol = drawing::new_gdt_record();

@@ -158,8 +158,7 @@ TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   box.shape_text = "box";
   box.command = "body.box";
   d.create_body(std::move(box));
-  set_view(d, 1, std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-           options, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  set_view(d, ViewNumber{1}, {std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, options);
   remove_sheet(d, 2, options);
   d.rename("cp:3", "Shaft", options);
   d.delete_entities({"bd:1", "sk:2"}, options);

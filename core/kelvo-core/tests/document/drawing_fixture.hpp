@@ -58,9 +58,9 @@ inline Document drawing_model() {
   add_drawing(d, "", DraftingStandard::iso, ProjectionAngle::first, step_options());
   add_sheet(d, 1, "", 297, 210, 1, step_options());
   add_sheet(d, 1, "", 420, 297, 0.5, step_options());
-  place_view(d, 1, "Front", {BodyNumber{1}}, ViewDirection::front, 100, 100, std::nullopt, false, false, step_options());
-  project_view(d, 1, "", {BodyNumber{1}}, ProjectionSide::right, 80, std::nullopt, false, false, step_options());
-  place_view(d, 2, "Side", {}, ViewDirection::left, 50, 50, 2.0, true, false, step_options());
+  place_view(d, SheetNumber{1}, {{"Front", {BodyNumber{1}}, std::nullopt, false, false}, ViewDirection::front, 100, 100}, step_options());
+  project_view(d, ViewNumber{1}, {{"", {BodyNumber{1}}, std::nullopt, false, false}, ProjectionSide::right, 80}, step_options());
+  place_view(d, SheetNumber{2}, {{"Side", {}, 2.0, true, false}, ViewDirection::left, 50, 50}, step_options());
   add_annotation(d, 1, AnnotationKind::note, "Break sharp edges", {}, 10, 20, step_options(), {});
   add_dimension(d, 1, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 30, step_options(), {}, std::nullopt, false,
                 {});

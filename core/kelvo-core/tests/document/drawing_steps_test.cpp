@@ -25,30 +25,30 @@ std::vector<StepCase> every_step() {
       {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, 2, 500, {}, {}, 1, {}, o); }},
       {"place_view",
        [](Document& d, StepOptions o) {
-         return place_view(d, 2, "", {}, ViewDirection::top, 1, 2, {}, false, false, o) != nullptr;
+         return place_view(d, SheetNumber{2}, {{"", {}, {}, false, false}, ViewDirection::top, 1, 2}, o) != nullptr;
        }},
       {"flat_pattern_view",
-       [](Document& d, StepOptions o) { return flat_pattern_view(d, 1, "", BodyNumber{2}, 5, 5, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return flat_pattern_view(d, SheetNumber{1}, {"", BodyNumber{2}, 5, 5, {}}, o) != nullptr; }},
       {"project_view",
        [](Document& d, StepOptions o) {
-         return project_view(d, 3, "", {}, ProjectionSide::above, 40, {}, false, false, o) != nullptr;
+         return project_view(d, ViewNumber{3}, {{"", {}, {}, false, false}, ProjectionSide::above, 40}, o) != nullptr;
        }},
       {"section_view",
        [](Document& d, StepOptions o) {
-         return section_view(d, 1, "", {}, ProjectionSide::left, 40, 3.5, {}, false, false, o) != nullptr;
+         return section_view(d, ViewNumber{1}, {{"", {}, {}, false, false}, ProjectionSide::left, 40}, 3.5, o) != nullptr;
        }},
       {"detail_view",
        [](Document& d, StepOptions o) {
-         return detail_view(d, 1, "", {}, DetailWindow{1, 2, 3}, 9, 9, {}, false, false, o) != nullptr;
+         return detail_view(d, ViewNumber{1}, {{"", {}, {}, false, false}, DetailWindow{1, 2, 3}, 9, 9}, o) != nullptr;
        }},
       {"auxiliary_view",
        [](Document& d, StepOptions o) {
-         return auxiliary_view(d, 1, "", {}, AuxiliaryHinge{"fc:1.4", 30}, 60, {}, false, false, o) != nullptr;
+         return auxiliary_view(d, ViewNumber{1}, {{"", {}, {}, false, false}, ProjectionSide::right, 60}, AuxiliaryHinge{"fc:1.4", 30}, o) != nullptr;
        }},
-      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, 1, o); }},
+      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, ViewNumber{1}, o); }},
       {"set_view",
        [](Document& d, StepOptions o) {
-         return set_view(d, 1, {}, {}, 5.0, {}, {}, {}, {}, {}, o, {}, {}, {}, {}, {});
+         return set_view(d, ViewNumber{1}, {{}, {}, 5.0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}, o);
        }},
       {"add_annotation",
        [](Document& d, StepOptions o) {
@@ -166,21 +166,21 @@ TEST(DrawingSteps, ANumberThatNamesNothingChangesNothing) {
       {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, 9, o); }},
       {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, 9, 1.0, {}, {}, {}, {}, o); }},
       {"place_view",
-       [](Document& d, StepOptions o) { return place_view(d, 9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return place_view(d, SheetNumber{9}, {{"", {}, {}, false, false}, {}, 0, 0}, o) != nullptr; }},
       {"flat_pattern_view",
-       [](Document& d, StepOptions o) { return flat_pattern_view(d, 9, "", BodyNumber{1}, 0, 0, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return flat_pattern_view(d, SheetNumber{9}, {"", BodyNumber{1}, 0, 0, {}}, o) != nullptr; }},
       {"project_view",
-       [](Document& d, StepOptions o) { return project_view(d, 9, "", {}, {}, 1, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return project_view(d, ViewNumber{9}, {{"", {}, {}, false, false}, {}, 1}, o) != nullptr; }},
       {"section_view",
-       [](Document& d, StepOptions o) { return section_view(d, 9, "", {}, {}, 1, 0, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return section_view(d, ViewNumber{9}, {{"", {}, {}, false, false}, {}, 1}, 0, o) != nullptr; }},
       {"detail_view",
-       [](Document& d, StepOptions o) { return detail_view(d, 9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return detail_view(d, ViewNumber{9}, {{"", {}, {}, false, false}, {}, 0, 0}, o) != nullptr; }},
       {"auxiliary_view",
-       [](Document& d, StepOptions o) { return auxiliary_view(d, 9, "", {}, {}, 1, {}, false, false, o) != nullptr; }},
-      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, 9, o); }},
+       [](Document& d, StepOptions o) { return auxiliary_view(d, ViewNumber{9}, {{"", {}, {}, false, false}, ProjectionSide::right, 1}, {}, o) != nullptr; }},
+      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, ViewNumber{9}, o); }},
       {"set_view",
        [](Document& d, StepOptions o) {
-         return set_view(d, 9, {}, {}, 1.0, {}, {}, {}, {}, {}, o, {}, {}, {}, {}, {});
+         return set_view(d, ViewNumber{9}, {{}, {}, 1.0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}, o);
        }},
       {"add_annotation",
        [](Document& d, StepOptions o) {

@@ -8,6 +8,7 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/messages.hpp"
+#include "drawing_frame/view_rows.hpp"
 
 namespace kelvo::drawing {
 namespace {

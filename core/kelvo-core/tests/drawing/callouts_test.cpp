@@ -7,6 +7,8 @@
 #include "drawing/hole_tables.hpp"
 #include "drawing/view_chains.hpp"
 #include "kelvo/entity_id.hpp"
+#include "drawing_frame/view_rows.hpp"
+#include "callout_words.hpp"
 
 namespace kelvo::drawing {
 namespace {

@@ -12,7 +12,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing/dimension_kinds.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
@@ -43,7 +43,7 @@ protected:
     DimensionDrawing::SetUp();
     add_body(testing::dimension_block(true));
     place();  // vw:1
-    doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 300, 100, std::nullopt, options());  // vw:2
+    doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 300, 100, std::nullopt}, options());  // vw:2
     a = corner({0, 0, 0});
     b = corner({100, 0, 0});
     rim = curved_edge("circle", 20);

@@ -10,8 +10,8 @@
 #include "drawing/dimension_rows.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing/view_geometry.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry.hpp"
+#include "drawing_frame/view_rows.hpp"
 
 namespace kelvo::drawing {
 namespace {

@@ -9,6 +9,7 @@
 #include "drawing/vocabulary.hpp"
 #include "kelvo/messages.hpp"
 #include "step_options.hpp"
+#include "drawing_frame/drawing_json.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -173,8 +174,7 @@ protected:
     doc::add_sheet(document, 1, "", 297, 210, 1, options());
     doc::add_sheet(document, 2, "", 297, 210, 1, options());
     for (std::uint64_t sheet : {1, 2, 3}) {
-      doc::place_view(document, sheet, "", {}, doc::ViewDirection::front, 50, 50, std::nullopt, false, false,
-                      options());
+      doc::place_view(document, doc::SheetNumber{sheet}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 50, 50}, options());
     }
   }
   const doc::Drawing& first() { return *doc::find_drawing(document, "dw:1"); }

@@ -38,7 +38,7 @@ protected:
   }
 
   const doc::View& place(doc::ViewDirection direction = doc::ViewDirection::front) {
-    return *doc::place_view(document, 1, "", {}, direction, 100, 100, std::nullopt, false, false, options());
+    return *doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, direction, 100, 100}, options());
   }
 
   const doc::View& view(std::uint64_t number) {

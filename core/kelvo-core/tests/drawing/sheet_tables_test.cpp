@@ -5,7 +5,7 @@
 #include <set>
 
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "step_options.hpp"
 

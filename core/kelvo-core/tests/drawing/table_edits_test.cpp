@@ -23,8 +23,8 @@ protected:
   TableEdits() : document("Bracket", "mm") {
     doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
     doc::add_sheet(document, 1, "", 297, 210, 1, options());
-    doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 50, 50, std::nullopt, false, false, options());
-    doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 150, 50, std::nullopt, options());
+    doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 50, 50}, options());
+    doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 150, 50, std::nullopt}, options());
     doc::insert_title_block(document, 1, 107, 10, "", "", "", "", "", options());
   }
 

@@ -100,8 +100,8 @@ TEST_F(DrawingSheets, ANewSizeKeepsBlocksAtTheirNearestCornersAndNamesWhatFallsO
   const doc::Sheet& a3 = *doc::find_sheet(d, "sh:1");
   EXPECT_EQ(a3.width, 420.0);
   EXPECT_EQ(a3.titleBlock->x, 230.0);
-  doc::place_view(d, 1, "", {}, doc::ViewDirection::front, 400, 100, std::nullopt, false, false, options());
-  doc::place_view(d, 1, "", {}, doc::ViewDirection::front, 297, 100, std::nullopt, false, false, options());
+  doc::place_view(d, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 400, 100}, options());
+  doc::place_view(d, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 297, 100}, options());
   const json shrunk = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a4"}});
   EXPECT_EQ(shrunk["titleBlock"]["x"], 230.0 - 123.0);
   EXPECT_EQ(shrunk["views"][0]["x"], 400.0) << "views stay where they are";

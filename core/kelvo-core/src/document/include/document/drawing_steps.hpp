@@ -56,34 +56,81 @@ const View* find_drawing_view(const Document& document, std::string_view id);
 const Sheet* find_sheet_of_view(const Document& document, std::string_view id);
 const Drawing* find_drawing_of_view(const Document& document, std::string_view id);
 
-const View* place_view(Document& document, std::uint64_t sheet, std::string name, std::vector<BodyNumber> bodies,
-                       ViewDirection direction, double x, double y, std::optional<double> scale, bool hiddenLines,
-                       bool tangentEdges, StepOptions options);
-const View* flat_pattern_view(Document& document, std::uint64_t sheet, std::string name, BodyNumber body, double x,
-                              double y, std::optional<double> scale, StepOptions options);
-// Children go on their parent's sheet.
-const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                         ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
-                         bool tangentEdges, StepOptions options);
-const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                         ProjectionSide side, double offset, double section, std::optional<double> scale,
-                         bool hiddenLines, bool tangentEdges, StepOptions options);
-const View* detail_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                        DetailWindow window, double x, double y, std::optional<double> scale, bool hiddenLines,
-                        bool tangentEdges, StepOptions options);
-const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                           AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
-                           bool tangentEdges, StepOptions options);
+// A view's name (empty: "View<n>" after its place on the sheet it joins), the bodies it draws
+// (none: every body) and its own scale (none: its sheet's or its parent's).
+struct ViewLook {
+  std::string name;
+  std::vector<BodyNumber> bodies;
+  std::optional<double> scale;
+  bool hiddenLines = false;
+  bool tangentEdges = false;
+};
+
+// A base view: its look, which way it looks and where its centre sits on the sheet (millimetres
+// from the lower-left corner).
+struct ViewDraft {
+  ViewLook look;
+  ViewDirection direction = ViewDirection::front;
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// A flat pattern's view: the one sheet-metal body developed, placed like a base view.
+struct FlatViewDraft {
+  std::string name;
+  BodyNumber body;
+  double x = 0.0;
+  double y = 0.0;
+  std::optional<double> scale;
+};
+
+// A view made from a parent view and put on its sheet: its look, and how far from the parent it
+// sits (paper millimetres). A projected or section view folds off `side`; an auxiliary view's
+// hinge aims it instead.
+struct ChildViewDraft {
+  ViewLook look;
+  ProjectionSide side = ProjectionSide::right;
+  double offset = 0.0;
+};
+
+// A detail view: its look, the parent's circle it enlarges and where its centre sits on the sheet.
+struct DetailViewDraft {
+  ViewLook look;
+  DetailWindow window;
+  double x = 0.0;
+  double y = 0.0;
+};
+
+const View* place_view(Document& document, SheetNumber sheet, ViewDraft draft, StepOptions options);
+const View* flat_pattern_view(Document& document, SheetNumber sheet, FlatViewDraft draft, StepOptions options);
+// Children go on their parent's sheet. `section` is where the cut crosses the parent's picture.
+const View* project_view(Document& document, ViewNumber parent, ChildViewDraft draft, StepOptions options);
+const View* section_view(Document& document, ViewNumber parent, ChildViewDraft draft, double section,
+                         StepOptions options);
+const View* detail_view(Document& document, ViewNumber parent, DetailViewDraft draft, StepOptions options);
+const View* auxiliary_view(Document& document, ViewNumber parent, ChildViewDraft draft, AuxiliaryHinge hinge,
+                           StepOptions options);
 // Removes the view and every view made from it, at any depth, on its sheet.
-bool remove_view(Document& document, std::uint64_t view, StepOptions options);
-// Present arguments are written; a present-and-empty inner optional clears the field. `detail`
-// is written only on a detail view and `auxiliary` only on an auxiliary view.
-bool set_view(Document& document, std::uint64_t view, std::optional<std::vector<BodyNumber>> bodies,
-              std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
-              std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines, std::optional<double> offset,
-              std::optional<std::optional<double>> section, StepOptions options, std::optional<DetailWindow> detail,
-              std::optional<AuxiliaryHinge> auxiliary, std::optional<std::optional<ViewBreak>> broken,
-              std::optional<std::optional<ViewBreakout>> breakout, std::optional<bool> tangentEdges);
+bool remove_view(Document& document, ViewNumber view, StepOptions options);
+
+// What a set_view writes: each present member; a present-and-empty inner optional clears the
+// field. `detail` is written only on a detail view and `auxiliary` only on an auxiliary view.
+struct ViewChange {
+  std::optional<std::vector<BodyNumber>> bodies;
+  std::optional<ViewDirection> direction;
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<std::optional<double>> scale;
+  std::optional<bool> hiddenLines;
+  std::optional<bool> tangentEdges;
+  std::optional<double> offset;
+  std::optional<std::optional<double>> section;
+  std::optional<DetailWindow> detail;
+  std::optional<AuxiliaryHinge> auxiliary;
+  std::optional<std::optional<ViewBreak>> broken;
+  std::optional<std::optional<ViewBreakout>> breakout;
+};
+bool set_view(Document& document, ViewNumber view, ViewChange change, StepOptions options);
 
 // `entity_keys` are the operands accepted unfound during a replay (the records' `unresolved`).
 const Annotation* add_annotation(Document& document, std::uint64_t view, AnnotationKind kind, std::string text,
