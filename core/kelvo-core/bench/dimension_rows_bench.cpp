@@ -43,7 +43,7 @@ DimensionedPlate& plate(int count) {
   DimensionedPlate& built = made[count];
   doc::Document& document = built.document;
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, kStep);
-  doc::add_sheet(document, 1, "", 420, 297, 1, kStep);
+  doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 1, kStep);
   doc::BodyDraft draft;
   draft.shape_text = "plate";
   draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(8, 8)));
@@ -57,11 +57,11 @@ DimensionedPlate& plate(int count) {
   }
   for (int i = 0; i < count; ++i) {
     if (i % 2 == 0) {
-      doc::add_dimension(document, 1, doc::DimensionKind::aligned,
+      doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::aligned,
                          {body.vertex_id(static_cast<std::uint64_t>(i / 2 % 8)), body.vertex_id(static_cast<std::uint64_t>((i / 2 + 3) % 8))},
                          0, 0, kStep, {}, std::nullopt, false, {});
     } else {
-      doc::add_dimension(document, 1, doc::DimensionKind::diameter,
+      doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::diameter,
                          {body.edge_id(built.rims[static_cast<std::size_t>(i) % built.rims.size()])}, 0, 0, kStep, {},
                          std::nullopt, false, {});
     }

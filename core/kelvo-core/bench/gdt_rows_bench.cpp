@@ -37,7 +37,7 @@ doc::Document& plate(int count) {
   if (auto found = made.find(count); found != made.end()) return found->second;
   doc::Document& document = made.try_emplace(count, "Plate", "mm").first->second;
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, kStep);
-  doc::add_sheet(document, 1, "", 420, 297, 1, kStep);
+  doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 1, kStep);
   doc::BodyDraft draft;
   draft.shape_text = "plate";
   draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(16, 16)));
@@ -59,7 +59,7 @@ doc::Document& plate(int count) {
       symbol.datums = {{"A", doc::MaterialModifier::none}, {letters[i % 10], doc::MaterialModifier::mmc}};
       symbol.entities = {corner(i * 7), corner(i * 7 + 3)};
     }
-    doc::add_gdt_symbol(document, 1, std::move(symbol), kStep);
+    doc::add_gdt_symbol(document, doc::ViewNumber{1}, std::move(symbol), kStep);
   }
   return document;
 }

@@ -60,9 +60,9 @@ const Drawing* add_drawing(Document& document, std::string name, DraftingStandar
   return &added;
 }
 
-const Sheet* add_sheet(Document& document, std::uint64_t drawing_number, std::string name, double width, double height,
+const Sheet* add_sheet(Document& document, DrawingNumber drawing_number, std::string name, double width, double height,
                        double scale, StepOptions options) {
-  const Drawing* drawing = document.drawings().find(drawing_number);
+  const Drawing* drawing = document.drawings().find(drawing_number.value);
   if (!drawing) return nullptr;
   Sheet sheet;
   DrawingSteps::number_record(document, sheet, EntityKind::sheet);
@@ -72,22 +72,22 @@ const Sheet* add_sheet(Document& document, std::uint64_t drawing_number, std::st
   sheet.height = height;
   sheet.scale = scale;
   std::string label = "Add sheet " + sheet.name;
-  DrawingSteps::change(document, drawing_number, std::move(label), std::move(options),
+  DrawingSteps::change(document, drawing_number.value, std::move(label), std::move(options),
                        [&sheet](Drawing& changed) { changed.sheets.push_back(std::move(sheet)); });
-  return &document.drawings().find(drawing_number)->sheets.back();
+  return &document.drawings().find(drawing_number.value)->sheets.back();
 }
 
-bool delete_drawing(Document& document, std::uint64_t drawing_number, StepOptions options) {
-  const Drawing* drawing = document.drawings().find(drawing_number);
+bool delete_drawing(Document& document, DrawingNumber drawing_number, StepOptions options) {
+  const Drawing* drawing = document.drawings().find(drawing_number.value);
   if (!drawing) return false;
   std::string label = "Delete drawing " + drawing->name;
-  Shared<Drawing> before = document.drawings().erase(drawing_number);
-  DrawingSteps::record_change(document, drawing_number, std::move(before), std::move(label), std::move(options));
+  Shared<Drawing> before = document.drawings().erase(drawing_number.value);
+  DrawingSteps::record_change(document, drawing_number.value, std::move(before), std::move(label), std::move(options));
   return true;
 }
 
-bool remove_sheet(Document& document, std::uint64_t sheet_number, StepOptions options) {
-  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
+bool remove_sheet(Document& document, SheetNumber sheet_number, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number.value);
   if (!place) return false;
   std::string label = "Remove sheet " + place.sheet->name;
   return DrawingSteps::change(
@@ -96,10 +96,10 @@ bool remove_sheet(Document& document, std::uint64_t sheet_number, StepOptions op
       });
 }
 
-bool set_sheet(Document& document, std::uint64_t sheet_number, std::optional<double> width,
+bool set_sheet(Document& document, SheetNumber sheet_number, std::optional<double> width,
                std::optional<double> height, std::optional<double> scale, std::optional<std::uint64_t> position,
                std::vector<SheetItemMove> moves, StepOptions options) {
-  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number.value);
   if (!place) return false;
   // The command checks the position first; one that slipped past must not index outside the list.
   if (position && (*position < 1 || *position > place.drawing->sheets.size())) return false;

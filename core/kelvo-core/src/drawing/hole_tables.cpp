@@ -78,7 +78,7 @@ Answer<doc::HoleTableNumber> insert_hole_table(doc::Document& document, const In
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const TableOrigin at = view_table_origin(request.place, growth, place.sheet->height);
   const doc::HoleTable* table =
-      doc::insert_hole_table(document, request.view.value, *request.origin, at.x, at.y, growth, std::move(options));
+      doc::insert_hole_table(document, request.view, *request.origin, at.x, at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
   return {doc::number_of(*table), std::nullopt};
 }
@@ -93,7 +93,7 @@ Answer<doc::HoleTableNumber> set_hole_table(doc::Document& document, const SetHo
   if (!request.origin && !request.place.x && !request.place.y && !request.direction) {
     return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
-  if (!doc::set_hole_table(document, request.table.value, request.origin, request.place.x, request.place.y,
+  if (!doc::set_hole_table(document, request.table, request.origin, request.place.x, request.place.y,
                            request.direction, std::move(options))) {
     return refuse<Number>(record_left(named_here_left::hole_table, {doc::id_text(request.table)}));
   }

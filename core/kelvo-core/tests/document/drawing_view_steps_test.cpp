@@ -13,7 +13,7 @@ using namespace kelvo::doc::testing;
 Document one_sheet() {
   Document d("Model", "mm");
   add_drawing(d, "", {}, {}, step_options());
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
   return d;
 }
 
@@ -46,7 +46,7 @@ TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
 
 TEST(DrawingViewSteps, AChildLandsOnItsParentsSheetAndCountsItsViews) {
   Document d = one_sheet();
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
   place(d, 1);
   place(d, 2);
   place(d, 2);
@@ -122,8 +122,8 @@ TEST(DrawingViewSteps, RemovingABaseViewTakesItsWholeFamilyInOneStep) {
   section_view(d, ViewNumber{3}, {{"Cut", {}, {}, false, false}, ProjectionSide::above, 30}, 1, step_options());  // vw:5
   detail_view(d, ViewNumber{2}, {{"Zoom", {}, {}, false, false}, DetailWindow{0, 0, 5}, 1, 1}, step_options());   // vw:6
   project(d, 1, "Kept child");           // vw:7
-  add_dimension(d, 3, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 0, step_options(), {}, {}, false, {});
-  add_annotation(d, 5, AnnotationKind::note, "See A", {}, 0, 0, step_options(), {});
+  add_dimension(d, ViewNumber{3}, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 0, step_options(), {}, {}, false, {});
+  add_annotation(d, ViewNumber{5}, AnnotationKind::note, "See A", {}, 0, 0, step_options(), {});
   const DrawingTable before = d.drawings();
   const std::size_t steps = d.undo_steps().size();
 
@@ -169,7 +169,7 @@ TEST(DrawingViewSteps, RemovingAViewEndsOnAParentChainThatLoops) {
 
 TEST(DrawingViewSteps, AFamilyIsLookedForOnTheViewsOwnSheetOnly) {
   Document d = one_sheet();
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
   place(d, 1);
   place(d, 2);
   // A parent on another sheet names nothing.

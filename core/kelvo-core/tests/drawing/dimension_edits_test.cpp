@@ -119,7 +119,7 @@ TEST_F(DimensionEdits, AddStoresTheDefaultsAndNumbersFromOneDocumentCounter) {
                                        {"dualUnits", false}}));
   EXPECT_EQ(document.undo_steps().back().label, "Add dimension");
   EXPECT_EQ(add(Sent().entities({a, b})).result, doc::DimensionNumber{2});
-  ASSERT_FALSE(remove_dimension(document, doc::DimensionNumber{2}, options()).refusal);
+  ASSERT_FALSE(drawing::remove_dimension(document, doc::DimensionNumber{2}, options()).refusal);
   EXPECT_EQ(document.undo_steps().back().label, "Remove dimension");
   EXPECT_EQ(add(Sent().entities({a, b})).result, doc::DimensionNumber{3}) << "a number is never given twice";
 }
@@ -198,13 +198,13 @@ TEST_F(DimensionEdits, SetChangesWhatIsSentAndRefusesWhatTheStoredDimensionForbi
 
 TEST_F(DimensionEdits, RemoveAnswersTheViewThatHeldIt) {
   ASSERT_FALSE(add(Sent().entities({a, b})).refusal);
-  const Answer<RemovedItem> gone = remove_dimension(document, doc::DimensionNumber{1}, options());
+  const Answer<RemovedItem> gone = drawing::remove_dimension(document, doc::DimensionNumber{1}, options());
   ASSERT_FALSE(gone.refusal);
   EXPECT_EQ(gone.result.view, doc::ViewNumber{1});
   EXPECT_EQ(gone.result.sheet, doc::SheetNumber{1});
   EXPECT_EQ(gone.result.drawing, doc::DrawingNumber{1});
   const std::uint64_t revision = document.revision();
-  EXPECT_EQ(refused(remove_dimension(document, doc::DimensionNumber{1}, options()), revision),
+  EXPECT_EQ(refused(drawing::remove_dimension(document, doc::DimensionNumber{1}, options()), revision),
             "named_here_left.dimension");
 }
 
@@ -239,7 +239,7 @@ TEST_F(DimensionEdits, RandomFieldsAreRefusedCleanlyOrAcceptedNeverACrash) {
     }
     if (rng() % 4 == 0) {
       const std::uint64_t before_remove = document.revision();
-      const Answer<RemovedItem> gone = remove_dimension(document, doc::DimensionNumber{1 + rng() % 3}, options());
+      const Answer<RemovedItem> gone = drawing::remove_dimension(document, doc::DimensionNumber{1 + rng() % 3}, options());
       if (gone.refusal) {
         EXPECT_EQ(document.revision(), before_remove);
       }

@@ -14,7 +14,7 @@ using testing::options;
 struct DrawingJson : ::testing::Test {
   DrawingJson() {
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, 1, "", 420, 297, 0.5, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 0.5, options());
   }
   json views() { return drawings_to_json(document)[0]["sheets"][0]["views"]; }
   json view(std::size_t i) { return views()[i]; }
@@ -112,11 +112,11 @@ TEST_F(DrawingJson, AuxiliaryFlatAndBrokenViews) {
 
 TEST_F(DrawingJson, WhatIsDrawnOnAViewIsItsStoredRecipe) {
   doc::place_view(document, doc::SheetNumber{1}, {{"", {doc::BodyNumber{2}}, std::nullopt, false, true}, doc::ViewDirection::front, 0, 0}, options());
-  doc::add_dimension(document, 1, doc::DimensionKind::diameter, {"eg:2.1"}, 1, 2, options(),
+  doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::diameter, {"eg:2.1"}, 1, 2, options(),
                      {doc::ToleranceKind::symmetric, 0.05, 0, ""}, std::nullopt, true, {"eg:2.1"});
-  doc::add_annotation(document, 1, doc::AnnotationKind::note, "Deburr", {}, 3, 4, options(), {});
-  doc::insert_hole_table(document, 1, "vx:2.1", 200, 20, doc::TableGrowth::down, options());
-  doc::insert_bend_table(document, 1, 200, 60, doc::TableGrowth::up, options());
+  doc::add_annotation(document, doc::ViewNumber{1}, doc::AnnotationKind::note, "Deburr", {}, 3, 4, options(), {});
+  doc::insert_hole_table(document, doc::ViewNumber{1}, "vx:2.1", 200, 20, doc::TableGrowth::down, options());
+  doc::insert_bend_table(document, doc::ViewNumber{1}, 200, 60, doc::TableGrowth::up, options());
   const json v = view(0);
   EXPECT_EQ(v["bodies"], (json::array({"bd:2"})));
   EXPECT_EQ(v["tangentEdges"], true);

@@ -41,7 +41,7 @@ class SheetComposer : public ::testing::Test {
 protected:
   void SetUp() override {
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, 1, "", 420, 297, 0.5, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 0.5, options());
     kernel::KernelError error;
     doc::BodyDraft draft;
     draft.shape_text = "box";
@@ -194,7 +194,7 @@ TEST_F(SheetComposer, ABrokenViewGivesItsBreakLinesAlongTheBrokenAxis) {
 
 TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendChart) {
   doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 200, 150, std::nullopt}, options());
-  doc::insert_bend_table(document, 1, 20, 250, doc::TableGrowth::down, options());
+  doc::insert_bend_table(document, doc::ViewNumber{1}, 20, 250, doc::TableGrowth::down, options());
   const json line = {{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 80}, {"y", 0}}}};
   ViewGeometryServices with = services();
   with.develop_blank = [&](const std::string& body) {
@@ -233,13 +233,13 @@ TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendC
 TEST_F(SheetComposer, SheetTablesAndTitleBlockWithAPersonsHeadings) {
   add_component(1, "Frame", 0);
   add_component(2, "Bolt", 1);
-  doc::insert_bom_table(document, 1, 10, 20, doc::BomMode::structured, doc::TableGrowth::down,
+  doc::insert_bom_table(document, doc::SheetNumber{1}, 10, 20, doc::BomMode::structured, doc::TableGrowth::down,
                         {"item", "name", "quantity", "custom.finish", "material"}, options());
-  doc::insert_bom_table(document, 1, 10, 120, doc::BomMode::parts_only, doc::TableGrowth::up, {"item", "name"},
+  doc::insert_bom_table(document, doc::SheetNumber{1}, 10, 120, doc::BomMode::parts_only, doc::TableGrowth::up, {"item", "name"},
                         options());
-  doc::insert_revision_table(document, 1, 300, 250, doc::TableGrowth::up, {{"", "A", "First issue", "2026-12-01", "JB"}},
+  doc::insert_revision_table(document, doc::SheetNumber{1}, 300, 250, doc::TableGrowth::up, {{"", "A", "First issue", "2026-12-01", "JB"}},
                              options());
-  doc::insert_title_block(document, 1, 230, 10, "Kelvo", "TITLE", "", "", "", options());
+  doc::insert_title_block(document, doc::SheetNumber{1}, 230, 10, "Kelvo", "TITLE", "", "", "", options());
 
   const SheetComposition composed =
       compose({}, {{"ITEM", "POS"}, {"TITLE", "TITEL"}, {"THIRD ANGLE", "DRITTER WINKEL"}, {"UNUSED", "x"}});
@@ -303,11 +303,11 @@ class ComposedRecords : public testing::DimensionDrawing {};
 TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder) {
   add_body(testing::dimension_block(false));
   place();
-  ASSERT_TRUE(doc::add_dimension(document, 1, doc::DimensionKind::aligned, {corner({0, 0, 0}), corner({100, 0, 0})},
+  ASSERT_TRUE(doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::aligned, {corner({0, 0, 0}), corner({100, 0, 0})},
                                  50, -10, options(), {}, 1, false, {}));
-  ASSERT_TRUE(doc::add_dimension(document, 1, doc::DimensionKind::vertical, {corner({0, 0, 0}), "vx:1.999"}, -10,
+  ASSERT_TRUE(doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::vertical, {corner({0, 0, 0}), "vx:1.999"}, -10,
                                  10, options(), {}, std::nullopt, false, {}));
-  ASSERT_TRUE(doc::add_annotation(document, 1, doc::AnnotationKind::note, "BREAK EDGES", {}, 20, 30, options(), {}));
+  ASSERT_TRUE(doc::add_annotation(document, doc::ViewNumber{1}, doc::AnnotationKind::note, "BREAK EDGES", {}, 20, 30, options(), {}));
   doc::GdtSymbol frame;
   frame.kind = doc::GdtKind::frame;
   frame.characteristic = doc::GdtCharacteristic::flatness;
@@ -315,7 +315,7 @@ TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder)
   frame.x = 60;
   frame.y = 25;
   frame.datums = {{"A", doc::MaterialModifier::none}};
-  ASSERT_TRUE(doc::add_gdt_symbol(document, 1, frame, options()));
+  ASSERT_TRUE(doc::add_gdt_symbol(document, doc::ViewNumber{1}, frame, options()));
   document.set_units("inch");
 
   const ViewGeometryServices services{.write_curve = [](const kernel::Curve2d&) { return json(); },

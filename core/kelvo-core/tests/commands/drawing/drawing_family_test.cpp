@@ -47,7 +47,7 @@ TEST_F(DrawingFamily, QueryResolvesEveryViewFromItsParentChain) {
 TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOff) {
   ok("drawing.create");
   ok("drawing.add_sheet", {{"drawing", "dw:1"}});
-  doc::insert_title_block(document, 1, 107, 10, "Acme", "", "", "", "", placed());
+  doc::insert_title_block(document, doc::SheetNumber{1}, 107, 10, "Acme", "", "", "", "", placed());
   const Outcome turned = run("drawing.set_sheet", {{"sheet", "sh:1"}, {"orientation", "portrait"}, {"group", "g7"}});
   ASSERT_TRUE(turned.ok);
   EXPECT_EQ(turned.events, (std::vector<Event>{{"drawing.changed", {{"drawingId", "dw:1"}}}}));
@@ -73,7 +73,7 @@ TEST_F(DrawingFamily, ADrawnRecordIsAnsweredWithTheViewSheetAndDrawingThatHoldIt
   ok("drawing.create");
   ok("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}});
   doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 150}, placed());
-  const doc::DrawingDimension* held = doc::add_dimension(document, 1, doc::DimensionKind::aligned, {"vx:1.0", "vx:1.1"},
+  const doc::DrawingDimension* held = doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::aligned, {"vx:1.0", "vx:1.1"},
                                                          0, 0, placed(), {}, std::nullopt, false, {});
   ASSERT_NE(held, nullptr);
   const struct {

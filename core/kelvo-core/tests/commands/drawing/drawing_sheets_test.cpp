@@ -82,9 +82,9 @@ TEST_F(DrawingSheets, PositionReordersSheetsWithinTheirDrawing) {
 TEST_F(DrawingSheets, ANewSizeKeepsBlocksAtTheirNearestCornersAndNamesWhatFallsOff) {
   ok("drawing.create", {{"standard", "asme"}});
   ok("drawing.add_sheet", {{"drawing", "dw:1"}});
-  doc::insert_title_block(document, 1, 107, 10, "", "", "", "", "", options());
-  doc::insert_revision_table(document, 1, 140, 150, doc::TableGrowth::down, {}, options());  // upper right
-  doc::insert_bom_table(document, 1, 10, 10, doc::BomMode::parts_only, doc::TableGrowth::up, {"item"}, options());
+  doc::insert_title_block(document, doc::SheetNumber{1}, 107, 10, "", "", "", "", "", options());
+  doc::insert_revision_table(document, doc::SheetNumber{1}, 140, 150, doc::TableGrowth::down, {}, options());  // upper right
+  doc::insert_bom_table(document, doc::SheetNumber{1}, 10, 10, doc::BomMode::parts_only, doc::TableGrowth::up, {"item"}, options());
   const json turned = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"orientation", "portrait"}});
   EXPECT_EQ(turned["width"], 210.0);
   EXPECT_EQ(turned["height"], 297.0);
