@@ -43,7 +43,7 @@ DimensionedPlate& plate(int count) {
   DimensionedPlate& built = made[count];
   doc::Document& document = built.document;
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, kStep);
-  doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 1, kStep);
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, kStep);
   doc::BodyDraft draft;
   draft.shape_text = "plate";
   draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(8, 8)));

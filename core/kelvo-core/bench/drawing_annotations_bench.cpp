@@ -52,7 +52,7 @@ doc::StepOptions step() { return {"bench", "", "cl:1", ""}; }
 // A drawing with one sheet and one view of every body, looking down.
 void add_view(doc::Document& document) {
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, step());
-  doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 1, step());
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, step());
   doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 200, 150}, step());
 }
 

@@ -360,7 +360,7 @@ const doc::Document& plate_drawing() {
     const doc::StepOptions step{"bench", "", "cl:1", ""};
     doc::Document document("Plate", "mm");
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, step);
-    doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 1, step);
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, step);
     doc::BodyDraft draft;
     draft.shape_text = "plate";
     draft.shape = std::make_shared<const kernel::Solid>(drilled_plate(16).body);

@@ -37,7 +37,7 @@ doc::Document& plate(int count) {
   if (auto found = made.find(count); found != made.end()) return found->second;
   doc::Document& document = made.try_emplace(count, "Plate", "mm").first->second;
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, kStep);
-  doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 1, kStep);
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, kStep);
   doc::BodyDraft draft;
   draft.shape_text = "plate";
   draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(16, 16)));

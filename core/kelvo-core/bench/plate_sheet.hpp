@@ -19,7 +19,7 @@ inline doc::Document four_view_plate_sheet(const kernel::Solid& plate, bool hidd
   const doc::StepOptions step{"bench", "", "cl:1", ""};
   doc::Document document("Plate", "mm");
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::third, step);
-  doc::add_sheet(document, doc::DrawingNumber{1}, "", 841, 594, 1, step);
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 841, 594, 1}, step);
   doc::BodyDraft draft;
   draft.shape_text = "plate";
   draft.shape = std::make_shared<const kernel::Solid>(plate);

@@ -141,8 +141,8 @@ Answer<doc::SheetNumber> add_sheet(doc::Document& document, const AddSheet& requ
   const SheetLengths size = sheet_lengths(request.size, first.longEdge, first.shortEdge);
   if (size.refusal) return refuse<doc::SheetNumber>(*size.refusal);
   if (auto refusal = check_scale(request.scale)) return refuse<doc::SheetNumber>(std::move(*refusal));
-  const doc::Sheet* sheet = doc::add_sheet(document, request.drawing, request.name, size.width, size.height,
-                                           request.scale.value_or(1.0), std::move(options));
+  const doc::Sheet* sheet = doc::add_sheet(
+      document, request.drawing, {request.name, size.width, size.height, request.scale.value_or(1.0)}, std::move(options));
   if (sheet == nullptr) return refuse<doc::SheetNumber>(record_left(named_here_left::drawing));
   return {doc::number_of(*sheet), std::nullopt};
 }
@@ -186,7 +186,7 @@ Answer<doc::SheetNumber> set_sheet(doc::Document& document, const SetSheet& requ
     width = size.width;
     height = size.height;
   }
-  if (!doc::set_sheet(document, request.sheet, width, height, request.scale, position, std::move(moves),
+  if (!doc::set_sheet(document, request.sheet, {width, height, request.scale, position, std::move(moves)},
                       std::move(options))) {
     return refuse<doc::SheetNumber>(record_left(named_here_left::sheet));
   }

@@ -149,7 +149,7 @@ TEST(Document, RaisingMarksNeverLowersThem) {
 TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   Document d = testing::make_model();
   const StepOptions options{"test.step", "", "cl:1", ""};
-  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, options);
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, options);
   const Document copy = d;
   const testing::ModelSnapshot before = testing::snapshot(copy);
   const std::uint64_t revision = copy.revision();

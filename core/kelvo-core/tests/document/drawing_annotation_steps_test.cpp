@@ -29,7 +29,7 @@ Annotation balloon(double x) {
 
 TEST(DrawingAnnotationSteps, OneCounterNumbersNotesOnEveryViewOfEveryDrawing) {
   Document d = drawing_model();  // holds nt:1 on vw:1
-  add_sheet(d, DrawingNumber{2}, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{2}, {"", 297, 210, 1}, step_options());
   place_view(d, SheetNumber{3}, {{"", {}, {}, false, false}, ViewDirection::front, 0, 0}, step_options());  // vw:4, on dw:2
   const Annotation* on_side =
       add_annotation(d, ViewNumber{3}, AnnotationKind::weld, "Weld all round", {"vx:1.4"}, 1.5, -2, step_options(), {"vx:1.4"});

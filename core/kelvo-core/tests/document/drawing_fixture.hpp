@@ -56,8 +56,8 @@ inline std::vector<std::string> sheet_ids(const Drawing& drawing) {
 inline Document drawing_model() {
   Document d("Model", "mm");
   add_drawing(d, "", DraftingStandard::iso, ProjectionAngle::first, step_options());
-  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
-  add_sheet(d, DrawingNumber{1}, "", 420, 297, 0.5, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 420, 297, 0.5}, step_options());
   place_view(d, SheetNumber{1}, {{"Front", {BodyNumber{1}}, std::nullopt, false, false}, ViewDirection::front, 100, 100}, step_options());
   project_view(d, ViewNumber{1}, {{"", {BodyNumber{1}}, std::nullopt, false, false}, ProjectionSide::right, 80}, step_options());
   place_view(d, SheetNumber{2}, {{"Side", {}, 2.0, true, false}, ViewDirection::left, 50, 50}, step_options());

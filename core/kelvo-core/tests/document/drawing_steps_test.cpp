@@ -19,10 +19,10 @@ struct StepCase {
 std::vector<StepCase> every_step() {
   return {
       {"add_drawing", [](Document& d, StepOptions o) { return add_drawing(d, "Plan", {}, {}, o) != nullptr; }},
-      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, DrawingNumber{2}, "", 210, 297, 1, o) != nullptr; }},
+      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, DrawingNumber{2}, {"", 210, 297, 1}, o) != nullptr; }},
       {"delete_drawing", [](Document& d, StepOptions o) { return delete_drawing(d, DrawingNumber{1}, o); }},
       {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, SheetNumber{1}, o); }},
-      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, SheetNumber{2}, 500, {}, {}, 1, {}, o); }},
+      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, SheetNumber{2}, {500, {}, {}, 1, {}}, o); }},
       {"place_view",
        [](Document& d, StepOptions o) {
          return place_view(d, SheetNumber{2}, {{"", {}, {}, false, false}, ViewDirection::top, 1, 2}, o) != nullptr;
@@ -161,10 +161,10 @@ TEST(DrawingSteps, AGivenLabelReplacesEveryDefaultWordForWord) {
 TEST(DrawingSteps, ANumberThatNamesNothingChangesNothing) {
   // Numbers of records that never existed, and of records the fixture removed first.
   const std::vector<StepCase> misses = {
-      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, DrawingNumber{9}, "", 1, 1, 1, o) != nullptr; }},
+      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, DrawingNumber{9}, {"", 1, 1, 1}, o) != nullptr; }},
       {"delete_drawing", [](Document& d, StepOptions o) { return delete_drawing(d, DrawingNumber{9}, o); }},
       {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, SheetNumber{9}, o); }},
-      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, SheetNumber{9}, 1.0, {}, {}, {}, {}, o); }},
+      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, SheetNumber{9}, {1.0, {}, {}, {}, {}}, o); }},
       {"place_view",
        [](Document& d, StepOptions o) { return place_view(d, SheetNumber{9}, {{"", {}, {}, false, false}, {}, 0, 0}, o) != nullptr; }},
       {"flat_pattern_view",
@@ -261,11 +261,11 @@ TEST(DrawingAndSheetSteps, DrawingNumbersAreNeverHandedOutTwice) {
 TEST(DrawingAndSheetSteps, DefaultSheetNamesCountThePlaceTheSheetWasAddedAt) {
   Document d("Model", "mm");
   add_drawing(d, "", {}, {}, step_options());
-  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
-  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
   ASSERT_TRUE(remove_sheet(d, SheetNumber{1}, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove sheet Sheet1");
-  const Sheet* added = add_sheet(d, DrawingNumber{1}, "", 420, 297, 0.5, step_options());
+  const Sheet* added = add_sheet(d, DrawingNumber{1}, {"", 420, 297, 0.5}, step_options());
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(doc::id_of(*added), "sh:3");
   EXPECT_EQ(added->name, "Sheet2");  // beside the other Sheet2, with its own id
@@ -291,8 +291,8 @@ TEST(DrawingAndSheetSteps, SetSheetMovesTheSheetToThePositionGiven) {
   for (const Case& c : cases) {
     Document d("Model", "mm");
     add_drawing(d, "", {}, {}, step_options());
-    for (int i = 0; i < 3; ++i) add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
-    ASSERT_TRUE(set_sheet(d, SheetNumber{c.sheet}, {}, {}, {}, c.position, {}, step_options()));
+    for (int i = 0; i < 3; ++i) add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
+    ASSERT_TRUE(set_sheet(d, SheetNumber{c.sheet}, {{}, {}, {}, c.position, {}}, step_options()));
     EXPECT_EQ(sheet_ids(d.drawings()[0]), c.order) << c.sheet << " to " << c.position;
     EXPECT_EQ(d.undo_steps().back().label, "Set sheet Sheet" + std::to_string(c.sheet));
   }
@@ -302,7 +302,7 @@ TEST(DrawingAndSheetSteps, SetSheetRefusesAPositionOutsideTheDrawingsSheets) {
   for (std::uint64_t position : {std::uint64_t{0}, std::uint64_t{3}, ~std::uint64_t{0}}) {
     Document d = drawing_model();
     const DrawingState before = drawing_state(d);
-    EXPECT_FALSE(set_sheet(d, SheetNumber{1}, 500, {}, {}, position, {{EntityKind::title_block, 1, 1, 1}}, step_options())) << position;
+    EXPECT_FALSE(set_sheet(d, SheetNumber{1}, {500, {}, {}, position, {{EntityKind::title_block, 1, 1, 1}}}, step_options())) << position;
     EXPECT_EQ(drawing_state(d), before) << position;
   }
 }
@@ -310,8 +310,7 @@ TEST(DrawingAndSheetSteps, SetSheetRefusesAPositionOutsideTheDrawingsSheets) {
 TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
   Document d = drawing_model();
   const Sheet other = d.drawings()[0].sheets[1];
-  ASSERT_TRUE(set_sheet(d, SheetNumber{1}, 420, 297, 0.25, {},
-                        {{EntityKind::title_block, 1, 300, 5},
+  ASSERT_TRUE(set_sheet(d, SheetNumber{1}, {420, 297, 0.25, {}, {{EntityKind::title_block, 1, 300, 5},
                          {EntityKind::hole_table, 1, 1, 2},
                          {EntityKind::bend_table, 1, 3, 4},
                          {EntityKind::bom_table, 1, 5, 6},
@@ -320,8 +319,7 @@ TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
                          {EntityKind::hole_table, 2, 99, 99},
                          {EntityKind::bom_table, 2, 99, 99},
                          {EntityKind::drawing_view, 1, 99, 99},
-                         {EntityKind::bom_table, 7, 99, 99}},
-                        step_options()));
+                         {EntityKind::bom_table, 7, 99, 99}}}, step_options()));
   const Sheet& sheet = d.drawings()[0].sheets[0];
   EXPECT_EQ(sheet.width, 420);
   EXPECT_EQ(sheet.height, 297);
@@ -337,7 +335,7 @@ TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
 
 TEST(DrawingAndSheetSteps, UndoOfRemoveSheetBringsItBackInPlaceWithEverythingOnIt) {
   Document d = drawing_model();
-  add_sheet(d, DrawingNumber{1}, "Notes", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"Notes", 297, 210, 1}, step_options());
   const DrawingTable before = d.drawings();
   ASSERT_TRUE(remove_sheet(d, SheetNumber{2}, step_options()));
   EXPECT_EQ(sheet_ids(d.drawings()[0]), (std::vector<std::string>{"sh:1", "sh:3"}));

@@ -56,7 +56,7 @@ TEST(DrawingTableSteps, PartsListLabelsFollowSheetRenames) {
 
 TEST(DrawingTableSteps, PartsListsOfDifferentDrawingsShareOneCounter) {
   Document d = drawing_model();  // bt:1 and bt:2 on dw:1
-  add_sheet(d, DrawingNumber{2}, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{2}, {"", 297, 210, 1}, step_options());
   EXPECT_EQ(doc::id_of(*insert_bom_table(d, SheetNumber{3}, 0, 0, BomMode::parts_only, TableGrowth::up, {}, step_options())), "bt:3");
   EXPECT_EQ(doc::id_of(*insert_bom_table(d, SheetNumber{1}, 0, 0, BomMode::parts_only, TableGrowth::up, {}, step_options())), "bt:4");
 }

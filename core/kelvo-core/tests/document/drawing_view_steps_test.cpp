@@ -13,7 +13,7 @@ using namespace kelvo::doc::testing;
 Document one_sheet() {
   Document d("Model", "mm");
   add_drawing(d, "", {}, {}, step_options());
-  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
   return d;
 }
 
@@ -46,7 +46,7 @@ TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
 
 TEST(DrawingViewSteps, AChildLandsOnItsParentsSheetAndCountsItsViews) {
   Document d = one_sheet();
-  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
   place(d, 1);
   place(d, 2);
   place(d, 2);
@@ -169,7 +169,7 @@ TEST(DrawingViewSteps, RemovingAViewEndsOnAParentChainThatLoops) {
 
 TEST(DrawingViewSteps, AFamilyIsLookedForOnTheViewsOwnSheetOnly) {
   Document d = one_sheet();
-  add_sheet(d, DrawingNumber{1}, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
   place(d, 1);
   place(d, 2);
   // A parent on another sheet names nothing.

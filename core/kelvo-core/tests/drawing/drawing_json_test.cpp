@@ -14,7 +14,7 @@ using testing::options;
 struct DrawingJson : ::testing::Test {
   DrawingJson() {
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 0.5, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 0.5}, options());
   }
   json views() { return drawings_to_json(document)[0]["sheets"][0]["views"]; }
   json view(std::size_t i) { return views()[i]; }

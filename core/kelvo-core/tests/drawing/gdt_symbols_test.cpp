@@ -170,9 +170,9 @@ protected:
   GdtDrawing() : document("Bracket", "mm") {
     doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, doc::DrawingNumber{1}, "", 297, 210, 1, options());
-    doc::add_sheet(document, doc::DrawingNumber{1}, "", 297, 210, 1, options());
-    doc::add_sheet(document, doc::DrawingNumber{2}, "", 297, 210, 1, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 297, 210, 1}, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 297, 210, 1}, options());
+    doc::add_sheet(document, doc::DrawingNumber{2}, {"", 297, 210, 1}, options());
     for (std::uint64_t sheet : {1, 2, 3}) {
       doc::place_view(document, doc::SheetNumber{sheet}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 50, 50}, options());
     }

@@ -41,7 +41,7 @@ class SheetComposer : public ::testing::Test {
 protected:
   void SetUp() override {
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 0.5, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 0.5}, options());
     kernel::KernelError error;
     doc::BodyDraft draft;
     draft.shape_text = "box";

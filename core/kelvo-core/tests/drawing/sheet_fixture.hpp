@@ -24,7 +24,7 @@ protected:
 
   void SetUp() override {
     doc::add_drawing(document, "", standard_, angle_, options());
-    doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 1, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, options());
   }
 
   std::string add_body(kernel::Solid solid) {

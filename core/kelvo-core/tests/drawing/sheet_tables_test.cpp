@@ -50,7 +50,7 @@ TEST(SheetTables, TableJsonCarriesTheLayoutItsColumnsAreDrawnTo) {
 TEST(SheetTables, TitleBlockCellsAreDerivedOnEveryRead) {
   doc::Document document("Bracket", "mm");
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
-  for (int i = 0; i < 3; ++i) doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 0.5, options());
+  for (int i = 0; i < 3; ++i) doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 0.5}, options());
   doc::insert_title_block(document, doc::SheetNumber{2}, 230, 10, "Acme", "", "", "", "", options());
   doc::insert_revision_table(document, doc::SheetNumber{2}, 0, 0, doc::TableGrowth::up, {}, options());
   doc::insert_revision_table(document, doc::SheetNumber{2}, 0, 50, doc::TableGrowth::up,

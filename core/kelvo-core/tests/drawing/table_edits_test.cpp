@@ -22,7 +22,7 @@ class TableEdits : public ::testing::Test {
 protected:
   TableEdits() : document("Bracket", "mm") {
     doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
-    doc::add_sheet(document, doc::DrawingNumber{1}, "", 297, 210, 1, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 297, 210, 1}, options());
     doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 50, 50}, options());
     doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 150, 50, std::nullopt}, options());
     doc::insert_title_block(document, doc::SheetNumber{1}, 107, 10, "", "", "", "", "", options());

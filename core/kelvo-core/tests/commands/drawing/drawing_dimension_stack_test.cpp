@@ -31,7 +31,7 @@ TEST(DrawingDimensionStack, TwoDimensionsOfOneViewRunItsGeometryOnce) {
   ASSERT_EQ(part.add("", kernel::make_box({0, 0, 0}, 100, 50, 20, error)), "bd:1");
   doc::Document& document = part.document();
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, drawn());
-  doc::add_sheet(document, doc::DrawingNumber{1}, "", 420, 297, 1, drawn());
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, drawn());
   doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 100}, drawn());
   doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 100, 200}, drawn());
   doc::DimensionTolerance band{doc::ToleranceKind::symmetric, 0.1, -0.1, ""};

@@ -28,7 +28,7 @@ struct ViewSettings : DrawingCommands {
     draft.face_names.assign(6, "Face");
     document.create_body(std::move(draft));
     doc::add_drawing(document, "Drawing1", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, doc::DrawingNumber{1}, "Sheet1", 420, 297, 1, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"Sheet1", 420, 297, 1}, options());
     doc::place_view(document, doc::SheetNumber{1}, {{"View1", {}, {}, false, false}, doc::ViewDirection::front, 150, 150}, options());
     doc::project_view(document, doc::ViewNumber{1}, {{"Top", {}, {}, false, false}, doc::ProjectionSide::above, 40}, options());
     doc::project_view(document, doc::ViewNumber{1}, {{"Right", {}, {}, false, false}, doc::ProjectionSide::right, 40}, options());

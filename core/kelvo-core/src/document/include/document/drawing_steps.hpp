@@ -41,14 +41,27 @@ std::string gdt_step_label(std::string_view verb, GdtKind kind);
 // compare the whole id text, so only an id's canonical spelling finds its record.
 const Drawing* add_drawing(Document& document, std::string name, DraftingStandard standard, ProjectionAngle projection,
                            StepOptions options);
-const Sheet* add_sheet(Document& document, DrawingNumber drawing, std::string name, double width, double height,
-                       double scale, StepOptions options);
+// A new sheet: its name (empty: "Sheet<n>" after its place in the drawing), its size in millimetres
+// and the scale its views draw at unless they choose their own.
+struct SheetDraft {
+  std::string name;
+  double width = 0.0;
+  double height = 0.0;
+  double scale = 1.0;
+};
+const Sheet* add_sheet(Document& document, DrawingNumber drawing, SheetDraft draft, StepOptions options);
 bool delete_drawing(Document& document, DrawingNumber drawing, StepOptions options);
 bool remove_sheet(Document& document, SheetNumber sheet, StepOptions options);
 // `position` is 1-based within the sheet's drawing; outside 1..count nothing changes (false).
-bool set_sheet(Document& document, SheetNumber sheet, std::optional<double> width, std::optional<double> height,
-               std::optional<double> scale, std::optional<std::uint64_t> position, std::vector<SheetItemMove> moves,
-               StepOptions options);
+// What a set_sheet writes: each present member, and the title blocks and tables it moves.
+struct SheetChange {
+  std::optional<double> width;
+  std::optional<double> height;
+  std::optional<double> scale;
+  std::optional<std::uint64_t> position;
+  std::vector<SheetItemMove> moves;
+};
+bool set_sheet(Document& document, SheetNumber sheet, SheetChange change, StepOptions options);
 const Drawing* find_drawing(const Document& document, std::string_view id);
 const Sheet* find_sheet(const Document& document, std::string_view id);
 const Drawing* find_drawing_of_sheet(const Document& document, std::string_view id);
