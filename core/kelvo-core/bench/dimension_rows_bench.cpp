@@ -13,8 +13,8 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_rows.hpp"
 #include "drawing/view_chains.hpp"
-#include "drawing/view_geometry.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry.hpp"
+#include "drawing_frame/view_rows.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/solid.hpp"
@@ -43,13 +43,13 @@ DimensionedPlate& plate(int count) {
   DimensionedPlate& built = made[count];
   doc::Document& document = built.document;
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, kStep);
-  doc::add_sheet(document, 1, "", 420, 297, 1, kStep);
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, kStep);
   doc::BodyDraft draft;
   draft.shape_text = "plate";
   draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(8, 8)));
   draft.face_names.assign(draft.shape->shape.face_count(), "");
   const doc::Body& body = document.create_body(std::move(draft));
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::top, 100, 100, std::nullopt, false, false, kStep);
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 100, 100}, kStep);
   const kernel::Shape& shape = body.brep_solid().shape;
   for (std::uint64_t n = 0; n < shape.edge_count(); ++n) {
     kernel::KernelError error;
@@ -57,11 +57,11 @@ DimensionedPlate& plate(int count) {
   }
   for (int i = 0; i < count; ++i) {
     if (i % 2 == 0) {
-      doc::add_dimension(document, 1, doc::DimensionKind::aligned,
+      doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::aligned,
                          {body.vertex_id(static_cast<std::uint64_t>(i / 2 % 8)), body.vertex_id(static_cast<std::uint64_t>((i / 2 + 3) % 8))},
                          0, 0, kStep, {}, std::nullopt, false, {});
     } else {
-      doc::add_dimension(document, 1, doc::DimensionKind::diameter,
+      doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::diameter,
                          {body.edge_id(built.rims[static_cast<std::size_t>(i) % built.rims.size()])}, 0, 0, kStep, {},
                          std::nullopt, false, {});
     }

@@ -186,8 +186,7 @@ void BM_DrawingEditWithUndo(benchmark::State& state) {
   const std::uint64_t view = kDrawings / 2 * kSheetsPerDrawing * kViewsPerSheet + 1;
   double x = 0.0;
   for (auto _ : state) {
-    set_view(d, view, std::nullopt, std::nullopt, x += 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-             std::nullopt, bench_options(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    set_view(d, ViewNumber{view}, {std::nullopt, std::nullopt, x += 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, bench_options());
     benchmark::DoNotOptimize(d.undo_step());
   }
 }
@@ -241,9 +240,7 @@ void run_history_memory(benchmark::State& state, Edit edit) {
 void BM_HistoryMemoryDrawingEdits(benchmark::State& state) {
   run_history_memory(state, [](Document& d, std::uint64_t i) {
     const std::uint64_t view = 1 + (i * 37) % (kDrawings * kSheetsPerDrawing * kViewsPerSheet);
-    set_view(d, view, std::nullopt, std::nullopt, static_cast<double>(i), std::nullopt, std::nullopt, std::nullopt,
-             std::nullopt, std::nullopt, bench_options(), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-             std::nullopt);
+    set_view(d, ViewNumber{view}, {std::nullopt, std::nullopt, static_cast<double>(i), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, bench_options());
   });
 }
 BENCHMARK(BM_HistoryMemoryDrawingEdits)->Iterations(1)->Unit(benchmark::kMillisecond);

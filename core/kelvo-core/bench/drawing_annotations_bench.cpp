@@ -18,6 +18,7 @@
 #include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
 #include "shape/shape_impl.hpp"
+#include "drawing_frame/view_rows.hpp"
 
 namespace {
 
@@ -51,8 +52,8 @@ doc::StepOptions step() { return {"bench", "", "cl:1", ""}; }
 // A drawing with one sheet and one view of every body, looking down.
 void add_view(doc::Document& document) {
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, step());
-  doc::add_sheet(document, 1, "", 420, 297, 1, step());
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::top, 200, 150, std::nullopt, false, false, step());
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, step());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 200, 150}, step());
 }
 
 void BM_BareVerticesOfFiftyBodies(benchmark::State& state) {
@@ -111,7 +112,7 @@ void BM_HoleChartRowsOfTheDrilledPlate(benchmark::State& state) {
   path.add_body(plate());
   doc::Document& document = *path.session.documents[0].document;
   add_view(document);
-  doc::insert_hole_table(document, 1, "vx:1.0", 10, 279, doc::TableGrowth::down, step());
+  doc::insert_hole_table(document, doc::ViewNumber{1}, "vx:1.0", 10, 279, doc::TableGrowth::down, step());
   const doc::Sheet& sheet = *doc::find_sheet_of_view(document, "vw:1");
   const doc::View& view = *doc::find_drawing_view(document, "vw:1");
   const drawing::ViewBasis basis = drawing::view_basis_of(sheet, view, doc::ProjectionAngle::first);

@@ -36,7 +36,7 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/composite_curve.hpp"
 #include "kernel/hidden_lines.hpp"
@@ -360,7 +360,7 @@ const doc::Document& plate_drawing() {
     const doc::StepOptions step{"bench", "", "cl:1", ""};
     doc::Document document("Plate", "mm");
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, step);
-    doc::add_sheet(document, 1, "", 420, 297, 1, step);
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, step);
     doc::BodyDraft draft;
     draft.shape_text = "plate";
     draft.shape = std::make_shared<const kernel::Solid>(drilled_plate(16).body);
@@ -368,7 +368,7 @@ const doc::Document& plate_drawing() {
     document.create_body(std::move(draft));
     for (const doc::ViewDirection direction :
          {doc::ViewDirection::front, doc::ViewDirection::top, doc::ViewDirection::isometric}) {
-      doc::place_view(document, 1, "", {}, direction, 100, 100, std::nullopt, false, false, step);
+      doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, direction, 100, 100}, step);
     }
     return document;
   }();

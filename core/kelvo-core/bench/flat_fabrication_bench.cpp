@@ -6,7 +6,7 @@
 
 #include "command_path.hpp"
 #include "document/document.hpp"
-#include "drawing/bend_tables.hpp"
+#include "drawing_frame/bend_tables.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "kernel/solid.hpp"

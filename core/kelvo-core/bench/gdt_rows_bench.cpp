@@ -14,7 +14,8 @@
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/drawing_json.hpp"
+#include "drawing_frame/view_rows.hpp"
 #include "drawing/vocabulary.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"
@@ -36,13 +37,13 @@ doc::Document& plate(int count) {
   if (auto found = made.find(count); found != made.end()) return found->second;
   doc::Document& document = made.try_emplace(count, "Plate", "mm").first->second;
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, kStep);
-  doc::add_sheet(document, 1, "", 420, 297, 1, kStep);
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, kStep);
   doc::BodyDraft draft;
   draft.shape_text = "plate";
   draft.shape = std::make_shared<const kernel::Solid>(kernel::wrap_shape(kelvo::bench::drilled_plate_shape(16, 16)));
   draft.face_names.assign(draft.shape->shape.face_count(), "");
   const doc::Body& body = document.create_body(std::move(draft));
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::top, 100, 100, std::nullopt, false, false, kStep);
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 100, 100}, kStep);
   const char* letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K"};
   for (int i = 0; i < count; ++i) {
     doc::GdtSymbol symbol = drawing::new_gdt_record();
@@ -58,7 +59,7 @@ doc::Document& plate(int count) {
       symbol.datums = {{"A", doc::MaterialModifier::none}, {letters[i % 10], doc::MaterialModifier::mmc}};
       symbol.entities = {corner(i * 7), corner(i * 7 + 3)};
     }
-    doc::add_gdt_symbol(document, 1, std::move(symbol), kStep);
+    doc::add_gdt_symbol(document, doc::ViewNumber{1}, std::move(symbol), kStep);
   }
   return document;
 }

@@ -17,6 +17,7 @@
 #include "drawing/view_chains.hpp"
 #include "feature/hole_facts.hpp"
 #include "shape/shape_impl.hpp"
+#include "drawing_frame/view_rows.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/curve_vocabulary.hpp"
@@ -19,17 +19,16 @@ inline doc::Document four_view_plate_sheet(const kernel::Solid& plate, bool hidd
   const doc::StepOptions step{"bench", "", "cl:1", ""};
   doc::Document document("Plate", "mm");
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::third, step);
-  doc::add_sheet(document, 1, "", 841, 594, 1, step);
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 841, 594, 1}, step);
   doc::BodyDraft draft;
   draft.shape_text = "plate";
   draft.shape = std::make_shared<const kernel::Solid>(plate);
   draft.face_names.assign(draft.shape->shape.face_count(), "");
   document.create_body(std::move(draft));
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 100, std::nullopt, hidden_lines, false, step);
-  doc::project_view(document, 1, "", {}, doc::ProjectionSide::above, 60, std::nullopt, hidden_lines, false, step);
-  doc::project_view(document, 1, "", {}, doc::ProjectionSide::right, 60, std::nullopt, hidden_lines, false, step);
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::isometric, 600, 400, std::nullopt, hidden_lines, false,
-                  step);
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, hidden_lines, false}, doc::ViewDirection::front, 100, 100}, step);
+  doc::project_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, hidden_lines, false}, doc::ProjectionSide::above, 60}, step);
+  doc::project_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, hidden_lines, false}, doc::ProjectionSide::right, 60}, step);
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, hidden_lines, false}, doc::ViewDirection::isometric, 600, 400}, step);
   return document;
 }
 

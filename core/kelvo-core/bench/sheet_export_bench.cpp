@@ -11,7 +11,7 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/sheet_composer.hpp"
+#include "drawing_frame/sheet_composer.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"

@@ -11,7 +11,7 @@ auto gdt_label(std::string_view verb) {
 
 }  // namespace
 
-const Annotation* add_annotation(Document& document, std::uint64_t view, AnnotationKind kind, std::string text,
+const Annotation* add_annotation(Document& document, ViewNumber view, AnnotationKind kind, std::string text,
                                  std::vector<std::string> entities, double x, double y, StepOptions options,
                                  std::vector<std::string> entity_keys) {
   Annotation note;
@@ -21,15 +21,15 @@ const Annotation* add_annotation(Document& document, std::uint64_t view, Annotat
   note.x = x;
   note.y = y;
   note.unresolved = std::move(entity_keys);
-  return DrawingSteps::append<View>(document, view, std::move(note), DrawingSteps::fixed_label("Add note"),
+  return DrawingSteps::append<View>(document, view.value, std::move(note), DrawingSteps::fixed_label("Add note"),
                                     std::move(options));
 }
 
-std::vector<AnnotationNumber> add_balloons(Document& document, std::uint64_t view_number,
+std::vector<AnnotationNumber> add_balloons(Document& document, ViewNumber view_number,
                                            std::vector<Annotation> balloons, StepOptions options) {
   std::vector<AnnotationNumber> ids;
   if (balloons.empty()) return ids;
-  const DrawingPlace<View> place = document.drawings().locate<View>(view_number);
+  const DrawingPlace<View> place = document.drawings().locate<View>(view_number.value);
   if (!place) return ids;
   ids.reserve(balloons.size());
   for (Annotation& balloon : balloons) {
@@ -43,7 +43,7 @@ std::vector<AnnotationNumber> add_balloons(Document& document, std::uint64_t vie
   return ids;
 }
 
-const DrawingDimension* add_dimension(Document& document, std::uint64_t view, DimensionKind kind,
+const DrawingDimension* add_dimension(Document& document, ViewNumber view, DimensionKind kind,
                                       std::vector<std::string> entities, double x, double y, StepOptions options,
                                       DimensionTolerance tolerance, std::optional<std::int32_t> precision,
                                       bool dualUnits, std::vector<std::string> entity_keys) {
@@ -56,15 +56,15 @@ const DrawingDimension* add_dimension(Document& document, std::uint64_t view, Di
   dimension.precision = precision;
   dimension.dualUnits = dualUnits;
   dimension.unresolved = std::move(entity_keys);
-  return DrawingSteps::append<View>(document, view, std::move(dimension), DrawingSteps::fixed_label("Add dimension"),
+  return DrawingSteps::append<View>(document, view.value, std::move(dimension), DrawingSteps::fixed_label("Add dimension"),
                                     std::move(options));
 }
 
-const GdtSymbol* add_gdt_symbol(Document& document, std::uint64_t view, GdtSymbol symbol, StepOptions options) {
-  return DrawingSteps::append<View>(document, view, std::move(symbol), gdt_label("Add"), std::move(options));
+const GdtSymbol* add_gdt_symbol(Document& document, ViewNumber view, GdtSymbol symbol, StepOptions options) {
+  return DrawingSteps::append<View>(document, view.value, std::move(symbol), gdt_label("Add"), std::move(options));
 }
 
-bool set_annotation(Document& document, std::uint64_t annotation, std::optional<AnnotationKind> kind,
+bool set_annotation(Document& document, AnnotationNumber annotation, std::optional<AnnotationKind> kind,
                     std::optional<std::string> text, std::optional<std::vector<std::string>> entities,
                     std::optional<double> x, std::optional<double> y, StepOptions options,
                     std::vector<std::string> entity_keys) {
@@ -79,11 +79,11 @@ bool set_annotation(Document& document, std::uint64_t annotation, std::optional<
     if (x) note.x = *x;
     if (y) note.y = *y;
   };
-  return DrawingSteps::edit_item<Annotation>(document, annotation, edit, DrawingSteps::fixed_label("Set note"),
+  return DrawingSteps::edit_item<Annotation>(document, annotation.value, edit, DrawingSteps::fixed_label("Set note"),
                                              std::move(options));
 }
 
-bool set_dimension(Document& document, std::uint64_t dimension, std::optional<DimensionKind> kind,
+bool set_dimension(Document& document, DimensionNumber dimension, std::optional<DimensionKind> kind,
                    std::optional<std::vector<std::string>> entities, std::optional<double> x, std::optional<double> y,
                    StepOptions options, std::optional<DimensionTolerance> tolerance,
                    std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
@@ -100,12 +100,12 @@ bool set_dimension(Document& document, std::uint64_t dimension, std::optional<Di
     if (precision) stored.precision = *precision;
     if (dualUnits) stored.dualUnits = *dualUnits;
   };
-  return DrawingSteps::edit_item<DrawingDimension>(document, dimension, edit,
+  return DrawingSteps::edit_item<DrawingDimension>(document, dimension.value, edit,
                                                    DrawingSteps::fixed_label("Set dimension"), std::move(options));
 }
 
-bool set_gdt_symbol(Document& document, std::uint64_t symbol, GdtSymbol value, StepOptions options) {
-  const DrawingPlace<GdtSymbol> place = document.drawings().locate<GdtSymbol>(symbol);
+bool set_gdt_symbol(Document& document, GdtNumber symbol, GdtSymbol value, StepOptions options) {
+  const DrawingPlace<GdtSymbol> place = document.drawings().locate<GdtSymbol>(symbol.value);
   if (!place) return false;
   value.number = place.item->number;
   if (value == *place.item) return true;
@@ -114,18 +114,18 @@ bool set_gdt_symbol(Document& document, std::uint64_t symbol, GdtSymbol value, S
                               [&](Drawing& changed) { drawing_item_at(changed, place) = std::move(value); });
 }
 
-bool remove_annotation(Document& document, std::uint64_t annotation, StepOptions options) {
-  return DrawingSteps::erase_item<Annotation>(document, annotation, DrawingSteps::fixed_label("Remove note"),
+bool remove_annotation(Document& document, AnnotationNumber annotation, StepOptions options) {
+  return DrawingSteps::erase_item<Annotation>(document, annotation.value, DrawingSteps::fixed_label("Remove note"),
                                               std::move(options));
 }
 
-bool remove_dimension(Document& document, std::uint64_t dimension, StepOptions options) {
-  return DrawingSteps::erase_item<DrawingDimension>(document, dimension, DrawingSteps::fixed_label("Remove dimension"),
+bool remove_dimension(Document& document, DimensionNumber dimension, StepOptions options) {
+  return DrawingSteps::erase_item<DrawingDimension>(document, dimension.value, DrawingSteps::fixed_label("Remove dimension"),
                                                     std::move(options));
 }
 
-bool remove_gdt_symbol(Document& document, std::uint64_t symbol, StepOptions options) {
-  return DrawingSteps::erase_item<GdtSymbol>(document, symbol, gdt_label("Remove"), std::move(options));
+bool remove_gdt_symbol(Document& document, GdtNumber symbol, StepOptions options) {
+  return DrawingSteps::erase_item<GdtSymbol>(document, symbol.value, gdt_label("Remove"), std::move(options));
 }
 
 const Annotation* find_drawing_annotation(const Document& document, std::string_view id) {

@@ -60,34 +60,33 @@ const Drawing* add_drawing(Document& document, std::string name, DraftingStandar
   return &added;
 }
 
-const Sheet* add_sheet(Document& document, std::uint64_t drawing_number, std::string name, double width, double height,
-                       double scale, StepOptions options) {
-  const Drawing* drawing = document.drawings().find(drawing_number);
+const Sheet* add_sheet(Document& document, DrawingNumber drawing_number, SheetDraft draft, StepOptions options) {
+  const Drawing* drawing = document.drawings().find(drawing_number.value);
   if (!drawing) return nullptr;
   Sheet sheet;
   DrawingSteps::number_record(document, sheet, EntityKind::sheet);
   // The position it is added at, never renumbered: names may repeat after a removal.
-  sheet.name = name.empty() ? "Sheet" + std::to_string(drawing->sheets.size() + 1) : std::move(name);
-  sheet.width = width;
-  sheet.height = height;
-  sheet.scale = scale;
+  sheet.name = draft.name.empty() ? "Sheet" + std::to_string(drawing->sheets.size() + 1) : std::move(draft.name);
+  sheet.width = draft.width;
+  sheet.height = draft.height;
+  sheet.scale = draft.scale;
   std::string label = "Add sheet " + sheet.name;
-  DrawingSteps::change(document, drawing_number, std::move(label), std::move(options),
+  DrawingSteps::change(document, drawing_number.value, std::move(label), std::move(options),
                        [&sheet](Drawing& changed) { changed.sheets.push_back(std::move(sheet)); });
-  return &document.drawings().find(drawing_number)->sheets.back();
+  return &document.drawings().find(drawing_number.value)->sheets.back();
 }
 
-bool delete_drawing(Document& document, std::uint64_t drawing_number, StepOptions options) {
-  const Drawing* drawing = document.drawings().find(drawing_number);
+bool delete_drawing(Document& document, DrawingNumber drawing_number, StepOptions options) {
+  const Drawing* drawing = document.drawings().find(drawing_number.value);
   if (!drawing) return false;
   std::string label = "Delete drawing " + drawing->name;
-  Shared<Drawing> before = document.drawings().erase(drawing_number);
-  DrawingSteps::record_change(document, drawing_number, std::move(before), std::move(label), std::move(options));
+  Shared<Drawing> before = document.drawings().erase(drawing_number.value);
+  DrawingSteps::record_change(document, drawing_number.value, std::move(before), std::move(label), std::move(options));
   return true;
 }
 
-bool remove_sheet(Document& document, std::uint64_t sheet_number, StepOptions options) {
-  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
+bool remove_sheet(Document& document, SheetNumber sheet_number, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number.value);
   if (!place) return false;
   std::string label = "Remove sheet " + place.sheet->name;
   return DrawingSteps::change(
@@ -96,22 +95,20 @@ bool remove_sheet(Document& document, std::uint64_t sheet_number, StepOptions op
       });
 }
 
-bool set_sheet(Document& document, std::uint64_t sheet_number, std::optional<double> width,
-               std::optional<double> height, std::optional<double> scale, std::optional<std::uint64_t> position,
-               std::vector<SheetItemMove> moves, StepOptions options) {
-  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
+bool set_sheet(Document& document, SheetNumber sheet_number, SheetChange change, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number.value);
   if (!place) return false;
   // The command checks the position first; one that slipped past must not index outside the list.
-  if (position && (*position < 1 || *position > place.drawing->sheets.size())) return false;
+  if (change.position && (*change.position < 1 || *change.position > place.drawing->sheets.size())) return false;
   std::string label = "Set sheet " + place.sheet->name;
   return DrawingSteps::change(
       document, place.drawing->number, std::move(label), std::move(options), [&](Drawing& changed) {
         Sheet& sheet = changed.sheets[place.sheet_index];
-        if (width) sheet.width = *width;
-        if (height) sheet.height = *height;
-        if (scale) sheet.scale = *scale;
-        for (const SheetItemMove& move : moves) move_sheet_items(sheet, move);
-        if (position) move_sheet_to(changed.sheets, place.sheet_index, static_cast<std::size_t>(*position - 1));
+        if (change.width) sheet.width = *change.width;
+        if (change.height) sheet.height = *change.height;
+        if (change.scale) sheet.scale = *change.scale;
+        for (const SheetItemMove& move : change.moves) move_sheet_items(sheet, move);
+        if (change.position) move_sheet_to(changed.sheets, place.sheet_index, static_cast<std::size_t>(*change.position - 1));
       });
 }
 

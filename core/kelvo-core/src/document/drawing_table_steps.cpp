@@ -18,28 +18,28 @@ void assign_if(std::optional<Value>& value, Value& field) {
 
 }  // namespace
 
-const BendTable* insert_bend_table(Document& document, std::uint64_t view, double x, double y, TableGrowth direction,
+const BendTable* insert_bend_table(Document& document, ViewNumber view, double x, double y, TableGrowth direction,
                                    StepOptions options) {
   BendTable table;
   table.x = x;
   table.y = y;
   table.direction = direction;
-  return DrawingSteps::append<View>(document, view, std::move(table), DrawingSteps::fixed_label("Insert bend table"),
+  return DrawingSteps::append<View>(document, view.value, std::move(table), DrawingSteps::fixed_label("Insert bend table"),
                                     std::move(options));
 }
 
-const HoleTable* insert_hole_table(Document& document, std::uint64_t view, std::string origin, double x, double y,
+const HoleTable* insert_hole_table(Document& document, ViewNumber view, std::string origin, double x, double y,
                                    TableGrowth direction, StepOptions options) {
   HoleTable table;
   table.origin = std::move(origin);
   table.x = x;
   table.y = y;
   table.direction = direction;
-  return DrawingSteps::append<View>(document, view, std::move(table), DrawingSteps::fixed_label("Insert hole table"),
+  return DrawingSteps::append<View>(document, view.value, std::move(table), DrawingSteps::fixed_label("Insert hole table"),
                                     std::move(options));
 }
 
-const BomTable* insert_bom_table(Document& document, std::uint64_t sheet, double x, double y, BomMode mode,
+const BomTable* insert_bom_table(Document& document, SheetNumber sheet, double x, double y, BomMode mode,
                                  TableGrowth direction, std::vector<std::string> columns, StepOptions options) {
   BomTable table;
   table.x = x;
@@ -47,25 +47,25 @@ const BomTable* insert_bom_table(Document& document, std::uint64_t sheet, double
   table.mode = mode;
   table.direction = direction;
   table.columns = std::move(columns);
-  return DrawingSteps::append<Sheet>(document, sheet, std::move(table), sheet_label("Insert parts list on "),
+  return DrawingSteps::append<Sheet>(document, sheet.value, std::move(table), sheet_label("Insert parts list on "),
                                      std::move(options));
 }
 
-const RevisionTable* insert_revision_table(Document& document, std::uint64_t sheet, double x, double y,
+const RevisionTable* insert_revision_table(Document& document, SheetNumber sheet, double x, double y,
                                            TableGrowth direction, std::vector<RevisionRow> rows, StepOptions options) {
   RevisionTable table;
   table.x = x;
   table.y = y;
   table.direction = direction;
   table.rows = std::move(rows);
-  return DrawingSteps::append<Sheet>(document, sheet, std::move(table), sheet_label("Insert revision table on "),
+  return DrawingSteps::append<Sheet>(document, sheet.value, std::move(table), sheet_label("Insert revision table on "),
                                      std::move(options));
 }
 
-const TitleBlock* insert_title_block(Document& document, std::uint64_t sheet_number, double x, double y,
+const TitleBlock* insert_title_block(Document& document, SheetNumber sheet_number, double x, double y,
                                      std::string company, std::string drawn, std::string checked, std::string approved,
                                      std::string date, StepOptions options) {
-  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number.value);
   // A second block is refused before the counter moves, so its number is not spent.
   if (!place || place.sheet->titleBlock) return nullptr;
   TitleBlock block;
@@ -84,18 +84,18 @@ const TitleBlock* insert_title_block(Document& document, std::uint64_t sheet_num
   return &*drawing_item_at(*document.drawings().find(drawing), place).titleBlock;
 }
 
-bool set_bend_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+bool set_bend_table(Document& document, BendTableNumber table, std::optional<double> x, std::optional<double> y,
                     std::optional<TableGrowth> direction, StepOptions options) {
   const auto edit = [&](BendTable& stored) {
     assign_if(x, stored.x);
     assign_if(y, stored.y);
     assign_if(direction, stored.direction);
   };
-  return DrawingSteps::edit_item<BendTable>(document, table, edit, DrawingSteps::fixed_label("Set bend table"),
+  return DrawingSteps::edit_item<BendTable>(document, table.value, edit, DrawingSteps::fixed_label("Set bend table"),
                                             std::move(options));
 }
 
-bool set_hole_table(Document& document, std::uint64_t table, std::optional<std::string> origin, std::optional<double> x,
+bool set_hole_table(Document& document, HoleTableNumber table, std::optional<std::string> origin, std::optional<double> x,
                     std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options) {
   const auto edit = [&](HoleTable& stored) {
     assign_if(origin, stored.origin);
@@ -103,11 +103,11 @@ bool set_hole_table(Document& document, std::uint64_t table, std::optional<std::
     assign_if(y, stored.y);
     assign_if(direction, stored.direction);
   };
-  return DrawingSteps::edit_item<HoleTable>(document, table, edit, DrawingSteps::fixed_label("Set hole table"),
+  return DrawingSteps::edit_item<HoleTable>(document, table.value, edit, DrawingSteps::fixed_label("Set hole table"),
                                             std::move(options));
 }
 
-bool set_bom_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+bool set_bom_table(Document& document, BomTableNumber table, std::optional<double> x, std::optional<double> y,
                    std::optional<BomMode> mode, std::optional<TableGrowth> direction,
                    std::optional<std::vector<std::string>> columns, StepOptions options) {
   const auto edit = [&](BomTable& stored) {
@@ -117,11 +117,11 @@ bool set_bom_table(Document& document, std::uint64_t table, std::optional<double
     assign_if(direction, stored.direction);
     assign_if(columns, stored.columns);
   };
-  return DrawingSteps::edit_item<BomTable>(document, table, edit, sheet_label("Set parts list on "),
+  return DrawingSteps::edit_item<BomTable>(document, table.value, edit, sheet_label("Set parts list on "),
                                            std::move(options));
 }
 
-bool set_revision_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+bool set_revision_table(Document& document, RevisionTableNumber table, std::optional<double> x, std::optional<double> y,
                         std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
                         StepOptions options) {
   const auto edit = [&](RevisionTable& stored) {
@@ -130,11 +130,11 @@ bool set_revision_table(Document& document, std::uint64_t table, std::optional<d
     assign_if(direction, stored.direction);
     assign_if(rows, stored.rows);
   };
-  return DrawingSteps::edit_item<RevisionTable>(document, table, edit, sheet_label("Set revision table on "),
+  return DrawingSteps::edit_item<RevisionTable>(document, table.value, edit, sheet_label("Set revision table on "),
                                                 std::move(options));
 }
 
-bool set_title_block(Document& document, std::uint64_t block, std::optional<double> x, std::optional<double> y,
+bool set_title_block(Document& document, TitleBlockNumber block, std::optional<double> x, std::optional<double> y,
                      std::optional<std::string> company, std::optional<std::string> drawn,
                      std::optional<std::string> checked, std::optional<std::string> approved,
                      std::optional<std::string> date, StepOptions options) {
@@ -147,32 +147,32 @@ bool set_title_block(Document& document, std::uint64_t block, std::optional<doub
     assign_if(approved, stored.approved);
     assign_if(date, stored.date);
   };
-  return DrawingSteps::edit_item<TitleBlock>(document, block, edit, sheet_label("Set title block on "),
+  return DrawingSteps::edit_item<TitleBlock>(document, block.value, edit, sheet_label("Set title block on "),
                                              std::move(options));
 }
 
-bool remove_bend_table(Document& document, std::uint64_t table, StepOptions options) {
-  return DrawingSteps::erase_item<BendTable>(document, table, DrawingSteps::fixed_label("Remove bend table"),
+bool remove_bend_table(Document& document, BendTableNumber table, StepOptions options) {
+  return DrawingSteps::erase_item<BendTable>(document, table.value, DrawingSteps::fixed_label("Remove bend table"),
                                              std::move(options));
 }
 
-bool remove_hole_table(Document& document, std::uint64_t table, StepOptions options) {
-  return DrawingSteps::erase_item<HoleTable>(document, table, DrawingSteps::fixed_label("Remove hole table"),
+bool remove_hole_table(Document& document, HoleTableNumber table, StepOptions options) {
+  return DrawingSteps::erase_item<HoleTable>(document, table.value, DrawingSteps::fixed_label("Remove hole table"),
                                              std::move(options));
 }
 
-bool remove_bom_table(Document& document, std::uint64_t table, StepOptions options) {
-  return DrawingSteps::erase_item<BomTable>(document, table, sheet_label("Remove parts list from "),
+bool remove_bom_table(Document& document, BomTableNumber table, StepOptions options) {
+  return DrawingSteps::erase_item<BomTable>(document, table.value, sheet_label("Remove parts list from "),
                                             std::move(options));
 }
 
-bool remove_revision_table(Document& document, std::uint64_t table, StepOptions options) {
-  return DrawingSteps::erase_item<RevisionTable>(document, table, sheet_label("Remove revision table from "),
+bool remove_revision_table(Document& document, RevisionTableNumber table, StepOptions options) {
+  return DrawingSteps::erase_item<RevisionTable>(document, table.value, sheet_label("Remove revision table from "),
                                                  std::move(options));
 }
 
-bool remove_title_block(Document& document, std::uint64_t block, StepOptions options) {
-  return DrawingSteps::erase_item<TitleBlock>(document, block, sheet_label("Remove title block from "),
+bool remove_title_block(Document& document, TitleBlockNumber block, StepOptions options) {
+  return DrawingSteps::erase_item<TitleBlock>(document, block.value, sheet_label("Remove title block from "),
                                               std::move(options));
 }
 

@@ -16,21 +16,13 @@ View start_view(Document& document, const Sheet& target, std::string name) {
   return view;
 }
 
-// A projected, section or auxiliary view: its place and aim follow the parent on every read, so
-// x, y and direction stay at their defaults.
-View make_child_view(Document& document, const View& parent, const Sheet& sheet, std::string name,
-                     std::vector<BodyNumber> bodies, ProjectionSide side, double offset,
-                     std::optional<double> section, std::optional<double> scale, bool hiddenLines,
-                     bool tangentEdges) {
-  View view = start_view(document, sheet, std::move(name));
-  view.bodies = std::move(bodies);
-  view.parent = ViewNumber{parent.number};
-  view.side = side;
-  view.offset = offset;
-  view.section = section;
-  view.scale = scale;
-  view.hiddenLines = hiddenLines;
-  view.tangentEdges = tangentEdges;
+// A new view drawn as `look` asks.
+View start_view(Document& document, const Sheet& target, ViewLook look) {
+  View view = start_view(document, target, std::move(look.name));
+  view.bodies = std::move(look.bodies);
+  view.scale = look.scale;
+  view.hiddenLines = look.hiddenLines;
+  view.tangentEdges = look.tangentEdges;
   return view;
 }
 
@@ -46,26 +38,19 @@ const View* append_view(Document& document, const DrawingPlace<T>& place, View v
   return &document.drawings().find(drawing)->sheets[sheet].views.back();
 }
 
-struct ChildView {
-  std::string name;
-  std::vector<BodyNumber> bodies;
-  ProjectionSide side = ProjectionSide::right;
-  double offset = 0.0;
-  std::optional<double> section;
-  std::optional<double> scale;
-  bool hiddenLines = false;
-  bool tangentEdges = false;
-  std::optional<AuxiliaryHinge> hinge;
-};
-
-const View* add_child_view(Document& document, std::uint64_t parent_number, ChildView child,
+// A projected, section or auxiliary view: its place and aim follow the parent on every read, so
+// x, y and direction stay at their defaults.
+const View* add_child_view(Document& document, ViewNumber parent_number, ChildViewDraft draft,
+                           std::optional<double> section, std::optional<AuxiliaryHinge> hinge,
                            std::string_view label_word, StepOptions options) {
-  const DrawingPlace<View> parent = document.drawings().locate<View>(parent_number);
+  const DrawingPlace<View> parent = document.drawings().locate<View>(parent_number.value);
   if (!parent) return nullptr;
-  View view = make_child_view(document, *parent.view, *parent.sheet, std::move(child.name), std::move(child.bodies),
-                              child.side, child.offset, child.section, child.scale, child.hiddenLines,
-                              child.tangentEdges);
-  view.auxiliary = std::move(child.hinge);
+  View view = start_view(document, *parent.sheet, std::move(draft.look));
+  view.parent = ViewNumber{parent.view->number};
+  view.side = hinge ? ProjectionSide::right : draft.side;
+  view.offset = draft.offset;
+  view.section = section;
+  view.auxiliary = std::move(hinge);
   return append_view(document, parent, std::move(view), label_word, std::move(options));
 }
 
@@ -90,78 +75,58 @@ std::vector<bool> view_family(const std::vector<View>& views, std::size_t root) 
 
 }  // namespace
 
-const View* place_view(Document& document, std::uint64_t sheet_number, std::string name,
-                       std::vector<BodyNumber> bodies, ViewDirection direction, double x, double y,
-                       std::optional<double> scale, bool hiddenLines, bool tangentEdges, StepOptions options) {
-  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
+const View* place_view(Document& document, SheetNumber sheet, ViewDraft draft, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet.value);
   if (!place) return nullptr;
-  View view = start_view(document, *place.sheet, std::move(name));
-  view.bodies = std::move(bodies);
-  view.direction = direction;
-  view.x = x;
-  view.y = y;
-  view.scale = scale;
-  view.hiddenLines = hiddenLines;
-  view.tangentEdges = tangentEdges;
+  View view = start_view(document, *place.sheet, std::move(draft.look));
+  view.direction = draft.direction;
+  view.x = draft.x;
+  view.y = draft.y;
   return append_view(document, place, std::move(view), "Place view ", std::move(options));
 }
 
-const View* flat_pattern_view(Document& document, std::uint64_t sheet_number, std::string name, BodyNumber body,
-                              double x, double y, std::optional<double> scale, StepOptions options) {
-  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
+const View* flat_pattern_view(Document& document, SheetNumber sheet, FlatViewDraft draft, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet.value);
   if (!place) return nullptr;
-  View view = start_view(document, *place.sheet, std::move(name));
-  view.bodies.push_back(body);
-  view.x = x;
-  view.y = y;
-  view.scale = scale;
+  View view = start_view(document, *place.sheet, std::move(draft.name));
+  view.bodies.push_back(draft.body);
+  view.x = draft.x;
+  view.y = draft.y;
+  view.scale = draft.scale;
   view.flatPattern = true;
   return append_view(document, place, std::move(view), "Flat pattern view ", std::move(options));
 }
 
-const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                         ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
-                         bool tangentEdges, StepOptions options) {
-  ChildView child{std::move(name), std::move(bodies), side, offset, std::nullopt, scale, hiddenLines, tangentEdges,
-                  std::nullopt};
-  return add_child_view(document, parent, std::move(child), "Project view ", std::move(options));
+const View* project_view(Document& document, ViewNumber parent, ChildViewDraft draft, StepOptions options) {
+  return add_child_view(document, parent, std::move(draft), std::nullopt, std::nullopt, "Project view ",
+                        std::move(options));
 }
 
-const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                         ProjectionSide side, double offset, double section, std::optional<double> scale,
-                         bool hiddenLines, bool tangentEdges, StepOptions options) {
-  ChildView child{std::move(name), std::move(bodies), side, offset, section, scale, hiddenLines, tangentEdges,
-                  std::nullopt};
-  return add_child_view(document, parent, std::move(child), "Section view ", std::move(options));
+const View* section_view(Document& document, ViewNumber parent, ChildViewDraft draft, double section,
+                         StepOptions options) {
+  return add_child_view(document, parent, std::move(draft), section, std::nullopt, "Section view ",
+                        std::move(options));
 }
 
-const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                           AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
-                           bool tangentEdges, StepOptions options) {
-  ChildView child{std::move(name), std::move(bodies), ProjectionSide::right, offset, std::nullopt, scale,
-                  hiddenLines, tangentEdges, std::move(hinge)};
-  return add_child_view(document, parent, std::move(child), "Auxiliary view ", std::move(options));
+const View* auxiliary_view(Document& document, ViewNumber parent, ChildViewDraft draft, AuxiliaryHinge hinge,
+                           StepOptions options) {
+  return add_child_view(document, parent, std::move(draft), std::nullopt, std::move(hinge), "Auxiliary view ",
+                        std::move(options));
 }
 
-const View* detail_view(Document& document, std::uint64_t parent_number, std::string name,
-                        std::vector<BodyNumber> bodies, DetailWindow window, double x, double y,
-                        std::optional<double> scale, bool hiddenLines, bool tangentEdges, StepOptions options) {
-  const DrawingPlace<View> parent = document.drawings().locate<View>(parent_number);
+const View* detail_view(Document& document, ViewNumber parent_number, DetailViewDraft draft, StepOptions options) {
+  const DrawingPlace<View> parent = document.drawings().locate<View>(parent_number.value);
   if (!parent) return nullptr;
-  View view = start_view(document, *parent.sheet, std::move(name));
-  view.bodies = std::move(bodies);
+  View view = start_view(document, *parent.sheet, std::move(draft.look));
   view.parent = ViewNumber{parent.view->number};
-  view.x = x;
-  view.y = y;
-  view.detail = window;
-  view.scale = scale;
-  view.hiddenLines = hiddenLines;
-  view.tangentEdges = tangentEdges;
+  view.x = draft.x;
+  view.y = draft.y;
+  view.detail = draft.window;
   return append_view(document, parent, std::move(view), "Detail view ", std::move(options));
 }
 
-bool remove_view(Document& document, std::uint64_t view_number, StepOptions options) {
-  const DrawingPlace<View> place = document.drawings().locate<View>(view_number);
+bool remove_view(Document& document, ViewNumber view_number, StepOptions options) {
+  const DrawingPlace<View> place = document.drawings().locate<View>(view_number.value);
   if (!place) return false;
   std::string label = "Remove view " + place.view->name;
   const std::vector<bool> doomed = view_family(place.sheet->views, place.view_index);
@@ -177,32 +142,27 @@ bool remove_view(Document& document, std::uint64_t view_number, StepOptions opti
                               });
 }
 
-bool set_view(Document& document, std::uint64_t view_number, std::optional<std::vector<BodyNumber>> bodies,
-              std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
-              std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines, std::optional<double> offset,
-              std::optional<std::optional<double>> section, StepOptions options, std::optional<DetailWindow> detail,
-              std::optional<AuxiliaryHinge> auxiliary, std::optional<std::optional<ViewBreak>> broken,
-              std::optional<std::optional<ViewBreakout>> breakout, std::optional<bool> tangentEdges) {
-  const DrawingPlace<View> place = document.drawings().locate<View>(view_number);
+bool set_view(Document& document, ViewNumber view_number, ViewChange change, StepOptions options) {
+  const DrawingPlace<View> place = document.drawings().locate<View>(view_number.value);
   if (!place) return false;
   std::string label = "Set view " + place.view->name;
   return DrawingSteps::change(document, place.drawing->number, std::move(label), std::move(options),
                               [&](Drawing& changed) {
                                 View& view = drawing_item_at(changed, place);
-                                if (bodies) view.bodies = std::move(*bodies);
-                                if (direction) view.direction = *direction;
-                                if (x) view.x = *x;
-                                if (y) view.y = *y;
-                                if (scale) view.scale = *scale;
-                                if (hiddenLines) view.hiddenLines = *hiddenLines;
-                                if (offset) view.offset = *offset;
-                                if (section) view.section = *section;
-                                if (broken) view.broken = *broken;
-                                if (breakout) view.breakout = *breakout;
-                                if (tangentEdges) view.tangentEdges = *tangentEdges;
+                                if (change.bodies) view.bodies = std::move(*change.bodies);
+                                if (change.direction) view.direction = *change.direction;
+                                if (change.x) view.x = *change.x;
+                                if (change.y) view.y = *change.y;
+                                if (change.scale) view.scale = *change.scale;
+                                if (change.hiddenLines) view.hiddenLines = *change.hiddenLines;
+                                if (change.offset) view.offset = *change.offset;
+                                if (change.section) view.section = *change.section;
+                                if (change.broken) view.broken = *change.broken;
+                                if (change.breakout) view.breakout = *change.breakout;
+                                if (change.tangentEdges) view.tangentEdges = *change.tangentEdges;
                                 // A window or hinge never turns a view into another kind.
-                                if (detail && view.detail) view.detail = *detail;
-                                if (auxiliary && view.auxiliary) view.auxiliary = std::move(*auxiliary);
+                                if (change.detail && view.detail) view.detail = *change.detail;
+                                if (change.auxiliary && view.auxiliary) view.auxiliary = std::move(*change.auxiliary);
                               });
 }
 

@@ -91,7 +91,7 @@ Answer<doc::AnnotationNumber> add_annotation(doc::Document& document, const AddA
   if (auto refusal = check_view_point(sent.x, "x")) return refuse<Number>(std::move(*refusal));
   if (auto refusal = check_view_point(sent.y, "y")) return refuse<Number>(std::move(*refusal));
   const doc::Annotation* made =
-      doc::add_annotation(document, request.view.value, kind, sent.text.value_or(""), std::move(entities.ids),
+      doc::add_annotation(document, request.view, kind, sent.text.value_or(""), std::move(entities.ids),
                           sent.x.value_or(0.0), sent.y.value_or(0.0), std::move(options), std::move(entities.unresolved));
   if (made == nullptr) return refuse<Number>(record_left(named_here_left::view));
   return {doc::number_of(*made), std::nullopt};
@@ -125,7 +125,7 @@ Answer<doc::AnnotationNumber> set_annotation(doc::Document& document, const SetA
   }
   std::optional<std::vector<std::string>> sent_entities;
   if (entities.given) sent_entities = std::move(entities.ids);
-  if (!doc::set_annotation(document, request.annotation.value, sent.kind, sent.text, std::move(sent_entities),
+  if (!doc::set_annotation(document, request.annotation, sent.kind, sent.text, std::move(sent_entities),
                            sent.x, sent.y, std::move(options), std::move(entities.unresolved))) {
     return refuse<Number>(record_left(named_here_left::annotation, named));
   }
@@ -138,7 +138,7 @@ Answer<RemovedItem> remove_annotation(doc::Document& document, doc::AnnotationNu
   const doc::DrawingPlace<doc::Annotation> place = document.drawings().locate<doc::Annotation>(annotation.value);
   if (!place) return refuse<RemovedItem>(record_left(named_here_left::annotation, named));
   const RemovedItem removed{doc::number_of(*place.view), doc::number_of(*place.sheet), doc::number_of(*place.drawing)};
-  if (!doc::remove_annotation(document, annotation.value, std::move(options))) {
+  if (!doc::remove_annotation(document, annotation, std::move(options))) {
     return refuse<RemovedItem>(record_left(named_here_left::annotation, named));
   }
   return {removed, std::nullopt};
@@ -207,7 +207,7 @@ Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& re
     balloon.y = candidate.at.v + standoff;
     balloons.push_back(std::move(balloon));
   }
-  made.balloons = doc::add_balloons(document, request.view.value, std::move(balloons), std::move(options));
+  made.balloons = doc::add_balloons(document, request.view, std::move(balloons), std::move(options));
   if (made.balloons.empty()) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
   return {std::move(made), std::nullopt};
 }

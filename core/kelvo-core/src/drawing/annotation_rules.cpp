@@ -1,11 +1,9 @@
 #include <algorithm>
 
-#include "argument_members.hpp"
 #include "document/assembly.hpp"
 #include "document/bill_of_materials.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/annotations.hpp"
-#include "drawing/bend_tables.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_references.hpp"
 #include "drawing/flat_view.hpp"
@@ -233,8 +231,6 @@ const doc::Body* body_of_corner(const doc::Document& document, std::string_view 
   return document.find(doc::BodyNumber(*parsed->owner));
 }
 
-json point_json(const ViewPoint& at) { return {{"x", at.u}, {"y", at.v}}; }
-
 bool names_edge(std::string_view text) {
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
   return parsed && parsed->kind == doc::EntityKind::edge;
@@ -263,34 +259,19 @@ std::optional<DrawingRefusal> check_mark_edge(ReferenceResolver& references, con
 
 using namespace annotation_rules_detail;
 
+std::optional<Vec3> annotation_landing(ReferenceResolver& references, doc::AnnotationKind kind,
+                                       std::string_view entity) {
+  return landing(references, kind, entity);
+}
+
+bool lands_on_corners(doc::AnnotationKind kind) { return corner_kind(kind); }
+
 std::optional<DrawingRefusal> check_annotation_text(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   if (const std::size_t count = code_point_count(*text); count > max_annotation_text) {
     return invalid(text_too_long, text_too_long_hint, {{"count", count}, {"limit", max_annotation_text}});
   }
   return std::nullopt;
-}
-
-json annotation_record_json(const doc::Annotation& annotation) {
-  return {{"id", doc::id_of(annotation)},
-          {"kind", annotation_kind_name(annotation.kind)},
-          {"text", annotation.text},
-          {"entities", annotation.entities},
-          {"x", annotation.x},
-          {"y", annotation.y},
-          {"view", nullptr},
-          {"sheet", nullptr},
-          {"drawing", nullptr}};
-}
-
-json annotation_json(const doc::Document& document, const doc::Annotation& annotation) {
-  json record = annotation_record_json(annotation);
-  if (const doc::View* view = doc::find_view_of_annotation(document, doc::id_of(annotation))) {
-    record["view"] = doc::id_of(*view);
-    if (const doc::Sheet* sheet = doc::find_sheet_of_view(document, doc::id_of(*view))) record["sheet"] = doc::id_of(*sheet);
-    if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(*view))) record["drawing"] = doc::id_of(*drawing);
-  }
-  return record;
 }
 
 std::optional<DrawingRefusal> check_points_at_count(doc::AnnotationKind kind, std::size_t count) {
@@ -405,74 +386,6 @@ BalloonResolution resolve_balloon_owner(const doc::Document& document, const doc
   resolution.item = owner.item;
   if (owner.item) resolution.text = std::to_string(*owner.item);
   return resolution;
-}
-
-json annotation_view_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                          const json& bend_rows, const FaceReader& faces, ReferenceResolver& references) {
-  json rows = json::array();
-  std::optional<std::vector<feature::BodyHole>> held;  // read once, at the first callout
-  for (const doc::Annotation& annotation : view.annotations) {
-    const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
-    std::string text = annotation.text;
-    json points = json::array();
-    bool dangling = false;
-    switch (annotation.kind) {
-      case AnnotationKind::callout: {
-        if (!held) held = view_body_holes(document, view);
-        const CalloutReading reading = derive_callout(document, view, *held, faces, first);
-        text = reading.text;
-        dangling = reading.dangling;
-        for (const Vec3& p : reading.points) points.push_back(point_json(project_to_view(basis, p.x, p.y, p.z)));
-        break;
-      }
-      case AnnotationKind::bend_callout: {
-        if (bend_rows.is_array()) {
-          const auto row = std::find_if(bend_rows.begin(), bend_rows.end(), [&](const json& candidate) {
-            const json face = member_or_null(candidate, "innerFace");
-            return face.is_string() && face.get_ref<const std::string&>() == first;
-          });
-          if (row != bend_rows.end()) {
-            text = bend_callout_text(*row);
-            const json landing = member_or_null(*row, "landing");
-            points.push_back({{"x", member_or_null(landing, "x")}, {"y", member_or_null(landing, "y")}});
-          }
-        }
-        dangling = points.empty();
-        break;
-      }
-      case AnnotationKind::balloon: {
-        if (!annotation.unresolved.empty()) break;
-        const BalloonResolution resolution = resolve_balloon_corner(references, document, first);
-        text = resolution.text;
-        dangling = resolution.dangling;
-        if (resolution.corner) {
-          const Vec3& p = *resolution.corner;
-          points.push_back(point_json(project_to_view(basis, p.x, p.y, p.z)));
-        }
-        break;
-      }
-      default: break;
-    }
-    if (!annotation.unresolved.empty()) dangling = true;
-    if (corner_kind(annotation.kind)) {
-      for (const std::string& entity : annotation.entities) {
-        if (dangling) break;
-        const std::optional<Vec3> p = landing(references, annotation.kind, entity);
-        if (p) points.push_back(point_json(project_to_view(basis, p->x, p->y, p->z)));
-        else dangling = true;
-      }
-    }
-    if (dangling) points = json::array();
-    rows.push_back({{"id", doc::id_of(annotation)},
-                    {"kind", annotation_kind_name(annotation.kind)},
-                    {"text", std::move(text)},
-                    {"entities", annotation.entities},
-                    {"x", annotation.x},
-                    {"y", annotation.y},
-                    {"points", std::move(points)},
-                    {"dangling", dangling}});
-  }
-  return rows;
 }
 
 std::optional<DrawingRefusal> check_annotation_words(doc::AnnotationKind kind, std::string_view text, bool replaying) {

@@ -35,7 +35,7 @@ Answer<doc::BendTableNumber> insert_bend_table(doc::Document& document, const In
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const TableOrigin at = view_table_origin(request.place, growth, place.sheet->height);
   const doc::BendTable* table =
-      doc::insert_bend_table(document, request.view.value, at.x, at.y, growth, std::move(options));
+      doc::insert_bend_table(document, request.view, at.x, at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
   return {doc::number_of(*table), std::nullopt};
 }
@@ -48,7 +48,7 @@ Answer<doc::BendTableNumber> set_bend_table(doc::Document& document, const SetBe
   if (!request.place.x && !request.place.y && !request.direction) {
     return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
-  if (!doc::set_bend_table(document, request.table.value, request.place.x, request.place.y, request.direction,
+  if (!doc::set_bend_table(document, request.table, request.place.x, request.place.y, request.direction,
                            std::move(options))) {
     return refuse<Number>(record_left(named_here_left::bend_table, {doc::id_text(request.table)}));
   }

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "argument_members.hpp"
-#include "drawing/bend_tables.hpp"
+#include "callout_words.hpp"
+#include "drawing/sheet_tables.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/cylindrical_faces.hpp"
 #include "feature/hole_facts.hpp"
@@ -199,20 +200,6 @@ std::vector<ViewHole> view_feature_holes(const doc::Document& document, const do
     }
   }
   return holes;
-}
-
-json view_holes_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                     const FaceReader& faces) {
-  json list = json::array();
-  for (const ViewHole& hole : view_feature_holes(document, view, basis, faces)) {
-    list.push_back({{"feature", hole.feature},
-                    {"subject", hole.subject},
-                    {"text", hole.text},
-                    {"x", hole.x},
-                    {"y", hole.y},
-                    {"depth", hole.depth}});
-  }
-  return list;
 }
 
 std::vector<ViewHole> view_holes_with_bores(const doc::Document& document, const doc::View& view,

@@ -82,7 +82,7 @@ Answer<doc::DimensionNumber> add_dimension(doc::Document& document, const AddDim
   if (auto angle = refuse_dual_units_on_angle(measured, dual)) return refuse<Number>(std::move(*angle));
 
   const doc::DrawingDimension* made =
-      doc::add_dimension(document, request.view.value, measured, std::move(entities.entities), sent.x.value_or(0.0),
+      doc::add_dimension(document, request.view, measured, std::move(entities.entities), sent.x.value_or(0.0),
                          sent.y.value_or(0.0), std::move(options), std::move(fields.tolerance.value),
                          fields.precision.value, dual, std::move(entities.unresolved));
   if (made == nullptr) return refuse<Number>(record_left(named_here_left::view));
@@ -130,7 +130,7 @@ Answer<doc::DimensionNumber> set_dimension(doc::Document& document, const SetDim
   std::optional<std::optional<std::int32_t>> sent_precision;
   if (sent.precision) sent_precision = fields.precision.value;
   const bool changed = doc::set_dimension(
-      document, request.dimension.value, sent.kind, std::move(sent_entities), sent.x, sent.y, std::move(options),
+      document, request.dimension, sent.kind, std::move(sent_entities), sent.x, sent.y, std::move(options),
       tolerance.given ? std::optional(tolerance.value) : std::nullopt, sent_precision, sent.dual_units,
       std::move(entities.unresolved));
   if (!changed) return refuse<Number>(record_left(named_here_left::dimension, named));
@@ -144,7 +144,7 @@ Answer<RemovedItem> remove_dimension(doc::Document& document, doc::DimensionNumb
       document.drawings().locate<doc::DrawingDimension>(dimension.value);
   if (!place) return refuse<RemovedItem>(record_left(named_here_left::dimension, named));
   const RemovedItem removed{doc::number_of(*place.view), doc::number_of(*place.sheet), doc::number_of(*place.drawing)};
-  if (!doc::remove_dimension(document, dimension.value, std::move(options))) {
+  if (!doc::remove_dimension(document, dimension, std::move(options))) {
     return refuse<RemovedItem>(record_left(named_here_left::dimension, named));
   }
   return {removed, std::nullopt};

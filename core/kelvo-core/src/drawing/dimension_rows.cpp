@@ -4,26 +4,12 @@
 #include <numbers>
 
 #include "drawing/dimension_kinds.hpp"
-#include "drawing/drawing_json.hpp"
-#include "drawing/view_rows.hpp"
 #include "drawing/view_snaps.hpp"
-#include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
-namespace dimension_rows_detail {
 
-json points_json(const std::vector<Vec2>& points) {
-  json out = json::array();
-  for (const Vec2& p : points) out.push_back({{"x", p.x}, {"y", p.y}});
-  return out;
-}
-
-json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
-
-// Measures one dimension into `label`: its value (when the view gives one), its points, and
-// whether it dangles.
-void measure(const doc::DrawingDimension& dimension, const ViewBasis& basis, ReferenceResolver& resolver,
-             DimensionLabel& label) {
+void measure_dimension(const doc::DrawingDimension& dimension, const ViewBasis& basis, ReferenceResolver& resolver,
+                       DimensionLabel& label) {
   if (dimension.entities.size() != dimension_entity_count(dimension.kind) || !dimension.unresolved.empty()) {
     label.dangling = true;
     return;
@@ -64,10 +50,6 @@ void measure(const doc::DrawingDimension& dimension, const ViewBasis& basis, Ref
   }
   label.points = std::move(at);
 }
-
-}  // namespace dimension_rows_detail
-
-using namespace dimension_rows_detail;
 
 ViewCircle project_circle_to_view(const ViewBasis& basis, const CircularEdge& circle) {
   const ProjectedCircle drawn = project_circle(basis, circle.centre, circle.axis);
@@ -120,42 +102,6 @@ DimensionLabel dimension_label_of(const doc::DrawingDimension& dimension, const 
   label.units = units;
   label.dual_units = dimension.dualUnits;
   return label;
-}
-
-json view_dimension_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                         ReferenceResolver& resolver) {
-  json rows = json::array();
-  for (const doc::DrawingDimension& dimension : view.dimensions) {
-    DimensionLabel label = dimension_label_of(dimension, document.units());
-    measure(dimension, basis, resolver, label);
-    if (label.dangling) {
-      label.value.reset();
-      label.points.clear();
-    }
-    const DimensionText text = dimension_label_text(label);
-    json fit = nullptr;
-    if (dimension.tolerance.kind == doc::ToleranceKind::fit) {
-      const FitDeviations deviations = dimension_fit_deviations(label);
-      fit = {{"upper", optional_number(deviations.upper)},
-             {"lower", optional_number(deviations.lower)},
-             {"reason", deviations.reason.empty() ? json(nullptr) : json(deviations.reason)}};
-    }
-    json row = dimension_to_json(dimension);
-    row["text"] = text.text;
-    row["stack"] = text.stacked ? json{{"upper", text.upper}, {"lower", text.lower}, {"reduced", text.reduced}}
-                                : json(nullptr);
-    row["fit"] = std::move(fit);
-    row["value"] = optional_number(label.value);
-    row["dangling"] = label.dangling;
-    row["points"] = points_json(label.points);
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-json view_dimension_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis) {
-  ReferenceResolver resolver(document);
-  return view_dimension_rows(document, view, basis, resolver);
 }
 
 }  // namespace kelvo::drawing

@@ -130,7 +130,7 @@ Answer<RemovedDrawing> delete_drawing(doc::Document& document, doc::DrawingNumbe
   const doc::Drawing* found = document.drawings().find(drawing.value);
   if (found == nullptr) return refuse<RemovedDrawing>(record_left(named_here_left::drawing));
   RemovedDrawing removed{drawing, found->name};
-  if (!doc::delete_drawing(document, drawing.value, std::move(options))) {
+  if (!doc::delete_drawing(document, drawing, std::move(options))) {
     return refuse<RemovedDrawing>(record_left(named_here_left::drawing));
   }
   return {std::move(removed), std::nullopt};
@@ -141,8 +141,8 @@ Answer<doc::SheetNumber> add_sheet(doc::Document& document, const AddSheet& requ
   const SheetLengths size = sheet_lengths(request.size, first.longEdge, first.shortEdge);
   if (size.refusal) return refuse<doc::SheetNumber>(*size.refusal);
   if (auto refusal = check_scale(request.scale)) return refuse<doc::SheetNumber>(std::move(*refusal));
-  const doc::Sheet* sheet = doc::add_sheet(document, request.drawing.value, request.name, size.width, size.height,
-                                           request.scale.value_or(1.0), std::move(options));
+  const doc::Sheet* sheet = doc::add_sheet(
+      document, request.drawing, {request.name, size.width, size.height, request.scale.value_or(1.0)}, std::move(options));
   if (sheet == nullptr) return refuse<doc::SheetNumber>(record_left(named_here_left::drawing));
   return {doc::number_of(*sheet), std::nullopt};
 }
@@ -151,7 +151,7 @@ Answer<RemovedSheet> remove_sheet(doc::Document& document, doc::SheetNumber shee
   const doc::DrawingPlace<doc::Sheet> place = document.drawings().locate<doc::Sheet>(sheet.value);
   if (!place) return refuse<RemovedSheet>(record_left(named_here_left::sheet));
   RemovedSheet removed{sheet, place.sheet->name, doc::number_of(*place.drawing)};
-  if (!doc::remove_sheet(document, sheet.value, std::move(options))) {
+  if (!doc::remove_sheet(document, sheet, std::move(options))) {
     return refuse<RemovedSheet>(record_left(named_here_left::sheet));
   }
   return {std::move(removed), std::nullopt};
@@ -186,7 +186,7 @@ Answer<doc::SheetNumber> set_sheet(doc::Document& document, const SetSheet& requ
     width = size.width;
     height = size.height;
   }
-  if (!doc::set_sheet(document, request.sheet.value, width, height, request.scale, position, std::move(moves),
+  if (!doc::set_sheet(document, request.sheet, {width, height, request.scale, position, std::move(moves)},
                       std::move(options))) {
     return refuse<doc::SheetNumber>(record_left(named_here_left::sheet));
   }

@@ -7,7 +7,6 @@
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing/view_geometry.hpp"
 #include "plot/pdf_writer.hpp"
 
 namespace kelvo::drawing {

@@ -110,7 +110,7 @@ Answer<doc::GdtNumber> add_gdt(doc::Document& document, const AddGdt& request, d
     return refuse<Number>(std::move(*wrong));
   }
   const doc::GdtSymbol* stored =
-      doc::add_gdt_symbol(document, request.view.value, std::move(record), std::move(options));
+      doc::add_gdt_symbol(document, request.view, std::move(record), std::move(options));
   if (stored == nullptr) return refuse<Number>(record_left(named_here_left::view));
   return {doc::number_of(*stored), std::nullopt};
 }
@@ -155,7 +155,7 @@ Answer<doc::GdtNumber> set_gdt(doc::Document& document, const SetGdt& request, d
   if (std::optional<DrawingRefusal> wrong = check_gdt_symbol(copy, place.drawing)) {
     return refuse<Number>(std::move(*wrong));
   }
-  if (!doc::set_gdt_symbol(document, request.symbol.value, std::move(copy), std::move(options))) {
+  if (!doc::set_gdt_symbol(document, request.symbol, std::move(copy), std::move(options))) {
     return refuse<Number>(record_left(named_here_left::gd_t_symbol, named));
   }
   return {request.symbol, std::nullopt};
@@ -166,7 +166,7 @@ Answer<RemovedItem> remove_gdt(doc::Document& document, doc::GdtNumber symbol, d
   const doc::DrawingPlace<doc::GdtSymbol> place = document.drawings().locate<doc::GdtSymbol>(symbol.value);
   if (!place) return refuse<RemovedItem>(record_left(named_here_left::gd_t_symbol, named));
   const RemovedItem removed{doc::number_of(*place.view), doc::number_of(*place.sheet), doc::number_of(*place.drawing)};
-  if (!doc::remove_gdt_symbol(document, symbol.value, std::move(options))) {
+  if (!doc::remove_gdt_symbol(document, symbol, std::move(options))) {
     return refuse<RemovedItem>(record_left(named_here_left::gd_t_symbol, named));
   }
   return {removed, std::nullopt};

@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "document/drawing_steps.hpp"
-#include "drawing/bend_tables.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_references.hpp"
-#include "drawing/drawing_json.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
 #include "drawing/table_readers.hpp"
@@ -41,17 +39,6 @@ constexpr Template nothing{"drawing_hole_table.nothing_change_send_least",
 constexpr Template nothing_hint{"drawing_hole_table.nothing_change_send_least.hint",
                                 "Absent fields are left exactly as they are, so a retry is always safe."};
 
-json landing_json(double x, double y, double depth) {
-  json point(json::value_t::object);
-  json::object_t& members = point.get_ref<json::object_t&>();
-  members.emplace("x", x);
-  members.emplace("y", y);
-  members.emplace("depth", depth);
-  return point;
-}
-
-json text_or_null(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
-
 }  // namespace hole_tables_detail
 
 using namespace hole_tables_detail;
@@ -77,67 +64,6 @@ std::optional<DrawingRefusal> check_hole_table_origin(const doc::Document& docum
   return std::nullopt;
 }
 
-json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                           const FaceReader& faces, ReferenceResolver& references) {
-  json tables = json::array();
-  if (view.holeTables.empty()) return tables;
-  const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, faces);
-
-  // Tagged once for the whole view, so every chart on it names a hole alike.
-  std::vector<std::pair<std::string, std::uint64_t>> sizes;
-  std::vector<std::string> tags;
-  tags.reserve(holes.size());
-  for (const ViewHole& hole : holes) {
-    auto size = std::find_if(sizes.begin(), sizes.end(), [&](const auto& met) { return met.first == hole.single_text; });
-    if (size == sizes.end()) size = sizes.insert(sizes.end(), {hole.single_text, 0});
-    ++size->second;
-    tags.push_back(hole_tag_letters(static_cast<std::uint64_t>(size - sizes.begin())) + std::to_string(size->second));
-  }
-
-  const std::vector<std::string>& columns = hole_table_column_keys();
-  for (const doc::HoleTable& table : view.holeTables) {
-    const std::optional<Vec3> corner = references.corner(table.origin);
-    const std::optional<ViewPoint> origin =
-        corner ? std::optional<ViewPoint>(project_to_view(basis, corner->x, corner->y, corner->z)) : std::nullopt;
-    // A large plate lists hundreds of rows on every read, so each is built in place.
-    json rows(json::value_t::array);
-    json::array_t& list = rows.get_ref<json::array_t&>();
-    list.reserve(holes.size());
-    for (std::size_t i = 0; i < holes.size(); ++i) {
-      const ViewHole& hole = holes[i];
-      const double x = origin ? hole.x - origin->u : 0.0;
-      const double y = origin ? hole.y - origin->v : 0.0;
-      json cells(json::value_t::array);
-      json::array_t& texts = cells.get_ref<json::array_t&>();
-      texts.reserve(columns.size());
-      for (const std::string& key : columns) {
-        if (key == "hole") texts.emplace_back(tags[i]);
-        else if (key == "x") texts.emplace_back(origin ? format_thousandths(x) : "?");
-        else if (key == "y") texts.emplace_back(origin ? format_thousandths(y) : "?");
-        else texts.emplace_back(hole.single_text);
-      }
-      json row(json::value_t::object);
-      json::object_t& fields = row.get_ref<json::object_t&>();
-      fields.emplace("tag", tags[i]);
-      fields.emplace("feature", text_or_null(hole.feature));
-      fields.emplace("face", text_or_null(hole.face));
-      fields.emplace("subject", hole.subject);
-      fields.emplace("size", hole.single_text);
-      fields.emplace("x", origin ? json(x) : json(nullptr));
-      fields.emplace("y", origin ? json(y) : json(nullptr));
-      fields.emplace("landing", landing_json(hole.x, hole.y, hole.depth));
-      fields.emplace("cells", std::move(cells));
-      list.push_back(std::move(row));
-    }
-    tables.push_back({{"id", doc::id_of(table)},
-                      {"origin", table.origin},
-                      {"dangling", !origin},
-                      {"originPoint", origin ? landing_json(origin->u, origin->v, origin->depth) : json(nullptr)},
-                      {"rows", std::move(rows)}});
-  }
-  return tables;
-}
-
 Answer<doc::HoleTableNumber> insert_hole_table(doc::Document& document, const InsertHoleTable& request,
                                                doc::StepOptions options) {
   using Number = doc::HoleTableNumber;
@@ -152,7 +78,7 @@ Answer<doc::HoleTableNumber> insert_hole_table(doc::Document& document, const In
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const TableOrigin at = view_table_origin(request.place, growth, place.sheet->height);
   const doc::HoleTable* table =
-      doc::insert_hole_table(document, request.view.value, *request.origin, at.x, at.y, growth, std::move(options));
+      doc::insert_hole_table(document, request.view, *request.origin, at.x, at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
   return {doc::number_of(*table), std::nullopt};
 }
@@ -167,7 +93,7 @@ Answer<doc::HoleTableNumber> set_hole_table(doc::Document& document, const SetHo
   if (!request.origin && !request.place.x && !request.place.y && !request.direction) {
     return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
   }
-  if (!doc::set_hole_table(document, request.table.value, request.origin, request.place.x, request.place.y,
+  if (!doc::set_hole_table(document, request.table, request.origin, request.place.x, request.place.y,
                            request.direction, std::move(options))) {
     return refuse<Number>(record_left(named_here_left::hole_table, {doc::id_text(request.table)}));
   }

@@ -65,7 +65,7 @@ Answer<RemovedItem> remove_table(doc::Document& document, doc::RecordNumber<doc:
   if (!place) return refuse<RemovedItem>(record_left(left, named));
   RemovedItem removed{place.view ? doc::number_of(*place.view) : doc::ViewNumber{}, doc::number_of(*place.sheet),
                        doc::number_of(*place.drawing)};
-  if (!remove(document, number.value, std::move(options))) return refuse<RemovedItem>(record_left(left, named));
+  if (!remove(document, number, std::move(options))) return refuse<RemovedItem>(record_left(left, named));
   return {removed, std::nullopt};
 }
 
@@ -89,7 +89,7 @@ Answer<doc::BomTableNumber> insert_bom(doc::Document& document, const InsertBom&
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::up);
   const double x = request.place.x.value_or(sheet->width - table_margin - width);
   const double y = request.place.y.value_or(default_sheet_table_y(*sheet, growth));
-  return made(doc::insert_bom_table(document, request.sheet.value, x, y, request.mode.value_or(doc::BomMode::parts_only),
+  return made(doc::insert_bom_table(document, request.sheet, x, y, request.mode.value_or(doc::BomMode::parts_only),
                                     growth, std::move(keys), std::move(options)),
               named_here_left::sheet);
 }
@@ -104,7 +104,7 @@ Answer<doc::BomTableNumber> set_bom(doc::Document& document, const SetBom& reque
   if (!request.place.x && !request.place.y && !request.mode && !request.direction && !request.columns) {
     return refuse<Number>(invalid(bom_nothing, bom_nothing_hint));
   }
-  if (!doc::set_bom_table(document, request.table.value, request.place.x, request.place.y, request.mode,
+  if (!doc::set_bom_table(document, request.table, request.place.x, request.place.y, request.mode,
                           request.direction, request.columns, std::move(options))) {
     return refuse<Number>(record_left(named_here_left::bom_table, named));
   }
@@ -133,7 +133,7 @@ Answer<doc::RevisionTableNumber> insert_revision_table(doc::Document& document, 
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const double x = request.place.x.value_or(sheet->width - table_margin - width);
   const double y = request.place.y.value_or(default_sheet_table_y(*sheet, growth));
-  return made(doc::insert_revision_table(document, request.sheet.value, x, y, growth, std::move(rows.rows),
+  return made(doc::insert_revision_table(document, request.sheet, x, y, growth, std::move(rows.rows),
                                          std::move(options)),
               named_here_left::sheet);
 }
@@ -152,7 +152,7 @@ Answer<doc::RevisionTableNumber> set_revision_table(doc::Document& document, con
   if (!request.place.x && !request.place.y && !request.direction && !rows) {
     return refuse<Number>(invalid(revision_nothing, revision_nothing_hint));
   }
-  if (!doc::set_revision_table(document, request.table.value, request.place.x, request.place.y, request.direction,
+  if (!doc::set_revision_table(document, request.table, request.place.x, request.place.y, request.direction,
                                std::move(rows), std::move(options))) {
     return refuse<Number>(record_left(named_here_left::revision_table, named));
   }
@@ -182,7 +182,7 @@ Answer<doc::TitleBlockNumber> insert_title_block(doc::Document& document, const 
   const double x = request.place.x.value_or(sheet->width - table_margin - title_block_width());
   const double y = request.place.y.value_or(table_margin);
   const TitleBlockWords& words = request.fields;
-  return made(doc::insert_title_block(document, request.sheet.value, x, y, words.company.value_or(""),
+  return made(doc::insert_title_block(document, request.sheet, x, y, words.company.value_or(""),
                                       words.drawn.value_or(""), words.checked.value_or(""),
                                       words.approved.value_or(""), words.date.value_or(""), std::move(options)),
               named_here_left::sheet);
@@ -198,7 +198,7 @@ Answer<doc::TitleBlockNumber> set_title_block(doc::Document& document, const Set
     return refuse<Number>(invalid(block_nothing, block_nothing_hint));
   }
   const TitleBlockWords& words = request.fields;
-  if (!doc::set_title_block(document, request.block.value, request.place.x, request.place.y, words.company,
+  if (!doc::set_title_block(document, request.block, request.place.x, request.place.y, words.company,
                             words.drawn, words.checked, words.approved, words.date, std::move(options))) {
     return refuse<Number>(record_left(named_here_left::title_block, named));
   }

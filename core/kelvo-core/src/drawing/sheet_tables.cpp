@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "catalog/sheet_sizes.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
 namespace sheet_tables_detail {
@@ -96,40 +97,9 @@ TableColumn bom_column_of(std::string_view key) {
 std::span<const TableColumn> bom_table_columns() { return bom_columns; }
 std::span<const TableColumn> revision_table_columns() { return revision_columns; }
 
-json bom_table_to_json(const doc::BomTable& table) {
-  json layout_columns = json::array();
-  for (const std::string& key : table.columns) {
-    const TableColumn column = bom_column_of(key);
-    layout_columns.push_back({{"key", key}, {"label", column.label}, {"width", column.width}});
-  }
-  return {{"id", doc::id_of(table)},
-          {"x", table.x},
-          {"y", table.y},
-          {"mode", table.mode == doc::BomMode::structured ? "structured" : "partsOnly"},
-          {"direction", table_growth_name(table.direction)},
-          {"columns", table.columns},
-          {"layout", {{"rowHeight", table_row_height()}, {"columns", std::move(layout_columns)}}}};
-}
-
-json revision_table_to_json(const doc::RevisionTable& table) {
-  json rows = json::array();
-  for (const doc::RevisionRow& row : table.rows) {
-    rows.push_back({{"zone", row.zone},
-                    {"rev", row.rev},
-                    {"description", row.description},
-                    {"date", row.date},
-                    {"approved", row.approved}});
-  }
-  return {{"id", doc::id_of(table)},
-          {"x", table.x},
-          {"y", table.y},
-          {"direction", table_growth_name(table.direction)},
-          {"rows", std::move(rows)},
-          {"layout", {{"rowHeight", table_row_height()}, {"columns", table_columns_json(revision_columns)}}}};
-}
-
 double title_block_width() { return block_width; }
 double title_block_height() { return block_height; }
+double title_block_row_height() { return block_row_height; }
 
 std::string format_fixed3(double value) {
   char buffer[64];
@@ -140,6 +110,14 @@ std::string format_fixed3(double value) {
     if (text.back() == '.') text.pop_back();
   }
   return text;
+}
+
+std::string format_thousandths(double x) {
+  const double scaled = x * 1000.0;
+  // Beyond 2^53 every double is whole; an overflowing scale would turn a large number infinite.
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) return format_number(x);
+  const double rounded = std::round(scaled) / 1000.0;
+  return format_number(rounded == 0.0 ? 0.0 : rounded);
 }
 
 std::string scale_text(double scale) {
@@ -177,8 +155,8 @@ std::string title_block_cell_value(const TitleBlockCellSources& sources, std::st
   return {};
 }
 
-json title_block_json(const doc::Document& document, const doc::Drawing& drawing, const doc::Sheet& sheet,
-                      const doc::TitleBlock& block) {
+std::vector<TitleBlockCell> title_block_cells(const doc::Document& document, const doc::Drawing& drawing,
+                                             const doc::Sheet& sheet, const doc::TitleBlock& block) {
   const doc::PartMetadata& metadata = document.metadata();
   const bool asme = drawing.standard == doc::DraftingStandard::asme;
   const std::string title = metadata.description.empty() ? document.name() : metadata.description;
@@ -187,29 +165,13 @@ json title_block_json(const doc::Document& document, const doc::Drawing& drawing
   const TitleBlockCellSources sources{
       block, title, metadata, revision, sheet,
       drawing.projection == doc::ProjectionAngle::third ? "THIRD ANGLE" : "FIRST ANGLE", number};
-  const auto value_of = [&](std::string_view key) { return title_block_cell_value(sources, key); };
-  json cells = json::array();
+  std::vector<TitleBlockCell> cells;
+  cells.reserve(title_cells.size());
   for (const TitleCell& cell : title_cells) {
-    cells.push_back({{"key", cell.key},
-                     {"label", asme ? cell.asme_label : cell.iso_label},
-                     {"value", value_of(cell.key)},
-                     {"stored", cell.stored},
-                     {"x", cell.x},
-                     {"y", cell.y},
-                     {"width", cell.width},
-                     {"height", block_row_height}});
+    cells.push_back({cell.key, asme ? cell.asme_label : cell.iso_label, title_block_cell_value(sources, cell.key),
+                     cell.stored, cell.x, cell.y, cell.width, block_row_height});
   }
-  return {{"id", doc::id_of(block)},
-          {"x", block.x},
-          {"y", block.y},
-          {"fields",
-           {{"company", block.company},
-            {"drawn", block.drawn},
-            {"checked", block.checked},
-            {"approved", block.approved},
-            {"date", block.date}}},
-          {"layout", {{"width", block_width}, {"height", block_height}, {"rowHeight", block_row_height}}},
-          {"cells", std::move(cells)}};
+  return cells;
 }
 
 }  // namespace kelvo::drawing

@@ -364,6 +364,10 @@ std::optional<DrawingRefusal> read_child_arguments(const doc::Document& document
   return std::nullopt;
 }
 
+doc::ViewLook look_of(const std::string& name, ChildArguments child) {
+  return {name, std::move(child.bodies), child.scale, child.hidden_lines, child.tangent_edges};
+}
+
 ViewAnswer add_projected(doc::Document& document, const ProjectView& request, std::optional<double> cut_position,
                          bool section, doc::StepOptions options) {
   const std::optional<ParentView> parent = locate_parent(document, request.child.parent);
@@ -406,11 +410,11 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
           across ? 0 : 1);
       position = (low + high) / 2.0;
     }
-    made = doc::section_view(document, from.number, request.child.name, std::move(child.bodies), side, offset, position,
-                             child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
+    made = doc::section_view(document, doc::number_of(from), {look_of(request.child.name, std::move(child)), side, offset},
+                             position, std::move(options));
   } else {
-    made = doc::project_view(document, from.number, request.child.name, std::move(child.bodies), side, offset,
-                             child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
+    made = doc::project_view(document, doc::number_of(from), {look_of(request.child.name, std::move(child)), side, offset},
+                             std::move(options));
   }
   return view_made(made, named_here_left::view);
 }
@@ -469,9 +473,15 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
     place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
                                request.x, request.y);
   }
-  const doc::View* made =
-      doc::place_view(document, sheet->number, request.name, request.bodies, request.direction, place.x, place.y,
-                      request.scale, request.hidden_lines, request.tangent_edges, std::move(options));
+  doc::ViewDraft draft{.look = {.name = request.name,
+                                .bodies = request.bodies,
+                                .scale = request.scale,
+                                .hiddenLines = request.hidden_lines,
+                                .tangentEdges = request.tangent_edges},
+                       .direction = request.direction,
+                       .x = place.x,
+                       .y = place.y};
+  const doc::View* made = doc::place_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
   return view_made(made, named_here_left::sheet);
 }
 
@@ -487,9 +497,12 @@ ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& req
     return view_refused(std::move(*refusal));
   }
   if (auto refusal = check_view_scale(request.scale, "base")) return view_refused(std::move(*refusal));
-  const doc::View* made =
-      doc::flat_pattern_view(document, sheet->number, request.name, *request.body, request.x.value_or(sheet->width * 0.5),
-                             request.y.value_or(sheet->height * 0.5), request.scale, std::move(options));
+  doc::FlatViewDraft draft{.name = request.name,
+                           .body = *request.body,
+                           .x = request.x.value_or(sheet->width * 0.5),
+                           .y = request.y.value_or(sheet->height * 0.5),
+                           .scale = request.scale};
+  const doc::View* made = doc::flat_pattern_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
   return view_made(made, named_here_left::sheet);
 }
 
@@ -556,9 +569,11 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
     return view_refused(std::move(*refusal));
   }
 
-  const doc::View* made = doc::detail_view(document, from.number, request.child.name, std::move(child.bodies), window,
-                                           request.x.value_or(x), request.y.value_or(y), child.scale,
-                                           child.hidden_lines, child.tangent_edges, std::move(options));
+  doc::DetailViewDraft draft{.look = look_of(request.child.name, std::move(child)),
+                             .window = window,
+                             .x = request.x.value_or(x),
+                             .y = request.y.value_or(y)};
+  const doc::View* made = doc::detail_view(document, doc::number_of(from), std::move(draft), std::move(options));
   return view_made(made, named_here_left::view);
 }
 
@@ -655,8 +670,8 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
   }
 
   const doc::View* made =
-      doc::auxiliary_view(document, from.number, request.child.name, std::move(child.bodies), std::move(hinge.hinge),
-                          offset, child.scale, child.hidden_lines, child.tangent_edges, std::move(options));
+      doc::auxiliary_view(document, doc::number_of(from), {.look = look_of(request.child.name, std::move(child)), .offset = offset},
+                          std::move(hinge.hinge), std::move(options));
   return view_made(made, named_here_left::view);
 }
 
@@ -665,7 +680,7 @@ Answer<RemovedView> remove_view(doc::Document& document, doc::ViewNumber view, d
   if (!place) return refuse<RemovedView>(record_left(named_here_left::view));
   RemovedView removed{view, place.view->name, doc::number_of(*place.sheet), doc::number_of(*place.drawing),
                       dependants_of(*place.sheet, view)};
-  if (!doc::remove_view(document, view.value, std::move(options))) {
+  if (!doc::remove_view(document, view, std::move(options))) {
     return refuse<RemovedView>(record_left(named_here_left::view));
   }
   return {std::move(removed), std::nullopt};

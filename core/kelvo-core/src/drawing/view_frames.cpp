@@ -138,4 +138,6 @@ bool has_auxiliary_lineage(const doc::Sheet& sheet, const doc::View& view) {
   return false;
 }
 
+PlaneFrame view_frame_at_origin(const ViewBasis& basis) { return {{}, basis.right, basis.up, basis.normal}; }
+
 }  // namespace kelvo::drawing

@@ -301,10 +301,20 @@ ViewAnswer set_view_checked(doc::Document& document, const SetView& sent, doc::S
   const auto nullable = [](bool given, const auto& value) {
     return given ? std::optional(value) : std::nullopt;
   };
-  if (!doc::set_view(document, change.view.number, sent.bodies, sent.direction, sent.x, sent.y, sent.scale,
-                     sent.hidden_lines, sent.offset, sent.section, std::move(options), change.window, change.hinge,
-                     nullable(change.broken.given, change.broken.band),
-                     nullable(change.breakout.given, change.breakout.breakout), sent.tangent_edges)) {
+  doc::ViewChange written{.bodies = sent.bodies,
+                          .direction = sent.direction,
+                          .x = sent.x,
+                          .y = sent.y,
+                          .scale = sent.scale,
+                          .hiddenLines = sent.hidden_lines,
+                          .tangentEdges = sent.tangent_edges,
+                          .offset = sent.offset,
+                          .section = sent.section,
+                          .detail = change.window,
+                          .auxiliary = change.hinge,
+                          .broken = nullable(change.broken.given, change.broken.band),
+                          .breakout = nullable(change.breakout.given, change.breakout.breakout)};
+  if (!doc::set_view(document, doc::number_of(change.view), std::move(written), std::move(options))) {
     return set_refused(record_left(named_here_left::view));
   }
   ViewAnswer answer;

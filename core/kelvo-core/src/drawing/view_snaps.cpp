@@ -39,21 +39,6 @@ std::vector<BodyMeasures> measure_view_bodies(const std::vector<const doc::Body*
   return measured;
 }
 
-json view_vertices(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis) {
-  json rows = json::array();
-  for (const BodyMeasures& entry : bodies) {
-    for (std::uint64_t n = 0; n < entry.vertices.size(); ++n) {
-      const ViewPoint at = land(basis, entry.vertices[n].position);
-      rows.push_back({{"id", entry.body->vertex_id(n)},
-                      {"body", entry.body->id},
-                      {"x", at.u},
-                      {"y", at.v},
-                      {"depth", at.depth}});
-    }
-  }
-  return rows;
-}
-
 ProjectedCircle project_circle(const ViewBasis& basis, Vec3 centre, Vec3 axis) {
   ProjectedCircle drawn;
   drawn.centre = land(basis, centre);
@@ -69,49 +54,6 @@ ProjectedCircle project_circle(const ViewBasis& basis, Vec3 centre, Vec3 axis) {
   drawn.major_known = true;
   drawn.ratio = std::min(std::abs(dot3(k, basis.normal)), 1.0);
   return drawn;
-}
-
-json view_circles(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis) {
-  json rows = json::array();
-  for (const BodyMeasures& entry : bodies) {
-    for (std::uint64_t n = 0; n < entry.edges.size(); ++n) {
-      const kernel::EdgeMeasure& edge = entry.edges[n];
-      if (!entry.edge_measured[n] || edge.curve != "circle" || !edge.has_centre) continue;
-      if (!(edge.radius > 0.0) || !std::isfinite(edge.radius)) continue;
-      const ProjectedCircle drawn = project_circle(basis, edge.centre, edge.axis);
-      rows.push_back({{"id", entry.body->edge_id(n)},
-                      {"body", entry.body->id},
-                      {"x", drawn.centre.u},
-                      {"y", drawn.centre.v},
-                      {"radius", edge.radius},
-                      {"majorX", drawn.major_x},
-                      {"majorY", drawn.major_y},
-                      {"ratio", drawn.ratio},
-                      {"depth", drawn.centre.depth}});
-    }
-  }
-  return rows;
-}
-
-json view_edges(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis) {
-  json rows = json::array();
-  for (const BodyMeasures& entry : bodies) {
-    for (std::uint64_t n = 0; n < entry.edges.size(); ++n) {
-      if (!entry.edge_measured[n] || entry.edges[n].curve != "line") continue;
-      const kernel::EdgeEnds& ends = entry.line_ends[n];
-      if (!ends.found || ends.first >= entry.vertices.size() || ends.last >= entry.vertices.size()) continue;
-      const ViewPoint a = land(basis, entry.vertices[ends.first].position);
-      const ViewPoint b = land(basis, entry.vertices[ends.last].position);
-      rows.push_back({{"id", entry.body->edge_id(n)},
-                      {"body", entry.body->id},
-                      {"x1", a.u},
-                      {"y1", a.v},
-                      {"x2", b.u},
-                      {"y2", b.v},
-                      {"depth", (a.depth + b.depth) / 2.0}});
-    }
-  }
-  return rows;
 }
 
 }  // namespace kelvo::drawing

@@ -149,7 +149,7 @@ TEST(Document, RaisingMarksNeverLowersThem) {
 TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   Document d = testing::make_model();
   const StepOptions options{"test.step", "", "cl:1", ""};
-  add_sheet(d, 1, "", 297, 210, 1, options);
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, options);
   const Document copy = d;
   const testing::ModelSnapshot before = testing::snapshot(copy);
   const std::uint64_t revision = copy.revision();
@@ -158,9 +158,8 @@ TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   box.shape_text = "box";
   box.command = "body.box";
   d.create_body(std::move(box));
-  set_view(d, 1, std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-           options, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  remove_sheet(d, 2, options);
+  set_view(d, ViewNumber{1}, {std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, options);
+  remove_sheet(d, SheetNumber{2}, options);
   d.rename("cp:3", "Shaft", options);
   d.delete_entities({"bd:1", "sk:2"}, options);
   d.set_parameters({}, ParameterStep{"param.set", "", "cl:1", "", "", ""});

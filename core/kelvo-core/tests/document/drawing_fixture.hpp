@@ -56,26 +56,26 @@ inline std::vector<std::string> sheet_ids(const Drawing& drawing) {
 inline Document drawing_model() {
   Document d("Model", "mm");
   add_drawing(d, "", DraftingStandard::iso, ProjectionAngle::first, step_options());
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
-  add_sheet(d, 1, "", 420, 297, 0.5, step_options());
-  place_view(d, 1, "Front", {BodyNumber{1}}, ViewDirection::front, 100, 100, std::nullopt, false, false, step_options());
-  project_view(d, 1, "", {BodyNumber{1}}, ProjectionSide::right, 80, std::nullopt, false, false, step_options());
-  place_view(d, 2, "Side", {}, ViewDirection::left, 50, 50, 2.0, true, false, step_options());
-  add_annotation(d, 1, AnnotationKind::note, "Break sharp edges", {}, 10, 20, step_options(), {});
-  add_dimension(d, 1, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 30, step_options(), {}, std::nullopt, false,
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 420, 297, 0.5}, step_options());
+  place_view(d, SheetNumber{1}, {{"Front", {BodyNumber{1}}, std::nullopt, false, false}, ViewDirection::front, 100, 100}, step_options());
+  project_view(d, ViewNumber{1}, {{"", {BodyNumber{1}}, std::nullopt, false, false}, ProjectionSide::right, 80}, step_options());
+  place_view(d, SheetNumber{2}, {{"Side", {}, 2.0, true, false}, ViewDirection::left, 50, 50}, step_options());
+  add_annotation(d, ViewNumber{1}, AnnotationKind::note, "Break sharp edges", {}, 10, 20, step_options(), {});
+  add_dimension(d, ViewNumber{1}, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 30, step_options(), {}, std::nullopt, false,
                 {});
   GdtSymbol datum;
   datum.label = "A";
   datum.entities = {"vx:1.3"};
-  add_gdt_symbol(d, 1, datum, step_options());
-  insert_hole_table(d, 1, "vx:1.1", 200, 20, TableGrowth::up, step_options());
-  insert_bend_table(d, 1, 200, 60, TableGrowth::down, step_options());
-  insert_bom_table(d, 1, 10, 10, BomMode::parts_only, TableGrowth::up, {"item", "qty"}, step_options());
-  insert_revision_table(d, 1, 10, 180, TableGrowth::down, {RevisionRow{"A1", "A", "First issue", "", ""}},
+  add_gdt_symbol(d, ViewNumber{1}, datum, step_options());
+  insert_hole_table(d, ViewNumber{1}, "vx:1.1", 200, 20, TableGrowth::up, step_options());
+  insert_bend_table(d, ViewNumber{1}, 200, 60, TableGrowth::down, step_options());
+  insert_bom_table(d, SheetNumber{1}, 10, 10, BomMode::parts_only, TableGrowth::up, {"item", "qty"}, step_options());
+  insert_revision_table(d, SheetNumber{1}, 10, 180, TableGrowth::down, {RevisionRow{"A1", "A", "First issue", "", ""}},
                         step_options());
-  insert_title_block(d, 1, 217, 0, "Acme", "JD", "", "", "2026-01-02", step_options());
-  insert_hole_table(d, 3, "vx:1.2", 300, 20, TableGrowth::up, step_options());
-  insert_bom_table(d, 2, 10, 10, BomMode::structured, TableGrowth::up, {"item"}, step_options());
+  insert_title_block(d, SheetNumber{1}, 217, 0, "Acme", "JD", "", "", "2026-01-02", step_options());
+  insert_hole_table(d, ViewNumber{3}, "vx:1.2", 300, 20, TableGrowth::up, step_options());
+  insert_bom_table(d, SheetNumber{2}, 10, 10, BomMode::structured, TableGrowth::up, {"item"}, step_options());
   add_drawing(d, "", DraftingStandard::asme, ProjectionAngle::third, step_options());
   return d;
 }

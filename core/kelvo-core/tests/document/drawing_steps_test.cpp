@@ -19,89 +19,89 @@ struct StepCase {
 std::vector<StepCase> every_step() {
   return {
       {"add_drawing", [](Document& d, StepOptions o) { return add_drawing(d, "Plan", {}, {}, o) != nullptr; }},
-      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, 2, "", 210, 297, 1, o) != nullptr; }},
-      {"delete_drawing", [](Document& d, StepOptions o) { return delete_drawing(d, 1, o); }},
-      {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, 1, o); }},
-      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, 2, 500, {}, {}, 1, {}, o); }},
+      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, DrawingNumber{2}, {"", 210, 297, 1}, o) != nullptr; }},
+      {"delete_drawing", [](Document& d, StepOptions o) { return delete_drawing(d, DrawingNumber{1}, o); }},
+      {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, SheetNumber{1}, o); }},
+      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, SheetNumber{2}, {500, {}, {}, 1, {}}, o); }},
       {"place_view",
        [](Document& d, StepOptions o) {
-         return place_view(d, 2, "", {}, ViewDirection::top, 1, 2, {}, false, false, o) != nullptr;
+         return place_view(d, SheetNumber{2}, {{"", {}, {}, false, false}, ViewDirection::top, 1, 2}, o) != nullptr;
        }},
       {"flat_pattern_view",
-       [](Document& d, StepOptions o) { return flat_pattern_view(d, 1, "", BodyNumber{2}, 5, 5, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return flat_pattern_view(d, SheetNumber{1}, {"", BodyNumber{2}, 5, 5, {}}, o) != nullptr; }},
       {"project_view",
        [](Document& d, StepOptions o) {
-         return project_view(d, 3, "", {}, ProjectionSide::above, 40, {}, false, false, o) != nullptr;
+         return project_view(d, ViewNumber{3}, {{"", {}, {}, false, false}, ProjectionSide::above, 40}, o) != nullptr;
        }},
       {"section_view",
        [](Document& d, StepOptions o) {
-         return section_view(d, 1, "", {}, ProjectionSide::left, 40, 3.5, {}, false, false, o) != nullptr;
+         return section_view(d, ViewNumber{1}, {{"", {}, {}, false, false}, ProjectionSide::left, 40}, 3.5, o) != nullptr;
        }},
       {"detail_view",
        [](Document& d, StepOptions o) {
-         return detail_view(d, 1, "", {}, DetailWindow{1, 2, 3}, 9, 9, {}, false, false, o) != nullptr;
+         return detail_view(d, ViewNumber{1}, {{"", {}, {}, false, false}, DetailWindow{1, 2, 3}, 9, 9}, o) != nullptr;
        }},
       {"auxiliary_view",
        [](Document& d, StepOptions o) {
-         return auxiliary_view(d, 1, "", {}, AuxiliaryHinge{"fc:1.4", 30}, 60, {}, false, false, o) != nullptr;
+         return auxiliary_view(d, ViewNumber{1}, {{"", {}, {}, false, false}, ProjectionSide::right, 60}, AuxiliaryHinge{"fc:1.4", 30}, o) != nullptr;
        }},
-      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, 1, o); }},
+      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, ViewNumber{1}, o); }},
       {"set_view",
        [](Document& d, StepOptions o) {
-         return set_view(d, 1, {}, {}, 5.0, {}, {}, {}, {}, {}, o, {}, {}, {}, {}, {});
+         return set_view(d, ViewNumber{1}, {{}, {}, 5.0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}, o);
        }},
       {"add_annotation",
        [](Document& d, StepOptions o) {
-         return add_annotation(d, 2, AnnotationKind::centre_mark, "", {"vx:1.1"}, 0, 0, o, {}) != nullptr;
+         return add_annotation(d, ViewNumber{2}, AnnotationKind::centre_mark, "", {"vx:1.1"}, 0, 0, o, {}) != nullptr;
        }},
-      {"add_balloons", [](Document& d, StepOptions o) { return !add_balloons(d, 1, {Annotation{}}, o).empty(); }},
+      {"add_balloons", [](Document& d, StepOptions o) { return !add_balloons(d, ViewNumber{1}, {Annotation{}}, o).empty(); }},
       {"add_dimension",
        [](Document& d, StepOptions o) {
-         return add_dimension(d, 3, DimensionKind::radial, {"eg:1.1"}, 0, 0, o, {}, 2, true, {}) != nullptr;
+         return add_dimension(d, ViewNumber{3}, DimensionKind::radial, {"eg:1.1"}, 0, 0, o, {}, 2, true, {}) != nullptr;
        }},
-      {"add_gdt_symbol", [](Document& d, StepOptions o) { return add_gdt_symbol(d, 2, GdtSymbol{}, o) != nullptr; }},
+      {"add_gdt_symbol", [](Document& d, StepOptions o) { return add_gdt_symbol(d, ViewNumber{2}, GdtSymbol{}, o) != nullptr; }},
       {"set_annotation",
-       [](Document& d, StepOptions o) { return set_annotation(d, 1, {}, "Deburr", {}, {}, {}, o, {}); }},
+       [](Document& d, StepOptions o) { return set_annotation(d, AnnotationNumber{1}, {}, "Deburr", {}, {}, {}, o, {}); }},
       {"set_dimension",
-       [](Document& d, StepOptions o) { return set_dimension(d, 1, {}, {}, 4.0, {}, o, {}, {}, {}, {}); }},
+       [](Document& d, StepOptions o) { return set_dimension(d, DimensionNumber{1}, {}, {}, 4.0, {}, o, {}, {}, {}, {}); }},
       {"set_gdt_symbol",
        [](Document& d, StepOptions o) {
          GdtSymbol frame;
          frame.kind = GdtKind::frame;
-         return set_gdt_symbol(d, 1, frame, o);
+         return set_gdt_symbol(d, GdtNumber{1}, frame, o);
        }},
-      {"remove_annotation", [](Document& d, StepOptions o) { return remove_annotation(d, 1, o); }},
-      {"remove_dimension", [](Document& d, StepOptions o) { return remove_dimension(d, 1, o); }},
-      {"remove_gdt_symbol", [](Document& d, StepOptions o) { return remove_gdt_symbol(d, 1, o); }},
+      {"remove_annotation", [](Document& d, StepOptions o) { return remove_annotation(d, AnnotationNumber{1}, o); }},
+      {"remove_dimension", [](Document& d, StepOptions o) { return remove_dimension(d, DimensionNumber{1}, o); }},
+      {"remove_gdt_symbol", [](Document& d, StepOptions o) { return remove_gdt_symbol(d, GdtNumber{1}, o); }},
       {"insert_bend_table",
-       [](Document& d, StepOptions o) { return insert_bend_table(d, 3, 1, 1, TableGrowth::up, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_bend_table(d, ViewNumber{3}, 1, 1, TableGrowth::up, o) != nullptr; }},
       {"insert_hole_table",
        [](Document& d, StepOptions o) {
-         return insert_hole_table(d, 2, "vx:1.1", 1, 1, TableGrowth::up, o) != nullptr;
+         return insert_hole_table(d, ViewNumber{2}, "vx:1.1", 1, 1, TableGrowth::up, o) != nullptr;
        }},
       {"insert_bom_table",
        [](Document& d, StepOptions o) {
-         return insert_bom_table(d, 2, 1, 1, BomMode::parts_only, TableGrowth::up, {}, o) != nullptr;
+         return insert_bom_table(d, SheetNumber{2}, 1, 1, BomMode::parts_only, TableGrowth::up, {}, o) != nullptr;
        }},
       {"insert_revision_table",
-       [](Document& d, StepOptions o) { return insert_revision_table(d, 2, 1, 1, TableGrowth::up, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_revision_table(d, SheetNumber{2}, 1, 1, TableGrowth::up, {}, o) != nullptr; }},
       {"insert_title_block",
-       [](Document& d, StepOptions o) { return insert_title_block(d, 2, 1, 1, "", "", "", "", "", o) != nullptr; }},
-      {"set_bend_table", [](Document& d, StepOptions o) { return set_bend_table(d, 1, 3.0, {}, {}, o); }},
-      {"set_hole_table", [](Document& d, StepOptions o) { return set_hole_table(d, 1, {}, 3.0, {}, {}, o); }},
+       [](Document& d, StepOptions o) { return insert_title_block(d, SheetNumber{2}, 1, 1, "", "", "", "", "", o) != nullptr; }},
+      {"set_bend_table", [](Document& d, StepOptions o) { return set_bend_table(d, BendTableNumber{1}, 3.0, {}, {}, o); }},
+      {"set_hole_table", [](Document& d, StepOptions o) { return set_hole_table(d, HoleTableNumber{1}, {}, 3.0, {}, {}, o); }},
       {"set_bom_table",
        [](Document& d, StepOptions o) {
-         return set_bom_table(d, 1, {}, {}, {}, {}, std::vector<std::string>{"qty"}, o);
+         return set_bom_table(d, BomTableNumber{1}, {}, {}, {}, {}, std::vector<std::string>{"qty"}, o);
        }},
       {"set_revision_table",
-       [](Document& d, StepOptions o) { return set_revision_table(d, 1, {}, {}, TableGrowth::up, {}, o); }},
+       [](Document& d, StepOptions o) { return set_revision_table(d, RevisionTableNumber{1}, {}, {}, TableGrowth::up, {}, o); }},
       {"set_title_block",
-       [](Document& d, StepOptions o) { return set_title_block(d, 1, {}, {}, {}, {}, "RS", {}, {}, o); }},
-      {"remove_bend_table", [](Document& d, StepOptions o) { return remove_bend_table(d, 1, o); }},
-      {"remove_hole_table", [](Document& d, StepOptions o) { return remove_hole_table(d, 1, o); }},
-      {"remove_bom_table", [](Document& d, StepOptions o) { return remove_bom_table(d, 1, o); }},
-      {"remove_revision_table", [](Document& d, StepOptions o) { return remove_revision_table(d, 1, o); }},
-      {"remove_title_block", [](Document& d, StepOptions o) { return remove_title_block(d, 1, o); }},
+       [](Document& d, StepOptions o) { return set_title_block(d, TitleBlockNumber{1}, {}, {}, {}, {}, "RS", {}, {}, o); }},
+      {"remove_bend_table", [](Document& d, StepOptions o) { return remove_bend_table(d, BendTableNumber{1}, o); }},
+      {"remove_hole_table", [](Document& d, StepOptions o) { return remove_hole_table(d, HoleTableNumber{1}, o); }},
+      {"remove_bom_table", [](Document& d, StepOptions o) { return remove_bom_table(d, BomTableNumber{1}, o); }},
+      {"remove_revision_table", [](Document& d, StepOptions o) { return remove_revision_table(d, RevisionTableNumber{1}, o); }},
+      {"remove_title_block", [](Document& d, StepOptions o) { return remove_title_block(d, TitleBlockNumber{1}, o); }},
   };
 }
 
@@ -161,69 +161,69 @@ TEST(DrawingSteps, AGivenLabelReplacesEveryDefaultWordForWord) {
 TEST(DrawingSteps, ANumberThatNamesNothingChangesNothing) {
   // Numbers of records that never existed, and of records the fixture removed first.
   const std::vector<StepCase> misses = {
-      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, 9, "", 1, 1, 1, o) != nullptr; }},
-      {"delete_drawing", [](Document& d, StepOptions o) { return delete_drawing(d, 9, o); }},
-      {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, 9, o); }},
-      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, 9, 1.0, {}, {}, {}, {}, o); }},
+      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, DrawingNumber{9}, {"", 1, 1, 1}, o) != nullptr; }},
+      {"delete_drawing", [](Document& d, StepOptions o) { return delete_drawing(d, DrawingNumber{9}, o); }},
+      {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, SheetNumber{9}, o); }},
+      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, SheetNumber{9}, {1.0, {}, {}, {}, {}}, o); }},
       {"place_view",
-       [](Document& d, StepOptions o) { return place_view(d, 9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return place_view(d, SheetNumber{9}, {{"", {}, {}, false, false}, {}, 0, 0}, o) != nullptr; }},
       {"flat_pattern_view",
-       [](Document& d, StepOptions o) { return flat_pattern_view(d, 9, "", BodyNumber{1}, 0, 0, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return flat_pattern_view(d, SheetNumber{9}, {"", BodyNumber{1}, 0, 0, {}}, o) != nullptr; }},
       {"project_view",
-       [](Document& d, StepOptions o) { return project_view(d, 9, "", {}, {}, 1, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return project_view(d, ViewNumber{9}, {{"", {}, {}, false, false}, {}, 1}, o) != nullptr; }},
       {"section_view",
-       [](Document& d, StepOptions o) { return section_view(d, 9, "", {}, {}, 1, 0, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return section_view(d, ViewNumber{9}, {{"", {}, {}, false, false}, {}, 1}, 0, o) != nullptr; }},
       {"detail_view",
-       [](Document& d, StepOptions o) { return detail_view(d, 9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return detail_view(d, ViewNumber{9}, {{"", {}, {}, false, false}, {}, 0, 0}, o) != nullptr; }},
       {"auxiliary_view",
-       [](Document& d, StepOptions o) { return auxiliary_view(d, 9, "", {}, {}, 1, {}, false, false, o) != nullptr; }},
-      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, 9, o); }},
+       [](Document& d, StepOptions o) { return auxiliary_view(d, ViewNumber{9}, {{"", {}, {}, false, false}, ProjectionSide::right, 1}, {}, o) != nullptr; }},
+      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, ViewNumber{9}, o); }},
       {"set_view",
        [](Document& d, StepOptions o) {
-         return set_view(d, 9, {}, {}, 1.0, {}, {}, {}, {}, {}, o, {}, {}, {}, {}, {});
+         return set_view(d, ViewNumber{9}, {{}, {}, 1.0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}, o);
        }},
       {"add_annotation",
        [](Document& d, StepOptions o) {
-         return add_annotation(d, 9, AnnotationKind::note, "x", {}, 0, 0, o, {}) != nullptr;
+         return add_annotation(d, ViewNumber{9}, AnnotationKind::note, "x", {}, 0, 0, o, {}) != nullptr;
        }},
-      {"add_balloons", [](Document& d, StepOptions o) { return !add_balloons(d, 9, {Annotation{}}, o).empty(); }},
+      {"add_balloons", [](Document& d, StepOptions o) { return !add_balloons(d, ViewNumber{9}, {Annotation{}}, o).empty(); }},
       {"add_dimension",
-       [](Document& d, StepOptions o) { return add_dimension(d, 9, {}, {}, 0, 0, o, {}, {}, false, {}) != nullptr; }},
-      {"add_gdt_symbol", [](Document& d, StepOptions o) { return add_gdt_symbol(d, 9, {}, o) != nullptr; }},
-      {"set_annotation", [](Document& d, StepOptions o) { return set_annotation(d, 9, {}, "x", {}, {}, {}, o, {}); }},
+       [](Document& d, StepOptions o) { return add_dimension(d, ViewNumber{9}, {}, {}, 0, 0, o, {}, {}, false, {}) != nullptr; }},
+      {"add_gdt_symbol", [](Document& d, StepOptions o) { return add_gdt_symbol(d, ViewNumber{9}, {}, o) != nullptr; }},
+      {"set_annotation", [](Document& d, StepOptions o) { return set_annotation(d, AnnotationNumber{9}, {}, "x", {}, {}, {}, o, {}); }},
       {"set_dimension",
-       [](Document& d, StepOptions o) { return set_dimension(d, 9, {}, {}, 1.0, {}, o, {}, {}, {}, {}); }},
-      {"set_gdt_symbol", [](Document& d, StepOptions o) { return set_gdt_symbol(d, 9, {}, o); }},
-      {"remove_annotation", [](Document& d, StepOptions o) { return remove_annotation(d, 9, o); }},
-      {"remove_dimension", [](Document& d, StepOptions o) { return remove_dimension(d, 9, o); }},
-      {"remove_gdt_symbol", [](Document& d, StepOptions o) { return remove_gdt_symbol(d, 9, o); }},
-      {"insert_bend_table", [](Document& d, StepOptions o) { return insert_bend_table(d, 9, 0, 0, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return set_dimension(d, DimensionNumber{9}, {}, {}, 1.0, {}, o, {}, {}, {}, {}); }},
+      {"set_gdt_symbol", [](Document& d, StepOptions o) { return set_gdt_symbol(d, GdtNumber{9}, {}, o); }},
+      {"remove_annotation", [](Document& d, StepOptions o) { return remove_annotation(d, AnnotationNumber{9}, o); }},
+      {"remove_dimension", [](Document& d, StepOptions o) { return remove_dimension(d, DimensionNumber{9}, o); }},
+      {"remove_gdt_symbol", [](Document& d, StepOptions o) { return remove_gdt_symbol(d, GdtNumber{9}, o); }},
+      {"insert_bend_table", [](Document& d, StepOptions o) { return insert_bend_table(d, ViewNumber{9}, 0, 0, {}, o) != nullptr; }},
       {"insert_hole_table",
-       [](Document& d, StepOptions o) { return insert_hole_table(d, 9, "", 0, 0, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_hole_table(d, ViewNumber{9}, "", 0, 0, {}, o) != nullptr; }},
       {"insert_bom_table",
-       [](Document& d, StepOptions o) { return insert_bom_table(d, 9, 0, 0, {}, {}, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_bom_table(d, SheetNumber{9}, 0, 0, {}, {}, {}, o) != nullptr; }},
       {"insert_revision_table",
-       [](Document& d, StepOptions o) { return insert_revision_table(d, 9, 0, 0, {}, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_revision_table(d, SheetNumber{9}, 0, 0, {}, {}, o) != nullptr; }},
       {"insert_title_block",
-       [](Document& d, StepOptions o) { return insert_title_block(d, 9, 0, 0, "", "", "", "", "", o) != nullptr; }},
-      {"set_bend_table", [](Document& d, StepOptions o) { return set_bend_table(d, 9, 1.0, {}, {}, o); }},
-      {"set_hole_table", [](Document& d, StepOptions o) { return set_hole_table(d, 9, {}, 1.0, {}, {}, o); }},
-      {"set_bom_table", [](Document& d, StepOptions o) { return set_bom_table(d, 9, 1.0, {}, {}, {}, {}, o); }},
-      {"set_revision_table", [](Document& d, StepOptions o) { return set_revision_table(d, 9, 1.0, {}, {}, {}, o); }},
+       [](Document& d, StepOptions o) { return insert_title_block(d, SheetNumber{9}, 0, 0, "", "", "", "", "", o) != nullptr; }},
+      {"set_bend_table", [](Document& d, StepOptions o) { return set_bend_table(d, BendTableNumber{9}, 1.0, {}, {}, o); }},
+      {"set_hole_table", [](Document& d, StepOptions o) { return set_hole_table(d, HoleTableNumber{9}, {}, 1.0, {}, {}, o); }},
+      {"set_bom_table", [](Document& d, StepOptions o) { return set_bom_table(d, BomTableNumber{9}, 1.0, {}, {}, {}, {}, o); }},
+      {"set_revision_table", [](Document& d, StepOptions o) { return set_revision_table(d, RevisionTableNumber{9}, 1.0, {}, {}, {}, o); }},
       {"set_title_block",
-       [](Document& d, StepOptions o) { return set_title_block(d, 9, 1.0, {}, {}, {}, {}, {}, {}, o); }},
-      {"remove_bend_table", [](Document& d, StepOptions o) { return remove_bend_table(d, 9, o); }},
-      {"remove_hole_table", [](Document& d, StepOptions o) { return remove_hole_table(d, 9, o); }},
-      {"remove_bom_table", [](Document& d, StepOptions o) { return remove_bom_table(d, 9, o); }},
-      {"remove_revision_table", [](Document& d, StepOptions o) { return remove_revision_table(d, 9, o); }},
-      {"remove_title_block", [](Document& d, StepOptions o) { return remove_title_block(d, 9, o); }},
+       [](Document& d, StepOptions o) { return set_title_block(d, TitleBlockNumber{9}, 1.0, {}, {}, {}, {}, {}, {}, o); }},
+      {"remove_bend_table", [](Document& d, StepOptions o) { return remove_bend_table(d, BendTableNumber{9}, o); }},
+      {"remove_hole_table", [](Document& d, StepOptions o) { return remove_hole_table(d, HoleTableNumber{9}, o); }},
+      {"remove_bom_table", [](Document& d, StepOptions o) { return remove_bom_table(d, BomTableNumber{9}, o); }},
+      {"remove_revision_table", [](Document& d, StepOptions o) { return remove_revision_table(d, RevisionTableNumber{9}, o); }},
+      {"remove_title_block", [](Document& d, StepOptions o) { return remove_title_block(d, TitleBlockNumber{9}, o); }},
       // The title block a sheet carried until it was removed.
       {"set_title_block of a removed block",
-       [](Document& d, StepOptions o) { return set_title_block(d, 1, 1.0, {}, {}, {}, {}, {}, {}, o); }},
+       [](Document& d, StepOptions o) { return set_title_block(d, TitleBlockNumber{1}, 1.0, {}, {}, {}, {}, {}, {}, o); }},
   };
   for (const StepCase& miss : misses) {
     Document d = drawing_model();
-    ASSERT_TRUE(remove_title_block(d, 1, step_options()));
+    ASSERT_TRUE(remove_title_block(d, TitleBlockNumber{1}, step_options()));
     const DrawingState before = drawing_state(d);
     EXPECT_FALSE(miss.run(d, step_options())) << miss.name;
     EXPECT_EQ(drawing_state(d), before) << miss.name;
@@ -248,7 +248,7 @@ TEST(DrawingAndSheetSteps, FirstDrawingOfADocumentIsDw1WithItsRenderedLabel) {
 TEST(DrawingAndSheetSteps, DrawingNumbersAreNeverHandedOutTwice) {
   Document d("Model", "mm");
   add_drawing(d, "", {}, {}, step_options());
-  ASSERT_TRUE(delete_drawing(d, 1, step_options()));
+  ASSERT_TRUE(delete_drawing(d, DrawingNumber{1}, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Delete drawing Drawing1");
   EXPECT_EQ(doc::id_of(*add_drawing(d, "", {}, {}, step_options())), "dw:2");
   // Not even a number given back by undo.
@@ -261,11 +261,11 @@ TEST(DrawingAndSheetSteps, DrawingNumbersAreNeverHandedOutTwice) {
 TEST(DrawingAndSheetSteps, DefaultSheetNamesCountThePlaceTheSheetWasAddedAt) {
   Document d("Model", "mm");
   add_drawing(d, "", {}, {}, step_options());
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
-  ASSERT_TRUE(remove_sheet(d, 1, step_options()));
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
+  ASSERT_TRUE(remove_sheet(d, SheetNumber{1}, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove sheet Sheet1");
-  const Sheet* added = add_sheet(d, 1, "", 420, 297, 0.5, step_options());
+  const Sheet* added = add_sheet(d, DrawingNumber{1}, {"", 420, 297, 0.5}, step_options());
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(doc::id_of(*added), "sh:3");
   EXPECT_EQ(added->name, "Sheet2");  // beside the other Sheet2, with its own id
@@ -291,8 +291,8 @@ TEST(DrawingAndSheetSteps, SetSheetMovesTheSheetToThePositionGiven) {
   for (const Case& c : cases) {
     Document d("Model", "mm");
     add_drawing(d, "", {}, {}, step_options());
-    for (int i = 0; i < 3; ++i) add_sheet(d, 1, "", 297, 210, 1, step_options());
-    ASSERT_TRUE(set_sheet(d, c.sheet, {}, {}, {}, c.position, {}, step_options()));
+    for (int i = 0; i < 3; ++i) add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
+    ASSERT_TRUE(set_sheet(d, SheetNumber{c.sheet}, {{}, {}, {}, c.position, {}}, step_options()));
     EXPECT_EQ(sheet_ids(d.drawings()[0]), c.order) << c.sheet << " to " << c.position;
     EXPECT_EQ(d.undo_steps().back().label, "Set sheet Sheet" + std::to_string(c.sheet));
   }
@@ -302,7 +302,7 @@ TEST(DrawingAndSheetSteps, SetSheetRefusesAPositionOutsideTheDrawingsSheets) {
   for (std::uint64_t position : {std::uint64_t{0}, std::uint64_t{3}, ~std::uint64_t{0}}) {
     Document d = drawing_model();
     const DrawingState before = drawing_state(d);
-    EXPECT_FALSE(set_sheet(d, 1, 500, {}, {}, position, {{EntityKind::title_block, 1, 1, 1}}, step_options())) << position;
+    EXPECT_FALSE(set_sheet(d, SheetNumber{1}, {500, {}, {}, position, {{EntityKind::title_block, 1, 1, 1}}}, step_options())) << position;
     EXPECT_EQ(drawing_state(d), before) << position;
   }
 }
@@ -310,8 +310,7 @@ TEST(DrawingAndSheetSteps, SetSheetRefusesAPositionOutsideTheDrawingsSheets) {
 TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
   Document d = drawing_model();
   const Sheet other = d.drawings()[0].sheets[1];
-  ASSERT_TRUE(set_sheet(d, 1, 420, 297, 0.25, {},
-                        {{EntityKind::title_block, 1, 300, 5},
+  ASSERT_TRUE(set_sheet(d, SheetNumber{1}, {420, 297, 0.25, {}, {{EntityKind::title_block, 1, 300, 5},
                          {EntityKind::hole_table, 1, 1, 2},
                          {EntityKind::bend_table, 1, 3, 4},
                          {EntityKind::bom_table, 1, 5, 6},
@@ -320,8 +319,7 @@ TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
                          {EntityKind::hole_table, 2, 99, 99},
                          {EntityKind::bom_table, 2, 99, 99},
                          {EntityKind::drawing_view, 1, 99, 99},
-                         {EntityKind::bom_table, 7, 99, 99}},
-                        step_options()));
+                         {EntityKind::bom_table, 7, 99, 99}}}, step_options()));
   const Sheet& sheet = d.drawings()[0].sheets[0];
   EXPECT_EQ(sheet.width, 420);
   EXPECT_EQ(sheet.height, 297);
@@ -337,9 +335,9 @@ TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
 
 TEST(DrawingAndSheetSteps, UndoOfRemoveSheetBringsItBackInPlaceWithEverythingOnIt) {
   Document d = drawing_model();
-  add_sheet(d, 1, "Notes", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"Notes", 297, 210, 1}, step_options());
   const DrawingTable before = d.drawings();
-  ASSERT_TRUE(remove_sheet(d, 2, step_options()));
+  ASSERT_TRUE(remove_sheet(d, SheetNumber{2}, step_options()));
   EXPECT_EQ(sheet_ids(d.drawings()[0]), (std::vector<std::string>{"sh:1", "sh:3"}));
   EXPECT_EQ(find_drawing_view(d, "vw:3"), nullptr);
   d.undo_step();
@@ -347,8 +345,8 @@ TEST(DrawingAndSheetSteps, UndoOfRemoveSheetBringsItBackInPlaceWithEverythingOnI
   d.redo_step();
   EXPECT_EQ(sheet_ids(d.drawings()[0]), (std::vector<std::string>{"sh:1", "sh:3"}));
   // A drawing may be left with no sheets at all.
-  ASSERT_TRUE(remove_sheet(d, 1, step_options()));
-  ASSERT_TRUE(remove_sheet(d, 3, step_options()));
+  ASSERT_TRUE(remove_sheet(d, SheetNumber{1}, step_options()));
+  ASSERT_TRUE(remove_sheet(d, SheetNumber{3}, step_options()));
   EXPECT_TRUE(d.drawings()[0].sheets.empty());
 }
 

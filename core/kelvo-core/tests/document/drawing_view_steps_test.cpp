@@ -13,22 +13,20 @@ using namespace kelvo::doc::testing;
 Document one_sheet() {
   Document d("Model", "mm");
   add_drawing(d, "", {}, {}, step_options());
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
   return d;
 }
 
 const View* place(Document& d, std::uint64_t sheet, std::string name = "") {
-  return place_view(d, sheet, std::move(name), {}, ViewDirection::front, 10, 10, std::nullopt, false, false,
-                    step_options());
+  return place_view(d, SheetNumber{sheet}, {{std::move(name), {}, std::nullopt, false, false}, ViewDirection::front, 10, 10}, step_options());
 }
 
 const View* project(Document& d, std::uint64_t parent, std::string name = "") {
-  return project_view(d, parent, std::move(name), {}, ProjectionSide::right, 50, std::nullopt, false, false,
-                      step_options());
+  return project_view(d, ViewNumber{parent}, {{std::move(name), {}, std::nullopt, false, false}, ProjectionSide::right, 50}, step_options());
 }
 
 bool set_section(Document& d, std::uint64_t view, std::optional<double> section) {
-  return set_view(d, view, {}, {}, {}, {}, {}, {}, {}, section, step_options(), {}, {}, {}, {}, {});
+  return set_view(d, ViewNumber{view}, {{}, {}, {}, {}, {}, {}, {}, {}, section, {}, {}, {}, {}}, step_options());
 }
 
 TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
@@ -38,7 +36,7 @@ TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
   const View* third = place(d, 1);
   EXPECT_EQ(third->name, "View3");
   EXPECT_EQ(d.undo_steps().back().label, "Place view View3");
-  ASSERT_TRUE(remove_view(d, 1, step_options()));
+  ASSERT_TRUE(remove_view(d, ViewNumber{1}, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove view View1");
   const View* again = place(d, 1);
   EXPECT_EQ(again->name, "View3");
@@ -48,12 +46,12 @@ TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
 
 TEST(DrawingViewSteps, AChildLandsOnItsParentsSheetAndCountsItsViews) {
   Document d = one_sheet();
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
   place(d, 1);
   place(d, 2);
   place(d, 2);
   // vw:2 lies on sh:2, which holds two views.
-  const View* child = project_view(d, 2, "", {BodyNumber{4}}, ProjectionSide::below, 75, 0.5, true, true, step_options());
+  const View* child = project_view(d, ViewNumber{2}, {{"", {BodyNumber{4}}, 0.5, true, true}, ProjectionSide::below, 75}, step_options());
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(find_sheet_of_view(d, doc::id_of(*child)), &d.drawings()[0].sheets[1]);
   EXPECT_EQ(doc::id_of(*child), "vw:4");
@@ -74,14 +72,14 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
   Document d = one_sheet();
   place(d, 1, "Front");
 
-  const View* section = section_view(d, 1, "A-A", {}, ProjectionSide::left, 40, -2.5, {}, false, false, step_options());
+  const View* section = section_view(d, ViewNumber{1}, {{"A-A", {}, {}, false, false}, ProjectionSide::left, 40}, -2.5, step_options());
   EXPECT_EQ(section->section, -2.5);
   EXPECT_EQ(section->side, ProjectionSide::left);
   EXPECT_EQ(section->offset, 40);
   EXPECT_EQ(d.undo_steps().back().label, "Section view A-A");
 
   const View* detail =
-      detail_view(d, 1, "", {}, DetailWindow{3, 4, 5}, 200, 150, std::nullopt, false, true, step_options());
+      detail_view(d, ViewNumber{1}, {{"", {}, std::nullopt, false, true}, DetailWindow{3, 4, 5}, 200, 150}, step_options());
   EXPECT_EQ(detail->detail, (DetailWindow{3, 4, 5}));
   EXPECT_EQ(std::pair(detail->x, detail->y), std::pair(200.0, 150.0));
   EXPECT_EQ(detail->parent, ViewNumber{1});
@@ -92,7 +90,7 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
   EXPECT_EQ(d.undo_steps().back().label, "Detail view View3");
 
   const View* auxiliary =
-      auxiliary_view(d, 1, "", {}, AuxiliaryHinge{"fc:1.7", 35}, 60, 1.5, false, false, step_options());
+      auxiliary_view(d, ViewNumber{1}, {{"", {}, 1.5, false, false}, ProjectionSide::right, 60}, AuxiliaryHinge{"fc:1.7", 35}, step_options());
   EXPECT_EQ(auxiliary->auxiliary, (AuxiliaryHinge{"fc:1.7", 35}));
   EXPECT_EQ(auxiliary->side, ProjectionSide::right);
   EXPECT_EQ(auxiliary->offset, 60);
@@ -103,7 +101,7 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
 
 TEST(DrawingViewSteps, AFlatPatternViewNamesOneBodyAndDrawsNoLines) {
   Document d = one_sheet();
-  const View* flat = flat_pattern_view(d, 1, "", BodyNumber{3}, 120, 80, 0.5, step_options());
+  const View* flat = flat_pattern_view(d, SheetNumber{1}, {"", BodyNumber{3}, 120, 80, 0.5}, step_options());
   ASSERT_NE(flat, nullptr);
   EXPECT_EQ(flat->bodies, (std::vector<BodyNumber>{BodyNumber{3}}));
   EXPECT_TRUE(flat->flatPattern);
@@ -121,15 +119,15 @@ TEST(DrawingViewSteps, RemovingABaseViewTakesItsWholeFamilyInOneStep) {
   place(d, 1, "Base");                   // vw:2
   project(d, 2, "Child");                // vw:3
   place(d, 1, "Between");                // vw:4
-  section_view(d, 3, "Cut", {}, ProjectionSide::above, 30, 1, {}, false, false, step_options());  // vw:5
-  detail_view(d, 2, "Zoom", {}, DetailWindow{0, 0, 5}, 1, 1, {}, false, false, step_options());   // vw:6
+  section_view(d, ViewNumber{3}, {{"Cut", {}, {}, false, false}, ProjectionSide::above, 30}, 1, step_options());  // vw:5
+  detail_view(d, ViewNumber{2}, {{"Zoom", {}, {}, false, false}, DetailWindow{0, 0, 5}, 1, 1}, step_options());   // vw:6
   project(d, 1, "Kept child");           // vw:7
-  add_dimension(d, 3, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 0, step_options(), {}, {}, false, {});
-  add_annotation(d, 5, AnnotationKind::note, "See A", {}, 0, 0, step_options(), {});
+  add_dimension(d, ViewNumber{3}, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 0, step_options(), {}, {}, false, {});
+  add_annotation(d, ViewNumber{5}, AnnotationKind::note, "See A", {}, 0, 0, step_options(), {});
   const DrawingTable before = d.drawings();
   const std::size_t steps = d.undo_steps().size();
 
-  ASSERT_TRUE(remove_view(d, 2, step_options()));
+  ASSERT_TRUE(remove_view(d, ViewNumber{2}, step_options()));
   EXPECT_EQ(d.undo_steps().size(), steps + 1);
   EXPECT_EQ(d.undo_steps().back().label, "Remove view Base");
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:1", "vw:4", "vw:7"}));
@@ -146,7 +144,7 @@ TEST(DrawingViewSteps, RemovingAChildKeepsItsParentAndSiblings) {
   project(d, 1);                                // vw:2
   project(d, 1);                                // vw:3, sibling
   project(d, 2);                                // vw:4, grandchild
-  ASSERT_TRUE(remove_view(d, 2, step_options()));
+  ASSERT_TRUE(remove_view(d, ViewNumber{2}, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:1", "vw:3"}));
 }
 
@@ -163,20 +161,20 @@ TEST(DrawingViewSteps, RemovingAViewEndsOnAParentChainThatLoops) {
     views[3].parent = ViewNumber{4};
     views[4].parent = ViewNumber{2};
   });
-  ASSERT_TRUE(remove_view(d, 1, step_options()));
+  ASSERT_TRUE(remove_view(d, ViewNumber{1}, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:4", "vw:6"}));
-  ASSERT_TRUE(remove_view(d, 4, step_options()));
+  ASSERT_TRUE(remove_view(d, ViewNumber{4}, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:6"}));
 }
 
 TEST(DrawingViewSteps, AFamilyIsLookedForOnTheViewsOwnSheetOnly) {
   Document d = one_sheet();
-  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  add_sheet(d, DrawingNumber{1}, {"", 297, 210, 1}, step_options());
   place(d, 1);
   place(d, 2);
   // A parent on another sheet names nothing.
   d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[1].views[0].parent = ViewNumber{1}; });
-  ASSERT_TRUE(remove_view(d, 1, step_options()));
+  ASSERT_TRUE(remove_view(d, ViewNumber{1}, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[1]), (std::vector<std::string>{"vw:2"}));
 }
 
@@ -184,7 +182,7 @@ TEST(DrawingViewSteps, SetViewSectionTurnsAProjectedViewIntoASectionAndBack) {
   Document d = one_sheet();
   place(d, 1);
   const View* child =
-      section_view(d, 1, "", {}, ProjectionSide::above, 45, 7, std::nullopt, false, false, step_options());
+      section_view(d, ViewNumber{1}, {{"", {}, std::nullopt, false, false}, ProjectionSide::above, 45}, 7, step_options());
   const std::string id = doc::id_of(*child);
   ASSERT_TRUE(set_section(d, 2, std::optional<double>{}));
   const View* cleared = find_drawing_view(d, id);
@@ -199,12 +197,10 @@ TEST(DrawingViewSteps, SetViewSectionTurnsAProjectedViewIntoASectionAndBack) {
 
 TEST(DrawingViewSteps, SetViewWritesPresentFieldsAndClearsWithEmptyInnerValues) {
   Document d = one_sheet();
-  place_view(d, 1, "", {BodyNumber{1}}, ViewDirection::top, 10, 20, 2.0, true, false, step_options());
+  place_view(d, SheetNumber{1}, {{"", {BodyNumber{1}}, 2.0, true, false}, ViewDirection::top, 10, 20}, step_options());
   d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[0].views[0].broken = ViewBreak{false, 1, 2, 3}; });
   const ViewBreakout pocket{1, 2, 3, 4};
-  ASSERT_TRUE(set_view(d, 1, std::vector<BodyNumber>{BodyNumber{2}, BodyNumber{3}}, ViewDirection::isometric, {}, 25.0,
-                       std::optional<double>{}, false, 9.0, {}, step_options(), {}, {}, std::optional<ViewBreak>{},
-                       pocket, true));
+  ASSERT_TRUE(set_view(d, ViewNumber{1}, {std::vector<BodyNumber>{BodyNumber{2}, BodyNumber{3}}, ViewDirection::isometric, {}, 25.0, std::optional<double>{}, false, true, 9.0, {}, {}, {}, std::optional<ViewBreak>{}, pocket}, step_options()));
   const View* view = &d.drawings()[0].sheets[0].views[0];
   EXPECT_EQ(view->bodies, (std::vector<BodyNumber>{BodyNumber{2}, BodyNumber{3}}));
   EXPECT_EQ(view->direction, ViewDirection::isometric);
@@ -220,19 +216,17 @@ TEST(DrawingViewSteps, SetViewWritesPresentFieldsAndClearsWithEmptyInnerValues) 
 TEST(DrawingViewSteps, AWindowOrHingeReachesOnlyAViewOfItsOwnKind) {
   Document d = one_sheet();
   place(d, 1, "Base");
-  detail_view(d, 1, "", {}, DetailWindow{1, 1, 1}, 0, 0, {}, false, false, step_options());
-  auxiliary_view(d, 1, "", {}, AuxiliaryHinge{"fc:1.1", 10}, 50, {}, false, false, step_options());
+  detail_view(d, ViewNumber{1}, {{"", {}, {}, false, false}, DetailWindow{1, 1, 1}, 0, 0}, step_options());
+  auxiliary_view(d, ViewNumber{1}, {{"", {}, {}, false, false}, ProjectionSide::right, 50}, AuxiliaryHinge{"fc:1.1", 10}, step_options());
   const View base = d.drawings()[0].sheets[0].views[0];
   const std::size_t steps = d.undo_steps().size();
-  ASSERT_TRUE(set_view(d, 1, {}, {}, {}, {}, {}, {}, {}, {}, step_options(), DetailWindow{9, 9, 9},
-                       AuxiliaryHinge{"fc:1.2", 20}, {}, {}, {}));
+  ASSERT_TRUE(set_view(d, ViewNumber{1}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, DetailWindow{9, 9, 9}, AuxiliaryHinge{"fc:1.2", 20}, {}, {}}, step_options()));
   EXPECT_EQ(d.drawings()[0].sheets[0].views[0], base);
   EXPECT_EQ(d.undo_steps().size(), steps + 1) << "a step is recorded all the same";
   EXPECT_EQ(d.undo_steps().back().label, "Set view Base");
 
   for (std::uint64_t view : {2, 3}) {
-    ASSERT_TRUE(set_view(d, view, {}, {}, {}, {}, {}, {}, {}, {}, step_options(), DetailWindow{9, 9, 9},
-                         AuxiliaryHinge{"fc:1.2", 20}, {}, {}, {}));
+    ASSERT_TRUE(set_view(d, ViewNumber{view}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, DetailWindow{9, 9, 9}, AuxiliaryHinge{"fc:1.2", 20}, {}, {}}, step_options()));
   }
   const std::vector<View>& views = d.drawings()[0].sheets[0].views;
   EXPECT_EQ(views[1].detail, (DetailWindow{9, 9, 9}));

@@ -8,6 +8,7 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/messages.hpp"
+#include "drawing_frame/view_rows.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -208,7 +209,7 @@ TEST_F(AnnotationRows, APlacementWhoseBalloonLostItsCornerIsBalloonedAgain) {
   draft.bodies = {1};
   doc::create_component(document, std::move(draft));
   const std::uint64_t top = place(doc::ViewDirection::top).number;
-  doc::add_annotation(document, top, AnnotationKind::balloon, "", {"vx:1.99"}, 0, 0, options(), {});
+  doc::add_annotation(document, doc::ViewNumber{top}, AnnotationKind::balloon, "", {"vx:1.99"}, 0, 0, options(), {});
 
   const Answer<BalloonsMade> again = add_balloons(document, {doc::ViewNumber{1}, 5.0}, options());
   ASSERT_FALSE(again.refusal);

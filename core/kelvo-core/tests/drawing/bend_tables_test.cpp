@@ -1,7 +1,7 @@
 // The rows of a bend chart from a blank's bend lines, and the words of a bend callout.
 #include <gtest/gtest.h>
 
-#include "drawing/bend_tables.hpp"
+#include "drawing_frame/bend_tables.hpp"
 
 namespace kelvo::drawing {
 namespace {

@@ -7,6 +7,8 @@
 #include "drawing/hole_tables.hpp"
 #include "drawing/view_chains.hpp"
 #include "kelvo/entity_id.hpp"
+#include "drawing_frame/view_rows.hpp"
+#include "callout_words.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -89,8 +91,8 @@ TEST_F(HoleCharts, RowsAreMeasuredFromTheOriginCornerAndBlankWhenItIsGone) {
   add_body(testing::dimension_block(true));
   const std::uint64_t top = place(doc::ViewDirection::top).number;
   const std::string origin = corner({0, 0, 20});
-  doc::insert_hole_table(document, top, origin, 10, 192, doc::TableGrowth::down, options());
-  doc::insert_hole_table(document, top, "vx:1.999", 10, 100, doc::TableGrowth::down, options());
+  doc::insert_hole_table(document, doc::ViewNumber{top}, origin, 10, 192, doc::TableGrowth::down, options());
+  doc::insert_hole_table(document, doc::ViewNumber{top}, "vx:1.999", 10, 100, doc::TableGrowth::down, options());
   const doc::View& charted = view(top);
   ReferenceResolver references(document);
   const json tables = view_hole_tables_json(document, charted, basis_of(charted), faces, references);

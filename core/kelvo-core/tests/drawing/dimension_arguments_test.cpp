@@ -14,6 +14,7 @@
 #include "drawing/dimension_tolerance.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/messages.hpp"
+#include "drawing_frame/drawing_json.hpp"
 
 namespace kelvo::drawing {
 namespace {

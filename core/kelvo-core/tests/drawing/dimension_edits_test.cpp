@@ -12,7 +12,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing/dimension_kinds.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
@@ -43,7 +43,7 @@ protected:
     DimensionDrawing::SetUp();
     add_body(testing::dimension_block(true));
     place();  // vw:1
-    doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 300, 100, std::nullopt, options());  // vw:2
+    doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 300, 100, std::nullopt}, options());  // vw:2
     a = corner({0, 0, 0});
     b = corner({100, 0, 0});
     rim = curved_edge("circle", 20);
@@ -119,7 +119,7 @@ TEST_F(DimensionEdits, AddStoresTheDefaultsAndNumbersFromOneDocumentCounter) {
                                        {"dualUnits", false}}));
   EXPECT_EQ(document.undo_steps().back().label, "Add dimension");
   EXPECT_EQ(add(Sent().entities({a, b})).result, doc::DimensionNumber{2});
-  ASSERT_FALSE(remove_dimension(document, doc::DimensionNumber{2}, options()).refusal);
+  ASSERT_FALSE(drawing::remove_dimension(document, doc::DimensionNumber{2}, options()).refusal);
   EXPECT_EQ(document.undo_steps().back().label, "Remove dimension");
   EXPECT_EQ(add(Sent().entities({a, b})).result, doc::DimensionNumber{3}) << "a number is never given twice";
 }
@@ -198,13 +198,13 @@ TEST_F(DimensionEdits, SetChangesWhatIsSentAndRefusesWhatTheStoredDimensionForbi
 
 TEST_F(DimensionEdits, RemoveAnswersTheViewThatHeldIt) {
   ASSERT_FALSE(add(Sent().entities({a, b})).refusal);
-  const Answer<RemovedItem> gone = remove_dimension(document, doc::DimensionNumber{1}, options());
+  const Answer<RemovedItem> gone = drawing::remove_dimension(document, doc::DimensionNumber{1}, options());
   ASSERT_FALSE(gone.refusal);
   EXPECT_EQ(gone.result.view, doc::ViewNumber{1});
   EXPECT_EQ(gone.result.sheet, doc::SheetNumber{1});
   EXPECT_EQ(gone.result.drawing, doc::DrawingNumber{1});
   const std::uint64_t revision = document.revision();
-  EXPECT_EQ(refused(remove_dimension(document, doc::DimensionNumber{1}, options()), revision),
+  EXPECT_EQ(refused(drawing::remove_dimension(document, doc::DimensionNumber{1}, options()), revision),
             "named_here_left.dimension");
 }
 
@@ -239,7 +239,7 @@ TEST_F(DimensionEdits, RandomFieldsAreRefusedCleanlyOrAcceptedNeverACrash) {
     }
     if (rng() % 4 == 0) {
       const std::uint64_t before_remove = document.revision();
-      const Answer<RemovedItem> gone = remove_dimension(document, doc::DimensionNumber{1 + rng() % 3}, options());
+      const Answer<RemovedItem> gone = drawing::remove_dimension(document, doc::DimensionNumber{1 + rng() % 3}, options());
       if (gone.refusal) {
         EXPECT_EQ(document.revision(), before_remove);
       }

@@ -10,8 +10,8 @@
 #include "drawing/dimension_rows.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing/view_geometry.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry.hpp"
+#include "drawing_frame/view_rows.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -31,7 +31,7 @@ protected:
 
   void add(std::uint64_t view, DimensionKind kind, std::vector<std::string> entities, double x = 0, double y = 0,
            doc::DimensionTolerance tolerance = {}, std::vector<std::string> unresolved = {}) {
-    ASSERT_TRUE(doc::add_dimension(document, view, kind, std::move(entities), x, y, options(), std::move(tolerance),
+    ASSERT_TRUE(doc::add_dimension(document, doc::ViewNumber{view}, kind, std::move(entities), x, y, options(), std::move(tolerance),
                                    std::nullopt, false, std::move(unresolved)));
   }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "step_options.hpp"
 
 namespace kelvo::drawing {
@@ -14,7 +14,7 @@ using testing::options;
 struct DrawingJson : ::testing::Test {
   DrawingJson() {
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, 1, "", 420, 297, 0.5, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 0.5}, options());
   }
   json views() { return drawings_to_json(document)[0]["sheets"][0]["views"]; }
   json view(std::size_t i) { return views()[i]; }
@@ -35,11 +35,11 @@ TEST_F(DrawingJson, EmptyDrawingsAndSheetsAnswerEmptyLists) {
 }
 
 TEST_F(DrawingJson, ProjectedAndDetailViewsResolveFromTheirParents) {
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, options());
-  doc::project_view(document, 1, "", {}, doc::ProjectionSide::right, 120, std::nullopt, false, false, options());
-  doc::project_view(document, 2, "", {}, doc::ProjectionSide::above, 80, std::nullopt, false, false, options());
-  doc::detail_view(document, 1, "", {}, {5, 5, 10}, 300, 60, std::nullopt, false, false, options());
-  doc::section_view(document, 1, "", {}, doc::ProjectionSide::left, 90, 12.5, 2.0, true, false, options());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 150}, options());
+  doc::project_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 120}, options());
+  doc::project_view(document, doc::ViewNumber{2}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::above, 80}, options());
+  doc::detail_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, {5, 5, 10}, 300, 60}, options());
+  doc::section_view(document, doc::ViewNumber{1}, {{"", {}, 2.0, true, false}, doc::ProjectionSide::left, 90}, 12.5, options());
   const json written = views();
   ASSERT_EQ(written.size(), 5u);
   for (const json& v : written) EXPECT_EQ(v.size(), 27u) << v["id"];
@@ -83,15 +83,14 @@ TEST_F(DrawingJson, ProjectedAndDetailViewsResolveFromTheirParents) {
 }
 
 TEST_F(DrawingJson, AuxiliaryFlatAndBrokenViews) {
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 100, std::nullopt, false, false, options());
-  doc::auxiliary_view(document, 1, "", {}, {"fc:1.3", 90}, 60, std::nullopt, false, false, options());
-  doc::auxiliary_view(document, 1, "", {}, {"fc:1.4", 30}, 60, std::nullopt, false, false, options());
-  doc::project_view(document, 3, "", {}, doc::ProjectionSide::right, 50, std::nullopt, false, false, options());
-  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 10, 10, std::nullopt, options());
-  doc::project_view(document, 1, "", {}, doc::ProjectionSide::above, 40, std::nullopt, false, false, options());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 100}, options());
+  doc::auxiliary_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 60}, {"fc:1.3", 90}, options());
+  doc::auxiliary_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 60}, {"fc:1.4", 30}, options());
+  doc::project_view(document, doc::ViewNumber{3}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 50}, options());
+  doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 10, 10, std::nullopt}, options());
+  doc::project_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::above, 40}, options());
   const doc::ViewBreak cut{false, 10, 40, 5};
-  doc::set_view(document, 1, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {}, std::optional<doc::ViewBreak>(cut),
-                {}, {});
+  doc::set_view(document, doc::ViewNumber{1}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, std::optional<doc::ViewBreak>(cut), {}}, options());
   const json written = views();
   EXPECT_EQ(written[1]["direction"], "top");
   EXPECT_EQ(written[1]["side"], nullptr);
@@ -112,12 +111,12 @@ TEST_F(DrawingJson, AuxiliaryFlatAndBrokenViews) {
 }
 
 TEST_F(DrawingJson, WhatIsDrawnOnAViewIsItsStoredRecipe) {
-  doc::place_view(document, 1, "", {doc::BodyNumber{2}}, doc::ViewDirection::front, 0, 0, std::nullopt, false, true, options());
-  doc::add_dimension(document, 1, doc::DimensionKind::diameter, {"eg:2.1"}, 1, 2, options(),
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {doc::BodyNumber{2}}, std::nullopt, false, true}, doc::ViewDirection::front, 0, 0}, options());
+  doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::diameter, {"eg:2.1"}, 1, 2, options(),
                      {doc::ToleranceKind::symmetric, 0.05, 0, ""}, std::nullopt, true, {"eg:2.1"});
-  doc::add_annotation(document, 1, doc::AnnotationKind::note, "Deburr", {}, 3, 4, options(), {});
-  doc::insert_hole_table(document, 1, "vx:2.1", 200, 20, doc::TableGrowth::down, options());
-  doc::insert_bend_table(document, 1, 200, 60, doc::TableGrowth::up, options());
+  doc::add_annotation(document, doc::ViewNumber{1}, doc::AnnotationKind::note, "Deburr", {}, 3, 4, options(), {});
+  doc::insert_hole_table(document, doc::ViewNumber{1}, "vx:2.1", 200, 20, doc::TableGrowth::down, options());
+  doc::insert_bend_table(document, doc::ViewNumber{1}, 200, 60, doc::TableGrowth::up, options());
   const json v = view(0);
   EXPECT_EQ(v["bodies"], (json::array({"bd:2"})));
   EXPECT_EQ(v["tangentEdges"], true);

@@ -13,7 +13,7 @@
 #include "drawing/gdt_edits.hpp"
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_rows.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {

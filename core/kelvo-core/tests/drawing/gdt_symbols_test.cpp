@@ -9,6 +9,7 @@
 #include "drawing/vocabulary.hpp"
 #include "kelvo/messages.hpp"
 #include "step_options.hpp"
+#include "drawing_frame/drawing_json.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -169,12 +170,11 @@ protected:
   GdtDrawing() : document("Bracket", "mm") {
     doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, 1, "", 297, 210, 1, options());
-    doc::add_sheet(document, 1, "", 297, 210, 1, options());
-    doc::add_sheet(document, 2, "", 297, 210, 1, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 297, 210, 1}, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 297, 210, 1}, options());
+    doc::add_sheet(document, doc::DrawingNumber{2}, {"", 297, 210, 1}, options());
     for (std::uint64_t sheet : {1, 2, 3}) {
-      doc::place_view(document, sheet, "", {}, doc::ViewDirection::front, 50, 50, std::nullopt, false, false,
-                      options());
+      doc::place_view(document, doc::SheetNumber{sheet}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 50, 50}, options());
     }
   }
   const doc::Drawing& first() { return *doc::find_drawing(document, "dw:1"); }
@@ -190,7 +190,7 @@ TEST_F(GdtDrawing, ADatumPointsAtOneCornerAndItsLetterIsUniqueInItsDrawing) {
   EXPECT_EQ(unlettered.id, "drawing_gdt.label_required");
   EXPECT_EQ(unlettered.hint, "drawing_gdt.datum_label.hint");
 
-  const doc::GdtSymbol* a = doc::add_gdt_symbol(document, 1, datum("A"), options());
+  const doc::GdtSymbol* a = doc::add_gdt_symbol(document, doc::ViewNumber{1}, datum("A"), options());
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(doc::id_of(*a), "gt:1");
   const Checked again = checked(datum("A"), &first());
@@ -205,7 +205,7 @@ TEST_F(GdtDrawing, ADatumPointsAtOneCornerAndItsLetterIsUniqueInItsDrawing) {
   // Frames and letters that only differ are never a clash.
   doc::GdtSymbol lettered_frame = frame(GdtCharacteristic::position);
   lettered_frame.label = "B";
-  doc::add_gdt_symbol(document, 2, lettered_frame, options());
+  doc::add_gdt_symbol(document, doc::ViewNumber{2}, lettered_frame, options());
   EXPECT_EQ(find_datum_in_drawing(first(), "B", 0), nullptr);
   EXPECT_EQ(find_datum_in_drawing(first(), "AA", 0), nullptr);
   ASSERT_NE(find_datum_in_drawing(first(), "A", 0), nullptr);
@@ -214,12 +214,12 @@ TEST_F(GdtDrawing, ADatumPointsAtOneCornerAndItsLetterIsUniqueInItsDrawing) {
 }
 
 TEST_F(GdtDrawing, TheStoredFormKeepsTheFrameAndTheDisplayItemSaysWhichLettersAreMissing) {
-  doc::add_gdt_symbol(document, 2, datum("A"), options());
+  doc::add_gdt_symbol(document, doc::ViewNumber{2}, datum("A"), options());
   doc::GdtSymbol located = frame(GdtCharacteristic::position, {"A", "B"}, true, MaterialModifier::mmc);
   located.datums[1].modifier = MaterialModifier::mmc;
   located.x = 12.5;
   located.y = -3;
-  const doc::GdtSymbol* stored = doc::add_gdt_symbol(document, 1, located, options());
+  const doc::GdtSymbol* stored = doc::add_gdt_symbol(document, doc::ViewNumber{1}, located, options());
   ASSERT_NE(stored, nullptr);
 
   const json reply = gdt_frame_to_json(*stored);

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "drawing/picture_fitting.hpp"
+#include "drawing_frame/picture_fitting.hpp"
 #include "drawing/view_snaps.hpp"
 
 namespace kelvo::drawing {

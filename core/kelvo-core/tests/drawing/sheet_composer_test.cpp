@@ -13,9 +13,9 @@
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
 #include "dimension_fixture.hpp"
-#include "drawing/scene_records.hpp"
-#include "drawing/scene_tables.hpp"
-#include "drawing/sheet_composer.hpp"
+#include "drawing_frame/scene_records.hpp"
+#include "drawing_frame/scene_tables.hpp"
+#include "drawing_frame/sheet_composer.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/primitives.hpp"
 #include "step_options.hpp"
@@ -41,7 +41,7 @@ class SheetComposer : public ::testing::Test {
 protected:
   void SetUp() override {
     doc::add_drawing(document, "", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, 1, "", 420, 297, 0.5, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 0.5}, options());
     kernel::KernelError error;
     doc::BodyDraft draft;
     draft.shape_text = "box";
@@ -88,12 +88,10 @@ protected:
 };
 
 TEST_F(SheetComposer, ViewsCarryTheirCaptionPlaceScaleCurvesAndTheirChildrensMarks) {
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 80, std::nullopt, true, false, options());
-  doc::section_view(document, 1, "", {}, doc::ProjectionSide::right, 40, 50, std::nullopt, false, false, options());
-  doc::detail_view(document, 1, "Corner", {}, doc::DetailWindow{95, 5, 8}, 300, 200, std::nullopt, false, false,
-                   options());
-  doc::auxiliary_view(document, 1, "", {}, doc::AuxiliaryHinge{"fc:1.1", 45}, 30, std::nullopt, false, false,
-                      options());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, true, false}, doc::ViewDirection::front, 100, 80}, options());
+  doc::section_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 40}, 50, options());
+  doc::detail_view(document, doc::ViewNumber{1}, {{"Corner", {}, std::nullopt, false, false}, doc::DetailWindow{95, 5, 8}, 300, 200}, options());
+  doc::auxiliary_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 30}, doc::AuxiliaryHinge{"fc:1.1", 45}, options());
 
   const SheetComposition composed = compose();
   ASSERT_FALSE(composed.refusal);
@@ -139,8 +137,8 @@ TEST_F(SheetComposer, ViewsCarryTheirCaptionPlaceScaleCurvesAndTheirChildrensMar
 }
 
 TEST_F(SheetComposer, ThePictureAsRecordsIsTheGeometryReplyWithoutItsSnapLists) {
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 80, std::nullopt, false, false, options());
-  doc::section_view(document, 1, "", {}, doc::ProjectionSide::right, 40, 50, std::nullopt, false, false, options());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 80}, options());
+  doc::section_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 40}, 50, options());
   ViewGeometryServices with = services();
   with.write_curve = [](const kernel::Curve2d& curve) {
     return json{static_cast<int>(curve.kind), curve.start.x, curve.start.y, curve.end.x, curve.end.y, curve.radius};
@@ -168,11 +166,10 @@ TEST_F(SheetComposer, ThePictureAsRecordsIsTheGeometryReplyWithoutItsSnapLists) 
 }
 
 TEST_F(SheetComposer, AViewWhoseGeometryRefusesEndsTheCompositionWithItsRefusal) {
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 80, std::nullopt, false, false, options());
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::top, 100, 200, std::nullopt, false, false, options());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 80}, options());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 100, 200}, options());
   // A gap the kernel refuses to draw.
-  ASSERT_TRUE(doc::set_view(document, 2, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {},
-                            std::optional<doc::ViewBreak>(doc::ViewBreak{false, 40, 70, 0}), {}, {}));
+  ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{2}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, std::optional<doc::ViewBreak>(doc::ViewBreak{false, 40, 70, 0}), {}}, options()));
   const SheetComposition composed = compose();
   ASSERT_TRUE(composed.refusal);
   EXPECT_EQ(composed.refusal->code, ErrorCode::kernel_op_failed);
@@ -182,15 +179,13 @@ TEST_F(SheetComposer, AViewWhoseGeometryRefusesEndsTheCompositionWithItsRefusal)
 }
 
 TEST_F(SheetComposer, ABrokenViewGivesItsBreakLinesAlongTheBrokenAxis) {
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 80, std::nullopt, false, false, options());
-  ASSERT_TRUE(doc::set_view(document, 1, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {},
-                            std::optional<doc::ViewBreak>(doc::ViewBreak{false, 40, 70, 5}), {}, {}));
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 80}, options());
+  ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{1}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, std::optional<doc::ViewBreak>(doc::ViewBreak{false, 40, 70, 5}), {}}, options()));
   const SceneView view = compose().scene.views.at(0);
   EXPECT_EQ(view.break_lines, (std::vector<SceneBreakLine>{{false, 40, 0, 10}, {false, 45, 0, 10}}));
   EXPECT_EQ(view.caption, "View1 \u2014 Front 1:2");
 
-  ASSERT_TRUE(doc::set_view(document, 1, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {},
-                            std::optional<doc::ViewBreak>(doc::ViewBreak{true, 3, 7, 1}), {}, {}));
+  ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{1}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, std::optional<doc::ViewBreak>(doc::ViewBreak{true, 3, 7, 1}), {}}, options()));
   const SceneView across = compose().scene.views.at(0);
   ASSERT_EQ(across.break_lines.size(), 2u);
   EXPECT_TRUE(across.break_lines[0].along_y);
@@ -198,8 +193,8 @@ TEST_F(SheetComposer, ABrokenViewGivesItsBreakLinesAlongTheBrokenAxis) {
 }
 
 TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendChart) {
-  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 200, 150, std::nullopt, options());
-  doc::insert_bend_table(document, 1, 20, 250, doc::TableGrowth::down, options());
+  doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 200, 150, std::nullopt}, options());
+  doc::insert_bend_table(document, doc::ViewNumber{1}, 20, 250, doc::TableGrowth::down, options());
   const json line = {{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 80}, {"y", 0}}}};
   ViewGeometryServices with = services();
   with.develop_blank = [&](const std::string& body) {
@@ -238,13 +233,13 @@ TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendC
 TEST_F(SheetComposer, SheetTablesAndTitleBlockWithAPersonsHeadings) {
   add_component(1, "Frame", 0);
   add_component(2, "Bolt", 1);
-  doc::insert_bom_table(document, 1, 10, 20, doc::BomMode::structured, doc::TableGrowth::down,
+  doc::insert_bom_table(document, doc::SheetNumber{1}, 10, 20, doc::BomMode::structured, doc::TableGrowth::down,
                         {"item", "name", "quantity", "custom.finish", "material"}, options());
-  doc::insert_bom_table(document, 1, 10, 120, doc::BomMode::parts_only, doc::TableGrowth::up, {"item", "name"},
+  doc::insert_bom_table(document, doc::SheetNumber{1}, 10, 120, doc::BomMode::parts_only, doc::TableGrowth::up, {"item", "name"},
                         options());
-  doc::insert_revision_table(document, 1, 300, 250, doc::TableGrowth::up, {{"", "A", "First issue", "2026-12-01", "JB"}},
+  doc::insert_revision_table(document, doc::SheetNumber{1}, 300, 250, doc::TableGrowth::up, {{"", "A", "First issue", "2026-12-01", "JB"}},
                              options());
-  doc::insert_title_block(document, 1, 230, 10, "Kelvo", "TITLE", "", "", "", options());
+  doc::insert_title_block(document, doc::SheetNumber{1}, 230, 10, "Kelvo", "TITLE", "", "", "", options());
 
   const SheetComposition composed =
       compose({}, {{"ITEM", "POS"}, {"TITLE", "TITEL"}, {"THIRD ANGLE", "DRITTER WINKEL"}, {"UNUSED", "x"}});
@@ -308,11 +303,11 @@ class ComposedRecords : public testing::DimensionDrawing {};
 TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder) {
   add_body(testing::dimension_block(false));
   place();
-  ASSERT_TRUE(doc::add_dimension(document, 1, doc::DimensionKind::aligned, {corner({0, 0, 0}), corner({100, 0, 0})},
+  ASSERT_TRUE(doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::aligned, {corner({0, 0, 0}), corner({100, 0, 0})},
                                  50, -10, options(), {}, 1, false, {}));
-  ASSERT_TRUE(doc::add_dimension(document, 1, doc::DimensionKind::vertical, {corner({0, 0, 0}), "vx:1.999"}, -10,
+  ASSERT_TRUE(doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::vertical, {corner({0, 0, 0}), "vx:1.999"}, -10,
                                  10, options(), {}, std::nullopt, false, {}));
-  ASSERT_TRUE(doc::add_annotation(document, 1, doc::AnnotationKind::note, "BREAK EDGES", {}, 20, 30, options(), {}));
+  ASSERT_TRUE(doc::add_annotation(document, doc::ViewNumber{1}, doc::AnnotationKind::note, "BREAK EDGES", {}, 20, 30, options(), {}));
   doc::GdtSymbol frame;
   frame.kind = doc::GdtKind::frame;
   frame.characteristic = doc::GdtCharacteristic::flatness;
@@ -320,7 +315,7 @@ TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder)
   frame.x = 60;
   frame.y = 25;
   frame.datums = {{"A", doc::MaterialModifier::none}};
-  ASSERT_TRUE(doc::add_gdt_symbol(document, 1, frame, options()));
+  ASSERT_TRUE(doc::add_gdt_symbol(document, doc::ViewNumber{1}, frame, options()));
   document.set_units("inch");
 
   const ViewGeometryServices services{.write_curve = [](const kernel::Curve2d&) { return json(); },

@@ -24,7 +24,7 @@ protected:
 
   void SetUp() override {
     doc::add_drawing(document, "", standard_, angle_, options());
-    doc::add_sheet(document, 1, "", 420, 297, 1, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, options());
   }
 
   std::string add_body(kernel::Solid solid) {
@@ -38,7 +38,7 @@ protected:
   }
 
   const doc::View& place(doc::ViewDirection direction = doc::ViewDirection::front) {
-    return *doc::place_view(document, 1, "", {}, direction, 100, 100, std::nullopt, false, false, options());
+    return *doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, direction, 100, 100}, options());
   }
 
   const doc::View& view(std::uint64_t number) {

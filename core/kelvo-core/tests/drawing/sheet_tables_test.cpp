@@ -5,7 +5,7 @@
 #include <set>
 
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "step_options.hpp"
 
@@ -50,10 +50,10 @@ TEST(SheetTables, TableJsonCarriesTheLayoutItsColumnsAreDrawnTo) {
 TEST(SheetTables, TitleBlockCellsAreDerivedOnEveryRead) {
   doc::Document document("Bracket", "mm");
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
-  for (int i = 0; i < 3; ++i) doc::add_sheet(document, 1, "", 420, 297, 0.5, options());
-  doc::insert_title_block(document, 2, 230, 10, "Acme", "", "", "", "", options());
-  doc::insert_revision_table(document, 2, 0, 0, doc::TableGrowth::up, {}, options());
-  doc::insert_revision_table(document, 2, 0, 50, doc::TableGrowth::up,
+  for (int i = 0; i < 3; ++i) doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 0.5}, options());
+  doc::insert_title_block(document, doc::SheetNumber{2}, 230, 10, "Acme", "", "", "", "", options());
+  doc::insert_revision_table(document, doc::SheetNumber{2}, 0, 0, doc::TableGrowth::up, {}, options());
+  doc::insert_revision_table(document, doc::SheetNumber{2}, 0, 50, doc::TableGrowth::up,
                              {{"", "A", "First", "", ""}, {"", "B", "Second", "", ""}}, options());
   document.metadata().revision = "Z";
   document.metadata().partNumber = "BR-1";
@@ -84,7 +84,7 @@ TEST(SheetTables, TitleBlockCellsAreDerivedOnEveryRead) {
   EXPECT_EQ(stored, (std::set<std::string>{"company", "drawn", "checked", "approved", "date"}));
 
   document.metadata().description = "Mounting bracket";
-  doc::set_revision_table(document, 2, std::nullopt, std::nullopt, std::nullopt, std::vector<doc::RevisionRow>{},
+  doc::set_revision_table(document, doc::RevisionTableNumber{2}, std::nullopt, std::nullopt, std::nullopt, std::vector<doc::RevisionRow>{},
                           options());
   read = cells();
   EXPECT_EQ(read["title"]["value"], "Mounting bracket");

@@ -22,10 +22,10 @@ class TableEdits : public ::testing::Test {
 protected:
   TableEdits() : document("Bracket", "mm") {
     doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
-    doc::add_sheet(document, 1, "", 297, 210, 1, options());
-    doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 50, 50, std::nullopt, false, false, options());
-    doc::flat_pattern_view(document, 1, "", doc::BodyNumber{1}, 150, 50, std::nullopt, options());
-    doc::insert_title_block(document, 1, 107, 10, "", "", "", "", "", options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 297, 210, 1}, options());
+    doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 50, 50}, options());
+    doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 150, 50, std::nullopt}, options());
+    doc::insert_title_block(document, doc::SheetNumber{1}, 107, 10, "", "", "", "", "", options());
   }
 
   doc::Document document;
@@ -84,14 +84,14 @@ TEST_F(TableEdits, RemovalsTellWhereTheRecordStood) {
   const doc::BendTable* table = doc::find_bend_table(document, doc::id_text(chart.result));
   ASSERT_TRUE(table);
   EXPECT_EQ(table->y, 192.0) << "a chart reads down from the upper-left corner";
-  const auto removed = remove_title_block(document, doc::TitleBlockNumber{1}, options());
+  const auto removed = drawing::remove_title_block(document, doc::TitleBlockNumber{1}, options());
   ASSERT_FALSE(removed.refusal);
   EXPECT_EQ(removed.result.sheet, doc::SheetNumber{1});
   EXPECT_EQ(removed.result.drawing, doc::DrawingNumber{1});
   EXPECT_EQ(removed.result.view, doc::ViewNumber{});
   EXPECT_EQ(insert_title_block(document, {.sheet = doc::SheetNumber{1}}, options()).result,
             doc::TitleBlockNumber{2});
-  EXPECT_TRUE(remove_title_block(document, doc::TitleBlockNumber{1}, options()).refusal) << "gone already";
+  EXPECT_TRUE(drawing::remove_title_block(document, doc::TitleBlockNumber{1}, options()).refusal) << "gone already";
 }
 
 }  // namespace

@@ -231,9 +231,7 @@ TEST_F(ViewEdits, AnAuxiliaryViewSitsTowardTheFaceInThirdAngleAndAwayFromItInFir
 
 TEST_F(ViewEdits, DefaultsMeasureABrokenParentAsItIsDrawn) {
   const doc::ViewBreak cut{false, 20, 60, 5};
-  ASSERT_TRUE(doc::set_view(document, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, std::nullopt, options(), std::nullopt, std::nullopt, cut,
-                            std::nullopt, std::nullopt));
+  ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{1}, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, cut, std::nullopt}, options()));
   const double drawn_right = break_to_picture(cut, 100);  // 65: the block's right end as drawn
   const doc::View& section =
       made(section_view(document, {{child(1), doc::ProjectionSide::right}}, options()));

@@ -12,7 +12,7 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry.hpp"
 #include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/fillet.hpp"
@@ -87,7 +87,7 @@ protected:
   }
 
   void set_break(std::uint64_t number, std::optional<doc::ViewBreak> cut) {
-    ASSERT_TRUE(doc::set_view(document, number, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {}, cut, {}, {}));
+    ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{number}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, cut, {}}, options()));
   }
 };
 
@@ -183,7 +183,7 @@ TEST_F(ViewGeometry, AHoleIsACircleAlongItsAxisAndAnEdgeOnLineAcrossIt) {
 TEST_F(ViewGeometry, ASectionAnswersItsCutAndAPlaneBeyondThePartLeavesNothing) {
   add_body(block(false));
   place();
-  doc::section_view(document, 1, "", {}, doc::ProjectionSide::right, 30, 50, std::nullopt, false, false, options());
+  doc::section_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 30}, 50, options());
   json section = geometry(2);
   EXPECT_EQ(lines_of(section["cut"]), rectangle(0, 0, 40, 10));
   EXPECT_EQ(section["remainingBodyCount"], 1);
@@ -191,8 +191,7 @@ TEST_F(ViewGeometry, ASectionAnswersItsCutAndAPlaneBeyondThePartLeavesNothing) {
   EXPECT_EQ(section["section"], 50.0);
   EXPECT_EQ(section["parent"], "vw:1");
 
-  ASSERT_TRUE(doc::set_view(document, 2, {}, {}, {}, {}, {}, {}, {}, std::optional<double>(-10), options(), {}, {},
-                            {}, {}, {}));
+  ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{2}, {{}, {}, {}, {}, {}, {}, {}, {}, std::optional<double>(-10), {}, {}, {}, {}}, options()));
   section = geometry(2);
   EXPECT_EQ(section["remainingBodyCount"], 0);
   for (const char* empty : {"visible", "hidden", "tangent", "cut"}) EXPECT_EQ(section[empty], json::array()) << empty;
@@ -201,8 +200,8 @@ TEST_F(ViewGeometry, ASectionAnswersItsCutAndAPlaneBeyondThePartLeavesNothing) {
 TEST_F(ViewGeometry, ABrokenViewIsShortenedAndPassesItsBreakToTheViewsAboveAndBelow) {
   add_body(block(false));
   place();
-  doc::project_view(document, 1, "", {}, doc::ProjectionSide::above, 30, std::nullopt, false, false, options());
-  doc::project_view(document, 1, "", {}, doc::ProjectionSide::right, 30, std::nullopt, false, false, options());
+  doc::project_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::above, 30}, options());
+  doc::project_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 30}, options());
   set_break(1, doc::ViewBreak{false, 40, 70, 5});
 
   const json broken = geometry(1);
@@ -231,9 +230,8 @@ TEST_F(ViewGeometry, ABrokenViewIsShortenedAndPassesItsBreakToTheViewsAboveAndBe
 TEST_F(ViewGeometry, ABreakOutShowsItsWindowAndItsDetailAnswersThePocket) {
   add_body(block(false));
   place();
-  ASSERT_TRUE(doc::set_view(document, 1, {}, {}, {}, {}, {}, {}, {}, {}, options(), {}, {}, {},
-                            std::optional<doc::ViewBreakout>(doc::ViewBreakout{50, 5, 2.5, 20}), {}));
-  doc::detail_view(document, 1, "", {}, doc::DetailWindow{50, 5, 8}, 300, 100, std::nullopt, false, false, options());
+  ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{1}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, std::optional<doc::ViewBreakout>(doc::ViewBreakout{50, 5, 2.5, 20})}, options()));
+  doc::detail_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::DetailWindow{50, 5, 8}, 300, 100}, options());
   const json pocketed = geometry(1);
   ASSERT_FALSE(pocketed["breakoutBoundary"].empty());
   bool window = false;
@@ -258,7 +256,7 @@ TEST_F(ViewGeometry, ADetailOfABrokenParentKeepsTheRowsInsideItsWindowOnTheWhole
   set_break(1, doc::ViewBreak{false, 40, 70, 5});
   // Drawn at x 70 on the shortened parent, which is x 95 of the whole part: the window reaches
   // the four corners at x 100, and none at all if it were read as x 70.
-  doc::detail_view(document, 1, "", {}, doc::DetailWindow{70, 5, 8}, 300, 100, std::nullopt, false, false, options());
+  doc::detail_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::DetailWindow{70, 5, 8}, 300, 100}, options());
   const json detail = geometry(2);
   ASSERT_EQ(detail["vertices"].size(), 4u) << detail["vertices"].dump();
   for (const json& corner : detail["vertices"]) EXPECT_NEAR(corner["x"].get<double>(), 100, 1e-9);
@@ -294,8 +292,8 @@ TEST_F(ViewGeometry, AFilletsArcsAreCirclesOfItsRadiusAndItsRunOutsTangentLines)
 TEST_F(ViewGeometry, ADetailOfASectionAnswersTheCutInsideItsWindow) {
   add_body(block(false));
   place();
-  doc::section_view(document, 1, "", {}, doc::ProjectionSide::right, 30, 50, std::nullopt, false, false, options());
-  doc::detail_view(document, 2, "", {}, doc::DetailWindow{20, 10, 3}, 300, 100, std::nullopt, false, false, options());
+  doc::section_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 30}, 50, options());
+  doc::detail_view(document, doc::ViewNumber{2}, {{"", {}, std::nullopt, false, false}, doc::DetailWindow{20, 10, 3}, 300, 100}, options());
   const json detail = geometry(3);
   // The cut face's edge inside the window: the part's top line, closed by the window's own arc.
   ASSERT_FALSE(detail["cut"].empty());
@@ -340,8 +338,7 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
     EXPECT_EQ(empty[list], json::array()) << list;
   }
   const std::string body = add_body(block(false));
-  doc::place_view(document, 1, "", {doc::BodyNumber{document.find_body(body)->number}, doc::BodyNumber{99}}, doc::ViewDirection::front, 0, 0, std::nullopt, false, false,
-                  options());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {doc::BodyNumber{document.find_body(body)->number}, doc::BodyNumber{99}}, std::nullopt, false, false}, doc::ViewDirection::front, 0, 0}, options());
   const json listed = geometry(2);
   EXPECT_EQ(listed["bodyCount"], 1);
   EXPECT_EQ(listed["bodies"], (json{body, "bd:99"}));
@@ -350,7 +347,7 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
 
 TEST_F(ViewGeometry, AFlatPatternViewAnswersItsBlankOrADanglingOne) {
   const std::string body = add_body(block(false));
-  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{document.find_body(body)->number}, 100, 100, std::nullopt, options());
+  doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{document.find_body(body)->number}, 100, 100, std::nullopt}, options());
   const json line = test_curve(kelvo::line_geometry({0, 0}, {10, 0}));
   const json pattern = {{"viewingFace", "fc:1.1"},
                         {"width", 10.0},
@@ -414,8 +411,7 @@ TEST_F(ViewGeometry, AnAuxiliaryFoldDanglesOnceItsFaceNoLongerLiesWhereItWasStor
   };
   for (const Case& c : {Case{end_face, 0, false}, Case{end_face, 360 - 1e-9, false}, Case{end_face, 90, true},
                         Case{"fc:9.1", 0, true}, Case{"bd:1", 0, true}}) {
-    const doc::View& folded = *doc::auxiliary_view(document, 1, "", {}, doc::AuxiliaryHinge{c.face, c.angle}, 30,
-                                                   std::nullopt, false, false, options());
+    const doc::View& folded = *doc::auxiliary_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 30}, doc::AuxiliaryHinge{c.face, c.angle}, options());
     EXPECT_EQ(auxiliary_dangling(document, *doc::find_sheet_of_view(document, doc::id_of(folded)), folded,
                                  doc::ProjectionAngle::third, face_reader(document)),
               c.dangling)

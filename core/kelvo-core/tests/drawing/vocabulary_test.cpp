@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/vocabulary.hpp"
+#include "drawing_frame/drawing_json.hpp"
 
 namespace kelvo::drawing {
 namespace {

@@ -158,21 +158,50 @@ class CheckLayers(unittest.TestCase):
 
     def test_json_stays_out_of_public_headers_below_the_bus(self):
         exception = next(path for path in load_script().JSON_FORMATS if "/src/base/include/" in path)
+        listed = exception.split("/include/", 1)[1]
+        solid = CORE + "src/kernel/include/kernel/solid.hpp"
+        def flagged(how):
+            # The feature's public header includes the kernel's, so it reaches whatever that does.
+            return ["json: feature: core/kelvo-core/src/feature/include/feature/extrude.hpp reaches JSON (through "
+                    f"core/kelvo-core/src/kernel/include/kernel/solid.hpp{' -> ' + how if how else ''})",
+                    "json: kernel: core/kelvo-core/src/kernel/include/kernel/solid.hpp reaches JSON "
+                    + (f"(through {how})" if how else "(includes it itself)")]
         cases = [
-            (CORE + "src/kernel/include/kernel/solid.hpp",
-             ["json: kernel: core/kelvo-core/src/kernel/include/kernel/solid.hpp includes kelvo/json.hpp"]),
+            # (the file written, its text, what the listed header holds, expected)
+            ("the core's JSON header", solid, '#include "kelvo/json.hpp"\n', "json", flagged("")),
+            ("the JSON library itself", solid, "#include <nlohmann/json.hpp>\n", "json", flagged("")),
+            ("its forward declarations", solid, '#include "nlohmann/json_fwd.hpp"\n', "json", flagged("")),
+            ("through a listed header", solid, f'#include "{listed}"\nkelvo::json f();\n', "json", flagged(exception)),
             # A private header may hold JSON: no other library reads it.
-            (CORE + "src/kernel/shape_private.hpp", []),
-            (exception, []),
+            ("a private header", CORE + "src/kernel/shape_private.hpp", '#include "kelvo/json.hpp"\n', "json", []),
+            ("a file format", exception, '#include "kelvo/json.hpp"\n', "json", []),
+            ("a listed header that reaches none", solid, "", "none",
+             [f"stale: {exception} reaches no JSON any more"]),
         ]
-        for path, expected in cases:
-            with self.subTest(path):
+        for name, path, text, held, expected in cases:
+            with self.subTest(name):
                 tree = self.tree()
-                tree.write(path, '#include "kelvo/json.hpp"\n')
+                tree.write(exception, '#include "kelvo/json.hpp"\n' if held == "json" else "#pragma once\n")
+                tree.write(path, text)
                 tree.write(CORE + "src/kernel/solid.cpp", '#include "kernel/solid.hpp"\n#include "shape_private.hpp"\n'
-                           f'#include "{exception.split("/include/", 1)[1]}"\n')
+                           f'#include "{listed}"\n')
                 code, lines = tree.run()
-                self.assertEqual([line.split(": a public")[0] for line in lines], expected)
+                self.assertEqual([line.split(": a public")[0].split(": take")[0] for line in lines], expected)
+                self.assertEqual(code, 1 if expected else 0)
+
+    def test_an_include_that_resolves_to_nothing_is_reported(self):
+        cases = [
+            ('"kernel/missing.hpp"', ["unresolved: core/kelvo-core/src/feature/extrude.cpp includes kernel/missing.hpp"]),
+            ("<kernel/missing.hpp>", ["unresolved: core/kelvo-core/src/feature/extrude.cpp includes kernel/missing.hpp"]),
+            # The compiler's own folders hold the system's headers.
+            ("<vector>", []),
+        ]
+        for include, expected in cases:
+            with self.subTest(include):
+                tree = self.tree()
+                tree.write(CORE + "src/feature/extrude.cpp", f'#include "feature/extrude.hpp"\n#include {include}\n')
+                code, lines = tree.run()
+                self.assertEqual([line.split(", which")[0] for line in lines], expected)
                 self.assertEqual(code, 1 if expected else 0)
 
     def test_the_order_still_holds(self):

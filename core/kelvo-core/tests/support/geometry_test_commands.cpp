@@ -291,8 +291,7 @@ Outcome store_view_cut(Context& context) {
     breakout.emplace(doc::ViewBreakout{pocket->value("x", 0.0), pocket->value("y", 0.0),
                                        pocket->value("radius", 0.0), pocket->value("depth", 0.0)});
   }
-  if (!doc::set_view(document, view, {}, {}, {}, {}, {}, {}, {}, {}, context.step<doc::StepOptions>(), {}, {},
-                     broken, breakout, {})) {
+  if (!doc::set_view(document, doc::ViewNumber{view}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, broken, breakout}, context.step<doc::StepOptions>())) {
     return bus::refusal_with_entities(ErrorCode::unknown_entity, "No such view.", "Test only.", {});
   }
   return Outcome::success({{"view", view}});

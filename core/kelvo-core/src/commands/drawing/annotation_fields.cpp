@@ -2,6 +2,7 @@
 
 #include "document/drawing_records.hpp"
 #include "drawing_replies.hpp"
+#include "drawing_frame/drawing_json.hpp"
 
 namespace kelvo::bus {
 

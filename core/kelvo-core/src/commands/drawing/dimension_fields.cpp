@@ -2,7 +2,7 @@
 
 #include "document/drawing_records.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {

@@ -4,6 +4,7 @@
 #include "document/drawing_records.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing_replies.hpp"
+#include "drawing_frame/drawing_json.hpp"
 
 namespace kelvo::bus {
 namespace drawing_add_balloons_detail {

@@ -2,7 +2,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/drawing_records.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {

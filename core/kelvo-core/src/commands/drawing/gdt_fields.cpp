@@ -7,6 +7,7 @@
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/vocabulary.hpp"
 #include "drawing_replies.hpp"
+#include "drawing_frame/drawing_json.hpp"
 
 namespace kelvo::bus {
 namespace gdt_fields_detail {

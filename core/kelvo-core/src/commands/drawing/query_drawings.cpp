@@ -1,7 +1,7 @@
 // query.drawings: every drawing of the open document with its sheets, views and tables.
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {

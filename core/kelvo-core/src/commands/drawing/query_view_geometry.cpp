@@ -4,7 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/drawing_records.hpp"
-#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry.hpp"
 #include "drawing_replies.hpp"
 #include "view_services.hpp"
 

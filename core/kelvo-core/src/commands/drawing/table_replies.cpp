@@ -1,6 +1,6 @@
 #include "table_replies.hpp"
 
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing_replies.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "bus/command/refusals.hpp"
 #include "document/drawing_records.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing_replies.hpp"
 #include "modelling/entity_lookups.hpp"
 

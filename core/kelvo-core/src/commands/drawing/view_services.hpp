@@ -6,7 +6,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
-#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry.hpp"
 
 namespace kelvo::bus {
 

@@ -13,10 +13,10 @@
 #include "document/document.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/view_states.hpp"
-#include "drawing/booklet_models.hpp"
+#include "drawing_frame/booklet_models.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry.hpp"
 #include "fabrication_output.hpp"
 
 namespace kelvo::bus {

@@ -31,13 +31,13 @@ TEST(DrawingDimensionStack, TwoDimensionsOfOneViewRunItsGeometryOnce) {
   ASSERT_EQ(part.add("", kernel::make_box({0, 0, 0}, 100, 50, 20, error)), "bd:1");
   doc::Document& document = part.document();
   doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, drawn());
-  doc::add_sheet(document, 1, "", 420, 297, 1, drawn());
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 100, std::nullopt, false, false, drawn());
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::top, 100, 200, std::nullopt, false, false, drawn());
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, drawn());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 100}, drawn());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 100, 200}, drawn());
   doc::DimensionTolerance band{doc::ToleranceKind::symmetric, 0.1, -0.1, ""};
   // The box's corners 0 and 1 lie 100 apart along x.
   for (std::uint64_t view : {1, 1, 2}) {
-    ASSERT_TRUE(doc::add_dimension(document, view, doc::DimensionKind::aligned, {"vx:1.0", "vx:1.1"}, 0, 0, drawn(),
+    ASSERT_TRUE(doc::add_dimension(document, doc::ViewNumber{view}, doc::DimensionKind::aligned, {"vx:1.0", "vx:1.1"}, 0, 0, drawn(),
                                    band, std::nullopt, false, {}));
   }
 

@@ -23,10 +23,10 @@ class DrawingFamily : public test::DrawingCommands {};
 TEST_F(DrawingFamily, QueryResolvesEveryViewFromItsParentChain) {
   ok("drawing.create", {{"standard", "asme"}});
   ok("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}, {"scale", 0.5}});
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
-  doc::project_view(document, 1, "", {}, doc::ProjectionSide::right, 120, std::nullopt, false, false, placed());
-  doc::project_view(document, 2, "", {}, doc::ProjectionSide::above, 80, std::nullopt, false, false, placed());
-  doc::detail_view(document, 1, "", {}, {0, 0, 10}, 300, 50, std::nullopt, false, false, placed());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 150}, placed());
+  doc::project_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 120}, placed());
+  doc::project_view(document, doc::ViewNumber{2}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::above, 80}, placed());
+  doc::detail_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, {0, 0, 10}, 300, 50}, placed());
   const Outcome listed = run("query.drawings");
   ASSERT_TRUE(listed.ok);
   EXPECT_TRUE(listed.events.empty());
@@ -47,7 +47,7 @@ TEST_F(DrawingFamily, QueryResolvesEveryViewFromItsParentChain) {
 TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOff) {
   ok("drawing.create");
   ok("drawing.add_sheet", {{"drawing", "dw:1"}});
-  doc::insert_title_block(document, 1, 107, 10, "Acme", "", "", "", "", placed());
+  doc::insert_title_block(document, doc::SheetNumber{1}, 107, 10, "Acme", "", "", "", "", placed());
   const Outcome turned = run("drawing.set_sheet", {{"sheet", "sh:1"}, {"orientation", "portrait"}, {"group", "g7"}});
   ASSERT_TRUE(turned.ok);
   EXPECT_EQ(turned.events, (std::vector<Event>{{"drawing.changed", {{"drawingId", "dw:1"}}}}));
@@ -60,8 +60,8 @@ TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOf
   EXPECT_EQ(step.group, "g7");
 
   ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a3"}, {"orientation", "landscape"}});
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 400, 100, std::nullopt, false, false, placed());
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 297, 100, std::nullopt, false, false, placed());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 400, 100}, placed());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 297, 100}, placed());
   const json shrunk = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a4"}});
   EXPECT_EQ(shrunk["titleBlock"]["x"], 230.0 - 123.0);
   EXPECT_EQ(shrunk["offSheet"], (json::array({"vw:1"})));
@@ -72,8 +72,8 @@ TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOf
 TEST_F(DrawingFamily, ADrawnRecordIsAnsweredWithTheViewSheetAndDrawingThatHoldIt) {
   ok("drawing.create");
   ok("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}});
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
-  const doc::DrawingDimension* held = doc::add_dimension(document, 1, doc::DimensionKind::aligned, {"vx:1.0", "vx:1.1"},
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 150}, placed());
+  const doc::DrawingDimension* held = doc::add_dimension(document, doc::ViewNumber{1}, doc::DimensionKind::aligned, {"vx:1.0", "vx:1.1"},
                                                          0, 0, placed(), {}, std::nullopt, false, {});
   ASSERT_NE(held, nullptr);
   const struct {
@@ -167,8 +167,8 @@ TEST_F(DrawingFamily, ViewGeometryNamesItsViewAndDevelopsABlankThroughTheFlatPat
   ok("drawing.add_sheet", {{"drawing", "dw:1"}});
   kernel::KernelError error;
   const std::string body = part.add("", kernel::make_box({0, 0, 0}, 100, 40, 10, error));
-  doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 100, 150, std::nullopt, false, false, placed());
-  doc::flat_pattern_view(document, 1, "", doc::BodyNumber{document.find_body(body)->number}, 200, 150, std::nullopt, placed());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 150}, placed());
+  doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{document.find_body(body)->number}, 200, 150, std::nullopt}, placed());
   const std::uint64_t revision = document.revision();
 
   const Outcome drawn = run("query.view_geometry", {{"view", "vw:1"}});

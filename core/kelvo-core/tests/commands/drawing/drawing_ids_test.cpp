@@ -13,7 +13,7 @@ protected:
   void SetUp() override {
     ok("drawing.create");
     ok("drawing.add_sheet", {{"drawing", "dw:1"}});
-    doc::place_view(document, 1, "", {}, doc::ViewDirection::front, 10, 10, std::nullopt, false, false, options());
+    doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 10, 10}, options());
   }
 };
 

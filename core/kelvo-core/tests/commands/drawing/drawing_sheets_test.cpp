@@ -82,9 +82,9 @@ TEST_F(DrawingSheets, PositionReordersSheetsWithinTheirDrawing) {
 TEST_F(DrawingSheets, ANewSizeKeepsBlocksAtTheirNearestCornersAndNamesWhatFallsOff) {
   ok("drawing.create", {{"standard", "asme"}});
   ok("drawing.add_sheet", {{"drawing", "dw:1"}});
-  doc::insert_title_block(document, 1, 107, 10, "", "", "", "", "", options());
-  doc::insert_revision_table(document, 1, 140, 150, doc::TableGrowth::down, {}, options());  // upper right
-  doc::insert_bom_table(document, 1, 10, 10, doc::BomMode::parts_only, doc::TableGrowth::up, {"item"}, options());
+  doc::insert_title_block(document, doc::SheetNumber{1}, 107, 10, "", "", "", "", "", options());
+  doc::insert_revision_table(document, doc::SheetNumber{1}, 140, 150, doc::TableGrowth::down, {}, options());  // upper right
+  doc::insert_bom_table(document, doc::SheetNumber{1}, 10, 10, doc::BomMode::parts_only, doc::TableGrowth::up, {"item"}, options());
   const json turned = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"orientation", "portrait"}});
   EXPECT_EQ(turned["width"], 210.0);
   EXPECT_EQ(turned["height"], 297.0);
@@ -100,8 +100,8 @@ TEST_F(DrawingSheets, ANewSizeKeepsBlocksAtTheirNearestCornersAndNamesWhatFallsO
   const doc::Sheet& a3 = *doc::find_sheet(d, "sh:1");
   EXPECT_EQ(a3.width, 420.0);
   EXPECT_EQ(a3.titleBlock->x, 230.0);
-  doc::place_view(d, 1, "", {}, doc::ViewDirection::front, 400, 100, std::nullopt, false, false, options());
-  doc::place_view(d, 1, "", {}, doc::ViewDirection::front, 297, 100, std::nullopt, false, false, options());
+  doc::place_view(d, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 400, 100}, options());
+  doc::place_view(d, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 297, 100}, options());
   const json shrunk = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a4"}});
   EXPECT_EQ(shrunk["titleBlock"]["x"], 230.0 - 123.0);
   EXPECT_EQ(shrunk["views"][0]["x"], 400.0) << "views stay where they are";

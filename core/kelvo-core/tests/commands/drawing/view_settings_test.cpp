@@ -28,15 +28,15 @@ struct ViewSettings : DrawingCommands {
     draft.face_names.assign(6, "Face");
     document.create_body(std::move(draft));
     doc::add_drawing(document, "Drawing1", doc::DraftingStandard::asme, doc::ProjectionAngle::third, options());
-    doc::add_sheet(document, 1, "Sheet1", 420, 297, 1, options());
-    doc::place_view(document, 1, "View1", {}, doc::ViewDirection::front, 150, 150, {}, false, false, options());
-    doc::project_view(document, 1, "Top", {}, doc::ProjectionSide::above, 40, {}, false, false, options());
-    doc::project_view(document, 1, "Right", {}, doc::ProjectionSide::right, 40, {}, false, false, options());
-    doc::section_view(document, 1, "Section", {}, doc::ProjectionSide::left, 40, 5, {}, false, false, options());
-    doc::detail_view(document, 1, "Detail", {}, {10, 0, 8}, 300, 50, {}, false, false, options());
-    doc::auxiliary_view(document, 1, "Aux", {}, {"fc:1.1", 0}, 40, {}, false, false, options());
-    doc::flat_pattern_view(document, 1, "Flat", doc::BodyNumber{1}, 350, 250, {}, options());
-    doc::place_view(document, 1, "Iso", {}, doc::ViewDirection::isometric, 350, 100, {}, false, false, options());
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"Sheet1", 420, 297, 1}, options());
+    doc::place_view(document, doc::SheetNumber{1}, {{"View1", {}, {}, false, false}, doc::ViewDirection::front, 150, 150}, options());
+    doc::project_view(document, doc::ViewNumber{1}, {{"Top", {}, {}, false, false}, doc::ProjectionSide::above, 40}, options());
+    doc::project_view(document, doc::ViewNumber{1}, {{"Right", {}, {}, false, false}, doc::ProjectionSide::right, 40}, options());
+    doc::section_view(document, doc::ViewNumber{1}, {{"Section", {}, {}, false, false}, doc::ProjectionSide::left, 40}, 5, options());
+    doc::detail_view(document, doc::ViewNumber{1}, {{"Detail", {}, {}, false, false}, {10, 0, 8}, 300, 50}, options());
+    doc::auxiliary_view(document, doc::ViewNumber{1}, {{"Aux", {}, {}, false, false}, doc::ProjectionSide::right, 40}, {"fc:1.1", 0}, options());
+    doc::flat_pattern_view(document, doc::SheetNumber{1}, {"Flat", doc::BodyNumber{1}, 350, 250, {}}, options());
+    doc::place_view(document, doc::SheetNumber{1}, {{"Iso", {}, {}, false, false}, doc::ViewDirection::isometric, 350, 100}, options());
   }
 
   json ok(json args) {
@@ -354,7 +354,7 @@ TEST_F(ViewSettings, TheResultIsJudgedWhereTwoSettingsMeet) {
   ok({{"view", "vw:2"}, {"broken", nullptr}});
 
   // An x band of the front view reaches through the top view to a broken-out view above that.
-  doc::project_view(document, 2, "Above", {}, doc::ProjectionSide::above, 30, {}, false, false, options());
+  doc::project_view(document, doc::ViewNumber{2}, {{"Above", {}, {}, false, false}, doc::ProjectionSide::above, 30}, options());
   ok({{"view", "vw:9"}, {"breakout", window}});
   const Refused far = refused({{"view", "vw:1"}, {"broken", {{"axis", "x"}, {"from", 40}, {"to", 70}}}});
   EXPECT_EQ(far.id, "drawing_view.folded_off_about_axis_2");

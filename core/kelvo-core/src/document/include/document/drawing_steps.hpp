@@ -41,14 +41,27 @@ std::string gdt_step_label(std::string_view verb, GdtKind kind);
 // compare the whole id text, so only an id's canonical spelling finds its record.
 const Drawing* add_drawing(Document& document, std::string name, DraftingStandard standard, ProjectionAngle projection,
                            StepOptions options);
-const Sheet* add_sheet(Document& document, std::uint64_t drawing, std::string name, double width, double height,
-                       double scale, StepOptions options);
-bool delete_drawing(Document& document, std::uint64_t drawing, StepOptions options);
-bool remove_sheet(Document& document, std::uint64_t sheet, StepOptions options);
+// A new sheet: its name (empty: "Sheet<n>" after its place in the drawing), its size in millimetres
+// and the scale its views draw at unless they choose their own.
+struct SheetDraft {
+  std::string name;
+  double width = 0.0;
+  double height = 0.0;
+  double scale = 1.0;
+};
+const Sheet* add_sheet(Document& document, DrawingNumber drawing, SheetDraft draft, StepOptions options);
+bool delete_drawing(Document& document, DrawingNumber drawing, StepOptions options);
+bool remove_sheet(Document& document, SheetNumber sheet, StepOptions options);
 // `position` is 1-based within the sheet's drawing; outside 1..count nothing changes (false).
-bool set_sheet(Document& document, std::uint64_t sheet, std::optional<double> width, std::optional<double> height,
-               std::optional<double> scale, std::optional<std::uint64_t> position, std::vector<SheetItemMove> moves,
-               StepOptions options);
+// What a set_sheet writes: each present member, and the title blocks and tables it moves.
+struct SheetChange {
+  std::optional<double> width;
+  std::optional<double> height;
+  std::optional<double> scale;
+  std::optional<std::uint64_t> position;
+  std::vector<SheetItemMove> moves;
+};
+bool set_sheet(Document& document, SheetNumber sheet, SheetChange change, StepOptions options);
 const Drawing* find_drawing(const Document& document, std::string_view id);
 const Sheet* find_sheet(const Document& document, std::string_view id);
 const Drawing* find_drawing_of_sheet(const Document& document, std::string_view id);
@@ -56,63 +69,110 @@ const View* find_drawing_view(const Document& document, std::string_view id);
 const Sheet* find_sheet_of_view(const Document& document, std::string_view id);
 const Drawing* find_drawing_of_view(const Document& document, std::string_view id);
 
-const View* place_view(Document& document, std::uint64_t sheet, std::string name, std::vector<BodyNumber> bodies,
-                       ViewDirection direction, double x, double y, std::optional<double> scale, bool hiddenLines,
-                       bool tangentEdges, StepOptions options);
-const View* flat_pattern_view(Document& document, std::uint64_t sheet, std::string name, BodyNumber body, double x,
-                              double y, std::optional<double> scale, StepOptions options);
-// Children go on their parent's sheet.
-const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                         ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
-                         bool tangentEdges, StepOptions options);
-const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                         ProjectionSide side, double offset, double section, std::optional<double> scale,
-                         bool hiddenLines, bool tangentEdges, StepOptions options);
-const View* detail_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                        DetailWindow window, double x, double y, std::optional<double> scale, bool hiddenLines,
-                        bool tangentEdges, StepOptions options);
-const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<BodyNumber> bodies,
-                           AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
-                           bool tangentEdges, StepOptions options);
+// A view's name (empty: "View<n>" after its place on the sheet it joins), the bodies it draws
+// (none: every body) and its own scale (none: its sheet's or its parent's).
+struct ViewLook {
+  std::string name;
+  std::vector<BodyNumber> bodies;
+  std::optional<double> scale;
+  bool hiddenLines = false;
+  bool tangentEdges = false;
+};
+
+// A base view: its look, which way it looks and where its centre sits on the sheet (millimetres
+// from the lower-left corner).
+struct ViewDraft {
+  ViewLook look;
+  ViewDirection direction = ViewDirection::front;
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// A flat pattern's view: the one sheet-metal body developed, placed like a base view.
+struct FlatViewDraft {
+  std::string name;
+  BodyNumber body;
+  double x = 0.0;
+  double y = 0.0;
+  std::optional<double> scale;
+};
+
+// A view made from a parent view and put on its sheet: its look, and how far from the parent it
+// sits (paper millimetres). A projected or section view folds off `side`; an auxiliary view's
+// hinge aims it instead.
+struct ChildViewDraft {
+  ViewLook look;
+  ProjectionSide side = ProjectionSide::right;
+  double offset = 0.0;
+};
+
+// A detail view: its look, the parent's circle it enlarges and where its centre sits on the sheet.
+struct DetailViewDraft {
+  ViewLook look;
+  DetailWindow window;
+  double x = 0.0;
+  double y = 0.0;
+};
+
+const View* place_view(Document& document, SheetNumber sheet, ViewDraft draft, StepOptions options);
+const View* flat_pattern_view(Document& document, SheetNumber sheet, FlatViewDraft draft, StepOptions options);
+// Children go on their parent's sheet. `section` is where the cut crosses the parent's picture.
+const View* project_view(Document& document, ViewNumber parent, ChildViewDraft draft, StepOptions options);
+const View* section_view(Document& document, ViewNumber parent, ChildViewDraft draft, double section,
+                         StepOptions options);
+const View* detail_view(Document& document, ViewNumber parent, DetailViewDraft draft, StepOptions options);
+const View* auxiliary_view(Document& document, ViewNumber parent, ChildViewDraft draft, AuxiliaryHinge hinge,
+                           StepOptions options);
 // Removes the view and every view made from it, at any depth, on its sheet.
-bool remove_view(Document& document, std::uint64_t view, StepOptions options);
-// Present arguments are written; a present-and-empty inner optional clears the field. `detail`
-// is written only on a detail view and `auxiliary` only on an auxiliary view.
-bool set_view(Document& document, std::uint64_t view, std::optional<std::vector<BodyNumber>> bodies,
-              std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
-              std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines, std::optional<double> offset,
-              std::optional<std::optional<double>> section, StepOptions options, std::optional<DetailWindow> detail,
-              std::optional<AuxiliaryHinge> auxiliary, std::optional<std::optional<ViewBreak>> broken,
-              std::optional<std::optional<ViewBreakout>> breakout, std::optional<bool> tangentEdges);
+bool remove_view(Document& document, ViewNumber view, StepOptions options);
+
+// What a set_view writes: each present member; a present-and-empty inner optional clears the
+// field. `detail` is written only on a detail view and `auxiliary` only on an auxiliary view.
+struct ViewChange {
+  std::optional<std::vector<BodyNumber>> bodies;
+  std::optional<ViewDirection> direction;
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<std::optional<double>> scale;
+  std::optional<bool> hiddenLines;
+  std::optional<bool> tangentEdges;
+  std::optional<double> offset;
+  std::optional<std::optional<double>> section;
+  std::optional<DetailWindow> detail;
+  std::optional<AuxiliaryHinge> auxiliary;
+  std::optional<std::optional<ViewBreak>> broken;
+  std::optional<std::optional<ViewBreakout>> breakout;
+};
+bool set_view(Document& document, ViewNumber view, ViewChange change, StepOptions options);
 
 // `entity_keys` are the operands accepted unfound during a replay (the records' `unresolved`).
-const Annotation* add_annotation(Document& document, std::uint64_t view, AnnotationKind kind, std::string text,
+const Annotation* add_annotation(Document& document, ViewNumber view, AnnotationKind kind, std::string text,
                                  std::vector<std::string> entities, double x, double y, StepOptions options,
                                  std::vector<std::string> entity_keys);
 // One step for the whole list; the numbers in input order. Empty, recording nothing, when the
 // view is missing or the list is empty.
-std::vector<AnnotationNumber> add_balloons(Document& document, std::uint64_t view, std::vector<Annotation> balloons,
+std::vector<AnnotationNumber> add_balloons(Document& document, ViewNumber view, std::vector<Annotation> balloons,
                                            StepOptions options);
-const DrawingDimension* add_dimension(Document& document, std::uint64_t view, DimensionKind kind,
+const DrawingDimension* add_dimension(Document& document, ViewNumber view, DimensionKind kind,
                                       std::vector<std::string> entities, double x, double y, StepOptions options,
                                       DimensionTolerance tolerance, std::optional<std::int32_t> precision,
                                       bool dualUnits, std::vector<std::string> entity_keys);
-const GdtSymbol* add_gdt_symbol(Document& document, std::uint64_t view, GdtSymbol symbol, StepOptions options);
+const GdtSymbol* add_gdt_symbol(Document& document, ViewNumber view, GdtSymbol symbol, StepOptions options);
 // Entity keys are written only together with present entities.
-bool set_annotation(Document& document, std::uint64_t annotation, std::optional<AnnotationKind> kind,
+bool set_annotation(Document& document, AnnotationNumber annotation, std::optional<AnnotationKind> kind,
                     std::optional<std::string> text, std::optional<std::vector<std::string>> entities,
                     std::optional<double> x, std::optional<double> y, StepOptions options,
                     std::vector<std::string> entity_keys);
-bool set_dimension(Document& document, std::uint64_t dimension, std::optional<DimensionKind> kind,
+bool set_dimension(Document& document, DimensionNumber dimension, std::optional<DimensionKind> kind,
                    std::optional<std::vector<std::string>> entities, std::optional<double> x, std::optional<double> y,
                    StepOptions options, std::optional<DimensionTolerance> tolerance,
                    std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
                    std::vector<std::string> entity_keys);
 // A value equal to the stored one is success without a step.
-bool set_gdt_symbol(Document& document, std::uint64_t symbol, GdtSymbol value, StepOptions options);
-bool remove_annotation(Document& document, std::uint64_t annotation, StepOptions options);
-bool remove_dimension(Document& document, std::uint64_t dimension, StepOptions options);
-bool remove_gdt_symbol(Document& document, std::uint64_t symbol, StepOptions options);
+bool set_gdt_symbol(Document& document, GdtNumber symbol, GdtSymbol value, StepOptions options);
+bool remove_annotation(Document& document, AnnotationNumber annotation, StepOptions options);
+bool remove_dimension(Document& document, DimensionNumber dimension, StepOptions options);
+bool remove_gdt_symbol(Document& document, GdtNumber symbol, StepOptions options);
 const Annotation* find_drawing_annotation(const Document& document, std::string_view id);
 const View* find_view_of_annotation(const Document& document, std::string_view id);
 const DrawingDimension* find_drawing_dimension(const Document& document, std::string_view id);
@@ -122,36 +182,36 @@ const View* find_view_of_gdt_symbol(const Document& document, std::string_view i
 
 // Bend and hole tables belong to a view, the others to a sheet; a sheet has one title block at
 // most, so a second insert gives null.
-const BendTable* insert_bend_table(Document& document, std::uint64_t view, double x, double y, TableGrowth direction,
+const BendTable* insert_bend_table(Document& document, ViewNumber view, double x, double y, TableGrowth direction,
                                    StepOptions options);
-const HoleTable* insert_hole_table(Document& document, std::uint64_t view, std::string origin, double x, double y,
+const HoleTable* insert_hole_table(Document& document, ViewNumber view, std::string origin, double x, double y,
                                    TableGrowth direction, StepOptions options);
-const BomTable* insert_bom_table(Document& document, std::uint64_t sheet, double x, double y, BomMode mode,
+const BomTable* insert_bom_table(Document& document, SheetNumber sheet, double x, double y, BomMode mode,
                                  TableGrowth direction, std::vector<std::string> columns, StepOptions options);
-const RevisionTable* insert_revision_table(Document& document, std::uint64_t sheet, double x, double y,
+const RevisionTable* insert_revision_table(Document& document, SheetNumber sheet, double x, double y,
                                            TableGrowth direction, std::vector<RevisionRow> rows, StepOptions options);
-const TitleBlock* insert_title_block(Document& document, std::uint64_t sheet, double x, double y, std::string company,
+const TitleBlock* insert_title_block(Document& document, SheetNumber sheet, double x, double y, std::string company,
                                      std::string drawn, std::string checked, std::string approved, std::string date,
                                      StepOptions options);
-bool set_bend_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+bool set_bend_table(Document& document, BendTableNumber table, std::optional<double> x, std::optional<double> y,
                     std::optional<TableGrowth> direction, StepOptions options);
-bool set_hole_table(Document& document, std::uint64_t table, std::optional<std::string> origin, std::optional<double> x,
+bool set_hole_table(Document& document, HoleTableNumber table, std::optional<std::string> origin, std::optional<double> x,
                     std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options);
-bool set_bom_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+bool set_bom_table(Document& document, BomTableNumber table, std::optional<double> x, std::optional<double> y,
                    std::optional<BomMode> mode, std::optional<TableGrowth> direction,
                    std::optional<std::vector<std::string>> columns, StepOptions options);
-bool set_revision_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+bool set_revision_table(Document& document, RevisionTableNumber table, std::optional<double> x, std::optional<double> y,
                         std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
                         StepOptions options);
-bool set_title_block(Document& document, std::uint64_t block, std::optional<double> x, std::optional<double> y,
+bool set_title_block(Document& document, TitleBlockNumber block, std::optional<double> x, std::optional<double> y,
                      std::optional<std::string> company, std::optional<std::string> drawn,
                      std::optional<std::string> checked, std::optional<std::string> approved,
                      std::optional<std::string> date, StepOptions options);
-bool remove_bend_table(Document& document, std::uint64_t table, StepOptions options);
-bool remove_hole_table(Document& document, std::uint64_t table, StepOptions options);
-bool remove_bom_table(Document& document, std::uint64_t table, StepOptions options);
-bool remove_revision_table(Document& document, std::uint64_t table, StepOptions options);
-bool remove_title_block(Document& document, std::uint64_t block, StepOptions options);
+bool remove_bend_table(Document& document, BendTableNumber table, StepOptions options);
+bool remove_hole_table(Document& document, HoleTableNumber table, StepOptions options);
+bool remove_bom_table(Document& document, BomTableNumber table, StepOptions options);
+bool remove_revision_table(Document& document, RevisionTableNumber table, StepOptions options);
+bool remove_title_block(Document& document, TitleBlockNumber block, StepOptions options);
 const BendTable* find_bend_table(const Document& document, std::string_view id);
 const View* find_view_of_bend_table(const Document& document, std::string_view id);
 const HoleTable* find_hole_table(const Document& document, std::string_view id);

@@ -22,7 +22,6 @@
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
@@ -32,12 +31,6 @@ inline constexpr std::size_t max_annotation_text = 10000;
 // Stored exactly as sent: no trimming, no normalising; the empty text is a value. Refused past
 // the longest text one annotation holds.
 std::optional<DrawingRefusal> check_annotation_text(const std::optional<std::string>& text);
-
-// An annotation as the commands answer it: the stored record with the view, sheet and drawing
-// that hold it (null where none does).
-json annotation_json(const doc::Document& document, const doc::Annotation& annotation);
-// The same with `view`, `sheet` and `drawing` null, for a caller that knows where it stands.
-json annotation_record_json(const doc::Annotation& annotation);
 
 // What the replay of a recorded command knows: whether one runs, and the ids it names that no
 // longer resolve. A client's own command has neither.
@@ -80,12 +73,12 @@ BalloonResolution resolve_balloon_corner(ReferenceResolver& references, const do
 // and item number (corner empty, not dangling).
 BalloonResolution resolve_balloon_owner(const doc::Document& document, const doc::Body& body);
 
-// One row per annotation of the view, in its order: {id, kind, text printed, entities, x, y,
-// points where the leaders land, dangling}. `bend_rows` are the view's bend-table rows (empty
-// unless it shows a developed flat pattern): a bend callout reads its words and landing there.
-// Corners are resolved through `references`, which the caller shares with the rest of the picture.
-json annotation_view_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                          const json& bend_rows, const FaceReader& faces, ReferenceResolver& references);
+// Where a corner kind's mark lands in the model now: a centre mark on a circular edge at the
+// circle's centre, everything else on its corner; nothing when that is gone.
+std::optional<Vec3> annotation_landing(ReferenceResolver& references, doc::AnnotationKind kind,
+                                       std::string_view entity);
+// Whether a kind's leaders land on what it names (all but the three whose words the model supplies).
+bool lands_on_corners(doc::AnnotationKind kind);
 
 // The per-kind rules of the commands.
 std::optional<DrawingRefusal> check_annotation_words(doc::AnnotationKind kind, std::string_view text, bool replaying);

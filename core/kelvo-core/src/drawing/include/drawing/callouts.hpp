@@ -16,7 +16,6 @@
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::drawing {
@@ -51,9 +50,6 @@ std::optional<kernel::Face> find_face_surface(const FaceReader& faces, std::stri
 
 // "" below 2, else "4X ".
 std::string count_prefix(std::uint64_t count);
-// `count` holes or threaded walls stated as one callout.
-std::string callout_hole_words(const json& arguments, std::uint64_t count);
-std::string callout_thread_words(const json& arguments, double diameter, std::uint64_t count);
 // The holes the bodies `view` draws hold now, body by body: the bodies sit where the document
 // holds them, so a move, a pattern, a mirror, a placement or a joint has already carried them.
 std::vector<feature::BodyHole> view_body_holes(const doc::Document& document, const doc::View& view);
@@ -67,9 +63,6 @@ CalloutReading derive_callout(const doc::Document& document, const doc::View& vi
 // The holes of the hole and thread features in the bodies the view draws, in timeline order.
 std::vector<ViewHole> view_feature_holes(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                                          const FaceReader& faces);
-// {feature, subject, text, x, y, depth} of each: query.view_geometry's `holes`.
-json view_holes_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                     const FaceReader& faces);
 // The feature holes, then the bores of the view's exact solids seen end-on that no feature hole
 // covers: what a hole chart lists.
 std::vector<ViewHole> view_holes_with_bores(const doc::Document& document, const doc::View& view,

@@ -45,4 +45,9 @@ std::optional<double> angle_at_apex(Vec2 apex, Vec2 first, Vec2 second);
 // What the label writer reads of a stored dimension, before anything is measured.
 DimensionLabel dimension_label_of(const doc::DrawingDimension& dimension, const std::string& units);
 
+// Measures one dimension into `label`: its value (when the view gives one), its points, and
+// whether it dangles.
+void measure_dimension(const doc::DrawingDimension& dimension, const ViewBasis& basis, ReferenceResolver& resolver,
+                       DimensionLabel& label);
+
 }  // namespace kelvo::drawing

@@ -14,20 +14,12 @@
 #include "drawing/table_readers.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
 // The letters of the k-th distinct size (from 0), in bijective base 26: A..Z, AA, AB, ..., ZZ, AAA.
 std::string hole_tag_letters(std::uint64_t k);
 
-
-// One entry per hole table of the view, in its order, each with every hole of the view tagged
-// (lettered by size in the order sizes are met, numbered within the letter) and measured from the
-// table's own origin. The holes are listed once for all the view's tables, and not at all when it
-// has none.
-json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                           const FaceReader& faces, ReferenceResolver& references);
 
 // Not on a flat pattern. `origin` is a corner "vx:<body>.<n>" that resolves now, kept exactly as
 // sent. Left out, the chart reads down from the sheet's upper-left corner, 10 mm in.

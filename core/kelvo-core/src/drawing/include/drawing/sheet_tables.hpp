@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
 #include "drawing/vocabulary.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
@@ -22,16 +22,17 @@ TableColumn bom_column_of(std::string_view key);
 std::span<const TableColumn> bom_table_columns();
 std::span<const TableColumn> revision_table_columns();
 
-json bom_table_to_json(const doc::BomTable& table);
-json revision_table_to_json(const doc::RevisionTable& table);
-
 // The title block's size on the sheet, millimetres.
 double title_block_width();
 double title_block_height();
+double title_block_row_height();
 // A drawing scale as printed: 2 "2:1", 0.5 "1:2"; anything not above zero "1:1".
 std::string scale_text(double scale);
 // At most three decimals, trailing zeros dropped.
 std::string format_fixed3(double value);
+// Rounded to thousandths (halves away from zero, a zero never signed), then written as the
+// shortest text that reads back: 2.356194 "2.356", 90 "90".
+std::string format_thousandths(double x);
 // The size table's label when the two lengths are one of its rows either way round, else
 // "<width> x <height>".
 std::string sheet_size_text(double width, double height);
@@ -48,8 +49,20 @@ struct TitleBlockCellSources {
 // The text of the cell by its exact key; the empty text for any other key.
 std::string title_block_cell_value(const TitleBlockCellSources& sources, std::string_view key);
 
-// `drawing` owns `sheet`, which carries `block`.
-json title_block_json(const doc::Document& document, const doc::Drawing& drawing, const doc::Sheet& sheet,
-                      const doc::TitleBlock& block);
+// One cell of a title block as printed: where it sits in the block, its heading in the drawing's
+// standard and its text now; `stored` when the block itself holds the text.
+struct TitleBlockCell {
+  std::string_view key;
+  std::string_view label;
+  std::string value;
+  bool stored = false;
+  double x = 0.0;  // millimetres from the block's corner
+  double y = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+// `drawing` owns `sheet`, which carries `block`: its cells in print order.
+std::vector<TitleBlockCell> title_block_cells(const doc::Document& document, const doc::Drawing& drawing,
+                                             const doc::Sheet& sheet, const doc::TitleBlock& block);
 
 }  // namespace kelvo::drawing

@@ -41,6 +41,9 @@ struct ViewPoint {
 };
 ViewPoint project_to_view(const ViewBasis& basis, double x, double y, double z);
 
+// The frame every projection that is not cut is handed: the basis's axes about the model origin.
+PlaneFrame view_frame_at_origin(const ViewBasis& basis);
+
 // The first of front, back, left, right, top and bottom whose normal the basis shares; never
 // isometric.
 std::optional<doc::ViewDirection> standard_direction_of(const ViewBasis& basis);

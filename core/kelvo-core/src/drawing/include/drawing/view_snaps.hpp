@@ -13,7 +13,6 @@
 
 #include "document/document.hpp"
 #include "drawing/view_frames.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/solid.hpp"
 
@@ -32,14 +31,6 @@ struct BodyMeasures {
 
 // One entry per body, in the order given; bodies without an exact shape give empty entries.
 std::vector<BodyMeasures> measure_view_bodies(const std::vector<const doc::Body*>& bodies);
-
-// {id, body, x, y, depth} per corner.
-json view_vertices(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis);
-// {id, body, x, y, radius, majorX, majorY, ratio, depth} per circular edge of positive radius.
-json view_circles(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis);
-// {id, body, x1, y1, x2, y2, depth} per straight edge whose two end corners resolve; depth is the
-// mean of the ends'.
-json view_edges(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis);
 
 // How a circle of the model is drawn: an ellipse whose semi-major axis is the circle's radius,
 // widest along (major_x, major_y) on the paper, minor over major `ratio` (1 seen square on, 0 seen

@@ -1,6 +1,6 @@
 #pragma once
-// The one word of every drawing enumeration, both ways, the dimension kinds' families, the fixed
-// layouts of the drawing tables and the JSON pieces the dimension and GD&T records share. Name
+// The one word of every drawing enumeration, both ways, the dimension kinds' families and the
+// fixed layouts of the drawing tables. Name
 // functions never fail: a stored value outside its table reads as the table's fall-back word.
 // Parse functions match whole words exactly, case and all, and leave refusing to their callers.
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "document/drawing.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
@@ -65,14 +64,5 @@ std::span<const TableColumn> bend_table_columns();
 // The column keys in print order, built once and shared for the life of the process.
 const std::vector<std::string>& hole_table_column_keys();
 const std::vector<std::string>& bend_table_column_keys();
-// {"key", "label", "width"} of each column, in order.
-json table_columns_json(std::span<const TableColumn> columns);
-
-json optional_int_json(std::optional<std::int32_t> value);
-// `type`, and only the members the kind uses: symmetric `value`; deviation and limits `upper`
-// and `lower`; fit `designation`.
-json tolerance_to_json(const doc::DimensionTolerance& tolerance);
-// Eleven keys; the six kind-specific ones are null on the kind that does not use them.
-json gdt_frame_to_json(const doc::GdtSymbol& symbol);
 
 }  // namespace kelvo::drawing

@@ -1,4 +1,4 @@
-#include "drawing/picture_fitting.hpp"
+#include "drawing_frame/picture_fitting.hpp"
 
 #include "drawing/view_frames.hpp"
 

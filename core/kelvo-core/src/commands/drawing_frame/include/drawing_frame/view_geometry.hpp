@@ -23,8 +23,6 @@
 
 namespace kelvo::drawing {
 
-// The frame every projection that is not cut is handed: the basis's axes about the model origin.
-kernel::PlaneFrame view_frame_at_origin(const ViewBasis& basis);
 // The plane a section view cuts along: through the parent's picture at the stored position (mapped
 // back through the parent's break along the same picture axis), square to the section view's line
 // of sight. None unless the view stores a position and its parent is on the sheet.

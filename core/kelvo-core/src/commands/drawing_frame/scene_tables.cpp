@@ -1,10 +1,10 @@
-#include "drawing/scene_tables.hpp"
+#include "drawing_frame/scene_tables.hpp"
 
 #include <array>
 #include <optional>
 
 #include "document/bill_of_materials.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "scene_json.hpp"
 

@@ -1,4 +1,5 @@
-#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry.hpp"
+#include "drawing_frame/bend_tables.hpp"
 
 #include <cmath>
 
@@ -6,12 +7,12 @@
 #include "drawing/annotations.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_rows.hpp"
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/hole_tables.hpp"
-#include "drawing/picture_fitting.hpp"
+#include "drawing_frame/picture_fitting.hpp"
 #include "drawing/view_chains.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_rows.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/view_snaps.hpp"
 #include "kernel/hidden_lines.hpp"
@@ -175,7 +176,6 @@ Picture project_view(const doc::Sheet& sheet, const doc::View& view, doc::Projec
 
 }  // namespace
 
-kernel::PlaneFrame view_frame_at_origin(const ViewBasis& basis) { return {{}, basis.right, basis.up, basis.normal}; }
 
 std::optional<kernel::PlaneFrame> section_cut_frame(const doc::Sheet& sheet, const doc::View& section,
                                                     doc::ProjectionAngle projection) {

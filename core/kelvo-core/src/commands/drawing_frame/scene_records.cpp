@@ -1,4 +1,4 @@
-#include "drawing/scene_records.hpp"
+#include "drawing_frame/scene_records.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "drawing/bend_tables.hpp"
+#include "drawing_frame/bend_tables.hpp"
 
 #include <cmath>
 
-#include "argument_members.hpp"
-#include "kelvo/messages.hpp"
+#include "row_members.hpp"
+#include "drawing/sheet_tables.hpp"
 
 namespace kelvo::drawing {
 namespace bend_tables_detail {
@@ -14,14 +14,6 @@ bool folds_up(const json& object) {
 }
 
 }  // namespace bend_tables_detail
-
-std::string format_thousandths(double x) {
-  const double scaled = x * 1000.0;
-  // Beyond 2^53 every double is whole; an overflowing scale would turn a large number infinite.
-  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) return format_number(x);
-  const double rounded = std::round(scaled) / 1000.0;
-  return format_number(rounded == 0.0 ? 0.0 : rounded);
-}
 
 json bend_table_rows(const json& bend_lines) {
   using namespace bend_tables_detail;

@@ -1,12 +1,12 @@
-#include "drawing/sheet_composer.hpp"
+#include "drawing_frame/sheet_composer.hpp"
 
 #include <cctype>
 #include <cmath>
 #include <vector>
 
-#include "drawing/drawing_json.hpp"
-#include "drawing/scene_records.hpp"
-#include "drawing/scene_tables.hpp"
+#include "drawing_frame/drawing_json.hpp"
+#include "drawing_frame/scene_records.hpp"
+#include "drawing_frame/scene_tables.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"

@@ -1,4 +1,4 @@
-#include "drawing/drawing_json.hpp"
+#include "drawing_frame/drawing_json.hpp"
 
 #include "document/drawing_steps.hpp"
 #include "drawing/sheet_tables.hpp"
@@ -166,6 +166,147 @@ json view_break_to_json(const std::optional<doc::ViewBreak>& cut) {
 json breakout_to_json(const std::optional<doc::ViewBreakout>& breakout) {
   if (!breakout) return nullptr;
   return {{"x", breakout->x}, {"y", breakout->y}, {"radius", breakout->radius}, {"depth", breakout->depth}};
+}
+
+json annotation_record_json(const doc::Annotation& annotation) {
+  return {{"id", doc::id_of(annotation)},
+          {"kind", annotation_kind_name(annotation.kind)},
+          {"text", annotation.text},
+          {"entities", annotation.entities},
+          {"x", annotation.x},
+          {"y", annotation.y},
+          {"view", nullptr},
+          {"sheet", nullptr},
+          {"drawing", nullptr}};
+}
+
+json annotation_json(const doc::Document& document, const doc::Annotation& annotation) {
+  json record = annotation_record_json(annotation);
+  if (const doc::View* view = doc::find_view_of_annotation(document, doc::id_of(annotation))) {
+    record["view"] = doc::id_of(*view);
+    if (const doc::Sheet* sheet = doc::find_sheet_of_view(document, doc::id_of(*view))) record["sheet"] = doc::id_of(*sheet);
+    if (const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(*view))) record["drawing"] = doc::id_of(*drawing);
+  }
+  return record;
+}
+
+json bom_table_to_json(const doc::BomTable& table) {
+  json layout_columns = json::array();
+  for (const std::string& key : table.columns) {
+    const TableColumn column = bom_column_of(key);
+    layout_columns.push_back({{"key", key}, {"label", column.label}, {"width", column.width}});
+  }
+  return {{"id", doc::id_of(table)},
+          {"x", table.x},
+          {"y", table.y},
+          {"mode", table.mode == doc::BomMode::structured ? "structured" : "partsOnly"},
+          {"direction", table_growth_name(table.direction)},
+          {"columns", table.columns},
+          {"layout", {{"rowHeight", table_row_height()}, {"columns", std::move(layout_columns)}}}};
+}
+
+json revision_table_to_json(const doc::RevisionTable& table) {
+  json rows = json::array();
+  for (const doc::RevisionRow& row : table.rows) {
+    rows.push_back({{"zone", row.zone},
+                    {"rev", row.rev},
+                    {"description", row.description},
+                    {"date", row.date},
+                    {"approved", row.approved}});
+  }
+  return {{"id", doc::id_of(table)},
+          {"x", table.x},
+          {"y", table.y},
+          {"direction", table_growth_name(table.direction)},
+          {"rows", std::move(rows)},
+          {"layout", {{"rowHeight", table_row_height()}, {"columns", table_columns_json(revision_table_columns())}}}};
+}
+
+json title_block_json(const doc::Document& document, const doc::Drawing& drawing, const doc::Sheet& sheet,
+                      const doc::TitleBlock& block) {
+  json cells = json::array();
+  for (const TitleBlockCell& cell : title_block_cells(document, drawing, sheet, block)) {
+    cells.push_back({{"key", cell.key},
+                     {"label", cell.label},
+                     {"value", cell.value},
+                     {"stored", cell.stored},
+                     {"x", cell.x},
+                     {"y", cell.y},
+                     {"width", cell.width},
+                     {"height", cell.height}});
+  }
+  return {{"id", doc::id_of(block)},
+          {"x", block.x},
+          {"y", block.y},
+          {"fields",
+           {{"company", block.company},
+            {"drawn", block.drawn},
+            {"checked", block.checked},
+            {"approved", block.approved},
+            {"date", block.date}}},
+          {"layout",
+           {{"width", title_block_width()}, {"height", title_block_height()}, {"rowHeight", title_block_row_height()}}},
+          {"cells", std::move(cells)}};
+}
+
+json table_columns_json(std::span<const TableColumn> columns) {
+  json out = json::array();
+  for (const TableColumn& column : columns) {
+    out.push_back({{"key", column.key}, {"label", column.label}, {"width", column.width}});
+  }
+  return out;
+}
+
+json optional_int_json(std::optional<std::int32_t> value) { return value ? json(*value) : json(nullptr); }
+
+json tolerance_to_json(const doc::DimensionTolerance& tolerance) {
+  json out{{"type", tolerance_kind_name(tolerance.kind)}};
+  switch (tolerance.kind) {
+    case doc::ToleranceKind::symmetric:
+      out["value"] = tolerance.upper;
+      break;
+    case doc::ToleranceKind::deviation:
+    case doc::ToleranceKind::limits:
+      out["upper"] = tolerance.upper;
+      out["lower"] = tolerance.lower;
+      break;
+    case doc::ToleranceKind::fit:
+      out["designation"] = tolerance.designation;
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+json gdt_frame_to_json(const doc::GdtSymbol& symbol) {
+  // Member by member: every view geometry read writes one per symbol, and a braced list would copy
+  // each value once more.
+  json out = json::object();
+  out["id"] = doc::id_of(symbol);
+  out["kind"] = gdt_kind_name(symbol.kind);
+  out["entities"] = symbol.entities;
+  out["x"] = symbol.x;
+  out["y"] = symbol.y;
+  if (symbol.kind == doc::GdtKind::frame) {
+    json datums = json::array();
+    for (const doc::DatumReference& datum : symbol.datums) {
+      json reference = json::object();
+      reference["label"] = datum.label;
+      reference["modifier"] = material_modifier_name(datum.modifier);
+      datums.push_back(std::move(reference));
+    }
+    out["label"] = nullptr;
+    out["characteristic"] = gdt_characteristic_name(symbol.characteristic);
+    out["tolerance"] = symbol.tolerance;
+    out["diameter"] = symbol.diameter;
+    out["modifier"] = material_modifier_name(symbol.modifier);
+    out["datums"] = std::move(datums);
+  } else {
+    out["label"] = symbol.label;
+    for (const char* key : {"characteristic", "tolerance", "diameter", "modifier", "datums"}) out[key] = nullptr;
+  }
+  return out;
 }
 
 }  // namespace kelvo::drawing

@@ -14,7 +14,7 @@
 #include "document/drawing.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/sheet_scene.hpp"
-#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::drawing {

@@ -1,7 +1,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_references.hpp"
 #include "drawing/gdt_symbols.hpp"
-#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_rows.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {

@@ -10,7 +10,7 @@
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
-#include "drawing/sheet_composer.hpp"
+#include "drawing_frame/sheet_composer.hpp"
 #include "drawing/sheet_scene.hpp"
 #include "kelvo/json.hpp"
 

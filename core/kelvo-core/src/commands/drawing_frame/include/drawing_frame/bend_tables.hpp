@@ -4,13 +4,11 @@
 #include <string>
 
 #include "document/drawing.hpp"
+#include "drawing/sheet_tables.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::drawing {
 
-// Rounded to thousandths (halves away from zero, a zero never signed), then written as the
-// shortest text that reads back: 2.356194 "2.356", 90 "90".
-std::string format_thousandths(double x);
 
 // One row per bend line, in the blank's own order: tag, faces, direction, the unrounded numbers,
 // the landing at the line's midpoint and the five printed cells. A missing key reads as null, 0

@@ -1,4 +1,4 @@
-#include "drawing/booklet_models.hpp"
+#include "drawing_frame/booklet_models.hpp"
 
 #include <map>
 

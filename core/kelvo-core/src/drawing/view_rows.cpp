@@ -1,1 +1,0 @@
-#include "drawing/view_rows.hpp"
