@@ -5,6 +5,8 @@
 // document (made off the clock) every 16 calls.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BinTools.hxx>
 
@@ -144,14 +146,14 @@ void BM_InsertComponentFirstTime(benchmark::State& state) { run_insert(state, fa
 BENCHMARK(BM_InsertComponentFirstTime)->Unit(benchmark::kMillisecond);
 
 void BM_OpenTheSameFile(benchmark::State& state) {
-  CommandPath path;
+  // A session owns the threads that answer waits later, so a fresh one is a fresh path.
+  std::optional<CommandPath> path;
   const json args = {{"path", file_path().string()}};
   for (auto _ : state) {
     state.PauseTiming();
-    path.session = kelvo::bus::Session();
-    path.fresh_document();
+    path.emplace();
     state.ResumeTiming();
-    const kelvo::bus::Outcome outcome = path.run("doc.open", args);
+    const kelvo::bus::Outcome outcome = path->run("doc.open", args);
     if (!outcome.ok) {
       state.SkipWithError(outcome.error.message.c_str());
       break;
