@@ -167,13 +167,11 @@ std::string copy_bodies(const std::vector<Shape>& bodies, KernelError& error) {
     builder.MakeCompound(compound);
     std::ostringstream out(std::ios::binary);
     {
-      // Every body written has passed the check, and says so on every shape in it, whichever check
-      // (or kept answer) found it valid: the bytes of a part are the same however it came to be.
+      // Written with every check mark cleared, as the digest is: whichever check (or kept answer)
+      // found a body valid, and whatever cleared its marks since, a part has one set of bytes.
       CheckMarks marks(roots);
-      for (const TopoDS_Shape& root : roots) {
-        builder.Add(compound, root);
-        marks.mark(root, true);
-      }
+      for (const TopoDS_Shape& root : roots) builder.Add(compound, root);
+      marks.mark(compound, false);
       BinTools::Write(compound, out, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
     }
     std::string bytes = std::move(out).str();
