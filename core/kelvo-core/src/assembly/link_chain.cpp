@@ -31,6 +31,8 @@ constexpr MessageTemplate too_many_hint{
 // the outermost read has expanded to so far.
 thread_local std::vector<std::string> chain;
 thread_local std::size_t reads = 0;
+// Reads refused at the limit on this thread, ever: what a watch compares.
+thread_local std::size_t limit_refusals = 0;
 
 }  // namespace link_chain_detail
 
@@ -47,8 +49,8 @@ LinkedRead::LinkedRead(const std::filesystem::path& file, const std::filesystem:
     }
   }
   if (++reads > max_linked_documents) {
-    refusal_ = AssemblyRefusal{ErrorCode::invalid_argument, too_many, too_many_hint,
-                               {{"path", path_to_utf8(file)}, {"limit", std::uint64_t{max_linked_documents}}}, {}};
+    refusal_ = too_many_linked_documents(file);
+    ++limit_refusals;
     return;
   }
   path_ = path_to_utf8(file);
@@ -64,6 +66,22 @@ std::optional<AssemblyRefusal> LinkedRead::cycle() const {
   if (identity_.empty() || std::find(chain.begin(), above, identity_) == above) return std::nullopt;
   return AssemblyRefusal{ErrorCode::invalid_argument, link_chain_detail::cycle, cycle_hint, {{"path", path_}}, {}};
 }
+
+std::optional<AssemblyRefusal> LinkedRead::expanded_too_far() const {
+  using namespace link_chain_detail;
+  if (refusal_ || path_.empty() || reads <= max_linked_documents) return std::nullopt;
+  return too_many_linked_documents(std::filesystem::path(path_));
+}
+
+AssemblyRefusal too_many_linked_documents(const std::filesystem::path& file) {
+  using namespace link_chain_detail;
+  return AssemblyRefusal{ErrorCode::invalid_argument, too_many, too_many_hint,
+                         {{"path", path_to_utf8(file)}, {"limit", std::uint64_t{max_linked_documents}}}, {}};
+}
+
+LinkLimitWatch::LinkLimitWatch() : refused_before_(link_chain_detail::limit_refusals) {}
+
+bool LinkLimitWatch::reached() const { return link_chain_detail::limit_refusals != refused_before_; }
 
 LinkedRead::~LinkedRead() {
   using namespace link_chain_detail;

@@ -181,4 +181,9 @@ void DocumentLock::remember_holder(const std::filesystem::path& document, const 
   owner_ = holder;
 }
 
+void DocumentLock::leave_to(const LockOwner& holder) {
+  held_ = false;
+  owner_ = holder;
+}
+
 }  // namespace kelvo

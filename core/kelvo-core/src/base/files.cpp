@@ -24,6 +24,12 @@ namespace {
 
 std::atomic<std::uint64_t> temporary_sequence{0};
 
+// Set before the first write and cleared after the last; read by whichever thread writes.
+std::function<void(const std::filesystem::path&)>& temporary_note() {
+  static std::function<void(const std::filesystem::path&)> note;
+  return note;
+}
+
 constexpr MessageTemplate folder_not_created{
     "atomic_write.folder_not_created",
     "could not create the folder {folder} ({reason}). {denied, select, yes {This computer does not "
@@ -148,6 +154,26 @@ void clear_dead_temporaries(const std::filesystem::path& target) {
   ::closedir(entries);
 }
 
+void note_temporaries_with(std::function<void(const std::filesystem::path& temporary)> note) {
+  temporary_note() = std::move(note);
+}
+
+void note_temporary(const std::filesystem::path& temporary) {
+  if (temporary_note()) temporary_note()(temporary);
+}
+
+bool clear_temporary_of_ended(const std::filesystem::path& temporary, std::int64_t pid) {
+  const std::optional<std::int64_t> owner = temporary_owner(temporary.filename().string());
+  if (!owner || *owner != pid || pid == platform::current_pid() || platform::process_alive(pid)) return false;
+  struct stat info {};
+  if (::lstat(temporary.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int held = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (held < 0) return false;
+  const bool removed = ::flock(held, LOCK_EX | LOCK_NB) == 0 && ::unlink(temporary.c_str()) == 0;
+  ::close(held);
+  return removed;
+}
+
 std::filesystem::path stamped_sibling_path(const std::filesystem::path& target, const std::string& stamp,
                                        int copy) {
   std::string name = path_to_utf8(target.stem()) + " (saved " + stamp;
@@ -186,6 +212,7 @@ AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_
   temporary += std::string(temporary_marker) + std::to_string(platform::current_pid()) + "-" +
                std::to_string(temporary_sequence.fetch_add(1));
 
+  if (!options.private_file) note_temporary(temporary);
   TemporaryWrite written = write_temporary(temporary, data, options.private_file ? 0600 : 0666);
   if (written.failed_stage != Stage::none) {
     remove_quietly(temporary);

@@ -121,6 +121,12 @@ void Writer::append(Record record) {
   platform::write_all(file_.fd(), record_line(record) + "\n");
 }
 
+void Writer::note_temporary(const std::filesystem::path& temporary) {
+  std::lock_guard lock(mutex_);
+  if (!file_.is_open()) return;
+  platform::write_all(file_.fd(), dump_json(json{{temporary_key, path_to_utf8(temporary)}}) + "\n");
+}
+
 std::uint64_t Writer::recorded_count() const {
   std::lock_guard lock(mutex_);
   return count_;

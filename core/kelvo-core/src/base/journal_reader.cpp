@@ -208,7 +208,14 @@ platform::File open_regular_file(const fs::path& path) {
 
 }  // namespace
 
-JournalFile read(const fs::path& path) {
+namespace {
+
+// The lines `Writer::note_temporary` writes begin so; no record line does.
+bool names_a_temporary(std::string_view line) {
+  return line.starts_with("{\"" + std::string(temporary_key) + "\":");
+}
+
+JournalFile read_lines(const fs::path& path, bool records) {
   JournalFile result;
   platform::File file = open_regular_file(path);
   if (!file.is_open()) {
@@ -223,6 +230,7 @@ JournalFile read(const fs::path& path) {
   while (std::optional<std::string_view> line = lines.next()) {
     if (line->ends_with('\r')) line->remove_suffix(1);
     if (line->empty()) continue;
+    if (!records && header_found && !names_a_temporary(*line)) continue;
     std::optional<json> parsed = parse_json_capped(*line);
     if (!parsed || !parsed->is_object()) {
       result.truncated = true;
@@ -239,6 +247,14 @@ JournalFile read(const fs::path& path) {
       header_found = true;
       continue;
     }
+    if (const json* temporary = member(*parsed, temporary_key); temporary && parsed->size() == 1) {
+      if (!temporary->is_string()) {
+        result.truncated = true;
+      } else if (result.temporaries.size() < max_noted_temporaries) {
+        result.temporaries.push_back(fs::path(temporary->get<std::string>()));
+      }
+      continue;
+    }
     std::optional<Record> record = line_record(*parsed);
     if (!record) {
       result.truncated = true;
@@ -253,6 +269,12 @@ JournalFile read(const fs::path& path) {
   }
   return result;
 }
+
+}  // namespace
+
+JournalFile read(const fs::path& path) { return read_lines(path, true); }
+
+JournalFile read_noted_temporaries(const fs::path& path) { return read_lines(path, false); }
 
 std::optional<Record> line_record(const json& line) {
   if (!line.is_object()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "base/build_info.hpp"
 #include "base/console.hpp"
 #include "base/journal.hpp"
+#include "base/files.hpp"
 #include "base/journal_reader.hpp"
 #include "base/log.hpp"
 #include "base/process.hpp"
@@ -106,6 +107,10 @@ public:
         prepare_session_(prepare_session),
         env_(environment_snapshot()),
         level_(log::level_from_env(env_)) {}
+  // The notes go to the journal, which goes before this returns.
+  ~Core() { files::note_temporaries_with(nullptr); }
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   int run() {
     build_registry();
@@ -205,6 +210,10 @@ private:
     session_.journal_file = journal_->path();
     if (!journal_->failure().empty()) print_problem(journal_->failure());
 
+    if (journal_is_usable()) {
+      files::note_temporaries_with(
+          [writer = journal_.get()](const fs::path& temporary) { writer->note_temporary(temporary); });
+    }
     std::string problem;
     const std::size_t left_behind = count_left_behind_journals(folder, journal_->path(), problem);
     if (!problem.empty()) warn(problem);
@@ -311,6 +320,7 @@ private:
   }
 
   void settle_journal(int exit_code) {
+    files::note_temporaries_with(nullptr);
     if (!journal_is_usable()) return;
     const std::string count = std::to_string(journal_->recorded_count());
     if (exit_code == exit_normal) {
@@ -426,7 +436,14 @@ std::size_t count_left_behind_journals(const fs::path& folder, const fs::path& o
   std::size_t count = 0;
   for (const fs::path& path : journals) {
     // A journal whose writer still holds its lock belongs to a core running now, not to one that stopped.
-    if (path != own && !journal::file_in_use(path)) ++count;
+    if (path == own || journal::file_in_use(path)) continue;
+    ++count;
+    // What that session was writing when it ended is garbage beside its targets: its own notes
+    // name each file, so no folder is searched, and it goes whether or not the session is recovered.
+    const journal::JournalFile noted = journal::read_noted_temporaries(path);
+    for (const fs::path& temporary : noted.temporaries) {
+      files::clear_temporary_of_ended(temporary, static_cast<std::int64_t>(noted.pid));
+    }
   }
   return count;
 }

@@ -495,19 +495,32 @@ TEST_F(LinkCommands, LinkedDocumentsThatMultiplyAreRefusedAtTheInstanceCap) {
     if (level == 3) three = below;
   }
   result_of("doc.new");
-  const json refused = refused_unchanged("assembly.insert_component", {{"path", below}, {"link", true}});
-  EXPECT_EQ(refused["messageId"], "assembly.insert_component.replay_failed") << refused;
-  const std::string message = refused["message"];
-  EXPECT_NE(message.find("would expand to more than 1000 linked documents"), std::string::npos) << message;
+  // Refused for the file asked for, in the limit's own words, whichever level met the limit.
+  const std::string words = "Reading " + below +
+                            " would expand to more than 1000 linked documents, counting the documents its parts "
+                            "link, so it was not read.";
+  for (const char* command : {"assembly.insert_component", "body.derive"}) {
+    SCOPED_TRACE(command);
+    json args = {{"path", below}};
+    if (std::string(command) == "assembly.insert_component") args["link"] = true;
+    const json refused = refused_unchanged(command, args);
+    EXPECT_EQ(refused["code"], "INVALID_ARGUMENT") << refused;
+    EXPECT_EQ(refused["messageId"], "link.too_many_documents") << refused;
+    EXPECT_EQ(refused["messageArgs"], json({{"path", below}, {"limit", 1000}})) << refused;
+    EXPECT_EQ(refused["message"], words);
+  }
 
   // The count is the outermost read's: 85 documents after that refusal insert whole.
   result_of("assembly.insert_component", {{"path", three}, {"link", true}});
   EXPECT_EQ(body_count(), 64u);
 
-  // Opening a document that links the top file reads that link up to the cap and no further.
+  // A document that links the top file is past the limit as a whole: it does not open, and the
+  // document open before stays as it was.
   const std::string top = write_document("top.kelvo", json::array({linked("assembly.insert_component", below),
                                                                     linked("assembly.insert_component", three)}));
-  result_of("doc.open", {{"path", top}});
+  const json opened = ask("doc.open", {{"path", top}});
+  EXPECT_EQ(opened["error"]["messageId"], "link.too_many_documents") << opened;
+  EXPECT_EQ(opened["error"]["messageArgs"], json({{"path", top}, {"limit", 1000}})) << opened;
   EXPECT_EQ(body_count(), 64u);
 }
 

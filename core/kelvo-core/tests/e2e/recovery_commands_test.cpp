@@ -1,7 +1,10 @@
 // Crash recovery on the real kelvo-core: a core killed mid-session leaves its recording, and the
 // next core lists it, rebuilds the same model with the same history from it, or throws it away.
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -253,6 +256,66 @@ TEST_F(RecoveryCommands, OnlyLostRecordingsOfThisInstallationAreTaken) {
             "That recording produced nothing this core could recover - it records no document.");
   EXPECT_TRUE(fs::exists(files / "elsewhere.jsonl"));
   EXPECT_TRUE(fs::exists(theirs));
+}
+
+// A core killed while it wrote leaves the temporary it was writing beside the target. Its recording
+// names every temporary before it is made, so the next core clears those at once when it starts,
+// recovered or not, and a document opened clears what an ended process left beside it; nothing
+// of a running process, and nothing the recording does not name, goes at start-up.
+TEST_F(RecoveryCommands, WhatAKilledWriteLeftBesideItsTargetIsCleared) {
+  Core lost;
+  std::unique_ptr<test::WsClient> on_lost;
+  const Drive drive = drive_a_core(lost, on_lost);
+  const fs::path part = files / "part.kelvo";
+  const fs::path mesh = files / "part.stl";
+  drive.ok("doc.new", json::object());
+  drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  drive.ok("doc.save", {{"path", part.string()}});
+  drive.ok("doc.save", {{"path", part.string()}});
+  drive.ok("export.stl", {{"path", mesh.string()}});
+  const std::string dead = std::to_string(lost.pid());
+  kill_keeping_its_recording(lost);
+
+  // Each noted temporary stands as a kill between its writing and its move would leave it.
+  std::vector<fs::path> noted;
+  {
+    std::ifstream in(recording);
+    std::string line;
+    while (std::getline(in, line)) {
+      const json parsed = json::parse(line);
+      if (parsed.contains("temporary")) noted.push_back(parsed["temporary"].get<std::string>());
+    }
+  }
+  for (const fs::path& target : {part, mesh}) {
+    const std::string prefix = target.string() + ".";
+    EXPECT_TRUE(std::any_of(noted.begin(), noted.end(), [&](const fs::path& p) { return p.string().starts_with(prefix); }))
+        << target;
+  }
+  for (const fs::path& temporary : noted) {
+    EXPECT_NE(temporary.filename().string().find(".kelvo-tmp-" + dead), std::string::npos) << temporary;
+    test::write_text(temporary, "half a file");
+  }
+  const fs::path running = part.string() + ".kelvo-tmp-" + std::to_string(::getpid()) + "-0";
+  const fs::path unnamed = part.string() + ".kelvo-tmp-" + dead + "-999";
+  test::write_text(running, "a write still going on");
+  test::write_text(unnamed, "left where no note names it");
+  const auto old_enough = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  fs::last_write_time(running, old_enough);
+  fs::last_write_time(unnamed, old_enough);
+
+  start_next_core();
+  for (const fs::path& temporary : noted) EXPECT_FALSE(fs::exists(temporary)) << temporary;
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(unnamed));
+  // The recording still counts its commands alone, and recovers.
+  EXPECT_EQ(ask("query.recovery")["result"]["recoveries"][0]["truncated"], false);
+  ask("doc.recover", {{"path", recording.string()}});
+
+  ok("doc.open", {{"path", part.string()}});
+  EXPECT_FALSE(fs::exists(unnamed));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(part));
+  EXPECT_TRUE(fs::exists(mesh));
 }
 
 // ---- Sessions that edit their own timeline, killed and recovered ---------------------------------
@@ -568,7 +631,11 @@ TEST_F(RecoveredTabs, ADocumentThatCannotComeBackIsNamedWithTheReason) {
     std::ifstream in(recording);
     std::ofstream out(alone);
     std::string line;
-    for (int i = 0; i < 4 && std::getline(in, line); ++i) out << line << "\n";
+    // The header and three commands, with the notes of the files their writes made between them.
+    for (int kept = 0; kept < 4 && std::getline(in, line);) {
+      out << line << "\n";
+      if (!line.starts_with("{\"temporary\":")) ++kept;
+    }
   }
   const json nothing = ask("doc.recover", {{"path", alone.string()}});
   EXPECT_EQ(nothing["error"]["messageId"], "doc.recover.produced_nothing") << nothing;
@@ -642,6 +709,71 @@ TEST_F(RecoveredTabs, SavedUnsavedClosedAndCopiedDocumentsComeBackAcrossTwoCrash
   EXPECT_EQ(ask("query.documents")["result"]["documents"][0]["readOnly"], false);
 }
 
+// A tab opened read-only comes back read-only: beside another tab of the same file in the lost
+// core, or while another running core holds the file.
+TEST_F(RecoveredTabs, ATabOpenedReadOnlyComesBackReadOnly) {
+  const fs::path file = files / "shared.kelvo";
+  {
+    Core maker;
+    auto on = start_with_a_cube(maker);
+    ok(*on, "doc.save", {{"path", file.string()}});
+    maker.stop();
+  }
+  struct Case {
+    const char* what;
+    bool held_elsewhere;
+    std::vector<bool> read_only;  // tab by tab, live and recovered
+  };
+  for (const Case& one : std::vector<Case>{{"a second tab of the file", false, {false, true}},
+                                          {"a file another core holds", true, {true}}}) {
+    SCOPED_TRACE(one.what);
+    Core holder;
+    std::unique_ptr<test::WsClient> on_holder;
+    if (one.held_elsewhere) {
+      holder.start();
+      ASSERT_NE(holder.listening(), 0) << holder.err();
+      on_holder = holder.connect();
+      ok(*on_holder, "doc.open", {{"path", file.string()}});
+    }
+    Core lost;
+    lost.start();
+    ASSERT_NE(lost.listening(), 0) << lost.err();
+    auto on_lost = lost.connect();
+    ok(*on_lost, "doc.open", {{"path", file.string()}});
+    if (!one.held_elsewhere) {
+      ok(*on_lost, "doc.new", {{"keepCurrent", true}});
+      EXPECT_EQ(ok(*on_lost, "doc.open", {{"path", file.string()}})["result"]["readOnly"], true);
+    }
+    ok(*on_lost, "body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(0, 0, 30)}});
+    const auto read_only = [this](test::WsClient& on) {
+      std::vector<bool> tabs;
+      const json listed = ok(on, "query.documents")["result"]["documents"];
+      for (const json& tab : listed) tabs.push_back(tab["readOnly"]);
+      return tabs;
+    };
+    EXPECT_EQ(read_only(*on_lost), one.read_only);
+    const json before = every_tab(*on_lost);
+    kill_keeping_its_recording(lost);
+
+    start_next_core();
+    recover(*client, recording);
+    EXPECT_EQ(read_only(*client), one.read_only);
+    EXPECT_EQ(every_tab(*client), before);
+    // A read-only tab closed leaves the file locked by whoever holds it.
+    const json tabs = ok("query.documents")["result"]["documents"];
+    for (std::size_t i = tabs.size(); i-- > 0;) {
+      if (tabs[i]["readOnly"] == true) ok("doc.close", {{"document", tabs[i]["documentId"]}});
+    }
+    EXPECT_TRUE(fs::exists(file.string() + ".lock"));
+    ok("core.discard_recovery", {{"path", recording.string()}});
+    // The next case starts with the file free, or held by its own holder alone.
+    for (const json& tab : tabs) {
+      if (tab["readOnly"] == false) ok("doc.close", {{"document", tab["documentId"]}});
+    }
+    core.reset();
+  }
+}
+
 // How a document came to be called after a file before the core was killed, in folder `in`; it gives
 // the file the tab then belonged to. What is done after is unsaved.
 struct NamedByItsFile {
@@ -712,17 +844,33 @@ const std::vector<NamedByItsFile>& named_by_their_files() {
          drive.ok("doc.save", {{"path", file.string()}});
          return file;
        }},
-      {"CheckpointKeepsItsName",
+      {"OpenedThenSavedUnderAnotherName",
+       [](const Drive& drive, const fs::path& in) {
+         const fs::path first = in / "a.kelvo";
+         const fs::path file = in / "b.kelvo";
+         drive.ok("doc.new", json::object());
+         drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+         drive.ok("doc.save", {{"path", first.string()}});
+         drive.ok("doc.close", {{"document", drive.ok("query.documents", json::object())["current"]}});
+         drive.ok("doc.open", {{"path", first.string()}});
+         drive.ok("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(20, 0, 0)}});
+         EXPECT_EQ(drive.ok("doc.save", {{"path", file.string()}})["name"], "b");
+         return file;
+       }},
+      {"CheckpointLeavesItsOwnFile",
        [](const Drive& drive, const fs::path& in) {
          const fs::path file = in / "bracket.kelvo";
          drive.ok("doc.new", json::object());
          drive.ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
          drive.ok("doc.save", {{"path", file.string()}});
          drive.ok("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(20, 0, 0)}});
-         // The tab takes the checkpoint's file but keeps its name, which opening that file would not.
+         // A checkpoint copy: the tab keeps its name, its file and that file's lock, and the copy
+         // is nobody's.
          const fs::path checkpoint = in / "checkpoint.kelvo";
          EXPECT_EQ(drive.ok("doc.save", {{"path", checkpoint.string()}, {"keepName", true}})["name"], "bracket");
-         return checkpoint;
+         EXPECT_TRUE(fs::exists(file.string() + ".lock"));
+         EXPECT_FALSE(fs::exists(checkpoint.string() + ".lock"));
+         return file;
        }},
   };
   return cases;

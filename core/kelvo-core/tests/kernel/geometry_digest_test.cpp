@@ -6,9 +6,11 @@
 #include <TopoDS_TShape.hxx>
 
 #include "kernel/combine.hpp"
+#include "kernel/exact_exchange.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/tessellation.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/shape_validity.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {
@@ -87,6 +89,34 @@ TEST(BrepDigest, CheckingOrDrawingABodyLeavesItsDigestAndItsMarksAlone) {
     EXPECT_EQ(digest_of({drawn}), undrawn);
   }
   EXPECT_EQ(digest_of({block}), before);
+}
+
+// A part's bytes (the clipboard's, and the recipe a new or mirrored component embeds) are a
+// document's: the same body gives the same bytes whether the check ran on it, its answer was kept
+// from the operation that made it, or a drawing cleared its marks since.
+TEST(CopyBodies, WriteTheSameBytesWhateverCheckedOrDrewTheBodyBefore) {
+  // The bytes' hash: a failure prints two numbers, not two shapes.
+  const auto copied = [](const std::vector<Shape>& bodies) {
+    KernelError error;
+    const std::string bytes = copy_bodies(bodies, error);
+    EXPECT_FALSE(error.reports_failure() || bytes.empty()) << error.message;
+    return fnv1a64(bytes);
+  };
+  const Shape checked = drilled_block();
+  const std::uint64_t bytes = copied({checked});
+
+  const Shape kept = drilled_block();
+  keep_shape_valid(kept);
+  const auto marks = marks_of(kept);
+  EXPECT_EQ(copied({kept}), bytes);
+  EXPECT_EQ(marks_of(kept), marks) << "the copy put back every mark it set";
+
+  const Shape drawn = drilled_block();
+  EXPECT_EQ(copied({drawn}), bytes);
+  KernelError error;
+  ASSERT_FALSE(tessellate(drawn, 32, error).indices.empty()) << error.message;
+  EXPECT_EQ(copied({drawn}), bytes);
+  EXPECT_EQ(copied({checked, drawn}), copied({drilled_block(), drilled_block()}));
 }
 
 TEST(BrepDigest, RefusesABodyWithoutGeometryWhereverItStands) {

@@ -6,6 +6,7 @@
 
 #include "api/finite_results.hpp"
 #include "api/reference_rewrite.hpp"
+#include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
 #include "base/redaction.hpp"
 #include "bus/command/ai_control.hpp"
@@ -212,11 +213,15 @@ journal::Placement placement_after(const Session& session, const DocumentSlot& s
   std::vector<std::string> tabs = open_tabs(session);
   if (before.tabs && tabs != *before.tabs) place.tabs = std::move(tabs);
   if (command.copies_document) place.copyOf = before.record.document_id;
+  // A save moves the document to the file written, unless it wrote a copy and left the document
+  // its own file; only a move is the journal's to follow.
   for (const Event& event : outcome.events) {
     if (event.type != "document.saved" || !slot.document || event.payload.value("documentId", "") != place.document) {
       continue;
     }
-    place.savedAs = event.payload.value("path", "");
+    const std::string written = event.payload.value("path", "");
+    if (written != path_to_utf8(slot.file_path)) continue;
+    place.savedAs = written;
     place.name = slot.document->name();
   }
   return place;

@@ -110,6 +110,9 @@ Outcome insert_component(Context& context) {
   assembly::ComponentBuild build = link ? replay_component_recipe(recipe, source.sourceName, context, registry)
                                         : cached_component_build(recipe, source.sourceName, context, registry);
   if (build.failed()) {
+    if (std::optional<assembly::AssemblyRefusal> too_far = read ? read->expanded_too_far() : std::nullopt) {
+      return assembly_refusal(std::move(*too_far));
+    }
     return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, replay_failed, replay_failed_hint,
                                                      {{"failure", build.failure_details}}, {}));
   }

@@ -269,6 +269,9 @@ Outcome replace_component(Context& context) {
 
   assembly::ComponentBuild build = build_component_from_recipe(recipe, part.name, context, *context.registry);
   if (build.failed()) {
+    if (std::optional<assembly::AssemblyRefusal> too_far = file.read ? file.read->expanded_too_far() : std::nullopt) {
+      return assembly_refusal(std::move(*too_far));
+    }
     const std::string subject = part.from_file ? (part.name.empty() ? "unnamed" : "named") : "component";
     return Outcome::failure(make_error_with_entities(
         ErrorCode::result_invalid, replay_failed, part.from_file ? replay_failed_hint_file : replay_failed_hint,

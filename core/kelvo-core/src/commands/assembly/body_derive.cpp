@@ -239,6 +239,9 @@ Outcome derive(Context& context) {
   if (has_path) assembly::resolve_recipe_links(steps, source_file);
   assembly::ComponentBuild build = build_source(steps, source.sourceName, context);
   if (build.failed()) {
+    if (std::optional<assembly::AssemblyRefusal> too_far = read ? read->expanded_too_far() : std::nullopt) {
+      return assembly_refusal(std::move(*too_far));
+    }
     const json failure = build.failure_details.is_object() ? build.failure_details : json{{"message", build.failure}};
     return Outcome::failure(replay_failed, {{"failure", failure}});
   }

@@ -43,6 +43,7 @@ bool something_at(const fs::path& path) {
 std::string copy_document(const fs::path& from, const fs::path& to) {
   fs::path temporary = to;
   temporary += std::string(files::temporary_marker) + std::to_string(platform::current_pid());
+  files::note_temporary(temporary);
   std::error_code error;
   fs::copy_file(from, temporary, fs::copy_options::none, error);
   int failure = error ? error.value() : 0;

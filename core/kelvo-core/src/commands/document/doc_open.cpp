@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "assembly/link_chain.hpp"
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
+#include "base/files.hpp"
 #include "base/journal_reader.hpp"
 #include "base/platform.hpp"
 #include "bus/command/arg_expressions.hpp"
@@ -21,6 +23,7 @@
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "document_frame/open_documents.hpp"
+#include "kelvo/messages.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/rebuild_document.hpp"
@@ -66,13 +69,23 @@ Outcome open_document(Context& context) {
   // A document reached through a link is the file the link names: that file is read, locked and
   // saved back, and the link stays as it is.
   const fs::path path = platform::follow_links(fs::path(path_text));
+  // What a process killed while it saved this file left beside it goes now, as a save's would.
+  files::clear_dead_temporaries(path);
   std::variant<DocumentFileContents, Outcome> read =
       read_document_file_or_refuse(path, path_text, {no_file_hint, not_read_hint, too_large});
   if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
   DocumentFileContents& file = std::get<DocumentFileContents>(read);
 
   Session& session = *context.session;
+  // A document past the linked-document limit is refused whole, in the limit's words: its records
+  // that linked past it would build only part of it, under failures nested a level per link.
+  const assembly::LinkLimitWatch links;
   LoadedRecipe loaded = load_recipe(file.operations, registry, session, path);
+  if (links.reached()) {
+    const assembly::AssemblyRefusal limit = assembly::too_many_linked_documents(path);
+    return Outcome::failure(
+        make_error_with_entities(limit.code, limit.message, limit.hint, message_args_json(limit.args), {}));
+  }
   const journal::ReplayResult& replay = loaded.replay;
   std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) return refuse_produced_nothing(file, replay);

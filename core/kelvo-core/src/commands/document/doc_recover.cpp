@@ -12,6 +12,7 @@
 #include "backups.hpp"
 #include "document_commands.hpp"
 #include "document_frame/file_refusals.hpp"
+#include "document_frame/open_documents.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "recovery_recordings.hpp"
 #include "kelvo/messages.hpp"
@@ -170,6 +171,13 @@ Outcome recover_document(Context& context) {
     if (i > 0) session.documents.emplace_back();
     DocumentSlot& slot = i == 0 ? session.documents[first] : session.documents.back();
     take_recovered(session, slot, one.scratch->documents.front());
+    // Each came back in a session of its own, so two tabs of one file both took its lock: the
+    // later one is read-only again, as it was beside the first.
+    if (slot.lock.held()) {
+      if (const DocumentSlot* holder = slot_holding(session, slot, slot.lock.document_path())) {
+        slot.lock.leave_to(holder->lock.owner());
+      }
+    }
     // Nothing recovered is saved yet: it is the recovering connection's work from here on.
     slot.unsaved_authors.clear();
     if (one.unsaved) slot.unsaved_authors.push_back(caller);

@@ -99,9 +99,14 @@ Outcome save_document(Context& context) {
                                 {"computed", report.computed.empty() ? json(nullptr) : json(report.computed)}};
     slot.digest_mismatch.reset();
   }
-  slot.lock.acquire(written.path, false);
-  slot.file_path = written.path;
-  slot.unsaved_authors.clear();
+  // A checkpoint or a template copy leaves the document its own file, its lock and its unsaved
+  // work: that file does not hold what was just written elsewhere.
+  const bool keep_name = arguments.keep_name.read(context.args);
+  if (!keep_name) {
+    slot.lock.acquire(written.path, false);
+    slot.file_path = written.path;
+    slot.unsaved_authors.clear();
+  }
 
   std::string message = destination.note;
   append_sentence(message, written.message);
@@ -110,8 +115,7 @@ Outcome save_document(Context& context) {
   if (!message.empty()) result["message"] = message;
 
   doc::Document& document = *slot.document;
-  const bool renamed =
-      !arguments.keep_name.read(context.args) && rename_document_if_changed(document, document_name_for_path(written.path));
+  const bool renamed = !keep_name && rename_document_if_changed(document, document_name_for_path(written.path));
   result["name"] = document.name();
   std::vector<Event> events{Event{"document.saved", {{"documentId", document.id()}, {"path", result["path"]}}}};
   if (renamed) events.push_back(Event{"document.list_changed", json::object()});

@@ -136,6 +136,35 @@ bool moves_marker(const doc::UndoStep& step) {
   return record && record->moves_rollback;
 }
 
+// A redo puts each feature it brings back among the others by its number, which is the timeline's
+// order until a reorder changes it. A jump forward across a reorder rebuilds with the reorder
+// first, so the timeline already stands in the order the jump ends in, and the features the walk
+// brought back take their places from it, as redoing each step in turn would leave them. A
+// feature no record of the timeline makes stays behind the one before it.
+void follow_timeline_order(DocumentSlot& slot) {
+  std::map<std::uint64_t, std::size_t> made_at;
+  for (std::size_t i = 0; i < slot.timeline.size(); ++i) {
+    if (slot.timeline[i].feature != 0) made_at.emplace(slot.timeline[i].feature, i);
+  }
+  doc::FeatureList& features = slot.document->features();
+  std::vector<std::pair<std::size_t, std::size_t>> order;  // (place in the timeline, place now)
+  std::size_t place = 0;
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    const auto found = made_at.find(features[i].number);
+    if (found != made_at.end()) place = found->second;
+    order.emplace_back(place, i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  bool moved = false;
+  for (std::size_t i = 0; i < order.size(); ++i) moved = moved || order[i].second != i;
+  if (!moved) return;
+  std::vector<doc::Shared<doc::Feature>> shared;
+  for (const auto& [made, now] : order) shared.push_back(features.share(now));
+  while (!features.empty()) features.erase(features.size() - 1);
+  for (doc::Shared<doc::Feature>& feature : shared) features.push_back(std::move(feature));
+}
+
 struct JumpFailure {
   RebuildReport report;
   bool relinks = false;
@@ -156,6 +185,7 @@ std::optional<JumpFailure> jump_without_markers(Context& context, const Registry
           ? JumpRebuild{}
           : fold_crossed_edits(crossed, direction,
                                [&slot](const doc::UndoStep& step) { return needs_parameter_rebuild(slot, step, false); });
+  const bool reordered = !rebuild.reorders.empty();
   if (rebuild.needed()) {
     RebuildReport report;
     rebuild_current_document(report, context, registry, std::move(rebuild.edits), std::move(rebuild.reorders),
@@ -169,6 +199,7 @@ std::optional<JumpFailure> jump_without_markers(Context& context, const Registry
   }
   while (document.undo_position() < to && document.redo_step()) {
   }
+  if (reordered && direction == HistoryDirection::redo) follow_timeline_order(slot);
   return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 #include "exchange/face_health.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/exact_exchange.hpp"
+#include "shape/check_marks.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/shape_validity.hpp"
 
@@ -148,9 +149,7 @@ std::string copy_bodies(const std::vector<Shape>& bodies, KernelError& error) {
     return {};
   }
   return guarded_exchange(kRefusedCopy, error, [&] {
-    BRep_Builder builder;
-    TopoDS_Compound compound;
-    builder.MakeCompound(compound);
+    std::vector<TopoDS_Shape> roots;
     for (const Shape& body : bodies) {
       if (!body || occt_shape(body).IsNull()) {
         error.set(kCopyNoGeometry);
@@ -161,10 +160,20 @@ std::string copy_bodies(const std::vector<Shape>& bodies, KernelError& error) {
         error.set(kCopyNotValid);
         return std::string();
       }
-      builder.Add(compound, occt_shape(body));
+      roots.push_back(occt_shape(body));
     }
+    BRep_Builder builder;
+    TopoDS_Compound compound;
+    builder.MakeCompound(compound);
     std::ostringstream out(std::ios::binary);
-    BinTools::Write(compound, out, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+    {
+      // Written with every check mark cleared, as the digest is: whichever check (or kept answer)
+      // found a body valid, and whatever cleared its marks since, a part has one set of bytes.
+      CheckMarks marks(roots);
+      for (const TopoDS_Shape& root : roots) builder.Add(compound, root);
+      marks.mark(compound, false);
+      BinTools::Write(compound, out, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+    }
     std::string bytes = std::move(out).str();
     if (bytes.empty()) error.set(kCopyNoData);
     else remember_copy(bytes);

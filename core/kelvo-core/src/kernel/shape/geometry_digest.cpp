@@ -1,16 +1,14 @@
 #include "kernel/geometry_digest.hpp"
 
 #include <BinTools.hxx>
-#include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
-#include <TopoDS_TShape.hxx>
 
 #include <locale>
 #include <sstream>
 #include <utility>
 
+#include "shape/check_marks.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -49,42 +47,6 @@ constexpr MessageTemplate kWriterWroteNothing{"kernel.not_measured_writer_produc
 constexpr MessageTemplate kDigestFailed{"kernel.not_measure_model",
                                         "The geometry kernel could not measure this model{because}"};
 
-// The writer records each shape's validity mark, which checking a body sets and meshing clears, so
-// two equal bodies with different pasts would digest apart. The marks are cleared while the
-// digest is written and put back afterwards, whatever way the digest ends. Adding a body to the
-// compound also marks it as no longer free; that is put back too, so the bodies come out as they
-// went in.
-class CheckedFlagGuard {
-public:
-  // Before the bodies are added to the compound, so that their own free marks are the ones saved.
-  explicit CheckedFlagGuard(const std::vector<TopoDS_Shape>& roots) {
-    for (const TopoDS_Shape& root : roots) free_.emplace_back(root.TShape(), root.TShape()->Free());
-  }
-  CheckedFlagGuard(const CheckedFlagGuard&) = delete;
-  CheckedFlagGuard& operator=(const CheckedFlagGuard&) = delete;
-  // Backwards: a shape met twice (under two locations) was saved the second time already cleared,
-  // so its first, true value must be the last one put back.
-  ~CheckedFlagGuard() {
-    for (auto it = checked_.rbegin(); it != checked_.rend(); ++it) it->first->Checked(it->second);
-    for (auto it = free_.rbegin(); it != free_.rend(); ++it) it->first->Free(it->second);
-  }
-
-  void clear_checked(const TopoDS_Shape& compound) {
-    TopTools_IndexedMapOfShape all;
-    TopExp::MapShapes(compound, all, Standard_True, Standard_True);
-    checked_.reserve(static_cast<std::size_t>(all.Extent()));
-    for (Standard_Integer i = 1; i <= all.Extent(); ++i) {
-      const Handle(TopoDS_TShape)& shape = all(i).TShape();
-      checked_.emplace_back(shape, shape->Checked());
-      shape->Checked(Standard_False);
-    }
-  }
-
-private:
-  std::vector<std::pair<Handle(TopoDS_TShape), Standard_Boolean>> checked_;
-  std::vector<std::pair<Handle(TopoDS_TShape), Standard_Boolean>> free_;
-};
-
 }  // namespace
 
 std::string brep_digest(const std::vector<Shape>& bodies, KernelError& error) {
@@ -106,9 +68,10 @@ std::string brep_digest(const std::vector<Shape>& bodies, KernelError& error) {
         std::ostringstream stream;
         stream.imbue(std::locale::classic());
         {
-          CheckedFlagGuard guard(roots);
+          // Written with every check mark cleared: two equal bodies with different pasts digest alike.
+          CheckMarks marks(roots);
           for (const TopoDS_Shape& root : roots) builder.Add(compound, root);
-          guard.clear_checked(compound);
+          marks.mark(compound, false);
           BinTools::Write(compound, stream, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
         }
         const std::string bytes = std::move(stream).str();

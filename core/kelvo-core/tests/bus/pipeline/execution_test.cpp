@@ -283,7 +283,9 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
   made("s2", "core.switch_document", {{"document", first}});
   const std::string copy = made("c", "core.duplicate_document", {{"name", "Copy"}});
   const std::string file = (bus.dir / "copy.kelvo").string();
-  made("v", "doc.save", {{"path", file}, {"keepName", true}});
+  made("v", "doc.save", {{"path", file}});
+  // A checkpoint copy leaves the document its own file: it moves nothing.
+  made("k", "doc.save", {{"path", (bus.dir / "checkpoint.kelvo").string()}, {"keepName", true}});
   made("x", "doc.close", {{"document", second}});
   made("q", "query.documents");
   bus.stop();
@@ -294,7 +296,7 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
       {"doc.new", {second, Tabs({first, second}), "", "", ""}},
       {"core.switch_document", {first, std::nullopt, "", "", ""}},
       {"core.duplicate_document", {copy, Tabs({first, second, copy}), first, "", ""}},
-      {"doc.save", {copy, std::nullopt, "", file, "Copy"}},
+      {"doc.save", {copy, std::nullopt, "", file, "copy"}},
       {"doc.close", {copy, Tabs({first, copy}), "", "", ""}},
   };
   std::vector<std::pair<std::string, journal::Placement>> lines;

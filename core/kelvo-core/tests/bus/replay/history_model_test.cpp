@@ -3544,6 +3544,12 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         undo,
         {"doc.redo", json::object()}},
        true},
+      // Redone one by one, the boxes would come back by their numbers; the reorder crossed on the
+      // way puts the second first again, as it stands in the recipe.
+      {"two boxes, the second moved first, a jump to the start and back",
+       {chamfered_bar[0], other_box, {"feature.reorder", {{"feature", "ft:2"}}}, {"doc.set_step", {{"step", 0}}},
+        {"doc.set_step", {{"step", 3}}}},
+       true},
   };
   for (const auto& [name, sent, all_accepted] : sessions) {
     std::size_t at = 0;

@@ -32,6 +32,9 @@ public:
   // The file is already being read further up the chain: asked once it has read as a document, so
   // that what is wrong with the file itself is told first.
   std::optional<AssemblyRefusal> cycle() const;
+  // A read inside this one reached `max_linked_documents`: this read is refused for its own file
+  // with the limit's words, not with the nested failures of every level between.
+  std::optional<AssemblyRefusal> expanded_too_far() const;
 
 private:
   std::optional<AssemblyRefusal> refusal_;
@@ -40,5 +43,19 @@ private:
   std::size_t above_ = 0;    // the chain's length before this read's file joined it
   std::size_t entered_ = 0;  // the identities this read put on the chain
 };
+
+// Whether a read on this thread reached `max_linked_documents` since the watch was made: a
+// document whose replay met the limit anywhere is past it as a whole.
+class LinkLimitWatch {
+public:
+  LinkLimitWatch();
+  bool reached() const;
+
+private:
+  std::size_t refused_before_ = 0;
+};
+
+// The limit's refusal, naming `file` as the read that would expand past it.
+AssemblyRefusal too_many_linked_documents(const std::filesystem::path& file);
 
 }  // namespace kelvo::assembly

@@ -50,6 +50,9 @@ public:
   LockStatus acquire(const std::filesystem::path& document, bool take_over);
   void release();
   void remember_holder(const std::filesystem::path& document, const LockOwner& holder);
+  // Another lock of this process holds the same file: this one lets it go without removing the
+  // lock file that one still stands on, and names the holder.
+  void leave_to(const LockOwner& holder);
 
   const std::filesystem::path& document_path() const { return document_path_; }
   bool held() const { return held_; }

@@ -2,6 +2,7 @@
 // Writing a file in one piece: readers see the old or the new contents, never half of either.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,19 @@ AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_
 
 // The removal `atomic_write` makes first, for a writer that may refuse before it writes.
 void clear_dead_temporaries(const std::filesystem::path& target);
+
+// Where this process keeps a note of each temporary `atomic_write` is about to make (but for
+// private files), before it makes it, so that a later process can find what a kill left without
+// searching any folder. Set once at start-up; an empty function stops the notes.
+void note_temporaries_with(std::function<void(const std::filesystem::path& temporary)> note);
+// The same note, for a writer of its own temporary sibling.
+void note_temporary(const std::filesystem::path& temporary);
+
+// Removes `temporary` when it is one a process `pid`, now ended, made and left there: its name
+// carries that process id, it is a plain file and nobody holds its lock. The caller knows the
+// process wrote it on this machine (the ended session's own note says so), so no quiet time is
+// waited for. True when it was removed.
+bool clear_temporary_of_ended(const std::filesystem::path& temporary, std::int64_t pid);
 
 // The same folder and extension, the stem followed by " (saved <stamp>)", with "-<copy>" after the
 // stamp from copy 2 on.

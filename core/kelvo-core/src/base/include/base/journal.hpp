@@ -63,6 +63,9 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
+// The one member of a line that names a temporary file (`Writer::note_temporary`).
+inline constexpr const char* temporary_key = "temporary";
+
 struct Options {
   std::filesystem::path dir;
   std::string fileName;
@@ -90,6 +93,9 @@ public:
   ~Writer();
 
   void append(Record record);
+  // A line that names a temporary file this process is about to write, not a command: a later
+  // core clears it when this session ends without removing it. A reader lists these apart.
+  void note_temporary(const std::filesystem::path& temporary);
   std::uint64_t recorded_count() const;
   std::string failure() const;
   std::filesystem::path path() const;

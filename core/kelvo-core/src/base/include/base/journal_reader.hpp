@@ -25,7 +25,12 @@ struct JournalFile {
   // a command.
   bool truncated = false;
   std::uint64_t pid = 0;
+  // The temporary files the session noted it was about to write, in order, at most
+  // `max_noted_temporaries` of them.
+  std::vector<std::filesystem::path> temporaries;
 };
+
+inline constexpr std::size_t max_noted_temporaries = 100000;
 
 // A record line holds one command's arguments, and a frame is at most 32 MiB; anything longer is
 // damage and is dropped without being held in memory.
@@ -40,6 +45,10 @@ bool file_in_use(const std::filesystem::path& path);
 
 // Never throws for a missing or malformed file: the problem is in `failure`.
 JournalFile read(const std::filesystem::path& path);
+
+// The header's process id and the temporaries the session noted, read without parsing its
+// records: what a core starting up clears after a session that ended without a clean shutdown.
+JournalFile read_noted_temporaries(const std::filesystem::path& path);
 
 // The record of a journal line as `record_json` writes it, marked as read from a file; none for a
 // value that is not an object with a non-empty text command.
