@@ -84,7 +84,7 @@ Outcome open_document(Context& context) {
   if (links.reached()) {
     const assembly::AssemblyRefusal limit = assembly::too_many_linked_documents(path);
     return Outcome::failure(
-        make_error_with_entities(limit.code, limit.message, limit.hint, message_args_json(limit.args), {}));
+        make_error_with_entities(limit.code, limit.message, limit.hint, message_arguments_json(limit.args), {}));
   }
   const journal::ReplayResult& replay = loaded.replay;
   std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
