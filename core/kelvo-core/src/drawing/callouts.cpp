@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "argument_members.hpp"
+#include "document/recipe_json.hpp"
 #include "drawing/bend_tables.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/cylindrical_faces.hpp"
@@ -136,7 +137,7 @@ CalloutReading derive_callout(const doc::Document& document, const doc::View& vi
   if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) return reading;
   const doc::Feature* feature = document.find_feature(parsed->index);
   if (feature == nullptr || !is_hole_or_thread_feature(*feature)) return reading;
-  const json& args = feature->arguments;
+  const json& args = doc::recorded_json(feature->arguments);
   if (feature->command == "feature.hole") {
     // The holes are counted and placed where the drawn bodies hold them now; the words stay the
     // feature's own, so editing the feature edits the print.

@@ -562,7 +562,7 @@ Outcome export_slices(Context& context) {
   const json& args = context.args;
   Slicing s;
   const std::string body_id = fields.body.read(args);
-  s.body = context.document_slot().document->find_body(body_id);
+  s.body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!s.body) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                      unknown_body_hint, {{"id", body_id}}, {body_id}));
