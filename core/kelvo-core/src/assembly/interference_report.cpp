@@ -57,10 +57,6 @@ constexpr MessageTemplate gap_unknown_hint{
 
 constexpr double kTouchingGap = 1e-6;
 
-std::string body_id(std::uint64_t number) {
-  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
-}
-
 AssemblyRefusal refuse_unknown_body(const std::string& text) {
   std::vector<std::string> entities;
   if (doc::parse_entity_id(text)) entities.push_back(text);

@@ -56,7 +56,7 @@ TEST(PatternOccurrence, CopiesNestedPlacementsWithTheirGrounding) {
   };
   for (const Expected& e :
        {Expected{8, 7, false}, Expected{9, 8, true}, Expected{10, 7, false}, Expected{11, 10, true}}) {
-    const Occurrence& copy = *d.find(doc::doc::PlacementNumber{e.number});
+    const Occurrence& copy = *d.find(PlacementNumber{e.number});
     EXPECT_EQ(copy.parent.value, e.parent) << e.number;
     EXPECT_EQ(copy.grounded, e.grounded) << e.number;
     EXPECT_EQ(copy.component.value, 1u) << e.number;
