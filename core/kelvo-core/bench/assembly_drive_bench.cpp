@@ -16,6 +16,7 @@
 #include "document/assembly_records.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/primitives.hpp"
@@ -66,7 +67,7 @@ void BM_PlaceTheFiftiethCopyOfAThousandFaces(benchmark::State& state) {
         doc::Component component;
         component.number = document.components().take_number();
         component.name = "Plate";
-        component.source = recipe;
+        component.source = kelvo::doc::recorded(recipe);
         document.components().put(std::move(component));
         for (int i = 0; i < 49; ++i) path.run("assembly.place_component", args);
       },

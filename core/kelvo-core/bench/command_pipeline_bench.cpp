@@ -7,6 +7,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 #include "document/body_creation.hpp"
+#include "document/recipe_json.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 
@@ -24,7 +25,7 @@ void fill(bus::Session& session, std::int64_t size) {
     draft.shape_text = "box";
     draft.face_names = {"one", "two", "three", "four", "five", "six"};
     draft.command = "body.box";
-    draft.args = {{"width", 10}, {"depth", 20}, {"height", 30}};
+    draft.args = kelvo::doc::recorded({{"width", 10}, {"depth", 20}, {"height", 30}});
     document.create_body(std::move(draft));
     kelvo::journal::Record record;
     record.command = "body.box";

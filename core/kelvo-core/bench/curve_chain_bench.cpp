@@ -47,7 +47,7 @@ void BM_EdgeChainBareKernelReads(benchmark::State& state) {
   const kelvo::doc::Document& document = *path.session.documents[0].document;
   const json ids = meeting_box_edges(document);
   const std::uint64_t second = std::stoull(ids[1].get<std::string>().substr(5));
-  const kernel::Shape& shape = document.find_body("bd:1")->brep_solid().shape;
+  const kernel::Shape& shape = document.find(kelvo::doc::BodyNumber{1})->brep_solid().shape;
   for (auto _ : state) {
     kernel::KernelError error;
     benchmark::DoNotOptimize(kernel::edge_polylines(shape, 64, error));

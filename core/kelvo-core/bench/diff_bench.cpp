@@ -6,6 +6,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "document/recipe_json.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "model_comparison.hpp"
@@ -60,7 +61,9 @@ void BM_CompareBuiltVersions(benchmark::State& state) {
   before.features.assign(slot.document->features().begin(), slot.document->features().end());
   before.steps = bus::plain_records(slot.timeline);
   bus::ComparedVersion after = before;
-  after.features.back().arguments["by"] = 2;
+  json changed = kelvo::doc::recorded_json(after.features.back().arguments);
+  changed["by"] = 2;
+  after.features.back().arguments = kelvo::doc::recorded(std::move(changed));
   std::swap(after.features[3], after.features[4]);
   for (auto _ : state) {
     bus::CountMap feature_counts, parameter_counts;

@@ -96,7 +96,7 @@ BENCHMARK(BM_DimensionRows)->Unit(benchmark::kMicrosecond);
 // What the rows cannot do without: the plate's vertices once, and each circle named measured once.
 void BM_DimensionRowsBare(benchmark::State& state) {
   const DimensionedPlate& made = plate(50);
-  const kernel::Shape& shape = made.document.find_body("bd:1")->brep_solid().shape;
+  const kernel::Shape& shape = made.document.find(kelvo::doc::BodyNumber{1})->brep_solid().shape;
   const std::size_t circles = std::min<std::size_t>(25, made.rims.size());
   for (auto _ : state) {
     kernel::KernelError error;

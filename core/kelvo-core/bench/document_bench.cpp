@@ -10,6 +10,7 @@
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
 #include "document/naming.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace {
@@ -48,8 +49,8 @@ Feature bench_feature(std::uint64_t number) {
   feature.number = number;
   feature.command = "feature.extrude";
   feature.label = "Extrude" + std::to_string(number);
-  feature.arguments = kelvo::json{{"distance", number}, {"profile", "pr:1.1"}};
-  feature.label_args = kelvo::json::object();
+  feature.arguments = kelvo::doc::recorded(kelvo::json{{"distance", number}, {"profile", "pr:1.1"}});
+  feature.label_args = kelvo::doc::Recorded::object();
   return feature;
 }
 
@@ -123,7 +124,8 @@ void run_lookups(benchmark::State& state, EntityKind kind, std::uint64_t count, 
 }
 
 void BM_FindBody(benchmark::State& state) {
-  run_lookups(state, EntityKind::body, kBodies, [](const Document& d, const std::string& id) { return d.find_body(id); });
+  run_lookups(state, EntityKind::body, kBodies, [](const Document& d,
+      const std::string& id) { return d.find(kelvo::doc::parse_number<kelvo::doc::BodyNumber>(id)); });
 }
 BENCHMARK(BM_FindBody);
 
@@ -140,7 +142,7 @@ void BM_FindBodyAmong(benchmark::State& state) {
   const std::vector<std::string> ids = spread_ids(EntityKind::body, count);
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(d.find_body(ids[i]));
+    benchmark::DoNotOptimize(d.find(kelvo::doc::parse_number<kelvo::doc::BodyNumber>(ids[i])));
     i = (i + 1) % ids.size();
   }
 }

@@ -155,7 +155,7 @@ void BM_ExportSvgFaceCommand(benchmark::State& state) {
 
 void BM_KerfPath(benchmark::State& state) {
   PlateFace plate;
-  const kelvo::doc::Body& body = *plate.path.session.documents[0].document->find_body("bd:1");
+  const kelvo::doc::Body& body = *plate.path.session.documents[0].document->find(kelvo::doc::BodyNumber{1});
   kelvo::kernel::KernelError error;
   const kelvo::kernel::Face face = kelvo::kernel::face_at(body.brep_solid().shape, 0, error);
   const kelvo::PlaneFrame frame = sketch::frame_from_plane(face.normal, face.centroid);

@@ -77,7 +77,7 @@ void run_bare_emboss(benchmark::State& state, bool join) {
   std::uint64_t face_index = 0;
   bus::Outcome refusal;
   bus::lookup_body_of_entity(document, scene.face, body, face_index, refusal);
-  const sketch::Sketch& drawn = *document.find_sketch("sk:1");
+  const sketch::Sketch& drawn = *document.find(kelvo::doc::SketchNumber{1});
   const sketch::ProfileSet set = sketch::sketch_profiles(drawn);
   int status = 0;
   const kelvo::SketchRegion region = sketch::profile_region_loops(drawn, set, set.profiles.at(0), status);

@@ -76,7 +76,7 @@ BENCHMARK(BM_FlatPatternCommand)->Unit(benchmark::kMillisecond);
 void BM_FlatPatternBareDevelopment(benchmark::State& state) {
   CommandPath path;
   bent_plate(path);
-  const kelvo::doc::Body& body = *path.session.documents[0].document->find_body("bd:1");
+  const kelvo::doc::Body& body = *path.session.documents[0].document->find(kelvo::doc::BodyNumber{1});
   for (auto _ : state) {
     kernel::KernelError error;
     benchmark::DoNotOptimize(kernel::flat_pattern(body.brep_solid(), 0.42, 1.5, error));
@@ -99,7 +99,7 @@ BENCHMARK(BM_ExportSlicesStackCommand)->Unit(benchmark::kMillisecond);
 void BM_ExportSlicesBareSections(benchmark::State& state) {
   CommandPath path;
   path.run("body.box", {{"width", 40}, {"depth", 40}, {"height", 10}});
-  const kelvo::doc::Body& body = *path.session.documents[0].document->find_body("bd:1");
+  const kelvo::doc::Body& body = *path.session.documents[0].document->find(kelvo::doc::BodyNumber{1});
   const double low = kernel::bounding_box_or_zero(body.brep_solid().shape).min.z;
   for (auto _ : state) {
     for (int i = 0; i < 10; ++i) {

@@ -90,7 +90,7 @@ BENCHMARK(BM_GdtStoredForms)->Unit(benchmark::kMicrosecond);
 
 // What the rows cannot do without: the plate's vertices, listed once.
 void BM_GdtRowsBare(benchmark::State& state) {
-  const kernel::Shape& shape = plate(50).find_body("bd:1")->brep_solid().shape;
+  const kernel::Shape& shape = plate(50).find(kelvo::doc::BodyNumber{1})->brep_solid().shape;
   for (auto _ : state) {
     kernel::KernelError error;
     benchmark::DoNotOptimize(kernel::vertices(shape, error));

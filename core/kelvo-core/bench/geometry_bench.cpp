@@ -84,7 +84,7 @@ BENCHMARK(BM_ResolveFaceSupport);
 void BM_FaceAtBare(benchmark::State& state) {
   CommandPath path;
   path.run("body.box", box_args);
-  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  const kernel::Shape& shape = path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid().shape;
   for (auto _ : state) {
     kernel::KernelError error;
     benchmark::DoNotOptimize(kernel::face_at(shape, 5, error));
@@ -126,7 +126,7 @@ BENCHMARK(BM_ConstructPointMidpointPreview);
 void BM_MeasureEdgeBare(benchmark::State& state) {
   CommandPath path;
   path.run("body.box", box_args);
-  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  const kernel::Shape& shape = path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid().shape;
   for (auto _ : state) {
     kernel::KernelError error;
     benchmark::DoNotOptimize(kernel::measure_edge(shape, 0, error));
@@ -137,7 +137,7 @@ BENCHMARK(BM_MeasureEdgeBare);
 void BM_ConstructAxisPreview(benchmark::State& state) {
   CommandPath path;
   path.run("body.cylinder", cylinder_args);
-  const doc::Body& body = *path.session.documents[0].document->find_body("bd:1");
+  const doc::Body& body = *path.session.documents[0].document->find(kelvo::doc::BodyNumber{1});
   const json args = {
       {"type", "cylinder"}, {"cylinder", body.face_id(cylinder_side_index(body.brep_solid().shape))}, {"preview", true}};
   for (auto _ : state) benchmark::DoNotOptimize(path.run("construct.axis", args));
@@ -147,7 +147,7 @@ BENCHMARK(BM_ConstructAxisPreview);
 void BM_CylinderFaceAtBare(benchmark::State& state) {
   CommandPath path;
   path.run("body.cylinder", cylinder_args);
-  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  const kernel::Shape& shape = path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid().shape;
   const std::uint64_t side = cylinder_side_index(shape);
   for (auto _ : state) {
     kernel::KernelError error;
@@ -173,7 +173,7 @@ BENCHMARK(BM_PointAlongCurveEdge);
 void BM_PointAlongEdgeBare(benchmark::State& state) {
   CommandPath path;
   path.run("body.box", box_args);
-  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  const kernel::Shape& shape = path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid().shape;
   for (auto _ : state) {
     kelvo::Vec3 place, tangent;
     kernel::KernelError error;
@@ -247,7 +247,7 @@ BENCHMARK(BM_CornerPosition);
 void BM_VerticesBare(benchmark::State& state) {
   CommandPath path;
   path.run("body.box", box_args);
-  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  const kernel::Shape& shape = path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid().shape;
   for (auto _ : state) {
     kernel::KernelError error;
     benchmark::DoNotOptimize(kernel::vertices(shape, error));

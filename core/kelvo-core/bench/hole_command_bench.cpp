@@ -69,7 +69,7 @@ void BM_HoleKernelBare(benchmark::State& state) {
   CommandPath path;
   block_with_points(path, state.range(0));
   const doc::Document& document = *path.session.documents[0].document;
-  const kernel::Solid& block = document.find_body("bd:1")->brep_solid();
+  const kernel::Solid& block = document.find(kelvo::doc::BodyNumber{1})->brep_solid();
   const feature::HoleForm hole_shape{2, 12, 118 / 57.29577951308232, feature::HoleHead::none, 0, 0, 0};
   const Vec3 down{0, 0, -1};
   const int columns = hole_columns(state.range(0));

@@ -51,7 +51,7 @@ struct DrilledPlate {
   }
 
   const kelvo::doc::Document& document() { return *path.session.documents[0].document; }
-  const kelvo::doc::Body& body() { return *document().find_body("bd:1"); }
+  const kelvo::doc::Body& body() { return *document().find(kelvo::doc::BodyNumber{1}); }
 };
 
 DrilledPlate& plate() {

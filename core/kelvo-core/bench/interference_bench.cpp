@@ -145,11 +145,12 @@ void BM_BareSweepOfThirtySixPoses(benchmark::State& state) {
   CommandPath path;
   draw_arm(path);
   const doc::Document& document = *path.session.documents[0].document;
-  const TopoDS_Shape arm = kernel::occt_shape(document.find_body("bd:2")->brep_solid().shape);
+  const TopoDS_Shape arm = kernel::occt_shape(document.find(kelvo::doc::BodyNumber{2})->brep_solid().shape);
   std::vector<TopoDS_Shape> still;
   std::vector<Bnd_Box> still_boxes;
   for (const char* id : {"bd:1", "bd:3"}) {
-    still.push_back(kernel::occt_shape(document.find_body(id)->brep_solid().shape));
+    still.push_back(
+        kernel::occt_shape(document.find(kelvo::doc::parse_number<kelvo::doc::BodyNumber>(id))->brep_solid().shape));
     still_boxes.push_back(box_of(still.back()));
   }
   const gp_Ax1 axis(gp_Pnt(5, 5, 10), gp_Dir(0, 0, 1));

@@ -41,7 +41,8 @@ void BM_MakeLoftBare(benchmark::State& state) {
   draw_loft_sections(path);
   std::vector<kelvo::SketchRegion> sections;
   for (const char* id : {"sk:1", "sk:2"}) {
-    const sketch::Sketch& drawn = *path.session.documents[0].document->find_sketch(id);
+    const sketch::Sketch& drawn = *path.session.documents[0].document->find(
+        kelvo::doc::parse_number<kelvo::doc::SketchNumber>(id));
     const sketch::ProfileSet set = sketch::sketch_profiles(drawn);
     int status = 0;
     sections.push_back(sketch::profile_region_loops(drawn, set, set.profiles.at(0), status));

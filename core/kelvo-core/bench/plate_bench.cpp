@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kept_ahead_bench.hpp"
 #include "kernel/solid.hpp"
@@ -180,7 +181,9 @@ TopoDS_Shape bare_plate_with_bosses(int bosses, bool non_destructive = false) {
 
 struct Plate : kelvo::bench::ReplayedRecipe {
   explicit Plate(int bosses) : ReplayedRecipe(plate_recipe(bosses)) {
-    if (session.documents.front().document->find_body("bd:1") == nullptr) throw std::runtime_error("no plate");
+    if (session.documents.front().document->find(kelvo::doc::BodyNumber{1}) == nullptr) {
+      throw std::runtime_error("no plate");
+    }
   }
 
   const kelvo::doc::Document& document() const { return *session.documents.front().document; }
@@ -200,7 +203,8 @@ struct Plate : kelvo::bench::ReplayedRecipe {
   }
 
   const TopoDS_Shape& plate_shape() const {
-    return kelvo::kernel::occt_shape(session.documents.front().document->find_body("bd:1")->brep_solid().shape);
+    return kelvo::kernel::occt_shape(
+        session.documents.front().document->find(kelvo::doc::BodyNumber{1})->brep_solid().shape);
   }
 };
 
@@ -298,7 +302,7 @@ BENCHMARK(BM_PlateRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_PlateEditLastBoss(benchmark::State& state) {
   Plate plate(kBosses);
   const std::string boss = plate.last_boss();
-  json arguments = plate.document().features().back().arguments;
+  json arguments = kelvo::doc::recorded_json(plate.document().features().back().arguments);
   arguments.erase("expressions");
   double height = kBossHeight;
   plate.run("feature.edit", {{"feature", boss}, {"arguments", arguments}}, state);

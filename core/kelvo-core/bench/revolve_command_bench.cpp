@@ -39,7 +39,7 @@ BENCHMARK(BM_FeatureRevolveCommand);
 void BM_RevolveWithHistoryBare(benchmark::State& state) {
   CommandPath path;
   draw_half_disc_sketch(path);
-  const sketch::Sketch& drawn = *path.session.documents[0].document->find_sketch("sk:1");
+  const sketch::Sketch& drawn = *path.session.documents[0].document->find(kelvo::doc::SketchNumber{1});
   const sketch::ProfileSet set = sketch::sketch_profiles(drawn);
   int status = 0;
   const kelvo::SketchRegion region = sketch::profile_region_loops(drawn, set, set.profiles.at(0), status);

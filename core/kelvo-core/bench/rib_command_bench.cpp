@@ -68,7 +68,7 @@ kelvo::CurveGeometry rib_bench_curve(double x1, double y1, double x2, double y2)
 void BM_RibKernelSequenceBare(benchmark::State& state) {
   CommandPath path;
   draw_slab_and_spine(path);
-  const kernel::Solid& slab = path.session.documents[0].document->find_body("bd:1")->brep_solid();
+  const kernel::Solid& slab = path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid();
   const kelvo::PlaneFrame plane{{0, 0, 6}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const std::vector<kelvo::CurveGeometry> run{rib_bench_curve(10, 10, 30, 10), rib_bench_curve(30, 10, 30, 16)};
   for (auto _ : state) {

@@ -159,7 +159,7 @@ TopoDS_Shape bare_fuse(const TopoDS_Shape& a, const TopoDS_Shape& b) {
 void BM_EdgeFlangeHundredEdgesBareFuses(benchmark::State& state) {
   CommandPath path;
   const std::vector<std::string> edges = polygon_blank(path);
-  const kelvo::doc::Body& body = *path.session.documents[0].document->find_body("bd:1");
+  const kelvo::doc::Body& body = *path.session.documents[0].document->find(kelvo::doc::BodyNumber{1});
   std::vector<TopoDS_Shape> walls;
   for (const std::string& text : edges) {
     const std::uint64_t index = std::stoull(text.substr(text.find('.') + 1));
@@ -284,7 +284,8 @@ void run_fold_bare_steps(benchmark::State& state, double width, kelvo::feature::
                          const gp_Trsf& motion) {
   CommandPath path;
   bent_plate(path);
-  const TopoDS_Shape plate = kernel::occt_shape(path.session.documents[0].document->find_body("bd:1")->brep_solid().shape);
+  const TopoDS_Shape plate = kernel::occt_shape(
+      path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid().shape);
   const double e = 300;
   const kelvo::PlaneFrame frame{{50 - width / 2, -10, kFoldT}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   kernel::KernelError error;
@@ -354,7 +355,7 @@ BENCHMARK(BM_RipHundredEdgesCommand)->Unit(benchmark::kMillisecond);
 void BM_RipHundredEdgesBareCylinders(benchmark::State& state) {
   CommandPath path;
   const std::vector<std::string> edges = polygon_blank(path);
-  const kelvo::doc::Body& body = *path.session.documents[0].document->find_body("bd:1");
+  const kelvo::doc::Body& body = *path.session.documents[0].document->find(kelvo::doc::BodyNumber{1});
   std::vector<TopoDS_Shape> rods;
   for (const std::string& text : edges) {
     const std::uint64_t index = std::stoull(text.substr(text.find('.') + 1));

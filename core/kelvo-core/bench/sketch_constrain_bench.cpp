@@ -70,7 +70,7 @@ BENCHMARK(BM_SetConstraintCommand)->Arg(1)->Arg(16);
 void BM_SetConstraintBareSolve(benchmark::State& state) {
   CommandPath path;
   dimensioned_rectangles(path, state.range(0));
-  sketch::Sketch solved = *path.session.documents[0].document->find_sketch("sk:1");
+  sketch::Sketch solved = *path.session.documents[0].document->find(kelvo::doc::SketchNumber{1});
   const std::uint64_t width = solved.constraints[static_cast<std::size_t>(8 * state.range(0))].number;
   std::int64_t made = 0;
   for (auto _ : state) {
@@ -99,7 +99,7 @@ BENCHMARK(BM_ConstrainBatchCommand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmar
 void BM_ConstrainedSketchResolve(benchmark::State& state) {
   CommandPath path;
   dimensioned_rectangles(path, state.range(0) / 2);
-  const sketch::Sketch solved = *path.session.documents[0].document->find_sketch("sk:1");
+  const sketch::Sketch solved = *path.session.documents[0].document->find(kelvo::doc::SketchNumber{1});
   for (auto _ : state) {
     sketch::Sketch again = solved;
     benchmark::DoNotOptimize(sketch::solve_sketch(again, {}));

@@ -73,7 +73,7 @@ BENCHMARK(BM_CuttingEditCommand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond
 void BM_CuttingEditPlan(benchmark::State& state) {
   bench::CommandPath path;
   grid_sketch(path);
-  const kelvo::sketch::Sketch& sketch = *path.session.documents[0].document->find_sketch("sk:1");
+  const kelvo::sketch::Sketch& sketch = *path.session.documents[0].document->find(kelvo::doc::SketchNumber{1});
   const char* names[] = {"trim", "break all", "extend"};
   state.SetLabel(names[state.range(0)]);
   for (auto _ : state) {

@@ -87,7 +87,7 @@ BENCHMARK(BM_DerivedEditCommand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond
 void BM_DerivedEditModel(benchmark::State& state) {
   bench::CommandPath path;
   polygon_sketch(path);
-  const kelvo::sketch::Sketch& sketch = *path.session.documents[0].document->find_sketch("sk:1");
+  const kelvo::sketch::Sketch& sketch = *path.session.documents[0].document->find(kelvo::doc::SketchNumber{1});
   const std::vector<std::uint64_t> sides = side_numbers();
   const char* names[] = {"offset chain", "offset chain collapse", "pattern 1000"};
   state.SetLabel(names[state.range(0)]);

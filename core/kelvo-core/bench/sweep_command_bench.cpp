@@ -50,11 +50,11 @@ void BM_SweepAlongCurvesBare(benchmark::State& state) {
   CommandPath path;
   draw_sweep_bench_sketches(path);
   const auto& document = *path.session.documents[0].document;
-  const sketch::Sketch& profile_sketch = *document.find_sketch("sk:1");
+  const sketch::Sketch& profile_sketch = *document.find(kelvo::doc::SketchNumber{1});
   const sketch::ProfileSet set = sketch::sketch_profiles(profile_sketch);
   int status = 0;
   const kelvo::SketchRegion region = sketch::profile_region_loops(profile_sketch, set, set.profiles.at(0), status);
-  const sketch::Sketch& path_sketch = *document.find_sketch("sk:2");
+  const sketch::Sketch& path_sketch = *document.find(kelvo::doc::SketchNumber{2});
   // The path as the command hands it over: both members, in travel order.
   kelvo::feature::CurveChain chain;
   std::vector<kernel::Curve2d> travel;

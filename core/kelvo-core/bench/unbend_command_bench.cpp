@@ -57,7 +57,7 @@ kelvo::feature::UnbendRecord record_of(CommandPath& path, const kelvo::bus::Outc
 }
 
 const TopoDS_Shape& body_shape(CommandPath& path) {
-  return kernel::occt_shape(path.session.documents[0].document->find_body("bd:1")->brep_solid().shape);
+  return kernel::occt_shape(path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid().shape);
 }
 
 template <typename Operation>

@@ -6,6 +6,7 @@
 #include "analysis/face_reads.hpp"
 #include "document/document.hpp"
 #include "document/feature_faces.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/cylindrical_faces.hpp"
@@ -69,7 +70,7 @@ void judge_fit_rule(const DesignRuleEntry& rule, const doc::Document& document, 
     const double predicted = line->scale * round.diameter + line->offset;
     const std::string face = body.face_id(i);
     if (const doc::Feature* fit = doc::fit_feature_of_face(document, face)) {
-      if (const std::optional<catalog::FitBand> band = fit_band(recorded_fit(fit->arguments))) {
+      if (const std::optional<catalog::FitBand> band = fit_band(recorded_fit(doc::recorded_json(fit->arguments)))) {
         const double target = band->nominal + (band->lower + band->upper) / 2;
         const double half = (band->upper - band->lower) / 2;
         const double distance = std::abs(predicted - target);

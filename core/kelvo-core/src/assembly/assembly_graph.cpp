@@ -105,11 +105,11 @@ std::string entity_label(const doc::Document& document, std::string_view id) {
   if (parsed->kind == doc::EntityKind::body || parsed->kind == doc::EntityKind::face) {
     const std::uint64_t number = parsed->kind == doc::EntityKind::body ? parsed->index : parsed->owner.value_or(0);
     const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
-    const doc::Body* body = document.find_body(body_id);
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(body_id));
     return body && !body->name.empty() ? body->name : text;
   }
   if (parsed->kind == doc::EntityKind::occurrence) {
-    const doc::Occurrence* occurrence = document.find_occurrence(text);
+    const doc::Occurrence* occurrence = document.find(doc::parse_number<doc::PlacementNumber>(text));
     if (!occurrence) return text;
     const doc::Component* component = document.components().find(occurrence->component);
     const std::uint64_t ordinal = document.occurrence_ordinal(*occurrence);

@@ -15,7 +15,7 @@ CarriedBodies carry_bodies(const doc::Document& document, const std::vector<std:
   carried.motion = RigidMotion::between_frames(from, to);
   carried.bodies.reserve(bodies.size());
   for (std::uint64_t number : bodies) {
-    const doc::Body* body = document.find_body(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number)));
+    const doc::Body* body = document.find(doc::BodyNumber{number});
     if (!body) continue;
     const kernel::Solid* exact = body->find_brep_solid();
     CarriedBody& moved = carried.bodies.emplace_back();

@@ -6,6 +6,7 @@
 #include "assembly/recipe_numbering.hpp"
 #include "base/base64.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/motion.hpp"
@@ -40,7 +41,7 @@ const doc::Component* mirror_component_of(const doc::Document& document, const d
   return document.components().find(occurrence.component.value);
 }
 
-std::string nested_component_id(std::uint64_t number) { return "cp:" + std::to_string(number); }
+std::string nested_component_id(std::uint64_t number) { return doc::id_text(doc::ComponentNumber{number}); }
 
 AssemblyRefusal mirror_kernel_refusal(const MessageTemplate& message, const kernel::KernelError& error,
                                const std::string& source) {
@@ -142,7 +143,7 @@ std::optional<AssemblyRefusal> mirror_component_placement(const doc::Document& d
     if (found == defined.end()) {
       const doc::Component* component = mirror_component_of(document, placement);
       mirror.import.definitions.push_back(
-          {component ? mirrored_name(component->name) : std::string(), recipes[at],
+          {component ? mirrored_name(component->name) : std::string(), doc::recorded(recipes[at]),
            component ? copy_mirror_metadata(component->metadata) : doc::PartMetadata{}});
       defined.push_back(placement.component.value);
       found = defined.end() - 1;

@@ -5,6 +5,7 @@
 #include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/exact_exchange.hpp"
 
@@ -28,8 +29,8 @@ std::string component_text(std::uint64_t number) {
 
 RecipeValue component_document_steps(const doc::Component& component) {
   RecipeValue steps = RecipeValue::array();
-  if (component.source.is_array()) {
-    for (const RecipeValue& step : component.source) {
+  if (doc::recorded_json(component.source).is_array()) {
+    for (const RecipeValue& step : doc::recorded_json(component.source)) {
       if (!step.is_object()) continue;
       const auto command = step.find("command");
       const auto args = step.find("args");
@@ -38,7 +39,8 @@ RecipeValue component_document_steps(const doc::Component& component) {
     }
   }
   if (component.metadata != doc::PartMetadata{}) {
-    steps.push_back({{"command", "doc.set_metadata"}, {"args", {{"fields", component.metadata.to_json()}}}});
+    steps.push_back(
+        {{"command", "doc.set_metadata"}, {"args", {{"fields", doc::metadata_to_json(component.metadata)}}}});
   }
   return steps;
 }

@@ -111,7 +111,7 @@ void collect_moving_bodies(const doc::Document& document, const std::vector<std:
                            std::size_t joint_index, MovingBodies& moving) {
   for (std::uint64_t number : numbers) {
     const doc::Body* body =
-        document.find_body(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number)));
+        document.find(doc::BodyNumber{number});
     if (!body) continue;
     if (body->representation == "brep") {
       moving.bodies.push_back(body);

@@ -57,10 +57,6 @@ constexpr MessageTemplate gap_unknown_hint{
 
 constexpr double kTouchingGap = 1e-6;
 
-std::string body_id(std::uint64_t number) {
-  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
-}
-
 AssemblyRefusal refuse_unknown_body(const std::string& text) {
   std::vector<std::string> entities;
   if (doc::parse_entity_id(text)) entities.push_back(text);
@@ -70,7 +66,7 @@ AssemblyRefusal refuse_unknown_body(const std::string& text) {
 std::optional<AssemblyRefusal> collect_named(const doc::Document& document, const BodyNames& names,
                                              PlacementWording wording, std::vector<const doc::Body*>& bodies) {
   for (const std::string& text : names.bodies) {
-    const doc::Body* body = document.find_body(text);
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
     if (!body) return refuse_unknown_body(text);
     if (!add_body_once(bodies, *body)) {
       return AssemblyRefusal{ErrorCode::invalid_argument, named_twice, named_twice_hint, {{"id", text}}, {text}};
@@ -89,7 +85,7 @@ std::optional<AssemblyRefusal> collect_named(const doc::Document& document, cons
       return AssemblyRefusal{ErrorCode::invalid_argument, check_not_placement, check_not_placement_hint,
                              {{"text", text}}, std::move(entities)};
     }
-    const doc::Occurrence* placement = document.find_occurrence(text);
+    const doc::Occurrence* placement = document.find(doc::parse_number<doc::PlacementNumber>(text));
     if (!placement) {
       return AssemblyRefusal{ErrorCode::unknown_entity, placement_not_found, placement_not_found_hint,
                              {{"id", text}}, {text}};
@@ -100,7 +96,7 @@ std::optional<AssemblyRefusal> collect_named(const doc::Document& document, cons
     }
     seen.push_back(placement->number);
     for (std::uint64_t number : document.occurrence_subtree_bodies(placement->number)) {
-      if (const doc::Body* body = document.find_body(body_id(number))) add_body_once(bodies, *body);
+      if (const doc::Body* body = document.find(doc::BodyNumber{number})) add_body_once(bodies, *body);
     }
   }
   return std::nullopt;

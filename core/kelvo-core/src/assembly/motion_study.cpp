@@ -347,7 +347,7 @@ std::optional<AssemblyRefusal> read_contacts(const SentList<std::optional<std::a
     std::array<const doc::Body*, 2> named{};
     for (std::size_t side = 0; side < 2; ++side) {
       const std::string& text = side == 0 ? first : second;
-      named[side] = study.document.find_body(text);
+      named[side] = study.document.find(doc::parse_number<doc::BodyNumber>(text));
       if (!named[side]) return unknown_body(text);
     }
     const auto moving_positions = [&](const doc::Body* body) {

@@ -98,7 +98,7 @@ std::vector<Holder> views_showing_state(const doc::Document& document, doc::Expl
 
 std::vector<Holder> pictures_showing_body(const doc::Document& document, std::string_view body) {
   std::vector<Holder> holders;
-  const doc::Body* found = document.find_body(body);
+  const doc::Body* found = document.find(doc::parse_number<doc::BodyNumber>(body));
   if (!found) return holders;
   for (const doc::ExplodeState& state : document.explode_states()) {
     const bool offsets = std::any_of(state.offsets.begin(), state.offsets.end(),

@@ -49,26 +49,26 @@ bool touches(const ReplacePlan& plan, const doc::Joint& joint) {
 std::optional<AssemblyRefusal> check_placement(const doc::Document& document, const ReplaceRequest& request,
                                                ReplacePlan& plan) {
   const std::string& oc = plan.occurrence;
-  if (document.find_component(oc)) {
+  if (document.find(doc::parse_number<doc::ComponentNumber>(oc))) {
     return plain(ErrorCode::invalid_argument, oc + " is a component, and occurrence wants a placement of one.",
                  "Send the oc: of the placement to change - query.tree reports it as the occurrence node's id, with "
                  "the cp: it is of as componentId.",
                  {oc});
   }
-  plan.placement = document.find_occurrence(oc);
+  plan.placement = document.find(doc::parse_number<doc::PlacementNumber>(oc));
   if (!plan.placement) {
     return plain(ErrorCode::unknown_entity, "There is no placement " + oc + " in this document.",
                  "query.tree lists every placement in the Placements folder.", {oc});
   }
   if (!request.from_file) {
     const std::string& cp = *request.component;
-    if (document.find_occurrence(cp)) {
+    if (document.find(doc::parse_number<doc::PlacementNumber>(cp))) {
       return plain(ErrorCode::invalid_argument, cp + " is a placement, and component wants the part itself.",
                    "Send the cp: of the part to put there - each placement in query.tree names the one it is of as "
                    "componentId.",
                    {cp});
     }
-    plan.new_component = document.find_component(cp);
+    plan.new_component = document.find(doc::parse_number<doc::ComponentNumber>(cp));
     if (!plan.new_component) {
       return plain(ErrorCode::unknown_entity, "There is no component " + cp + " in this document.",
                    "query.tree names every component as the componentId of its placements; send path instead to put "
@@ -345,7 +345,7 @@ std::optional<AssemblyRefusal> fit_given_anchors(const doc::Document& document, 
       return replacing::plain(ErrorCode::invalid_argument, "An anchor must be {corner: \"vx:...\", at: {x, y, z}}.",
                    "Leave anchors out and Kelvo measures them.");
     }
-    const doc::Body* body = document.find_body(replacing::entity_text(doc::EntityKind::body, *id->owner));
+    const doc::Body* body = document.find(doc::BodyNumber{*id->owner});
     std::optional<std::uint64_t> index;
     const std::vector<Vec3>* corners = nullptr;
     if (body && plan.in_subtree.contains(body->occurrence)) {
@@ -386,7 +386,7 @@ std::optional<AssemblyRefusal> measure_pose(const doc::Document& document, const
   for (std::size_t b = 0; b < plan.old_bodies.size(); ++b) {
     const doc::Body& body = *plan.old_bodies[b];
     const std::vector<Vec3> current = corners_of(body.brep_solid());
-    const doc::Body* then = reference.then ? reference.then->find_body(body.id) : nullptr;
+    const doc::Body* then = reference.then ? reference.then->find(doc::BodyNumber{body.number}) : nullptr;
     if (then) references[b] = corners_of(then->brep_solid());
     if (references[b].size() != current.size() || current.size() != body.vertex_numbers.size()) {
       return replacing::plain(ErrorCode::result_invalid,

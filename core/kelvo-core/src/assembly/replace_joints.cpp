@@ -110,7 +110,7 @@ using namespace replace_joints_detail;
 std::optional<JointFace> joint_face_of(const doc::Document& document, std::string_view face_id) {
   const std::optional<doc::EntityId> id = doc::parse_entity_id(face_id);
   if (!id || id->kind != doc::EntityKind::face || !id->owner) return std::nullopt;
-  const doc::Body* body = document.find_body(entity_text(doc::EntityKind::body, *id->owner));
+  const doc::Body* body = document.find(doc::BodyNumber{*id->owner});
   if (!body) return std::nullopt;
   const std::optional<std::uint64_t> index = body->face_index_of(id->index);
   const kernel::Solid* solid = body->find_brep_solid();

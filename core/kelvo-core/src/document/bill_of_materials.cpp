@@ -37,12 +37,12 @@ BomTables gather(const Document& document, bool with_tree) {
 
 bool excluded(const BomTables& tables, std::uint64_t component) { return !tables.items.contains(component); }
 
-json bom_row(const Component& component, const BomTables& tables, std::uint64_t quantity) {
-  return {{"component", id_text(component)},
-          {"item", tables.items.at(component.number)},
-          {"name", component.name},
-          {"quantity", quantity},
-          {"metadata", component.metadata.to_json()}};
+BomRow bom_row(const Component& component, const BomTables& tables, std::uint64_t quantity) {
+  return {.component = ComponentNumber{component.number},
+          .item = tables.items.at(component.number),
+          .name = component.name,
+          .quantity = quantity,
+          .metadata = component.metadata};
 }
 
 const std::vector<std::uint64_t>& children_of(const BomTables& tables, std::uint64_t placement) {
@@ -53,7 +53,8 @@ const std::vector<std::uint64_t>& children_of(const BomTables& tables, std::uint
 
 // One level of the structured tree. `visited` holds every placement already given a place in the
 // tree, so a parent chain that loops back on itself ends instead of recursing for ever.
-json level_rows(const Document& document, const BomTables& tables, const std::vector<std::uint64_t>& placements,
+std::vector<BomRow> level_rows(
+    const Document& document, const BomTables& tables, const std::vector<std::uint64_t>& placements,
                 bool top_level, std::set<std::uint64_t>& visited) {
   std::map<std::uint64_t, std::vector<std::uint64_t>> groups;  // component -> its placements here
   std::vector<std::uint64_t> pending(placements.rbegin(), placements.rend());
@@ -70,7 +71,7 @@ json level_rows(const Document& document, const BomTables& tables, const std::ve
     const std::vector<std::uint64_t>& inner = children_of(tables, placement);
     pending.insert(pending.end(), inner.rbegin(), inner.rend());
   }
-  json rows = json::array();
+  std::vector<BomRow> rows;
   for (const Component& component : document.components()) {
     const auto group = groups.find(component.number);
     if (group != groups.end()) {
@@ -79,13 +80,11 @@ json level_rows(const Document& document, const BomTables& tables, const std::ve
         const std::vector<std::uint64_t>& inner = children_of(tables, placement);
         next.insert(next.end(), inner.begin(), inner.end());
       }
-      json row = bom_row(component, tables, group->second.size());
-      row["children"] = level_rows(document, tables, next, false, visited);
+      BomRow row = bom_row(component, tables, group->second.size());
+      row.children = level_rows(document, tables, next, false, visited);
       rows.push_back(std::move(row));
     } else if (top_level && !excluded(tables, component.number) && !tables.placed.contains(component.number)) {
-      json row = bom_row(component, tables, 0);
-      row["children"] = json::array();
-      rows.push_back(std::move(row));
+      rows.push_back(bom_row(component, tables, 0));
     }
   }
   return rows;
@@ -106,13 +105,13 @@ std::optional<std::uint64_t> bom_item_number(const Document& document, std::uint
   return std::nullopt;
 }
 
-json bom_rows(const Document& document, bool structured) {
+std::vector<BomRow> bom_rows(const Document& document, bool structured) {
   const BomTables tables = gather(document, structured);
   if (structured) {
     std::set<std::uint64_t> visited;
     return level_rows(document, tables, children_of(tables, 0), true, visited);
   }
-  json rows = json::array();
+  std::vector<BomRow> rows;
   for (const Component& component : document.components()) {
     if (excluded(tables, component.number)) continue;
     const auto placed = tables.placed.find(component.number);
@@ -121,10 +120,10 @@ json bom_rows(const Document& document, bool structured) {
   return rows;
 }
 
-json bom_excluded(const Document& document) {
-  json entries = json::array();
+std::vector<BomExclusion> bom_excluded(const Document& document) {
+  std::vector<BomExclusion> entries;
   for (const Component& component : document.components()) {
-    if (component.metadata.excludeFromBom) entries.push_back({{"component", id_text(component)}, {"name", component.name}});
+    if (component.metadata.excludeFromBom) entries.push_back({ComponentNumber{component.number}, component.name});
   }
   return entries;
 }

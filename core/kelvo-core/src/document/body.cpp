@@ -27,24 +27,4 @@ bool Body::has_face_number(std::uint64_t number) const {
   return number < face_names.size();
 }
 
-kelvo::json sheet_metal_rule_to_json(const SheetMetalRule& rule) {
-  kelvo::json relief = {{"type", rule.relief.type}};
-  if (rule.relief.width) relief["width"] = *rule.relief.width;
-  if (rule.relief.depth) relief["depth"] = *rule.relief.depth;
-  return kelvo::json{{"thickness", rule.thickness},
-              {"bendRadius", rule.bendRadius},
-              {"kFactor", rule.kFactor},
-              {"relief", std::move(relief)}};
-}
-
-kelvo::json colour_to_json(const Colour& colour) {
-  return kelvo::json{{"r", colour.r}, {"g", colour.g}, {"b", colour.b}};
-}
-
-kelvo::json material_to_json(const Material& material) {
-  kelvo::json node = {{"name", material.name}, {"density", material.density}};
-  if (material.appearance) node["appearance"] = colour_to_json(*material.appearance);
-  return node;
-}
-
 }  // namespace kelvo::doc

@@ -142,14 +142,15 @@ const RigidMotion* sketch_motion(const sketch::Support& support, const std::map<
 
 }  // namespace
 
-std::optional<Feature> step_feature(std::uint64_t number, std::string command, std::string label, json arguments) {
+std::optional<Feature> step_feature(std::uint64_t number, std::string command, std::string label,
+                                     Recorded arguments) {
   if (number == 0) return std::nullopt;
   Feature feature;
   feature.number = number;
   feature.command = std::move(command);
   feature.label = std::move(label);
   feature.arguments = std::move(arguments);
-  feature.label_args = json::object();
+  feature.label_args = Recorded::object();
   return feature;
 }
 

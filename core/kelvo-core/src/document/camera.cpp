@@ -177,7 +177,7 @@ Bounds3 model_bounds(const Document& document, const std::vector<std::string>& i
       matched = true;
       frame_exact_body(box, *body);
     }
-    if (const sketch::Sketch* sketch = document.find_sketch(id)) {
+    if (const sketch::Sketch* sketch = document.find(parse_number<SketchNumber>(id))) {
       matched = true;
       frame_sketch(box, *sketch);
     }

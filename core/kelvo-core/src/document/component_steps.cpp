@@ -17,7 +17,7 @@
 namespace kelvo::doc {
 namespace {
 
-Component new_component(std::uint64_t number, std::string name, json source, PartMetadata metadata) {
+Component new_component(std::uint64_t number, std::string name, Recorded source, PartMetadata metadata) {
   Component component;
   component.number = number;
   component.name = name.empty() ? "Component" + std::to_string(number) : std::move(name);
@@ -114,7 +114,7 @@ std::vector<BodyReplacement> posed_bodies(Document& document, ComponentReplaceme
   const RigidMotion motion = RigidMotion::between_frames(r.from_frame, r.to_frame);
   std::vector<BodyReplacement> replacements;
   for (std::size_t j = 0; j < ids.size(); ++j) {
-    const Body* body = document.find_body(ids[j]);
+    const Body* body = document.find(parse_number<BodyNumber>(ids[j]));
     if (!body) continue;
     const kernel::Solid& solid = r.shapes[j];
     const ElementKeys& keys = r.element_keys[j];
@@ -138,7 +138,7 @@ std::vector<BodyReplacement> posed_bodies(Document& document, ComponentReplaceme
 void reattach(const Document& document, const std::vector<std::string>& ids, std::uint64_t body_index,
               std::uint64_t face_index, std::string& origin, PlacementNumber& placement, std::uint64_t kept,
               const std::set<std::uint64_t>& subtree) {
-  if (const Body* body = document.find_body(ids[body_index])) origin = body->face_id(face_index);
+  if (const Body* body = document.find(parse_number<BodyNumber>(ids[body_index]))) origin = body->face_id(face_index);
   if (placement.value != kept && subtree.contains(placement.value)) placement = PlacementNumber{kept};
 }
 

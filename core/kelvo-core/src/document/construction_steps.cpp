@@ -103,8 +103,8 @@ std::uint64_t Document::add_canvas(CanvasDraft draft) {
                                          {std::move(draft.name), std::move(draft.command), std::move(draft.client_id), {}});
 }
 
-std::optional<ConstructionPlane> Document::copy_construction_plane(std::string_view id) const {
-  const ConstructionPlane* plane = find_plane(id);
+std::optional<ConstructionPlane> Document::copy_construction_plane(PlaneNumber number) const {
+  const ConstructionPlane* plane = find(number);
   return plane ? std::optional<ConstructionPlane>(*plane) : std::nullopt;
 }
 
@@ -141,7 +141,7 @@ const Colour* Document::face_colour(std::string_view text) const {
 }
 
 const Colour* Document::placement_colour(std::string_view id) const {
-  const Occurrence* placement = find_occurrence(id);
+  const Occurrence* placement = find(parse_number<PlacementNumber>(id));
   return placement && placement->appearance ? &*placement->appearance : nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "document/feature_faces.hpp"
+#include "document/recipe_json.hpp"
 
 #include "document/document.hpp"
 
@@ -6,9 +7,10 @@ namespace kelvo::doc {
 
 const Feature* feature_naming_face(const Document& document, std::string_view command, std::string_view face) {
   for (const Feature& feature : document.features()) {
-    if (feature.command != command || feature.suppressed || !feature.arguments.is_object()) continue;
-    const auto faces = feature.arguments.find("faces");
-    if (faces == feature.arguments.end() || !faces->is_array()) continue;
+    const json& arguments = recorded_json(feature.arguments);
+    if (feature.command != command || feature.suppressed || !arguments.is_object()) continue;
+    const auto faces = arguments.find("faces");
+    if (faces == arguments.end() || !faces->is_array()) continue;
     for (const json& named : *faces) {
       if (named.is_string() && named.get_ref<const std::string&>() == face) return &feature;
     }

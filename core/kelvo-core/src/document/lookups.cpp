@@ -58,20 +58,10 @@ bool holds_drawing_item(const DrawingTable& drawings, EntityKind kind, std::stri
 
 }  // namespace
 
-const Body* Document::find_body(std::string_view id) const { return bodies_.find(id); }
-const sketch::Sketch* Document::find_sketch(std::string_view id) const { return sketches_.find(id); }
-std::optional<sketch::Sketch> Document::copy_sketch(std::string_view id) const {
-  const sketch::Sketch* sketch = find_sketch(id);
+std::optional<sketch::Sketch> Document::copy_sketch(SketchNumber number) const {
+  const sketch::Sketch* sketch = find(number);
   return sketch ? std::optional<sketch::Sketch>(*sketch) : std::nullopt;
 }
-const ConstructionPlane* Document::find_plane(std::string_view id) const { return planes_.find(id); }
-const ConstructionAxis* Document::find_axis(std::string_view id) const { return axes_.find(id); }
-const ConstructionPoint* Document::find_point(std::string_view id) const { return points_.find(id); }
-const CoordinateSystem* Document::find_coordinate_system(std::string_view id) const {
-  return coordinate_systems_.find(id);
-}
-const Canvas* Document::find_canvas(std::string_view id) const { return canvases_.find(id); }
-const ReferenceMesh* Document::find_reference_mesh(std::string_view id) const { return reference_meshes_.find(id); }
 
 const Feature* Document::find_feature(std::uint64_t number) const { return features_.find(number); }
 const IntentNote* Document::find_feature_intent(std::uint64_t number) const {
@@ -84,19 +74,19 @@ const DocumentParameter* Document::find_parameter(std::string_view wanted) const
 }
 
 const Colour* Document::body_appearance(std::string_view id) const {
-  const Body* body = find_body(id);
+  const Body* body = find(parse_number<BodyNumber>(id));
   return body && body->appearance ? &*body->appearance : nullptr;
 }
 const Material* Document::body_material(std::string_view id) const {
-  const Body* body = find_body(id);
+  const Body* body = find(parse_number<BodyNumber>(id));
   return body && body->material ? &*body->material : nullptr;
 }
 const SheetMetalRule* Document::body_sheet_metal_rule(std::string_view id) const {
-  const Body* body = find_body(id);
+  const Body* body = find(parse_number<BodyNumber>(id));
   return body && body->sheet_metal_rule ? &*body->sheet_metal_rule : nullptr;
 }
 std::optional<double> Document::body_opacity(std::string_view id) const {
-  const Body* body = find_body(id);
+  const Body* body = find(parse_number<BodyNumber>(id));
   return body ? std::optional<double>(body->opacity) : std::nullopt;
 }
 
@@ -178,5 +168,11 @@ const PartMetadata* Document::find_metadata(std::string_view id) const {
   const Component* component = assembly_->components.find(id);
   return component ? &component->metadata : nullptr;
 }
+
+std::string Document::bodies_folder_id() const { return id_ + "/bodies"; }
+std::string Document::sketches_folder_id() const { return id_ + "/sketches"; }
+std::string Document::construction_folder_id() const { return id_ + "/construction"; }
+std::string Document::reference_folder_id() const { return id_ + "/reference"; }
+std::string Document::placements_folder_id() const { return id_ + "/components"; }
 
 }  // namespace kelvo::doc

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "document/record_numbers.hpp"
 #include "kernel/geometry_digest.hpp"
 
 namespace kelvo::naming {
@@ -270,7 +271,7 @@ std::string joined_numbers(const std::vector<std::uint64_t>& numbers) {
   return text;
 }
 
-std::string feature_id_of(std::uint64_t feature) { return "ft:" + std::to_string(feature); }
+std::string feature_id_of(std::uint64_t feature) { return doc::id_text(doc::FeatureNumber{feature}); }
 
 char kind_letter(ElementKind kind) {
   switch (kind) {

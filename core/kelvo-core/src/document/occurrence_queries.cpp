@@ -9,13 +9,6 @@
 #include "domain_record_sets.hpp"
 
 namespace kelvo::doc {
-const Component* Document::find_component(std::string_view id) const { return assembly_->components.find(id); }
-const Occurrence* Document::find_occurrence(std::string_view id) const { return assembly_->occurrences.find(id); }
-const RigidGroup* Document::find_rigid_group(std::string_view id) const { return assembly_->rigid_groups.find(id); }
-const ExplodeState* Document::find_explode_state(std::string_view id) const {
-  return assembly_->explode_states.find(id);
-}
-
 const Occurrence* Document::grounded_ancestor(std::uint64_t number) const {
   if (number == 0) return nullptr;
   // One more round than there are placements: a longer walk has gone round a loop of parents.

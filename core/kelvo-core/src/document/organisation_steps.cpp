@@ -24,8 +24,8 @@ Vec3 normalised(Vec3 v) {
 
 // The folder a body, a sketch or a placement with this id is filed in; none when none has it.
 std::optional<std::uint64_t> filed_folder(const Document& document, std::string_view id) {
-  if (const Body* body = document.find_body(id)) return body->folder;
-  if (const sketch::Sketch* sketch = document.find_sketch(id)) return sketch->folder;
+  if (const Body* body = document.find(parse_number<BodyNumber>(id))) return body->folder;
+  if (const sketch::Sketch* sketch = document.find(parse_number<SketchNumber>(id))) return sketch->folder;
   if (const Occurrence* placement = document.occurrences().find(id)) return placement->folder.value;
   return std::nullopt;
 }
@@ -127,8 +127,6 @@ std::uint64_t Document::move_to_folder(std::vector<std::string> ids, std::uint64
   return changed;
 }
 
-const Folder* Document::find_folder(std::string_view id) const { return organisation_->folders.find(id); }
-
 std::optional<std::uint64_t> Document::folder_chain_meets(std::uint64_t sought, std::uint64_t start) const {
   if (sought == 0 || start == 0) return std::nullopt;
   std::uint64_t current = start;
@@ -192,10 +190,6 @@ std::uint64_t Document::move_to_timeline_group(std::vector<std::uint64_t> member
   return changed;
 }
 
-const TimelineGroup* Document::find_timeline_group(std::string_view id) const {
-  return organisation_->timeline_groups.find(id);
-}
-
 // --- Named views and section states ------------------------------------------------------------
 
 const NamedView& Document::add_named_view(NamedView view) {
@@ -235,8 +229,6 @@ bool Document::update_named_view(std::uint64_t number, std::optional<ViewCamera>
   return true;
 }
 
-const NamedView* Document::find_named_view(std::string_view id) const { return assembly_->named_views.find(id); }
-
 const SectionState& Document::add_section_state(std::string state_name, Vec3 origin, Vec3 normal) {
   const std::uint64_t number = organisation_->section_states.take_number();
   SectionState state;
@@ -259,10 +251,6 @@ bool Document::set_section_plane(std::uint64_t number, Vec3 origin, Vec3 normal)
   });
   ++revision_;
   return true;
-}
-
-const SectionState* Document::find_section_state(std::string_view id) const {
-  return organisation_->section_states.find(id);
 }
 
 // --- Names, visibility, opacity and units ------------------------------------------------------

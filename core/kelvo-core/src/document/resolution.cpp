@@ -1,5 +1,5 @@
-// What became of a recorded face, edge or vertex number, and the issue object that reports a
-// stale reference to a client. Nothing here refuses: the record keeps its text.
+// What became of a recorded face, edge or vertex number, and the issue that reports a stale
+// reference to a client. Nothing here refuses: the record keeps its text.
 #include <string>
 
 #include "document/document.hpp"
@@ -10,14 +10,14 @@ namespace kelvo::doc {
 
 namespace {
 
-json gone() { return json{{"code", "TOPOLOGY_REFERENCE_GONE"}}; }
+ReferenceIssue gone() { return ReferenceIssue{}; }
 
-json ambiguous(EntityKind kind, std::uint64_t body, const std::vector<std::uint64_t>& candidates) {
-  json ids = json::array();
+ReferenceIssue ambiguous(EntityKind kind, std::uint64_t body, const std::vector<std::uint64_t>& candidates) {
+  ReferenceIssue issue{.ambiguous = true};
   for (std::uint64_t candidate : candidates) {
-    ids.push_back(format_entity_id(make_sub_entity_id(kind, body, candidate)));
+    issue.candidates.push_back(format_entity_id(make_sub_entity_id(kind, body, candidate)));
   }
-  return json{{"candidates", std::move(ids)}, {"code", "TOPOLOGY_REFERENCE_AMBIGUOUS"}};
+  return issue;
 }
 
 std::optional<std::uint64_t> position_of(const Body& body, EntityKind kind, std::uint64_t number) {
@@ -64,11 +64,14 @@ ElementLookup BodyElementTable::resolve_element(std::uint64_t n) const {
               "reference at something that still exists."};
 }
 
-json Document::entity_reference_issue(std::string_view text) const {
-  if (text.empty()) return nullptr;
+std::optional<ReferenceIssue> Document::entity_reference_issue(std::string_view text) const {
+  if (text.empty()) return std::nullopt;
   const std::optional<EntityId> id = parse_entity_id(text);
-  if (!id) return nullptr;
-  if (id->kind == EntityKind::body) return find_body(text) != nullptr ? json(nullptr) : gone();
+  if (!id) return std::nullopt;
+  if (id->kind == EntityKind::body) {
+    if (find(parse_number<BodyNumber>(text)) != nullptr) return std::nullopt;
+    return gone();
+  }
   const BodyElementTable* table = nullptr;
   const Body* body = nullptr;
   if (id->kind == EntityKind::face || id->kind == EntityKind::edge || id->kind == EntityKind::vertex) {
@@ -76,8 +79,8 @@ json Document::entity_reference_issue(std::string_view text) const {
     if (body == nullptr) return gone();
     table = element_table(*body, id->kind);
   }
-  if (table == nullptr) return nullptr;
-  if (position_of(*body, id->kind, id->index)) return nullptr;
+  if (table == nullptr) return std::nullopt;
+  if (position_of(*body, id->kind, id->index)) return std::nullopt;
 
   // A merge chain ends: a successor was live when its predecessor retired, and retired records
   // never change again. The bound only guards a table that breaks that rule.
@@ -87,14 +90,23 @@ json Document::entity_reference_issue(std::string_view text) const {
   }
   switch (answer.status) {
     case ElementStatus::found:
-      return position_of(*body, id->kind, answer.number) ? json(nullptr) : gone();
+      if (position_of(*body, id->kind, answer.number)) return std::nullopt;
+      return gone();
     case ElementStatus::ambiguous: return ambiguous(id->kind, *id->owner, answer.candidates);
     default: return gone();
   }
 }
 
-json Document::reference_issue(const sketch::Support& support) const {
-  return support.kind == 1 ? entity_reference_issue(support.face) : json(nullptr);
+std::optional<ReferenceIssue> Document::reference_issue(const sketch::Support& support) const {
+  if (support.kind != 1) return std::nullopt;
+  return entity_reference_issue(support.face);
+}
+
+std::vector<std::optional<ReferenceIssue>> Document::plane_reference_issues(const ConstructionPlane& plane) const {
+  std::vector<std::optional<ReferenceIssue>> issues;
+  issues.reserve(plane.bases.size());
+  for (const sketch::Support& base : plane.bases) issues.push_back(reference_issue(base));
+  return issues;
 }
 
 }  // namespace kelvo::doc

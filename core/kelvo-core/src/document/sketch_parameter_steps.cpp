@@ -45,7 +45,7 @@ bool Document::edit_sketch(sketch::Sketch edited, SketchEditStep step) {
     feature->command = step.command;
     feature->label = label;
     feature->arguments = std::move(step.args);
-    feature->label_args = json::object();
+    feature->label_args = Recorded::object();
   }
   record_step(std::move(record), std::move(step.command), std::move(label), std::move(step.client_id),
               std::move(step.group), std::move(feature));

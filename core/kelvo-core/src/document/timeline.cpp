@@ -17,18 +17,4 @@ std::string_view parameter_kind_name(ParameterKind kind) {
   }
 }
 
-json PartMetadata::to_json() const {
-  json out = json::object();
-  const auto put_text = [&out](const char* key, const std::string& value) {
-    if (!value.empty()) out[key] = value;
-  };
-  put_text("partNumber", partNumber);
-  put_text("description", description);
-  put_text("material", material);
-  put_text("revision", revision);
-  if (excludeFromBom) out["excludeFromBom"] = true;
-  if (!custom.empty()) out["custom"] = custom;
-  return out;
-}
-
 }  // namespace kelvo::doc

@@ -187,7 +187,7 @@ bool Document::carry_history(const HistoryCarry& carry) {
 
 void Document::drop_redo_steps() { undo_steps_.truncate(undo_position_); }
 
-void Document::record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
+void Document::record_rebuild_step(std::uint64_t feature, Recorded arguments_before, Recorded arguments_after,
                                    std::string command_before, std::string command_after, StepTexts texts) {
   undo::Rebuild record;
   record.rebuild_feature = feature;
@@ -224,7 +224,8 @@ void Document::record_feature_move(std::uint64_t feature, std::uint64_t position
               std::move(texts.client_id), {});
 }
 
-void Document::record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts) {
+void Document::record_plane_edit(std::uint64_t plane, Recorded arguments_before, Recorded arguments_after,
+                                 StepTexts texts) {
   undo::Rebuild record;
   record.rebuild_plane = plane;
   record.arguments_before = std::move(arguments_before);

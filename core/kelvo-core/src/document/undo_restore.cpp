@@ -195,7 +195,7 @@ AppearanceTarget Document::resolve_appearance_target(std::string_view text) cons
   if (!id) return {};
   switch (id->kind) {
     case EntityKind::body: {
-      const Body* body = find_body(text);
+      const Body* body = find(parse_number<BodyNumber>(text));
       return body ? AppearanceTarget{body->number, 0, false, 0} : AppearanceTarget{};
     }
     case EntityKind::occurrence: {

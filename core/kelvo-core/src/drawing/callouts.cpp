@@ -5,6 +5,7 @@
 
 #include "argument_members.hpp"
 #include "callout_words.hpp"
+#include "document/recipe_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/cylindrical_faces.hpp"
@@ -137,7 +138,7 @@ CalloutReading derive_callout(const doc::Document& document, const doc::View& vi
   if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) return reading;
   const doc::Feature* feature = document.find_feature(parsed->index);
   if (feature == nullptr || !is_hole_or_thread_feature(*feature)) return reading;
-  const json& args = feature->arguments;
+  const json& args = doc::recorded_json(feature->arguments);
   if (feature->command == "feature.hole") {
     // The holes are counted and placed where the drawn bodies hold them now; the words stay the
     // feature's own, so editing the feature edits the print.

@@ -133,7 +133,7 @@ ReferenceResolver::BodyEntry* ReferenceResolver::body_entry(std::uint64_t owner)
   auto found = bodies_.find(owner);
   if (found == bodies_.end()) {
     BodyEntry entry;
-    entry.body = document_.find_body(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, owner)));
+    entry.body = document_.find(doc::BodyNumber{owner});
     found = bodies_.emplace(owner, std::move(entry)).first;
   }
   return found->second.body ? &found->second : nullptr;

@@ -19,13 +19,9 @@ namespace view_room_detail {
 // apart, or on it.
 constexpr double touch_tolerance = 1e-6;
 
-std::size_t row_count(const json& rows) {
+std::size_t row_count(const std::vector<doc::BomRow>& rows) {
   std::size_t count = 0;
-  if (!rows.is_array()) return count;
-  for (const json& row : rows) {
-    ++count;
-    if (const auto children = row.find("children"); children != row.end()) count += row_count(*children);
-  }
+  for (const doc::BomRow& row : rows) count += 1 + row_count(row.children);
   return count;
 }
 

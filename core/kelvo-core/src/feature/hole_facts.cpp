@@ -12,6 +12,7 @@
 
 #include "document/document.hpp"
 #include "document/naming.hpp"
+#include "document/recipe_json.hpp"
 #include "document/reference_keys.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/cylindrical_faces.hpp"
@@ -183,7 +184,7 @@ std::optional<BodyHole> measure(const doc::Document& document, const Gathered& h
   BodyHole made;
   made.feature = hole.origin.feature;
   made.point = hole.origin.point;
-  made.recorded = recorded_sizes(feature->arguments);
+  made.recorded = recorded_sizes(doc::recorded_json(feature->arguments));
   const Wall* bore = nullptr;
   const Wall* sink = nullptr;
   const Wall* tip = nullptr;
@@ -252,15 +253,16 @@ std::optional<BodyHole> measure(const doc::Document& document, const Gathered& h
 
 std::optional<HoleThread> thread_of(const doc::Document& document, const Gathered& hole, double diameter) {
   for (const doc::Feature& feature : document.features()) {
-    if (feature.suppressed || feature.command != "feature.thread" || !feature.arguments.is_object()) continue;
-    const auto faces = feature.arguments.find("faces");
-    if (faces == feature.arguments.end() || !faces->is_array()) continue;
+    const json& arguments = doc::recorded_json(feature.arguments);
+    if (feature.suppressed || feature.command != "feature.thread" || !arguments.is_object()) continue;
+    const auto faces = arguments.find("faces");
+    if (faces == arguments.end() || !faces->is_array()) continue;
     const bool names_wall = std::any_of(faces->begin(), faces->end(), [&](const json& face) {
       return face.is_string() && hole.passed.contains(face.get<std::string>());
     });
     if (!names_wall) continue;
-    return HoleThread{feature.number, diameter, number_of(feature.arguments, "pitch"),
-                      text_of(feature.arguments, "handedness") == "left"};
+    return HoleThread{feature.number, diameter, number_of(arguments, "pitch"),
+                      text_of(arguments, "handedness") == "left"};
   }
   return std::nullopt;
 }

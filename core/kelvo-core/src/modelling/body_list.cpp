@@ -36,7 +36,7 @@ ResolvedBodies resolve_body_ids(const json* given, const doc::Document& document
   std::set<std::string, std::less<>> taken;
   for (const json& entry : *given) {
     const std::string id = entry.is_string() ? entry.get<std::string>() : entry.dump();
-    const doc::Body* body = document.find_body(id);
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id));
     if (!body) {
       std::vector<std::string> entities;
       if (doc::parse_entity_id(id)) entities.push_back(id);

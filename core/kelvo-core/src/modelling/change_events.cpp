@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/parameter_rows.hpp"
 #include "document/assembly_records.hpp"
@@ -125,7 +126,7 @@ Event metadata_changed_event(const doc::Document& document, const std::string& e
   const doc::PartMetadata* stored = entity.empty() ? &document.metadata() : document.find_metadata(entity);
   return Event{"metadata.changed",
                {{"entityId", entity.empty() ? json(nullptr) : json(entity)},
-                {"metadata", stored ? stored->to_json() : json::object()}}};
+                {"metadata", stored ? doc::metadata_to_json(*stored) : json::object()}}};
 }
 
 Event material_changed_event(const std::vector<std::string>& ids) {
@@ -181,7 +182,7 @@ std::vector<Event> step_change_events(const doc::UndoStep& step, const doc::Docu
   if (!joints.empty()) events.push_back(Event{"joint.changed", {{"jointId", joints.front()}}});
   for (const std::string& occurrence : step.replaced_placement_ids()) {
     json payload = {{"occurrenceId", occurrence}};
-    if (const doc::Occurrence* held = document.find_occurrence(occurrence)) {
+    if (const doc::Occurrence* held = document.find(doc::parse_number<doc::PlacementNumber>(occurrence))) {
       payload["componentId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, held->component.value));
     }
     events.push_back(Event{"component.changed", std::move(payload)});

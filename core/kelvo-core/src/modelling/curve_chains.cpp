@@ -291,7 +291,7 @@ std::optional<Outcome> resolve_chain_curves(const doc::Document& document, const
                             {"other", other},
                             {"lead", lead},
                             {"sketch", sketch_id},
-                            {"missing", document.find_sketch(other) ? "no" : "yes"}},
+                            {"missing", document.find(doc::parse_number<doc::SketchNumber>(other)) ? "no" : "yes"}},
                            {lead, text});
     }
     std::uint64_t number = 0;

@@ -61,7 +61,7 @@ std::optional<Outcome> resolve_tool_body(const json& args, const doc::Document& 
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, tool_not_body, tool_not_body_hint, {{"text", text}},
                                                      id ? std::vector<std::string>{text} : std::vector<std::string>{}));
   }
-  const doc::Body* found = document.find_body(text);
+  const doc::Body* found = document.find(doc::parse_number<doc::BodyNumber>(text));
   if (!found) return refuse_missing_body(text, {text});
   if (found == &body) return Outcome::failure(wording.self_tool, {{"body", body_id}});
   const kernel::Solid* exact = found->find_brep_solid();

@@ -10,6 +10,7 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/separation.hpp"
@@ -126,7 +127,7 @@ std::optional<Outcome> resolve_solid_faces_operand(const Context& context, const
     const std::string owner = body_id_of(*id->owner);
     if (!operand.body) {
       operand.body_id = owner;
-      const doc::Body* body = document.find_body(owner);
+      const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(owner));
       if (!body) return refuse_missing_body(owner, {owner});
       if (std::optional<Outcome> refusal = refuse_operand_body(*body, noun_phrase, refusals)) return refusal;
       operand.body = body;
@@ -184,7 +185,7 @@ const doc::Body* find_body_operand(const doc::Document& document, const std::str
     refusal = Outcome::failure(not_body, {{"text", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
     return nullptr;
   }
-  const doc::Body* body = document.find_body(text);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
   if (!body) refusal = refuse_missing_body(text, {text});
   return body;
 }
@@ -216,7 +217,7 @@ std::optional<Outcome> resolve_sheet_bodies(const doc::Document& document, const
                                             const SheetListRefusals& refusals, std::vector<const doc::Body*>& bodies) {
   using namespace direct_edit_frame_detail;
   for (const std::string& text : texts) {
-    const doc::Body* body = document.find_body(text);
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
     if (!body) {
       std::vector<std::string> entities;
       if (doc::parse_entity_id(text)) entities.push_back(text);
@@ -263,7 +264,7 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
   }
   doc::EditStep step = context.step<doc::EditStep>(commit.label);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) {
     return Outcome::failure(commit.document_refused ? *commit.document_refused : document_refused_edit, json::object(),
@@ -274,7 +275,7 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
   for (const std::string& id : applied.new_body_ids) body_ids.push_back(id);
   json face_ids = json::object();
   for (const json& id : body_ids) {
-    const doc::Body* now = document.find_body(id.get<std::string>());
+    const doc::Body* now = document.find(doc::parse_number<doc::BodyNumber>(id.get<std::string>()));
     face_ids[id.get<std::string>()] = now ? face_id_list(*now) : json::array();
   }
   json reply = {{"featureId", feature_id_text(feature)},
@@ -282,11 +283,13 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
                 {"faceIds", std::move(face_ids)},
                 {"boundingBox", bounding_box_json(box)}};
   if (commit.sheet) {
-    if (const doc::Body* now = document.find_body(body_id); now && now->brep_solid().shape.is_sheet()) {
+    if (const doc::Body* now = document.find(
+        doc::parse_number<doc::BodyNumber>(body_id)); now && now->brep_solid().shape.is_sheet()) {
       reply["sheet"] = true;
     }
   }
-  if (commit.prior_edge_ids) reply["edgeIds"] = new_edge_ids(document.find_body(body_id), *commit.prior_edge_ids);
+  if (commit.prior_edge_ids) reply["edgeIds"] = new_edge_ids(
+      document.find(doc::parse_number<doc::BodyNumber>(body_id)), *commit.prior_edge_ids);
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }
 
@@ -300,11 +303,11 @@ Outcome commit_sheet_edit(Context& context, doc::Document& document, const doc::
   changes.replacements.push_back(replacement_for(body, result, history, {}, feature));
   doc::EditStep step = context.step<doc::EditStep>(std::move(label));
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   if (!document.apply_step_changes(std::move(changes), std::move(step)).ok) {
     return Outcome::failure(document_refused ? *document_refused : document_refused_edit, json::object(), {body_id});
   }
-  const doc::Body* now = document.find_body(body_id);
+  const doc::Body* now = document.find(doc::parse_number<doc::BodyNumber>(body_id));
   json reply = {{"featureId", feature_id_text(feature)},
                 {"bodyId", body_id},
                 {"faceIds", now ? face_id_list(*now) : json::array()},
@@ -337,11 +340,11 @@ Outcome commit_offset_edit(Context& context, doc::Document& document, const doc:
   changes.replacements.push_back(std::move(replacement));
   doc::EditStep step = context.step<doc::EditStep>(std::move(label));
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   if (!document.apply_step_changes(std::move(changes), std::move(step)).ok) {
     return Outcome::failure(document_refused, json::object(), {body_id});
   }
-  const doc::Body* now = document.find_body(body_id);
+  const doc::Body* now = document.find(doc::parse_number<doc::BodyNumber>(body_id));
   json reply = {{"featureId", feature_id_text(feature)},
                 {"bodyId", body_id},
                 {"faceIds", now ? face_id_list(*now) : json::array()},

@@ -78,7 +78,7 @@ ElementLookup lookup_element(const doc::Document& document, std::string_view tex
     return ElementLookup::refused;
   }
   body_id = owner_body_id(*id);
-  const doc::Body* found = document.find_body(body_id);
+  const doc::Body* found = document.find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!found) {
     refusal = unknown_owner_body_refusal(text, body_id);
     return ElementLookup::refused;
@@ -191,7 +191,7 @@ bool read_to_object_target(const doc::Document& document, std::string_view text,
     return false;
   }
   if (id->kind == doc::EntityKind::construction_plane) {
-    const doc::ConstructionPlane* plane = document.find_plane(text);
+    const doc::ConstructionPlane* plane = document.find(doc::parse_number<doc::PlaneNumber>(text));
     if (!plane) {
       refusal = unknown_construction_plane_refusal(text);
       return false;

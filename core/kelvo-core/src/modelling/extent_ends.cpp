@@ -190,7 +190,7 @@ std::optional<Outcome> resolve_body_target(const ExtentScene& scene, const json&
   if (conformal && end.contains("offset")) {
     return Outcome::failure(conformal_body_offset, name_args(slot));
   }
-  const doc::Body* body = scene.document->find_body(target);
+  const doc::Body* body = scene.document->find(doc::parse_number<doc::BodyNumber>(target));
   if (!body)
     return refuse_extent(ErrorCode::unknown_entity, unknown_body_message, unknown_body_held_hint, {{"id", target}},
                          {target});
@@ -460,7 +460,7 @@ std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const 
     return refuse_extent(ErrorCode::invalid_argument, conformal_not_id, conformal_target_hint, {{"id", target}},
                          {target});
   if (id->kind == doc::EntityKind::construction_plane) {
-    const doc::ConstructionPlane* plane = scene.document->find_plane(target);
+    const doc::ConstructionPlane* plane = scene.document->find(doc::parse_number<doc::PlaneNumber>(target));
     if (!plane) return unknown_construction_plane_refusal(target);
     return resolve_conformal_plane(scene, slot, target, plane->frame.origin, plane->frame.normal, conformal);
   }

@@ -128,7 +128,7 @@ std::optional<Outcome> resolve_feature_targets(const doc::Document& document, co
     if (!id || id->kind != doc::EntityKind::body) {
       return feature_refusal(operation_target_not_body, operation_target_not_body_hint, {{"text", text}}, {text});
     }
-    const doc::Body* body = document.find_body(text);
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
     if (!body) {
       return feature_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text},
                              ErrorCode::unknown_entity);

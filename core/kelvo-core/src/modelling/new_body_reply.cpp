@@ -10,9 +10,11 @@
 #include "bus/command/refusals.hpp"
 #include "document/assembly_records.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/step_snap.hpp"
 #include "modelling/feature_operation.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace new_body_reply_detail {
@@ -80,7 +82,8 @@ Resolved resolve_occurrence_argument(const Context& context) {
     return {{}, Outcome::failure(not_a_placement, json{{"id", text}}, std::move(entities))};
   }
   const DocumentSlot& slot = context.document_slot();
-  const doc::Occurrence* placement = slot.document ? slot.document->find_occurrence(text) : nullptr;
+  const doc::Occurrence* placement = slot.document ? slot.document->find(
+      doc::parse_number<doc::PlacementNumber>(text)) : nullptr;
   if (!placement) {
     return {{}, refuse_unknown_placement(text)};
   }
@@ -108,7 +111,7 @@ Outcome add_built_body(Context& context, NewBody body) {
   draft.source_body = body.source_body.value;
   draft.occurrence = body.placement.value;
   draft.sheet_metal_rule = std::move(body.rule);
-  draft.args = context.args;
+  draft.args = doc::recorded(context.args);
   const doc::Body& added = slot.document->create_body(std::move(draft));
 
   return Outcome::success(new_body_result(added, box, body.feature),
@@ -137,7 +140,7 @@ Outcome added_bodies_reply(const doc::Document& document, const std::vector<std:
   json face_lists = json::object();
   std::optional<Box> whole;
   for (const std::string& id : ids) {
-    const doc::Body* body = document.find_body(id);
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id));
     face_lists[id] = body ? face_ids(*body) : json::array();
     widen_box(whole, body ? kernel::bounding_box_or_zero(body->brep_solid().shape) : Box{});
   }

@@ -6,6 +6,7 @@
 #include "document/construction.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 
@@ -104,7 +105,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
       refusal = Outcome::failure(not_plane_id, {{"plane", text}}, {text});
       return false;
     }
-    const doc::ConstructionPlane* plane = document.find_plane(text);
+    const doc::ConstructionPlane* plane = document.find(doc::parse_number<doc::PlaneNumber>(text));
     if (!plane) {
       refusal = unknown_construction_plane_refusal(text);
       return false;
@@ -142,7 +143,7 @@ void support_to_json(json& out, const sketch::Support& support) {
 }
 
 void add_support_issue(json& out, const doc::Document& document, const sketch::Support& support) {
-  if (support.kind == 1) out["supportIssue"] = document.reference_issue(support);
+  if (support.kind == 1) out["supportIssue"] = doc::reference_issue_json(document.reference_issue(support));
 }
 
 }  // namespace kelvo::bus

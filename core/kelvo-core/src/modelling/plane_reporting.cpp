@@ -1,5 +1,6 @@
 #include "modelling/plane_reporting.hpp"
 
+#include "modelling/record_json.hpp"
 #include "modelling/sketch_references.hpp"
 #include "document/construction.hpp"
 
@@ -32,28 +33,32 @@ void write_plane_bases(json& out, const doc::ConstructionPlane& plane) {
 }
 
 void write_plane_issues(json& out, const doc::Document& document, const doc::ConstructionPlane& plane) {
-  std::vector<json> base_issues = document.plane_reference_issues(plane);
+  json base_issues = json::array();
+  for (const std::optional<doc::ReferenceIssue>& issue : document.plane_reference_issues(plane)) {
+    base_issues.push_back(doc::reference_issue_json(issue));
+  }
   if (base_issues.size() == 1) {
     out["baseIssue"] = std::move(base_issues.front());
   } else {
-    out["baseIssues"] = json(std::move(base_issues));
+    out["baseIssues"] = std::move(base_issues);
   }
-  out["edgeIssue"] = document.entity_reference_issue(plane.edge);
-  out["cylinderIssue"] = document.entity_reference_issue(plane.cylinder);
-  out["normalIssue"] = document.entity_reference_issue(plane.normal);
+  out["edgeIssue"] = doc::reference_issue_json(document.entity_reference_issue(plane.edge));
+  out["cylinderIssue"] = doc::reference_issue_json(document.entity_reference_issue(plane.cylinder));
+  out["normalIssue"] = doc::reference_issue_json(document.entity_reference_issue(plane.normal));
   if (plane.points.empty()) {
     out["pointIssues"] = nullptr;
     return;
   }
   json issues = json::array();
-  for (const std::string& point : plane.points) issues.push_back(document.entity_reference_issue(point));
+  for (const std::string& point : plane.points) issues.push_back(
+      doc::reference_issue_json(document.entity_reference_issue(point)));
   out["pointIssues"] = std::move(issues);
 }
 
 void write_plane_curve(json& out, const doc::Document& document, const doc::ConstructionPlane& plane) {
   out["curve"] = string_or_null(plane.curve);
   out["fraction"] = plane.fraction ? json(*plane.fraction) : json();
-  out["curveIssue"] = document.entity_reference_issue(plane.curve);
+  out["curveIssue"] = doc::reference_issue_json(document.entity_reference_issue(plane.curve));
 }
 
 json describe_construction_plane(const doc::Document& document, const doc::ConstructionPlane& plane) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "document/record_numbers.hpp"
+
 namespace kelvo::bus {
 
 namespace point_arguments_detail {
@@ -81,7 +83,7 @@ sketch::FitTangent parse_spline_tangent(const json& item) {
 }
 
 json feature_id_or_null(std::uint64_t feature) {
-  return feature == 0 ? json(nullptr) : json("ft:" + std::to_string(feature));
+  return feature == 0 ? json(nullptr) : json(doc::id_text(doc::FeatureNumber{feature}));
 }
 
 }  // namespace kelvo::bus

@@ -69,7 +69,7 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
     return false;
   }
   const std::string sketch_id = point_owner_text(*id);
-  const sketch::Sketch* sketch = document.find_sketch(sketch_id);
+  const sketch::Sketch* sketch = document.find(doc::parse_number<doc::SketchNumber>(sketch_id));
   if (!sketch) {
     refusal = unknown_owner_sketch_refusal(text, sketch_id);
     return false;
@@ -99,7 +99,7 @@ bool corner_position(const doc::Document& document, std::string_view text, Vec3&
     return false;
   }
   const std::string body_id = point_owner_text(*id);
-  const doc::Body* body = document.find_body(body_id);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!body) {
     refusal = unknown_owner_body_refusal(text, body_id);
     return false;
@@ -141,7 +141,7 @@ bool point_position(const doc::Document& document, std::string_view text, Vec3& 
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (parses_as(id, doc::EntityKind::vertex)) return corner_position(document, text, position, refusal);
   if (parses_as(id, doc::EntityKind::sketch_curve)) return sketch_point_position(document, text, position, refusal);
-  const doc::ConstructionPoint* point = document.find_point(text);
+  const doc::ConstructionPoint* point = document.find(doc::parse_number<doc::PointNumber>(text));
   if (!point) {
     const std::string sent(text);
     refusal = point_reference_refusal(ErrorCode::unknown_entity, construction_point_unknown,

@@ -126,7 +126,7 @@ std::optional<Outcome> resolve_profile_list(const doc::Document& document, const
     return Outcome::failure(profiles_first_not_id, {{"first", first}}, {first});
   }
   const std::string sketch_id = sketch_id_of(*first_id->owner);
-  resolved.sketch = document.find_sketch(sketch_id);
+  resolved.sketch = document.find(doc::parse_number<doc::SketchNumber>(sketch_id));
   if (!resolved.sketch) return lookup_sketch(sketch_id);
   resolved.current = sketch::sketch_profiles(*resolved.sketch);
   resolved.positions.clear();
@@ -180,7 +180,7 @@ std::optional<Outcome> resolve_profile_region(const doc::Document& document, std
   const std::optional<doc::EntityId> id = parse_profile_id(text);
   if (!id) return profile_not_id_refusal(text);
   const std::string sketch_id = sketch_id_of(*id->owner);
-  const sketch::Sketch* sketch = document.find_sketch(sketch_id);
+  const sketch::Sketch* sketch = document.find(doc::parse_number<doc::SketchNumber>(sketch_id));
   if (!sketch) return lookup_sketch(sketch_id);
   const sketch::ProfileSet current = sketch::sketch_profiles(*sketch);
   std::size_t position = 0;

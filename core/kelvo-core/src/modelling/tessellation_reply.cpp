@@ -147,7 +147,7 @@ std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_f
   DocumentSlot& slot = context.document_slot();
   const std::string body_id = body_field.find(context.args).value_or("");
   drawn.document = &*slot.document;
-  drawn.body = drawn.document->find_body(body_id);
+  drawn.body = drawn.document->find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!drawn.body) return unknown_body_requery_refusal(body_id);
   std::int64_t segments = drawn.body->segments;
   if (segments_field) segments = segments_field->find(context.args).value_or(segments);

@@ -9,6 +9,7 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
+#include "document/recipe_json.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/separation.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -223,7 +224,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   }
   doc::EditStep step = context.step<doc::EditStep>(combine_label(code, met));
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   step.transform = application.transform;
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) {
@@ -235,7 +236,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   json face_ids = json::object();
   for (const json& id : body_ids) {
     json faces = json::array();
-    if (const doc::Body* body = document.find_body(id.get<std::string>())) {
+    if (const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id.get<std::string>()))) {
       for (const std::vector<std::string>& face : body->face_ids()) {
         for (const std::string& text : face) faces.push_back(text);
       }

@@ -13,6 +13,7 @@
 
 #include "analysis/design_check.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "kernel/cylindrical_faces.hpp"
 #include "sketch/sketch.hpp"
 #include "test_shapes.hpp"
@@ -68,7 +69,7 @@ struct DrilledBlock : ::testing::Test {
     doc::Feature feature;
     feature.number = 7;
     feature.command = "feature.fit";
-    feature.arguments = std::move(arguments);
+    feature.arguments = doc::recorded(std::move(arguments));
     feature.suppressed = suppressed;
     document.features().push_back(std::move(feature));
   }

@@ -162,10 +162,10 @@ TEST_F(MassReports, APlacementOwnsTheBodiesOfItsNestedPlacements) {
   EXPECT_EQ(owned[1].body->id, "bd:3");
   EXPECT_EQ(owned[1].name, "oc:1");
   // A placement that is its own parent ends the walk rather than the thread.
-  EXPECT_FALSE(placement_owns_body(document, 1, *document.find_body("bd:4")));
-  EXPECT_TRUE(placement_owns_body(document, 3, *document.find_body("bd:4")));
+  EXPECT_FALSE(placement_owns_body(document, 1, *document.find(doc::BodyNumber{4})));
+  EXPECT_TRUE(placement_owns_body(document, 3, *document.find(doc::BodyNumber{4})));
   std::vector<WeighedEntry> entries = owned;
-  entries.push_back({"bd:3", document.find_body("bd:3")});
+  entries.push_back({"bd:3", document.find(doc::BodyNumber{3})});
   const std::optional<RepeatedBody> repeated = first_repeated_body(entries);
   ASSERT_TRUE(repeated);
   EXPECT_EQ(repeated->first, 1u);

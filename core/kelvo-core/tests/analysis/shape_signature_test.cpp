@@ -239,7 +239,7 @@ TEST(ShapeSignature, CandidatesFollowTheDocumentLeavingOutOneBody) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].body, "bd:1");
   EXPECT_EQ(all[0].index, 1u);
-  EXPECT_EQ(all[0].name, document.find_body("bd:1")->name);
+  EXPECT_EQ(all[0].name, document.find(doc::BodyNumber{1})->name);
   EXPECT_TRUE(all[0].descriptor);
   EXPECT_EQ(all[1].reason, "curve");
   EXPECT_FALSE(all[1].descriptor);

@@ -111,7 +111,7 @@ TEST(AssemblyGraph, LabelsReferencesAndBoxes) {
   EXPECT_EQ(entity_label(d, "oc:2"), "Bracket 1");  // the first under oc:1
   EXPECT_EQ(entity_label(d, "bd:6"), "Cover");
   EXPECT_EQ(entity_label(d, "fc:6.2"), "Cover");
-  EXPECT_EQ(entity_label(d, "fc:1.2"), d.find_body("bd:1")->name);
+  EXPECT_EQ(entity_label(d, "fc:1.2"), d.find(doc::BodyNumber{1})->name);
   EXPECT_EQ(entity_label(d, "oc:9"), "oc:9");
   EXPECT_EQ(entity_label(d, "hello"), "hello");
 

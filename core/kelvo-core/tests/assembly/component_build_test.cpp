@@ -7,6 +7,7 @@
 
 #include "assembly/component_build.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
@@ -36,7 +37,7 @@ std::uint64_t add_component(doc::Document& document, const std::string& name) {
   doc::Component component;
   component.number = document.components().take_number();
   component.name = name;
-  component.source = json::array({{{"command", "body.box"}, {"args", json::object()}}});
+  component.source = doc::recorded(json::array({{{"command", "body.box"}, {"args", json::object()}}}));
   component.metadata.partNumber = name + "-1";
   return document.components().put(std::move(component)).number;
 }
@@ -126,7 +127,7 @@ TEST(ComponentCapture, PlacementsKeepTheirComponentParentAndGroundingAndBodiesTh
   EXPECT_EQ(build.metadata.description, "Cart");
 
   ASSERT_EQ(build.bodies.size(), 3u);
-  const doc::Body* loose = document.find_body("bd:1");
+  const doc::Body* loose = document.find(doc::BodyNumber{1});
   EXPECT_EQ(build.bodies[0].shape, loose->shape);  // shared until copied
   EXPECT_EQ(build.bodies[0].name, "Loose");
   EXPECT_EQ(build.bodies[0].shape_text, "placement");

@@ -5,6 +5,7 @@
 
 #include "assembly/component_recipe.hpp"
 #include "document/assembly.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::assembly {
 namespace {
@@ -33,7 +34,7 @@ TEST(ComponentDocumentSteps, KeepsEachStoredStepAsCommandAndArgsThenTheMetadata)
       {"metadata alone", nullptr, true, RecipeValue::array({metadata_step})},
   };
   for (const Case& c : cases) {
-    doc::Component component{.number = 1, .name = "Part", .source = c.source};
+    doc::Component component{.number = 1, .name = "Part", .source = doc::recorded(c.source)};
     if (c.with_metadata) component.metadata.partNumber = "P-7";
     EXPECT_EQ(component_document_steps(component), c.steps) << c.what;
   }

@@ -179,7 +179,7 @@ TEST(DriveJointBodies, CarriesTheChildWithEverythingThatTravelsWithItAndNeverThe
   }
 
   // Driving back from 90 to 0 lands every corner where it began.
-  const std::vector<Vec3> before = corners(*h.document.find_body("bd:3")->find_brep_solid());
+  const std::vector<Vec3> before = corners(*h.document.find(doc::BodyNumber{3})->find_brep_solid());
   h.joint.values = {90, 0, 0};
   std::vector<doc::BodyReplacement> replaced = carried_replacements(drive.carried, 1);
   ASSERT_EQ(replaced.size(), 3u);

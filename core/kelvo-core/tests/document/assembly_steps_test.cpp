@@ -56,17 +56,17 @@ TEST(PatternOccurrence, CopiesNestedPlacementsWithTheirGrounding) {
   };
   for (const Expected& e :
        {Expected{8, 7, false}, Expected{9, 8, true}, Expected{10, 7, false}, Expected{11, 10, true}}) {
-    const Occurrence& copy = *d.find_occurrence("oc:" + std::to_string(e.number));
+    const Occurrence& copy = *d.find(PlacementNumber{e.number});
     EXPECT_EQ(copy.parent.value, e.parent) << e.number;
     EXPECT_EQ(copy.grounded, e.grounded) << e.number;
     EXPECT_EQ(copy.component.value, 1u) << e.number;
     EXPECT_EQ(copy.feature.value, 12u) << e.number;
     EXPECT_EQ(copy.rigid_group.value, 0u) << e.number;
   }
-  EXPECT_EQ(d.find_occurrence("oc:8")->appearance, (Colour{0, 1, 0}));
-  EXPECT_EQ(d.find_body("bd:6")->occurrence, 8u);
-  EXPECT_EQ(d.find_body("bd:7")->occurrence, 9u);
-  EXPECT_EQ(d.find_body("bd:9")->occurrence, 11u);
+  EXPECT_EQ(d.find(doc::PlacementNumber{8})->appearance, (Colour{0, 1, 0}));
+  EXPECT_EQ(d.find(doc::BodyNumber{6})->occurrence, 8u);
+  EXPECT_EQ(d.find(doc::BodyNumber{7})->occurrence, 9u);
+  EXPECT_EQ(d.find(doc::BodyNumber{9})->occurrence, 11u);
   EXPECT_EQ(d.undo_steps().size(), 1u);
   EXPECT_EQ(d.undo_steps().back().label, "Pattern Wheel");
   EXPECT_EQ(d.undo_steps().back().records.size(), 8u);
@@ -85,8 +85,8 @@ TEST(PatternOccurrence, ANestedPlacementListedBeforeItsParentFindsItsParentsCopy
   draft.instances = {{}};
   const PatternedPlacements made = pattern_occurrence(d, std::move(draft));
   ASSERT_EQ(made.occurrences, std::vector<std::uint64_t>{8});
-  EXPECT_EQ(d.find_occurrence("oc:9")->parent.value, 10u);  // the copy of oc:3 is in the copy of oc:5
-  EXPECT_EQ(d.find_occurrence("oc:10")->parent.value, 8u);
+  EXPECT_EQ(d.find(doc::PlacementNumber{9})->parent.value, 10u);  // the copy of oc:3 is in the copy of oc:5
+  EXPECT_EQ(d.find(doc::PlacementNumber{10})->parent.value, 8u);
 }
 
 TEST(PatternOccurrence, NothingToRepeatChangesNothing) {
@@ -111,7 +111,7 @@ TEST(DriveJoint, StoresTheValuesAndMovesTheBodies) {
   moved.face_names = {"a"};
   EXPECT_TRUE(drive_joint(d, 1, {30, 0, 0}, {moved}, DriveStep{"assembly.set_joint_value", "", "cl:1", ""}));
   EXPECT_EQ(d.joints()[0].values, (std::array<double, 3>{30, 0, 0}));
-  EXPECT_EQ(d.find_body("bd:3")->face_names, std::vector<std::string>{"a"});
+  EXPECT_EQ(d.find(doc::BodyNumber{3})->face_names, std::vector<std::string>{"a"});
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Drive Hinge");
   ASSERT_EQ(step.records.size(), 2u);
@@ -151,9 +151,9 @@ TEST(RigidGroups, DefaultNameRevisionAndMissingMembers) {
   EXPECT_EQ(create_rigid_group(d, std::move(gone)), 0u);
   EXPECT_EQ(create_rigid_group(d, RigidGroupDraft{}), 0u);
   EXPECT_EQ(d.counter(EntityKind::rigid_group), 3u);
-  EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group.value, 3u);
+  EXPECT_EQ(d.find(doc::PlacementNumber{1})->rigid_group.value, 3u);
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group.value, 0u);
+  EXPECT_EQ(d.find(doc::PlacementNumber{1})->rigid_group.value, 0u);
   EXPECT_EQ(find_rigid_group_of_occurrence(d, 1), nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include "document/bill_of_materials.hpp"
 #include "document/feature_faces.hpp"
+#include "document/recipe_json.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -37,13 +38,14 @@ TEST(BillOfMaterials, LoopingParentsEndTheTree) {
                            make_record<Component>(EntityKind::component, 2, "P")});
   // oc:1 at the top holds oc:2; oc:3 and oc:4 hold each other and hang from nothing.
   put_all(d.occurrences(), {placed(1, 1, 0), placed(2, 2, 1), placed(3, 2, 4), placed(4, 1, 3)});
-  const json tree = bom_rows(d, true);
+  const std::vector<BomRow> tree = bom_rows(d, true);
   ASSERT_EQ(tree.size(), 1u);
-  EXPECT_EQ(tree[0]["quantity"], 1);
-  EXPECT_EQ(tree[0]["children"][0]["quantity"], 1);
-  EXPECT_EQ(tree[0]["children"][0]["children"], json::array());
+  EXPECT_EQ(tree[0].quantity, 1u);
+  ASSERT_EQ(tree[0].children.size(), 1u);
+  EXPECT_EQ(tree[0].children[0].quantity, 1u);
+  EXPECT_TRUE(tree[0].children[0].children.empty());
   // The flat list counts every entry, looped or not.
-  EXPECT_EQ(bom_rows(d, false)[1]["quantity"], 2);
+  EXPECT_EQ(bom_rows(d, false)[1].quantity, 2u);
 
   // An excluded definition in a loop passes its placements up without revisiting them.
   d.components().edit(1, [](Component& component) { component.metadata.excludeFromBom = true; });
@@ -58,11 +60,11 @@ TEST(BillOfMaterials, LoopingParentsEndTheTree) {
 TEST(FeatureFaces, FirstUnsuppressedFeatureNamingTheFaceText) {
   Document d("Model", "mm");
   Feature fit = make_feature(2, "feature.fit");
-  fit.arguments = {{"faces", {"fc:1.3", 7}}};
+  fit.arguments = recorded({{"faces", {"fc:1.3", 7}}});
   Feature later = make_feature(3, "feature.fit");
-  later.arguments = {{"faces", {"fc:1.3"}}};
+  later.arguments = recorded({{"faces", {"fc:1.3"}}});
   Feature thread = make_feature(4, "feature.thread");
-  thread.arguments = {{"faces", {"fc:1.4"}}};
+  thread.arguments = recorded({{"faces", {"fc:1.4"}}});
   for (const Feature& feature : {make_feature(1), fit, later, thread}) d.features().push_back(feature);
   EXPECT_EQ(fit_feature_of_face(d, "fc:1.3")->number, 2u);
   EXPECT_EQ(fit_feature_of_face(d, "fc:1.4"), nullptr);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/solid.hpp"
+#include "document/recipe_json.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -16,7 +17,7 @@ BodyDraft draft(std::string shape_text, std::string name = "") {
   made.face_names = {"one", "two", "three"};
   made.command = "body.test";
   made.client_id = "cl:1";
-  made.args = json{{"size", 4}};
+  made.args = recorded(json{{"size", 4}});
   return made;
 }
 
@@ -53,8 +54,8 @@ TEST(CreateBody, NamesNumbersAndOneCreateStep) {
   EXPECT_EQ(step.features[0]->number, 9u);
   EXPECT_EQ(step.features[0]->label, "Create Body12");
   EXPECT_EQ(step.features[0]->command, "body.test");
-  EXPECT_EQ(step.features[0]->arguments, (json{{"size", 4}}));
-  EXPECT_EQ(d.find_body("bd:12")->feature_number, 9u);
+  EXPECT_EQ(recorded_json(step.features[0]->arguments), (json{{"size", 4}}));
+  EXPECT_EQ(d.find(doc::BodyNumber{12})->feature_number, 9u);
   EXPECT_EQ(d.create_body(draft("box", "Lid")).name, "Lid");
 
   ASSERT_TRUE(d.undo_step());
@@ -72,7 +73,7 @@ TEST(CreateBody, InheritsFromTheSourceBody) {
     source.sheet_metal_rule = SheetMetalRule{1.5, 1, 0.4, {"tear", std::nullopt, std::nullopt}};
     source.occurrence = 4;
   });
-  const Body expected_source = *d.find_body("bd:5");
+  const Body expected_source = *d.find(doc::BodyNumber{5});
 
   BodyDraft inherits = draft("copy");
   inherits.source_body = 5;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model_fixture.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using namespace kelvo::doc::testing;
 
 EditStep edit(std::string label = "", std::uint64_t feature = 0) {
-  return EditStep{"feature.test", std::move(label), "cl:1", "", feature, json{{"depth", 2}}, std::nullopt};
+  return EditStep{"feature.test", std::move(label), "cl:1", "", feature, recorded(json{{"depth", 2}}), std::nullopt};
 }
 
 ResultBody result_body(std::string shape_text, std::uint64_t source = 0) {
@@ -98,7 +99,7 @@ TEST(ApplyStepChanges, AddingWhileRemovingNeverReusesTheRemovedNumber) {
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{undo_kind<undo::AddBody>, undo_kind<undo::DeleteBody>}));
   EXPECT_EQ(step.label, "Modify Gusset5");
-  EXPECT_EQ(d.find_body("bd:5")->changed_at_revision, d.revision());
+  EXPECT_EQ(d.find(doc::BodyNumber{5})->changed_at_revision, d.revision());
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:2", "bd:3", "bd:4"}));
@@ -122,12 +123,12 @@ TEST(ApplyStepChanges, RemovalsOnlyAreLabelledByTheFirstAndComeBackInPlace) {
 
 TEST(ApplyStepChanges, ReplacementRenamesAndUndoRestoresGeometryAndNames) {
   Document d = four_bodies();
-  const Body original = *d.find_body("bd:2");
+  const Body original = *d.find(doc::BodyNumber{2});
   StepChanges changes;
   changes.replacements.push_back(replacement(2, {"x", "y", "z"}));
   ASSERT_TRUE(d.apply_step_changes(std::move(changes), edit("", 12)).ok);
 
-  const Body& changed = *d.find_body("bd:2");
+  const Body& changed = *d.find(doc::BodyNumber{2});
   EXPECT_EQ(changed.face_names, (std::vector<std::string>{"x", "y", "z"}));
   EXPECT_EQ(changed.face_numbers.size(), 3u);
   EXPECT_EQ(changed.changed_at_revision, d.revision());
@@ -137,11 +138,11 @@ TEST(ApplyStepChanges, ReplacementRenamesAndUndoRestoresGeometryAndNames) {
   ASSERT_EQ(step.features.size(), 1u);
   EXPECT_EQ(step.features[0]->number, 12u);
   EXPECT_EQ(step.features[0]->label, "Modify Bracket");
-  EXPECT_EQ(step.features[0]->arguments, (json{{"depth", 2}}));
+  EXPECT_EQ(recorded_json(step.features[0]->arguments), (json{{"depth", 2}}));
   EXPECT_EQ(d.features().back().number, 12u);
 
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(*d.find_body("bd:2"), original);
+  EXPECT_EQ(*d.find(doc::BodyNumber{2}), original);
   EXPECT_TRUE(d.features().empty());
 }
 
@@ -155,11 +156,11 @@ TEST(ApplyStepChanges, CageAndMeshReplacementsChangeTheRepresentation) {
   changes.replacements.back().mesh = mesh::Triangles{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}};
   ASSERT_TRUE(d.apply_step_changes(std::move(changes), edit("Reshape")).ok);
 
-  const Body& cage = *d.find_body("bd:1");
+  const Body& cage = *d.find(doc::BodyNumber{1});
   EXPECT_EQ(cage.representation, "subdiv");
   EXPECT_EQ(cage.face_names, (std::vector<std::string>{"f0", "f1"}));  // kept, not the replacement's
   EXPECT_TRUE(cage.mesh.positions.empty());
-  const Body& mesh = *d.find_body("bd:2");
+  const Body& mesh = *d.find(doc::BodyNumber{2});
   EXPECT_EQ(mesh.representation, "mesh");
   EXPECT_EQ(mesh.mesh.triangles, (std::vector<std::uint32_t>{0, 1, 2}));
   EXPECT_EQ(d.undo_steps().back().label, "Reshape");
@@ -174,7 +175,7 @@ TEST(ApplyStepChanges, NewBodiesInheritFromTheirSourceBody) {
     source.sheet_metal_rule = SheetMetalRule{2, 1, 0.44, {"round", 1.0, std::nullopt}};
     source.occurrence = 5;
   });
-  const Body expected = *d.find_body("bd:5");
+  const Body expected = *d.find(doc::BodyNumber{5});
   StepChanges changes;
   changes.new_bodies.push_back(result_body("copy", 5));
   changes.new_bodies.push_back(result_body("", 0));
@@ -184,17 +185,17 @@ TEST(ApplyStepChanges, NewBodiesInheritFromTheirSourceBody) {
   const AppliedChanges applied = d.apply_step_changes(std::move(changes), edit());
   ASSERT_EQ(applied.new_body_ids, (std::vector<std::string>{"bd:6", "bd:7", "bd:8"}));
 
-  const Body& copy = *d.find_body("bd:6");
+  const Body& copy = *d.find(doc::BodyNumber{6});
   EXPECT_EQ(copy.name, "Copy6");
   EXPECT_EQ(copy.appearance, expected.appearance);
   EXPECT_EQ(copy.material, expected.material);
   EXPECT_EQ(copy.sheet_metal_rule, expected.sheet_metal_rule);
   EXPECT_EQ(copy.occurrence, 5u);
-  const Body& loose = *d.find_body("bd:7");
+  const Body& loose = *d.find(doc::BodyNumber{7});
   EXPECT_EQ(loose.name, "Body7");
   EXPECT_FALSE(loose.appearance || loose.material || loose.sheet_metal_rule);
   EXPECT_EQ(loose.occurrence, 0u);
-  const Body& scan = *d.find_body("bd:8");
+  const Body& scan = *d.find(doc::BodyNumber{8});
   EXPECT_EQ(scan.representation, "mesh");
   EXPECT_TRUE(scan.face_names.empty());
   EXPECT_TRUE(scan.face_numbers.empty());
@@ -206,7 +207,7 @@ TEST(ApplyStepChanges, NewBodiesInheritFromTheirSourceBody) {
 // default name and display density; a step without a feature number adds no timeline feature.
 TEST(ApplyStepChanges, RecordDefaultsGiveDefaultNamesAndNoFeature) {
   const EditStep step;
-  EXPECT_EQ(step.args, json::object());
+  EXPECT_EQ(recorded_json(step.args), json::object());
   EXPECT_EQ(step.feature_number, 0u);
   Document d = four_bodies();
   d.raise_number_marks(FeatureNumber{0}, BodyNumber{11});
@@ -216,7 +217,7 @@ TEST(ApplyStepChanges, RecordDefaultsGiveDefaultNamesAndNoFeature) {
   unnumbered.command = "feature.test";
   ASSERT_EQ(d.apply_step_changes(std::move(changes), std::move(unnumbered)).new_body_ids,
             std::vector<std::string>{"bd:12"});
-  const Body& added = *d.find_body("bd:12");
+  const Body& added = *d.find(doc::BodyNumber{12});
   EXPECT_EQ(added.name, "Box12");
   EXPECT_EQ(added.segments, 64u);
   EXPECT_EQ(d.undo_steps().back().label, "Modify Box12");

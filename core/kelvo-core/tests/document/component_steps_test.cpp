@@ -3,6 +3,7 @@
 
 #include "document/component_steps.hpp"
 #include "document/joint_steps.hpp"
+#include "document/recipe_json.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -13,9 +14,9 @@ using namespace kelvo::doc::testing;
 ComponentDraft component_draft(std::string name = "") {
   ComponentDraft draft;
   draft.name = std::move(name);
-  draft.source = json{{"recipe", 1}};
+  draft.source = recorded(json{{"recipe", 1}});
   draft.feature = 8;
-  draft.arguments = json{{"name", "x"}};
+  draft.arguments = recorded(json{{"name", "x"}});
   draft.options = options();
   return draft;
 }
@@ -71,7 +72,7 @@ TEST(CreateComponent, UndoPutsBodiesAndPlacementsBackWhereTheyWere) {
 TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   Document d("Assembly", "mm");
   ComponentImport import;
-  import.definitions = {{ "Bolt", json::object(), {} }};
+  import.definitions = {{ "Bolt", Recorded::object(), {} }};
   import.occurrences = {{0, 0, true}, { 5, 1, false }};  // the second names a definition past the end
   import.body_occurrences = {0, 2};
   const InsertedComponent inserted =
@@ -143,7 +144,7 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
   const PlacedComponent placed = place_component(d, std::move(draft));
   EXPECT_EQ(placed.occurrence, 9u);  // the counter, not the highest number in the list
   EXPECT_EQ(placed.body_ids, std::vector<std::string>{"bd:6"});
-  EXPECT_EQ(d.find_body("bd:6")->occurrence, 9u);
+  EXPECT_EQ(d.find(doc::BodyNumber{6})->occurrence, 9u);
   EXPECT_EQ(d.occurrences().back().component.value, 3u);
   EXPECT_EQ(d.undo_steps().back().label, "Place Axle");
   EXPECT_TRUE(d.undo_steps().back().features.empty());
@@ -213,16 +214,16 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   const std::vector<std::string> ids = replace_component(d, std::move(r));
 
   EXPECT_EQ(ids, (std::vector<std::string>{"bd:6", "bd:7"}));
-  EXPECT_EQ(d.find_body("bd:1"), nullptr);
-  EXPECT_EQ(d.find_body("bd:3"), nullptr);
-  EXPECT_EQ(d.find_occurrence("oc:3"), nullptr);
+  EXPECT_EQ(d.find(doc::BodyNumber{1}), nullptr);
+  EXPECT_EQ(d.find(doc::BodyNumber{3}), nullptr);
+  EXPECT_EQ(d.find(doc::PlacementNumber{3}), nullptr);
   EXPECT_EQ(find_joint(d, "jt:1"), nullptr);
-  EXPECT_EQ(d.find_occurrence("oc:1")->component.value, 4u);
+  EXPECT_EQ(d.find(doc::PlacementNumber{1})->component.value, 4u);
   EXPECT_EQ(d.components().back().name, "Component4");
   const Joint& resolved = *find_joint(d, "jt:3");
   EXPECT_EQ(resolved.parent, PlacementNumber{1});  // moved from the nested oc:3 onto the kept placement
   EXPECT_EQ(resolved.child, PlacementNumber{5});
-  const Body& spoke = *d.find_body("bd:7");
+  const Body& spoke = *d.find(doc::BodyNumber{7});
   EXPECT_EQ(resolved.parent_origin, spoke.face_id(1));
   EXPECT_EQ(spoke.face_names, (std::vector<std::string>{"p", "q"}));
   EXPECT_EQ(spoke.occurrence, 1u);
@@ -246,7 +247,7 @@ TEST_F(Replacement, JointsOnTheKeptPlacementItselfStayAttached) {
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_EQ(find_joint(d, "jt:1")->parent, PlacementNumber{1});
   EXPECT_EQ(find_joint(d, "jt:1")->parent_origin, "fc:1.0");
-  EXPECT_NE(d.find_body("bd:3"), nullptr);
+  EXPECT_NE(d.find(doc::BodyNumber{3}), nullptr);
 }
 
 TEST(RecordRelink, IsARebuildStepWithADefaultLabel) {

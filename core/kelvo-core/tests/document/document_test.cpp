@@ -7,6 +7,7 @@
 
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "model_fixture.hpp"
 
@@ -60,7 +61,7 @@ TEST(Document, StartsEmpty) {
               document.joints().empty() && document.drawings().empty() &&
               document.features().empty() && document.parameters().empty());
   EXPECT_EQ(document.metadata(), PartMetadata{});
-  EXPECT_EQ(document.metadata().to_json(), json::object());
+  EXPECT_EQ(metadata_to_json(document.metadata()), json::object());
   EXPECT_EQ(document.mesh_cache().budget, 67108864u);
   EXPECT_TRUE(document.mesh_cache().entries.empty());
   EXPECT_EQ(document.mesh_cache().hits + document.mesh_cache().misses + document.mesh_cache().total, 0u);
@@ -185,12 +186,12 @@ TEST(Document, AMoveTakesEveryDomainsRecordsAndLeavesADocumentThatStillAnswers) 
   const testing::ModelSnapshot before = testing::snapshot(d);
   Document moved = std::move(d);
   EXPECT_EQ(testing::differences(testing::snapshot(moved), before), "");
-  EXPECT_NE(moved.find_component("cp:3"), nullptr);
+  EXPECT_NE(moved.find(doc::ComponentNumber{3}), nullptr);
   // NOLINTBEGIN(bugprone-use-after-move): what is left must be safe to read and to assign to.
   EXPECT_TRUE(d.components().empty());
   EXPECT_TRUE(d.drawings().empty());
   EXPECT_TRUE(d.folders().empty());
-  EXPECT_EQ(d.find_occurrence("oc:1"), nullptr);
+  EXPECT_EQ(d.find(doc::PlacementNumber{1}), nullptr);
   d = std::move(moved);
   EXPECT_EQ(testing::differences(testing::snapshot(d), before), "");
   EXPECT_TRUE(moved.joints().empty());

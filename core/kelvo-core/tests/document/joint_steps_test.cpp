@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/joint_steps.hpp"
+#include "document/recipe_json.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -26,7 +27,7 @@ JointDraft draft(JointKind joint_kind, std::string name = "") {
   made.joint.parent = PlacementNumber{1};
   made.joint.child = PlacementNumber{5};
   made.feature = 11;
-  made.arguments = json{{"type", "revolute"}};
+  made.arguments = recorded(json{{"type", "revolute"}});
   made.options = StepOptions{"assembly.create_joint", "", "cl:1", ""};
   return made;
 }

@@ -129,45 +129,56 @@ TEST(EntityPresence, RenamingFindsRecordsAsDisplayNamesDo) {
 
 TEST(Lookups, FindRecordsByExactIdText) {
   Document d = make_model();
-  EXPECT_EQ(d.find_body("bd:3"), &d.bodies()[1]);
-  EXPECT_EQ(d.find_body("bd:01"), nullptr);
-  EXPECT_EQ(d.find_sketch("sk:4"), &d.sketches()[1]);
-  EXPECT_EQ(d.find_sketch("sk:04"), nullptr);
-  EXPECT_EQ(d.find_plane("pl:3"), &d.planes()[1]);
-  EXPECT_EQ(d.find_axis("ax:1"), &d.axes()[0]);
-  EXPECT_EQ(d.find_point("pt:3"), &d.points()[1]);
-  EXPECT_EQ(d.find_coordinate_system("cs:3"), &d.coordinate_systems()[1]);
-  EXPECT_EQ(d.find_canvas("cv:1"), &d.canvases()[0]);
-  EXPECT_EQ(d.find_reference_mesh("rm:3"), &d.reference_meshes()[1]);
-  EXPECT_EQ(d.find_plane("ax:1"), nullptr);
+  EXPECT_EQ(d.find(doc::parse_number<doc::BodyNumber>("bd:3")), &d.bodies()[1]);
+  EXPECT_EQ(d.find(doc::parse_number<doc::BodyNumber>("bd:01")), nullptr);
+  EXPECT_EQ(d.find(doc::parse_number<doc::SketchNumber>("sk:4")), &d.sketches()[1]);
+  EXPECT_EQ(d.find(doc::parse_number<doc::SketchNumber>("sk:04")), nullptr);
+  EXPECT_EQ(d.find(doc::parse_number<doc::PlaneNumber>("pl:3")), &d.planes()[1]);
+  EXPECT_EQ(d.find(doc::parse_number<doc::AxisNumber>("ax:1")), &d.axes()[0]);
+  EXPECT_EQ(d.find(doc::parse_number<doc::PointNumber>("pt:3")), &d.points()[1]);
+  EXPECT_EQ(d.find(doc::parse_number<doc::CoordinateSystemNumber>("cs:3")), &d.coordinate_systems()[1]);
+  EXPECT_EQ(d.find(doc::parse_number<doc::CanvasNumber>("cv:1")), &d.canvases()[0]);
+  EXPECT_EQ(d.find(doc::parse_number<doc::ReferenceMeshNumber>("rm:3")), &d.reference_meshes()[1]);
+  EXPECT_EQ(d.find(doc::parse_number<doc::PlaneNumber>("ax:1")), nullptr);
   EXPECT_EQ(d.find_parameter("width"), &d.parameters()[0]);
   EXPECT_EQ(d.find_parameter("Width"), nullptr);
 
-  std::optional<sketch::Sketch> copy = d.copy_sketch("sk:2");
+  std::optional<sketch::Sketch> copy = d.copy_sketch(doc::parse_number<doc::SketchNumber>("sk:2"));
   ASSERT_TRUE(copy);
   copy->name = "Changed";
   EXPECT_EQ(d.sketches()[0].name, "Sketch2");
-  EXPECT_FALSE(d.copy_sketch("sk:3"));
+  EXPECT_FALSE(d.copy_sketch(doc::parse_number<doc::SketchNumber>("sk:3")));
+}
+
+TEST(Lookups, ParsesOnlyTheIdsOwnSpelling) {
+  const std::pair<const char*, std::uint64_t> cases[] = {
+      {"pl:3", 3},        {"pl:03", 0}, {"pl:3 ", 0}, {"pl:", 0},     {"pl:0", 0}, {"ax:3", 0},
+      {"fc:3.1", 0},      {"", 0},      {"PL:3", 0},  {"pl:-3", 0},   {"pl:9007199254740991", 9007199254740991u},
+      {"pl:9007199254740992", 0},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(parse_number<PlaneNumber>(text).value, number) << text;
+  EXPECT_EQ(parse_number<BodyNumber>("bd:12").value, 12u);
+  EXPECT_EQ(parse_number<FeatureNumber>("ft:7").value, 7u);
 }
 
 TEST(Lookups, TypedNumbersFindWhatTheirIdsName) {
   Document d = make_model();
-  EXPECT_EQ(d.find(BodyNumber{3}), d.find_body("bd:3"));
+  EXPECT_EQ(d.find(BodyNumber{3}), d.find(doc::parse_number<doc::BodyNumber>("bd:3")));
   EXPECT_EQ(d.find(BodyNumber{2}), nullptr);
-  EXPECT_EQ(d.find(SketchNumber{4}), d.find_sketch("sk:4"));
-  EXPECT_EQ(d.find(PlaneNumber{3}), d.find_plane("pl:3"));
-  EXPECT_EQ(d.find(AxisNumber{1}), d.find_axis("ax:1"));
-  EXPECT_EQ(d.find(PointNumber{3}), d.find_point("pt:3"));
-  EXPECT_EQ(d.find(CoordinateSystemNumber{3}), d.find_coordinate_system("cs:3"));
-  EXPECT_EQ(d.find(ReferenceMeshNumber{1}), d.find_reference_mesh("rm:1"));
-  EXPECT_EQ(d.find(CanvasNumber{3}), d.find_canvas("cv:3"));
+  EXPECT_EQ(d.find(SketchNumber{4}), d.find(doc::parse_number<doc::SketchNumber>("sk:4")));
+  EXPECT_EQ(d.find(PlaneNumber{3}), d.find(doc::parse_number<doc::PlaneNumber>("pl:3")));
+  EXPECT_EQ(d.find(AxisNumber{1}), d.find(doc::parse_number<doc::AxisNumber>("ax:1")));
+  EXPECT_EQ(d.find(PointNumber{3}), d.find(doc::parse_number<doc::PointNumber>("pt:3")));
+  EXPECT_EQ(d.find(CoordinateSystemNumber{3}), d.find(doc::parse_number<doc::CoordinateSystemNumber>("cs:3")));
+  EXPECT_EQ(d.find(ReferenceMeshNumber{1}), d.find(doc::parse_number<doc::ReferenceMeshNumber>("rm:1")));
+  EXPECT_EQ(d.find(CanvasNumber{3}), d.find(doc::parse_number<doc::CanvasNumber>("cv:3")));
   EXPECT_EQ(d.find(FeatureNumber{4}), d.find_feature(4));
   EXPECT_EQ(d.find(FeatureNumber{3}), nullptr);
-  EXPECT_EQ(d.find(ComponentNumber{3}), d.find_component("cp:3"));
-  EXPECT_EQ(d.find(PlacementNumber{5}), d.find_occurrence("oc:5"));
+  EXPECT_EQ(d.find(ComponentNumber{3}), d.find(doc::parse_number<doc::ComponentNumber>("cp:3")));
+  EXPECT_EQ(d.find(PlacementNumber{5}), d.find(doc::parse_number<doc::PlacementNumber>("oc:5")));
   EXPECT_EQ(d.find(PlacementNumber{2}), nullptr);
   EXPECT_EQ(d.find(JointNumber{3}), &d.joints()[1]);
-  EXPECT_EQ(d.find(RigidGroupNumber{2}), d.find_rigid_group("rg:2"));
+  EXPECT_EQ(d.find(RigidGroupNumber{2}), d.find(doc::parse_number<doc::RigidGroupNumber>("rg:2")));
   EXPECT_EQ(d.find(DrawingNumber{1}), &d.drawings().front());
   EXPECT_EQ(d.find(DrawingNumber{0}), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "document/document.hpp"
 #include "document/drawing_records.hpp"
 #include "document/organisation_records.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
@@ -61,7 +62,7 @@ inline Feature make_feature(std::uint64_t number, std::string command = "feature
   feature.number = number;
   feature.command = std::move(command);
   feature.label = "Extrude" + std::to_string(number);
-  feature.arguments = json{{"distance", number}};
+  feature.arguments = recorded(json{{"distance", number}});
   return feature;
 }
 

@@ -77,14 +77,14 @@ TEST(OccurrenceQueries, GroundingOrdinalsGroupsAndPairs) {
 
 TEST(OccurrenceQueries, LookupsCompareWholeIdTexts) {
   Document d = make_model();
-  EXPECT_EQ(d.find_component("cp:3")->name, "Axle3");
-  EXPECT_EQ(d.find_occurrence("oc:5")->component.value, 3u);
-  EXPECT_EQ(d.find_rigid_group("rg:2")->name, "Group2");
+  EXPECT_EQ(d.find(doc::ComponentNumber{3})->name, "Axle3");
+  EXPECT_EQ(d.find(doc::PlacementNumber{5})->component.value, 3u);
+  EXPECT_EQ(d.find(doc::RigidGroupNumber{2})->name, "Group2");
   d.explode_states().put(make_record<ExplodeState>(EntityKind::explode_state, 1, "Exploded"));
-  EXPECT_EQ(d.find_explode_state("ex:1")->name, "Exploded1");
+  EXPECT_EQ(d.find(doc::ExplodeStateNumber{1})->name, "Exploded1");
   for (const char* miss : {"cp:03", "cp:2", "oc:5 "}) {
-    EXPECT_EQ(d.find_component(miss), nullptr) << miss;
-    EXPECT_EQ(d.find_occurrence(miss), nullptr) << miss;
+    EXPECT_EQ(d.find(doc::parse_number<doc::ComponentNumber>(miss)), nullptr) << miss;
+    EXPECT_EQ(d.find(doc::parse_number<doc::PlacementNumber>(miss)), nullptr) << miss;
   }
 }
 

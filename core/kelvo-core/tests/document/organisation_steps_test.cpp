@@ -38,18 +38,20 @@ TEST(Folders, DeletingReleasesEverythingInOneUndoableStep) {
 
   EXPECT_EQ(d.delete_folder(2, options()), 3u);
   EXPECT_EQ(d.undo_steps().size(), steps + 1);
-  EXPECT_EQ(d.find_body("bd:3")->folder, 0u);
-  EXPECT_EQ(d.find_sketch("sk:2")->folder, 0u);
-  EXPECT_EQ(d.find_folder("fd:3")->parent.value, 1u);  // up to the deleted folder's parent
-  EXPECT_EQ(d.find_folder("fd:2"), nullptr);
-  json tree = d.tree(2);
-  EXPECT_EQ(tree["children"][1]["childCount"], 3);  // Bodies: every body again
+  EXPECT_EQ(d.find(doc::BodyNumber{3})->folder, 0u);
+  EXPECT_EQ(d.find(doc::SketchNumber{2})->folder, 0u);
+  EXPECT_EQ(d.find(doc::FolderNumber{3})->parent.value, 1u);  // up to the deleted folder's parent
+  EXPECT_EQ(d.find(doc::FolderNumber{2}), nullptr);
+  // Every body is loose again.
+  EXPECT_EQ(std::count_if(d.bodies().begin(), d.bodies().end(),
+                          [](const Body& body) { return body.folder == 0 && body.occurrence == 0; }),
+            3);
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(differences(snapshot(d), before), "");
   ASSERT_TRUE(d.redo_step());
-  EXPECT_EQ(d.find_folder("fd:2"), nullptr);
-  EXPECT_EQ(d.find_body("bd:3")->folder, 0u);
+  EXPECT_EQ(d.find(doc::FolderNumber{2}), nullptr);
+  EXPECT_EQ(d.find(doc::BodyNumber{3})->folder, 0u);
 }
 
 TEST(Folders, MovesRecordOnlyWhatChanged) {
@@ -65,12 +67,12 @@ TEST(Folders, MovesRecordOnlyWhatChanged) {
   EXPECT_EQ(d.undo_steps().size(), steps);
 
   EXPECT_EQ(d.move_to_folder({"bd:1", "fd:2"}, 0, options()), 2u);
-  EXPECT_EQ(d.find_body("bd:1")->folder, 0u);
-  EXPECT_EQ(d.find_folder("fd:2")->parent.value, 0u);
+  EXPECT_EQ(d.find(doc::BodyNumber{1})->folder, 0u);
+  EXPECT_EQ(d.find(doc::FolderNumber{2})->parent.value, 0u);
   EXPECT_EQ(d.undo_steps().back().label, "Move to folder");
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.find_body("bd:1")->folder, 1u);
-  EXPECT_EQ(d.find_folder("fd:2")->parent.value, 1u);
+  EXPECT_EQ(d.find(doc::BodyNumber{1})->folder, 1u);
+  EXPECT_EQ(d.find(doc::FolderNumber{2})->parent.value, 1u);
 }
 
 TEST(Folders, ChainMeetsAncestorsAndStopsOnLoops) {
@@ -114,7 +116,7 @@ TEST(TimelineGroups, CreateMoveAndDelete) {
   EXPECT_EQ(d.find_feature(2)->group_index, 0u);
   EXPECT_EQ(d.delete_timeline_group(1, options()), 0u);
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.find_timeline_group("tg:1")->name, "Group1");
+  EXPECT_EQ(d.find(doc::TimelineGroupNumber{1})->name, "Group1");
   EXPECT_EQ(d.find_feature(2)->group_index, 1u);
   EXPECT_EQ(d.find_feature(4)->group_index, 0u);
 }
@@ -150,11 +152,11 @@ TEST(NamedViews, UpdateReportsOnlyRealChanges) {
   EXPECT_TRUE(d.update_named_view(1, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                   std::vector<std::string>{"bd:1", "bd:2"}));
   EXPECT_EQ(d.revision(), revision + 1);
-  const NamedView* stored = d.find_named_view("nv:1");
+  const NamedView* stored = d.find(doc::NamedViewNumber{1});
   EXPECT_EQ(stored->hidden_ids, (std::vector<std::string>{"bd:1", "bd:2"}));
   EXPECT_EQ(stored->camera, view.camera);
   EXPECT_TRUE(d.update_named_view(1, std::nullopt, std::string("wireframe"), std::nullopt, std::nullopt, std::nullopt));
-  EXPECT_EQ(d.find_named_view("nv:1")->display_style, "wireframe");
+  EXPECT_EQ(d.find(doc::NamedViewNumber{1})->display_style, "wireframe");
 }
 
 TEST(SectionStates, NamesAndUnitNormals) {
@@ -171,7 +173,7 @@ TEST(SectionStates, NamesAndUnitNormals) {
   EXPECT_FALSE(d.set_section_plane(9, {0, 0, 10}, {0, 0, 2}));
   EXPECT_EQ(d.revision(), revision);
   EXPECT_TRUE(d.set_section_plane(1, {0, 0, 12}, {0, 0, 2}));
-  EXPECT_EQ(d.find_section_state("sx:1")->origin, (Vec3{0, 0, 12}));
+  EXPECT_EQ(d.find(doc::SectionStateNumber{1})->origin, (Vec3{0, 0, 12}));
   EXPECT_EQ(d.revision(), revision + 1);
   EXPECT_TRUE(d.undo_steps().empty());
 }
@@ -211,7 +213,6 @@ TEST(Visibility, EveryShowableKindAndTheOriginPlanes) {
   ASSERT_TRUE(d.set_visible("dp:2", true));
   EXPECT_EQ(d.origin_plane_visible(), (std::array<bool, 3>{false, true, false}));
   EXPECT_TRUE(d.is_origin_plane_visible(1));
-  EXPECT_EQ(d.tree(2)["children"][0]["children"][1]["visible"], true);
   for (const char* nothing : {"dp:4", "dp:0", "fd:1", "oc:1", "bd:01"}) {
     EXPECT_FALSE(d.set_visible(nothing, true)) << nothing;
     EXPECT_FALSE(d.visibility_of(nothing)) << nothing;

@@ -20,7 +20,7 @@ void edit_step(Document& d, const std::string& command, std::uint64_t feature = 
 }
 
 void rebuild_step(Document& d, const std::string& label) {
-  d.record_rebuild_step(1, json::object(), json::object(), "", "", {"feature.edit", label, "cl:1"});
+  d.record_rebuild_step(1, Recorded::object(), Recorded::object(), "", "", {"feature.edit", label, "cl:1"});
 }
 
 std::vector<std::string> labels(const Document& d) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model_fixture.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -96,16 +97,16 @@ TEST(CreationSteps, GroupTokensJoinStepsExceptForCanvases) {
 
 TEST(CreationSteps, EditingAPlaneOrACanvasFrame) {
   Document d = make_model();
-  std::optional<ConstructionPlane> plane = d.copy_construction_plane("pl:3");
+  std::optional<ConstructionPlane> plane = d.copy_construction_plane(doc::PlaneNumber{3});
   ASSERT_TRUE(plane);
-  EXPECT_FALSE(d.copy_construction_plane("pl:2"));
+  EXPECT_FALSE(d.copy_construction_plane(doc::PlaneNumber{2}));
   plane->name = "Moved";
   plane->distance = 12.0;
   ASSERT_TRUE(d.edit_construction_plane(*plane, options()));
   EXPECT_EQ(d.undo_steps().back().label, "Edit Plane3");
-  EXPECT_EQ(d.find_plane("pl:3")->distance, 12.0);
+  EXPECT_EQ(d.find(doc::PlaneNumber{3})->distance, 12.0);
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.find_plane("pl:3")->name, "Plane3");
+  EXPECT_EQ(d.find(doc::PlaneNumber{3})->name, "Plane3");
 
   ConstructionPlane gone = *plane;
   gone.number = 8;
@@ -118,10 +119,10 @@ TEST(CreationSteps, EditingAPlaneOrACanvasFrame) {
   frame.mm_per_pixel = 0.5;
   frame.rotation = 90;
   d.edit_canvas_frame(3, frame, StepSource{"doc.set_canvas_frame", "cl:1", ""});
-  EXPECT_EQ(d.find_canvas("cv:3")->placement, frame);
+  EXPECT_EQ(d.find(doc::CanvasNumber{3})->placement, frame);
   EXPECT_EQ(d.undo_steps().back().label, "Edit Canvas3");
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.find_canvas("cv:3")->placement, CanvasFrame{});
+  EXPECT_EQ(d.find(doc::CanvasNumber{3})->placement, CanvasFrame{});
 }
 
 TEST(CreationSteps, ColoursOfFacesAndPlacements) {
@@ -179,28 +180,29 @@ TEST(SketchSteps, CreateWithDefaultNameAndFilledCurves) {
   labelled.label = "Import drawing.dxf";
   d.add_sketch(labelled);
   EXPECT_EQ(d.undo_steps().back().label, "Import drawing.dxf");
-  EXPECT_EQ(d.find_sketch("sk:4")->name, "Profile");
+  EXPECT_EQ(d.find(doc::SketchNumber{4})->name, "Profile");
 }
 
 TEST(SketchSteps, EditIsLabelledWithTheOldNameAndMayAddAFeature) {
   Document d = make_model();
-  sketch::Sketch edited = *d.copy_sketch("sk:2");
+  sketch::Sketch edited = *d.copy_sketch(doc::SketchNumber{2});
   d.set_entity_name("sk:2", "Profile");
   edited.name = "Outline";
   edited.curves.push_back({4, sketch::CurveKind::circle, false, false, ""});
-  ASSERT_TRUE(d.edit_sketch(edited, SketchEditStep{"sketch.draw", "", "cl:1", "", 0, json::object()}));
+  ASSERT_TRUE(d.edit_sketch(edited, SketchEditStep{"sketch.draw", "", "cl:1", "", 0, Recorded::object()}));
   EXPECT_EQ(d.undo_steps().back().label, "Edit Profile");
   EXPECT_TRUE(d.undo_steps().back().features.empty());
-  EXPECT_EQ(d.find_sketch("sk:2")->name, "Outline");
+  EXPECT_EQ(d.find(doc::SketchNumber{2})->name, "Outline");
 
   edited.curves.clear();
-  ASSERT_TRUE(d.edit_sketch(edited, SketchEditStep{"sketch.project", "", "cl:1", "", 9, json{{"sketch", "sk:2"}}}));
+  ASSERT_TRUE(
+      d.edit_sketch(edited, SketchEditStep{"sketch.project", "", "cl:1", "", 9, recorded(json{{"sketch", "sk:2"}})}));
   const Feature& feature = d.features().back();
   EXPECT_EQ(feature.number, 9u);
   EXPECT_EQ(feature.label, "Edit Outline");
   EXPECT_EQ(feature.command, "sketch.project");
-  EXPECT_EQ(feature.arguments, json({{"sketch", "sk:2"}}));
-  EXPECT_EQ(feature.label_args, json::object());
+  EXPECT_EQ(recorded_json(feature.arguments), json({{"sketch", "sk:2"}}));
+  EXPECT_EQ(recorded_json(feature.label_args), json::object());
 
   sketch::Sketch missing = edited;
   missing.number = 77;
@@ -300,9 +302,9 @@ TEST(Deletion, OneStepForEverythingNamedAndUndoPutsBackExactlyThat) {
   const ModelSnapshot before = snapshot(d);
   ASSERT_TRUE(d.delete_entities({"bd:3", "sk:2", "pl:3", "ax:1", "pt:3", "cs:1"}, options()));
   EXPECT_EQ(d.undo_steps().back().label, "Delete 6 items");
-  EXPECT_EQ(d.find_body("bd:3"), nullptr);
-  EXPECT_EQ(d.find_sketch("sk:2"), nullptr);
-  EXPECT_EQ(d.find_plane("pl:3"), nullptr);
+  EXPECT_EQ(d.find(doc::BodyNumber{3}), nullptr);
+  EXPECT_EQ(d.find(doc::SketchNumber{2}), nullptr);
+  EXPECT_EQ(d.find(doc::PlaneNumber{3}), nullptr);
   EXPECT_EQ(d.revision(), 1u);
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(differences(snapshot(d), before), "");
@@ -346,11 +348,11 @@ TEST(Deletion, NothingCascadesToWhatWasBuiltOnTheBody) {
     plane.bases = {sketch::Support{1, sketch::Plane::xy, "fc:1.0", "", {}}};
   });
   ASSERT_TRUE(d.delete_entities({"bd:1"}, options()));
-  EXPECT_NE(d.find_plane("pl:1"), nullptr);
-  EXPECT_EQ(d.plane_reference_issues(d.planes()[0]), std::vector<json>{json({{"code", "TOPOLOGY_REFERENCE_GONE"}})});
+  EXPECT_NE(d.find(doc::PlaneNumber{1}), nullptr);
+  EXPECT_EQ(d.plane_reference_issues(d.planes()[0]), std::vector<std::optional<ReferenceIssue>>{ReferenceIssue{}});
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.find_body("bd:1")->face_names.size(), 3u);
-  EXPECT_EQ(d.plane_reference_issues(d.planes()[0]), std::vector<json>{json(nullptr)});
+  EXPECT_EQ(d.find(doc::BodyNumber{1})->face_names.size(), 3u);
+  EXPECT_EQ(d.plane_reference_issues(d.planes()[0]), std::vector<std::optional<ReferenceIssue>>{std::nullopt});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "document/construction.hpp"
 #include "document/drawing.hpp"
 #include "document/timeline.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -26,44 +27,13 @@ View make_view(std::string id, std::string parent = {}, std::optional<double> sc
   return view;
 }
 
-TEST(ConstructionRecords, CoordinateSystemWritesItsNormal) {
+TEST(ConstructionRecords, CoordinateSystemFrameKeepsItsAxes) {
   CoordinateSystem system;
-  system.number = 1;
-  system.name = "Frame1";
-  system.type = "three_points";
   system.origin = {1, 2, 3};
-  system.x_axis = {1, 0, 0};
-  system.y_axis = {0, 1, 0};
-  EXPECT_EQ(coordinate_system_to_json(system),
-            json::parse(R"({"coordinateSystemId": "cs:1", "name": "Frame1", "type": "three_points",
-              "frame": {"origin": {"x": 1.0, "y": 2.0, "z": 3.0},
-                        "xAxis": {"x": 1.0, "y": 0.0, "z": 0.0},
-                        "yAxis": {"x": 0.0, "y": 1.0, "z": 0.0},
-                        "normal": {"x": 0.0, "y": 0.0, "z": 1.0}}})"));
-  // Written from the axes as stored, not renormalised.
+  // The normal is worked out from the axes as stored, not renormalised.
   system.x_axis = {0, 2, 0};
   system.y_axis = {0, 0, 3};
   EXPECT_EQ(coordinate_system_frame(system).normal, (Vec3{6, 0, 0}));
-}
-
-TEST(ConstructionRecords, PlaneWritesAbsentValuesAsNull) {
-  ConstructionPlane plane;
-  plane.number = 2;
-  plane.name = "Plane2";
-  plane.type = "offset";
-  plane.distance = 5.0;
-  plane.frame = {{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const json written = construction_plane_to_json(plane);
-  EXPECT_EQ(written.at("distance"), 5.0);
-  for (const char* key : {"angle", "edge", "cylinder", "point", "normal", "points"}) {
-    ASSERT_TRUE(written.contains(key)) << key;
-    EXPECT_TRUE(written.at(key).is_null()) << key;
-  }
-  EXPECT_EQ(written.at("frame").at("origin"), json::parse(R"({"x": 0.0, "y": 0.0, "z": 5.0})"));
-  plane.angle = 30.0;
-  plane.points = {"vx:1.0", "pt:3"};
-  EXPECT_EQ(construction_plane_to_json(plane).at("angle"), 30.0);
-  EXPECT_EQ(construction_plane_to_json(plane).at("points"), json::parse(R"(["vx:1.0", "pt:3"])"));
 }
 
 TEST(ConstructionRecords, CanvasCopyIsIndependent) {
@@ -97,19 +67,31 @@ TEST(TimelineRecords, ParameterKinds) {
 
 TEST(TimelineRecords, PartMetadataWritesOnlyWhatIsSet) {
   PartMetadata metadata;
-  EXPECT_EQ(metadata.to_json(), json::object());
+  EXPECT_EQ(metadata_to_json(metadata), json::object());
   metadata.partNumber = "KV-100";
   metadata.excludeFromBom = true;
   metadata.custom = {{"finish", "anodised"}};
-  EXPECT_EQ(metadata.to_json(), json::parse(R"({"partNumber": "KV-100", "excludeFromBom": true,
+  EXPECT_EQ(metadata_to_json(metadata), json::parse(R"({"partNumber": "KV-100", "excludeFromBom": true,
                                                "custom": {"finish": "anodised"}})"));
+}
+
+TEST(TimelineRecords, RecordedValuesCompareByContent) {
+  EXPECT_TRUE(Recorded().is_null());
+  EXPECT_EQ(recorded_json(Recorded()), json());
+  EXPECT_EQ(Recorded::object(), recorded(json::object()));
+  EXPECT_NE(Recorded::object(), Recorded());
+  EXPECT_EQ(recorded({{"width", 10}}), recorded({{"width", 10}}));
+  EXPECT_NE(recorded({{"width", 10}}), recorded({{"width", 11}}));
+  const Recorded kept = recorded({{"width", 10}});
+  const Recorded copy = kept;
+  EXPECT_EQ(&recorded_json(copy), &recorded_json(kept));  // a copy shares the value
 }
 
 TEST(TimelineRecords, MovingAFeatureLeavesItsJsonNull) {
   Feature feature;
   feature.number = 3;
-  feature.arguments = {{"width", 10}};
-  feature.label_args = {{"name", "Box3"}};
+  feature.arguments = recorded({{"width", 10}});
+  feature.label_args = recorded({{"name", "Box3"}});
   feature.intent.emplace().note = "clears the bolt";
   const Feature copy = feature;
   const Feature moved = std::move(feature);

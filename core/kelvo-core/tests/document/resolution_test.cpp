@@ -11,10 +11,11 @@ using testing::change_body;
 using testing::retire;
 using testing::set_names;
 
-const json kGone = {{"code", "TOPOLOGY_REFERENCE_GONE"}};
+const std::optional<ReferenceIssue> kGone = ReferenceIssue{};
+const std::optional<ReferenceIssue> kInOrder;
 
-json ambiguous(std::vector<std::string> candidates) {
-  return {{"code", "TOPOLOGY_REFERENCE_AMBIGUOUS"}, {"candidates", std::move(candidates)}};
+std::optional<ReferenceIssue> ambiguous(std::vector<std::string> candidates) {
+  return ReferenceIssue{.ambiguous = true, .candidates = std::move(candidates)};
 }
 
 TEST(ResolveElement, WhatBecameOfANumber) {
@@ -73,28 +74,28 @@ struct ReferenceIssues : ::testing::Test {
 };
 
 TEST_F(ReferenceIssues, FaceReferences) {
-  const std::pair<const char*, json> cases[] = {
-      {"fc:3.9", nullptr},  // present under its stable number, at another position
-      {"fc:3.2", nullptr},  // tied but present
-      {"fc:3.1", nullptr},  // merged into 3, merged into 9, which exists
+  const std::pair<const char*, std::optional<ReferenceIssue>> cases[] = {
+      {"fc:3.9", kInOrder},  // present under its stable number, at another position
+      {"fc:3.2", kInOrder},  // tied but present
+      {"fc:3.1", kInOrder},  // merged into 3, merged into 9, which exists
       {"fc:3.0", ambiguous({"fc:3.2"})},  // the chain ends on a tied number
       {"fc:3.4", ambiguous({"fc:3.7", "fc:3.8"})},
       {"fc:3.5", kGone},
       {"fc:3.6", kGone},
       {"fc:3.10", kGone},  // never existed
       {"fc:4.0", kGone},   // no such body
-      {"bd:3", nullptr},
+      {"bd:3", kInOrder},
       {"bd:9", kGone},
-      {"sk:2", nullptr},
-      {"cu:2.1", nullptr},
-      {"", nullptr},
-      {"not an id", nullptr},
+      {"sk:2", kInOrder},
+      {"cu:2.1", kInOrder},
+      {"", kInOrder},
+      {"not an id", kInOrder},
   };
   for (const auto& [id, expected] : cases) EXPECT_EQ(document.entity_reference_issue(id), expected) << id;
 }
 
 TEST_F(ReferenceIssues, EdgesOfABodyWithoutNumbersAreThePositions) {
-  EXPECT_EQ(document.entity_reference_issue("eg:3.40"), nullptr);
+  EXPECT_EQ(document.entity_reference_issue("eg:3.40"), kInOrder);
   change_body(document, 3, [](Body& body) {
     set_names(body.edge_table, {"e0", "e1", "e2", "e3", "e4"});
     body.edge_numbers = {0, 1, 2, 3, 7, 8};
@@ -115,13 +116,13 @@ TEST_F(ReferenceIssues, SupportsOnFacesAreChecked) {
   on_face.face = "fc:3.5";
   EXPECT_EQ(document.reference_issue(on_face), kGone);
   on_face.face = "fc:3.9";
-  EXPECT_EQ(document.reference_issue(on_face), nullptr);
+  EXPECT_EQ(document.reference_issue(on_face), kInOrder);
   sketch::Support on_plane;
   on_plane.kind = 2;
   on_plane.construction_plane = "pl:9";
   on_plane.face = "fc:3.5";  // ignored for a plane
-  EXPECT_EQ(document.reference_issue(on_plane), nullptr);
-  EXPECT_EQ(document.reference_issue(sketch::Support{}), nullptr);
+  EXPECT_EQ(document.reference_issue(on_plane), kInOrder);
+  EXPECT_EQ(document.reference_issue(sketch::Support{}), kInOrder);
 }
 
 TEST_F(ReferenceIssues, AMergeCycleInABrokenTableEnds) {

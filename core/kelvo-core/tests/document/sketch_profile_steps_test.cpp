@@ -17,7 +17,8 @@ void add_unit_square(sketch::Sketch& sketch, double x) {
 
 std::vector<std::uint64_t> profile_numbers(const Document& d) {
   std::vector<std::uint64_t> numbers;
-  for (const sketch::Profile& p : sketch::sketch_profiles(*d.find_sketch("sk:1")).profiles) numbers.push_back(p.number);
+  for (const sketch::Profile& p : sketch::sketch_profiles(
+      *d.find(doc::SketchNumber{1})).profiles) numbers.push_back(p.number);
   return numbers;
 }
 
@@ -32,19 +33,19 @@ TEST(SketchProfileSteps, NumbersStayWithTheirLoopsThroughEditsAndUndo) {
     add_unit_square(sketch, 5);
   };
   ASSERT_EQ(d.add_sketch(draft), 1u);
-  EXPECT_EQ(d.find_sketch("sk:1")->next_profile_number, 2u) << "a filled sketch's loops are numbered at once";
+  EXPECT_EQ(d.find(doc::SketchNumber{1})->next_profile_number, 2u) << "a filled sketch's loops are numbered at once";
 
-  sketch::Sketch edited = *d.copy_sketch("sk:1");
+  sketch::Sketch edited = *d.copy_sketch(doc::SketchNumber{1});
   std::vector<std::uint64_t> removed;
   edited.delete_curves({1}, removed);
   ASSERT_TRUE(d.edit_sketch(edited, SketchEditStep{}));
   EXPECT_EQ(profile_numbers(d), (std::vector<std::uint64_t>{1}));
 
-  edited = *d.copy_sketch("sk:1");
+  edited = *d.copy_sketch(doc::SketchNumber{1});
   edited.add_line(1, 0, 1, 1, false);  // closes the first square with a new curve: a new region
   ASSERT_TRUE(d.edit_sketch(edited, SketchEditStep{}));
   EXPECT_EQ(profile_numbers(d), (std::vector<std::uint64_t>{2, 1}));
-  EXPECT_EQ(d.find_sketch("sk:1")->next_profile_number, 3u);
+  EXPECT_EQ(d.find(doc::SketchNumber{1})->next_profile_number, 3u);
 
   ASSERT_TRUE(d.undo_step());
   ASSERT_TRUE(d.undo_step());

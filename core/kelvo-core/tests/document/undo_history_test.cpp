@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "document/step_labels.hpp"
+#include "document/recipe_json.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -92,7 +93,7 @@ TEST(RecordStep, RecordingAfterUndoDropsTheRedoTailAndNeverReusesNumbers) {
 TEST(RecordStep, RebuildStepsTakeNoOperationNumber) {
   Document d("d", "mm");
   set_width(d, "1 mm", "cl:1", "");
-  d.record_rebuild_step(1, json{{"d", 1}}, json{{"d", 2}}, "", "", {"feature.edit", "", "cl:1"});
+  d.record_rebuild_step(1, recorded(json{{"d", 1}}), recorded(json{{"d", 2}}), "", "", {"feature.edit", "", "cl:1"});
   set_width(d, "2 mm", "cl:1", "");
   // A step of two records, one of them a rebuild, is not a rebuild-only step.
   d.record_step({undo::Rebuild{}, undo::Parameters{}}, "mixed", "Mixed", "cl:1", "");
@@ -231,8 +232,9 @@ TEST(TimelineSteps, RecordOneRebuildRecordUnderTheirDefaultLabels) {
   d.record_roll_back("end", "ft:3", {"feature.set_rollback", "", "cl:1"});
   d.record_roll_back("ft:3", "end", {"feature.set_rollback", "Roll to end", "cl:1"});
   d.record_feature_move(4, 0, 1, 2, {"feature.reorder", "", "cl:2"});
-  d.record_plane_edit(3, json{{"distance", 1}}, json{{"distance", 2}}, {"construct.edit", "", "cl:1"});
-  d.record_rebuild_step(2, json{{"a", 1}}, json{{"a", 2}}, "feature.extrude", "feature.suppressed",
+  d.record_plane_edit(
+      3, recorded(json{{"distance", 1}}), recorded(json{{"distance", 2}}), {"construct.edit", "", "cl:1"});
+  d.record_rebuild_step(2, recorded(json{{"a", 1}}), recorded(json{{"a", 2}}), "feature.extrude", "feature.suppressed",
                         {"feature.suppress", "", "cl:1"});
   EXPECT_EQ(d.revision(), 5u);
   ASSERT_EQ(d.undo_steps().size(), 5u);
@@ -260,7 +262,7 @@ TEST(TimelineSteps, RecordOneRebuildRecordUnderTheirDefaultLabels) {
   EXPECT_EQ(d.undo_steps()[2].client_id, "cl:2");
   const undo::Rebuild& plane = *d.undo_steps()[3].rebuild_record();
   EXPECT_EQ(plane.rebuild_plane, 3u);
-  EXPECT_EQ(plane.arguments_after, json({{"distance", 2}}));
+  EXPECT_EQ(recorded_json(plane.arguments_after), json({{"distance", 2}}));
   const undo::Rebuild& edit = *d.undo_steps()[4].rebuild_record();
   EXPECT_EQ(edit.rebuild_feature, 2u);
   EXPECT_EQ(edit.command_before, "feature.extrude");
@@ -280,7 +282,7 @@ TEST(TimelineSteps, FeatureRecordsJoinAGestureButRebuildStepsNever) {
   EXPECT_EQ(d.undo_steps()[0].label, "Suppressed feature");
   EXPECT_EQ(d.undo_steps()[0].features.size(), 2u);
   EXPECT_EQ(d.revision(), 2u);
-  d.record_rebuild_step(5, json::object(), json::object(), "", "", {"feature.edit", "", "cl:1"});
+  d.record_rebuild_step(5, Recorded::object(), Recorded::object(), "", "", {"feature.edit", "", "cl:1"});
   EXPECT_EQ(d.undo_steps().size(), 2u);
   EXPECT_EQ(d.undo_steps()[1].commands, 1u);
 

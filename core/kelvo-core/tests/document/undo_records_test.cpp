@@ -4,6 +4,7 @@
 #include <set>
 
 #include "model_fixture.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -100,8 +101,8 @@ const std::vector<KindCase>& kind_cases() {
        [](Document&) {
          undo::Rebuild r;
          r.rebuild_feature = 2;
-         r.arguments_before = json{{"distance", 2}};
-         r.arguments_after = json{{"distance", 5}};
+         r.arguments_before = recorded(json{{"distance", 2}});
+         r.arguments_after = recorded(json{{"distance", 5}});
          return Change{std::move(r), {}};
        },
        false},
@@ -243,7 +244,7 @@ const std::vector<KindCase>& kind_cases() {
       {"material (one set, one cleared)",
        [](Document& d) {
          const Material aluminium{"Aluminium", 2.7, Colour{0.8, 0.8, 0.85}};
-         undo::Materials r{{{"bd:1", std::nullopt}, {"bd:3", d.find_body("bd:3")->material}},
+         undo::Materials r{{{"bd:1", std::nullopt}, {"bd:3", d.find(doc::BodyNumber{3})->material}},
                            {{"bd:1", aluminium}, {"bd:3", std::nullopt}}};
          d.bodies().edit(1, [&](Body& b) { b.material = aluminium; });
          d.bodies().edit(3, [](Body& b) { b.material.reset(); });
@@ -413,7 +414,7 @@ TEST(UndoRecords, PutBackKeepsTheVisibleFlagOfAnElementThatExists) {
 
 TEST(UndoRecords, ModifiedBodiesKeepTheirDisplayStateAndSkipBodiesThatHaveGone) {
   Document d = make_model();
-  Body earlier = *d.find_body("bd:1");
+  Body earlier = *d.find(doc::BodyNumber{1});
   earlier.shape_text = "earlier";
   const UndoRecord r = undo::ModifyBodies{{share_record(make_body(9, "Gone9")), share_record(earlier)}, {}};
   d.bodies().edit(1, [](Body& b) {
@@ -425,7 +426,7 @@ TEST(UndoRecords, ModifiedBodiesKeepTheirDisplayStateAndSkipBodiesThatHaveGone) 
   EXPECT_EQ(d.bodies()[0].shape_text, "earlier");
   EXPECT_FALSE(d.bodies()[0].visible);
   EXPECT_EQ(d.bodies()[0].opacity, 0.3);
-  EXPECT_EQ(d.find_body("bd:9"), nullptr);
+  EXPECT_EQ(d.find(doc::BodyNumber{9}), nullptr);
 }
 
 TEST(UndoRecords, GroundedUndoSetsEveryListedPlacementToTheOpposite) {
@@ -457,11 +458,11 @@ TEST(UndoRecords, ComponentInsertionUndoneAfterItsPlacementWentChangesOnlyWhatIs
       undo::InsertComponent{share_record(make_record<Component>(EntityKind::component, 4, "Bracket")),
                             share_record(make_occurrence(6, 4)), {5, 42}, {77}, {}, {}};
   d.redo_record(r);
-  EXPECT_EQ(d.find_body("bd:5")->occurrence, 6u);
+  EXPECT_EQ(d.find(doc::BodyNumber{5})->occurrence, 6u);
   ASSERT_EQ(d.occurrences().back().number, 6u);
   d.occurrences().erase(6);
   d.undo_record(r);
-  EXPECT_EQ(d.find_body("bd:5")->occurrence, 0u);
+  EXPECT_EQ(d.find(doc::BodyNumber{5})->occurrence, 0u);
   EXPECT_EQ(d.components().size(), 2u);
   EXPECT_EQ(d.occurrences().size(), 3u);
 }
@@ -477,8 +478,8 @@ TEST(UndoRecords, AStepKeepsOnlyWhatItChanged) {
   d.set_material({{"bd:3", Material{"Oak", 0.7, std::nullopt}}}, StepOptions{"body.material", "", "cl:1", ""});
   EXPECT_EQ(&d.bodies()[0], untouched);
   EXPECT_NE(&d.bodies()[1], &copy.bodies()[1]);
-  EXPECT_EQ(copy.find_body("bd:3")->material->name, "Steel");
-  EXPECT_EQ(d.find_body("bd:3")->material->name, "Oak");
+  EXPECT_EQ(copy.find(doc::BodyNumber{3})->material->name, "Steel");
+  EXPECT_EQ(d.find(doc::BodyNumber{3})->material->name, "Oak");
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(differences(snapshot(d), snapshot(copy)), "");
 }

@@ -34,7 +34,8 @@ class DimensionDrawing : public SheetOfBodies {
 protected:
   DimensionDrawing() : SheetOfBodies(doc::DraftingStandard::iso, doc::ProjectionAngle::first, "block") {}
 
-  const doc::Body& body(const std::string& id = "bd:1") { return *document.find_body(id); }
+  const doc::Body& body(
+      const std::string& id = "bd:1") { return *document.find(doc::parse_number<doc::BodyNumber>(id)); }
   const kernel::Shape& shape(const std::string& id = "bd:1") { return body(id).brep_solid().shape; }
 
   static bool near(const Vec3& a, const Vec3& b) {

@@ -471,10 +471,10 @@ TEST(SceneTables, ChartRowsTagsOnlyFromTheFirstAndOriginMarks) {
 }
 
 TEST(SceneTables, PartsListCellsAndHeadings) {
-  const json row = {{"item", 3},
-                    {"quantity", 12},
-                    {"name", "Bolt"},
-                    {"metadata", {{"material", "steel"}, {"custom", {{"finish", "zinc"}, {"mass", 4}}}, {"count", 2}}}};
+  const doc::BomRow row = {.item = 3,
+                           .name = "Bolt",
+                           .quantity = 12,
+                           .metadata = {.material = "steel", .custom = {{"finish", "zinc"}}}};
   struct Case {
     const char* key;
     const char* text;
@@ -484,15 +484,13 @@ TEST(SceneTables, PartsListCellsAndHeadings) {
                         Case{"partNumber", ""}}) {
     EXPECT_EQ(bom_cell_text(row, c.key), c.text) << c.key;
   }
-  EXPECT_EQ(bom_cell_text({{"item", "3"}}, "item"), "");
 
   SceneTable table;
   table.columns = {{"name", "NAME", 40}};
-  append_bom_rows({{{"name", "A"}, {"children", {{{"name", "B"}, {"children", {{{"name", "C"}}}}}}}}, {{"name", "D"}}},
-                  0, table);
+  const doc::BomRow c{.name = "C"};
+  const doc::BomRow b{.name = "B", .children = {c}};
+  append_bom_rows({doc::BomRow{.name = "A", .children = {b}}, doc::BomRow{.name = "D"}}, 0, table);
   EXPECT_EQ(table.rows, (std::vector<SceneTableRow>{{{"A"}, 0}, {{"B"}, 1}, {{"C"}, 2}, {{"D"}, 0}}));
-  append_bom_rows("rows", 0, table);
-  EXPECT_EQ(table.rows.size(), 4u);
 
   const SceneTexts headings{{"TITLE", "TITEL"}, {"1 OF 2", "1 VON 2"}};
   EXPECT_EQ(heading_for(headings, "TITLE"), "TITEL");

@@ -49,7 +49,7 @@ FaceReader face_reader(const doc::Document& document) {
             const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
             if (!id || id->kind != doc::EntityKind::face || !id->owner) return false;
             const doc::Body* body =
-                document.find_body(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner)));
+                document.find(doc::BodyNumber{*id->owner});
             const std::optional<std::uint64_t> index = body ? body->face_index_of(id->index) : std::nullopt;
             if (!index) return false;
             kernel::KernelError error;
@@ -338,7 +338,7 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
     EXPECT_EQ(empty[list], json::array()) << list;
   }
   const std::string body = add_body(block(false));
-  doc::place_view(document, doc::SheetNumber{1}, {{"", {doc::BodyNumber{document.find_body(body)->number}, doc::BodyNumber{99}}, std::nullopt, false, false}, doc::ViewDirection::front, 0, 0}, options());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {doc::BodyNumber{document.find(doc::parse_number<doc::BodyNumber>(body))->number}, doc::BodyNumber{99}}, std::nullopt, false, false}, doc::ViewDirection::front, 0, 0}, options());
   const json listed = geometry(2);
   EXPECT_EQ(listed["bodyCount"], 1);
   EXPECT_EQ(listed["bodies"], (json{body, "bd:99"}));
@@ -347,7 +347,7 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
 
 TEST_F(ViewGeometry, AFlatPatternViewAnswersItsBlankOrADanglingOne) {
   const std::string body = add_body(block(false));
-  doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{document.find_body(body)->number}, 100, 100, std::nullopt}, options());
+  doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{document.find(doc::parse_number<doc::BodyNumber>(body))->number}, 100, 100, std::nullopt}, options());
   const json line = test_curve(kelvo::line_geometry({0, 0}, {10, 0}));
   const json pattern = {{"viewingFace", "fc:1.1"},
                         {"width", 10.0},
@@ -397,11 +397,12 @@ TEST_F(ViewGeometry, AnAuxiliaryFoldDanglesOnceItsFaceNoLongerLiesWhereItWasStor
   const std::string body = add_body(block(false));
   place();
   // The +x end face, seen on edge in the front view, faces paper-right: angle 0.
-  const kernel::Solid& solid = document.find_body(body)->brep_solid();
+  const kernel::Solid& solid = document.find(doc::parse_number<doc::BodyNumber>(body))->brep_solid();
   std::string end_face;
   for (std::uint64_t n = 0; n < solid.shape.face_count(); ++n) {
     kernel::KernelError error;
-    if (kernel::face_at(solid.shape, n, error).normal.x > 0.5) end_face = document.find_body(body)->face_id(n);
+    if (kernel::face_at(solid.shape,
+        n, error).normal.x > 0.5) end_face = document.find(doc::parse_number<doc::BodyNumber>(body))->face_id(n);
   }
   ASSERT_FALSE(end_face.empty());
   struct Case {

@@ -39,7 +39,7 @@ struct HoleFacts : bus::test::GeometryFamily {
   }
 
   std::vector<BodyHole> holes(const std::string& body, const RigidMotion& placement = {}) {
-    const doc::Body* found = document().find_body(body);
+    const doc::Body* found = document().find(doc::parse_number<doc::BodyNumber>(body));
     EXPECT_NE(found, nullptr) << body;
     return found ? body_holes(document(), *found, placement) : std::vector<BodyHole>{};
   }

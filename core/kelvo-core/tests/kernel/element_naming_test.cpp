@@ -148,7 +148,7 @@ TEST_F(NamedBox, CuttingASlotRenamesOnlyWhatChanged) {
   EXPECT_EQ(document.reference_key_of("fc:1.4"), bottom_key);
   EXPECT_EQ(document.element_of_reference_key(doc::EntityKind::face, 1, bottom_key), "fc:1.4");
   EXPECT_EQ(document.element_of_reference_key(doc::EntityKind::face, 1, top_key), "fc:1.5");
-  EXPECT_EQ(document.entity_reference_issue("fc:1.5")["code"], "TOPOLOGY_REFERENCE_AMBIGUOUS");
+  EXPECT_TRUE(document.entity_reference_issue("fc:1.5").value_or(doc::ReferenceIssue{}).ambiguous);
   std::set<std::string> keys;
   for (std::uint64_t i = 0; i < body()->face_numbers.size(); ++i) keys.insert(*document.reference_key_of(body()->face_id(i)));
   EXPECT_EQ(keys.size(), body()->face_numbers.size());

@@ -244,7 +244,7 @@ TEST_F(ExtentEnds, AConformalPlaneAtFortyFiveDegreesTravelsUntilEveryCornerIsPas
 TEST_F(ExtentEnds, ConformalBodiesAndFacesRecordWhatTheCapFollows) {
   const std::string above = add_box({-5, -5, 10}, 10, 10, 10);
   add(kernel::test::wrapped(kernel::test::sheet_shape(5)));
-  const doc::Body* body = document().find_body(above);
+  const doc::Body* body = document().find(doc::parse_number<doc::BodyNumber>(above));
   ExtentEnd out;
   ASSERT_FALSE(resolve_extent_end(scene(level_sketch(0)), {{"type", "to_next"}, {"conformal", true}}, kEndSlot, out));
   EXPECT_TRUE(out.conformal.active);

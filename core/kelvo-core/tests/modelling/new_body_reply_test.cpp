@@ -8,6 +8,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
+#include "document/recipe_json.hpp"
 #include "fake_connection.hpp"
 #include "kelvo/step_snap.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -27,7 +28,7 @@ struct NewBodyReply : ::testing::Test {
   NewBodyReply() {
     session.documents[0].put_document(doc::Document("Part", "mm"));
     doc::Document& d = document();
-    d.components().put(doc::Component{2, "Wheel", json::object(), {}});
+    d.components().put(doc::Component{2, "Wheel", doc::Recorded::object(), {}});
     doc::Occurrence placement;
     placement.number = 1;
     placement.component = doc::ComponentNumber{2};
@@ -72,7 +73,7 @@ TEST_F(NewBodyReply, AnswersWithIdsBoxAndEvent) {
   ASSERT_EQ(outcome.events.size(), 1u);
   EXPECT_EQ(outcome.events[0], (Event{"geometry.changed", {{"bodyIds", {"bd:1"}}}}));
 
-  const doc::Body& body = *document().find_body("bd:1");
+  const doc::Body& body = *document().find(doc::BodyNumber{1});
   EXPECT_EQ(body.occurrence, 0u);
   EXPECT_EQ(body.feature_number, 4u);
   const doc::UndoStep& step = document().undo_steps().back();
@@ -80,7 +81,7 @@ TEST_F(NewBodyReply, AnswersWithIdsBoxAndEvent) {
   EXPECT_EQ(step.client_id, "cl:1");
   EXPECT_EQ(step.command, "primitive.box");
   ASSERT_EQ(step.features.size(), 1u);
-  EXPECT_EQ(step.features[0]->arguments, json::object());
+  EXPECT_EQ(doc::recorded_json(step.features[0]->arguments), json::object());
 
   const Outcome named = box({{"name", "Lid"}});
   EXPECT_EQ(named.result["name"], "Lid");
@@ -98,7 +99,7 @@ TEST_F(NewBodyReply, SheetsWiresPlacementsAndRules) {
   EXPECT_FALSE(sheet.result.contains("wire"));
   EXPECT_EQ(sheet.result["sheetMetalRule"],
             (json{{"thickness", 2}, {"bendRadius", 1}, {"kFactor", 0.44}, {"relief", {{"type", "tear"}}}}));
-  EXPECT_EQ(document().find_body("bd:1")->occurrence, 1u);
+  EXPECT_EQ(document().find(doc::BodyNumber{1})->occurrence, 1u);
 
   Context wire_context = context(json::object());
   const Outcome wire = add_built_body(
@@ -108,7 +109,7 @@ TEST_F(NewBodyReply, SheetsWiresPlacementsAndRules) {
                      .source_body = doc::BodyNumber{1}});
   EXPECT_EQ(wire.result["wire"], true);
   EXPECT_EQ(wire.result["faceIds"], json::array());
-  const doc::Body& helix = *document().find_body("bd:2");
+  const doc::Body& helix = *document().find(doc::BodyNumber{2});
   EXPECT_EQ(helix.occurrence, 1u);  // the source body's placement
   EXPECT_EQ(helix.sheet_metal_rule->thickness, 2);
   EXPECT_EQ(helix.segments, 32u);

@@ -46,7 +46,8 @@ struct ProfileArguments : test::GeometryFamily {
     if (!curves.empty()) made("sketch.draw", {{"sketchId", reply.value("sketchId", "")}, {"curves", curves}});
   }
 
-  const sketch::Sketch& sketch(const std::string& id) { return *document().find_sketch(id); }
+  const sketch::Sketch& sketch(
+      const std::string& id) { return *document().find(doc::parse_number<doc::SketchNumber>(id)); }
 };
 
 struct ExpectedRefusal {

@@ -47,7 +47,7 @@ struct ApplicationDocument : test::PartDocument {
     return apply_extrude_operation(made, document(), application);
   }
 
-  const doc::Body& body(const std::string& id) { return *document().find_body(id); }
+  const doc::Body& body(const std::string& id) { return *document().find(doc::parse_number<doc::BodyNumber>(id)); }
   // Every exact body's geometry, told apart bit for bit.
   std::string digest_of_bodies() {
     std::vector<kernel::Shape> shapes;
@@ -223,7 +223,7 @@ TEST_F(ToolApplicationTest, ASecondToolCutsEachResultRightAfterTheFirst) {
   EXPECT_DOUBLE_EQ(box_of(plate).max.z, 20.0);
   EXPECT_EQ(last_label(), "Join Plate");
 
-  application.candidates = {document().find_body(plate)};
+  application.candidates = {document().find(doc::parse_number<doc::BodyNumber>(plate))};
   application.second_tool = SecondTool{block({-1, -1, -1}, 50, 12, 30), {}, kernel::combine_cut};
   const Outcome refused = apply_extrude_operation(made, document(), application);
   ASSERT_FALSE(refused.ok);

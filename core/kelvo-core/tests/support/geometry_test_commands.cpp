@@ -18,6 +18,7 @@
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
+#include "document/recipe_json.hpp"
 #include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/fillet.hpp"
@@ -50,7 +51,7 @@ Outcome add_test_body(Context& context, std::string command, kernel::Solid solid
   draft.shape = std::make_shared<const kernel::Solid>(std::move(solid));
   draft.source_body = source;
   draft.feature_number = document.next_entity_number();
-  draft.args = context.args;
+  draft.args = doc::recorded(context.args);
   draft.command = std::move(command);
   draft.client_id = context.connection->client_id();
   const doc::Body& body = document.create_body(std::move(draft));
@@ -76,7 +77,7 @@ Outcome copy_body(Context& context) {
   if (!slot.document) return bus::refuse_no_document();
   const std::string body_id = context.args["body"];
   if (std::optional<Outcome> refusal = bus::unknown_body_refusal(slot, body_id, body_id)) return std::move(*refusal);
-  const doc::Body& source = *slot.document->find_body(body_id);
+  const doc::Body& source = *slot.document->find(doc::parse_number<doc::BodyNumber>(body_id));
   const double turn = context.args["turn"].get<double>() * std::numbers::pi / 180.0;
   const PlaneFrame world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const PlaneFrame target{{context.args["dx"].get<double>(), context.args["dy"].get<double>(),
@@ -130,7 +131,7 @@ Outcome tetrahedron(Context& context) {
                                  context.args.value("triangles", std::vector<std::uint32_t>{})};
   }
   draft.feature_number = document.next_entity_number();
-  draft.args = context.args;
+  draft.args = doc::recorded(context.args);
   draft.command = "body.test_mesh";
   draft.client_id = context.connection->client_id();
   const doc::Body& body = document.create_body(std::move(draft));
@@ -163,7 +164,7 @@ Outcome add_payload_body(Context& context, const char* command, doc::BodyDraft d
   if (!slot.document) return bus::refuse_no_document();
   doc::Document& document = *slot.document;
   draft.feature_number = document.next_entity_number();
-  draft.args = context.args;
+  draft.args = doc::recorded(context.args);
   draft.command = command;
   draft.client_id = context.connection->client_id();
   const doc::Body& body = document.create_body(std::move(draft));
@@ -200,7 +201,8 @@ Outcome field_body(Context& context) {
 Outcome add_test_curves(Context& context) {
   if (!context.document_slot().document) return bus::refuse_no_document();
   doc::Document& document = *context.document_slot().document;
-  const sketch::Sketch* stored = document.find_sketch(context.args.at("sketchId").get<std::string>());
+  const sketch::Sketch* stored = document.find(
+      doc::parse_number<doc::SketchNumber>(context.args.at("sketchId").get<std::string>()));
   if (!stored) return bus::lookup_sketch(context.args.at("sketchId").get<std::string>());
   sketch::Sketch sketch = *stored;
   for (const json& curve : context.args.at("curves")) {
@@ -215,7 +217,7 @@ Outcome add_test_curves(Context& context) {
     if (curve.value("centerline", false)) sketch.set_centerline(number, true);
   }
   const std::string id = sketch::sketch_id_text(sketch);
-  document.edit_sketch(std::move(sketch), {.command = "sketch.test_curves", .args = context.args});
+  document.edit_sketch(std::move(sketch), {.command = "sketch.test_curves", .args = doc::recorded(context.args)});
   return Outcome::success({{"sketchId", id}});
 }
 
@@ -229,7 +231,7 @@ Outcome add_test_components(Context& context) {
   const json recipes = context.args.value("recipes", json::array());
   for (const json& name : context.args.value("components", json::array())) {
     doc::Component component;
-    if (components.size() < recipes.size()) component.source = recipes[components.size()];
+    if (components.size() < recipes.size()) component.source = doc::recorded(recipes[components.size()]);
     component.number = document.components().take_number();
     component.name = name.get<std::string>();
     component_ids.push_back(doc::id_text(component));
@@ -259,15 +261,16 @@ Outcome test_placement(Context& context) {
   doc::ComponentDraft draft;
   draft.name = context.args.value("name", std::string());
   for (const json& id : context.args.value("bodies", json::array())) {
-    if (const doc::Body* body = document.find_body(id.get<std::string>())) draft.bodies.push_back(body->number);
+    if (const doc::Body* body = document.find(
+        doc::parse_number<doc::BodyNumber>(id.get<std::string>()))) draft.bodies.push_back(body->number);
   }
   for (const json& id : context.args.value("occurrences", json::array())) {
-    if (const doc::Occurrence* placed = document.find_occurrence(id.get<std::string>())) {
+    if (const doc::Occurrence* placed = document.find(doc::parse_number<doc::PlacementNumber>(id.get<std::string>()))) {
       draft.occurrences.push_back(placed->number);
     }
   }
   draft.feature = document.next_entity_number();
-  draft.arguments = context.args;
+  draft.arguments = doc::recorded(context.args);
   draft.options = context.step<doc::StepOptions>();
   const doc::CreatedComponent made = doc::create_component(document, std::move(draft));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::occurrence, made.occurrence));

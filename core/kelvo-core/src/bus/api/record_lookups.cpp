@@ -184,55 +184,56 @@ std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc
   using K = doc::EntityKind;
   switch (kind) {
     case K::body:
-      if (!document.find_body(text)) return unknown_body_requery_refusal(text);
+      if (!document.find(doc::parse_number<doc::BodyNumber>(text))) return unknown_body_requery_refusal(text);
       return std::nullopt;
     case K::sketch:
-      if (!document.find_sketch(text)) return lookup_sketch(text);
+      if (!document.find(doc::parse_number<doc::SketchNumber>(text))) return lookup_sketch(text);
       return std::nullopt;
     case K::construction_plane:
-      if (!document.find_plane(text)) return unknown_construction_plane_refusal(text);
+      if (!document.find(doc::parse_number<doc::PlaneNumber>(text))) return unknown_construction_plane_refusal(text);
       return std::nullopt;
     case K::origin_plane:
       if (!sketch::parse_base_plane_id(text)) return unknown_base_plane_refusal(text);
       return std::nullopt;
     case K::construction_axis:
-      if (!document.find_axis(text)) return unknown_construction_axis_refusal(text);
+      if (!document.find(doc::parse_number<doc::AxisNumber>(text))) return unknown_construction_axis_refusal(text);
       return std::nullopt;
     case K::construction_point:
-      if (!document.find_point(text)) return unknown_construction_point_refusal(text);
+      if (!document.find(doc::parse_number<doc::PointNumber>(text))) return unknown_construction_point_refusal(text);
       return std::nullopt;
     case K::coordinate_system:
-      if (!document.find_coordinate_system(text)) return unknown_coordinate_system_refusal(text);
+      if (!document.find(
+          doc::parse_number<doc::CoordinateSystemNumber>(text))) return unknown_coordinate_system_refusal(text);
       return std::nullopt;
     case K::reference_mesh:
-      if (document.find_reference_mesh(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::ReferenceMeshNumber>(text))) return std::nullopt;
       break;
     case K::canvas:
-      if (document.find_canvas(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::CanvasNumber>(text))) return std::nullopt;
       break;
     case K::component:
-      if (document.find_component(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::ComponentNumber>(text))) return std::nullopt;
       break;
     case K::joint:
       if (doc::find_joint(document, text)) return std::nullopt;
       break;
     case K::rigid_group:
-      if (document.find_rigid_group(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::RigidGroupNumber>(text))) return std::nullopt;
       break;
     case K::explode_state:
-      if (document.find_explode_state(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::ExplodeStateNumber>(text))) return std::nullopt;
       break;
     case K::section_state:
-      if (document.find_section_state(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::SectionStateNumber>(text))) return std::nullopt;
       break;
     case K::folder:
-      if (document.find_folder(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::FolderNumber>(text))) return std::nullopt;
       break;
     case K::named_view:
-      if (document.find_named_view(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::NamedViewNumber>(text))) return std::nullopt;
       break;
     case K::timeline_group:
-      if (document.find_timeline_group(text)) return std::nullopt;
+      if (document.find(doc::parse_number<doc::TimelineGroupNumber>(text))) return std::nullopt;
       break;
     case K::drawing:
       if (doc::find_drawing(document, text)) return std::nullopt;

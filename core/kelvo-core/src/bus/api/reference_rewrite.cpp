@@ -57,7 +57,7 @@ std::string body_id(std::uint64_t number) {
 
 Error never_made(const std::string& reference, const doc::EntityId& id, std::uint64_t feature,
                  std::string_view command) {
-  const std::string feature_id = feature != 0 ? "ft:" + std::to_string(feature) : std::string();
+  const std::string feature_id = feature != 0 ? doc::id_text(doc::FeatureNumber{feature}) : std::string();
   const std::string who = feature != 0 ? feature_id + " (" + std::string(command) + ")" : std::string(command);
   const char* kind = id.kind == doc::EntityKind::face ? "face" : id.kind == doc::EntityKind::edge ? "edge" : "corner";
   json args{{"feature", feature_id}, {"kind", kind}, {"reference", reference}, {"who", who}};
@@ -99,7 +99,7 @@ ReresolveResult reresolve_reference_keys(const json& args, const ReferenceKeyMap
     if (!id || rewrites.count(text) != 0) return true;
     const auto recorded = keys.find(text);
     if (recorded == keys.end()) return true;
-    if (document.find_body(body_id(*id->owner)) == nullptr) {
+    if (document.find(doc::parse_number<doc::BodyNumber>(body_id(*id->owner))) == nullptr) {
       // The command meets the missing body on its own terms.
       if (lenient) note_unresolved(result.unresolved, text);
       return true;

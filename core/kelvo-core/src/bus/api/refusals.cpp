@@ -218,7 +218,7 @@ const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, 
     if (text.size() <= 3 || !text.starts_with("bd:")) return nullptr;
     std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::body) return nullptr;
-    const doc::Body* body = slot.document->find_body(text);
+    const doc::Body* body = slot.document->find(doc::parse_number<doc::BodyNumber>(text));
     return body && !accepts_representation(accepted, body->representation) ? body : nullptr;
   });
 }
@@ -306,7 +306,7 @@ json hint_message(const Error& error) {
 std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::string_view sent_id,
                                             std::string_view body_id) {
   using namespace refusals_detail;
-  if (slot.document && slot.document->find_body(body_id)) return std::nullopt;
+  if (slot.document && slot.document->find(doc::parse_number<doc::BodyNumber>(body_id))) return std::nullopt;
   return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint,
                                                    json{{"id", body_id}},
                                                    {std::string(sent_id), std::string(body_id)}));

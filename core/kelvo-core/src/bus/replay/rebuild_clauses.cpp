@@ -65,7 +65,7 @@ bool entity_still_held(const DocumentSlot& slot, std::string_view id) {
   if (!parsed) return false;
   const doc::Document& document = *slot.document;
   switch (parsed->kind) {
-    case doc::EntityKind::body: return document.find_body(id) != nullptr;
+    case doc::EntityKind::body: return document.find(doc::parse_number<doc::BodyNumber>(id)) != nullptr;
     case doc::EntityKind::sketch_curve: {
       const sketch::Sketch* owner = document.find(doc::SketchNumber{*parsed->owner});
       return owner && std::any_of(owner->curves.begin(), owner->curves.end(),

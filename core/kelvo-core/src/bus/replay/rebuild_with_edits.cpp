@@ -30,7 +30,7 @@ constexpr MessageTemplate record_refused{
     "rebuild.record_refused",
     "{kind, select, feature {{id} ({command})} other {operation {seq} ({command})}} refused: {reason}"};
 
-std::string rebuild_plane_id(std::uint64_t number) { return "pl:" + std::to_string(number); }
+std::string rebuild_plane_id(std::uint64_t number) { return doc::id_text(doc::PlaneNumber{number}); }
 
 void rename_in_record(journal::Record& record, const ParameterRename& rename) {
   if (json* inputs = configuration_inputs(record)) {
@@ -287,7 +287,8 @@ EditTarget find_plane_maker(const std::vector<journal::Record>& recipe, const Re
   if (plane == 0) return {};
   const std::string id = rebuild_plane_id(plane);
   return find_maker(recipe, registry, parameters, document_path,
-                    [&id](const doc::Document& document) { return document.find_plane(id) != nullptr; });
+                    [&id](const doc::Document& document) { return document.find(
+                        doc::parse_number<doc::PlaneNumber>(id)) != nullptr; });
 }
 
 bool joins_step_before(const std::vector<journal::Record>& records, std::size_t index) {

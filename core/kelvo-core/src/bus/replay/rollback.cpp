@@ -13,6 +13,7 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "document/naming.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
@@ -528,7 +529,7 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
       entry.feature.number = record.feature;
       entry.feature.command = record.command;
       entry.feature.label = record.command;
-      entry.feature.arguments = record.args.is_object() ? record.args : json::object();
+      entry.feature.arguments = doc::recorded(record.args.is_object() ? record.args : json::object());
     }
     features.push_back(std::move(entry));
   }

@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "document/recipe_json.hpp"
 #include "requirement_reads.hpp"
 
 namespace kelvo::bus {
@@ -66,8 +67,8 @@ Outcome require(Context& context) {
   feature.number = document.next_entity_number();
   feature.command = context.running_command_name();
   feature.label = analysis::requirement_label(requirement.statement);
-  feature.arguments = args;
-  feature.label_args = json::object();
+  feature.arguments = doc::recorded(args);
+  feature.label_args = doc::Recorded::object();
   const std::string id = requirement_feature_id(feature.number);
   json row = requirement_status_row(id, args, false, &first);
   std::string label = feature.label;

@@ -9,7 +9,7 @@ namespace kelvo::bus {
 
 const doc::Body* find_faced_body(const doc::Document& document, const std::string& id, const MessageTemplate& wire_body,
                                  const MessageTemplate& wire_body_hint, std::optional<Outcome>& refusal) {
-  const doc::Body* body = document.find_body(id);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id));
   if (!body) {
     refusal = refuse_missing_body(id, {id});
     return nullptr;

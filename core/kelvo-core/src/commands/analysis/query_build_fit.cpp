@@ -64,7 +64,7 @@ json cuts_json(const analysis::BuildFitPlan& plan) {
 Outcome plan_fit(Context& context) {
   const BuildFitArguments& fields = argument_fields<BuildFitArguments>();
   const std::string id = fields.body.find(context.args).value_or("");
-  const doc::Body* body = context.document_slot().document->find_body(id);
+  const doc::Body* body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(id));
   if (!body) return refuse_missing_body(id, {id});
   const Vec3 volume = fields.volume.read(context.args);
   const Box box = analysis::build_fit_box(*body);

@@ -100,8 +100,8 @@ Outcome check_design(Context& context) {
   const json& args = context.args;
   const std::string subject = fields.subject.find(args).value_or("");
   const doc::Document& document = *context.document_slot().document;
-  const doc::Body* body = document.find_body(subject);
-  const sketch::Sketch* sketch = body ? nullptr : document.find_sketch(subject);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(subject));
+  const sketch::Sketch* sketch = body ? nullptr : document.find(doc::parse_number<doc::SketchNumber>(subject));
   if (!body && !sketch) return Outcome::failure(unknown_subject, {{"id", subject}}, {subject});
 
   const catalog::Catalogs& catalogs = context.session->catalogs;

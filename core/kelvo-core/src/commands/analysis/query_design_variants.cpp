@@ -238,7 +238,7 @@ json variant_row(const Registry& registry, const Context& context, const analysi
     return row;
   }
   row["reason"] = rebuilt.message.empty() ? "The part could not be rebuilt at these values." : rebuilt.message;
-  if (rebuilt.failedFeature != 0) row["failedFeature"] = "ft:" + std::to_string(rebuilt.failedFeature);
+  if (rebuilt.failedFeature != 0) row["failedFeature"] = doc::id_text(doc::FeatureNumber{rebuilt.failedFeature});
   return row;
 }
 

@@ -38,7 +38,7 @@ json nullable(bool defined, json value) { return defined ? std::move(value) : js
 Outcome measure_drafts(Context& context) {
   const QueryDraftArguments& fields = argument_fields<QueryDraftArguments>();
   const std::string id = fields.body.find(context.args).value_or("");
-  const doc::Body* body = context.document_slot().document->find_body(id);
+  const doc::Body* body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(id));
   if (!body) return refuse_missing_body(id, {id});
   const Vec3 pull = fields.pull.read(context.args);
   if (!(std::sqrt(pull.x * pull.x + pull.y * pull.y + pull.z * pull.z) >= kShortestPull)) {

@@ -17,6 +17,7 @@
 #include "document/document.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/geometry_arguments.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace query_find_entities_detail {
@@ -246,7 +247,7 @@ std::optional<Outcome> read_scope(const doc::Document& document, const json& arg
   query.bodies.emplace();
   for (const json& item : fields.bodies.list(args)) {
     const std::string id = item.is_string() ? item.get<std::string>() : item.dump();
-    const doc::Body* body = item.is_string() ? document.find_body(id) : nullptr;
+    const doc::Body* body = item.is_string() ? document.find(doc::parse_number<doc::BodyNumber>(id)) : nullptr;
     if (!body) return refuse_missing_body(id, {id});
     if (!query.bodies->insert(body->number).second) return Outcome::failure(body_named_twice, {{"id", id}}, {id});
   }

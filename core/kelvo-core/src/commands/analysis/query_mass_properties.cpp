@@ -14,6 +14,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/body_edit_support.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace query_mass_properties_detail {
@@ -81,7 +82,7 @@ std::optional<Outcome> read_frame(const doc::Document& document, const std::stri
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   const doc::EntityKind kind = id ? id->kind : doc::EntityKind::document;
   if (id && kind == doc::EntityKind::coordinate_system) {
-    const doc::CoordinateSystem* system = document.find_coordinate_system(text);
+    const doc::CoordinateSystem* system = document.find(doc::parse_number<doc::CoordinateSystemNumber>(text));
     if (!system) {
       return Outcome::failure(
           make_error_with_entities(ErrorCode::unknown_entity, unknown_system, unknown_system_hint, {{"id", text}}, {text}));
@@ -105,11 +106,11 @@ std::optional<Outcome> read_entries(const doc::Document& document, const json* s
     const std::string text = item.is_string() ? item.get<std::string>() : item.dump();
     const std::optional<doc::EntityId> id = item.is_string() ? doc::parse_entity_id(text) : std::nullopt;
     if (id && id->kind == doc::EntityKind::body && !id->owner) {
-      const doc::Body* body = document.find_body(text);
+      const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
       if (!body) return refuse_missing_body(text, {text});
       entries.push_back({text, body});
     } else if (id && id->kind == doc::EntityKind::occurrence) {
-      const doc::Occurrence* placement = document.find_occurrence(text);
+      const doc::Occurrence* placement = document.find(doc::parse_number<doc::PlacementNumber>(text));
       if (!placement) {
         return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, placement_not_found,
                                                          placement_not_found_hint, {{"id", text}}, {text}));

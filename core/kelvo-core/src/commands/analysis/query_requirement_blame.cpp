@@ -13,6 +13,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/session.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "replay/rebuild_document.hpp"
@@ -230,7 +231,7 @@ Outcome blame(Context& context) {
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_requirement, not_a_feature_hint,
                                                      {{"id", sent}, {"label", requirement->label}}, {sent}));
   }
-  const json& arguments = requirement->arguments;
+  const json& arguments = doc::recorded_json(requirement->arguments);
   json reply{{"featureId", sent},
              {"statement", arguments.is_object() && arguments.contains("statement") && arguments["statement"].is_string()
                                ? arguments["statement"]

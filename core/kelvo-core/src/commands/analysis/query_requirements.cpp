@@ -4,6 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "document/recipe_json.hpp"
 #include "requirement_reads.hpp"
 
 namespace kelvo::bus {
@@ -18,10 +19,11 @@ Outcome list_requirements(Context& context) {
     const std::string id = requirement_feature_id(feature.number);
     json row;
     if (feature.suppressed) {
-      row = requirement_status_row(id, feature.arguments, true, nullptr);
+      row = requirement_status_row(id, doc::recorded_json(feature.arguments), true, nullptr);
     } else {
-      const MeasuredRequirement measured = measure_requirement(*context.registry, context, feature.arguments);
-      row = requirement_status_row(id, feature.arguments, false, &measured);
+      const MeasuredRequirement measured = measure_requirement(
+          *context.registry, context, doc::recorded_json(feature.arguments));
+      row = requirement_status_row(id, doc::recorded_json(feature.arguments), false, &measured);
     }
     json& count = counts[row["status"].get<std::string>()];
     count = count.get<std::uint64_t>() + 1;

@@ -328,7 +328,7 @@ Outcome check_strength(Context& context) {
   const StrengthArguments& fields = argument_fields<StrengthArguments>();
   const doc::Document& document = *context.document_slot().document;
   const std::string body_id = fields.body.read(context.args);
-  const doc::Body* body = document.find_body(body_id);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!body) return refuse_missing_body(body_id, {body_id});
   const kernel::Shape& shape = body->brep_solid().shape;
   const kernel::Solidity solidity = shape ? shape.solidity() : kernel::Solidity::no_faces;

@@ -19,7 +19,7 @@ struct WallThicknessArguments {
 
 Outcome measure_walls(Context& context) {
   const std::string id = argument_fields<WallThicknessArguments>().body.find(context.args).value_or("");
-  const doc::Body* body = context.document_slot().document->find_body(id);
+  const doc::Body* body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(id));
   if (!body) return refuse_missing_body(id, {id});
   json faces = json::array();
   for (const analysis::FaceWallRow& row : analysis::face_walls(*body)) {

@@ -27,7 +27,7 @@ TextField symmetry_body_field() {
 
 const doc::Body* find_symmetry_body(const doc::Document& document, const std::string& id,
                                     std::optional<Outcome>& refusal) {
-  const doc::Body* body = document.find_body(id);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id));
   if (!body) refusal = refuse_missing_body(id, {id});
   return body;
 }

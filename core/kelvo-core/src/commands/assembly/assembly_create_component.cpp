@@ -14,6 +14,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "modelling/body_edit_support.hpp"
 
@@ -68,7 +69,7 @@ std::optional<Outcome> take_bodies(const doc::Document& document, const std::vec
                                    assembly::ComponentRecipeRequest& members) {
   std::set<std::uint64_t> taken;
   for (const std::string& text : listed) {
-    const doc::Body* body = document.find_body(text);
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
     if (!body) return refuse_missing_body(text, id_entities(text, doc::parse_entity_id(text).has_value()));
     if (!taken.insert(body->number).second) return Outcome::failure(body_named_twice, {{"id", text}}, {text});
     if (body->occurrence != 0) {
@@ -84,7 +85,7 @@ std::optional<Outcome> take_occurrences(const doc::Document& document, const std
                                         assembly::ComponentRecipeRequest& members) {
   std::set<std::uint64_t> taken;
   for (const std::string& text : listed) {
-    const doc::Occurrence* placement = document.find_occurrence(text);
+    const doc::Occurrence* placement = document.find(doc::parse_number<doc::PlacementNumber>(text));
     if (!placement) return Outcome::failure(no_such_placement, {{"id", text}}, id_entities(text, doc::parse_entity_id(text).has_value()));
     if (!taken.insert(placement->number).second) {
       return Outcome::failure(placement_named_twice, {{"id", text}}, {text});
@@ -123,13 +124,13 @@ Outcome create_component(Context& context) {
   auto recipe = assembly::component_recipe(document, members);
   if (auto* refusal = std::get_if<assembly::AssemblyRefusal>(&recipe)) return assembly_refusal(std::move(*refusal));
   doc::ComponentDraft draft;
-  draft.source = std::move(std::get<assembly::RecipeValue>(recipe));
+  draft.source = doc::recorded(std::move(std::get<assembly::RecipeValue>(recipe)));
   const std::uint64_t feature = document.next_entity_number();
   draft.name = fields.name.find(args).value_or(std::string());
   for (const doc::Body* body : members.bodies) draft.bodies.push_back(body->number);
   for (const doc::Occurrence* placement : members.placements) draft.occurrences.push_back(placement->number);
   draft.feature = feature;
-  draft.arguments = args;
+  draft.arguments = doc::recorded(args);
   draft.options = context.step<doc::StepOptions>();
   draft.options.group.clear();  // a component is always a step of its own
   const doc::CreatedComponent created = doc::create_component(document, std::move(draft));

@@ -17,6 +17,7 @@
 #include "document/document.hpp"
 #include "document/joint_steps.hpp"
 #include "bus/command/kernel_error_json.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
@@ -246,7 +247,7 @@ Outcome create_joint(Context& context) {
   draft.joint.angle = angle;
   draft.joint.flip = flip;
   draft.feature = feature;
-  draft.arguments = args;
+  draft.arguments = doc::recorded(args);
   draft.options = context.step<doc::StepOptions>(std::string(doc::joint_kind_display_name(*kind)) + " joint " +
                                                  assembly::entity_label(document, child.text) + " to " +
                                                  assembly::entity_label(document, parent.text));

@@ -12,6 +12,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
@@ -104,13 +105,13 @@ Outcome create_rigid_group(Context& context) {
   draft.occurrences = members;
   const std::uint64_t feature = document.next_entity_number();
   draft.feature = feature;
-  draft.arguments = args;
+  draft.arguments = doc::recorded(args);
   draft.options = context.step<doc::StepOptions>("Group " + std::to_string(members.size()) + " placements");
   const std::uint64_t number = doc::create_rigid_group(document, std::move(draft));
   if (number == 0) return Outcome::failure(members_gone, json::object(), texts);
 
   const std::string group_id = entity_text(doc::EntityKind::rigid_group, number);
-  const doc::RigidGroup* group = document.find_rigid_group(group_id);
+  const doc::RigidGroup* group = document.find(doc::parse_number<doc::RigidGroupNumber>(group_id));
   json result = {{"groupId", group_id},
                  {"name", group ? group->name : std::string()},
                  {"occurrences", texts},

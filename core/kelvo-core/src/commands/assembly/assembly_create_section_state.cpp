@@ -10,6 +10,7 @@
 #include "document/document.hpp"
 #include "document/organisation.hpp"
 #include "modelling/geometry_arguments.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace assembly_create_section_state_detail {

@@ -19,6 +19,7 @@
 #include "component_frame/component_file.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -125,12 +126,13 @@ Outcome insert_component(Context& context) {
   const std::uint64_t feature = document.next_entity_number();
   doc::ComponentDraft draft;
   draft.name = source.sourceName;
-  draft.source = std::move(recipe);
+  draft.source = doc::recorded(std::move(recipe));
   draft.feature = feature;
-  draft.arguments = {{"bytes", source.fileBytes.size()}};
-  if (!source.sourceName.empty()) draft.arguments["name"] = source.sourceName;
-  if (by_path) draft.arguments["path"] = sent_path;
-  if (link) draft.arguments["link"] = true;
+  json arguments = {{"bytes", source.fileBytes.size()}};
+  if (!source.sourceName.empty()) arguments["name"] = source.sourceName;
+  if (by_path) arguments["path"] = sent_path;
+  if (link) arguments["link"] = true;
+  draft.arguments = doc::recorded(std::move(arguments));
   draft.options = context.step<doc::StepOptions>();
   draft.options.group.clear();
   draft.metadata = std::move(build.metadata);
@@ -145,7 +147,7 @@ Outcome insert_component(Context& context) {
   json face_ids = json::object();
   for (const std::string& id : inserted.body_ids) {
     json faces = json::array();
-    if (const doc::Body* body = document.find_body(id)) {
+    if (const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id))) {
       for (std::size_t i = 0; i < body->brep_solid().shape.face_count(); ++i) faces.push_back(body->face_id(i));
     }
     face_ids[id] = std::move(faces);

@@ -11,6 +11,7 @@
 #include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::bus {
 namespace assembly_insert_standard_part_detail {
@@ -87,7 +88,7 @@ Outcome insert_standard_part_handler(Context& context) {
   const doc::Component* found = assembly::find_standard_part(document, plan.name);
 
   const Registry& registry = *context.registry;
-  json steps = found ? found->source : plan.steps;
+  json steps = found ? doc::recorded_json(found->source) : plan.steps;
   if (!found && plan.threaded()) {
     assembly::RecipeFailure failure;
     const std::vector<std::string> faces = find_thread_faces(steps, plan.threadRadius, context, registry, failure);
@@ -118,7 +119,7 @@ Outcome insert_standard_part_handler(Context& context) {
     draft.bodies = std::move(build.bodies);
     draft.import = std::move(build.import);
     draft.feature = feature;
-    draft.arguments = args;
+    draft.arguments = doc::recorded(args);
     draft.options = context.step<doc::StepOptions>("Place " + plan.name);
     doc::PlacedComponent placed = doc::place_component(document, std::move(draft));
     occurrence_id = entity_text(doc::EntityKind::occurrence, placed.occurrence);
@@ -126,10 +127,10 @@ Outcome insert_standard_part_handler(Context& context) {
   } else {
     doc::ComponentDraft draft;
     draft.name = plan.name;
-    draft.source = std::move(steps);
+    draft.source = doc::recorded(std::move(steps));
     draft.metadata.description = plan.name;
     draft.feature = feature;
-    draft.arguments = args;
+    draft.arguments = doc::recorded(args);
     draft.options = context.step<doc::StepOptions>("Insert " + plan.name);
     doc::InsertedComponent inserted =
         doc::insert_component(document, std::move(draft), std::move(build.bodies), std::move(build.import));

@@ -12,6 +12,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/planar_support.hpp"
@@ -68,7 +69,7 @@ std::string part_document(const json& recipe, const doc::PartMetadata& metadata)
     journal::Record& record = records.emplace_back();
     record.seq = records.size();
     record.command = "doc.set_metadata";
-    record.args = {{"fields", metadata.to_json()}};
+    record.args = {{"fields", doc::metadata_to_json(metadata)}};
   }
   return serialise_document_file(records, "", "", "", nullptr);
 }
@@ -101,9 +102,9 @@ Outcome mirror_component_handler(Context& context) {
   const std::uint64_t feature = document.next_entity_number();
   doc::ComponentDraft draft;
   draft.name = fields.name.find(args).value_or(component ? assembly::mirrored_name(component->name) : std::string());
-  draft.source = std::move(mirror.recipe);
+  draft.source = doc::recorded(std::move(mirror.recipe));
   draft.feature = feature;
-  draft.arguments = args;
+  draft.arguments = doc::recorded(args);
   draft.options = context.step<doc::StepOptions>(component ? "Mirror " + component->name : "Mirror Component");
   draft.options.group.clear();  // a mirror never joins another step
   draft.metadata = component ? assembly::copy_mirror_metadata(component->metadata) : doc::PartMetadata{};

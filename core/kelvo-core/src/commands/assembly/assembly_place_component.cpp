@@ -11,6 +11,7 @@
 #include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::bus {
 namespace assembly_place_component_detail {
@@ -36,7 +37,7 @@ constexpr Refusal replay_failed{
 
 struct PlacedComponent {
   static const doc::Component* find(const doc::Document& document, std::string_view id) {
-    return document.find_component(id);
+    return document.find(doc::parse_number<doc::ComponentNumber>(id));
   }
   static Outcome unknown(std::string_view id) {
     const std::string text(id);
@@ -66,9 +67,10 @@ Outcome place_component(Context& context) {
   const Found<doc::Component> found = fields.component.resolve(document, args);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Component* component = found.record;
-  if (!component->source.is_array() || component->source.empty()) return result_invalid(no_content, id);
+  const json& recipe = doc::recorded_json(component->source);
+  if (!recipe.is_array() || recipe.empty()) return result_invalid(no_content, id);
 
-  assembly::ComponentBuild build = cached_component_build(component->source, component->name, context, *context.registry);
+  assembly::ComponentBuild build = cached_component_build(recipe, component->name, context, *context.registry);
   if (build.failed()) return Outcome::failure(replay_failed, {{"id", id}, {"failure", std::move(build.failure_details)}}, {id});
   if (build.bodies.empty()) return result_invalid(no_geometry, id);
 
@@ -78,7 +80,7 @@ Outcome place_component(Context& context) {
   for (doc::ResultBody& body : build.bodies) body.feature_number = draft.feature;
   draft.bodies = std::move(build.bodies);
   draft.import = std::move(build.import);
-  draft.arguments = args;
+  draft.arguments = doc::recorded(args);
   draft.options = context.step<doc::StepOptions>("Place " + component->name);
   draft.options.group.clear();
   const std::uint64_t feature = draft.feature;

@@ -20,6 +20,7 @@
 #include "component_frame/prefix_rebuild.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "kelvo/messages.hpp"
@@ -201,7 +202,8 @@ std::optional<Outcome> measure_pose(Context& context, const doc::Document& docum
   assembly::ComponentBuild own;
   PrefixRebuild rebuilt;
   if (assembly::placed_from_recipe(document, plan)) {
-    own = cached_component_build(plan.old_component->source, plan.old_component->name, context, *context.registry);
+    own = cached_component_build(
+        doc::recorded_json(plan.old_component->source), plan.old_component->name, context, *context.registry);
     if (own.failed() || own.bodies.size() != plan.old_bodies.size()) {
       return Outcome::failure(make_error_with_entities(
           ErrorCode::result_invalid, own_part_failed, own_part_failed_hint,
@@ -256,7 +258,7 @@ Outcome replace_component(Context& context) {
   } else {
     part = assembly::component_part(plan, request);
   }
-  const json& recipe = request.from_file ? file.recipe : plan.new_component->source;
+  const json& recipe = request.from_file ? file.recipe : doc::recorded_json(plan.new_component->source);
 
   assembly::FittedPose pose;
   if (request.anchors) {
@@ -324,7 +326,7 @@ Outcome replace_component(Context& context) {
   if (part.from_file) {
     doc::Component made;
     made.name = part.name;
-    made.source = file.recipe;
+    made.source = doc::recorded(file.recipe);
     made.metadata = build.metadata;
     replacement.new_component = std::move(made);
   } else {
@@ -342,7 +344,7 @@ Outcome replace_component(Context& context) {
   replacement.joint_resolutions = joints.repoints;
   replacement.dropped_joints = plan.drop;
   replacement.feature = feature;
-  replacement.arguments = std::move(feature_args);
+  replacement.arguments = doc::recorded(std::move(feature_args));
   replacement.options = context.step<doc::StepOptions>();
   replacement.options.label = assembly::replacement_label(document, plan, part);
   const std::uint64_t placement_number = plan.placement->number;
@@ -357,7 +359,7 @@ Outcome replace_component(Context& context) {
   json face_ids = json::object();
   for (const std::string& id : ids) {
     json faces = json::array();
-    if (const doc::Body* body = document.find_body(id)) {
+    if (const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id))) {
       for (std::size_t i = 0; i < body->brep_solid().shape.face_count(); ++i) faces.push_back(body->face_id(i));
     }
     face_ids[id] = std::move(faces);

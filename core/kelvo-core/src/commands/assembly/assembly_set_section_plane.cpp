@@ -12,6 +12,7 @@
 #include "document/organisation.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/geometry_arguments.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace assembly_set_section_plane_detail {

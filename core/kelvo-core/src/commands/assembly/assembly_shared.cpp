@@ -155,7 +155,8 @@ assembly::BodyNames body_names(const ArgumentField& bodies, const ArgumentField&
   return {entry_texts(member_of(bodies, args)), entry_texts(member_of(occurrences, args))};
 }
 
-const doc::Body* NamedBody::find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+const doc::Body* NamedBody::find(const doc::Document& document,
+    std::string_view id) { return document.find(doc::parse_number<doc::BodyNumber>(id)); }
 Outcome NamedBody::unknown(std::string_view id) { return assembly_refusal(assembly::unknown_body(std::string(id))); }
 
 const json* member_of(const ArgumentField& field, const json& args) {
@@ -231,7 +232,7 @@ std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
 Box new_bodies_box(const doc::Document& document, const std::vector<std::string>& ids) {
   std::optional<Box> box;
   for (const std::string& id : ids) {
-    const doc::Body* body = document.find_body(id);
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id));
     if (!body) continue;
     std::optional<Box> own;
     if (const kernel::Solid* solid = body->find_brep_solid(); solid && !solid->empty()) {
@@ -258,7 +259,7 @@ json face_ids_of(const doc::Document& document, const std::vector<std::string>& 
   json faces = json::object();
   for (const std::string& id : body_ids) {
     json list = json::array();
-    if (const doc::Body* body = document.find_body(id)) {
+    if (const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id))) {
       for (std::size_t i = 0; i < body->face_names.size(); ++i) list.push_back(body->face_id(i));
     }
     faces[id] = std::move(list);

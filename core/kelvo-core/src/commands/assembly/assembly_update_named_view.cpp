@@ -95,7 +95,8 @@ Outcome update_named_view(Context& context) {
   std::vector<Event> events;
   if (changed) events.push_back(Event{"named_view.changed", {{"namedViewId", id}}});
   return Outcome::success(
-      {{"namedView", id}, {"camera", doc::camera_to_json(document.find_named_view(id)->camera)}, {"changed", changed}},
+      {{"namedView", id}, {"camera", doc::camera_to_json(
+          document.find(doc::parse_number<doc::NamedViewNumber>(id))->camera)}, {"changed", changed}},
       std::move(events));
 }
 

@@ -20,6 +20,7 @@
 #include "component_frame/component_file.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -143,12 +144,8 @@ std::optional<Outcome> parse_at_argument(const json* given, std::uint64_t& numbe
   number = 0;
   if (!given) return std::nullopt;
   if (!given->is_string()) return Outcome::failure(at_shape);
-  const std::string& text = given->get_ref<const std::string&>();
-  const bool digits = text.size() > 3 && std::all_of(text.begin() + 3, text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
-  if (text.size() > 22 || !text.starts_with("ft:") || !digits || text[3] == '0') return Outcome::failure(at_shape);
-  for (std::size_t i = 3; i < text.size(); ++i) number = number * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  number = doc::parse_number<doc::FeatureNumber>(given->get_ref<const std::string&>()).value;
+  if (number == 0) return Outcome::failure(at_shape);
   return std::nullopt;
 }
 
@@ -281,13 +278,14 @@ Outcome derive(Context& context) {
   if (at != 0) label += " at " + at_text;
   doc::EditStep step = context.step<doc::EditStep>(label);
   step.feature_number = feature;
-  step.args = {{"bytes", source.fileBytes.size()}};
-  if (!source.sourceName.empty()) step.args["name"] = source.sourceName;
+  json recorded_args = {{"bytes", source.fileBytes.size()}};
+  if (!source.sourceName.empty()) recorded_args["name"] = source.sourceName;
   for (const ArgumentField* field :
        std::initializer_list<const ArgumentField*>{&fields.path, &fields.bodies, &fields.at, &fields.occurrence}) {
-    if (const json* given = member_of(*field, context.args)) step.args[field->name()] = *given;
+    if (const json* given = member_of(*field, context.args)) recorded_args[field->name()] = *given;
   }
-  if (link) step.args["link"] = true;
+  if (link) recorded_args["link"] = true;
+  step.args = doc::recorded(std::move(recorded_args));
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) return Outcome::failure(not_added);
 

@@ -11,6 +11,7 @@
 #include "modelling/camera_json.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace {

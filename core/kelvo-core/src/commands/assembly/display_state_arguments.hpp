@@ -11,6 +11,7 @@
 #include "document/view_camera.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::doc {
 class Document;

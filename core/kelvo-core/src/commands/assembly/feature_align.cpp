@@ -17,6 +17,7 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "bus/command/kernel_error_json.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
@@ -81,8 +82,8 @@ Outcome align(Context& context) {
   const json& args = context.args;
   const AlignArguments& fields = argument_fields<AlignArguments>();
   const std::string moving = fields.moving.find(args).value_or(std::string());
-  const doc::Occurrence* occurrence = document.find_occurrence(moving);
-  const doc::Body* body = occurrence ? nullptr : document.find_body(moving);
+  const doc::Occurrence* occurrence = document.find(doc::parse_number<doc::PlacementNumber>(moving));
+  const doc::Body* body = occurrence ? nullptr : document.find(doc::parse_number<doc::BodyNumber>(moving));
   const bool placement = occurrence != nullptr;
   if (!occurrence && !body) {
     const std::optional<doc::EntityKind> kind = id_kind(moving);
@@ -147,12 +148,12 @@ Outcome align(Context& context) {
   doc::EditStep step = context.step<doc::EditStep>("Align " + assembly::entity_label(document, moving) + " to " +
                                                    assembly::entity_label(document, target_face));
   step.feature_number = feature;
-  step.args = args;
+  step.args = doc::recorded(args);
   if (!document.replace_bodies(std::move(replacements), std::move(step))) return Outcome::failure(record_refused);
 
   json boxes = json::object();
   for (const json& id : body_ids) {
-    const doc::Body* body = document.find_body(id.get<std::string>());
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id.get<std::string>()));
     const kernel::Solid* exact = body ? body->find_brep_solid() : nullptr;
     boxes[id.get<std::string>()] = bounding_box_json(exact ? kernel::bounding_box_or_zero(exact->shape) : kernel::Box{});
   }

@@ -20,7 +20,7 @@ Outcome list_explode_states(Context& context) {
     json offsets = json::array();
     for (const doc::ExplodeOffset& row : state.offsets) {
       // A row outlives its body, so that undoing the body's deletion draws it where it was.
-      const doc::Body* body = document.find_body(entity_text(doc::EntityKind::body, row.body.value));
+      const doc::Body* body = document.find(doc::BodyNumber{row.body.value});
       if (!body) continue;
       json entry = body_reference_json(*body);
       entry["offset"] = {{"x", row.offset.x}, {"y", row.offset.y}, {"z", row.offset.z}};

@@ -92,7 +92,7 @@ Outcome set_canvas_frame(Context& context) {
     document.edit_canvas_frame(canvas.number, std::move(placement), context.step<doc::StepSource>());
     events.push_back(Event{"geometry.changed", json::object()});
   }
-  const doc::Canvas* now = document.find_canvas(id);
+  const doc::Canvas* now = document.find(doc::parse_number<doc::CanvasNumber>(id));
   if (!now) return unknown_canvas_refusal(id);
   json reply = canvas_placement_json(*now);
   reply["canvas"] = fields.canvas.text(args);

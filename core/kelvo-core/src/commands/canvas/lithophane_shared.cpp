@@ -4,6 +4,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "canvas_trace_forms.hpp"
+#include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
@@ -201,7 +202,7 @@ Outcome add_picture_body(Context& context, std::string_view kind, std::string na
   draft.name = std::move(name);
   draft.mesh = std::move(mesh);
   draft.feature_number = document.next_entity_number();
-  draft.args = context.args;
+  draft.args = doc::recorded(context.args);
   const doc::Body& made = document.create_body(std::move(draft));
   json result = {{"bodyId", made.id},
                  {"name", made.name},

@@ -41,7 +41,7 @@ std::optional<Outcome> read_assigned_bodies(const json& entities, const doc::Doc
     if (id->kind != doc::EntityKind::body) {
       return Outcome::failure(refusals.not_a_body, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text});
     }
-    if (!document.find_body(text)) {
+    if (!document.find(doc::parse_number<doc::BodyNumber>(text))) {
       return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                        assigned_unknown_body_hint, {{"id", text}}, {text}));
     }

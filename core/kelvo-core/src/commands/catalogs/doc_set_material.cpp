@@ -11,6 +11,7 @@
 #include "modelling/entity_names.hpp"
 #include "modelling/change_events.hpp"
 #include "document/document.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_material_detail {
@@ -152,7 +153,7 @@ Outcome assign_material(Context& context) {
   std::vector<doc::MaterialChange> changes;
   json changed = json::array();
   for (const std::string& id : ids) {
-    if (document.find_body(id)->material == argument.material) continue;
+    if (document.find(doc::parse_number<doc::BodyNumber>(id))->material == argument.material) continue;
     changes.push_back({id, argument.material});
     changed.push_back(id);
   }

@@ -12,9 +12,11 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "assigned_bodies.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/change_events.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/record_json.hpp"
 #include "modelling/sheet_metal_rule_arguments.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
@@ -76,7 +78,7 @@ bool names_body(const json& args, const std::string& body_id) {
 
 RefoldPlan plan_refold(const DocumentSlot& slot, const doc::Document& document, const doc::SheetMetalRuleChange& change) {
   RefoldPlan plan;
-  const doc::Body* body = document.find_body(change.body_id);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(change.body_id));
   if (!body || !body->sheet_metal_rule) return plan;
   const auto made = std::find_if(slot.timeline.begin(), slot.timeline.end(), [&](const journal::Record& record) {
     return std::find(record.bodies.begin(), record.bodies.end(), body->number) != record.bodies.end();
@@ -95,15 +97,16 @@ RefoldPlan plan_refold(const DocumentSlot& slot, const doc::Document& document, 
     return plan;
   }
   const doc::Feature* feature = document.find_feature(made->feature);
-  if (!feature || feature->suppressed || !feature->arguments.is_object() || !feature->arguments.contains("rule")) {
+  const json& recorded_args = feature ? doc::recorded_json(feature->arguments) : json::object();
+  if (!feature || feature->suppressed || !recorded_args.is_object() || !recorded_args.contains("rule")) {
     return plan;
   }
-  const SheetMetalRuleArgument recorded = parse_sheet_metal_rule_argument(feature->arguments.at("rule"));
+  const SheetMetalRuleArgument recorded = parse_sheet_metal_rule_argument(recorded_args.at("rule"));
   if (!recorded.rule || !(*recorded.rule == *body->sheet_metal_rule)) return plan;
   plan.body_id = change.body_id;
   plan.feature_number = made->feature;
   plan.feature_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, made->feature));
-  plan.feature_args = feature->arguments;
+  plan.feature_args = recorded_args;
   plan.kind = RefoldKind::refold;
   if (const auto expressions = plan.feature_args.find("expressions");
       expressions != plan.feature_args.end() && expressions->is_object()) {
@@ -132,7 +135,7 @@ Outcome refold_body(Context& context, const RefoldPlan& plan, const std::vector<
     return refuse_failed_rebuild(slot, report, std::move(refusal));
   }
   doc::Document& document = *slot.document;
-  document.record_rebuild_step(plan.feature_number, plan.feature_args, new_args, "", "",
+  document.record_rebuild_step(plan.feature_number, doc::recorded(plan.feature_args), doc::recorded(new_args), "", "",
                                context.step<doc::StepTexts>(kSetLabel));
   Outcome refolded = Outcome::success(
       {{"entities", ids}, {"rule", rule}, {"changed", {plan.body_id}}, {"refolded", {plan.feature_id}}},
@@ -177,7 +180,7 @@ Outcome assign_sheet_metal_rule(Context& context) {
   std::vector<doc::SheetMetalRuleChange> changes;
   std::vector<std::string> changed;
   for (const std::string& id : ids) {
-    if (document.find_body(id)->sheet_metal_rule == argument.rule) continue;
+    if (document.find(doc::parse_number<doc::BodyNumber>(id))->sheet_metal_rule == argument.rule) continue;
     changes.push_back({id, argument.rule});
     changed.push_back(id);
   }

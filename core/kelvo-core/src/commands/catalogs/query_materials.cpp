@@ -4,6 +4,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 #include "document/body.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace query_materials_detail {

@@ -10,6 +10,7 @@
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "bus/command/kernel_error_json.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -96,8 +97,9 @@ Outcome paste(Context& context) {
   }
   doc::EditStep step = context.step<doc::EditStep>(paste_label(names, solids.size()));
   step.feature_number = feature;
-  step.args = {{"bodies", solids.size()}, {"bytes", bytes->size()}};
-  if (const json* occurrence = fields.occurrence.find(args)) step.args["occurrence"] = *occurrence;
+  json recorded_args = {{"bodies", solids.size()}, {"bytes", bytes->size()}};
+  if (const json* occurrence = fields.occurrence.find(args)) recorded_args["occurrence"] = *occurrence;
+  step.args = doc::recorded(std::move(recorded_args));
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) return Outcome::failure(not_added);
 

@@ -34,7 +34,7 @@ std::vector<std::string> find_thread_faces(const json& steps, double thread_radi
       return std::vector<std::string>{};
     }
     const DocumentSlot& built = scratch->documents.front();
-    const doc::Body* body = built.document ? built.document->find_body("bd:1") : nullptr;
+    const doc::Body* body = built.document ? built.document->find(doc::BodyNumber{1}) : nullptr;
     if (!body) return fail("assembly.standard_part.no_body", "The part's recipe built no body");
     std::vector<std::string> ids = assembly::thread_face_ids(*body, thread_radius);
     if (ids.empty()) return fail("assembly.standard_part.no_thread_face", "The part's thread face could not be found");

@@ -13,6 +13,7 @@
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace construct_coordinate_system_detail {

@@ -10,6 +10,7 @@
 #include "document/construction_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace construct_point_detail {

@@ -353,7 +353,8 @@ Outcome reattach_plane(Context& context) {
   DocumentSlot& slot = context.document_slot();
   doc::Document& document = *slot.document;
   const std::string plane_id = argument_fields<ConstructReattachArguments>().plane_id.find(context.args).value_or("");
-  std::optional<doc::ConstructionPlane> copy = document.copy_construction_plane(plane_id);
+  std::optional<doc::ConstructionPlane> copy = document.copy_construction_plane(
+      doc::parse_number<doc::PlaneNumber>(plane_id));
   if (!copy) return unknown_construction_plane_refusal(plane_id);
   doc::ConstructionPlane& plane = *copy;
 
@@ -395,7 +396,7 @@ Outcome reattach_plane(Context& context) {
   if (!document.edit_construction_plane(std::move(plane), std::move(step))) {
     return unknown_construction_plane_refusal(plane_id);
   }
-  const doc::ConstructionPlane* stored = document.find_plane(plane_id);
+  const doc::ConstructionPlane* stored = document.find(doc::parse_number<doc::PlaneNumber>(plane_id));
   if (!stored) return unknown_construction_plane_refusal(plane_id);
   return Outcome::success(describe_construction_plane(document, *stored),
                           {Event{"plane.changed", {{"planeId", plane_id}}}});

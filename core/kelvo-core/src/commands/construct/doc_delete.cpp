@@ -76,18 +76,24 @@ struct Deletable {
 };
 
 constexpr std::array<Deletable, 6> deletables{{
-    {K::body, [](const doc::Document& d, std::string_view id) { return d.find_body(id) != nullptr; },
+    {K::body, [](const doc::Document& d,
+        std::string_view id) { return d.find(doc::parse_number<doc::BodyNumber>(id)) != nullptr; },
      unknown_body_requery_refusal, "geometry.changed", "bodyIds"},
-    {K::sketch, [](const doc::Document& d, std::string_view id) { return d.find_sketch(id) != nullptr; },
+    {K::sketch, [](const doc::Document& d,
+        std::string_view id) { return d.find(doc::parse_number<doc::SketchNumber>(id)) != nullptr; },
      lookup_sketch, "sketch.changed", "sketchId"},
-    {K::construction_plane, [](const doc::Document& d, std::string_view id) { return d.find_plane(id) != nullptr; },
+    {K::construction_plane, [](const doc::Document& d,
+        std::string_view id) { return d.find(doc::parse_number<doc::PlaneNumber>(id)) != nullptr; },
      unknown_construction_plane_refusal, "plane.changed", "planeId"},
-    {K::construction_axis, [](const doc::Document& d, std::string_view id) { return d.find_axis(id) != nullptr; },
+    {K::construction_axis, [](const doc::Document& d,
+        std::string_view id) { return d.find(doc::parse_number<doc::AxisNumber>(id)) != nullptr; },
      unknown_construction_axis_refusal, "axis.changed", "axisId"},
-    {K::construction_point, [](const doc::Document& d, std::string_view id) { return d.find_point(id) != nullptr; },
+    {K::construction_point, [](const doc::Document& d,
+        std::string_view id) { return d.find(doc::parse_number<doc::PointNumber>(id)) != nullptr; },
      unknown_construction_point_refusal, "point.changed", "pointId"},
     {K::coordinate_system,
-     [](const doc::Document& d, std::string_view id) { return d.find_coordinate_system(id) != nullptr; },
+     [](const doc::Document& d,
+         std::string_view id) { return d.find(doc::parse_number<doc::CoordinateSystemNumber>(id)) != nullptr; },
      unknown_coordinate_system_refusal, "coordinate_system.changed", "coordinateSystemId"},
 }};
 

@@ -13,6 +13,7 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "modelling/change_events.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_appearance_detail {
@@ -124,7 +125,7 @@ std::optional<Outcome> read_entities(const doc::Document& document, const Painte
     const std::string& text = sent.text;
     const std::optional<doc::EntityId>& id = sent.id;
     if (id->kind == doc::EntityKind::body) {
-      if (!document.find_body(text)) return unknown_body_requery_refusal(text);
+      if (!document.find(doc::parse_number<doc::BodyNumber>(text))) return unknown_body_requery_refusal(text);
     } else if (id->kind == doc::EntityKind::face) {
       if (!document.has_entity(text)) return Outcome::failure(unknown_face, {{"id", text}}, {text});
     } else if (id->kind == doc::EntityKind::occurrence) {

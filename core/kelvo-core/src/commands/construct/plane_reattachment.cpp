@@ -17,7 +17,7 @@ bool plane_depends_on(const doc::Document& document, std::string_view candidate,
     if (id == plane) return true;
     if (std::find(visited.begin(), visited.end(), id) != visited.end()) continue;
     visited.push_back(id);
-    const doc::ConstructionPlane* found = document.find_plane(id);
+    const doc::ConstructionPlane* found = document.find(doc::parse_number<doc::PlaneNumber>(id));
     if (!found) continue;
     for (const sketch::Support& base : found->bases) {
       if (base.kind == 2) stack.push_back(base.construction_plane);

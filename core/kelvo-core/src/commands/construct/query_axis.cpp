@@ -6,6 +6,7 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "construction_geometry.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace query_axis_detail {

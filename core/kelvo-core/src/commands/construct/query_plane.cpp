@@ -11,6 +11,7 @@
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/plane_reporting.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace query_plane_detail {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
@@ -53,7 +54,7 @@ json one_sided_feature(const doc::Feature& feature, const char* status) {
           {"status", status},
           {"command", feature.command},
           {"label", feature.label},
-          {"arguments", feature.arguments}};
+          {"arguments", doc::recorded_json(feature.arguments)}};
 }
 
 bool is_parameter_step(const std::string& command) {
@@ -84,8 +85,10 @@ std::vector<bool> kept_in_order(const std::vector<std::size_t>& positions) {
 
 json feature_changes(const doc::Feature& before, const doc::Feature& after) {
   std::map<std::string, json> changes;
-  const json& old_args = before.arguments.is_object() ? before.arguments : json::object();
-  const json& new_args = after.arguments.is_object() ? after.arguments : json::object();
+  const json& old_recorded = doc::recorded_json(before.arguments);
+  const json& new_recorded = doc::recorded_json(after.arguments);
+  const json& old_args = old_recorded.is_object() ? old_recorded : json::object();
+  const json& new_args = new_recorded.is_object() ? new_recorded : json::object();
   std::set<std::string> names;
   for (auto member = old_args.begin(); member != old_args.end(); ++member) names.insert(member.key());
   for (auto member = new_args.begin(); member != new_args.end(); ++member) names.insert(member.key());

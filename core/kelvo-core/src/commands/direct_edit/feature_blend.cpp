@@ -16,6 +16,7 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
+#include "document/recipe_json.hpp"
 #include "feature/blend_blame.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/chamfer.hpp"
@@ -259,7 +260,7 @@ Outcome commit_blend(Context& context, const NamedEdges& named, const kernel::So
   replacement.shape = std::make_shared<const kernel::Solid>(result);
   doc::EditStep step = context.step<doc::EditStep>(words.label + body.name);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   if (!document.replace_bodies({std::move(replacement)}, std::move(step))) {
     return Outcome::failure(words.record_refused, json::object(), {body_id});
   }

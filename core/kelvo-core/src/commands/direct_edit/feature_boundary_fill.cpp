@@ -9,6 +9,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "kernel/boundary_fill.hpp"
 #include "bus/command/kernel_error_json.hpp"
 #include "modelling/direct_edit_frame.hpp"
@@ -101,7 +102,7 @@ Outcome fill_between_sheets(Context& context) {
   }
   doc::EditStep step = context.step<doc::EditStep>("Boundary fill " + source.name);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) return Outcome::failure(fill_record_refused, json::object(), {source_id});
   return added_bodies_reply(document, applied.new_body_ids, feature);

@@ -13,6 +13,7 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "direct_edit_commands.hpp"
+#include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
@@ -92,7 +93,8 @@ enum class Operation : std::uint8_t { join = kernel::combine_fuse, cut = kernel:
 
 // Either operand is refused as missing whatever else its text is, naming the text when it reads as an id.
 struct Operand : OfKind<doc::EntityKind::body> {
-  static const doc::Body* find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+  static const doc::Body* find(const doc::Document& document,
+      std::string_view id) { return document.find(doc::parse_number<doc::BodyNumber>(id)); }
   static Outcome malformed(const std::string& text, bool is_an_id) {
     return refuse_missing_body(text, id_entities(text, is_an_id));
   }
@@ -203,7 +205,7 @@ Outcome finish_combine(Context& context, doc::Document& document, const Operands
   const char* verb = operation == Operation::join ? "Join " : operation == Operation::cut ? "Cut " : "Intersect ";
   doc::EditStep step = context.step<doc::EditStep>(verb + target.name);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) return Outcome::failure(record_refused, operation_args(fields, context.args), {operands.target_text});
 
@@ -212,7 +214,7 @@ Outcome finish_combine(Context& context, doc::Document& document, const Operands
   json face_ids = json::object();
   for (const json& id : body_ids) {
     json faces = json::array();
-    if (const doc::Body* body = document.find_body(id.get<std::string>())) {
+    if (const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id.get<std::string>()))) {
       for (std::uint64_t i = 0; i < body->face_names.size(); ++i) faces.push_back(body->face_id(i));
     }
     face_ids[id.get<std::string>()] = std::move(faces);

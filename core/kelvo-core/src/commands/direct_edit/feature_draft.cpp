@@ -17,6 +17,7 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
+#include "document/recipe_json.hpp"
 #include "feature/failing_subset.hpp"
 #include "kernel/draft.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -139,7 +140,7 @@ std::optional<Outcome> add_draft_face(const DocumentSlot& slot, const json& item
                             {text, owner, draft.body_id});
   }
   if (!draft.body) {
-    draft.body = slot.document->find_body(owner);
+    draft.body = slot.document->find(doc::parse_number<doc::BodyNumber>(owner));
     if (!draft.body) return refuse_missing_body(owner, {text, owner});
     draft.body_id = owner;
   }
@@ -178,7 +179,7 @@ Outcome refuse_draft_failure(const analysis::DraftBuild& build, const NamedDraft
 
 json live_face_ids(const doc::Document& document, const std::string& body_id) {
   json ids = json::array();
-  if (const doc::Body* body = document.find_body(body_id)) {
+  if (const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(body_id))) {
     for (const std::string& id : naming::element_ids(*body, naming::ElementKind::face)) ids.push_back(id);
   }
   return ids;
@@ -198,7 +199,7 @@ Outcome record_draft(Context& context, const NamedDraft& draft, const analysis::
   replacement.shape = std::make_shared<const kernel::Solid>(build.result);
   doc::EditStep step = context.step<doc::EditStep>("Draft " + body.name);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   const std::string body_id = draft.body_id;
   if (!document.replace_bodies({std::move(replacement)}, std::move(step))) {
     return Outcome::failure(record_refused, json::object(), {body_id});

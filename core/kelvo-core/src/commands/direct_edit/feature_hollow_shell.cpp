@@ -275,7 +275,7 @@ Outcome shell_body(Context& context) {
     const std::string owner = body_id_of(*id->owner);
     if (!body) {
       body_id = owner;
-      body = document.find_body(owner);
+      body = document.find(doc::parse_number<doc::BodyNumber>(owner));
       if (!body) return refuse_missing_body(owner, {text, owner});
     } else if (owner != body_id) {
       if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return std::move(*refusal);

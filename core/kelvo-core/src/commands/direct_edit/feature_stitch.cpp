@@ -13,6 +13,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/stitch.hpp"
 #include "kernel/unstitch.hpp"
@@ -146,11 +147,11 @@ Outcome stitch_sheets(Context& context) {
   changes.replacements.push_back(replacement_for(survivor, std::move(result), history, seeds, feature));
   doc::EditStep step = context.step<doc::EditStep>("Stitch " + survivor.name);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   if (!document.apply_step_changes(std::move(changes), std::move(step)).ok) {
     return Outcome::failure(stitch_record_refused, json::object(), {survivor_id});
   }
-  const doc::Body* now = document.find_body(survivor_id);
+  const doc::Body* now = document.find(doc::parse_number<doc::BodyNumber>(survivor_id));
   json faces = json::array();
   if (now) {
     for (std::uint64_t i = 0; i < now->face_names.size(); ++i) faces.push_back(now->face_id(i));
@@ -215,7 +216,7 @@ Outcome unstitch_body(Context& context) {
   }
   doc::EditStep step = context.step<doc::EditStep>("Unstitch " + body->name);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) return Outcome::failure(unstitch_record_refused, json::object(), {text});
   std::vector<std::string> ids{text};

@@ -8,6 +8,7 @@
 #include "bus/command/document_slot.hpp"
 #include "document/assembly.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "document_commands.hpp"
 #include "kelvo/text_length.hpp"
 #include "modelling/change_events.hpp"
@@ -207,7 +208,7 @@ Outcome set_metadata(Context& context) {
   doc::PartMetadata record = stored ? *stored : doc::PartMetadata{};
   if (std::optional<Outcome> refusal = apply_fields(*fields, record)) return std::move(*refusal);
 
-  json result = {{"entity", metadata_entity_json(target.id)}, {"metadata", record.to_json()}};
+  json result = {{"entity", metadata_entity_json(target.id)}, {"metadata", doc::metadata_to_json(record)}};
   if (stored && record == *stored) {
     result["changed"] = false;
     Outcome unchanged = Outcome::success(std::move(result));
@@ -215,7 +216,7 @@ Outcome set_metadata(Context& context) {
     unchanged.unrecorded = true;
     return unchanged;
   }
-  const doc::Component* component = document.find_component(target.id);
+  const doc::Component* component = document.find(doc::parse_number<doc::ComponentNumber>(target.id));
   const std::string label = component ? "Edit properties of " + component->name : "Edit properties";
   if (!document.set_metadata(target.id, std::move(record), context.step<doc::StepOptions>(label))) {
     return unknown_component_refusal(target.id);

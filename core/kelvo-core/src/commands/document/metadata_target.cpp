@@ -51,7 +51,7 @@ MetadataTarget resolve_metadata_entity(const doc::Document& document, const Cont
   if (sent.refusal) return {text, std::move(sent.refusal)};
   const std::optional<doc::EntityId>& id = sent.id;
   if (id->kind == doc::EntityKind::component) {
-    if (!document.find_component(text)) return {text, unknown_component_refusal(text)};
+    if (!document.find(doc::parse_number<doc::ComponentNumber>(text))) return {text, unknown_component_refusal(text)};
     return {text, std::nullopt};
   }
   if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {

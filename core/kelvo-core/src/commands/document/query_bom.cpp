@@ -5,6 +5,7 @@
 #include "bus/command/document_slot.hpp"
 #include "document/bill_of_materials.hpp"
 #include "document/document.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
 namespace query_bom_detail {
@@ -34,8 +35,9 @@ Outcome list_parts(Context& context) {
     if (mode != "partsOnly" && mode != "structured") return Outcome::failure(not_a_mode);
   }
   return Outcome::success({{"mode", mode},
-                           {"rows", doc::bom_rows(document, mode == "structured")},
-                           {"excluded", doc::bom_excluded(document)}});
+                           {"rows", doc::bom_rows_json(
+                               doc::bom_rows(document, mode == "structured"), mode == "structured")},
+                           {"excluded", doc::bom_excluded_json(doc::bom_excluded(document))}});
 }
 
 }  // namespace query_bom_detail

@@ -4,6 +4,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "document_commands.hpp"
 
 namespace kelvo::bus {
@@ -19,7 +20,8 @@ Outcome read_metadata(Context& context) {
   if (target.refusal) return std::move(*target.refusal);
   const doc::PartMetadata* record = document.find_metadata(target.id);
   return Outcome::success(
-      {{"entity", metadata_entity_json(target.id)}, {"metadata", record ? record->to_json() : json::object()}});
+      {{"entity",
+          metadata_entity_json(target.id)}, {"metadata", record ? doc::metadata_to_json(*record) : json::object()}});
 }
 
 }  // namespace query_metadata_detail

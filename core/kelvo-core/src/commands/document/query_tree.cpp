@@ -8,6 +8,8 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/document.hpp"
+#include "modelling/document_tree.hpp"
 
 namespace kelvo::bus {
 namespace query_tree_detail {
@@ -56,7 +58,7 @@ Outcome read_tree_page(Context& context) {
     limit = cursor->limit;
     start = cursor->index;
   }
-  const doc::TreePage page = document.tree_page(depth, limit, start);
+  const doc::TreePage page = doc::tree_page(document, depth, limit, start);
   json result = {{"tree", page.tree},
                  {"depth", depth},
                  {"bodyCount", document.bodies().size()},

@@ -33,7 +33,7 @@ DrawingRefusal refused(const Sentences& sentences, MessageArguments args, std::v
 
 // The body's visibility as the open document has it; a body it no longer holds keeps its own.
 bool shown_in_document(const doc::Document& current, const doc::Body& body) {
-  const doc::Body* live = current.find_body(body.id);
+  const doc::Body* live = current.find(doc::BodyNumber{body.number});
   return live ? live->visible : body.visible;
 }
 

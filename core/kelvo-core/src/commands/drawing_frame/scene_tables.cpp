@@ -70,30 +70,29 @@ void add_view_tables(const doc::View& view, const json& reply, SceneView& scene_
   add_charts(view.bendTables, list(reply, "bendTables"), bend_table_to_json, false, scene_view, tables);
 }
 
-std::string bom_cell_text(const json& row, std::string_view key) {
-  if (key == "item" || key == "quantity") {
-    const json* value = member(row, key);
-    return value != nullptr && value->is_number() ? value->dump() : std::string();
-  }
-  if (key == "name") return text(row, "name");
-  const json* metadata = member(row, "metadata");
-  if (metadata == nullptr) return {};
+std::string bom_cell_text(const doc::BomRow& row, std::string_view key) {
+  if (key == "item") return std::to_string(row.item);
+  if (key == "quantity") return std::to_string(row.quantity);
+  if (key == "name") return row.name;
   constexpr std::string_view custom_prefix = "custom.";
   if (key.starts_with(custom_prefix)) {
-    const json* custom = member(*metadata, "custom");
-    return custom != nullptr ? text(*custom, key.substr(custom_prefix.size())) : std::string();
+    const auto found = row.metadata.custom.find(std::string(key.substr(custom_prefix.size())));
+    return found != row.metadata.custom.end() ? found->second : std::string();
   }
-  return text(*metadata, key);
+  if (key == "partNumber") return row.metadata.partNumber;
+  if (key == "description") return row.metadata.description;
+  if (key == "material") return row.metadata.material;
+  if (key == "revision") return row.metadata.revision;
+  return {};
 }
 
-void append_bom_rows(const json& rows, std::int32_t level, SceneTable& table) {
-  if (!rows.is_array()) return;
-  for (const json& row : rows) {
+void append_bom_rows(const std::vector<doc::BomRow>& rows, std::int32_t level, SceneTable& table) {
+  for (const doc::BomRow& row : rows) {
     SceneTableRow printed;
     printed.level = level;
     for (const SceneTableColumn& column : table.columns) printed.cells.push_back(bom_cell_text(row, column.key));
     table.rows.push_back(std::move(printed));
-    if (const json* children = member(row, "children")) append_bom_rows(*children, level + 1, table);
+    append_bom_rows(row.children, level + 1, table);
   }
 }
 
@@ -110,11 +109,11 @@ std::string title_cell_value(const SceneTexts& headings, std::string_view key, s
 void add_sheet_tables(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
                       const SceneTexts& headings, SheetScene& scene) {
   // Asked once per mode, however many parts lists print it.
-  std::array<std::optional<json>, 2> bom_by_mode;
+  std::array<std::optional<std::vector<doc::BomRow>>, 2> bom_by_mode;
   for (const doc::BomTable& stored : sheet.boms) {
     const bool structured = stored.mode == doc::BomMode::structured;
     SceneTable table = laid_out_table(stored.x, stored.y, stored.direction, value_of(bom_table_to_json(stored), "layout"));
-    std::optional<json>& rows = bom_by_mode[structured ? 1 : 0];
+    std::optional<std::vector<doc::BomRow>>& rows = bom_by_mode[structured ? 1 : 0];
     if (!rows) rows = doc::bom_rows(document, structured);
     append_bom_rows(*rows, 0, table);
     scene.tables.push_back(std::move(table));

@@ -115,7 +115,7 @@ bool resolve_export_source(const json& args, const doc::Document& document, cons
     }
     source.subject_text = sketch_id;
     source.entity_ids = {sketch_id};
-    const sketch::Sketch* sketch = document.find_sketch(sketch_id);
+    const sketch::Sketch* sketch = document.find(doc::parse_number<doc::SketchNumber>(sketch_id));
     if (!sketch) {
       refusal = lookup_sketch(sketch_id);
       return false;

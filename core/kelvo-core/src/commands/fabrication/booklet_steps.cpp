@@ -51,7 +51,8 @@ std::optional<Outcome> read_booklet_steps(Context& context, const kernel::PlaneF
   const std::vector<doc::DocumentParameter> parameters(document.parameters().begin(), document.parameters().end());
   for (const ShownStep& step : shown) {
     const journal::Record& record = filtered[step.index];
-    const std::string feature_id = record.feature != 0 ? "ft:" + std::to_string(record.feature) : std::string();
+    const std::string feature_id = record.feature != 0 ? doc::id_text(
+        doc::FeatureNumber{record.feature}) : std::string();
     const std::string label = step.feature ? step.feature->label + " (" + feature_id + ")" : record.command;
     const std::vector<journal::Record> prefix(filtered.begin(),
                                               filtered.begin() + static_cast<std::ptrdiff_t>(step.index + 1));

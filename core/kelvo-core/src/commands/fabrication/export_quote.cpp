@@ -183,7 +183,7 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
   if (print == reads.sheet_metal.present(args)) {
     return Outcome::failure(print_or_sheet_metal, {{"both", print ? "yes" : "no"}}, {body_id});
   }
-  const doc::Body* body = document.find_body(body_id);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!body) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint,
                                                      {{"id", body_id}}, {body_id}));

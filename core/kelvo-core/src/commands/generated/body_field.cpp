@@ -8,6 +8,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "generated_commands.hpp"
 #include "modelling/primitive_bodies.hpp"
 #include "document/body_creation.hpp"
@@ -79,7 +80,7 @@ Outcome make_field_body(Context& context) {
   draft.field_nodes = field::to_field_node_records(parse.nodes);
   draft.segments = segments;
   draft.feature_number = document.next_entity_number();
-  draft.args = args;
+  draft.args = doc::recorded(args);
   const doc::Body& made = document.create_body(std::move(draft));
   document.mesh_cache().put({made.id, made.changed_at_revision, segments}, std::move(skin.mesh));
 

@@ -10,6 +10,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "generated_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
@@ -235,7 +236,7 @@ Outcome convert_field(Context& context) {
   draft.segments = body->segments;
   draft.source_body = body->number;
   draft.feature_number = document.next_entity_number();
-  draft.args = args;
+  draft.args = doc::recorded(args);
   return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
 }
 

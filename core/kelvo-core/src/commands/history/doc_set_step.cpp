@@ -13,6 +13,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/change_events.hpp"
 #include "step_descriptions.hpp"
 #include "replay/rebuild_clauses.hpp"
@@ -84,7 +85,7 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
     const doc::undo::Rebuild* record = step->rebuild_record();
     if (!record || record->moves_feature || record->relinks || record->moves_rollback) continue;
     const auto key = std::make_pair(record->rebuild_feature, record->rebuild_plane);
-    const json& arguments = back ? record->arguments_before : record->arguments_after;
+    const json& arguments = doc::recorded_json(back ? record->arguments_before : record->arguments_after);
     const std::string& command = back ? record->command_before : record->command_after;
     const auto [at, first] = edit_of.emplace(key, rebuild.edits.size());
     if (first) {

@@ -2,6 +2,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/change_events.hpp"
 #include "kelvo/entity_id.hpp"
 #include "replay/rebuild_clauses.hpp"
@@ -89,12 +90,14 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
   } else if (record.rebuild_plane != 0) {
     entities.push_back(entity_text(doc::EntityKind::construction_plane, record.rebuild_plane));
     std::vector<FeatureEdit> edits;
-    edits.push_back(FeatureEdit{0, undo ? record.arguments_before : record.arguments_after, "", record.rebuild_plane});
+    edits.push_back(
+      FeatureEdit{0,
+          doc::recorded_json(undo ? record.arguments_before : record.arguments_after), "", record.rebuild_plane});
     rebuild_with_edits_list(report, context, registry, std::move(edits), RedoTail::kept);
   } else {
     entities.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
     rebuild_with_feature_edit(report, context, registry, record.rebuild_feature,
-                              undo ? record.arguments_before : record.arguments_after,
+                              doc::recorded_json(undo ? record.arguments_before : record.arguments_after),
                               undo ? record.command_before : record.command_after, RedoTail::kept);
   }
   if (!report.ok) {

@@ -3,6 +3,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "import_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -35,7 +36,7 @@ Outcome make_mesh_body(Context& context) {
   doc::Document& document = *slot.document;
   const json& args = context.args;
   const std::string id = fields.mesh.find(args).value_or("");
-  const doc::ReferenceMesh* reference = document.find_reference_mesh(id);
+  const doc::ReferenceMesh* reference = document.find(doc::parse_number<doc::ReferenceMeshNumber>(id));
   if (!reference) return refuse_unknown_reference_mesh(id, unknown_hint);
   // Taken before the document changes: a new body may move the records the pointer reaches.
   mesh::Triangles copied{reference->positions, reference->triangles};
@@ -49,7 +50,7 @@ Outcome make_mesh_body(Context& context) {
   draft.mesh = std::move(copied);
   draft.mesh_self_intersection = known;  // what is known of the very same triangles
   draft.feature_number = document.next_entity_number();
-  draft.args = args;
+  draft.args = doc::recorded(args);
   const doc::Body& made = document.create_body(std::move(draft));
   const json result = {
       {"bodyId", made.id},

@@ -255,8 +255,8 @@ Outcome import_dxf(Context& context) {
   draft.label = source.sourceName.empty() ? "Import drawing" : "Import " + source.sourceName;
   draft.fill = [&plan](sketch::Sketch& sketch) { store_dxf_curves(plan, sketch, nullptr); };
   const std::uint64_t number = document.add_sketch(std::move(draft));
-  const std::string id = "sk:" + std::to_string(number);
-  const sketch::Sketch* sketch = document.find_sketch(id);
+  const std::string id = doc::id_text(doc::SketchNumber{number});
+  const sketch::Sketch* sketch = document.find(doc::SketchNumber{number});
   if (!sketch) return lookup_sketch(id);
 
   json curve_ids = json::array();

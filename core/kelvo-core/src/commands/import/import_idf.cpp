@@ -12,6 +12,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "import_commands.hpp"
@@ -213,9 +214,10 @@ Outcome import_board(Context& context) {
   doc::EditStep step = context.step<doc::EditStep>("Import " + name);
   step.group.clear();  // an import is always an undo step of its own
   step.feature_number = feature;
-  step.args = {{"bytes", source.fileBytes.size()}, {"name", name}, {"components", made.parts.size()}};
-  if (const json* path = fields.source.path.find(args)) step.args["path"] = *path;
-  if (const std::optional<std::string> named = fields.library.find(args)) step.args["library"] = *named;
+  json recorded_args = {{"bytes", source.fileBytes.size()}, {"name", name}, {"components", made.parts.size()}};
+  if (const json* path = fields.source.path.find(args)) recorded_args["path"] = *path;
+  if (const std::optional<std::string> named = fields.library.find(args)) recorded_args["library"] = *named;
+  step.args = doc::recorded(std::move(recorded_args));
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok || applied.new_body_ids.empty()) return Outcome::failure(bodies_not_added);
 

@@ -5,6 +5,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "import_commands.hpp"
@@ -230,10 +231,11 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   doc::EditStep step = context.step<doc::EditStep>(source.sourceName.empty() ? "Import" : "Import " + source.sourceName);
   step.group.clear();  // an import is always an undo step of its own
   step.feature_number = feature;
-  step.args = {{"bytes", source.fileBytes.size()}};
-  if (!source.sourceName.empty()) step.args["name"] = source.sourceName;
-  if (const json* path = fields.source.path.find(args)) step.args["path"] = *path;
-  if (const json* occurrence = fields.occurrence.find(args)) step.args["occurrence"] = *occurrence;
+  json recorded_args = {{"bytes", source.fileBytes.size()}};
+  if (!source.sourceName.empty()) recorded_args["name"] = source.sourceName;
+  if (const json* path = fields.source.path.find(args)) recorded_args["path"] = *path;
+  if (const json* occurrence = fields.occurrence.find(args)) recorded_args["occurrence"] = *occurrence;
+  step.args = doc::recorded(std::move(recorded_args));
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) return Outcome::failure(bodies_not_added, json::object(), {});
 
@@ -293,7 +295,7 @@ Outcome import_reference_mesh(Context& context, const ImportFormat& format, cons
   doc::Document& document = *slot.document;
   const std::uint64_t number = document.add_reference_mesh(std::move(draft));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::reference_mesh, number));
-  const doc::ReferenceMesh* added = document.find_reference_mesh(id);
+  const doc::ReferenceMesh* added = document.find(doc::parse_number<doc::ReferenceMeshNumber>(id));
   reply["meshId"] = id;
   reply["name"] = added ? added->name : source.sourceName;
 

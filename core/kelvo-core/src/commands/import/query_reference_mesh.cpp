@@ -23,7 +23,7 @@ Outcome read_mesh(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
   const std::string id = argument_fields<ReferenceMeshArguments>().mesh_id.find(context.args).value_or("");
-  const doc::ReferenceMesh* mesh = slot.document->find_reference_mesh(id);
+  const doc::ReferenceMesh* mesh = slot.document->find(doc::parse_number<doc::ReferenceMeshNumber>(id));
   if (!mesh) return refuse_unknown_reference_mesh(id, unknown_hint);
   Outcome reply = Outcome::success(
       {{"meshId", id_text(*mesh)}, {"units", "mm"}, {"upAxis", "Z"}, {"triangleCount", mesh->triangles.size() / 3}});

@@ -14,6 +14,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "dowel.hpp"
 #include "joinery_commands.hpp"
 #include "document/body.hpp"
@@ -198,7 +199,7 @@ Outcome dowel_mesh_pieces(Context& context, doc::Document& document, const Joint
   const std::uint64_t feature = document.next_entity_number();
   doc::EditStep step = context.step<doc::EditStep>("Dowel " + pieces.first->name + " to " + pieces.second->name);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
     keep_answers();
     return Outcome::failure(dowel_words().record_refused, json::object(), {pieces.first_id, pieces.second_id});

@@ -6,6 +6,7 @@
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "dowel.hpp"
 #include "drain_hole.hpp"
 #include "joinery_commands.hpp"
@@ -86,7 +87,7 @@ Outcome refuse_no_sealed_void(const doc::Document& document, const doc::Body& bo
   std::vector<std::string> drained;
   for (const doc::Feature& feature : document.features()) {
     if (feature.suppressed || feature.command != "feature.drain_hole") continue;
-    const std::string named = drained_body.find(feature.arguments).value_or("");
+    const std::string named = drained_body.find(doc::recorded_json(feature.arguments)).value_or("");
     if (named != body.id) continue;
     drained.push_back(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature.number)));
   }

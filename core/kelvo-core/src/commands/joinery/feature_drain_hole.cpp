@@ -14,6 +14,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "drain_hole.hpp"
 #include "joinery_commands.hpp"
 #include "document/body.hpp"
@@ -270,7 +271,7 @@ Outcome drill_drain_holes(Context& context) {
     const std::optional<std::uint64_t> feature = record_joint(context, std::move(results), label);
     if (!feature) return Outcome::failure(record_refused, json::object(), {id});
     json face_ids = json::array();
-    if (const doc::Body* after = document.find_body(id)) {
+    if (const doc::Body* after = document.find(doc::parse_number<doc::BodyNumber>(id))) {
       for (const std::vector<std::string>& face : after->face_ids()) {
         for (const std::string& text : face) face_ids.push_back(text);
       }
@@ -298,7 +299,7 @@ Outcome drill_drain_holes(Context& context) {
   const std::uint64_t feature = document.next_entity_number();
   doc::EditStep step = context.step<doc::EditStep>(label);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
     document.keep_mesh_self_intersection(number, answer);
     return Outcome::failure(record_refused, json::object(), {id});

@@ -4,6 +4,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "joinery_commands.hpp"
 #include "document/document.hpp"
 #include "feature/boolean_results.hpp"
@@ -18,7 +19,7 @@
 namespace kelvo::bus {
 
 const doc::Body* JoineryBody::find(const doc::Document& document, std::string_view id) {
-  return document.find_body(id);
+  return document.find(doc::parse_number<doc::BodyNumber>(id));
 }
 
 Outcome JoineryBody::malformed(const std::string& text, bool is_an_id) {
@@ -170,7 +171,7 @@ std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointRes
   changes.removed_bodies = std::move(removed);
   doc::EditStep step = context.step<doc::EditStep>(std::move(label));
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   if (!document.apply_step_changes(std::move(changes), std::move(step)).ok) return std::nullopt;
   return feature;
 }
@@ -200,7 +201,7 @@ json body_face_ids(const doc::Document& document, const std::vector<std::string>
   json face_ids = json::object();
   for (const std::string& id : ids) {
     json faces = json::array();
-    if (const doc::Body* body = document.find_body(id)) {
+    if (const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(id))) {
       for (const std::vector<std::string>& face : body->face_ids()) {
         for (const std::string& text : face) faces.push_back(text);
       }

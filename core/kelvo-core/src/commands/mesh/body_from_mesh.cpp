@@ -10,6 +10,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -382,7 +383,7 @@ Outcome convert(Context& context) {
     draft.segments = source.segments;
     draft.feature_number = feature;
     draft.source_body = source.number;
-    draft.args = args;
+    draft.args = doc::recorded(args);
     body_id = document.create_body(std::move(draft)).id;
   } else {
     doc::StepChanges changes;
@@ -402,14 +403,14 @@ Outcome convert(Context& context) {
     }
     doc::EditStep step = context.step<doc::EditStep>("Create " + name);
     step.feature_number = feature;
-    step.args = args;
+    step.args = doc::recorded(args);
     const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
     if (!applied.ok || applied.new_body_ids.size() != 2) return Outcome::failure(unrecorded, {{"id", id}}, {id});
     body_id = applied.new_body_ids[0];
     unfitted_id = applied.new_body_ids[1];
   }
 
-  const doc::Body& made = *document.find_body(body_id);
+  const doc::Body& made = *document.find(doc::parse_number<doc::BodyNumber>(body_id));
   json reply = {{"bodyId", body_id},
                 {"name", made.name},
                 {"faceIds", face_ids_of(made)},

@@ -9,6 +9,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
@@ -192,7 +193,7 @@ Outcome convert(Context& context) {
   draft.segments = body.segments;
   draft.source_body = body.number;
   draft.feature_number = document.next_entity_number();
-  draft.args = args;
+  draft.args = doc::recorded(args);
   return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
 }
 

@@ -18,6 +18,7 @@
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
+#include "modelling/record_json.hpp"
 #include "picture/picture_decoding.hpp"
 
 namespace kelvo::bus {
@@ -249,7 +250,7 @@ Outcome texture_mesh(Context& context) {
     if (canvas_id) return Outcome::failure(pattern_reads_no_picture, {{"pattern", pattern_text}});
   } else {
     if (!canvas_id) return Outcome::failure(image_needs_canvas);
-    canvas = context.document_slot().document->find_canvas(*canvas_id);
+    canvas = context.document_slot().document->find(doc::parse_number<doc::CanvasNumber>(*canvas_id));
     if (!canvas) return unknown_canvas_refusal(*canvas_id);
     Reason reason;
     std::optional<picture::DecodedPicture> decoded =

@@ -6,6 +6,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
@@ -158,7 +159,7 @@ std::optional<std::string> record_mesh_replacement(Context& context, const doc::
   replacement.mesh_self_intersection = known;
   doc::EditStep step = context.step<doc::EditStep>(std::move(label));
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   std::vector<doc::BodyReplacement> replacements;
   replacements.push_back(std::move(replacement));
   if (!document.replace_bodies(std::move(replacements), std::move(step))) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
@@ -99,7 +100,7 @@ Outcome split_mesh_body(Context& context, doc::Document& document, const std::st
       mesh_piece_changes(body, std::move(split.pieces), "split", feature, box, mesh::SelfIntersection::clean);
   doc::EditStep step = context.step<doc::EditStep>("Split " + body.name);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) return Outcome::failure(document_refused, json::object(), {body_text});
 

@@ -5,6 +5,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "parameter_commands.hpp"
 #include "document/naming.hpp"
 
@@ -53,8 +54,9 @@ Outcome record_configuration(Context& context) {
   }
   doc::Document& document = *slot.document;
   for (const doc::Feature& feature : document.features()) {
-    if (feature.command != "feature.configuration" || !feature.arguments.is_object()) continue;
-    if (feature.arguments.value("name", json("")) != name) continue;
+    const json& arguments = doc::recorded_json(feature.arguments);
+    if (feature.command != "feature.configuration" || !arguments.is_object()) continue;
+    if (arguments.value("name", json("")) != name) continue;
     const std::string id = naming::feature_id_of(feature.number);
     return Outcome::failure(configuration_name_taken, {{"name", name}, {"id", id}}, {id});
   }
@@ -75,8 +77,8 @@ Outcome record_configuration(Context& context) {
   feature.number = document.next_entity_number();
   feature.command = context.running_command_name();
   feature.label = "Configuration: " + name;
-  feature.arguments = args;
-  feature.label_args = {{"name", name}};
+  feature.arguments = doc::recorded(args);
+  feature.label_args = doc::recorded({{"name", name}});
   json row = configuration_row(feature, records);
   std::string label = feature.label;
   document.append_feature_record(std::move(feature), context.step<doc::StepTexts>(std::move(label)),

@@ -3,6 +3,7 @@
 #include "bus/command/arg_expressions.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/change_events.hpp"
 #include "parameter_commands.hpp"
 #include "document/naming.hpp"
@@ -46,7 +47,7 @@ ParameterCommit commit_parameters(Context& context, const Registry& registry, Pa
 }
 
 json configuration_row(const doc::Feature& feature, const ParameterRecords& records) {
-  const json& arguments = feature.arguments;
+  const json& arguments = doc::recorded_json(feature.arguments);
   json inputs = arguments.is_object() ? arguments.value("inputs", json::array()) : json::array();
   if (!inputs.is_array()) inputs = json::array();
 

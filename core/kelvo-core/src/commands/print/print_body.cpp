@@ -55,7 +55,7 @@ Outcome refuse_no_volume(const std::string& id) { return refuse_print_body(id, n
 NamedPrintBody find_print_body(const Context& context, const TextField& body) {
   NamedPrintBody named;
   named.id = body.find(context.args).value_or("");
-  named.body = context.document_slot().document->find_body(named.id);
+  named.body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(named.id));
   if (!named.body) {
     named.refusal = Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                               unknown_body_hint, {{"id", named.id}}, {named.id}));

@@ -129,7 +129,7 @@ std::optional<Outcome> collect_replay(Context& context, const DocumentSlot& slot
     step.operation = shown.index;
     step.command = job.operations[shown.index].command;
     if (shown.feature) {
-      step.feature_id = "ft:" + std::to_string(shown.feature->number);
+      step.feature_id = doc::id_text(doc::FeatureNumber{shown.feature->number});
       step.label = shown.feature->label;
     }
     job.steps.push_back(std::move(step));

@@ -395,7 +395,7 @@ Outcome export_slices(Context& context) {
   const ExportSlicesArguments& fields = argument_fields<ExportSlicesArguments>();
   const json& args = context.args;
   const std::string body_id = fields.body.read(args);
-  const doc::Body* body = context.document_slot().document->find_body(body_id);
+  const doc::Body* body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!body) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                      unknown_body_hint, {{"id", body_id}}, {body_id}));

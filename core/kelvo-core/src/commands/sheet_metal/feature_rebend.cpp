@@ -16,6 +16,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "sheet_metal_commands.hpp"
 #include "modelling/feature_lookup.hpp"
 #include "document/document.hpp"
@@ -135,14 +136,15 @@ std::optional<Outcome> read_opened_fold(const doc::Document& document, const Sen
                             {sent});
   }
   for (const doc::Feature& feature : document.features()) {
-    if (feature.command != "feature.rebend" || feature.suppressed || !feature.arguments.is_object()) continue;
-    const auto named = feature.arguments.find("feature");
-    if (named == feature.arguments.end() || *named != json(sent)) continue;
+    const json& arguments = doc::recorded_json(feature.arguments);
+    if (feature.command != "feature.rebend" || feature.suppressed || !arguments.is_object()) continue;
+    const auto named = arguments.find("feature");
+    if (named == arguments.end() || *named != json(sent)) continue;
     const std::string earlier = naming::feature_id_of(feature.number);
     return Outcome::failure(already_closed, {{"id", sent}, {"id2", earlier}}, {sent, earlier});
   }
   record = feature::read_unbend_record(*unbend->transform);
-  body = document.find_body(record.body_id);
+  body = document.find(doc::parse_number<doc::BodyNumber>(record.body_id));
   if (!body) {
     return Outcome::failure(body_gone, {{"body", record.body_id}, {"feature", sent}}, {sent, record.body_id});
   }

@@ -23,7 +23,7 @@ json vector_json(const Vec3& v) { return point_json(v.x, v.y, v.z); }
 
 Outcome list_bends(Context& context) {
   const std::string body_id = argument_fields<QueryBendsArguments>().body.read(context.args);
-  const doc::Body* body = context.document_slot().document->find_body(body_id);
+  const doc::Body* body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!body) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                      unknown_body_hint, {{"id", body_id}}, {body_id}));

@@ -109,7 +109,7 @@ Outcome query_flat_pattern(Context& context) {
 
 Outcome flat_pattern_of_body(const DocumentSlot& slot, const std::string& body_id) {
   using namespace query_flat_pattern_detail;
-  const doc::Body* body = slot.document->find_body(body_id);
+  const doc::Body* body = slot.document->find(doc::parse_number<doc::BodyNumber>(body_id));
   if (!body) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                      unknown_body_hint, {{"id", body_id}}, {body_id}));

@@ -8,6 +8,7 @@
 #include "constraint_forms.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/planar_support.hpp"
+#include "modelling/record_json.hpp"
 #include "replay/rollback.hpp"
 #include "sketch/curve_views.hpp"
 
@@ -135,7 +136,7 @@ std::optional<Outcome> find_queried_sketch(const Context& context, const TextFie
   const DocumentSlot& slot = context.document_slot();
   found.document = &*slot.document;
   const std::string id = sketch_id.find(context.args).value_or("");
-  found.sketch = found.document->find_sketch(id);
+  found.sketch = found.document->find(doc::parse_number<doc::SketchNumber>(id));
   if (!found.sketch) return lookup_sketch(id);
   return std::nullopt;
 }
@@ -171,7 +172,9 @@ json curve_to_json(const doc::Document& document, const sketch::Sketch& sketch, 
               {"fullyConstrained", fully_constrained_json(sketch, curve.number)},
               {"projectedFrom", curve.projected_from.empty() ? json(nullptr) : json(curve.projected_from)},
               {"projectedFromIssue",
-               curve.projected_from.empty() ? json(nullptr) : document.entity_reference_issue(curve.projected_from)}};
+               curve.projected_from.empty() ? json(nullptr)
+                                            : doc::reference_issue_json(
+                                                document.entity_reference_issue(curve.projected_from))}};
   add_geometry_fields(out, curve);
   return out;
 }
@@ -201,7 +204,7 @@ void add_sketch_consumers(json& out, const Context& context, std::string_view sk
     const bool sketch_edit = record.command.rfind("sketch.", 0) == 0;
     if (!consumed) {
       if (record.feature != 0 && !sketch_edit && mentions_sketch(record.args, number)) {
-        out["firstConsumer"] = "ft:" + std::to_string(record.feature);
+        out["firstConsumer"] = doc::id_text(doc::FeatureNumber{record.feature});
         consumed = true;
       }
     } else if (sketch_edit && mentions_sketch(record.args, number)) {

@@ -97,7 +97,7 @@ Outcome draw_into_sketch(Context& context) {
   const std::string label = "Draw " + std::to_string(entries.size()) + (entries.size() == 1 ? " shape in " : " shapes in ") +
                             sketch.name;
   if (!store_sketch_edit(context, edit, label)) return lookup_sketch(edit.sketch_id);
-  const sketch::Sketch* stored = edit.document->find_sketch(id);
+  const sketch::Sketch* stored = edit.document->find(doc::parse_number<doc::SketchNumber>(id));
   json result = {{"sketchId", id},
                  {"curveIds", std::move(curve_ids)},
                  {"constraintIds", std::move(constraint_ids)},

@@ -6,6 +6,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "sketch_description.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -42,7 +43,7 @@ std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
   // Every sketch edit names its sketch by this one member.
   static const TextField sketch_id{"sketchId", "The sketch to edit."};
   edit.sketch_id = sketch_id.find(context.args).value_or("");
-  edit.copy = edit.document->copy_sketch(edit.sketch_id);
+  edit.copy = edit.document->copy_sketch(doc::parse_number<doc::SketchNumber>(edit.sketch_id));
   if (!edit.copy) return lookup_sketch(edit.sketch_id);
   return std::nullopt;
 }
@@ -51,7 +52,7 @@ bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label, st
   doc::SketchEditStep step = context.step<doc::SketchEditStep>(std::move(label));
   if (feature != 0) {
     step.feature_number = feature;
-    step.args = context.args;
+    step.args = doc::recorded(context.args);
   }
   return edit.document->edit_sketch(std::move(*edit.copy), std::move(step));
 }

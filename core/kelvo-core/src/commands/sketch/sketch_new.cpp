@@ -38,7 +38,7 @@ Outcome create_sketch(Context& context) {
     draft.name = std::move(*name);
   }
   const std::uint64_t number = document.add_sketch(std::move(draft));
-  const sketch::Sketch& sketch = *document.find_sketch("sk:" + std::to_string(number));
+  const sketch::Sketch& sketch = *document.find(doc::SketchNumber{number});
   json result = {{"sketchId", sketch::sketch_id_text(sketch)}, {"name", sketch.name}};
   support_to_json(result, sketch.support);
   add_support_issue(result, document, sketch.support);

@@ -159,7 +159,7 @@ Outcome refuse_named_twice(const MessageTemplate& hint, const std::string& text)
 
 std::optional<Outcome> read_body(const doc::Document& document, const std::string& text,
                                  const std::vector<ProjectReference>& earlier, ProjectReference& reference) {
-  const doc::Body* body = document.find_body(text);
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
   if (!body) return refuse_missing_body(text, {text});
   const kernel::Solid* solid = body->find_brep_solid();
   if (!solid) return refuse_not_exact(*body, not_exact_silhouette, json::object());

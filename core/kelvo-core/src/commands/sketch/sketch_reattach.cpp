@@ -62,7 +62,7 @@ Outcome reattach(Context& context) {
   const std::string label = reattach_label(sketch, support);
   sketch.support = std::move(support);
   if (!store_sketch_edit(context, edit, label)) return lookup_sketch(edit.sketch_id);
-  const sketch::Sketch* stored = edit.document->find_sketch(edit.sketch_id);
+  const sketch::Sketch* stored = edit.document->find(doc::parse_number<doc::SketchNumber>(edit.sketch_id));
   if (!stored) return lookup_sketch(edit.sketch_id);
   add_support_fields(result, *edit.document, stored->support);
   return Outcome::success(std::move(result), {sketch_changed_event(*stored)});

@@ -47,7 +47,8 @@ constexpr Refusal not_storable{
 
 // Every refusal of a body named here names the text sent.
 struct SectionedBody : OfKind<doc::EntityKind::body> {
-  static const doc::Body* find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+  static const doc::Body* find(const doc::Document& document,
+      std::string_view id) { return document.find(doc::parse_number<doc::BodyNumber>(id)); }
   static Outcome malformed(const std::string& text, bool) {
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_message, not_body_hint,
                                                      {{"text", text}}, {text}));

@@ -60,7 +60,8 @@ Outcome run_composite_curve(Context& context) {
                                           .placement = placement.handle});
   if (!made.ok) return made;
   json edge_ids = json::array();
-  if (const doc::Body* body = document.find_body(made.result["bodyId"].get<std::string>())) {
+  if (const doc::Body* body = document.find(
+      doc::parse_number<doc::BodyNumber>(made.result["bodyId"].get<std::string>()))) {
     const std::uint64_t edges = body->brep_solid().shape.edge_count();
     for (std::uint64_t i = 0; i < edges; ++i) edge_ids.push_back(body->edge_id(i));
   }

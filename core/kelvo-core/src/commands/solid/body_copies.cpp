@@ -6,6 +6,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -42,7 +43,7 @@ Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Tria
   draft.segments = source.segments;
   draft.source_body = source.number;
   draft.feature_number = document.next_entity_number();
-  draft.args = context.args;
+  draft.args = doc::recorded(context.args);
   const doc::Body& made = document.create_body(std::move(draft));
   reply["bodyId"] = made.id;
   reply["name"] = made.name;

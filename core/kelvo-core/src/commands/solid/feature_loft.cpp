@@ -368,7 +368,7 @@ std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const
     const std::string sketch_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, *id->owner));
     auto held = cache.find(sketch_id);
     if (held == cache.end()) {
-      const sketch::Sketch* found = document.find_sketch(sketch_id);
+      const sketch::Sketch* found = document.find(doc::parse_number<doc::SketchNumber>(sketch_id));
       if (!found) return lookup_sketch(sketch_id);
       held = cache.emplace(sketch_id, LoftSketchProfiles{found, sketch::sketch_profiles(*found)}).first;
     }

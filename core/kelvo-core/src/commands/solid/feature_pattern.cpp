@@ -134,7 +134,7 @@ struct PatternedBody : NamedBodies<unknown_body_hint> {
 };
 struct PatternedPlacement : OfKind<doc::EntityKind::occurrence> {
   static const doc::Occurrence* find(const doc::Document& document, std::string_view id) {
-    return document.find_occurrence(id);
+    return document.find(doc::parse_number<doc::PlacementNumber>(id));
   }
   static Outcome malformed(const std::string& text, bool is_an_id) {
     return Outcome::failure(not_a_placement, {{"occurrence", text}}, id_entities(text, is_an_id));

@@ -295,7 +295,7 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
   const std::optional<doc::EntityId>& id = sent.id;
   if (id && (id->kind == doc::EntityKind::construction_axis || id->kind == doc::EntityKind::edge)) {
     if (id->kind == doc::EntityKind::construction_axis) {
-      const doc::ConstructionAxis* found = document.find_axis(text);
+      const doc::ConstructionAxis* found = document.find(doc::parse_number<doc::AxisNumber>(text));
       if (!found) return unknown_construction_axis_refusal(text);
       axis = {found->origin, found->direction};
     } else {

@@ -9,6 +9,7 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "document/feature_faces.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "bus/command/kernel_error_json.hpp"
@@ -131,7 +132,7 @@ NamedFaceCheck thread_face_check(const doc::Document& document, const NamedFaces
     }
     if (const doc::Feature* thread = doc::feature_naming_face(document, "feature.thread", text)) {
       const std::string thread_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, thread->number));
-      const json pitch = thread->arguments.value("pitch", json(0.0));
+      const json pitch = doc::recorded_json(thread->arguments).value("pitch", json(0.0));
       return Outcome::failure(
           already_threaded,
           {{"face", text}, {"thread", thread_id}, {"pitch", format_number(pitch.is_number() ? pitch.get<double>() : 0.0)}},
@@ -164,12 +165,12 @@ Outcome cut_thread(Context& context, doc::Document& document, const NamedFaces& 
   replacements.push_back(replacement_for(*named.body, std::move(cut), history, {roles, roles, roles}, feature));
   doc::EditStep step = context.step<doc::EditStep>(label);
   step.feature_number = feature;
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   const std::string body_id = named.body_id;
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
     return Outcome::failure(document_refused, json::object(), {body_id});
   }
-  const doc::Body* now = document.find_body(body_id);
+  const doc::Body* now = document.find(doc::parse_number<doc::BodyNumber>(body_id));
   json face_ids = json::array();
   if (now) {
     for (std::uint64_t i = 0; i < now->face_names.size(); ++i) face_ids.push_back(now->face_id(i));

@@ -7,6 +7,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "document/naming.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/topology_reference.hpp"
 
@@ -43,7 +44,7 @@ std::optional<Outcome> walk_named_faces(const Context& context, const NamedFaces
     const std::string owner = body_id_of(*id->owner);
     if (!named.body) {
       if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return refusal;
-      named.body = document.find_body(owner);
+      named.body = document.find(doc::parse_number<doc::BodyNumber>(owner));
       named.body_id = owner;
     } else if (owner != named.body_id) {
       if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return refusal;
@@ -86,7 +87,7 @@ std::string record_feature_without_geometry(Context& context, std::string label)
   feature.number = document.next_entity_number();
   feature.command = context.running_command_name();
   feature.label = label;
-  feature.arguments = context.args;
+  feature.arguments = doc::recorded(context.args);
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature.number));
   document.append_feature_record(std::move(feature), context.step<doc::StepTexts>(std::move(label)),
                                  group_argument(context.args));

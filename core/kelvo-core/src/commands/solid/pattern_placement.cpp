@@ -9,6 +9,7 @@
 #include "body_pattern.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/new_body_reply.hpp"
 
@@ -50,7 +51,7 @@ Outcome pattern_placement(Context& context, doc::Document& document, PatternRequ
   doc::PatternDraft draft;
   draft.occurrence = placement.number;
   draft.feature = feature;
-  draft.arguments = context.args;
+  draft.arguments = doc::recorded(context.args);
   draft.options = context.step<doc::StepOptions>("Pattern " + (component ? component->name : std::string("Component")));
   for (std::uint64_t k = 1; k < request.count; ++k) {
     if (request.skip.skipped[k]) continue;

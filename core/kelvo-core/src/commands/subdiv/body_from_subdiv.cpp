@@ -9,6 +9,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "subdiv_commands.hpp"
 #include "document/body.hpp"
@@ -177,7 +178,7 @@ Outcome convert(Context& context) {
   draft.segments = body.segments;
   draft.source_body = body.number;
   draft.feature_number = document.next_entity_number();
-  draft.args = args;
+  draft.args = doc::recorded(args);
   const doc::Body& made = document.create_body(std::move(draft));
   json face_ids = json::array();
   for (std::size_t face = 0; face < made.face_names.size(); ++face) face_ids.push_back(made.face_id(face));

@@ -10,6 +10,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/primitive_bodies.hpp"
 #include "subdiv_commands.hpp"
 #include "document/body.hpp"
@@ -128,7 +129,7 @@ Outcome fit_scan(Context& context) {
   draft.segments = read_segments(fields.segments, args);
   draft.source_body = scan->number;
   draft.feature_number = document.next_entity_number();
-  draft.args = args;
+  draft.args = doc::recorded(args);
   return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
 }
 

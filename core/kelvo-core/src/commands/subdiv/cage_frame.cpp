@@ -6,6 +6,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "subdiv_commands.hpp"
 #include "document/body.hpp"
 #include "document/body_steps.hpp"
@@ -186,7 +187,7 @@ RecordedCage record_cage(Context& context, const doc::Body& body, doc::Cage cage
   doc::Document& document = *context.document_slot().document;
   doc::EditStep step = context.step<doc::EditStep>(std::move(label));
   step.feature_number = document.next_entity_number();
-  step.args = context.args;
+  step.args = doc::recorded(context.args);
   const std::uint64_t feature = step.feature_number;
   doc::BodyReplacement replacement;
   replacement.body_number = body.number;

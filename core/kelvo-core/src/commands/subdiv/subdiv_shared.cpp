@@ -3,6 +3,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/primitive_bodies.hpp"
 #include "subdiv_commands.hpp"
 #include "document/body_creation.hpp"
@@ -127,7 +128,7 @@ Outcome add_cage_body(Context& context, std::string shape_word, mesh::WorkingCag
   draft.name = shared.name.find(args).value_or("");
   draft.segments = read_segments(shared.segments, args);
   draft.feature_number = document.next_entity_number();
-  draft.args = args;
+  draft.args = doc::recorded(args);
   const json counts{{"cagePoints", mesh::live_point_count(stored.cage)},
                     {"cageFaces", mesh::live_face_count(stored.cage)},
                     {"cageBoundingBox", cage_bounding_box_json(stored.cage)}};

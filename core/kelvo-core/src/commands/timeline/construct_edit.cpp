@@ -12,6 +12,7 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
+#include "document/recipe_json.hpp"
 #include "timeline_commands.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "replay/rebuild_clauses.hpp"
@@ -196,7 +197,7 @@ Outcome edit_plane(Context& context) {
     return refuse_failed_rebuild(slot, report, std::move(refusal));
   }
   doc::Document& document = *slot.document;
-  document.record_plane_edit(number, previous, arguments,
+  document.record_plane_edit(number, doc::recorded(previous), doc::recorded(arguments),
                              context.step<doc::StepTexts>("Edit " + name));
   return rebuilt_document_answer({{"planeId", sent},
                                   {"changed", true},

@@ -42,7 +42,7 @@ struct MoveToTimelineGroupArguments {
 };
 
 std::string group_name(const doc::Document& document, const std::string& id) {
-  const doc::TimelineGroup* group = document.find_timeline_group(id);
+  const doc::TimelineGroup* group = document.find(doc::parse_number<doc::TimelineGroupNumber>(id));
   return group ? group->name : id;
 }
 

@@ -9,6 +9,7 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/schema.hpp"
+#include "document/recipe_json.hpp"
 #include "timeline_commands.hpp"
 #include "kelvo/entity_id.hpp"
 #include "replay/rebuild_clauses.hpp"
@@ -89,7 +90,7 @@ Outcome edit_feature(Context& context) {
   // The feature goes with the document the rebuild replaces: keep what the reply needs.
   const std::string command = feature->command;
   const std::string label = feature->label;
-  json previous = feature->arguments;
+  json previous = doc::recorded_json(feature->arguments);
   if (arguments == previous) {
     return Outcome::success({{"featureId", sent},
                              {"command", command},
@@ -107,7 +108,7 @@ Outcome edit_feature(Context& context) {
     return refuse_failed_rebuild(slot, report, std::move(refusal));
   }
   doc::Document& document = *slot.document;
-  document.record_rebuild_step(number, previous, arguments, "", "",
+  document.record_rebuild_step(number, doc::recorded(previous), doc::recorded(arguments), "", "",
                                context.step<doc::StepTexts>("Edit " + label));
   return rebuilt_document_answer({{"featureId", sent},
                                   {"command", command},

@@ -14,6 +14,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/move_motion.hpp"
 #include "document/assembly_records.hpp"
 #include "document/body_steps.hpp"
@@ -108,7 +109,7 @@ struct MovedBody : NamedBodies<> {
 
 struct MovedPlacement : OfKind<doc::EntityKind::occurrence> {
   static const doc::Occurrence* find(const doc::Document& document, std::string_view id) {
-    return document.find_occurrence(id);
+    return document.find(doc::parse_number<doc::PlacementNumber>(id));
   }
   static Outcome malformed(const std::string& text, bool is_an_id) {
     return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, move_not_a_placement,
@@ -419,7 +420,7 @@ Outcome move_bodies(Context& context) {
   doc::EditStep step = context.step<doc::EditStep>(
       move_label(motion.kind, bodies_given ? work.size() : listed.size(), placements_given));
   step.feature_number = feature;
-  step.args = args;
+  step.args = doc::recorded(args);
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
     return Outcome::failure(move_record_refused);
   }
@@ -428,7 +429,8 @@ Outcome move_bodies(Context& context) {
   json boxes = json::object();
   for (const BodySnapshot& body : work) {
     body_ids.push_back(body.id);
-    if (const doc::Body* now = document.find_body(body.id)) boxes[body.id] = bounding_box_json(moved_bounds(*now));
+    if (const doc::Body* now = document.find(
+        doc::BodyNumber{body.number})) boxes[body.id] = bounding_box_json(moved_bounds(*now));
   }
   json result = {{"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))},
                  {"bodyIds", body_ids},

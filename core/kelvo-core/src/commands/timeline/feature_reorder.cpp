@@ -120,7 +120,7 @@ Outcome reorder_feature(Context& context) {
   order.erase(place);
   order.insert(after == 0 ? order.begin() : std::find(order.begin(), order.end(), after) + 1, moved);
   if (const std::optional<BrokenRun> broken = first_broken_group_run(document, order, moved)) {
-    const std::string group = "tg:" + std::to_string(broken->group);
+    const std::string group = doc::id_text(doc::TimelineGroupNumber{broken->group});
     return Outcome::failure(broken->moved_is_member ? leaves_group : enters_group, {{"feature", sent}, {"group", group}},
                             {sent, group});
   }

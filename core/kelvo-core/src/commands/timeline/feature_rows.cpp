@@ -6,6 +6,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 #include "document/naming.hpp"
+#include "document/recipe_json.hpp"
 #include "document/step_labels.hpp"
 #include "modelling/intent_notes.hpp"
 
@@ -49,14 +50,14 @@ json feature_row(const Context& context, const doc::Feature& feature) {
   json row = {{"featureId", naming::feature_id_of(feature.number)},
               {"command", feature.command},
               {"label", feature.label},
-              {"arguments", feature.arguments},
+              {"arguments", doc::recorded_json(feature.arguments)},
               {"suppressed", feature.suppressed}};
   const DocumentSlot& slot = context.document_slot();
   const Authorship author = slot.document ? minting_step(*slot.document, feature.number) : Authorship{};
   put_author(row, context, author.client_id);
   row["at"] = author.at;
   doc::add_label_identity(row, feature.label);
-  if (feature.group_index != 0) row["group"] = "tg:" + std::to_string(feature.group_index);
+  if (feature.group_index != 0) row["group"] = doc::id_text(doc::TimelineGroupNumber{feature.group_index});
   if (feature.intent) row["intent"] = note_to_json(*feature.intent, context);
   return row;
 }
@@ -70,7 +71,7 @@ void list_held_features(const Context& context, json& reply) {
     json row = {{"featureId", naming::feature_id_of(feature.number)},
                 {"command", feature.command},
                 {"label", feature.label},
-                {"arguments", feature.arguments},
+                {"arguments", doc::recorded_json(feature.arguments)},
                 {"suppressed", feature.suppressed},
                 {"at", held.at},
                 {"rolledBack", true}};

@@ -8,6 +8,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
+#include "document/recipe_json.hpp"
 #include "modelling/feature_lookup.hpp"
 #include "timeline_commands.hpp"
 #include "document/naming.hpp"
@@ -84,7 +85,7 @@ std::optional<std::uint64_t> suppressed_record_index(const RecordList& timeline,
 
 // What the recipe holds for an active feature: what rebuilds it.
 const json& active_record_args(const doc::Feature& feature) {
-  return feature.recipe_arguments.is_null() ? feature.arguments : feature.recipe_arguments;
+  return doc::recorded_json(feature.recipe_arguments.is_null() ? feature.arguments : feature.recipe_arguments);
 }
 
 Outcome suppress_feature(Context& context) {
@@ -113,8 +114,8 @@ Outcome suppress_feature(Context& context) {
                                                 slot.file_path, number);
     if (maker.found) {
       edit.record = maker.index;
-      if (slot.timeline[maker.index].args != feature.arguments) {
-        feature.recipe_arguments = slot.timeline[maker.index].args;
+      if (slot.timeline[maker.index].args != doc::recorded_json(feature.arguments)) {
+        feature.recipe_arguments = doc::recorded(slot.timeline[maker.index].args);
       }
     }
   } else {
@@ -137,7 +138,8 @@ Outcome suppress_feature(Context& context) {
     return refuse_failed_rebuild(slot, report, std::move(refusal));
   }
   doc::Document& document = *slot.document;
-  document.record_rebuild_step(number, current_args, std::move(new_args), current_command, new_command,
+  document.record_rebuild_step(number, doc::recorded(current_args), doc::recorded(std::move(new_args)), current_command,
+                               new_command,
                                context.step<doc::StepTexts>(label));
   result["changed"] = true;
   return rebuilt_document_answer(std::move(result), document, report);
@@ -154,8 +156,8 @@ Outcome append_suppressed_feature(Context& context) {
   feature.number = document.next_entity_number();
   feature.command = fields.command.read(context.args);
   feature.label = fields.label.read(context.args);
-  feature.arguments = *fields.arguments.find(context.args);
-  if (const json* recipe = fields.recipe.find(context.args)) feature.recipe_arguments = *recipe;
+  feature.arguments = doc::recorded(*fields.arguments.find(context.args));
+  if (const json* recipe = fields.recipe.find(context.args)) feature.recipe_arguments = doc::recorded(*recipe);
   feature.suppressed = true;
   json result = {{"featureId", naming::feature_id_of(feature.number)},
                  {"command", feature.command},
@@ -164,7 +166,8 @@ Outcome append_suppressed_feature(Context& context) {
                  {"documentId", document.id()}};
   std::string step_label = feature.label;
   // The feature's own command joined the step of its gesture; so does the record standing in.
-  std::string group = feature.arguments.is_object() ? feature.arguments.value("group", std::string()) : std::string();
+  const json& arguments = doc::recorded_json(feature.arguments);
+  std::string group = arguments.is_object() ? arguments.value("group", std::string()) : std::string();
   document.append_feature_record(std::move(feature),
                                  doc::StepTexts{suppressed_command, std::move(step_label),
                                                 context.connection->client_id()},
@@ -175,8 +178,9 @@ Outcome append_suppressed_feature(Context& context) {
 }  // namespace feature_suppress_detail
 
 json suppressed_record_args(const doc::Feature& feature) {
-  json args = {{"command", feature.command}, {"label", feature.label}, {"arguments", feature.arguments}};
-  if (!feature.recipe_arguments.is_null()) args["recipe"] = feature.recipe_arguments;
+  json args = {{"command",
+      feature.command}, {"label", feature.label}, {"arguments", doc::recorded_json(feature.arguments)}};
+  if (!feature.recipe_arguments.is_null()) args["recipe"] = doc::recorded_json(feature.recipe_arguments);
   return args;
 }
 

@@ -44,7 +44,8 @@ TEST(RecordLookups, EveryKindIsRefusedAsTheDisplayCommandsRefuseIt) {
 TEST(RecordLookups, AnExistingRecordIsFoundByItsId) {
   doc::Document document("Part", "mm");
   const doc::Folder& made = document.create_folder("Fixings", 0, doc::StepOptions{"doc.create_folder", "", "cl:1", ""});
-  EXPECT_EQ(RecordLookup<doc::Folder>::find(document, id_text(made)), document.find_folder(id_text(made)));
+  EXPECT_EQ(RecordLookup<doc::Folder>::find(
+      document, id_text(made)), document.find(doc::parse_number<doc::FolderNumber>(id_text(made))));
   EXPECT_NE(RecordLookup<doc::Folder>::find(document, id_text(made)), nullptr);
   EXPECT_EQ(RecordLookup<doc::Folder>::find(document, "fd:99"), nullptr);
 }
@@ -73,7 +74,7 @@ TEST(IdFields, AFieldTellsATextThatIsNoIdOfItsKindFromAnIdThatNamesNothing) {
                                          {doc::id_text(made), "", {}}}) {
     const Found<doc::Folder> found = field.resolve(document, {{"parent", c.sent}});
     if (*c.message == '\0') {
-      EXPECT_EQ(found.record, document.find_folder(doc::id_text(made)));
+      EXPECT_EQ(found.record, document.find(doc::parse_number<doc::FolderNumber>(doc::id_text(made))));
       EXPECT_FALSE(found.refusal.has_value());
       continue;
     }

@@ -13,6 +13,7 @@
 #include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
 #include "document/body_creation.hpp"
+#include "modelling/document_tree.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus {
@@ -50,7 +51,7 @@ json slot_state(Context& context) {
                        {"featureNumbers", document.feature_numbers_issued()},
                        {"undoSteps", std::move(steps)},
                        {"undoPosition", document.undo_position()},
-                       {"tree", document.tree_page(3, 200, 0).tree}};
+                       {"tree", doc::tree_page(document, 3, 200, 0).tree}};
   return state;
 }
 

@@ -45,12 +45,14 @@
 #include "document/assembly.hpp"
 #include "document/drawing_records.hpp"
 #include "document/organisation.hpp"
+#include "document/recipe_json.hpp"
 #include "geometry_test_commands.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "kernel/primitives.hpp"
+#include "modelling/record_json.hpp"
 #include "picture_files.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_document.hpp"
@@ -113,7 +115,8 @@ json part_facts_state(const doc::Document& document) {
     for (const auto& [face, colour] : body.face_appearances) faces[std::to_string(face)] = doc::colour_to_json(colour);
     colours.push_back({body.appearance ? doc::colour_to_json(*body.appearance) : json(), std::move(faces)});
   }
-  return {{"metadata", document.metadata().to_json()}, {"notes", std::move(notes)}, {"colours", std::move(colours)}};
+  return {{"metadata",
+      doc::metadata_to_json(document.metadata())}, {"notes", std::move(notes)}, {"colours", std::move(colours)}};
 }
 
 // Folders and what is filed in them, timeline groups and their members, and the saved pictures.
@@ -149,8 +152,8 @@ json components_state(const doc::Document& document) {
   for (const doc::Component& component : document.components()) {
     components.push_back({{"id", doc::id_text(component)},
                           {"name", component.name},
-                          {"recipe", component.source.dump()},
-                          {"metadata", component.metadata.to_json()}});
+                          {"recipe", doc::recorded_json(component.source).dump()},
+                          {"metadata", doc::metadata_to_json(component.metadata)}});
   }
   json placements = json::array();
   for (const doc::Occurrence& occurrence : document.occurrences()) {
@@ -310,7 +313,8 @@ json document_state(const DocumentSlot& slot) {
                    kept->numbers, kept->text};
     }
     features.push_back(
-        {feature.number, feature.command, feature.label, feature.arguments, feature.suppressed, std::move(transform)});
+        {feature.number, feature.command, feature.label, doc::recorded_json(feature.arguments), feature.suppressed,
+         std::move(transform)});
   }
   json bodies = json::array();
   std::vector<kernel::Shape> exact;

@@ -67,7 +67,7 @@ TEST_F(RebuildDocument, AFailedRebuildLeavesTheSlotExactlyAsItWas) {
 
 TEST_F(RebuildDocument, ARebuildKeepsTheDocumentsIdentityItsRebuildStepsAndItsStepTimes) {
   const std::string id = document().id();
-  document().record_rebuild_step(1, json::object(), json::object(), "", "",
+  document().record_rebuild_step(1, doc::Recorded::object(), doc::Recorded::object(), "", "",
                                  {"feature.edit", "Edit Create Box1", "cl:1"});
   build({box(3)}, false);
   const std::vector<std::string> times = step_times(document());

@@ -2,6 +2,7 @@
 // replayed as an open replays it, comes back rolled back at the same place with the same held
 // rows, and a suppressed feature under the same id.
 #include "replay/branch_replay.hpp"
+#include "document/recipe_json.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/rollback.hpp"
 #include "timeline_fixture.hpp"
@@ -88,7 +89,7 @@ TEST_F(RollbackRecipes, AMarkerWithNothingAfterItIsDroppedAndAnUnbuildableHeldFe
   EXPECT_EQ(placeholder.number, 2u);
   EXPECT_EQ(placeholder.command, "feature.test_grow");
   EXPECT_EQ(placeholder.label, "feature.test_grow");
-  EXPECT_EQ(placeholder.arguments, json({{"body", "bd:1"}, {"by", -8}}));
+  EXPECT_EQ(doc::recorded_json(placeholder.arguments), json({{"body", "bd:1"}, {"by", -8}}));
   EXPECT_FALSE(partial.rolled_back->held_features[0].at.empty());
 }
 

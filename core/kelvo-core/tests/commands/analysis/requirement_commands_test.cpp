@@ -10,6 +10,7 @@
 #include "document/assembly.hpp"
 #include "document/construction.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "geometry_family.hpp"
 #include "timeline_fixture.hpp"
 
@@ -173,7 +174,7 @@ TEST_F(Requirements, AHoleWideEnoughPassesAndIsOneFeature) {
   const doc::Feature& feature = document().features().back();
   EXPECT_EQ(row["featureId"], "ft:" + std::to_string(feature.number));
   EXPECT_EQ(feature.label, "Require: an M3 passes through");
-  EXPECT_EQ(feature.label_args, json::object());
+  EXPECT_EQ(doc::recorded_json(feature.label_args), json::object());
   EXPECT_EQ(document().last_done_step()->label, feature.label);
   EXPECT_EQ(require({{"quantity", "diameter"}, {"entities", {hole}}, {"atLeast", 3.3}})["status"], "fail");
 }

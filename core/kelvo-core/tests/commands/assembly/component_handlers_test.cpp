@@ -9,6 +9,7 @@
 #include "commands/command_families.hpp"
 #include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/primitives.hpp"
@@ -49,7 +50,8 @@ protected:
     kernel::KernelError error;
     return part.add("", kernel::make_box({x, 0, 0}, size, size, size, error));
   }
-  const doc::Component& component(const std::string& id) { return *part.document().find_component(id); }
+  const doc::Component& component(
+      const std::string& id) { return *part.document().find(doc::parse_number<doc::ComponentNumber>(id)); }
   assembly::ComponentBuild rebuilt(const json& recipe) {
     Context context = part.context();
     return cached_component_build(recipe, "Rebuilt", context, registry);
@@ -64,7 +66,7 @@ TEST_F(ComponentHandlers, TheRecipeOfBodiesPastesTheirGeometryAndRebuildsThem) {
   box(5, 20);
   const Outcome created = run("assembly.create_component", {{"bodies", {"bd:2", "bd:1"}}, {"name", "Bracket"}});
   ASSERT_TRUE(created.ok) << created.error.to_json();
-  const json& recipe = component("cp:1").source;
+  const json& recipe = doc::recorded_json(component("cp:1").source);
   ASSERT_EQ(recipe.size(), 1u) << recipe;
   EXPECT_EQ(recipe[0]["command"], "feature.paste");
   EXPECT_EQ(recipe[0]["args"]["names"], json({"Box2", "Box1"}));
@@ -91,7 +93,7 @@ TEST_F(ComponentHandlers, ASubAssemblyRecipeInsertsEachComponentOnceAndPlacesItA
   doc::place_component(part.document(), std::move(again));  // oc:3, a second Plate
   ASSERT_TRUE(run("assembly.create_component", {{"occurrences", {"oc:2", "oc:1", "oc:3"}}}).ok);
 
-  const json& recipe = component("cp:3").source;
+  const json& recipe = doc::recorded_json(component("cp:3").source);
   ASSERT_EQ(recipe.size(), 3u) << recipe;
   EXPECT_EQ(recipe[0]["command"], "assembly.insert_component");
   EXPECT_EQ(recipe[0]["args"]["name"], "Pin");
@@ -151,7 +153,7 @@ TEST_F(ComponentHandlers, TheSameFileInsertedTwiceIsReplayedOnceAndSharesNoSolid
   box(10);
   const Outcome first_create = run("assembly.create_component", {{"bodies", {"bd:1"}}});
   ASSERT_TRUE(first_create.ok);
-  const json recipe = component("cp:1").source;
+  const json recipe = doc::recorded_json(component("cp:1").source);
   std::vector<journal::Record> operations;
   for (const json& step : recipe) {
     journal::Record& record = operations.emplace_back();
@@ -165,8 +167,10 @@ TEST_F(ComponentHandlers, TheSameFileInsertedTwiceIsReplayedOnceAndSharesNoSolid
   const Outcome second = run("assembly.insert_component", {{"content", content}, {"link", false}});
   ASSERT_TRUE(first.ok && second.ok) << first.error.to_json() << second.error.to_json();
   EXPECT_EQ(assembly::component_build_replays(), replays + 1);
-  const doc::Body* one = part.document().find_body(first.result["bodyIds"][0].get<std::string>());
-  const doc::Body* two = part.document().find_body(second.result["bodyIds"][0].get<std::string>());
+  const doc::Body* one =
+      part.document().find(doc::parse_number<doc::BodyNumber>(first.result["bodyIds"][0].get<std::string>()));
+  const doc::Body* two =
+      part.document().find(doc::parse_number<doc::BodyNumber>(second.result["bodyIds"][0].get<std::string>()));
   ASSERT_TRUE(one && two);
   EXPECT_NE(one->brep_solid().shape.impl(), two->brep_solid().shape.impl());
   const std::optional<assembly::ComponentBuild> kept = assembly::component_build_cache().copy_of(

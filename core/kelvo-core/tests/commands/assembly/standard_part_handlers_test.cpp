@@ -9,6 +9,7 @@
 #include "commands/command_families.hpp"
 #include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/kernel_error.hpp"
@@ -41,7 +42,8 @@ protected:
     kernel::KernelError error;
     return part.add("", kernel::make_box({x, 0, z}, size, size, size, error));
   }
-  const doc::Component& component(const std::string& id) { return *part.document().find_component(id); }
+  const doc::Component& component(
+      const std::string& id) { return *part.document().find(doc::parse_number<doc::ComponentNumber>(id)); }
   // The recipe a step of a mirrored recipe embeds, read back from its document file.
   static std::vector<journal::Record> embedded(const json& step) {
     const DocumentFileContents file = parse_document_file(*base64_decode(step["args"]["content"].get<std::string>()));
@@ -56,13 +58,14 @@ protected:
 TEST_F(StandardPartHandlers, StoredRecipesCarryTheThreadOnlyWhereThereIsOne) {
   const json washer = result("assembly.insert_standard_part", {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "washer"}});
   const doc::Component& washer_part = component(washer["componentId"]);
-  EXPECT_EQ(washer_part.source.size(), 3u) << washer_part.source;
-  for (const json& step : washer_part.source) EXPECT_NE(step["command"], "feature.thread");
+  const json& washer_recipe = doc::recorded_json(washer_part.source);
+  EXPECT_EQ(washer_recipe.size(), 3u) << washer_recipe;
+  for (const json& step : washer_recipe) EXPECT_NE(step["command"], "feature.thread");
   EXPECT_EQ(washer_part.metadata.description, "ISO 7089 M3");
 
   const json screw = result("assembly.insert_standard_part",
                             {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "socketHeadCapScrew"}, {"length", 10}});
-  const json& recipe = component(screw["componentId"]).source;
+  const json& recipe = doc::recorded_json(component(screw["componentId"]).source);
   ASSERT_EQ(recipe.size(), 7u) << recipe;
   const json& thread = recipe[6];
   EXPECT_EQ(thread["command"], "feature.thread");
@@ -98,7 +101,7 @@ TEST_F(StandardPartHandlers, StoredRecipesCarryTheThreadOnlyWhereThereIsOne) {
   EXPECT_EQ(find_thread_faces(plain, 1.5, context, registry, failure), faces);
 
   const json nut = result("assembly.insert_standard_part", {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "hexNut"}});
-  EXPECT_EQ(component(nut["componentId"]).source.back()["command"], "feature.thread");
+  EXPECT_EQ(doc::recorded_json(component(nut["componentId"]).source).back()["command"], "feature.thread");
 
   // A recipe that builds no first body, or none of the radius, is a fault in the recipe.
   const std::vector<std::string> none = find_thread_faces(plain, 0.7, context, registry, failure);
@@ -183,7 +186,7 @@ TEST_F(StandardPartHandlers, TwoPlacementsOfOnePartShareOneMirroredDefinition) {
   result("assembly.place_component", {{"component", "cp:1"}});                     // oc:2
   result("assembly.create_component", {{"occurrences", {"oc:1", "oc:2"}}, {"name", "Pair"}});  // cp:2, oc:3
   const json mirrored = result("assembly.mirror_component", {{"occurrence", "oc:3"}, {"plane", "XZ"}});
-  const json& recipe = component(mirrored["componentId"]).source;
+  const json& recipe = doc::recorded_json(component(mirrored["componentId"]).source);
   ASSERT_EQ(recipe.size(), 2u) << recipe;
   EXPECT_EQ(recipe[0]["command"], "assembly.insert_component");
   EXPECT_EQ(recipe[0]["args"]["name"], "Pin Mirror");
@@ -216,7 +219,7 @@ TEST_F(StandardPartHandlers, AMirroredSubAssemblyNamesEachNestedPartByItsNumberO
   const json mirrored = result("assembly.mirror_component", {{"occurrence", "oc:6"}, {"plane", "XY"}, {"name", "Right"}});
   const doc::Component& outer = component(mirrored["componentId"]);
   EXPECT_EQ(outer.name, "Right");
-  const json& recipe = outer.source;
+  const json& recipe = doc::recorded_json(outer.source);
   ASSERT_EQ(recipe.size(), 4u) << recipe;
   EXPECT_EQ(recipe[0]["command"], "assembly.insert_component");
   EXPECT_EQ(recipe[0]["args"]["name"], "Mid Mirror");

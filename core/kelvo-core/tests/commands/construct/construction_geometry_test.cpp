@@ -53,7 +53,7 @@ struct ConstructionGeometry : test::GeometryFamily {
 
   // The first face of the body whose kernel record satisfies `wanted`.
   std::string face_where(const std::string& body_id, const std::function<bool(const kernel::Face&)>& wanted) {
-    const doc::Body& body = *document().find_body(body_id);
+    const doc::Body& body = *document().find(doc::parse_number<doc::BodyNumber>(body_id));
     for (std::uint64_t i = 0; i < body.brep_solid().shape.face_count(); ++i) {
       kernel::KernelError error;
       if (wanted(kernel::face_at(body.brep_solid().shape, i, error))) return body.face_id(i);
@@ -61,9 +61,10 @@ struct ConstructionGeometry : test::GeometryFamily {
     ADD_FAILURE() << "no such face on " << body_id;
     return "";
   }
-  std::string first_edge(const std::string& body_id) { return document().find_body(body_id)->edge_id(0); }
+  std::string first_edge(
+      const std::string& body_id) { return document().find(doc::parse_number<doc::BodyNumber>(body_id))->edge_id(0); }
   std::string edge_where(const std::string& body_id, const std::function<bool(const kernel::EdgeMeasure&)>& wanted) {
-    const doc::Body& body = *document().find_body(body_id);
+    const doc::Body& body = *document().find(doc::parse_number<doc::BodyNumber>(body_id));
     for (std::uint64_t i = 0; i < body.brep_solid().shape.edge_count(); ++i) {
       kernel::KernelError error;
       if (wanted(kernel::measure_edge(body.brep_solid().shape, i, error))) return body.edge_id(i);
@@ -181,7 +182,7 @@ TEST_F(ConstructionGeometry, AStraightEdgeIsItsPolylineFromFirstPointToLast) {
   Outcome refusal;
   ASSERT_TRUE(resolve_edge_axis(document(), edge, start, vector, refusal));
   kernel::KernelError error;
-  const doc::Body& box = *document().find_body("bd:1");
+  const doc::Body& box = *document().find(doc::BodyNumber{1});
   const std::vector<kernel::EdgePolyline> polylines = kernel::edge_polylines(box.brep_solid().shape, 64, error);
   const std::vector<double>& points = polylines[std::stoul(edge.substr(edge.find('.') + 1))].points;
   expect_point(vec_as_json(start), points[0], points[1], points[2], 1e-12);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model_comparison.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -11,7 +12,7 @@ doc::Feature compared_feature(std::uint64_t number, std::string command = "featu
   made.number = number;
   made.command = std::move(command);
   made.label = "Feature " + std::to_string(number);
-  made.arguments = std::move(arguments);
+  made.arguments = doc::recorded(std::move(arguments));
   made.suppressed = suppressed;
   return made;
 }

@@ -168,7 +168,7 @@ TEST_F(DrawingFamily, ViewGeometryNamesItsViewAndDevelopsABlankThroughTheFlatPat
   kernel::KernelError error;
   const std::string body = part.add("", kernel::make_box({0, 0, 0}, 100, 40, 10, error));
   doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 150}, placed());
-  doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{document.find_body(body)->number}, 200, 150, std::nullopt}, placed());
+  doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{document.find(doc::parse_number<doc::BodyNumber>(body))->number}, 200, 150, std::nullopt}, placed());
   const std::uint64_t revision = document.revision();
 
   const Outcome drawn = run("query.view_geometry", {{"view", "vw:1"}});

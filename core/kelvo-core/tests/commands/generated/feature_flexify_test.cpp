@@ -67,7 +67,7 @@ TEST_F(FlexifyCommand, FreeformAndFieldBodiesAreRefusedByTheGuardAndByTheHandler
   const json path = spine({test::sketch_line(0, 0, 10, 0)});
   for (const auto& draft : {std::ref(cage), std::ref(field)}) {
     const std::string id = body_of(std::move(draft.get()));
-    const std::string representation = document().find_body(id)->representation;
+    const std::string representation = document().find(doc::parse_number<doc::BodyNumber>(id))->representation;
     const json args = {{"body", id}, {"path", path}, {"ballDiameter", 4}, {"pitch", 8}};
     EXPECT_EQ(refused(args).messageMark->id, "not_exact.untaught");
     const Outcome own = run_definition(feature_flexify(), args);
@@ -99,13 +99,15 @@ TEST_F(FlexifyCommand, JointsAreCheckedAgainstTheSkinAndTheSpineBeforeAnythingIs
       {"a hinge with too little room",
        {{"body", thin}, {"path", path}, {"joint", "hinge"}, {"pinDiameter", 2.5}, {"pitch", 20}},
        "flexify_hinge.joint_near_skin",
-       {{"joint", 1}, {"station", "20"}, {"distance", "3"}, {"name", document().find_body(thin)->name}, {"needs", "3.3"},
+       {{"joint", 1}, {"station", "20"}, {"distance",
+           "3"}, {"name", document().find(doc::parse_number<doc::BodyNumber>(thin))->name}, {"needs", "3.3"},
         {"fits", "yes"}, {"largest", "2.2"}},
        {thin}},
       {"a neck through a thin stem",
        {{"body", necked}, {"path", path}, {"ballDiameter", 4}, {"pitch", 20}},
        "flexify_body.neck_leaves_skin",
-       {{"joint", 1}, {"station", "20"}, {"neck", "4"}, {"name", document().find_body(necked)->name}},
+       {{"joint", 1}, {"station",
+           "20"}, {"neck", "4"}, {"name", document().find(doc::parse_number<doc::BodyNumber>(necked))->name}},
        {necked}},
       {"a fitted ball that cannot turn as far as asked",
        {{"body", wide}, {"path", path}, {"ballDiameter", 9}, {"pitch", 20}, {"fitBalls", true}, {"bend", 29}},
@@ -167,11 +169,13 @@ TEST_F(FlexifyCommand, ABodyIsCheckedOnceUnlessItsRecordKnowsAndItsSegmentsAreKn
   const auto cut = [&](const std::string& body) {
     const std::uint64_t before = mesh::self_intersection_checks();
     made("feature.flexify", {{"body", body}, {"path", path}, {"ballDiameter", 4}, {"pitch", 30}});
-    EXPECT_EQ(document().find_body(body)->mesh_self_intersection, mesh::SelfIntersection::clean);
+    EXPECT_EQ(document().find(doc::parse_number<doc::BodyNumber>(body))->mesh_self_intersection,
+              mesh::SelfIntersection::clean);
     return mesh::self_intersection_checks() - before;
   };
   const std::string unknown = bar(5);
-  ASSERT_EQ(document().find_body(unknown)->mesh_self_intersection, mesh::SelfIntersection::unknown);
+  ASSERT_EQ(document().find(doc::parse_number<doc::BodyNumber>(unknown))->mesh_self_intersection,
+            mesh::SelfIntersection::unknown);
   doc::BodyDraft said;
   said.shape_text = "mesh";
   said.mesh = blocks({{{0, -5, -5}, {100, 5, 5}}});

@@ -46,13 +46,13 @@ TEST_F(GeometryFamily, BoxAnswersTheNewBodyAndOneUndoableStep) {
   EXPECT_EQ(step.command, "body.box");
   ASSERT_EQ(document().features().size(), 1u);
   EXPECT_EQ(document().features()[0].label, "Create Box1");
-  EXPECT_EQ(document().find_body("bd:1")->segments, 64u);
+  EXPECT_EQ(document().find(doc::BodyNumber{1})->segments, 64u);
 
   ASSERT_TRUE(document().undo_step());
-  EXPECT_EQ(document().find_body("bd:1"), nullptr);
+  EXPECT_EQ(document().find(doc::BodyNumber{1}), nullptr);
   EXPECT_TRUE(document().features().empty());
   ASSERT_TRUE(document().redo_step());
-  EXPECT_EQ(document().find_body("bd:1")->name, "Box1");
+  EXPECT_EQ(document().find(doc::BodyNumber{1})->name, "Box1");
 }
 
 TEST_F(GeometryFamily, CurvedSolidsArePlacedByTheirOriginAndKeepTheirDensity) {
@@ -60,7 +60,7 @@ TEST_F(GeometryFamily, CurvedSolidsArePlacedByTheirOriginAndKeepTheirDensity) {
   expect_point(cylinder["boundingBox"]["min"], -2, -2, 10, 1e-6);
   expect_point(cylinder["boundingBox"]["max"], 2, 2, 15, 1e-6);
   EXPECT_EQ(cylinder["faceIds"].size(), 3u);
-  EXPECT_EQ(document().find_body("bd:1")->segments, 8u);
+  EXPECT_EQ(document().find(doc::BodyNumber{1})->segments, 8u);
 
   const json ball = made("body.sphere", {{"radius", 3}, {"name", "Ball"}, {"origin", {{"x", 1}, {"y", 1}, {"z", 1}}}});
   EXPECT_EQ(ball["name"], "Ball");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bus/command/command_def.hpp"
+#include "document/recipe_json.hpp"
 #include "drain_hole.hpp"
 #include "joinery_commands.hpp"
 #include "document/body.hpp"
@@ -54,7 +55,7 @@ struct DrainCheck : TimelineFixture {
     doc::Feature feature;
     feature.number = number;
     feature.command = std::move(command);
-    feature.arguments = {{"body", body}, {"points", json::array()}};
+    feature.arguments = doc::recorded({{"body", body}, {"points", json::array()}});
     feature.suppressed = suppressed;
     document().features().push_back(std::move(feature));
   }
@@ -188,8 +189,9 @@ TEST_F(DrainCheck, ABodyAlreadyInTwoPiecesIsDrilledWithoutBeingCalledSevered) {
     ASSERT_TRUE(drilled.ok) << drilled.error.message;
     EXPECT_EQ(drilled.result["holes"][0]["at"], (json{{"x", 10.0}, {"y", 10.0}, {"z", 0.0}}));
   }
-  EXPECT_EQ(kernel::count_voids(document().find_body(pair.id)->brep_solid().shape), 0u);
-  EXPECT_EQ(mesh::ShelledMesh(*document().find_body(scan.id)->mesh_triangles()).outward_shell_count(), 2u);
+  EXPECT_EQ(kernel::count_voids(document().find(doc::BodyNumber{pair.number})->brep_solid().shape), 0u);
+  EXPECT_EQ(mesh::ShelledMesh(
+      *document().find(doc::BodyNumber{scan.number})->mesh_triangles()).outward_shell_count(), 2u);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct Measure : test::GeometryFamily {
 
   // The ids of one kind of element of a body, in its current order.
   std::vector<std::string> element_ids(const std::string& body_id, char kind) {
-    const doc::Body& body = *document().find_body(body_id);
+    const doc::Body& body = *document().find(doc::parse_number<doc::BodyNumber>(body_id));
     const kernel::Shape& shape = body.brep_solid().shape;
     std::vector<std::string> ids;
     const std::size_t count = kind == 'f' ? shape.face_count() : kind == 'e' ? shape.edge_count() : shape.vertex_count();

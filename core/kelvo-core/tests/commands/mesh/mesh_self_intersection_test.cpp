@@ -36,12 +36,12 @@ struct MeshSelfIntersection : GeometryFamily {
     return made("body.to_mesh", {{"body", box["bodyId"]}})["bodyId"];
   }
   mesh::SelfIntersection answer_of(const std::string& body) {
-    return document().find_body(body)->mesh_self_intersection;
+    return document().find(doc::parse_number<doc::BodyNumber>(body))->mesh_self_intersection;
   }
   // A copy of the body's mesh made by something that does not say what it knows.
   std::string unsaid_copy(const std::string& body) {
     doc::BodyDraft unsaid;
-    unsaid.mesh = document().find_body(body)->mesh;
+    unsaid.mesh = document().find(doc::parse_number<doc::BodyNumber>(body))->mesh;
     unsaid.command = "test.unsaid";
     unsaid.client_id = client.client_id();
     return document().create_body(std::move(unsaid)).id;

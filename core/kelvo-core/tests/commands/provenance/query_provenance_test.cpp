@@ -39,7 +39,7 @@ TEST_F(Provenance, AFaceOfABoxWasMadeByItsFeatureFromItsCanonicalSeed) {
   EXPECT_EQ(result["entity"], "fc:1.0");
   EXPECT_EQ(result["bodyId"], "bd:1");
   EXPECT_EQ(result["kind"], "face");
-  EXPECT_EQ(result["name"], document().find_body("bd:1")->face_table.entries[0].name);
+  EXPECT_EQ(result["name"], document().find(doc::BodyNumber{1})->face_table.entries[0].name);
   EXPECT_EQ(result["derivationKey"], key_of("fc:1.0"));
   EXPECT_EQ(result["alive"], true);
   EXPECT_EQ(result["successors"], json::array());

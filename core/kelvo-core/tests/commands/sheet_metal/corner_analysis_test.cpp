@@ -32,7 +32,7 @@ struct FoldedCorner : test::GeometryFamily {
     second = face_facing({0, -1, 0}, [](const Vec3& c) { return std::fabs(c.y) < 1e-6 && c.x < 0; });
   }
 
-  const kernel::Solid& solid() { return document().find_body("bd:1")->brep_solid(); }
+  const kernel::Solid& solid() { return document().find(doc::BodyNumber{1})->brep_solid(); }
 
   // The top rim of the blank along x at y 0, or along y at x 0.
   std::string rim_along(const std::string& axis) {
@@ -96,7 +96,7 @@ TEST_F(FoldedCorner, TheAnalysisPlacesBothFlangesInTheCornersFrame) {
   EXPECT_EQ(thinner.status, CornerAnalysis::Status::not_stock);
   EXPECT_EQ(thinner.end, 0);
   EXPECT_NEAR(thinner.measured, 2, 1e-9);
-  const CornerFaces faces{"fc:1.8", "fc:1.9", first, second, document().find_body("bd:1"), "bd:1"};
+  const CornerFaces faces{"fc:1.8", "fc:1.9", first, second, document().find(doc::BodyNumber{1}), "bd:1"};
   const Outcome refusal = refuse_corner(thinner, faces, 1.5, close_corner_refusals);
   EXPECT_EQ(refusal.error.messageMark->id, "sketch.corner_end_not_stock");
   EXPECT_EQ(refusal.error.message,

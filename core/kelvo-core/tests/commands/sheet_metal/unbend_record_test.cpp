@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "feature/unbend_record.hpp"
+#include "document/recipe_json.hpp"
 #include "geometry_family.hpp"
 #include "kelvo/entity_id.hpp"
 
@@ -69,7 +70,7 @@ TEST_F(UnbendRecordOnItsFeature, TheFoldFrameAndTheBendsNumbersAreKeptForTheRebe
   const doc::Feature* rebend = document().find_feature(doc::parse_feature_id(closed["featureId"].get<std::string>()));
   ASSERT_NE(rebend, nullptr);
   EXPECT_FALSE(rebend->transform.has_value());
-  EXPECT_EQ(rebend->arguments["feature"], unbent["featureId"]);
+  EXPECT_EQ(doc::recorded_json(rebend->arguments)["feature"], unbent["featureId"]);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(ConstrainHandler, AnUnknownKindIsRefusedByIndexAndName) {
   EXPECT_EQ(error["message"], "constraints[1] has an unknown type \"glued\".");
   EXPECT_EQ(error["hintId"], "sketch.constraints_unknown_type.hint");
   EXPECT_FALSE(error.contains("entities"));
-  EXPECT_TRUE(document().find_sketch("sk:1")->constraints.empty());
+  EXPECT_TRUE(document().find(doc::SketchNumber{1})->constraints.empty());
 }
 
 }  // namespace

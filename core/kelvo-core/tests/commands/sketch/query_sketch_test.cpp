@@ -54,7 +54,7 @@ TEST_F(QuerySketch, CurvesAndConstraintsPageIndependently) {
 
 TEST_F(QuerySketch, TheLastSolveIsReportedUntilTheSketchChanges) {
   const std::string id = add_sketch(3, 0);
-  sketch::Sketch solved = *document().find_sketch(id);
+  sketch::Sketch solved = *document().find(doc::parse_number<doc::SketchNumber>(id));
   solved.record_solve(4, {1});
   solved.record_conflicts({});
   ASSERT_TRUE(document().edit_sketch(solved, {.command = "sketch.constrain"}));

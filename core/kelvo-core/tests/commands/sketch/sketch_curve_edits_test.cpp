@@ -25,12 +25,12 @@ struct SketchCurveEditsInProcess : test::GeometryFamily {
            {{{"type", "rectangle"}, {"start", point_xy(0, 0)}, {"end", point_xy(20, 10)}},
             {{"type", "spline"},
              {"fitPoints", {point_xy(0, 20), point_xy(10, 25), point_xy(20, 20), point_xy(30, 25)}}}}}});
-    sketch::Sketch solved = *document().copy_sketch("sk:1");
+    sketch::Sketch solved = *document().copy_sketch(doc::SketchNumber{1});
     solved.record_solve(3, {0, 1});
     EXPECT_TRUE(document().edit_sketch(std::move(solved), {.command = "test.solve", .label = "Solve"}));
   }
 
-  const sketch::Sketch& stored() { return *document().find_sketch("sk:1"); }
+  const sketch::Sketch& stored() { return *document().find(doc::SketchNumber{1}); }
 };
 
 TEST_F(SketchCurveEditsInProcess, FlagsKeepTheHeldSolveWhileDeletingAndReshapingDropIt) {

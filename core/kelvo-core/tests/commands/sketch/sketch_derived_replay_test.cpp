@@ -49,7 +49,7 @@ TEST(DerivedCurveFeatureNumbers, AReplayedEditTakesTheNumberItsRecordCarriesOrNo
     ASSERT_EQ(result.refused, 0u) << result.firstFailure;
     EXPECT_EQ(result.features, c.features);
     const doc::Document& document = *session.documents.front().document;
-    EXPECT_EQ(document.find_sketch("sk:1")->curves.size(), 2u);
+    EXPECT_EQ(document.find(doc::SketchNumber{1})->curves.size(), 2u);
     EXPECT_EQ(document.find_feature(3) != nullptr && document.find_feature(3)->command == "sketch.offset",
               c.offset_number == 3);
   }

@@ -13,7 +13,7 @@ using HoleOnBrokenPlane = test::GeometryFamily;
 TEST_F(HoleOnBrokenPlane, ASketchPlaneWithoutANormalNamesNoAxis) {
   made("sketch.new", {{"plane", "XY"}});
   made("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", {{"x", 1}, {"y", 2}}}}}}});
-  std::optional<sketch::Sketch> broken = document().copy_sketch("sk:1");
+  std::optional<sketch::Sketch> broken = document().copy_sketch(doc::SketchNumber{1});
   ASSERT_TRUE(broken);
   broken->support.frame.normal = {0, 0, 0};
   ASSERT_TRUE(document().edit_sketch(std::move(*broken), {.command = "test.break", .label = "Break"}));

@@ -67,19 +67,19 @@ TEST_F(PatternInProcess, ASubAssemblyIsRepeatedWholeAsFurtherPlacementsOfItsComp
   // Instance 2, in subtree-body order: bd:1's copy in the top copy, then bd:2's and bd:3's in the
   // copies of placements 1 and 2 nested under it, all 40 mm along y.
   doc::Document& d = document();
-  const doc::Occurrence& top = *d.find_occurrence("oc:7");
+  const doc::Occurrence& top = *d.find(doc::PlacementNumber{7});
   EXPECT_EQ(top.component.value, 3u);
   EXPECT_EQ(top.parent.value, 0u);
   const std::string expected_holders[] = {"oc:7", "oc:8", "oc:9"};
   const double expected_x[] = {0, 20, 40};
   for (std::size_t i = 0; i < 3; ++i) {
-    const doc::Body& body = *d.find_body(bodies[3 + i].get<std::string>());
+    const doc::Body& body = *d.find(doc::parse_number<doc::BodyNumber>(bodies[3 + i].get<std::string>()));
     EXPECT_EQ(doc::id_text(*d.occurrences().find(body.occurrence)), expected_holders[i]);
     EXPECT_NEAR(body.brep_solid().bounds().min.x, expected_x[i], 1e-9);
     EXPECT_NEAR(body.brep_solid().bounds().min.y, 40, 1e-9);
   }
-  EXPECT_EQ(d.find_occurrence("oc:8")->parent.value, 7u);
-  EXPECT_EQ(d.find_occurrence("oc:8")->component.value, 1u);
+  EXPECT_EQ(d.find(doc::PlacementNumber{8})->parent.value, 7u);
+  EXPECT_EQ(d.find(doc::PlacementNumber{8})->component.value, 1u);
   EXPECT_EQ(d.occurrences().size(), 9u);
   EXPECT_EQ(d.last_done_step()->label, "Pattern Component3");
 
@@ -87,20 +87,21 @@ TEST_F(PatternInProcess, ASubAssemblyIsRepeatedWholeAsFurtherPlacementsOfItsComp
   ASSERT_TRUE(run("doc.undo").ok);
   EXPECT_EQ(d.occurrences().size(), 3u);
   EXPECT_EQ(d.bodies().size(), 3u);
-  EXPECT_NEAR(d.find_body("bd:1")->brep_solid().bounds().min.y, 0, 1e-9);
+  EXPECT_NEAR(d.find(doc::BodyNumber{1})->brep_solid().bounds().min.y, 0, 1e-9);
 
   json skipping = row_of("oc:1", 3);
   skipping["skipInstances"] = {1};
   const Outcome one = run("feature.pattern", skipping);
   ASSERT_TRUE(one.ok) << one.error.to_json();
   EXPECT_EQ(one.result["occurrenceIds"].size(), 1u);
-  EXPECT_NEAR(d.find_body(one.result["bodyIds"][0].get<std::string>())->brep_solid().bounds().min.y, 40, 1e-9);
+  EXPECT_NEAR(d.find(doc::parse_number<doc::BodyNumber>(
+      one.result["bodyIds"][0].get<std::string>()))->brep_solid().bounds().min.y, 40, 1e-9);
 }
 
 TEST_F(PatternInProcess, APlacementWithNothingToMoveIsRefusedAndNothingChanges) {
   const std::uint64_t empty = place({}, {});
   const std::string scan = add_mesh({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}});
-  const std::uint64_t scanned = place({document().find_body(scan)->number}, {});
+  const std::uint64_t scanned = place({document().find(doc::parse_number<doc::BodyNumber>(scan))->number}, {});
   struct Case {
     const char* what;
     json args;
@@ -150,8 +151,9 @@ TEST_F(PatternInProcess, AMeshPatternIsBoundedByMemoryBeforeAnythingIsMade) {
   const Outcome made = run("feature.pattern", row);
   ASSERT_TRUE(made.ok) << made.error.to_json();
   EXPECT_EQ(made.result["triangles"], 99 * 998);
-  EXPECT_EQ(document().find_body(made.result["bodyId"].get<std::string>())->mesh.positions.size(), 99u * 3000u);
-  EXPECT_EQ(document().find_body(small)->mesh, strip);
+  EXPECT_EQ(document().find(doc::parse_number<doc::BodyNumber>(
+      made.result["bodyId"].get<std::string>()))->mesh.positions.size(), 99u * 3000u);
+  EXPECT_EQ(document().find(doc::parse_number<doc::BodyNumber>(small))->mesh, strip);
 
   // 600,000 vertices and 100 instances: well within what indices reach, far past what memory holds.
   mesh::Triangles scan;

@@ -35,7 +35,7 @@ struct RevolveInProcess : test::GeometryFamily {
 };
 
 TEST_F(RevolveInProcess, AnAxisShrunkToAPointAndSeveralProfilesAreRefused) {
-  sketch::Sketch shrunk = *document().copy_sketch("sk:1");
+  sketch::Sketch shrunk = *document().copy_sketch(doc::SketchNumber{1});
   ASSERT_TRUE(shrunk.set_curve_params(4, {0, 0, 0.0000005, 0}));
   ASSERT_TRUE(document().edit_sketch(std::move(shrunk), {.command = "test.shrink", .label = "Shrink"}));
   const json quarter = {{"end", {{"angle", 90}}}};

@@ -19,7 +19,7 @@ struct CageFrame : GeometryFamily {
                              {"heightFaces", 1}});
     made("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
   }
-  const doc::Body& body(const char* id) { return *document().find_body(id); }
+  const doc::Body& body(const char* id) { return *document().find(doc::parse_number<doc::BodyNumber>(id)); }
   const doc::Cage& cage() { return *body("bd:1").cage_part(); }
   // A context as the named edit command gets it.
   Context edit(json args) {

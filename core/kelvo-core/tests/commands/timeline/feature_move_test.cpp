@@ -71,7 +71,9 @@ struct MovePlacements : TimelineFixture {
     draft.occurrences = {a, b};
     ASSERT_NE(create_rigid_group(document(), std::move(draft)), 0u);
   }
-  double left_of(const std::string& body) { return document().find_body(body)->brep_solid().bounds().min.x; }
+  double left_of(const std::string& body) {
+    return document().find(doc::parse_number<doc::BodyNumber>(body))->brep_solid().bounds().min.x;
+  }
 };
 
 TEST_F(MovePlacements, APlacementCarriesItsNestingItsJointChildrenAndTheirWelds) {

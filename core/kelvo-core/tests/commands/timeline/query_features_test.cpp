@@ -2,6 +2,7 @@
 // it; groups, notes, and the features held after a rollback marker.
 #include "timeline_fixture.hpp"
 #include "document/organisation_records.hpp"
+#include "document/recipe_json.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(QueryFeatures, FeaturesHeldAfterTheMarkerAreListedAfterTheBuiltOnes) {
   later.number = 7;
   later.command = "body.test_box";
   later.label = "Create Box7";
-  later.arguments = {{"size", 2}};
+  later.arguments = doc::recorded({{"size", 2}});
   slot().rolled_back = RollbackState{{box(2)}, {HeldFeature{later, "cl:2", "2024-01-01T00:00:00.000Z"}}, {}};
 
   const json listed = features(second);

@@ -12,7 +12,7 @@
 #include "document/record_numbers.hpp"
 #include "document/timeline.hpp"
 #include "document/view_camera.hpp"
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/values.hpp"
 
@@ -22,7 +22,7 @@ struct Component {
   static constexpr EntityKind kind = EntityKind::component;
   std::uint64_t number = 0;
   std::string name;  // every placement of the component shows it
-  json source;       // the recipe its maker stored; not interpreted by the document
+  Recorded source;       // the recipe its maker stored; not interpreted by the document
   PartMetadata metadata;
 
   bool operator==(const Component&) const = default;

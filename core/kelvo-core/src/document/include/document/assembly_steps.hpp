@@ -13,7 +13,7 @@
 #include "document/body_steps.hpp"
 #include "document/undo_step.hpp"
 #include "kelvo/geometry.hpp"
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 
 namespace kelvo::doc {
 
@@ -23,7 +23,7 @@ struct RigidGroupDraft {
   RigidGroup group;  // only its name is read; empty: "Group" and the number
   std::vector<std::uint64_t> occurrences;
   std::uint64_t feature = 0;
-  json arguments;
+  Recorded arguments;
   StepOptions options;
 };
 
@@ -33,7 +33,7 @@ struct PatternDraft {
   std::uint64_t occurrence = 0;
   std::vector<std::vector<ResultBody>> instances;
   std::uint64_t feature = 0;
-  json arguments;
+  Recorded arguments;
   StepOptions options;
 };
 

@@ -14,7 +14,6 @@
 
 #include "kelvo/cage.hpp"
 #include "kelvo/field_definition.hpp"
-#include "kelvo/json.hpp"
 #include "kelvo/mesh_triangles.hpp"
 #include "kelvo/values.hpp"
 
@@ -112,15 +111,6 @@ struct BodyElementTable {
 
   bool operator==(const BodyElementTable&) const = default;
 };
-
-// A body's sheet-metal rule as replies and the tree write it; a relief without width or depth leaves
-// them out.
-kelvo::json sheet_metal_rule_to_json(const SheetMetalRule& rule);
-// {"r", "g", "b"}: the one spelling of a colour on the wire.
-kelvo::json colour_to_json(const Colour& colour);
-// A body's material as replies and the tree write it: name, density, and the appearance only when
-// it has one. Where a catalog row came from is never stored, so never written.
-kelvo::json material_to_json(const Material& material);
 
 // The face of another body a face of a copy (a pattern's instances, a mirror's image) was made
 // from: kept beside the names, which a copy made as a body of its own starts afresh, so that a

@@ -9,7 +9,7 @@
 
 #include "document/body.hpp"
 #include "document/record_tables.hpp"
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::doc {
@@ -35,7 +35,7 @@ struct BodyDraft {
   std::uint64_t occurrence = 0;   // 0: the source body's placement, when there is one
   // Absent: the source body's.
   std::optional<SheetMetalRule> sheet_metal_rule;
-  json args;
+  Recorded args;
   std::string command;
   std::string client_id;
   std::string group;

@@ -12,7 +12,7 @@
 #include "document/naming.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_record.hpp"
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::doc {
@@ -26,7 +26,7 @@ struct EditStep {
   std::string client_id;
   std::string group;
   std::uint64_t feature_number = 0;  // 0: no timeline feature
-  json args = json::object();  // the command's arguments, kept by the timeline feature
+  Recorded args = Recorded::object();  // the command's arguments, kept by the timeline feature
   std::optional<StepTransform> transform;
 };
 
@@ -58,7 +58,8 @@ struct AppliedChanges {
 
 // The timeline feature a step makes: not suppressed, in no group, with an empty label-argument
 // object; none when the feature number is 0, for no feature is numbered 0.
-std::optional<Feature> step_feature(std::uint64_t number, std::string command, std::string label, json arguments);
+std::optional<Feature> step_feature(std::uint64_t number, std::string command, std::string label,
+                                     Recorded arguments);
 
 // The timeline feature of an edit step, with its transform; none when its feature number is 0.
 // The arguments are moved out of the step.

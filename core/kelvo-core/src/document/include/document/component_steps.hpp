@@ -12,7 +12,7 @@
 #include "document/timeline.hpp"
 #include "document/undo_step.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 #include "kernel/solid.hpp"
 #include "sketch/sketch.hpp"
 
@@ -24,18 +24,18 @@ class Document;
 // insertion.
 struct ComponentDraft {
   std::string name;  // empty: "Component" and its number
-  json source;
+  Recorded source;
   std::vector<std::uint64_t> bodies;       // creation only: loose bodies moved into the placement
   std::vector<std::uint64_t> occurrences;  // creation only: placements nested under it
   std::uint64_t feature = 0;
-  json arguments;
+  Recorded arguments;
   StepOptions options;
   PartMetadata metadata;  // insertion only
 };
 
 struct ComponentDefinition {
   std::string name;  // empty: the default name
-  json source;
+  Recorded source;
   PartMetadata metadata;
 };
 
@@ -61,7 +61,7 @@ struct PlacementDraft {
   std::vector<ResultBody> bodies;
   ComponentImport import;
   std::uint64_t feature = 0;
-  json arguments;
+  Recorded arguments;
   StepOptions options;
 };
 
@@ -95,7 +95,7 @@ struct ComponentReplacement {
   std::vector<JointResolution> joint_resolutions;
   std::vector<std::uint64_t> dropped_joints;
   std::uint64_t feature = 0;
-  json arguments;
+  Recorded arguments;
   StepOptions options;
 };
 

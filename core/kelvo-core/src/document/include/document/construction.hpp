@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "document/record_numbers.hpp"
-#include "kelvo/json.hpp"
 #include "kelvo/mesh_triangles.hpp"
 #include "kelvo/values.hpp"
 #include "sketch/sketch.hpp"
@@ -124,21 +123,7 @@ struct Canvas {
   bool operator==(const Canvas&) const = default;
 };
 
-// JSON forms: points and vectors as {x, y, z}; frames as {origin, xAxis, yAxis, normal}.
-json vec3_json(const Vec3& v);
-json frame_to_json(const sketch::PlaneFrame& frame);
 // A coordinate system's frame: its stored axes and normal = x axis x y axis, not renormalised.
 sketch::PlaneFrame coordinate_system_frame(const CoordinateSystem& system);
-// {coordinateSystemId, name, type, frame}
-json coordinate_system_to_json(const CoordinateSystem& system);
-// {axisId, name, type, cylinder, origin, direction, cylinderIssue}: the stored line, and whether the
-// face it was taken from still resolves in `document` now.
-json construction_axis_to_json(const ConstructionAxis& axis, const Document& document);
-// {pointId, name, type, entity, position, entityIssue}, the issue as for an axis.
-json construction_point_to_json(const ConstructionPoint& point, const Document& document);
-// The plane's own fields: planeId, name, type, distance and angle (null when absent), edge,
-// cylinder, point and normal (null when empty), points (null when none) and frame. The reference
-// reports (bases, issues, curve) need the document and are added by their writers.
-json construction_plane_to_json(const ConstructionPlane& plane);
 
 }  // namespace kelvo::doc

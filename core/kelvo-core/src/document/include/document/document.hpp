@@ -37,7 +37,6 @@
 #include "document/shared_list.hpp"
 #include "document/sketch_parameter_steps.hpp"
 #include "document/timeline.hpp"
-#include "document/tree.hpp"
 #include "document/undo_step.hpp"
 #include "document/view_camera.hpp"
 #include "kelvo/entity_id.hpp"
@@ -47,6 +46,15 @@ namespace kelvo::doc {
 
 // What an appearance id resolves to: a body, one face of a body, or a placement, by number.
 // Empty when it names nothing; applying a colour to an empty target does nothing.
+// Why a recorded id no longer finds its element: its element is gone, or several elements match
+// its reference key (their ids, in order).
+struct ReferenceIssue {
+  bool ambiguous = false;
+  std::vector<std::string> candidates;
+
+  bool operator==(const ReferenceIssue&) const = default;
+};
+
 struct AppearanceTarget {
   std::uint64_t body = 0;
   std::uint64_t face = 0;  // the stable face number, when `is_face`
@@ -86,19 +94,9 @@ public:
   void reserve_operation_number(std::uint64_t operation);
   void clear_reserved_numbers();
 
-  // Lookups by id: binary searches by the id's number, then the stored id text compared byte for
-  // byte; null (or empty) when nothing matches. A pointer stays valid until its table changes.
-  const Body* find_body(std::string_view id) const;
-  const sketch::Sketch* find_sketch(std::string_view id) const;
-  std::optional<sketch::Sketch> copy_sketch(std::string_view id) const;
-  const ConstructionPlane* find_plane(std::string_view id) const;
-  const ConstructionAxis* find_axis(std::string_view id) const;
-  const ConstructionPoint* find_point(std::string_view id) const;
-  const CoordinateSystem* find_coordinate_system(std::string_view id) const;
-  const Canvas* find_canvas(std::string_view id) const;
-  const ReferenceMesh* find_reference_mesh(std::string_view id) const;
-  // Lookups by typed number: binary searches; null when no record holds the number. The text
-  // lookups below parse their id and come here.
+  // Lookups by typed number: binary searches; null when no record holds the number (number 0,
+  // which `parse_number` gives for a text that is no such id, names none). A pointer stays valid
+  // until its table changes.
   const Body* find(BodyNumber number) const;
   const sketch::Sketch* find(SketchNumber number) const;
   const ConstructionPlane* find(PlaneNumber number) const;
@@ -118,6 +116,7 @@ public:
   const Folder* find(FolderNumber number) const;
   const TimelineGroup* find(TimelineGroupNumber number) const;
   const Drawing* find(DrawingNumber number) const;
+  std::optional<sketch::Sketch> copy_sketch(SketchNumber number) const;
   // A body ("bd:<n>") or an element of one ("fc:", "eg:", "vx:<body>.<n>") as a typed reference,
   // parsed once: nothing when the text is no such id spelled exactly, its body is not in the
   // document, or the body has no element of that kind with the number.
@@ -158,10 +157,9 @@ public:
   // The element of a body whose key this is: the lowest live match, else the highest retired one.
   std::optional<std::string> element_of_reference_key(EntityKind kind, std::uint64_t body,
                                                       std::string_view key) const;
-  // Null while a recorded id is in order, else {"code": "TOPOLOGY_REFERENCE_GONE"} or
-  // {"code": "TOPOLOGY_REFERENCE_AMBIGUOUS", "candidates": [ids]}.
-  json entity_reference_issue(std::string_view id) const;
-  json reference_issue(const sketch::Support& support) const;
+  // Nothing while a recorded id is in order, else why it is not.
+  std::optional<ReferenceIssue> entity_reference_issue(std::string_view id) const;
+  std::optional<ReferenceIssue> reference_issue(const sketch::Support& support) const;
 
   // Recording: drops the steps that had been undone, then joins the records to the newest step
   // when the group token is not empty and the step has the same token and client (in a replay,
@@ -194,14 +192,15 @@ public:
 
   // The steps of changes to the timeline itself. Each raises the revision by one and records one
   // step under the texts' label or its own default label; the rebuild steps never join another.
-  void record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
+  void record_rebuild_step(std::uint64_t feature, Recorded arguments_before, Recorded arguments_after,
                            std::string command_before, std::string command_after, StepTexts texts);
   void record_roll_back(std::string marker_before, std::string marker_after, StepTexts texts);
   // The places are the numbers of the features the moved one followed (0 = first); see
   // undo::Rebuild for the records that stood behind the first.
   void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t records_behind_before,
                            std::uint64_t position_after, StepTexts texts);
-  void record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts);
+  void record_plane_edit(std::uint64_t plane, Recorded arguments_before, Recorded arguments_after,
+                         StepTexts texts);
   // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
   void append_feature_record(Feature feature, StepTexts texts, std::string group);
 
@@ -210,10 +209,6 @@ public:
   // that changes the model raises the revision by one and records one undo step, except where
   // said otherwise; the options' label, when not empty, replaces the default label word for word.
 
-  // The browser tree, built afresh: depth 0 or less the root alone, 1 the root's folders, 2 all
-  // that is filed, 3 faces and sketch curves too. A page is a slice of its pre-order walk.
-  json tree(std::int32_t depth) const;
-  TreePage tree_page(std::int32_t depth, std::uint64_t limit, std::uint64_t start) const;
   // The document's id followed by "/bodies", "/sketches", "/construction", "/reference" and
   // "/components".
   std::string bodies_folder_id() const;
@@ -222,7 +217,7 @@ public:
   std::string reference_folder_id() const;
   std::string placements_folder_id() const;
   // The reference issue of each of the plane's bases, in order.
-  std::vector<json> plane_reference_issues(const ConstructionPlane& plane) const;
+  std::vector<std::optional<ReferenceIssue>> plane_reference_issues(const ConstructionPlane& plane) const;
 
   // Creation: the kind's counter gives the number, the draft's name or the kind's word and the
   // number the name ("Create <name>"; "Import <name>" for reference meshes and canvases, and a
@@ -233,7 +228,7 @@ public:
   std::uint64_t add_coordinate_system(CoordinateSystemDraft draft);
   std::uint64_t add_reference_mesh(ReferenceDraft draft);
   std::uint64_t add_canvas(CanvasDraft draft);
-  std::optional<ConstructionPlane> copy_construction_plane(std::string_view id) const;
+  std::optional<ConstructionPlane> copy_construction_plane(PlaneNumber number) const;
   // The plane with the given plane's number becomes it, whole ("Edit <old name>").
   bool edit_construction_plane(ConstructionPlane plane, StepOptions options);
   void edit_canvas_frame(std::uint64_t canvas, CanvasFrame frame, StepSource source);
@@ -256,7 +251,6 @@ public:
   std::uint64_t delete_folder(std::uint64_t number, StepOptions options);
   // How many memberships changed; folder 0 takes things out of every folder.
   std::uint64_t move_to_folder(std::vector<std::string> ids, std::uint64_t folder, StepOptions options);
-  const Folder* find_folder(std::string_view id) const;
   // Whether `sought` is `start` or one of its ancestors (that number); a loop answers where it
   // was found to close.
   std::optional<std::uint64_t> folder_chain_meets(std::uint64_t sought, std::uint64_t start) const;
@@ -264,7 +258,6 @@ public:
                                              StepOptions options);
   std::uint64_t delete_timeline_group(std::uint64_t number, StepOptions options);
   std::uint64_t move_to_timeline_group(std::vector<std::uint64_t> features, std::uint64_t group, StepOptions options);
-  const TimelineGroup* find_timeline_group(std::string_view id) const;
 
   // Saved pictures, visibility, opacity and units raise the revision but record no undo step, so
   // undo and redo pass them by. Only renaming is undoable ("Rename <old name>").
@@ -273,10 +266,8 @@ public:
                          std::optional<std::string> display_style, std::optional<SectionStateNumber> section,
                          std::optional<ExplodeStateNumber> explode,
                          std::optional<std::vector<std::string>> hidden_ids);
-  const NamedView* find_named_view(std::string_view id) const;
   const SectionState& add_section_state(std::string name, Vec3 origin, Vec3 normal);
   bool set_section_plane(std::uint64_t number, Vec3 origin, Vec3 normal);
-  const SectionState* find_section_state(std::string_view id) const;
   bool rename(std::string_view id, std::string name, StepOptions options);
   bool set_visible(std::string_view id, bool visible);
   std::optional<bool> visibility_of(std::string_view id) const;
@@ -284,10 +275,6 @@ public:
   bool set_units(std::string units);
 
   // The assembly tree, read only.
-  const Component* find_component(std::string_view id) const;
-  const Occurrence* find_occurrence(std::string_view id) const;
-  const RigidGroup* find_rigid_group(std::string_view id) const;
-  const ExplodeState* find_explode_state(std::string_view id) const;
   // The placement that holds this one in space: itself or its nearest grounded ancestor.
   const Occurrence* grounded_ancestor(std::uint64_t occurrence) const;
   // 1 for the first placement of its component under its parent, 2 for the second...; 0 when absent.

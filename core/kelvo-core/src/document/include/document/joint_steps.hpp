@@ -7,7 +7,7 @@
 #include "document/assembly_records.hpp"
 #include "document/body_steps.hpp"
 #include "document/undo_step.hpp"
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 
 namespace kelvo::doc {
 
@@ -18,7 +18,7 @@ struct JointDraft {
   // The child's bodies moved into place by the joint; may be empty.
   std::vector<BodyReplacement> body_changes;
   std::uint64_t feature = 0;
-  json arguments;
+  Recorded arguments;
   StepOptions options;
 };
 

@@ -14,7 +14,7 @@
 #include "document/shared_list.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_record.hpp"
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 #include "kelvo/values.hpp"
 #include "sketch/sketch.hpp"
 
@@ -105,8 +105,8 @@ struct Rebuild {
 
   std::uint64_t rebuild_feature = 0;
   std::uint64_t rebuild_plane = 0;  // 0 = none
-  json arguments_before;
-  json arguments_after;
+  Recorded arguments_before;
+  Recorded arguments_after;
   std::string command_before;  // empty: the edited record keeps its command
   std::string command_after;
   bool moves_feature = false;

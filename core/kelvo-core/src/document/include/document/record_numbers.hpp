@@ -4,7 +4,9 @@
 // is parsed into one of these once, where it enters; past that point a reference is a number of
 // the right kind and is never formatted into text only to be parsed again.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvo/entity_id.hpp"
@@ -48,6 +50,24 @@ std::vector<std::string> id_texts(const std::vector<RecordNumber<Kind>>& numbers
   texts.reserve(numbers.size());
   for (const RecordNumber<Kind> number : numbers) texts.push_back(id_text(number));
   return texts;
+}
+
+// The number an id text names when the text is exactly the id of a record of the number's kind
+// ("pl:3" for a PlaneNumber); number 0, which names no record, for any other text: another kind,
+// an element of a body, a spelling that is not the id's own ("pl:03"). The one parse of a
+// record's id text.
+template <typename Number>
+struct NumberKind;
+template <EntityKind Kind>
+struct NumberKind<RecordNumber<Kind>> {
+  static constexpr EntityKind value = Kind;
+};
+
+template <typename Number>
+Number parse_number(std::string_view text) {
+  const std::optional<EntityId> id = parse_entity_id(text);
+  if (!id || id->owner || id->kind != NumberKind<Number>::value) return Number{};
+  return Number{id->index};
 }
 
 // A face, an edge or a vertex of a body ("fc:", "eg:", "vx:<body>.<element>"), or the body itself

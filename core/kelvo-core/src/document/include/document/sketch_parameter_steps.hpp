@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
@@ -26,7 +26,7 @@ struct SketchEditStep {
   std::string client_id;
   std::string group;
   std::uint64_t feature_number = 0;  // 0: the edit adds no timeline feature
-  json args;
+  Recorded args;
 };
 
 struct ParameterStep {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/keyed_list.hpp"
-#include "kelvo/json.hpp"
+#include "document/recorded.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::doc {
@@ -40,10 +40,10 @@ struct Feature {
   std::uint64_t number = 0;  // ft:<number>
   std::string command;
   std::string label;
-  json arguments;         // the command's arguments as recorded
-  json label_args;        // the arguments of the label, most often {"name": ...}
-  json recipe_arguments;  // null, or the arguments that rebuild a command whose reported ones
-                          // only describe its request
+  Recorded arguments;         // the command's arguments as recorded
+  Recorded label_args;        // the arguments of the label, most often {"name": ...}
+  Recorded recipe_arguments;  // null, or the arguments that rebuild a command whose reported
+                                 // ones only describe its request
   bool suppressed = false;
   std::uint64_t group_index = 0;  // the tg:<n> it belongs to; 0 = none
   std::optional<IntentNote> intent;
@@ -83,9 +83,6 @@ struct PartMetadata {
   std::string revision;
   bool excludeFromBom = false;
   std::map<std::string, std::string> custom;
-
-  // A sparse object of what is set; the empty record is {}.
-  json to_json() const;
 
   bool operator==(const PartMetadata&) const = default;
 };

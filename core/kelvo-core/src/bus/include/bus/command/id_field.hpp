@@ -55,7 +55,7 @@ struct RecordLookup;
 template <>
 struct RecordLookup<doc::ConstructionPoint> {
   static const doc::ConstructionPoint* find(const doc::Document& document, std::string_view id) {
-    return document.find_point(id);
+    return document.find(doc::parse_number<doc::PointNumber>(id));
   }
   static Outcome unknown(std::string_view id) { return unknown_construction_point_refusal(id); }
 };
@@ -63,7 +63,7 @@ struct RecordLookup<doc::ConstructionPoint> {
 template <>
 struct RecordLookup<doc::ConstructionAxis> {
   static const doc::ConstructionAxis* find(const doc::Document& document, std::string_view id) {
-    return document.find_axis(id);
+    return document.find(doc::parse_number<doc::AxisNumber>(id));
   }
   static Outcome unknown(std::string_view id) { return unknown_construction_axis_refusal(id); }
 };
@@ -71,7 +71,7 @@ struct RecordLookup<doc::ConstructionAxis> {
 template <>
 struct RecordLookup<doc::ConstructionPlane> {
   static const doc::ConstructionPlane* find(const doc::Document& document, std::string_view id) {
-    return document.find_plane(id);
+    return document.find(doc::parse_number<doc::PlaneNumber>(id));
   }
   static Outcome unknown(std::string_view id) { return unknown_construction_plane_refusal(id); }
 };
@@ -79,34 +79,37 @@ struct RecordLookup<doc::ConstructionPlane> {
 template <>
 struct RecordLookup<doc::CoordinateSystem> {
   static const doc::CoordinateSystem* find(const doc::Document& document, std::string_view id) {
-    return document.find_coordinate_system(id);
+    return document.find(doc::parse_number<doc::CoordinateSystemNumber>(id));
   }
   static Outcome unknown(std::string_view id) { return unknown_coordinate_system_refusal(id); }
 };
 
 template <>
 struct RecordLookup<doc::Canvas> {
-  static const doc::Canvas* find(const doc::Document& document, std::string_view id) { return document.find_canvas(id); }
+  static const doc::Canvas* find(const doc::Document& document, std::string_view id) {
+    return document.find(doc::parse_number<doc::CanvasNumber>(id));
+  }
   static Outcome unknown(std::string_view id) { return unknown_canvas_refusal(id); }
 };
 
-// The records found by the document's own finder and refused as every command that names them
+// The records found by their number in the document and refused as every command that names them
 // refuses them.
-template <typename Record, doc::EntityKind Kind, const Record* (doc::Document::*Finder)(std::string_view) const>
+template <typename Record, typename Number>
 struct DocumentRecordLookup {
-  static const Record* find(const doc::Document& document, std::string_view id) { return (document.*Finder)(id); }
-  static Outcome unknown(std::string_view id) { return unknown_record_refusal(Kind, id); }
+  static const Record* find(const doc::Document& document, std::string_view id) {
+    return document.find(doc::parse_number<Number>(id));
+  }
+  static Outcome unknown(std::string_view id) { return unknown_record_refusal(doc::NumberKind<Number>::value, id); }
 };
 
 template <>
-struct RecordLookup<doc::ReferenceMesh>
-    : DocumentRecordLookup<doc::ReferenceMesh, doc::EntityKind::reference_mesh, &doc::Document::find_reference_mesh> {};
+struct RecordLookup<doc::ReferenceMesh> : DocumentRecordLookup<doc::ReferenceMesh, doc::ReferenceMeshNumber> {};
 template <>
 struct RecordLookup<doc::Component>
-    : DocumentRecordLookup<doc::Component, doc::EntityKind::component, &doc::Document::find_component> {};
+    : DocumentRecordLookup<doc::Component, doc::ComponentNumber> {};
 template <>
 struct RecordLookup<doc::Occurrence>
-    : DocumentRecordLookup<doc::Occurrence, doc::EntityKind::occurrence, &doc::Document::find_occurrence> {};
+    : DocumentRecordLookup<doc::Occurrence, doc::PlacementNumber> {};
 template <>
 struct RecordLookup<doc::Joint> {
   static const doc::Joint* find(const doc::Document& document, std::string_view id) {
@@ -116,21 +119,21 @@ struct RecordLookup<doc::Joint> {
 };
 template <>
 struct RecordLookup<doc::RigidGroup>
-    : DocumentRecordLookup<doc::RigidGroup, doc::EntityKind::rigid_group, &doc::Document::find_rigid_group> {};
+    : DocumentRecordLookup<doc::RigidGroup, doc::RigidGroupNumber> {};
 template <>
 struct RecordLookup<doc::ExplodeState>
-    : DocumentRecordLookup<doc::ExplodeState, doc::EntityKind::explode_state, &doc::Document::find_explode_state> {};
+    : DocumentRecordLookup<doc::ExplodeState, doc::ExplodeStateNumber> {};
 template <>
 struct RecordLookup<doc::SectionState>
-    : DocumentRecordLookup<doc::SectionState, doc::EntityKind::section_state, &doc::Document::find_section_state> {};
+    : DocumentRecordLookup<doc::SectionState, doc::SectionStateNumber> {};
 template <>
-struct RecordLookup<doc::Folder> : DocumentRecordLookup<doc::Folder, doc::EntityKind::folder, &doc::Document::find_folder> {};
+struct RecordLookup<doc::Folder> : DocumentRecordLookup<doc::Folder, doc::FolderNumber> {};
 template <>
 struct RecordLookup<doc::NamedView>
-    : DocumentRecordLookup<doc::NamedView, doc::EntityKind::named_view, &doc::Document::find_named_view> {};
+    : DocumentRecordLookup<doc::NamedView, doc::NamedViewNumber> {};
 template <>
 struct RecordLookup<doc::TimelineGroup>
-    : DocumentRecordLookup<doc::TimelineGroup, doc::EntityKind::timeline_group, &doc::Document::find_timeline_group> {};
+    : DocumentRecordLookup<doc::TimelineGroup, doc::TimelineGroupNumber> {};
 
 // For a command whose own words tell a text that is no id of the kind (`Words::wrong`, given the
 // entities to name: the text when it is an id of another kind) from an id of the kind that names
@@ -442,7 +445,9 @@ struct AnyKind {
 // sentence for a missing body.
 template <const MessageTemplate& Hint = unknown_body_held_hint>
 struct NamedBodies : OfKind<doc::EntityKind::body> {
-  static const doc::Body* find(const doc::Document& document, std::string_view id) { return document.find_body(id); }
+  static const doc::Body* find(const doc::Document& document, std::string_view id) {
+    return document.find(doc::parse_number<doc::BodyNumber>(id));
+  }
   static Outcome unknown(std::string_view id) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, Hint,
                                                      {{"id", id}}, {std::string(id)}));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/bill_of_materials.hpp"
 #include "document/document.hpp"
 #include "document/drawing.hpp"
 #include "drawing_frame/sheet_composer.hpp"
@@ -26,10 +27,10 @@ void add_sheet_tables(const doc::Document& document, const doc::Sheet& sheet, co
                       const SceneTexts& headings, SheetScene& scene);
 
 // A parts-list cell: "item" and "quantity" as decimal numbers, "name", "custom.<field>" from the
-// row's custom metadata, any other key from its metadata; empty where that is no text.
-std::string bom_cell_text(const json& row, std::string_view key);
-// Depth first: each row, then its "children" one level deeper.
-void append_bom_rows(const json& rows, std::int32_t level, SceneTable& table);
+// row's custom metadata, a metadata field by its name; empty for any other key.
+std::string bom_cell_text(const doc::BomRow& row, std::string_view key);
+// Depth first: each row, then its children one level deeper.
+void append_bom_rows(const std::vector<doc::BomRow>& rows, std::int32_t level, SceneTable& table);
 
 // The words the map holds for exactly that text (bytes, case and all), else the text.
 std::string heading_for(const SceneTexts& headings, std::string_view text);

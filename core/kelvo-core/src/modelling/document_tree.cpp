@@ -1,7 +1,7 @@
 // The browser tree: the fixed folders and construction and reference nodes here, the nodes of
 // bodies, sketches, placements and user folders through one builder that indexes the document's
 // lists once, so a tree of many placements and folders costs a sort, not a scan per node.
-#include "document/tree.hpp"
+#include "modelling/document_tree.hpp"
 
 #include <algorithm>
 #include <map>
@@ -13,7 +13,9 @@
 #include "kelvo/entity_id.hpp"
 #include "kernel/solid.hpp"
 #include "sketch/sketch.hpp"
-#include "domain_record_sets.hpp"
+#include "document/assembly.hpp"
+#include "document/organisation.hpp"
+#include "modelling/record_json.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -105,7 +107,7 @@ json sketch_node(const Document& document, std::int32_t depth, const sketch::Ske
     node["plane"] = sketch::base_plane_name(support.plane);
   } else if (support.kind == 1) {
     node["face"] = support.face;
-    node["supportIssue"] = document.reference_issue(support);
+    node["supportIssue"] = reference_issue_json(document.reference_issue(support));
   } else if (support.kind == 2) {
     node["constructionPlane"] = support.construction_plane;
   }
@@ -216,15 +218,16 @@ private:
 };
 
 json plane_base_issue(const Document& document, const ConstructionPlane& plane) {
-  for (json& issue : document.plane_reference_issues(plane)) {
-    if (!issue.is_null()) return std::move(issue);
+  for (const std::optional<ReferenceIssue>& issue : document.plane_reference_issues(plane)) {
+    if (issue) return reference_issue_json(issue);
   }
   std::vector<const std::string*> references = {&plane.edge, &plane.cylinder, &plane.normal};
   for (const std::string& point : plane.points) references.push_back(&point);
   references.push_back(&plane.curve);
   for (const std::string* reference : references) {
-    json issue = document.entity_reference_issue(*reference);
-    if (!issue.is_null()) return issue;
+    if (std::optional<ReferenceIssue> issue = document.entity_reference_issue(*reference)) {
+      return reference_issue_json(issue);
+    }
   }
   return nullptr;
 }
@@ -240,13 +243,13 @@ json construction_children(const Document& document) {
   for (const ConstructionAxis& axis : document.axes()) {
     json node = leaf_node(id_text(axis), axis.name, "construction_axis", axis.visible);
     node["axisType"] = axis.type;
-    node["cylinderIssue"] = document.entity_reference_issue(axis.cylinder);
+    node["cylinderIssue"] = reference_issue_json(document.entity_reference_issue(axis.cylinder));
     nodes.push_back(std::move(node));
   }
   for (const ConstructionPoint& point : document.points()) {
     json node = leaf_node(id_text(point), point.name, "construction_point", point.visible);
     node["pointType"] = point.type;
-    node["entityIssue"] = document.entity_reference_issue(point.entity);
+    node["entityIssue"] = reference_issue_json(document.entity_reference_issue(point.entity));
     nodes.push_back(std::move(node));
   }
   for (const CoordinateSystem& system : document.coordinate_systems()) {
@@ -321,62 +324,55 @@ json folder_tree_node(const Document& document, std::int32_t depth, const Folder
   return TreeBuilder(document, depth).folder(folder, 0);
 }
 
-std::string Document::bodies_folder_id() const { return id_ + "/bodies"; }
-std::string Document::sketches_folder_id() const { return id_ + "/sketches"; }
-std::string Document::construction_folder_id() const { return id_ + "/construction"; }
-std::string Document::reference_folder_id() const { return id_ + "/reference"; }
-std::string Document::placements_folder_id() const { return id_ + "/components"; }
-
-std::vector<json> Document::plane_reference_issues(const ConstructionPlane& plane) const {
-  std::vector<json> issues;
-  issues.reserve(plane.bases.size());
-  for (const sketch::Support& base : plane.bases) issues.push_back(reference_issue(base));
-  return issues;
-}
-
-json Document::tree(std::int32_t depth) const {
-  const TreeBuilder builder(*this, depth);
+json document_tree(const Document& document, std::int32_t depth) {
+  const TreeBuilder builder(document, depth);
   const bool shown = depth > 1;
 
   json loose_bodies = json::array();
   std::uint64_t body_count = 0;
-  for (const Body& body : bodies_) {
+  for (const Body& body : document.bodies()) {
     if (body.occurrence != 0 || body.folder != 0) continue;
     ++body_count;
     if (shown) loose_bodies.push_back(builder.body(body));
   }
   json loose_sketches = json::array();
   std::uint64_t sketch_count = 0;
-  for (const sketch::Sketch& sketch : sketches_) {
+  for (const sketch::Sketch& sketch : document.sketches()) {
     if (sketch.folder != 0) continue;
     ++sketch_count;
     if (shown) loose_sketches.push_back(builder.sketch(sketch));
   }
   json top_placements = json::array();
   std::uint64_t placement_count = 0;
-  for (const Occurrence& occurrence : assembly_->occurrences) {
+  for (const Occurrence& occurrence : document.occurrences()) {
     if (occurrence.parent || occurrence.folder) continue;
     ++placement_count;
     if (shown) top_placements.push_back(builder.occurrence(occurrence, 1));
   }
   json top_folders = json::array();
-  for (const Folder& folder : organisation_->folders) {
+  for (const Folder& folder : document.folders()) {
     if (!folder.parent) top_folders.push_back(builder.folder(folder, 1));
   }
 
   json root = {
-      {"id", id_}, {"name", name_}, {"kind", "document"}, {"units", units_}, {"childCount", 6 + top_folders.size()}};
+      {"id", document.id()}, {"name",
+          document.name()}, {"kind", "document"}, {"units", document.units()}, {"childCount", 6 + top_folders.size()}};
   if (depth <= 0) return root;
   json children = json::array();
-  children.push_back(fixed_folder_node(id_ + "/origin", "Origin", 3, shown ? origin_children(*this) : json::array()));
-  children.push_back(fixed_folder_node(bodies_folder_id(), "Bodies", body_count, std::move(loose_bodies)));
-  children.push_back(fixed_folder_node(sketches_folder_id(), "Sketches", sketch_count, std::move(loose_sketches)));
-  const std::uint64_t construction_count = planes_.size() + axes_.size() + points_.size() + coordinate_systems_.size();
-  children.push_back(fixed_folder_node(construction_folder_id(), "Construction", construction_count,
-                                       shown ? construction_children(*this) : json::array()));
-  children.push_back(fixed_folder_node(reference_folder_id(), "Reference", reference_meshes_.size() + canvases_.size(),
-                                       shown ? reference_children(*this) : json::array()));
-  children.push_back(fixed_folder_node(placements_folder_id(), "Placements", placement_count, std::move(top_placements)));
+  children.push_back(
+      fixed_folder_node(document.id() + "/origin", "Origin", 3, shown ? origin_children(document) : json::array()));
+  children.push_back(fixed_folder_node(document.bodies_folder_id(), "Bodies", body_count, std::move(loose_bodies)));
+  children.push_back(
+      fixed_folder_node(document.sketches_folder_id(), "Sketches", sketch_count, std::move(loose_sketches)));
+  const std::uint64_t construction_count = document.planes().size() + document.axes().size() +
+                                           document.points().size() + document.coordinate_systems().size();
+  children.push_back(fixed_folder_node(document.construction_folder_id(), "Construction", construction_count,
+                                       shown ? construction_children(document) : json::array()));
+  children.push_back(fixed_folder_node(document.reference_folder_id(), "Reference",
+                                       document.reference_meshes().size() + document.canvases().size(),
+                                       shown ? reference_children(document) : json::array()));
+  children.push_back(
+      fixed_folder_node(document.placements_folder_id(), "Placements", placement_count, std::move(top_placements)));
   for (json& folder : top_folders) children.push_back(std::move(folder));
   root["children"] = std::move(children);
   return root;
@@ -416,8 +412,8 @@ std::optional<json> TreePager::walk(const json& node) {
   return copy;
 }
 
-TreePage Document::tree_page(std::int32_t depth, std::uint64_t limit, std::uint64_t start) const {
-  const json whole = tree(depth);
+TreePage tree_page(const Document& document, std::int32_t depth, std::uint64_t limit, std::uint64_t start) {
+  const json whole = document_tree(document, depth);
   TreePage page;
   page.tree = nullptr;
   page.total = count_tree_nodes(whole);

@@ -46,6 +46,11 @@ struct TreePager {
 // 1 plus the nodes below it through `children`.
 std::uint64_t count_tree_nodes(const json& node);
 
+// The browser tree, built afresh: depth 0 or less the root alone, 1 the root's folders, 2 all
+// that is filed, 3 faces and sketch curves too. A page is a slice of its pre-order walk.
+json document_tree(const Document& document, std::int32_t depth);
+TreePage tree_page(const Document& document, std::int32_t depth, std::uint64_t limit, std::uint64_t start);
+
 // The nodes of what a user organises. The depth is the one the whole tree is built at; the
 // placement and folder builders descend through what is nested in them.
 json body_tree_node(const Document& document, std::int32_t depth, const Body& body);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model_fixture.hpp"
+#include "../document/model_fixture.hpp"
+#include "modelling/document_tree.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -41,7 +42,8 @@ Document mixed_model() {
   });
   replace_records(d.sketches(), {make_sketch(1), make_sketch(2)});
   d.sketches().edit(1, [](sketch::Sketch& sketch) {
-    sketch.curves = {{1, sketch::CurveKind::line, false, false, ""}, {2, sketch::CurveKind::arc, true, false, "eg:1.3"}};
+    sketch.curves = {{1,
+        sketch::CurveKind::line, false, false, ""}, {2, sketch::CurveKind::arc, true, false, "eg:1.3"}};
   });
   d.sketches().edit(2, [](sketch::Sketch& sketch) { sketch.folder = 2; });
   replace_records(d.folders(), {folder(1, 0, "Top"), folder(2, 1, "Inner")});
@@ -61,18 +63,19 @@ TEST(DocumentTree, DepthDecidesWhichNodesCarryChildren) {
   Document d = mixed_model();
   const std::string doc_id = d.id();
   for (std::int32_t depth : {-3, 0}) {
-    json root = d.tree(depth);
+    json root = document_tree(d, depth);
     EXPECT_EQ(root["childCount"], 7) << depth;  // six fixed folders and one top-level folder
     EXPECT_FALSE(root.contains("children")) << depth;
   }
-  json shallow = d.tree(1);
+  json shallow = document_tree(d, 1);
   EXPECT_EQ(child_ids(shallow),
             (std::vector<std::string>{doc_id + "/origin", doc_id + "/bodies", doc_id + "/sketches",
-                                      doc_id + "/construction", doc_id + "/reference", doc_id + "/components", "fd:1"}));
+                                      doc_id + "/construction",
+                                          doc_id + "/reference", doc_id + "/components", "fd:1"}));
   for (const json& folder : shallow["children"]) EXPECT_FALSE(folder.contains("children")) << folder["id"];
   EXPECT_EQ(child_named(shallow, "fd:1")["childCount"], 2);
 
-  json summary = d.tree(2);
+  json summary = document_tree(d, 2);
   EXPECT_EQ(child_ids(child_named(summary, doc_id + "/bodies")), std::vector<std::string>{"bd:1"});
   EXPECT_EQ(child_ids(child_named(summary, doc_id + "/sketches")), std::vector<std::string>{"sk:1"});
   EXPECT_EQ(child_ids(child_named(summary, doc_id + "/components")), std::vector<std::string>{"oc:1"});
@@ -86,7 +89,7 @@ TEST(DocumentTree, DepthDecidesWhichNodesCarryChildren) {
             (std::vector<std::string>{"pl:1", "ax:1", "pt:1", "cs:1"}));
   EXPECT_EQ(child_ids(child_named(summary, doc_id + "/reference")), (std::vector<std::string>{"rm:1", "cv:1"}));
 
-  json deep = d.tree(3);
+  json deep = document_tree(d, 3);
   const json& loose = child_named(child_named(deep, doc_id + "/bodies"), "bd:1");
   EXPECT_EQ(loose["children"], json::parse(R"([{"id":"fc:1.0","kind":"face","name":"top"},
       {"id":"fc:1.1","kind":"face","name":"bottom"},{"id":"fc:1.2","kind":"face","name":"side"}])"));
@@ -107,7 +110,8 @@ TEST(DocumentTree, FolderListsSubfoldersPlacementsBodiesThenSketchesAtEveryDepth
   for (std::int32_t depth : {1, 2, 3}) {
     EXPECT_EQ(folder_tree_node(d, depth, d.folders()[0])["childCount"], 4) << depth;
   }
-  EXPECT_EQ(child_ids(folder_tree_node(d, 2, d.folders()[0])), (std::vector<std::string>{"fd:2", "oc:1", "bd:1", "sk:1"}));
+  EXPECT_EQ(child_ids(
+      folder_tree_node(d, 2, d.folders()[0])), (std::vector<std::string>{"fd:2", "oc:1", "bd:1", "sk:1"}));
 }
 
 TEST(DocumentTree, BodyNodeKeys) {
@@ -180,13 +184,14 @@ TEST(DocumentTree, PlacementsShowTheirComponentAndOrdinal) {
   Document d("Doc", "mm");
   replace_records(d.components(), {make_record<Component>(EntityKind::component, 1, "A"),
                   make_record<Component>(EntityKind::component, 2, "B")});
-  replace_records(d.occurrences(), {make_occurrence(1, 1), make_occurrence(2, 2), make_occurrence(3, 1), make_occurrence(4, 9)});
+  replace_records(
+      d.occurrences(), {make_occurrence(1, 1), make_occurrence(2, 2), make_occurrence(3, 1), make_occurrence(4, 9)});
   d.occurrences().edit(1, [](Occurrence& placement) { placement.grounded = true; });
   d.occurrences().edit(3, [](Occurrence& placement) {
     placement.feature = FeatureNumber{6};
     placement.appearance = Colour{0.25, 0.5, 0.75};
   });
-  json placements = child_named(d.tree(2), d.placements_folder_id());
+  json placements = child_named(document_tree(d, 2), d.placements_folder_id());
   EXPECT_EQ(d.placements_folder_id(), d.id() + "/components");
   std::vector<std::pair<std::string, std::uint64_t>> names_and_ordinals;
   for (const json& node : placements["children"]) names_and_ordinals.emplace_back(node["name"], node["ordinal"]);
@@ -242,7 +247,7 @@ TEST(DocumentTree, SketchAndConstructionNodesReportTheirReferences) {
   replace_records(d.points(), {point});
   replace_records(d.reference_meshes(), {mesh});
   replace_records(d.canvases(), {canvas});
-  json tree = d.tree(2);
+  json tree = document_tree(d, 2);
   const json& construction = child_named(tree, d.construction_folder_id());
   EXPECT_EQ(construction["childCount"], 4);
   EXPECT_TRUE(child_named(construction, "pl:1").at("baseIssue").is_null());
@@ -272,7 +277,7 @@ TEST(DocumentTree, CurveNamesAreTheirKindAndNumber) {
 TEST(DocumentTree, DeepFolderChainsStayWithinTheJsonDepthCap) {
   Document d("Doc", "mm");
   for (std::uint64_t n = 1; n <= 1000; ++n) d.folders().put(folder(n, n - 1, "F"));
-  json tree = d.tree(2);
+  json tree = document_tree(d, 2);
   std::string text = dump_json(tree);
   EXPECT_TRUE(parse_json_capped(text).has_value());
   const json* node = &child_named(tree, "fd:1");
@@ -323,14 +328,14 @@ TEST(TreePages, FiveHundredNodesInPagesOfTwoHundred) {
     bool root_is_stub;
   } pages[] = {{0, 200, 200, false}, {200, 200, 400, true}, {400, 100, std::nullopt, true}};
   for (const Expected& expected : pages) {
-    TreePage page = d.tree_page(2, 200, expected.start);
+    TreePage page = tree_page(d, 2, 200, expected.start);
     EXPECT_EQ(page.total, 500u);
     EXPECT_EQ(page.returned, expected.returned) << expected.start;
     EXPECT_EQ(page.next, expected.next) << expected.start;
     EXPECT_EQ(page.tree.value("partial", false), expected.root_is_stub) << expected.start;
   }
   // A page that begins inside the Bodies folder: the root and the folder are bare stubs.
-  TreePage inside = d.tree_page(2, 3, 300);
+  TreePage inside = tree_page(d, 2, 3, 300);
   const json& bodies = inside.tree["children"][0];
   EXPECT_EQ(bodies, (json{{"id", d.bodies_folder_id()}, {"name", "Bodies"}, {"kind", "folder"}, {"partial", true},
                           {"childCount", 490}, {"children", bodies["children"]}}));
@@ -340,19 +345,19 @@ TEST(TreePages, FiveHundredNodesInPagesOfTwoHundred) {
 
 TEST(TreePages, EmptyPagesAndWholeTrees) {
   Document d = mixed_model();
-  const std::uint64_t total = count_tree_nodes(d.tree(3));
-  TreePage whole = d.tree_page(3, total, 0);
-  EXPECT_EQ(whole.tree, d.tree(3));
+  const std::uint64_t total = count_tree_nodes(document_tree(d, 3));
+  TreePage whole = tree_page(d, 3, total, 0);
+  EXPECT_EQ(whole.tree, document_tree(d, 3));
   EXPECT_EQ(whole.returned, total);
   EXPECT_FALSE(whole.next);
   for (std::uint64_t start : {total, total + 5}) {
-    TreePage past = d.tree_page(3, 10, start);
+    TreePage past = tree_page(d, 3, 10, start);
     EXPECT_TRUE(past.tree.is_null());
     EXPECT_EQ(past.returned, 0u);
     EXPECT_EQ(past.total, total);
     EXPECT_FALSE(past.next);
   }
-  TreePage none = d.tree_page(3, 0, 4);
+  TreePage none = tree_page(d, 3, 0, 4);
   EXPECT_TRUE(none.tree.is_null());
   EXPECT_EQ(none.returned, 0u);
   EXPECT_EQ(none.next, 4u);
@@ -361,13 +366,13 @@ TEST(TreePages, EmptyPagesAndWholeTrees) {
 TEST(TreePages, MergingEveryPageRebuildsTheTree) {
   Document d = mixed_model();
   for (std::int32_t depth : {1, 2, 3}) {
-    const json full = d.tree(depth);
+    const json full = document_tree(d, depth);
     for (std::uint64_t limit : {1, 2, 3, 7}) {
       json assembled;
       std::uint64_t start = 0;
       std::uint64_t carried = 0;
       for (int guard = 0; guard < 100; ++guard) {
-        TreePage page = d.tree_page(depth, limit, start);
+        TreePage page = tree_page(d, depth, limit, start);
         EXPECT_LE(page.returned, limit);
         carried += page.returned;
         merge(assembled, page.tree);
