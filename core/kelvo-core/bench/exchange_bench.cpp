@@ -462,7 +462,7 @@ KELVO_BENCH_PAIR("BM_WriteStep", "BM_BareStepDocumentWrite", "part");
 KELVO_BENCH_PAIR("BM_BareCheckedStepWritePlate", "BM_BareShapeCheckPlate", "part");
 KELVO_BENCH_PAIR("BM_WriteStepPlate/again:0", "BM_BareCheckedStepWritePlate", "same");
 KELVO_BENCH_PAIR("BM_WriteStepPlate/again:1", "BM_BareStepWritePlate", "same");
-KELVO_BENCH_PAIR("BM_ReadStep", "BM_BareStepRead", "part");
+KELVO_BENCH_PAIR("BM_ReadStepHere", "BM_BareStepRead", "part");
 KELVO_BENCH_PAIR("BM_Write3mf", "BM_Bare3mfWrite", "part");
 KELVO_BENCH_PAIR("BM_Read3mf", "BM_Bare3mfRead", "part");
 KELVO_BENCH_PAIR("BM_ReadStl", "BM_BareStlReadBinary", "part");

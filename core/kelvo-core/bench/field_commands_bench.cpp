@@ -159,6 +159,7 @@ void BM_SkinnedGyroidInRuns(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_SkinnedGyroidInRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+KELVO_BENCH_PAIR("BM_SkinnedGyroidInRuns", "BM_SkinnedGyroidInOneRun", "same wall");
 
 void BM_BareSkinnedGyroid(benchmark::State& state) {
   FieldAtTheBudget field(skinned_gyroid());
@@ -169,5 +170,7 @@ void BM_BareSkinnedGyroid(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_BareSkinnedGyroid)->Unit(benchmark::kMillisecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_FromFieldSkinnedGyroid/quarter_mm", "BM_BareSkinnedGyroid", "part");
+KELVO_BENCH_PAIR("BM_SkinnedGyroidInOneRun", "BM_BareSkinnedGyroid", "part");
 
 }  // namespace
