@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "assembly/recipe_numbering.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
@@ -68,6 +69,7 @@ void BM_BareCommonOfDrilledPlates(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareCommonOfDrilledPlates)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_InterferenceBodyCommand", "BM_BareCommonOfDrilledPlates", "part");
 
 void BM_InterferenceBodyCommand(benchmark::State& state) {
   CommandPath::run_on_bodies(state, {&small_drilled(), &drilled_beside()}, "assembly.create_interference_body",
@@ -90,6 +92,8 @@ void BM_BarePlaceWithHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePlaceWithHistory)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_JointCommandCarryingAThousandFaces", "BM_BarePlaceWithHistory", "part");
+KELVO_BENCH_PAIR("BM_MoveCommandOfTheSameBody", "BM_BarePlaceWithHistory", "part");
 
 // The end face of the plate whose outward normal points along `x` (+1 or -1).
 std::string end_face(const kernel::Solid& plate, std::uint64_t body, double x) {
@@ -129,6 +133,7 @@ void BM_MoveCommandOfTheSameBody(benchmark::State& state) {
                              {{"bodies", {"bd:1"}}, {"type", "translate"}, {"delta", {{"x", 0}, {"y", 0}, {"z", 2}}}});
 }
 BENCHMARK(BM_MoveCommandOfTheSameBody)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_JointCommandCarryingAThousandFaces", "BM_MoveCommandOfTheSameBody", "part");
 
 // 200 sub-assemblies, each holding one placed plate, side by side at the top of the document.
 constexpr std::uint64_t sub_assemblies = 200;
@@ -164,6 +169,7 @@ void BM_BareComponentsCreatedBySubAssemblies(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kelvo::assembly::components_created(document, tops));
 }
 BENCHMARK(BM_BareComponentsCreatedBySubAssemblies)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ComponentCommandOfSubAssemblies", "BM_BareComponentsCreatedBySubAssemblies", "part");
 
 void BM_ComponentCommandOfSubAssemblies(benchmark::State& state) {
   CommandPath path;

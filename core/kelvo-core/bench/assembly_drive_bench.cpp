@@ -12,6 +12,7 @@
 #include <gp_Trsf.hxx>
 
 #include "base/base64.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/assembly_records.hpp"
 #include "document/component_steps.hpp"
@@ -50,6 +51,7 @@ void BM_BareCopyAndTransformOfAThousandFaces(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareCopyAndTransformOfAThousandFaces)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PlaceTheFiftiethCopyOfAThousandFaces", "BM_BareCopyAndTransformOfAThousandFaces", "part");
 
 
 // The component whose recipe imports the large plate, placed 49 times off the clock; the 50th
@@ -92,6 +94,7 @@ void BM_BareTransformOfTwentyBodies(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareTransformOfTwentyBodies)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DriveCarryingTwentyPlacements", "BM_BareTransformOfTwentyBodies", "part");
 
 // The face of the body whose outward normal points up.
 std::string top_face(const kernel::Solid& solid, std::uint64_t body) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/files.hpp"
+#include "bench_pairs.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -44,5 +45,6 @@ void BM_AtomicWriteBareSystemCalls(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AtomicWriteBareSystemCalls)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_AtomicWrite", "BM_AtomicWriteBareSystemCalls", "part");
 
 }  // namespace

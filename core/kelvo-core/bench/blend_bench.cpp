@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bare_kernel_work.hpp"
+#include "bench_pairs.hpp"
 #include "kernel/draft.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/fillet.hpp"
@@ -105,6 +106,9 @@ void fillet_cases(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_BareFillet)->Apply(fillet_cases);
+KELVO_BENCH_PAIR("BM_BareFilletWrapped", "BM_BareFillet", "part");
+KELVO_BENCH_PAIR("BM_FilletEdges", "BM_BareFillet", "part");
+KELVO_BENCH_PAIR("BM_FilletEdgesWithHistory", "BM_BareFillet", "part");
 BENCHMARK(BM_BareFilletWrapped)->Apply(fillet_cases);
 BENCHMARK(BM_FilletEdges)->Apply(fillet_cases);
 BENCHMARK(BM_FilletEdgesWithHistory)->Apply(fillet_cases);
@@ -167,6 +171,9 @@ void BM_Draft(benchmark::State& state) { run_draft(state, false); }
 void BM_DraftWithHistory(benchmark::State& state) { run_draft(state, true); }
 
 BENCHMARK(BM_BareDraft)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BareDraftChecked", "BM_BareDraft", "part");
+KELVO_BENCH_PAIR("BM_Draft", "BM_BareDraft", "part");
+KELVO_BENCH_PAIR("BM_DraftWithHistory", "BM_BareDraft", "part");
 BENCHMARK(BM_BareDraftChecked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DraftWithHistory)->Unit(benchmark::kMillisecond);

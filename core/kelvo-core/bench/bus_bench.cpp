@@ -24,6 +24,7 @@
 
 #include "base/base64.hpp"
 #include "base/log.hpp"
+#include "bench_pairs.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
@@ -256,6 +257,7 @@ BENCHMARK(BM_QueryDocumentsRoundTrip)->Threads(8)->UseRealTime();
 // The same without the log line each command writes to the file and the console: what that costs.
 void BM_QueryCommandsRoundTripUnlogged(benchmark::State& state) { round_trips(state, silent_bus(), query_frame); }
 BENCHMARK(BM_QueryCommandsRoundTripUnlogged)->UseRealTime();
+KELVO_BENCH_PAIR("BM_QueryCommandsRoundTrip", "BM_QueryCommandsRoundTripUnlogged", "part wall");
 
 void BM_QueryDocumentsRoundTripUnlogged(benchmark::State& state) {
   round_trips(state, silent_bus(), documents_frame);
@@ -296,10 +298,14 @@ void bare_echoes(benchmark::State& state, const std::string& frame) {
 void BM_BareEchoRoundTrip(benchmark::State& state) { bare_echoes(state, query_frame); }
 BENCHMARK(BM_BareEchoRoundTrip)->UseRealTime();
 BENCHMARK(BM_BareEchoRoundTrip)->Threads(8)->UseRealTime();
+KELVO_BENCH_PAIR("BM_QueryCommandsRoundTrip", "BM_BareEchoRoundTrip", "part wall");
+KELVO_BENCH_PAIR("BM_QueryCommandsRoundTripUnlogged", "BM_BareEchoRoundTrip", "part wall");
 
 void BM_BareEchoOfDocumentsRoundTrip(benchmark::State& state) { bare_echoes(state, documents_frame); }
 BENCHMARK(BM_BareEchoOfDocumentsRoundTrip)->UseRealTime();
 BENCHMARK(BM_BareEchoOfDocumentsRoundTrip)->Threads(8)->UseRealTime();
+KELVO_BENCH_PAIR("BM_QueryDocumentsRoundTrip", "BM_BareEchoOfDocumentsRoundTrip", "part wall");
+KELVO_BENCH_PAIR("BM_QueryDocumentsRoundTripUnlogged", "BM_BareEchoOfDocumentsRoundTrip", "part wall");
 
 // The round trip and the bare echo of the same bytes in turn, one of each per iteration, the
 // first of the two alternating: both meet the machine as it is at that moment. Taken seconds
@@ -445,6 +451,7 @@ void BM_TessellateQueryBinary(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_TessellateQueryBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateQueryJson", "BM_TessellateQueryBinary", "part wall");
 
 void BM_TessellateQueryJson(benchmark::State& state) {
   const std::string request = dense_sphere().request("json");
@@ -481,6 +488,7 @@ void BM_BareEchoOfTessellationBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_BareEchoOfTessellationBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateQueryBinary", "BM_BareEchoOfTessellationBytes", "part wall");
 
 // The kernel's tessellation alone of the same sphere, a fresh one each round (made untimed).
 void BM_KernelTessellateDenseSphere(benchmark::State& state) {
@@ -497,6 +505,7 @@ void BM_KernelTessellateDenseSphere(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_KernelTessellateDenseSphere)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateBinaryInProcess", "BM_KernelTessellateDenseSphere", "part");
 
 class NullConnection : public bus::Connection {
 public:
@@ -590,9 +599,11 @@ void tessellate_in_process(benchmark::State& state, const char* encoding, bool a
 
 void BM_TessellateBinaryInProcess(benchmark::State& state) { tessellate_in_process(state, "binary"); }
 BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateJsonInProcess", "BM_TessellateBinaryInProcess", "part");
 
 void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
 BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateJsonValuesInProcess", "BM_TessellateJsonInProcess", "same");
 
 // The same reply with its numbers built as json values and then written, as an in-process caller
 // gets them (and as the live road wrote them before it wrote them straight to text).
@@ -637,6 +648,7 @@ void reference_mesh_in_process(benchmark::State& state, bool as_text) {
 
 void BM_ReferenceMeshInProcess(benchmark::State& state) { reference_mesh_in_process(state, true); }
 BENCHMARK(BM_ReferenceMeshInProcess)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ReferenceMeshJsonValuesInProcess", "BM_ReferenceMeshInProcess", "same");
 
 void BM_ReferenceMeshJsonValuesInProcess(benchmark::State& state) { reference_mesh_in_process(state, false); }
 BENCHMARK(BM_ReferenceMeshJsonValuesInProcess)->Unit(benchmark::kMillisecond);
@@ -660,9 +672,11 @@ void BM_TessellationDigitsBare(benchmark::State& state) {
   state.counters["numbers"] = static_cast<double>(mesh.positions.size() + mesh.normals.size() + mesh.indices.size());
 }
 BENCHMARK(BM_TessellationDigitsBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateJsonInProcess", "BM_TessellationDigitsBare", "part");
 
 void BM_QueryDocumentsInProcess(benchmark::State& state) { run_in_process(state, documents_frame); }
 BENCHMARK(BM_QueryDocumentsInProcess);
+KELVO_BENCH_PAIR("BM_QueryDocumentsThroughServerInProcess", "BM_QueryDocumentsInProcess", "part");
 
 // The same frame down the server's own road, all of it but the socket: envelope checks, rate
 // limit, arguments, the run's bookkeeping and the reply. What the command thread spends on it.
@@ -737,6 +751,7 @@ void BM_TwoDocumentsRoundTrips(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TwoDocumentsRoundTrips)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ScreenshotRoundTrip", "BM_TwoDocumentsRoundTrips", "part wall");
 
 // ---- A command sent while an idle core keeps states ahead ---------------------------------------
 

@@ -4,6 +4,7 @@
 // stack a call may send, beside the library adding up the same chain.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/schema.hpp"
@@ -51,6 +52,7 @@ void BM_OverlayParseBare(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_OverlayParseBare);
+KELVO_BENCH_PAIR("BM_OverlayParseCapped", "BM_OverlayParseBare", "same");
 
 // Every standard, size and thread of the table merged once: the start-up cost of the largest file.
 void BM_ApplyHoleStandardsOverlay(benchmark::State& state) {
@@ -100,6 +102,7 @@ void BM_LookupFitBare(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(catalog::lookup_fit("g6", 25.0));
 }
 BENCHMARK(BM_LookupFitBare);
+KELVO_BENCH_PAIR("BM_QueryFits", "BM_LookupFitBare", "part");
 
 void BM_QueryFits(benchmark::State& state) {
   CatalogPath path;
@@ -165,6 +168,7 @@ void BM_BareToleranceStack500(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(catalog::add_up_tolerance_stack(request));
 }
 BENCHMARK(BM_BareToleranceStack500)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_QueryToleranceStack500", "BM_BareToleranceStack500", "part");
 
 }  // namespace
 }  // namespace kelvo

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "exchange/board_loops.hpp"
 #include "kernel/idf.hpp"
 
@@ -73,6 +74,7 @@ void BM_IdfRead500Parts(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdfRead500Parts)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_IdfBodies500Parts", "BM_IdfRead500Parts", "part");
 
 void BM_IdfBodies500Parts(benchmark::State& state) {
   const BoardFiles& files = board_files();
@@ -119,6 +121,7 @@ void BM_BarePrisms500Parts(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePrisms500Parts)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_IdfBodies500Parts", "BM_BarePrisms500Parts", "part");
 
 // A board file of `count` 1 mm holes 4 mm apart on a square board, of a round outline of `count`
 // vertices, or of `count` 2 mm square cutouts 4 mm apart.

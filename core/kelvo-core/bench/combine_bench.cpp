@@ -16,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include "bench_pairs.hpp"
 #include "kernel/combine.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -111,6 +112,9 @@ void combine_cases(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_BareBoolean)->Apply(combine_cases);
+KELVO_BENCH_PAIR("BM_BareBooleanSimplified", "BM_BareBoolean", "part");
+KELVO_BENCH_PAIR("BM_Combine", "BM_BareBoolean", "part");
+KELVO_BENCH_PAIR("BM_CombineWithHistory", "BM_BareBoolean", "part");
 BENCHMARK(BM_BareBooleanSimplified)->Apply(combine_cases);
 BENCHMARK(BM_Combine)->Apply(combine_cases);
 BENCHMARK(BM_CombineWithHistory)->Apply(combine_cases);

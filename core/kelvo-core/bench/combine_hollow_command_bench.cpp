@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/solid.hpp"
@@ -96,10 +97,13 @@ void BM_ShellCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareCut)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_CombineCutCommand", "BM_BareCut", "part");
 BENCHMARK(BM_CombineCutCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareHollow)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_HollowCommand", "BM_BareHollow", "part");
 BENCHMARK(BM_HollowCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareShell)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ShellCommand", "BM_BareShell", "part");
 BENCHMARK(BM_ShellCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace

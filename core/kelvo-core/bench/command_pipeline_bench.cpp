@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "api/finite_results.hpp"
+#include "bench_pairs.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 #include "document/body_creation.hpp"
@@ -60,6 +61,7 @@ void BM_BareHandler(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(edit.command.handler(edit.context));
 }
 BENCHMARK(BM_BareHandler)->Arg(10)->Arg(100)->Arg(1000);
+KELVO_BENCH_PAIR("BM_GuardedHandler", "BM_BareHandler", "part");
 
 void BM_GuardedHandler(benchmark::State& state) {
   SmallEdit edit(state.range(0));
@@ -89,5 +91,6 @@ void BM_AnswerWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AnswerWrite)->Arg(100)->Arg(10000)->Arg(1000000);
+KELVO_BENCH_PAIR("BM_AnswerFiniteCheck", "BM_AnswerWrite", "part");
 
 }  // namespace

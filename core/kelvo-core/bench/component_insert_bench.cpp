@@ -16,6 +16,7 @@
 
 #include "assembly/component_build.hpp"
 #include "base/base64.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -99,6 +100,7 @@ void BM_BareCopyOfTheSolids(benchmark::State& state) {
   kelvo::assembly::component_build_cache().clear();
 }
 BENCHMARK(BM_BareCopyOfTheSolids)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_InsertComponentFromCache", "BM_BareCopyOfTheSolids", "part");
 
 // The same 50 solids written to the binary format and read back by Open CASCADE alone, as a copy
 // from the cache does.
@@ -116,6 +118,7 @@ void BM_BareRoundTripOfTheSolids(benchmark::State& state) {
   kelvo::assembly::component_build_cache().clear();
 }
 BENCHMARK(BM_BareRoundTripOfTheSolids)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_InsertComponentFromCache", "BM_BareRoundTripOfTheSolids", "part");
 
 // What an insert from the cache must do beyond the copies: each copy made a body of the document,
 // its faces and edges named afresh for that body, on a document drawn afresh every 16 calls as the
@@ -141,6 +144,7 @@ void BM_BareRoundTripAndNewBodies(benchmark::State& state) {
   kelvo::assembly::component_build_cache().clear();
 }
 BENCHMARK(BM_BareRoundTripAndNewBodies)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_InsertComponentFromCache", "BM_BareRoundTripAndNewBodies", "part");
 
 void BM_InsertComponentFirstTime(benchmark::State& state) { run_insert(state, false); }
 BENCHMARK(BM_InsertComponentFirstTime)->Unit(benchmark::kMillisecond);
@@ -162,5 +166,6 @@ void BM_OpenTheSameFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenTheSameFile)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_InsertComponentFirstTime", "BM_OpenTheSameFile", "part");
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "assembly/component_build.hpp"
 #include "base/base64.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
@@ -77,5 +78,6 @@ void BM_BarePlaceWithHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePlaceWithHistory)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_ReplaceComponentIn50", "BM_BarePlaceWithHistory", "part");
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
@@ -56,6 +57,7 @@ void BM_EdgeChainBareKernelReads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EdgeChainBareKernelReads);
+KELVO_BENCH_PAIR("BM_EdgeChainResolve", "BM_EdgeChainBareKernelReads", "part");
 
 // The schema's longest run: a zigzag of lines named from the far end back.
 void BM_CurveChainOfLines(benchmark::State& state) {

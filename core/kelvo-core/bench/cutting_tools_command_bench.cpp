@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/kernel.hpp"
@@ -204,13 +205,21 @@ void BM_ProjectCurveCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareSplitter)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_SplitCommand", "BM_BareSplitter", "part");
 BENCHMARK(BM_SplitCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFilling)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BareFillingAndBox", "BM_BareFilling", "part");
 BENCHMARK(BM_BareFillingAndBox)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PatchKernel", "BM_BareFillingAndBox", "same");
+KELVO_BENCH_PAIR("BM_PatchCommand", "BM_BareFillingAndBox", "part");
 BENCHMARK(BM_PatchKernel)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PatchCommand", "BM_PatchKernel", "part");
 BENCHMARK(BM_PatchCommand)->Arg(1)->Arg(64)->ArgName("every")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareProjectionSplit)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ProjectionKernel", "BM_BareProjectionSplit", "part");
+KELVO_BENCH_PAIR("BM_ProjectCurveCommand", "BM_BareProjectionSplit", "part");
 BENCHMARK(BM_ProjectionKernel)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ProjectCurveCommand", "BM_ProjectionKernel", "part");
 BENCHMARK(BM_ProjectCurveCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "bare_kernel_work.hpp"
 #include "bare_wall_rays.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/draft.hpp"
@@ -132,11 +133,17 @@ void BM_WallThicknessCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareDraft)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BareDraftChecked", "BM_BareDraft", "part");
+KELVO_BENCH_PAIR("BM_KernelDraftWithoutHistory", "BM_BareDraft", "part");
+KELVO_BENCH_PAIR("BM_DraftCommand", "BM_BareDraft", "part");
 BENCHMARK(BM_BareDraftChecked)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_KernelDraftWithHistory", "BM_BareDraftChecked", "same");
 BENCHMARK(BM_KernelDraftWithoutHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelDraftWithHistory)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DraftCommand", "BM_KernelDraftWithHistory", "part");
 BENCHMARK(BM_DraftCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWallRays)->Unit(benchmark::kMillisecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_WallThicknessCommand", "BM_BareWallRays", "part");
 BENCHMARK(BM_WallThicknessCommand)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

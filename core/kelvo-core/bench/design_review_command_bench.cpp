@@ -13,6 +13,7 @@
 
 #include "analysis/design_variants.hpp"
 #include "api/rebuild_cache.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "grown_boxes_recipe.hpp"
@@ -66,6 +67,7 @@ void BM_DesignCheckCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareDesignReads)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_DesignCheckCommand", "BM_BareDesignReads", "part");
 BENCHMARK(BM_DesignCheckCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kPieces = 24;
@@ -144,6 +146,7 @@ void BM_DesignVariantsCommand(benchmark::State& state) {
 // First argument 0: the cache of replayed states kept between calls; 1: emptied before each. Second
 // argument 1: the drilled plate; 0: the loose boxes.
 BENCHMARK(BM_BareVersionRebuilds)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DesignVariantsCommand", "BM_BareVersionRebuilds", "part");
 BENCHMARK(BM_DesignVariantsCommand)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // of the recipe plus the comparison itself, which never touches the kernel.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -42,6 +43,7 @@ void BM_BareReplayOfTheRecipe(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareReplayOfTheRecipe)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DiffBranchAgainstOpenDocument", "BM_BareReplayOfTheRecipe", "part");
 
 void BM_DiffBranchAgainstOpenDocument(benchmark::State& state) {
   TwoVersions versions;

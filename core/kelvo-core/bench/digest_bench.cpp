@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench_pairs.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "shape/shape_impl.hpp"
@@ -49,5 +50,6 @@ const bool digest_benchmarks_registered = [] {
   }
   return true;
 }();
+KELVO_BENCH_PAIR("BM_BrepDigest", "BM_BareBinaryWrite", "part");
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
@@ -76,6 +77,7 @@ void BM_ViewGeometryWithDimensions(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(drawing::compute_view_geometry(made.document, view, services));
 }
 BENCHMARK(BM_ViewGeometryWithDimensions)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ViewGeometryWithDimensions/50", "BM_ViewGeometryWithDimensions/0", "part");
 
 // The fifty rows alone, with a resolver of their own (so they list the plate's vertices once).
 void BM_DimensionRows(benchmark::State& state) {
@@ -107,5 +109,6 @@ void BM_DimensionRowsBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DimensionRowsBare)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_DimensionRows", "BM_DimensionRowsBare", "part");
 
 }  // namespace

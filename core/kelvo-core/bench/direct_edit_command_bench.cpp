@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/kernel.hpp"
@@ -173,14 +174,19 @@ void BM_FailingFilletCommand(benchmark::State& state) {
 // another; face removal takes over a second a run and is held to five.
 constexpr double stable_seconds = 3.0;
 BENCHMARK(BM_BareFillet)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+KELVO_BENCH_PAIR("BM_FilletCommand", "BM_BareFillet", "part");
 BENCHMARK(BM_FilletCommand)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
 BENCHMARK(BM_BareChamfer)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+KELVO_BENCH_PAIR("BM_ChamferCommand", "BM_BareChamfer", "part");
 BENCHMARK(BM_ChamferCommand)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
 BENCHMARK(BM_BarePressPull)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+KELVO_BENCH_PAIR("BM_PressPullCommand", "BM_BarePressPull", "part");
 BENCHMARK(BM_PressPullCommand)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
 BENCHMARK(BM_BareDeleteFace)->Unit(benchmark::kMillisecond)->Iterations(5);
+KELVO_BENCH_PAIR("BM_DeleteFaceCommand", "BM_BareDeleteFace", "part");
 BENCHMARK(BM_DeleteFaceCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareFailingFillet)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+KELVO_BENCH_PAIR("BM_FailingFilletCommand", "BM_BareFailingFillet", "part");
 BENCHMARK(BM_FailingFilletCommand)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
 
 }  // namespace

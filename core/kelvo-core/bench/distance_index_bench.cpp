@@ -12,6 +12,7 @@
 
 #include "bare_cgal.hpp"
 #include "bare_marching_tetrahedra.hpp"
+#include "bench_pairs.hpp"
 #include "mesh/level_set.hpp"
 #include "mesh/signed_distance.hpp"
 #include "offset_sampler.hpp"
@@ -75,6 +76,7 @@ void cgal_aabb_tree_build(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles.size());
 }
 BENCHMARK(cgal_aabb_tree_build)->Arg(0)->Arg(1)->ArgName("search_tree")->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("index_build", "cgal_aabb_tree_build/search_tree:1", "same");
 
 void nearest_within_million(benchmark::State& state) {
   const mesh::SignedDistanceMesh index(large_mesh());
@@ -99,6 +101,7 @@ void cgal_closest_point_million(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tree.sum_of_closest_distances(points));
 }
 BENCHMARK(cgal_closest_point_million)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("nearest_within_million/within:0", "cgal_closest_point_million", "same");
 
 // --- An offset on 2^22 nodes -------------------------------------------------------------------
 
@@ -143,6 +146,7 @@ void bare_marching_tetrahedra_offset_2p22(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(bare_marching_tetrahedra_offset_2p22)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("offset_solid_2p22", "bare_marching_tetrahedra_offset_2p22", "part");
 
 // Where the offset's time goes: the index, the grid of signs, the samples at the nodes alone, and
 // every sample the mesher takes (the nodes' and the refinement's), counted.

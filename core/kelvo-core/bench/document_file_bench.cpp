@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "document_frame/document_file.hpp"
 #include "kelvo/json.hpp"
 
@@ -42,6 +43,7 @@ void BM_ReadDocumentFileLibraryParse(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadDocumentFileLibraryParse)->RangeMultiplier(16)->Range(16, 4096);
+KELVO_BENCH_PAIR("BM_ReadDocumentFile", "BM_ReadDocumentFileLibraryParse", "part");
 
 void BM_WriteDocumentFile(benchmark::State& state) {
   const std::vector<kelvo::journal::Record> records = box_records(state.range(0));
@@ -57,5 +59,6 @@ void BM_WriteDocumentFileLibraryDump(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(value.dump(2) + "\n");
 }
 BENCHMARK(BM_WriteDocumentFileLibraryDump)->RangeMultiplier(16)->Range(16, 4096);
+KELVO_BENCH_PAIR("BM_WriteDocumentFile", "BM_WriteDocumentFileLibraryDump", "part");
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bare_cgal.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
@@ -247,13 +248,20 @@ void BM_DowelExactCommand(benchmark::State& state) {
 BENCHMARK(BM_FacadeIntersectPerSocket)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FacadeIntersectBatched)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareIntersectPerSocket)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_FacadeIntersectPerSocket", "BM_BareIntersectPerSocket", "part");
 BENCHMARK(BM_BareIntersectBatched)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_FacadeIntersectBatched", "BM_BareIntersectBatched", "part");
 BENCHMARK(BM_BareIntersectBatchedFromTriangles)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_FacadeIntersectBatched", "BM_BareIntersectBatchedFromTriangles", "part");
 BENCHMARK(BM_FacadeSubtract)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareDifference)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_FacadeSubtract", "BM_BareDifference", "part");
 BENCHMARK(BM_BareDifferenceFromTriangles)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_FacadeSubtract", "BM_BareDifferenceFromTriangles", "part");
 BENCHMARK(BM_FacadePieceBooleans)->ArgsProduct({{2, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_DowelMeshCommand", "BM_FacadePieceBooleans", "part");
 BENCHMARK(BM_BarePieceBooleansFromTriangles)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_FacadePieceBooleans", "BM_BarePieceBooleansFromTriangles", "part");
 BENCHMARK(BM_DowelMeshCommand)->ArgsProduct({{2, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DowelExactCommand)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "feature/drain_sites.hpp"
 #include "gridded_block.hpp"
 #include "mesh/signed_distance.hpp"
@@ -124,6 +125,9 @@ void BM_MeshShellsOnly(benchmark::State& state) {
 
 BENCHMARK(BM_DrainSitesExactSharedProber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrainSitesExactFreshKernelProbes)->Unit(benchmark::kMillisecond)->Iterations(2);
+KELVO_BENCH_PAIR("BM_DrainSitesExactSharedProber", "BM_DrainSitesExactFreshKernelProbes", "same");
 BENCHMARK(BM_DrainSitesMeshWithShells)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrainSitesMeshSearchOnly)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DrainSitesMeshWithShells", "BM_DrainSitesMeshSearchOnly", "part");
 BENCHMARK(BM_MeshShellsOnly)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DrainSitesMeshWithShells", "BM_MeshShellsOnly", "part");

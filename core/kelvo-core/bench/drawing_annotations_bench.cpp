@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
@@ -66,6 +67,7 @@ void BM_BareVerticesOfFiftyBodies(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareVerticesOfFiftyBodies)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_AddBalloonsCommandOnFiftyPlacements", "BM_BareVerticesOfFiftyBodies", "part");
 
 // Fifty placements of one box each and a view of them all, in the path's fresh document.
 void draw_placements(CommandPath& path) {
@@ -95,6 +97,7 @@ void BM_BareVerticesOfFiftyFreshBodies(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareVerticesOfFiftyFreshBodies)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_AddBalloonsCommandOnFiftyPlacements", "BM_BareVerticesOfFiftyFreshBodies", "part");
 
 void BM_AddBalloonsCommandOnFiftyPlacements(benchmark::State& state) {
   CommandPath().run_on_fresh_documents(state, "drawing.add_balloons", {{"view", "vw:1"}}, draw_placements, 1);
@@ -106,6 +109,7 @@ void BM_BareCylindricalFacesOfTheDrilledPlate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kernel::find_cylindrical_faces(plate().shape));
 }
 BENCHMARK(BM_BareCylindricalFacesOfTheDrilledPlate)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_HoleChartRowsOfTheDrilledPlate", "BM_BareCylindricalFacesOfTheDrilledPlate", "part");
 
 void BM_HoleChartRowsOfTheDrilledPlate(benchmark::State& state) {
   CommandPath path;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bare_hidden_lines.hpp"
+#include "bench_pairs.hpp"
 #include "curves/curve_chain.hpp"
 #include "curves/curves.hpp"
 #include "curves/offset_wire.hpp"
@@ -88,6 +89,7 @@ void BM_ChainCurvesBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChainCurvesBare)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_ChainCurvesKernel", "BM_ChainCurvesBare", "part");
 
 void BM_ChainCurvesKernel(benchmark::State& state) {
   const std::vector<kernel::Curve2d> curves = zigzag(state.range(0));
@@ -116,6 +118,7 @@ void BM_CompositeCurveBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompositeCurveBare)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_CompositeCurveKernel", "BM_CompositeCurveBare", "part");
 
 void BM_CompositeCurveKernel(benchmark::State& state) {
   std::vector<kernel::CompositeCurveMember> members;
@@ -173,6 +176,7 @@ void BM_ProjectFaceBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProjectFaceBare)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_ProjectFaceKernel", "BM_ProjectFaceBare", "part");
 
 void BM_ProjectFaceKernel(benchmark::State& state) {
   const DrilledPlate& plate = drilled_plate(state.range(0));
@@ -211,6 +215,7 @@ void BM_OffsetWireBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OffsetWireBare)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_OffsetWireKernel", "BM_OffsetWireBare", "part");
 
 void BM_OffsetWireKernel(benchmark::State& state) {
   const TopoDS_Wire wire = square_wire(state.range(0));
@@ -238,6 +243,7 @@ void BM_KerfPathBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KerfPathBare)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_KerfPathKernel", "BM_KerfPathBare", "part");
 
 void BM_KerfPathKernel(benchmark::State& state) {
   const DrilledPlate& plate = drilled_plate(state.range(0));
@@ -270,6 +276,7 @@ void BM_ImprintBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImprintBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ImprintKernel", "BM_ImprintBare", "part");
 
 void BM_ImprintKernel(benchmark::State& state) {
   const kernel::Solid sheet = kernel::wrap_shape(
@@ -318,6 +325,7 @@ void BM_HiddenLinesBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HiddenLinesBare)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_HiddenLinesKernel", "BM_HiddenLinesBare", "part");
 
 void BM_HiddenLinesKernel(benchmark::State& state) {
   const kernel::Solid& body = hidden_line_body(state.range(0));
@@ -344,6 +352,7 @@ void BM_HiddenLinesGrowthBare(benchmark::State& state) {
   for (auto _ : state) kelvo::bench::bare_view_hidden_lines(shape, gp_Ax2(gp_Pnt(), gp_Dir(1, 1, 1)));
 }
 BENCHMARK(BM_HiddenLinesGrowthBare)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_HiddenLinesGrowthKernel", "BM_HiddenLinesGrowthBare", "part");
 
 void BM_HiddenLinesGrowthKernel(benchmark::State& state) {
   const kernel::Solid& body = plate_of_faces(state.range(0));
@@ -400,5 +409,6 @@ void BM_ViewGeometryPlateBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ViewGeometryPlateBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ViewGeometryPlate", "BM_ViewGeometryPlateBare", "part");
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/base64.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "kernel/kerf.hpp"
@@ -171,9 +172,14 @@ void BM_KerfPath(benchmark::State& state) {
 
 BENCHMARK(BM_ExportSvgFaceCommand)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KerfPath)->Unit(benchmark::kMicrosecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ExportSvgFaceCommand", "BM_KerfPath", "part");
 BENCHMARK(BM_ImportDxfCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadDxf)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ImportDxfCommand", "BM_ReadDxf", "part");
 BENCHMARK(BM_BareDxflibRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ImportDxfCommand", "BM_BareDxflibRead", "part");
+KELVO_BENCH_PAIR("BM_ReadDxf", "BM_BareDxflibRead", "part");
 BENCHMARK(BM_SvgWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DxfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_SvgWriter", "BM_DxfWriter", "part");
 BENCHMARK(BM_SketchCurvesForTheWriters)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,7 @@
 // cylinder.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/emboss.hpp"
@@ -97,8 +98,10 @@ void run_bare_emboss(benchmark::State& state, bool join) {
 
 void BM_EmbossToolBare(benchmark::State& state) { run_bare_emboss(state, false); }
 BENCHMARK(BM_EmbossToolBare)->Arg(0)->Arg(1)->ArgNames({"wrapped"})->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FeatureEmbossCommand", "BM_EmbossToolBare", "part");
 
 void BM_EmbossToolAndJoinBare(benchmark::State& state) { run_bare_emboss(state, true); }
 BENCHMARK(BM_EmbossToolAndJoinBare)->Arg(0)->Arg(1)->ArgNames({"wrapped"})->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FeatureEmbossCommand", "BM_EmbossToolAndJoinBare", "part");
 
 }  // namespace

@@ -457,5 +457,16 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_CarryOffsetFaces", BM_CarryOffsetFaces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
   return true;
 }();
+KELVO_BENCH_PAIR("BM_WriteStep", "BM_BareStepWrite", "part");
+KELVO_BENCH_PAIR("BM_WriteStep", "BM_BareStepDocumentWrite", "part");
+KELVO_BENCH_PAIR("BM_BareCheckedStepWritePlate", "BM_BareShapeCheckPlate", "part");
+KELVO_BENCH_PAIR("BM_WriteStepPlate/again:0", "BM_BareCheckedStepWritePlate", "same");
+KELVO_BENCH_PAIR("BM_WriteStepPlate/again:1", "BM_BareStepWritePlate", "same");
+KELVO_BENCH_PAIR("BM_ReadStepHere", "BM_BareStepRead", "part");
+KELVO_BENCH_PAIR("BM_Write3mf", "BM_Bare3mfWrite", "part");
+KELVO_BENCH_PAIR("BM_Read3mf", "BM_Bare3mfRead", "part");
+KELVO_BENCH_PAIR("BM_ReadStl", "BM_BareStlReadBinary", "part");
+KELVO_BENCH_PAIR("BM_WriteStepOffsets", "BM_BareStepWriteOffsets", "part");
+KELVO_BENCH_PAIR("BM_WriteStepOffsets", "BM_CarryOffsetFaces", "part");
 
 }  // namespace

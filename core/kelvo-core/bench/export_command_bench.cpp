@@ -8,6 +8,7 @@
 #include <StlAPI_Writer.hxx>
 
 #include "base/files.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
@@ -72,6 +73,8 @@ void BM_KernelWriteStl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 BENCHMARK(BM_KernelWriteStl)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ExportStlCommand/preview:0", "BM_KernelWriteStl", "part");
+KELVO_BENCH_PAIR("BM_KernelMeshBodyShapeAndWriteStl", "BM_KernelWriteStl", "part");
 
 // What the command must do below the bus for a mesh body: make its writer shape, then write.
 void BM_KernelMeshBodyShapeAndWriteStl(benchmark::State& state) {
@@ -87,6 +90,7 @@ void BM_KernelMeshBodyShapeAndWriteStl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 BENCHMARK(BM_KernelMeshBodyShapeAndWriteStl)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ExportStlCommand/preview:1", "BM_KernelMeshBodyShapeAndWriteStl", "part");
 
 // The writer followed by the atomic write the command makes, without the bus.
 void BM_KernelWriteStlToFile(benchmark::State& state) {
@@ -105,6 +109,7 @@ void BM_KernelWriteStlToFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 BENCHMARK(BM_KernelWriteStlToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ExportStlCommand/preview:0", "BM_KernelWriteStlToFile", "part");
 
 // The library's writer, handed the same writer shape made once, writing binary STL to a file.
 void BM_BareStlApiWriteToFile(benchmark::State& state) {
@@ -122,5 +127,7 @@ void BM_BareStlApiWriteToFile(benchmark::State& state) {
                           state.iterations());
 }
 BENCHMARK(BM_BareStlApiWriteToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ExportStlCommand/preview:0", "BM_BareStlApiWriteToFile", "part");
+KELVO_BENCH_PAIR("BM_KernelWriteStl", "BM_BareStlApiWriteToFile", "part");
 
 }  // namespace

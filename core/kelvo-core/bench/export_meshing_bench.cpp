@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "base/platform.hpp"
+#include "bench_pairs.hpp"
 #include "exchange/export_meshing.hpp"
 #include "kernel/mesh_size.hpp"
 #include "thousand_faces.hpp"
@@ -87,5 +88,8 @@ const bool export_meshing_registered = [] {
   }
   return true;
 }();
+KELVO_BENCH_PAIR("BM_ExportCompound", "BM_BareCopyAndMesh", "part");
+KELVO_BENCH_PAIR("BM_ToMesh", "BM_BareCopyAndMesh", "part");
+KELVO_BENCH_PAIR("BM_EstimateMeshSize", "BM_BareCopyAndMesh", "part");
 
 }  // namespace

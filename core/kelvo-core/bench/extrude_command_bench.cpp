@@ -3,6 +3,7 @@
 // the bare kernel prism of the same region.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/extrusion.hpp"
 #include "sketch/profiles.hpp"
@@ -47,5 +48,6 @@ void BM_PrismWithHistoryBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrismWithHistoryBare);
+KELVO_BENCH_PAIR("BM_FeatureExtrudeCommand", "BM_PrismWithHistoryBare", "part");
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_curves.hpp"
+#include "bench_pairs.hpp"
 #include "curves/curves.hpp"
 #include "fresh_input.hpp"
 #include "kernel/extrusion.hpp"
@@ -116,7 +117,10 @@ void profiles(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_BarePrism)->Apply(profiles);
+KELVO_BENCH_PAIR("BM_BarePrismFromCurves", "BM_BarePrism", "part");
 BENCHMARK(BM_BarePrismFromCurves)->Apply(profiles);
+KELVO_BENCH_PAIR("BM_MakePrism", "BM_BarePrismFromCurves", "part");
+KELVO_BENCH_PAIR("BM_MakePrismWithHistory", "BM_BarePrismFromCurves", "part");
 BENCHMARK(BM_MakePrism)->Apply(profiles);
 BENCHMARK(BM_MakePrismWithHistory)->Apply(profiles);
 

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "bare_hidden_lines.hpp"
+#include "bench_pairs.hpp"
 #include "bus/command/document_slot.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
@@ -63,6 +64,7 @@ void BM_QuoteBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QuoteBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_QuoteCommand", "BM_QuoteBare", "part");
 
 // Ten boxes of growing size, a step each.
 std::vector<kelvo::journal::Record> ten_boxes() {
@@ -116,6 +118,7 @@ void BM_BookletTenStepsBare(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(shown.size());
 }
 BENCHMARK(BM_BookletTenStepsBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_BookletTenSteps", "BM_BookletTenStepsBare", "part");
 
 // A closed torus of 1000 x 500 quads: 1,000,000 triangles, as a mesh body.
 void add_million_triangles(CommandPath& path) {
@@ -149,5 +152,6 @@ void BM_TessellateMillionTriangles(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000000);
 }
 BENCHMARK(BM_TessellateMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ViewerMillionTriangles", "BM_TessellateMillionTriangles", "part");
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "document/body.hpp"
 #include "feature/body_extents.hpp"
 #include "feature/message_words.hpp"
@@ -66,6 +67,7 @@ void BM_BareBoxesThroughAll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareBoxesThroughAll)->Arg(1)->Arg(16);
+KELVO_BENCH_PAIR("BM_ThroughAllDistance", "BM_BareBoxesThroughAll", "same");
 
 void BM_FormatNumber6dp(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kelvo::feature::format_number_6dp(1.3180194846605362));
@@ -76,5 +78,6 @@ void BM_FormatNumberPlain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kelvo::format_number(1.3180194846605362));
 }
 BENCHMARK(BM_FormatNumberPlain);
+KELVO_BENCH_PAIR("BM_FormatNumber6dp", "BM_FormatNumberPlain", "part");
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bare_marching_tetrahedra.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "field_nodes.hpp"
 #include "mesh/field.hpp"
@@ -72,6 +73,7 @@ void BM_BareBall(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_BareBall)->Unit(benchmark::kMillisecond)->Iterations(2);
+KELVO_BENCH_PAIR("BM_FromFieldBall", "BM_BareBall", "part");
 
 // Refused for its triangle count, counted ahead on a grid twice as coarse.
 void BM_FromFieldGyroidPastTheCap(benchmark::State& state) {
@@ -95,6 +97,7 @@ void BM_BareGyroid(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_BareGyroid)->Unit(benchmark::kMillisecond)->Iterations(2);
+KELVO_BENCH_PAIR("BM_FromFieldGyroidPastTheCap", "BM_BareGyroid", "part");
 
 // The box in a 2 mm skin with a gyroid of cell 10 and wall 1 inside that the command's description
 // offers, converted at a quarter millimetre (about two million triangles) and at the default the
@@ -156,6 +159,7 @@ void BM_SkinnedGyroidInRuns(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_SkinnedGyroidInRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+KELVO_BENCH_PAIR("BM_SkinnedGyroidInRuns", "BM_SkinnedGyroidInOneRun", "same wall");
 
 void BM_BareSkinnedGyroid(benchmark::State& state) {
   FieldAtTheBudget field(skinned_gyroid());
@@ -166,5 +170,7 @@ void BM_BareSkinnedGyroid(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_BareSkinnedGyroid)->Unit(benchmark::kMillisecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_FromFieldSkinnedGyroid/quarter_mm", "BM_BareSkinnedGyroid", "part");
+KELVO_BENCH_PAIR("BM_SkinnedGyroidInOneRun", "BM_BareSkinnedGyroid", "part");
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "fit_spline.hpp"
 #include "sketch/shape.hpp"
 
@@ -112,5 +113,6 @@ BENCHMARK_CAPTURE(BM_FitSpline_Sketch, end_tangents, false, Handles::ends)->Arg(
 BENCHMARK_CAPTURE(BM_FitSpline_Occt, end_tangents, false, Handles::ends)->Arg(8)->Arg(64)->Arg(512);
 BENCHMARK_CAPTURE(BM_FitSpline_Sketch, every_tangent, false, Handles::everywhere)->Arg(8)->Arg(64)->Arg(1000);
 BENCHMARK_CAPTURE(BM_FitSpline_Occt, every_tangent, false, Handles::everywhere)->Arg(8)->Arg(64)->Arg(1000);
+KELVO_BENCH_PAIR("BM_FitSpline_Sketch", "BM_FitSpline_Occt", "same");
 
 }  // namespace

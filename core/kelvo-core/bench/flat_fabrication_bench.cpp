@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "drawing_frame/bend_tables.hpp"
@@ -72,6 +73,7 @@ void BM_FlatPatternCommand(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlatPatternCommand)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FlatPatternThenBendRows", "BM_FlatPatternCommand", "part");
 
 void BM_FlatPatternBareDevelopment(benchmark::State& state) {
   CommandPath path;
@@ -83,6 +85,7 @@ void BM_FlatPatternBareDevelopment(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlatPatternBareDevelopment)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FlatPatternCommand", "BM_FlatPatternBareDevelopment", "part");
 
 // A 40 x 40 x 10 box in 1 mm layers: ten sections, laid out and written.
 void BM_ExportSlicesStackCommand(benchmark::State& state) {
@@ -110,6 +113,7 @@ void BM_ExportSlicesBareSections(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExportSlicesBareSections)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ExportSlicesStackCommand", "BM_ExportSlicesBareSections", "part");
 
 // A bend chart's rows are worked out from the blank on every read: the development and then the
 // rows from its bend lines, beside BM_FlatPatternCommand alone.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bare_cgal.hpp"
+#include "bench_pairs.hpp"
 #include "flexify_cuts.hpp"
 #include "mesh/flexify.hpp"
 #include "mesh/flexify_joints.hpp"
@@ -133,6 +134,8 @@ void BM_TailToolByTool(benchmark::State& state) {
   for (auto _ : state) report(state, cuts::ball_segments(t.body, t.joints, t.sizes, false, cuts::CutOrder::tool_by_tool));
 }
 BENCHMARK(BM_TailToolByTool)->Unit(benchmark::kSecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_TailOneCutPerJoint", "BM_TailToolByTool", "same");
+KELVO_BENCH_PAIR("BM_TailSlabs", "BM_TailToolByTool", "same");
 
 // The cut's corefinements on bare meshes, in the same order: every tool already moved to its
 // joint, so only the booleans are timed, each on its operands as they come (the library refines its
@@ -184,6 +187,7 @@ void BM_TailBareCorefinements(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TailBareCorefinements)->Unit(benchmark::kSecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_TailToolByTool", "BM_TailBareCorefinements", "part");
 
 void BM_TailOneCutPerJoint(benchmark::State& state) {
   const Tail& t = tail();
@@ -218,6 +222,8 @@ void BM_LoopToolByTool(benchmark::State& state) {
   for (auto _ : state) report(state, cuts::ball_segments(l.body, l.joints, l.sizes, true, cuts::CutOrder::tool_by_tool));
 }
 BENCHMARK(BM_LoopToolByTool)->Unit(benchmark::kSecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_LoopOneCutPerJoint", "BM_LoopToolByTool", "same");
+KELVO_BENCH_PAIR("BM_LoopSlabs", "BM_LoopToolByTool", "same");
 
 void BM_LoopOneCutPerJoint(benchmark::State& state) {
   const Loop& l = loop();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
@@ -87,6 +88,7 @@ void BM_GdtStoredForms(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GdtStoredForms)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_GdtRows", "BM_GdtStoredForms", "part");
 
 // What the rows cannot do without: the plate's vertices, listed once.
 void BM_GdtRowsBare(benchmark::State& state) {
@@ -97,5 +99,6 @@ void BM_GdtRowsBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GdtRowsBare)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_GdtRows", "BM_GdtRowsBare", "part");
 
 }  // namespace

@@ -5,6 +5,7 @@
 // beside the bare interpolation.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/naming_capture.hpp"
@@ -47,6 +48,7 @@ void BM_MakeBoxBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MakeBoxBare);
+KELVO_BENCH_PAIR("BM_BodyBoxCommand", "BM_MakeBoxBare", "part");
 
 void BM_QueryMeasureCommand(benchmark::State& state) {
   CommandPath path;
@@ -65,6 +67,7 @@ void BM_MassPropertiesBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MassPropertiesBare);
+KELVO_BENCH_PAIR("BM_QueryMeasureCommand", "BM_MassPropertiesBare", "part");
 
 // Id parse, body and topology lookup, the kernel's face measurement and the plane frame.
 void BM_ResolveFaceSupport(benchmark::State& state) {
@@ -80,6 +83,7 @@ void BM_ResolveFaceSupport(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ResolveFaceSupport);
+KELVO_BENCH_PAIR("BM_SketchNewOnFaceCommand", "BM_ResolveFaceSupport", "part");
 
 void BM_FaceAtBare(benchmark::State& state) {
   CommandPath path;
@@ -91,6 +95,7 @@ void BM_FaceAtBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FaceAtBare);
+KELVO_BENCH_PAIR("BM_ResolveFaceSupport", "BM_FaceAtBare", "part");
 
 // Each call adds a sketch and an undo step; the document grows over the run as it would in use.
 void BM_SketchNewOnFaceCommand(benchmark::State& state) {
@@ -133,6 +138,7 @@ void BM_MeasureEdgeBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MeasureEdgeBare);
+KELVO_BENCH_PAIR("BM_ConstructPointMidpointPreview", "BM_MeasureEdgeBare", "part");
 
 void BM_ConstructAxisPreview(benchmark::State& state) {
   CommandPath path;
@@ -155,6 +161,7 @@ void BM_CylinderFaceAtBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CylinderFaceAtBare);
+KELVO_BENCH_PAIR("BM_ConstructAxisPreview", "BM_CylinderFaceAtBare", "part");
 
 // The id lookups and the refusal plumbing around the kernel's walk along an edge.
 void BM_PointAlongCurveEdge(benchmark::State& state) {
@@ -182,6 +189,7 @@ void BM_PointAlongEdgeBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PointAlongEdgeBare);
+KELVO_BENCH_PAIR("BM_PointAlongCurveEdge", "BM_PointAlongEdgeBare", "part");
 
 // A fit-point spline of n points whose handle list alternates between two, so that every call is
 // a real edit with its undo step, beside the bare interpolation the command runs.
@@ -228,6 +236,7 @@ void BM_InterpolateSplineBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InterpolateSplineBare)->Arg(8)->Arg(64);
+KELVO_BENCH_PAIR("BM_EditSplineCommand", "BM_InterpolateSplineBare", "part");
 
 // A corner id turned into its position (the id followed through the body's numbering, then the
 // kernel's corner list), beside the kernel's bare list of the same shape's corners.
@@ -254,5 +263,6 @@ void BM_VerticesBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VerticesBare);
+KELVO_BENCH_PAIR("BM_CornerPosition", "BM_VerticesBare", "part");
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bench_pairs.hpp"
 #include "picture/gif_writer.hpp"
 #include "picture/picture_decoding.hpp"
 #include "picture_files.hpp"
@@ -76,6 +77,7 @@ void BM_GifOfDecodedFrames(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_GifOfDecodedFrames)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_GifOfPngFrames", "BM_GifOfDecodedFrames", "part");
 
 DecodedPicture decoded(const std::string& png) {
   std::string refusal;
@@ -106,5 +108,6 @@ void BM_BareDecodeTwice(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareDecodeTwice)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_GifOfPngFrames", "BM_BareDecodeTwice", "part");
 
 }  // namespace

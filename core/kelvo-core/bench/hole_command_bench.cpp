@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "feature/hole.hpp"
 #include "kernel/combine.hpp"
@@ -93,5 +94,6 @@ void BM_HoleKernelBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HoleKernelBare)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FeatureHoleCommand", "BM_HoleKernelBare", "part");
 
 }  // namespace

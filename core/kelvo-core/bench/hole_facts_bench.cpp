@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "document/drawing_table.hpp"
@@ -70,6 +71,7 @@ void BM_BodyHoles(benchmark::State& state) {
   if (found != kColumns * kRows) state.SkipWithError("the plate does not hold its 200 holes");
 }
 BENCHMARK(BM_BodyHoles)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ViewHoleChart", "BM_BodyHoles", "part");
 
 // The top view's hole chart as query.view_geometry works it out: the holes above, the bores the
 // view sees end-on matched against them, and a row of cells for each.
@@ -113,5 +115,6 @@ void BM_FaceWalkBare(benchmark::State& state) {
   if (cylinders != kColumns * kRows) state.SkipWithError("the plate does not hold its 200 walls");
 }
 BENCHMARK(BM_FaceWalkBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BodyHoles", "BM_FaceWalkBare", "part");
 
 }  // namespace

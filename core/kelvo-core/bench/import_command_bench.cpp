@@ -17,6 +17,7 @@
 
 #include "bare_kernel_work.hpp"
 #include "base/base64.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "hundred_blocks.hpp"
 #include "kernel/exact_exchange.hpp"
@@ -218,12 +219,20 @@ void BM_DecodeStlContentInPlace(benchmark::State& state) {
 
 BENCHMARK(BM_ImportStepCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ImportStepCommand", "BM_ReadStep", "part");
 BENCHMARK(BM_PasteCommand)->Arg(0)->Arg(1)->ArgNames({"foreign"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PasteBodies)->Arg(0)->Arg(1)->ArgNames({"foreign"})->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_PasteCommand", "BM_PasteBodies", "part");
 BENCHMARK(BM_BareBinToolsRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_PasteBodies/foreign:0", "BM_BareBinToolsRead", "part");
 BENCHMARK(BM_BareCheckedBinToolsRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_PasteBodies/foreign:1", "BM_BareCheckedBinToolsRead", "same");
 BENCHMARK(BM_ImportStlCommand)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadStl)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ImportStlCommand", "BM_ReadStl", "part");
 BENCHMARK(BM_CopyStlArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ImportStlCommand/preview:0", "BM_CopyStlArguments", "part");
 BENCHMARK(BM_DecodeStlContent)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeStlContentInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ImportStlCommand/preview:0", "BM_DecodeStlContentInPlace", "part");
+KELVO_BENCH_PAIR("BM_DecodeStlContent", "BM_DecodeStlContentInPlace", "same");

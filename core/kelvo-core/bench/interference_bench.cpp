@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
@@ -94,6 +95,7 @@ void BM_BareInterferenceLoopOfFiftyCubes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareInterferenceLoopOfFiftyCubes)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_InterferenceCommandOfFiftyCubes", "BM_BareInterferenceLoopOfFiftyCubes", "part");
 
 void BM_InterferenceCommandOfFiftyCubes(benchmark::State& state) {
   CommandPath path;
@@ -169,6 +171,7 @@ void BM_BareSweepOfThirtySixPoses(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareSweepOfThirtySixPoses)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_MotionStudyOfThirtySixPoses", "BM_BareSweepOfThirtySixPoses", "part");
 
 void BM_MotionStudyOfThirtySixPoses(benchmark::State& state) {
   CommandPath path;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "feature/finger_corner.hpp"
 #include "feature/finger_layout.hpp"
@@ -172,6 +173,7 @@ BENCHMARK(BM_SocketToolInOneStep)
     ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 4001); })
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_SocketToolBlockByBlock", "BM_SocketToolInOneStep", "same");
 BENCHMARK(BM_SocketToolBlockByBlock)
     ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
     ->Complexity(benchmark::oNSquared)
@@ -184,6 +186,7 @@ BENCHMARK(BM_BareCut)
     ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_SocketCut", "BM_BareCut", "part");
 BENCHMARK(BM_DovetailCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FingerJointCommand)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <gp_Trsf.hxx>
 
 #include "bare_kernel_work.hpp"
+#include "bench_pairs.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
@@ -65,6 +66,7 @@ void BM_BareTransformTranslate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareTransformTranslate)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TranslateBodyWithHistory", "BM_BareTransformTranslate", "part");
 
 // {measured}: the scale's like-for-like partner. A scale changes the volume, so the copy's is
 // integrated for the size check (and kept as its measure), the copy's faces, edges and vertices are
@@ -84,7 +86,9 @@ void scale_bare(benchmark::State& state, bool measured) {
 }
 void BM_BareTransformScale(benchmark::State& state) { scale_bare(state, false); }
 BENCHMARK(BM_BareTransformScale)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScaleBody", "BM_BareTransformScale", "part");
 void BM_BareTransformScaleMeasured(benchmark::State& state) { scale_bare(state, true); }
 BENCHMARK(BM_BareTransformScaleMeasured)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScaleBody", "BM_BareTransformScaleMeasured", "same");
 
 }  // namespace

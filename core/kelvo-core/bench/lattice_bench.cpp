@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bare_cgal.hpp"
+#include "bench_pairs.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/lattice_graph.hpp"
 #include "mesh/mesh_primitives.hpp"
@@ -97,6 +98,7 @@ void BM_BareLeftFold(benchmark::State& state) {
   counters(state, graph, triangles);
 }
 BENCHMARK(BM_BareLeftFold)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_StrutLattice", "BM_BareLeftFold", "part");
 
 // All pieces in one mesh, refined where they cross and their inner sheets removed in one pass.
 void BM_BareAutorefine(benchmark::State& state) {
@@ -116,5 +118,6 @@ void BM_BareAutorefine(benchmark::State& state) {
   counters(state, graph, triangles);
 }
 BENCHMARK(BM_BareAutorefine)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_StrutLattice", "BM_BareAutorefine", "part");
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "replay/rebuild_document.hpp"
@@ -67,6 +68,7 @@ void BM_RebuildTwentyLinks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLinks);
 }
 BENCHMARK(BM_RebuildTwentyLinks)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RelinkTwentyLinks", "BM_RebuildTwentyLinks", "part");
 
 void BM_RelinkTwentyLinks(benchmark::State& state) {
   LinkedDocument document;

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include "base/base64.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "picture/lithophane.hpp"
 #include "picture_files.hpp"
@@ -77,6 +78,7 @@ void BM_LithophaneStlBare(benchmark::State& state) {
   peak(state, triangles);
 }
 BENCHMARK(BM_LithophaneStlBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_ExportLithophaneCommand", "BM_LithophaneStlBare", "part");
 
 void BM_ExportLithophaneCommand(benchmark::State& state) {
   bench::CommandPath path;
@@ -108,6 +110,7 @@ void BM_LithophaneMeshBare(benchmark::State& state) {
   peak(state, triangles);
 }
 BENCHMARK(BM_LithophaneMeshBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_BodyLithophaneCommand", "BM_LithophaneMeshBare", "part");
 
 void BM_BodyLithophaneCommand(benchmark::State& state) {
   bench::CommandPath path;
@@ -122,5 +125,6 @@ void BM_ReadBinaryStl(benchmark::State& state) {
   peak(state, (bytes.size() - 84) / 50);
 }
 BENCHMARK(BM_ReadBinaryStl)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_LithophaneMeshBare", "BM_ReadBinaryStl", "part");
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <gp_Pln.hxx>
 
 #include "bare_kernel_work.hpp"
+#include "bench_pairs.hpp"
 #include "kernel/loft.hpp"
 #include "kernel/patch.hpp"
 #include "loft/loft_support.hpp"
@@ -73,6 +74,7 @@ void BM_BareThruSectionsTwoSquares(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareThruSectionsTwoSquares)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_LoftTwoSquares", "BM_BareThruSectionsTwoSquares", "part");
 
 // Up through the second section and back down to the third: two runs and a fuse.
 void BM_LoftTurningBack(benchmark::State& state) {
@@ -96,6 +98,7 @@ void BM_BareTwoRunsFused(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareTwoRunsFused)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_LoftTurningBack", "BM_BareTwoRunsFused", "part");
 
 void BM_ProjectWireAlong(benchmark::State& state) {
   const kernel::CarriedWire square{loft_bench_square_wire(0, 4), {}, true};
@@ -126,6 +129,7 @@ void BM_BareGTransformProjection(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareGTransformProjection)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_ProjectWireAlong", "BM_BareGTransformProjection", "part");
 
 void BM_PatchPlanarSquare(benchmark::State& state) {
   const kelvo::PlaneFrame world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -145,6 +149,7 @@ void BM_BareMakeFaceSquare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareMakeFaceSquare)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_PatchPlanarSquare", "BM_BareMakeFaceSquare", "part");
 
 // The planar patch's like-for-like partner: the wire built from its curves, the face, its wires
 // turned to bound material, the whole-shape check a patch must pass, and the maps of the result.
@@ -158,6 +163,7 @@ void BM_BareMakeFaceSquareChecked(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareMakeFaceSquareChecked)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_PatchPlanarSquare", "BM_BareMakeFaceSquareChecked", "same");
 
 void BM_PatchFilledSquare(benchmark::State& state) {
   const kelvo::PlaneFrame world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -182,5 +188,6 @@ void BM_BareFillingSquare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareFillingSquare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PatchFilledSquare", "BM_BareFillingSquare", "part");
 
 }  // namespace

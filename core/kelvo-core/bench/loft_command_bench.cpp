@@ -3,6 +3,7 @@
 // loft of the same two sections.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/loft.hpp"
 #include "sketch/profiles.hpp"
@@ -54,5 +55,6 @@ void BM_MakeLoftBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MakeLoftBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FeatureLoftCommand", "BM_MakeLoftBare", "part");
 
 }  // namespace

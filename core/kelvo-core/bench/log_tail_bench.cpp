@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "bench_pairs.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -38,6 +39,8 @@ void BM_LogTailBareGetline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LogTailBareGetline)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_LogTailNewest200", "BM_LogTailBareGetline", "part");
+KELVO_BENCH_PAIR("BM_LogTailOneCommandOfOneProcess", "BM_LogTailBareGetline", "part");
 
 void BM_LogTailNewest200(benchmark::State& state) {
   const std::filesystem::path& path = sample_log();

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/kernel.hpp"
@@ -65,5 +66,7 @@ void BM_MassPropertiesCommand(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BareVolumeProperties)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_MassPropertiesCommand", "BM_BareVolumeProperties", "part");
 BENCHMARK(BM_BareVolumeAndSurfaceProperties)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_MassPropertiesCommand", "BM_BareVolumeAndSurfaceProperties", "part");
 BENCHMARK(BM_MassPropertiesCommand)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);

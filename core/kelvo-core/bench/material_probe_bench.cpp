@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bare_wall_rays.hpp"
+#include "bench_pairs.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/probe.hpp"
@@ -139,10 +140,13 @@ void BM_CrossSection(benchmark::State& state) {
 
 // Each bare call runs right beside the operation built on it.
 BENCHMARK(BM_BareWallRays)->Unit(benchmark::kMillisecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_FaceWallThickness", "BM_BareWallRays", "part");
 BENCHMARK(BM_FaceWallThickness)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareProbeRays)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_Probe", "BM_BareProbeRays", "part");
 BENCHMARK(BM_Probe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCommonAndArea)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_CrossSection", "BM_BareCommonAndArea", "part");
 BENCHMARK(BM_CrossSection)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 
+#include "bench_pairs.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/distance.hpp"
 #include "kernel/mass_properties.hpp"
@@ -41,6 +42,7 @@ void BM_BareMakeBox(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareMakeBox);
+KELVO_BENCH_PAIR("BM_MakeBox", "BM_BareMakeBox", "part");
 
 void BM_MakeBox(benchmark::State& state) {
   for (auto _ : state) {
@@ -57,6 +59,7 @@ void BM_BareMakeCylinder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareMakeCylinder);
+KELVO_BENCH_PAIR("BM_MakeCylinder", "BM_BareMakeCylinder", "part");
 
 void BM_MakeCylinder(benchmark::State& state) {
   for (auto _ : state) {
@@ -76,6 +79,7 @@ void BM_BareVolumeProperties(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareVolumeProperties)->Apply(body_cases);
+KELVO_BENCH_PAIR("BM_MassProperties", "BM_BareVolumeProperties", "part");
 
 // The two integrations at relative precision 1e-7 that the mass properties ask for, and with
 // `principal` the principal axes the inertia properties read besides.
@@ -97,6 +101,7 @@ void bare_integrations_at_precision(benchmark::State& state, bool principal) {
 
 void BM_BareVolumeAndSurfaceAtPrecision(benchmark::State& state) { bare_integrations_at_precision(state, false); }
 BENCHMARK(BM_BareVolumeAndSurfaceAtPrecision)->Apply(body_cases);
+KELVO_BENCH_PAIR("BM_MassProperties", "BM_BareVolumeAndSurfaceAtPrecision", "part");
 
 void BM_MassProperties(benchmark::State& state) {
   const kernel::Solid& body = measured_body(state.range(0));
@@ -109,6 +114,7 @@ BENCHMARK(BM_MassProperties)->Apply(body_cases);
 
 void BM_BareInertiaAtPrecision(benchmark::State& state) { bare_integrations_at_precision(state, true); }
 BENCHMARK(BM_BareInertiaAtPrecision)->Apply(body_cases);
+KELVO_BENCH_PAIR("BM_InertiaProperties", "BM_BareInertiaAtPrecision", "part");
 
 void BM_InertiaProperties(benchmark::State& state) {
   const kernel::Solid& body = measured_body(state.range(0));
@@ -140,6 +146,7 @@ void BM_BareDistShapeShape(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareDistShapeShape)->Apply(body_cases)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_MinimumDistance", "BM_BareDistShapeShape", "part");
 
 void BM_MinimumDistance(benchmark::State& state) {
   const kernel::Solid& first = measured_body(state.range(0));
@@ -164,6 +171,7 @@ void BM_BareTransform(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareTransform)->Apply(body_cases)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_Place", "BM_BareTransform", "part");
 
 // The source's size is cached after the first run; each copy is measured once and wrapped.
 void BM_Place(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/platform.hpp"
+#include "bench_pairs.hpp"
 #include "bus/command/command_def.hpp"
 #include "command_path.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -83,5 +84,6 @@ const bool mesh_command_registered = [] {
   }
   return true;
 }();
+KELVO_BENCH_PAIR("BM_BodyToMeshCommand", "BM_BareMeshAndReadBack", "part");
 
 }  // namespace

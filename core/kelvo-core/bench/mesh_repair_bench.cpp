@@ -12,6 +12,7 @@
 
 #include "bare_cgal.hpp"
 #include "base/platform.hpp"
+#include "bench_pairs.hpp"
 #include "kernel/mesh_repair.hpp"
 
 namespace {
@@ -93,5 +94,6 @@ const bool mesh_repair_registered = [] {
       ->Unit(benchmark::kMillisecond);
   return true;
 }();
+KELVO_BENCH_PAIR("BM_RepairSoup", "BM_CgalRepairAndOrientSoup", "part");
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "bare_cgal.hpp"
 #include "base/platform.hpp"
+#include "bench_pairs.hpp"
 #include "mesh/decimate.hpp"
 #include "mesh/remesh.hpp"
 #include "mesh/sculpt.hpp"
@@ -167,5 +168,7 @@ const bool mesh_shaping_registered = [] {
       ->Iterations(1);
   return true;
 }();
+KELVO_BENCH_PAIR("BM_DecimateHalf", "BM_CgalEdgeCollapseHalf", "part");
+KELVO_BENCH_PAIR("BM_RemeshFiveRounds", "BM_CgalIsotropicRemeshFiveRounds", "part");
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bare_cgal.hpp"
+#include "bench_pairs.hpp"
 #include "mesh/flexify.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/mesh_boolean.hpp"
@@ -71,7 +72,9 @@ void BM_BareDifference(benchmark::State& state) {
   }
 }
 BENCHMARK_TEMPLATE(BM_BareDifference, Exact)->Unit(benchmark::kMillisecond)->Iterations(2);
+KELVO_BENCH_PAIR("BM_FacadeCut", "BM_BareDifference<Exact>", "part");
 BENCHMARK_TEMPLATE(BM_BareDifference, Inexact)->Unit(benchmark::kMillisecond)->Iterations(2);
+KELVO_BENCH_PAIR("BM_FacadeCut", "BM_BareDifference<Inexact>", "part");
 
 // The same, with the library checking the triangles near the cut for passing through themselves,
 // as the facade asks it to.
@@ -89,6 +92,8 @@ void BM_BareDifferenceChecked(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareDifferenceChecked)->Unit(benchmark::kMillisecond)->Iterations(2);
+KELVO_BENCH_PAIR("BM_FacadeCut", "BM_BareDifferenceChecked", "part");
+KELVO_BENCH_PAIR("BM_FacadeCutUnknown", "BM_BareDifferenceChecked", "part");
 
 // The bare difference with the facade's edges included: meshes built from the same triangle
 // lists, and the result's points read back as doubles.
@@ -102,6 +107,7 @@ void BM_BareDifferenceFromTriangles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareDifferenceFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(2);
+KELVO_BENCH_PAIR("BM_FacadeCut", "BM_BareDifferenceFromTriangles", "part");
 
 // The two edges on their own: a sphere's triangles made an exact solid (weld, edge check, mesh)
 // beside the library's own soup conversion of the same lists, and the cut's result read back as
@@ -115,6 +121,7 @@ void BM_BareBuild(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bare_mesh<Exact>(sphere_at(0)).number_of_faces());
 }
 BENCHMARK(BM_BareBuild)->Unit(benchmark::kMillisecond)->Iterations(4);
+KELVO_BENCH_PAIR("BM_SolidFromTriangles", "BM_BareBuild", "part");
 
 void BM_SolidToTriangles(benchmark::State& state) {
   const mesh::Solid cut = mesh::solid_boolean(mesh::Solid::from_triangles(sphere_at(0)),
@@ -138,6 +145,7 @@ void BM_BareReadBack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareReadBack)->Unit(benchmark::kMillisecond)->Iterations(4);
+KELVO_BENCH_PAIR("BM_SolidToTriangles", "BM_BareReadBack", "part");
 
 // The check that pins a failed boolean on the input that passes through itself.
 void BM_SelfIntersectionGuard(benchmark::State& state) {
@@ -196,6 +204,7 @@ void BM_BareLeftFold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareLeftFold)->Unit(benchmark::kMillisecond)->Iterations(1);
+KELVO_BENCH_PAIR("BM_TreeUnion", "BM_BareLeftFold", "part");
 
 // A 10 x 10 grid of nodes 4 apart in a plane with every neighbour joined: 180 struts.
 void BM_StrutLattice(benchmark::State& state) {

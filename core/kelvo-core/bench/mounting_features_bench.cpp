@@ -9,6 +9,7 @@
 
 #include "analysis/feature_recognition.hpp"
 #include "analysis/mounting_features.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/cylindrical_faces.hpp"
@@ -49,6 +50,7 @@ void BM_BareFaceWalk(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareFaceWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_CollectMountingFaces", "BM_BareFaceWalk", "part");
 
 void BM_CollectMountingFaces(benchmark::State& state) {
   for (auto _ : state) {
@@ -58,12 +60,14 @@ void BM_CollectMountingFaces(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CollectMountingFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_DetectMountingFeatures", "BM_CollectMountingFaces", "part");
 
 // The two kernel reads the collection is made of: the whole-cylinder scan and one face read per face.
 void BM_KernelCylinderScan(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kernel::find_cylindrical_faces(plate_256().shape));
 }
 BENCHMARK(BM_KernelCylinderScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_CollectMountingFaces", "BM_KernelCylinderScan", "part");
 
 void BM_KernelFaceReads(benchmark::State& state) {
   const kernel::Shape& shape = plate_256().shape;
@@ -73,6 +77,7 @@ void BM_KernelFaceReads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KernelFaceReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_CollectMountingFaces", "BM_KernelFaceReads", "part");
 
 // And what the recogniser reads beside them.
 void BM_KernelFaceKindsAndEdgeRelations(benchmark::State& state) {
@@ -82,12 +87,14 @@ void BM_KernelFaceKindsAndEdgeRelations(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KernelFaceKindsAndEdgeRelations)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_CollectFeatureLists", "BM_KernelFaceKindsAndEdgeRelations", "part");
 
 void BM_DetectMountingFeatures(benchmark::State& state) {
   const analysis::MountingFaces& faces = plate_faces();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::detect_mounting_features(faces.cylinders, faces.flats, 0.01));
 }
 BENCHMARK(BM_DetectMountingFeatures)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_MountingFeaturesCommand", "BM_DetectMountingFeatures", "part");
 
 // Without flats there are no contacts to find: what is left is the grouping of every pair of holes
 // and the line, grid and circle fits.
@@ -96,6 +103,7 @@ void BM_HolePatternSearch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(analysis::detect_mounting_features(faces.cylinders, {}, 0.01));
 }
 BENCHMARK(BM_HolePatternSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_DetectMountingFeatures", "BM_HolePatternSearch", "part");
 
 void BM_CollectFeatureLists(benchmark::State& state) {
   for (auto _ : state) {
@@ -105,6 +113,7 @@ void BM_CollectFeatureLists(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CollectFeatureLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_RecognizeFeatures", "BM_CollectFeatureLists", "part");
 
 void BM_RecognizeFeatures(benchmark::State& state) {
   static const analysis::FeatureLists lists = [] {
@@ -118,6 +127,7 @@ void BM_RecognizeFeatures(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RecognizeFeatures)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_RecognizeFeaturesCommand", "BM_RecognizeFeatures", "part");
 
 void run_on_plate(benchmark::State& state, const std::string& command) {
   kelvo::bench::CommandPath path;

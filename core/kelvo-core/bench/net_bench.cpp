@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/credential_store.hpp"
+#include "bench_pairs.hpp"
 #include "fake_ftps.hpp"
 #include "net/tls.hpp"
 #include "port_mapping_dialer.hpp"
@@ -108,5 +109,7 @@ void BM_TlsUpload_BareOpenSsl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * upload_bytes));
 }
 BENCHMARK(BM_TlsUpload_BareOpenSsl)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_TlsUpload_Kelvo", "BM_TlsUpload_BareOpenSsl", "same wall");
+KELVO_BENCH_PAIR("BM_BambuUpload_SendToBambu/104857600", "BM_TlsUpload_BareOpenSsl", "part wall");
 
 }  // namespace

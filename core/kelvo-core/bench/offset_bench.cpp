@@ -15,6 +15,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "kernel/boundary_fill.hpp"
 #include "kernel/hollow.hpp"
 #include "kernel/press_pull.hpp"
@@ -66,6 +67,8 @@ void BM_HollowBody(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareHollow)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BareHollowWrapped", "BM_BareHollow", "part");
+KELVO_BENCH_PAIR("BM_HollowBody", "BM_BareHollow", "part");
 BENCHMARK(BM_BareHollowWrapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HollowBody)->Unit(benchmark::kMillisecond);
 
@@ -104,6 +107,8 @@ void BM_PressPull(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BarePressPull)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BarePressPullWrapped", "BM_BarePressPull", "part");
+KELVO_BENCH_PAIR("BM_PressPull", "BM_BarePressPull", "part");
 BENCHMARK(BM_BarePressPullWrapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PressPull)->Unit(benchmark::kMillisecond);
 
@@ -153,6 +158,8 @@ void BM_OffsetSurface(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareOffset)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BareOffsetSewn", "BM_BareOffset", "part");
+KELVO_BENCH_PAIR("BM_OffsetSurface", "BM_BareOffset", "part");
 BENCHMARK(BM_BareOffsetSewn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetSurface)->Unit(benchmark::kMillisecond);
 
@@ -208,6 +215,8 @@ void BM_BoundaryFill(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareMakerVolume)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BareMakerVolumeWrapped", "BM_BareMakerVolume", "part");
+KELVO_BENCH_PAIR("BM_BoundaryFill", "BM_BareMakerVolume", "part");
 BENCHMARK(BM_BareMakerVolumeWrapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundaryFill)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // for the operations that stand on them.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "parameter_commands.hpp"
 #include "expr/parameters.hpp"
 
@@ -25,6 +26,8 @@ void BM_EvaluateAllBare(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(expr::evaluate_all(table));
 }
 BENCHMARK(BM_EvaluateAllBare)->Arg(10)->Arg(100)->Arg(500);
+KELVO_BENCH_PAIR("BM_CheckParameterTable", "BM_EvaluateAllBare", "part");
+KELVO_BENCH_PAIR("BM_ParameterListJson", "BM_EvaluateAllBare", "part");
 
 void BM_CheckParameterTable(benchmark::State& state) {
   const bus::ParameterRecords records = chained_parameters(state.range(0));

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/assembly.hpp"
 #include "document/bill_of_materials.hpp"
@@ -65,6 +66,7 @@ void BM_BomRows(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(doc::bom_rows(document, state.range(0) == 1));
 }
 BENCHMARK(BM_BomRows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_QueryBomCommand", "BM_BomRows", "part");
 
 // An M6 boss 20 mm long standing on a block, as the kernel's own thread benchmark cuts it.
 const kernel::Solid& boss() {
@@ -97,5 +99,6 @@ void BM_KernelThread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KernelThread)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ThreadCommand", "BM_KernelThread", "part");
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 
 namespace {
@@ -54,5 +55,6 @@ void BM_TransformAndFuseBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TransformAndFuseBare)->Arg(6)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FeaturePatternCommand", "BM_TransformAndFuseBare", "part");
 
 }  // namespace

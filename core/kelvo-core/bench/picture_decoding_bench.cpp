@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
+#include "bench_pairs.hpp"
 #include "picture/picture_decoding.hpp"
 #include "picture_files.hpp"
 
@@ -53,6 +54,7 @@ void BM_BareStbLoadPng(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareStbLoadPng)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DecodePictureRgbPng", "BM_BareStbLoadPng", "part");
 
 void BM_DecodePictureGreyPng(benchmark::State& state) {
   kelvo::Reason reason;
@@ -74,6 +76,7 @@ void BM_BareStbLoadPngGrey(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareStbLoadPngGrey)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DecodePictureGreyPng", "BM_BareStbLoadPngGrey", "part");
 
 void BM_DecodePictureRgbJpeg(benchmark::State& state) {
   std::string refusal;
@@ -109,5 +112,6 @@ void BM_BareLibjpegRgb(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareLibjpegRgb)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DecodePictureRgbJpeg", "BM_BareLibjpegRgb", "part");
 
 }  // namespace

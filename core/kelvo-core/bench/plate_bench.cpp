@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"
 #include "grown_boxes_recipe.hpp"
@@ -256,6 +257,7 @@ void BM_BarePlateBossFuse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePlateBossFuse)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PlateBossJoinCommand", "BM_BarePlateBossFuse/2", "part");
 
 // The whole model by the bare calls: what a rebuild of the recipe must come near. 0: the library's
 // default calls, which store what they work out in their operands and may change them; 1: every
@@ -264,6 +266,7 @@ void BM_BarePlate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bare_plate_with_bosses(kBosses, state.range(0) == 1));
 }
 BENCHMARK(BM_BarePlate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+KELVO_BENCH_PAIR("BM_PlateRebuild", "BM_BarePlate/1", "part");
 
 // The last boss alone, made and joined onto the plate and the 19 others: what an edit of it must
 // at least cost. 0 and 1 as for BM_BarePlate: the default call finds in the part what the calls
@@ -282,6 +285,9 @@ void BM_BarePlateLastBoss(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePlateLastBoss)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PlateEditLastBoss", "BM_BarePlateLastBoss/1", "part");
+KELVO_BENCH_PAIR("BM_PlateParameterSetNewValue", "BM_BarePlateLastBoss/1", "part");
+KELVO_BENCH_PAIR("BM_PlateFirstParameterSetAfterIdle", "BM_BarePlateLastBoss/1", "part");
 
 // The whole recipe replayed into a scratch session of its own, so that nothing kept helps.
 void BM_PlateRebuild(benchmark::State& state) {

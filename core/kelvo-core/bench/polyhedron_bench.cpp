@@ -23,6 +23,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "kernel/polyhedron.hpp"
 #include "shape/occt_values.hpp"
 #include "polyhedron/polyhedron_records.hpp"
@@ -150,8 +151,12 @@ void BM_BareCrossHoleCut(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BareSewingOfMadeFaces)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PolyhedronSolid", "BM_BareSewingOfMadeFaces", "part");
 BENCHMARK(BM_BareFacesAndSewing)->ArgName("healed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PolyhedronSolid", "BM_BareFacesAndSewing", "part");
 BENCHMARK(BM_PolyhedronSolid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronShaftWithCrossHole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronShaftAlone)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PolyhedronShaftWithCrossHole", "BM_PolyhedronShaftAlone", "part");
 BENCHMARK(BM_BareCrossHoleCut)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PolyhedronShaftWithCrossHole", "BM_BareCrossHoleCut", "part");

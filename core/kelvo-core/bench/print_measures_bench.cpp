@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "kernel/export_meshing.hpp"
@@ -71,6 +72,8 @@ void BM_BareIncrementalMesh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareIncrementalMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_PrintEstimateCommand", "BM_BareIncrementalMesh", "part");
+KELVO_BENCH_PAIR("BM_BuildOrientationCommand", "BM_BareIncrementalMesh", "part");
 
 void run_on_thousand_faces(benchmark::State& state, const std::string& command) {
   CommandPath path;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "http_test_server.hpp"
 #include "net/http.hpp"
@@ -68,6 +69,7 @@ void BM_BareStatusGetAndRead(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareStatusGetAndRead)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_PrinterStatusCommand", "BM_BareStatusGetAndRead", "part wall");
 
 void BM_PrintersCommand(benchmark::State& state) {
   Printers& p = printers();
@@ -86,5 +88,6 @@ void BM_BarePrintersLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePrintersLoad)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_PrintersCommand", "BM_BarePrintersLoad", "part");
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "region/region_face.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
@@ -117,5 +118,6 @@ void BM_BareFace(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareFace)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_RegionFaceFromProfile", "BM_BareFace", "part");
 
 }  // namespace

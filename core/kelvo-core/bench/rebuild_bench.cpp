@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bench_pairs.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -43,6 +44,8 @@ void BM_BareBoxesOfTheRecipe(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kBoxes);
 }
 BENCHMARK(BM_BareBoxesOfTheRecipe)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_KernelBoxesOfTheRecipe", "BM_BareBoxesOfTheRecipe", "part");
+KELVO_BENCH_PAIR("BM_RebuildFiftyFeatureRecipe", "BM_BareBoxesOfTheRecipe", "part");
 
 // The same boxes through the kernel's wrapper, which puts faces, edges and vertices in their
 // canonical order (measuring each): what every body of the core costs before any replay.
@@ -57,6 +60,7 @@ void BM_KernelBoxesOfTheRecipe(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kBoxes);
 }
 BENCHMARK(BM_KernelBoxesOfTheRecipe)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RebuildFiftyFeatureRecipe", "BM_KernelBoxesOfTheRecipe", "part");
 
 void BM_RebuildFiftyFeatureRecipe(benchmark::State& state) {
   FiftyFeatures recipe;
@@ -70,6 +74,9 @@ void BM_RebuildFiftyFeatureRecipe(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kBoxes);
 }
 BENCHMARK(BM_RebuildFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RecoverFiftyFeatureJournal", "BM_RebuildFiftyFeatureRecipe", "part");
+KELVO_BENCH_PAIR("BM_FeatureEditOfFiftyFeatureRecipe", "BM_RebuildFiftyFeatureRecipe", "part");
+KELVO_BENCH_PAIR("BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe", "BM_RebuildFiftyFeatureRecipe", "part");
 
 // The growth with the number of steps: a rebuild of 2n features beside the 2n bare boxes it makes.
 // Each step's number is taken once per record; the two lines should grow alike, linearly.
@@ -84,6 +91,7 @@ void BM_BareBoxesOfARecipeOfSteps(benchmark::State& state) {
   state.SetComplexityN(2 * state.range(0));
 }
 BENCHMARK(BM_BareBoxesOfARecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
+KELVO_BENCH_PAIR("BM_RebuildRecipeOfSteps", "BM_BareBoxesOfARecipeOfSteps", "part");
 
 void BM_RebuildRecipeOfSteps(benchmark::State& state) {
   const kelvo::bench::ReplayedRecipe recipe(kelvo::bench::grown_boxes_recipe(static_cast<int>(state.range(0))));
@@ -170,6 +178,7 @@ void BM_BareReplaysOfTwoDocumentJournals(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * static_cast<std::int64_t>(journal.size()));
 }
 BENCHMARK(BM_BareReplaysOfTwoDocumentJournals)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RecoverTwoInterleavedDocumentJournal", "BM_BareReplaysOfTwoDocumentJournals", "part");
 
 // The first box edited back and forth: one search for its record and one rebuild, each a replay.
 void BM_FeatureEditOfFiftyFeatureRecipe(benchmark::State& state) {
@@ -251,6 +260,8 @@ void BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe(benchmark::State& state) {
   undo_then_redo(state, recipe);
 }
 BENCHMARK(BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_JumpAcrossFeatureEditInFiftyFeatureRecipe", "BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe",
+                 "same");
 
 // The same walk as one jump back and one jump forward; the steps are the edit and the one before.
 void BM_JumpAcrossFeatureEditInFiftyFeatureRecipe(benchmark::State& state) {
@@ -292,6 +303,7 @@ void BM_JumpAcrossFeatureEditAfterRoundsOfUndo(benchmark::State& state) {
   run_both_ways(state, recipe, "doc.set_step", {{"step", before}}, {{"step", grown}});
 }
 BENCHMARK(BM_JumpAcrossFeatureEditAfterRoundsOfUndo)->Arg(0)->Arg(100)->Arg(550)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_JumpAcrossFeatureEditAfterRoundsOfJumps", "BM_JumpAcrossFeatureEditAfterRoundsOfUndo", "part");
 
 // The same after `rounds` jumps there and back: a jump takes the place of the moves before it in
 // the recipe, so the records, and the jump, stay as they were at no rounds.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/platform.hpp"
+#include "bench_pairs.hpp"
 #include "bus/command/registry.hpp"
 #include "commands/command_families.hpp"
 #include "recipe_file.hpp"
@@ -53,6 +54,7 @@ void BM_RecipeReadBareParse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RecipeReadBareParse);
+KELVO_BENCH_PAIR("BM_RecipeRead", "BM_RecipeReadBareParse", "part");
 
 void BM_RecipeText(benchmark::State& state) {
   const json steps = bench_recipe_steps(500);
@@ -71,6 +73,7 @@ void BM_RecipeTextBareDump(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(file.dump(2, ' ', false));
 }
 BENCHMARK(BM_RecipeTextBareDump);
+KELVO_BENCH_PAIR("BM_RecipeText", "BM_RecipeTextBareDump", "part");
 
 }  // namespace
 }  // namespace kelvo::bus

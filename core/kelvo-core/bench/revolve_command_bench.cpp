@@ -3,6 +3,7 @@
 // kernel revolve of the same region about the same axis.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/revolve.hpp"
 #include "sketch/profiles.hpp"
@@ -51,5 +52,6 @@ void BM_RevolveWithHistoryBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RevolveWithHistoryBare);
+KELVO_BENCH_PAIR("BM_FeatureRevolveCommand", "BM_RevolveWithHistoryBare", "part");
 
 }  // namespace

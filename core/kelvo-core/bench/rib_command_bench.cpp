@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kelvo/curve_geometry.hpp"
 #include "kernel/combine.hpp"
@@ -82,6 +83,7 @@ void BM_RibKernelSequenceBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RibKernelSequenceBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FeatureRibCommand", "BM_RibKernelSequenceBare", "part");
 
 // The kernel's rib alone, one step of the sequence above: not the command's pair, which joins it
 // to the slab after two searches.

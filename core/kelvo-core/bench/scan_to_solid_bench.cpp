@@ -36,6 +36,7 @@
 #include <map>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/polyhedron.hpp"
 #include "mesh/mesh_planes.hpp"
@@ -405,21 +406,30 @@ void BM_BareCutOfVNotchedPin(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScanWeldAndFlatRegions", "BM_ScanWeld", "part");
 BENCHMARK(BM_ScanWeldAndFlatRegions)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScanWholeFit", "BM_ScanWeldAndFlatRegions", "part");
 BENCHMARK(BM_ScanWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanRoundWeldAndFlatRegions)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScanRoundDetection", "BM_ScanRoundWeldAndFlatRegions", "part");
 BENCHMARK(BM_ScanRoundDetection)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScanRoundWholeFit", "BM_ScanRoundDetection", "part");
 BENCHMARK(BM_ScanRoundWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfFittedFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFacesSewingOfFittedFaces)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PolyhedronSolidOfFittedFaces", "BM_BareFacesSewingOfFittedFaces", "part");
 BENCHMARK(BM_ScanCrossHoledShaftWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCutOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PolyhedronSolidOfCrossHoledShaft", "BM_BareCutOfCrossHoledShaft", "part");
 BENCHMARK(BM_ScanRoundedCubeWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfRoundedCube)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSewingOfRoundedCubeFaces)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PolyhedronSolidOfRoundedCube", "BM_BareSewingOfRoundedCubeFaces", "part");
 BENCHMARK(BM_ScanBallRoundDetection)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScanBallWholeFit", "BM_ScanBallRoundDetection", "part");
 BENCHMARK(BM_ScanBallWholeFit)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanVNotchedPinWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfVNotchedPin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCutOfVNotchedPin)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PolyhedronSolidOfVNotchedPin", "BM_BareCutOfVNotchedPin", "part");

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <optional>
 
+#include "bench_pairs.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/plane_sections.hpp"
 #include "kernel/silhouette.hpp"
@@ -82,6 +83,7 @@ void BM_SectionOfBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SectionOfBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_SectionOfKernel", "BM_SectionOfBare", "part");
 
 void BM_SectionOfKernel(benchmark::State& state) {
   const kernel::Solid& plate = drilled_plate();
@@ -103,6 +105,7 @@ void BM_SilhouetteBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SilhouetteBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_SilhouetteKernel", "BM_SilhouetteBare", "part");
 
 void BM_SilhouetteKernel(benchmark::State& state) {
   const kernel::Solid& plate = drilled_plate();
@@ -132,6 +135,7 @@ void BM_SectionViewBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SectionViewBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_SectionViewKernel", "BM_SectionViewBare", "part");
 
 void BM_SectionViewKernel(benchmark::State& state) {
   const kernel::Solid& plate = drilled_plate();
@@ -170,6 +174,7 @@ void BM_BrokenViewBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BrokenViewBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BrokenViewKernel", "BM_BrokenViewBare", "part");
 
 void BM_BrokenViewKernel(benchmark::State& state) {
   const kernel::Solid& plate = drilled_plate();

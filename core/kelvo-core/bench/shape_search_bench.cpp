@@ -8,6 +8,7 @@
 
 #include "analysis/shape_signature.hpp"
 #include "api/rebuild_cache.hpp"
+#include "bench_pairs.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/command_families.hpp"
@@ -55,6 +56,7 @@ void BM_D2SignatureBare(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kelvo::analysis::shape_point_pairs);
 }
 BENCHMARK(BM_D2SignatureBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ShapeSignatureOfMeshBody", "BM_D2SignatureBare", "part");
 
 void BM_ShapeSignatureOfMeshBody(benchmark::State& state) {
   kelvo::doc::Body body;
@@ -142,6 +144,7 @@ void BM_DocOpenTwentyFiles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 BENCHMARK(BM_DocOpenTwentyFiles)->Arg(0)->Arg(1)->ArgNames({"plates"})->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ShapeSearchColdTwentyFiles", "BM_DocOpenTwentyFiles", "part");
 
 // What the search adds to a plate's rebuild: its signature, from the tessellation on.
 void BM_ShapeSignatureOfPlate(benchmark::State& state) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
@@ -58,5 +59,6 @@ void BM_ComposePlateSheetBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ComposePlateSheetBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ComposePlateSheet", "BM_ComposePlateSheetBare", "part");
 
 }  // namespace

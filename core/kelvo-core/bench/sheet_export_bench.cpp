@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bare_hidden_lines.hpp"
+#include "bench_pairs.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
@@ -88,6 +89,8 @@ void BM_ExportPlateSheetBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExportPlateSheetBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ExportPlateSheetPdf", "BM_ExportPlateSheetBare", "part");
+KELVO_BENCH_PAIR("BM_ExportPlateSheetDxf", "BM_ExportPlateSheetBare", "part");
 
 // The plotters alone, on the scene the composer made.
 void BM_PlotPlateSheet(benchmark::State& state) {

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "sheet_strips.hpp"
 #include "shape/shape_impl.hpp"
@@ -74,6 +75,7 @@ void BM_BareFuseChain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bare_fuse_chain());
 }
 BENCHMARK(BM_BareFuseChain)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FlatPattern", "BM_BareFuseChain", "part");
 
 // The chain and the merge of its coplanar pieces: every Open CASCADE step the blank needs.
 void BM_BareFuseChainAndMerge(benchmark::State& state) {
@@ -84,6 +86,7 @@ void BM_BareFuseChainAndMerge(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareFuseChainAndMerge)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FlatPattern", "BM_BareFuseChainAndMerge", "part");
 
 void BM_FlatPattern(benchmark::State& state) {
   const kernel::Solid& part = staircase();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_curves.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "feature/sheet_metal_sections.hpp"
@@ -90,6 +91,7 @@ void BM_BaseFlangeKernelPrism(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BaseFlangeKernelPrism)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_BaseFlangeCommand", "BM_BaseFlangeKernelPrism", "part");
 
 void BM_BaseFlangeBarePrism(benchmark::State& state) {
   const kernel::Region& region = holed_region();
@@ -104,6 +106,7 @@ void BM_BaseFlangeBarePrism(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BaseFlangeBarePrism)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_BaseFlangeCommand", "BM_BaseFlangeBarePrism", "part");
 
 // bd:1: a 200-sided blank of radius 100, 2 thick; the ids of every other rim of its top face.
 std::vector<std::string> polygon_blank(CommandPath& path) {
@@ -182,6 +185,7 @@ void BM_EdgeFlangeHundredEdgesBareFuses(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EdgeFlangeHundredEdgesBareFuses)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_EdgeFlangeHundredEdgesCommand", "BM_EdgeFlangeHundredEdgesBareFuses", "part");
 
 // bd:1: a 100 × 50 plate of 1.5 stock and sk:2's line across its top at x 50; the top face.
 std::string bent_plate(CommandPath& path) {
@@ -323,6 +327,7 @@ void BM_BendBareSteps(benchmark::State& state) {
   run_fold_bare_steps(state, allowance, kelvo::feature::bend_zone_section(kFoldT, kFoldR, kFoldTurn), motion);
 }
 BENCHMARK(BM_BendBareSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_BendCommand", "BM_BendBareSteps", "part");
 
 void BM_JogBareSteps(benchmark::State& state) {
   // Square bends both rise and reach 2R + T on their own.
@@ -334,6 +339,7 @@ void BM_JogBareSteps(benchmark::State& state) {
   run_fold_bare_steps(state, developed, kelvo::feature::jog_section(kFoldT, kFoldR, kFoldTurn, run), motion);
 }
 BENCHMARK(BM_JogBareSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_JogCommand", "BM_JogBareSteps", "part");
 
 // The 200-sided blank with its rule cleared: every other rim of its top face, ripped 0.5 wide.
 void BM_RipHundredEdgesCommand(benchmark::State& state) {
@@ -390,5 +396,6 @@ void BM_RipHundredEdgesBareCylinders(benchmark::State& state) {
 }
 // A pair at a time, as a chain of two-body fuses goes; and all at once, as the command unites them.
 BENCHMARK(BM_RipHundredEdgesBareCylinders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RipHundredEdgesCommand", "BM_RipHundredEdgesBareCylinders", "part");
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "kernel/shell.hpp"
 #include "kernel/thicken.hpp"
 #include "offset/separate_solid_walls.hpp"
@@ -72,6 +73,8 @@ void BM_ShellFaces(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareShell)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BareShellWrapped", "BM_BareShell", "part");
+KELVO_BENCH_PAIR("BM_ShellFaces", "BM_BareShell", "part");
 BENCHMARK(BM_BareShellWrapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellFaces)->Unit(benchmark::kMillisecond);
 
@@ -157,8 +160,10 @@ void BM_BareShellBridgedBlock(benchmark::State& state) { run_bare_thin_shell(sta
 void BM_ShellFacesBridgedBlock(benchmark::State& state) { run_thin_shell(state, bridged_block()); }
 
 BENCHMARK(BM_BareShellThinWalledBox)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ShellFacesThinWalledBox", "BM_BareShellThinWalledBox", "part");
 BENCHMARK(BM_ShellFacesThinWalledBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareShellBridgedBlock)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ShellFacesBridgedBlock", "BM_BareShellBridgedBlock", "part");
 BENCHMARK(BM_ShellFacesBridgedBlock)->Unit(benchmark::kMillisecond);
 
 // ---- Thicken: the plate's skin without its bottom, as one open shell, 1 mm outward -----------------
@@ -207,6 +212,8 @@ void BM_Thicken(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareThicken)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BareThickenWrapped", "BM_BareThicken", "part");
+KELVO_BENCH_PAIR("BM_Thicken", "BM_BareThicken", "part");
 BENCHMARK(BM_BareThickenWrapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Thicken)->Unit(benchmark::kMillisecond);
 
@@ -277,5 +284,6 @@ void BM_WallCollisionTest(benchmark::State& state) {
 
 BENCHMARK(BM_ShellPieces)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WallCollisionTest)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ShellPieces", "BM_WallCollisionTest", "part");
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "sketch/spline.hpp"
 #include "spline_basis.hpp"
 
@@ -87,5 +88,6 @@ void BM_SolverBasisEvaluate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_SolverBasisEvaluate)->Arg(7)->Arg(70);
+KELVO_BENCH_PAIR("BM_ModelSplineEvaluate", "BM_SolverBasisEvaluate", "part");
 
 }  // namespace

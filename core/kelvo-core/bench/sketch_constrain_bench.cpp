@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "sketch/sketch.hpp"
@@ -79,6 +80,7 @@ void BM_SetConstraintBareSolve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetConstraintBareSolve)->Arg(1)->Arg(16);
+KELVO_BENCH_PAIR("BM_SetConstraintCommand", "BM_SetConstraintBareSolve", "part");
 
 // One batch of dimensions, two per rectangle, on the command path, beside a solve of the sketch it
 // leaves with nothing new: what bringing a batch in costs beyond the solve itself. The argument is
@@ -106,5 +108,6 @@ void BM_ConstrainedSketchResolve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConstrainedSketchResolve)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ConstrainBatchCommand", "BM_ConstrainedSketchResolve", "part");
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/body_creation.hpp"
 #include "drilled_plate.hpp"
@@ -90,6 +91,7 @@ void BM_CuttingEditPlan(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CuttingEditPlan)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_CuttingEditCommand", "BM_CuttingEditPlan", "part");
 
 // 71 x 14 holes through a 710 x 140 x 2 plate: 6 + 994 faces, cut through its mid-thickness.
 const TopoDS_Shape& plate() {
@@ -140,6 +142,7 @@ void BM_SketchSectionBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SketchSectionBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_SketchSection", "BM_SketchSectionBare", "part");
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "sketch/offset.hpp"
 #include "sketch/pattern.hpp"
@@ -110,5 +111,6 @@ void BM_DerivedEditModel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DerivedEditModel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_DerivedEditCommand", "BM_DerivedEditModel", "part");
 
 }  // namespace

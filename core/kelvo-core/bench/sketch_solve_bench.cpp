@@ -12,6 +12,7 @@
 #include <deque>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "sketch/sketch_error.hpp"
 #include "sketch/solver/system.hpp"
 #include "solve_attempt.hpp"
@@ -146,5 +147,7 @@ void BM_DragBareSolver(benchmark::State& state) {
 }
 // Argument 1: diagnosed, then solved, as an attempt does; 0: solved only.
 BENCHMARK(BM_DragBareSolver)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_DragThroughDriver", "BM_DragBareSolver/1", "part");
+KELVO_BENCH_PAIR("BM_DragThroughAttempt", "BM_DragBareSolver/1", "part");
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "sketch/curve_flattening.hpp"
 #include "curve_intersections.hpp"
 #include "sketch/offset.hpp"
@@ -118,6 +119,7 @@ void BM_LineCircle_OcctAnalytic(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LineCircle_OcctAnalytic);
+KELVO_BENCH_PAIR("BM_Intersect_Sketch/line_circle", "BM_LineCircle_OcctAnalytic", "same");
 
 void BM_LineCircle_OcctCurves(benchmark::State& state) {
   const Handle(Geom2d_TrimmedCurve) line = GCE2d_MakeSegment(gp_Pnt2d(-10, 3), gp_Pnt2d(10, 3)).Value();
@@ -128,6 +130,7 @@ void BM_LineCircle_OcctCurves(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LineCircle_OcctCurves);
+KELVO_BENCH_PAIR("BM_Intersect_Sketch/line_circle", "BM_LineCircle_OcctCurves", "same");
 
 void BM_CircleCircle_OcctAnalytic(benchmark::State& state) {
   const gp_Circ2d a(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5), b(gp_Ax2d(gp_Pnt2d(8, 0), gp_Dir2d(1, 0)), 5);
@@ -137,6 +140,7 @@ void BM_CircleCircle_OcctAnalytic(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CircleCircle_OcctAnalytic);
+KELVO_BENCH_PAIR("BM_Intersect_Sketch/circle_circle", "BM_CircleCircle_OcctAnalytic", "same");
 
 // --- Flattening at 0.01 mm and length, on a circle or ellipse and on the spline ----------------
 
@@ -172,6 +176,7 @@ void BM_Flatten_Occt(benchmark::State& state, Geom2dAdaptor_Curve (*make)()) {
 }
 BENCHMARK_CAPTURE(BM_Flatten_Occt, circle, occ_circle);
 BENCHMARK_CAPTURE(BM_Flatten_Occt, spline, occ_spline_curve);
+KELVO_BENCH_PAIR("BM_Flatten_Sketch", "BM_Flatten_Occt", "part");
 
 void BM_Length_Sketch(benchmark::State& state, SketchCurve (*make)()) {
   const SketchCurve curve = make();
@@ -190,6 +195,7 @@ void BM_Length_Occt(benchmark::State& state, Geom2dAdaptor_Curve (*make)()) {
 }
 BENCHMARK_CAPTURE(BM_Length_Occt, ellipse, occ_ellipse);
 BENCHMARK_CAPTURE(BM_Length_Occt, spline, occ_spline_curve);
+KELVO_BENCH_PAIR("BM_Length_Sketch", "BM_Length_Occt", "same");
 
 // The point and direction three tenths of the way along, from the curve alone.
 constexpr double kAlongFraction = 0.3;
@@ -221,6 +227,7 @@ void BM_PointAtLength_Occt(benchmark::State& state, Geom2dAdaptor_Curve (*make)(
 }
 BENCHMARK_CAPTURE(BM_PointAtLength_Occt, ellipse, occ_ellipse);
 BENCHMARK_CAPTURE(BM_PointAtLength_Occt, spline, occ_spline_curve);
+KELVO_BENCH_PAIR("BM_PointAtLength_Sketch", "BM_PointAtLength_Occt", "same");
 
 // --- Offset of a closed outline: a regular polygon of range(0) sides, outwards by 1, sharp --------
 
@@ -258,5 +265,6 @@ void BM_PolygonOffset_Occt(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PolygonOffset_Occt)->Arg(8)->Arg(64);
+KELVO_BENCH_PAIR("BM_PolygonOffset_Sketch", "BM_PolygonOffset_Occt", "same");
 
 }  // namespace

@@ -18,6 +18,7 @@
 // Its inline helpers call memset without including <cstring> themselves.
 #include <slvs.h>
 
+#include "bench_pairs.hpp"
 #include "sketch/solver/system.hpp"
 
 namespace {
@@ -447,6 +448,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OurSolve)->Apply(sizes);
 BENCHMARK(BM_SlvsSolve)->Apply(sizes);
+KELVO_BENCH_PAIR("BM_OurDiagnoseAndSolve", "BM_SlvsSolve", "part");
+KELVO_BENCH_PAIR("BM_OurSolve", "BM_SlvsSolve", "same");
 BENCHMARK(BM_OurDiagnose)->Apply(sizes);
 BENCHMARK(BM_OurDiagnoseAndSolve)->Apply(sizes);
 BENCHMARK(BM_OurConflict)->Apply(sizes);

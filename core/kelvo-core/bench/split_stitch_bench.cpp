@@ -28,6 +28,7 @@
 
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/split.hpp"
@@ -300,14 +301,21 @@ void BM_Common(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareSplitter)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_Split", "BM_BareSplitter", "part");
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFaceSplitter)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FaceSplit", "BM_BareFaceSplitter", "part");
 BENCHMARK(BM_FaceSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSheetSplitter)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_Trim", "BM_BareSheetSplitter", "part");
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareUntrimFaces)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_Untrim", "BM_BareUntrimFaces", "part");
 BENCHMARK(BM_Untrim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSewing)->Arg(0)->Arg(1)->ArgName("solid")->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_Stitch/solid:0/history:0", "BM_BareSewing/solid:0", "part");
+KELVO_BENCH_PAIR("BM_Stitch/solid:1/history:0", "BM_BareSewing/solid:1", "part");
+KELVO_BENCH_PAIR("BM_Stitch/solid:1/history:1", "BM_BareSewing/solid:1", "part");
 BENCHMARK(BM_Stitch)
     ->Args({0, 0})
     ->Args({1, 0})
@@ -315,6 +323,7 @@ BENCHMARK(BM_Stitch)
     ->ArgNames({"solid", "history"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCommon)->Arg(0)->Arg(1)->ArgName("simplified")->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_Common", "BM_BareCommon/simplified:1", "part");
 BENCHMARK(BM_Common)->Unit(benchmark::kMillisecond);
 
 }  // namespace

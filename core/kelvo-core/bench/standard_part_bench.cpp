@@ -15,6 +15,7 @@
 
 #include "assembly/component_build.hpp"
 #include "bare_kernel_work.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -80,8 +81,10 @@ void mirror_bare(benchmark::State& state, bool measured) {
 }
 void BM_BareMirrorTransform(benchmark::State& state) { mirror_bare(state, false); }
 BENCHMARK(BM_BareMirrorTransform)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_MirrorComponent", "BM_BareMirrorTransform", "part");
 void BM_BareMirrorTransformMeasured(benchmark::State& state) { mirror_bare(state, true); }
 BENCHMARK(BM_BareMirrorTransformMeasured)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_MirrorComponent", "BM_BareMirrorTransformMeasured", "part");
 
 const json& screw() {
   static const json args = {{"standard", "iso_metric"}, {"size", "M3"}, {"part", "socketHeadCapScrew"}, {"length", 10}};
@@ -114,5 +117,6 @@ void BM_StandardPartReused(benchmark::State& state) {
   kelvo::assembly::component_build_cache().clear();
 }
 BENCHMARK(BM_StandardPartReused)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_StandardPartFirstInsert", "BM_StandardPartReused", "part");
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "analysis/strength_check.hpp"
+#include "bench_pairs.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace {
@@ -169,5 +170,6 @@ void BM_InsideCellsBareClassifier(benchmark::State& state) {
   state.counters["inside"] = static_cast<double>(inside);
 }
 BENCHMARK(BM_InsideCellsBareClassifier)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_InsideCellsProbeColumns", "BM_InsideCellsBareClassifier", "part");
 
 }  // namespace

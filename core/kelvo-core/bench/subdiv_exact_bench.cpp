@@ -25,6 +25,7 @@
 #include <map>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "subdiv_commands.hpp"
 #include "kernel/spline_patches.hpp"
 #include "mesh/cage_edit.hpp"
@@ -143,5 +144,7 @@ void BM_BareSewingSolidAndCheck(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareSewingSolidAndCheck)->ArgsProduct({{2, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_SewPatchesIntoSolid/2", "BM_BareSewingSolidAndCheck/2/1", "part");
+KELVO_BENCH_PAIR("BM_SewPatchesIntoSolid/8", "BM_BareSewingSolidAndCheck/8/1", "part");
 
 }  // namespace

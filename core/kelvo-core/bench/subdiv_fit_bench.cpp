@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "bench_pairs.hpp"
 #include "mesh/limit_stencils.hpp"
 #include "mesh/subdiv_fit.hpp"
 #include "subdiv_fit_work.hpp"
@@ -138,6 +139,7 @@ void BM_EigenLeastSquaresConjugateGradientOnARound(benchmark::State& state) {
   state.counters["iterations"] = static_cast<double>(iterations);
 }
 BENCHMARK(BM_EigenLeastSquaresConjugateGradientOnARound)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(40);
+KELVO_BENCH_PAIR("BM_OwnSolverOnARound", "BM_EigenLeastSquaresConjugateGradientOnARound", "same");
 
 // Eigen's ConjugateGradient on the normal matrix AᵀA, formed in the timing, as a caller of the bare
 // solver would have to.
@@ -162,6 +164,7 @@ void BM_EigenConjugateGradientOnTheNormalEquations(benchmark::State& state) {
   state.counters["iterations"] = static_cast<double>(iterations);
 }
 BENCHMARK(BM_EigenConjugateGradientOnTheNormalEquations)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(40);
+KELVO_BENCH_PAIR("BM_OwnSolverOnARound", "BM_EigenConjugateGradientOnTheNormalEquations", "same");
 
 }  // namespace
 }  // namespace kelvo::mesh

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bare_marching_tetrahedra.hpp"
+#include "bench_pairs.hpp"
 #include "mesh/clean_triangles.hpp"
 #include "mesh/field.hpp"
 #include "mesh/level_set.hpp"
@@ -85,6 +86,7 @@ BENCHMARK_CAPTURE(field_surface_256, sphere, sphere_field)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(bare_marching_tetrahedra_256, sphere, sphere_field)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(field_surface_256, boxed_gyroid, boxed_gyroid)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(bare_marching_tetrahedra_256, boxed_gyroid, boxed_gyroid)->Unit(benchmark::kMillisecond)->Iterations(2);
+KELVO_BENCH_PAIR("field_surface_256", "bare_marching_tetrahedra_256", "part");
 BENCHMARK_CAPTURE(clean_triangles_256, boxed_gyroid_clean, boxed_gyroid, false)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(clean_triangles_256, boxed_gyroid_apart, boxed_gyroid, true)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -183,5 +185,6 @@ void opensubdiv_uniform_limit(benchmark::State& state) {
   state.counters["quads"] = static_cast<double>(quads);
 }
 BENCHMARK(opensubdiv_uniform_limit)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("cage_display_at_the_cap", "opensubdiv_uniform_limit", "part");
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/kernel.hpp"
@@ -181,14 +182,19 @@ void BM_BoundaryFillCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareFaceCopies)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_UnstitchCommand", "BM_BareFaceCopies", "part");
 BENCHMARK(BM_UnstitchCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSewing)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_StitchCommand", "BM_BareSewing", "part");
 BENCHMARK(BM_StitchCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareOffsetShape)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_OffsetCommand", "BM_BareOffsetShape", "part");
 BENCHMARK(BM_OffsetCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareThickSolid)->Arg(0)->Arg(2)->Arg(1)->ArgName("builder")->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ThickenCommand", "BM_BareThickSolid/builder:1", "part");
 BENCHMARK(BM_ThickenCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMakerVolume)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_BoundaryFillCommand", "BM_BareMakerVolume", "part");
 BENCHMARK(BM_BoundaryFillCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <GeomFill_CurveAndTrihedron.hxx>
 #include <Geom_Circle.hxx>
 
+#include "bench_pairs.hpp"
 #include "fresh_input.hpp"
 #include "kernel/path_frames.hpp"
 #include "kernel/region.hpp"
@@ -113,6 +114,7 @@ void BM_BarePipeShell(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePipeShell)->Arg(0)->Arg(90)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_Sweep", "BM_BarePipeShell", "part");
 
 void BM_PathFrames(benchmark::State& state) {
   const std::vector<kernel::Curve2d> path = {sweep_bench_line(0, 0, 100, 0)};
@@ -142,6 +144,7 @@ void BM_BareAbscissaSteps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareAbscissaSteps)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_PathFrames", "BM_BareAbscissaSteps", "part");
 
 void BM_TwistStations(benchmark::State& state) {
   const TopoDS_Wire path = sweep_bench_arc_path();
@@ -172,6 +175,7 @@ void BM_BareLocationLaw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareLocationLaw)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_TwistStations", "BM_BareLocationLaw", "part");
 
 void BM_RegionSpans(benchmark::State& state) {
   const kernel::Region square = sweep_bench_square();
@@ -196,5 +200,6 @@ void BM_BarePrismCommon(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePrismCommon)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_RegionSpans", "BM_BarePrismCommon", "part");
 
 }  // namespace

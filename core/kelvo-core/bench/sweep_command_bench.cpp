@@ -3,6 +3,7 @@
 // kernel sweep of the same region along the same path.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/sweep.hpp"
 #include "modelling/curve_chains.hpp"
@@ -76,5 +77,6 @@ void BM_SweepAlongCurvesBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SweepAlongCurvesBare);
+KELVO_BENCH_PAIR("BM_FeatureSweepCommand", "BM_SweepAlongCurvesBare", "part");
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "analysis/mirror_planes.hpp"
 #include "analysis/rotation_axes.hpp"
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "shape/shape_impl.hpp"
 #include "symmetry_meshes.hpp"
@@ -141,5 +142,9 @@ const bool symmetry_registered = [] {
   benchmark::RegisterBenchmark("BM_BoxFoldCounts", BM_BoxFoldCounts)->Unit(benchmark::kMillisecond);
   return true;
 }();
+KELVO_BENCH_PAIR("BM_ExactCommand/query.mirror_planes", "BM_BareIncrementalMesh", "part");
+KELVO_BENCH_PAIR("BM_ExactCommand/query.rotation_axes", "BM_BareIncrementalMesh", "part");
+KELVO_BENCH_PAIR("BM_MeshCommand/query.mirror_planes", "BM_BareMirrorPlanes", "part");
+KELVO_BENCH_PAIR("BM_MeshCommand/query.rotation_axes", "BM_BareRotationAxes", "part");
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "base/platform.hpp"
+#include "bench_pairs.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "kernel/tessellation.hpp"
 #include "triangles/mesh_lending.hpp"
@@ -98,5 +99,6 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("BM_DisplayCacheHit", BM_DisplayCacheHit)->Arg(64)->Unit(benchmark::kMicrosecond);
   return true;
 }();
+KELVO_BENCH_PAIR("BM_Tessellate", "BM_BareIncrementalMesh", "part");
 
 }  // namespace

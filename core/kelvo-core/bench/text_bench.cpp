@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "font_face.hpp"
 #include "sketch/text.hpp"
 
@@ -43,6 +44,7 @@ void BM_OpenBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenBare);
+KELVO_BENCH_PAIR("BM_OpenChecked", "BM_OpenBare", "part");
 
 void BM_GlyphShapesChecked(benchmark::State& state) {
   kelvo::sketch::FontFace face;
@@ -71,6 +73,7 @@ void BM_GlyphShapesBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GlyphShapesBare);
+KELVO_BENCH_PAIR("BM_GlyphShapesChecked", "BM_GlyphShapesBare", "part");
 
 // The whole text path: file read, checks, layout and the shape's curves.
 void BM_TextShape(benchmark::State& state) {

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "kernel/thread.hpp"
 #include "shape/shape_impl.hpp"
 #include "thread/thread_groove.hpp"
@@ -123,6 +124,7 @@ void BM_Thread(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_Thread", "BM_BareThread", "part");
 BENCHMARK(BM_Thread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

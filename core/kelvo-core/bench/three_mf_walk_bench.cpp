@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "exchange/three_mf_walk.hpp"
 
 namespace {
@@ -100,6 +101,7 @@ void BM_Append3mfObject(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareLib3mfMeshRead)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_Append3mfObject", "BM_BareLib3mfMeshRead", "part");
 BENCHMARK(BM_Append3mfObject)->Unit(benchmark::kMillisecond);
 
 }  // namespace

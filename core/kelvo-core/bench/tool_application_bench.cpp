@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "bench_pairs.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/tool_application.hpp"
@@ -103,6 +104,8 @@ void BM_BareBoolean(benchmark::State& state) {
 // 0 join, 1 cut; with 0 or 30 other bodies in the document.
 BENCHMARK(BM_ApplyExtrudeOperation)->Args({0, 0})->Args({1, 0})->Args({0, 30})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelCombine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ApplyExtrudeOperation", "BM_KernelCombine", "part");
 BENCHMARK(BM_BareBoolean)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_KernelCombine", "BM_BareBoolean", "part");
 
 }  // namespace

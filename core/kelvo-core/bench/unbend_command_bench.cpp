@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "feature/sheet_metal_sections.hpp"
@@ -155,6 +156,7 @@ void BM_UnbendBareSteps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UnbendBareSteps)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_UnbendCommand", "BM_UnbendBareSteps", "part");
 
 void BM_RebendCommand(benchmark::State& state) {
   CommandPath path;
@@ -189,5 +191,6 @@ void BM_RebendBareSteps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RebendBareSteps)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RebendCommand", "BM_RebendBareSteps", "part");
 
 }  // namespace

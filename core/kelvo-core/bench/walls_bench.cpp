@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_curves.hpp"
+#include "bench_pairs.hpp"
 #include "curves/boundary_wire.hpp"
 #include "extrusion/rib_outline.hpp"
 #include "fresh_input.hpp"
@@ -219,13 +220,18 @@ void history_or_not(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_BareRevol)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_BareRevolWrapped", "BM_BareRevol", "part");
+KELVO_BENCH_PAIR("BM_Revolve", "BM_BareRevol", "part");
 BENCHMARK(BM_BareRevolWrapped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Revolve)->Apply(history_or_not);
 BENCHMARK(BM_BareRibPrism)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_Rib", "BM_BareRibPrism", "part");
 BENCHMARK(BM_Rib)->Apply(history_or_not);
 BENCHMARK(BM_BareThinExtrusion)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_ThinExtrusion", "BM_BareThinExtrusion", "part");
 BENCHMARK(BM_ThinExtrusion)->Apply(history_or_not);
 BENCHMARK(BM_BareThinRevolve)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_ThinRevolve", "BM_BareThinRevolve", "part");
 BENCHMARK(BM_ThinRevolve)->Apply(history_or_not);
 
 }  // namespace
