@@ -29,7 +29,8 @@ using CopyClock = std::chrono::steady_clock;
 // fault into a failure (a library's guard): a copy that lived on would report a finished run.
 constexpr std::array<int, 6> kCopyFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGABRT};
 
-[[noreturn]] void run_as_copy(const std::function<void()>& work, pid_t parent) {
+// What every copy does first, before its work.
+void start_copy(pid_t parent) {
   // A copy left behind by a core that died has no one to report to.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(0);
@@ -38,6 +39,10 @@ constexpr std::array<int, 6> kCopyFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFP
   const rlimit no_dump{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_dump);
   ::prctl(PR_SET_DUMPABLE, 0);
+}
+
+[[noreturn]] void run_as_copy(const std::function<void()>& work, pid_t parent) {
+  start_copy(parent);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -153,11 +158,7 @@ std::uint64_t address_space_bytes() {
 
 [[noreturn]] void answer_as_copy(const std::function<std::string()>& work, pid_t parent, int answer_fd,
                                  const CopyBounds& bounds) {
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(0);
-  const rlimit no_dump{0, 0};
-  ::setrlimit(RLIMIT_CORE, &no_dump);
-  ::prctl(PR_SET_DUMPABLE, 0);
+  start_copy(parent);
   // The process's stop and console handlers, and whatever a library installed, would act on the
   // copy's behalf as if the process had been signalled.
   struct sigaction fallback {};

@@ -185,18 +185,6 @@ std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots
 
 bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-// The index just past the string opening at `at` ('' is a quote inside it); the end when unclosed.
-std::size_t past_step_string(std::string_view bytes, std::size_t at) {
-  for (++at; at < bytes.size(); ++at) {
-    if (bytes[at] != '\'') continue;
-    if (at + 1 < bytes.size() && bytes[at + 1] == '\'') {
-      ++at;
-      continue;
-    }
-    return at + 1;
-  }
-  return bytes.size();
-}
 
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
@@ -435,6 +423,19 @@ bool refuse_step_trouble(std::string_view bytes, KernelError& error) {
 }
 
 }  // namespace
+
+// The index just past the string opening at `at` ('' is a quote inside it); the end when unclosed.
+std::size_t past_step_string(std::string_view bytes, std::size_t at) {
+  for (++at; at < bytes.size(); ++at) {
+    if (bytes[at] != '\'') continue;
+    if (at + 1 < bytes.size() && bytes[at + 1] == '\'') {
+      ++at;
+      continue;
+    }
+    return at + 1;
+  }
+  return bytes.size();
+}
 
 std::size_t step_list_depth(std::string_view bytes) {
   std::size_t depth = 0, deepest = 0;

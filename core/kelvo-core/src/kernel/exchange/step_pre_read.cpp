@@ -20,17 +20,6 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool number_char(char c) { return digit(c) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'; }
 
-std::size_t past_string(std::string_view bytes, std::size_t at) {
-  for (++at; at < bytes.size(); ++at) {
-    if (bytes[at] != '\'') continue;
-    if (at + 1 < bytes.size() && bytes[at + 1] == '\'') {
-      ++at;
-      continue;
-    }
-    return at + 1;
-  }
-  return bytes.size();
-}
 
 bool same_word(std::string_view word, std::string_view upper) {
   return word.size() == upper.size() && std::equal(word.begin(), word.end(), upper.begin(), [](char a, char b) {
@@ -184,7 +173,7 @@ StepTrouble step_trouble(std::string_view bytes) {
     }
     if (!items.empty() && items.back() == 0 && c != ')') items.back() = 1;
     if (c == '\'') {
-      at = past_string(bytes, at);
+      at = past_step_string(bytes, at);
     } else if (c == ';') {
       end_statement();
       ++at;
