@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "document/body.hpp"
-#include "feature/tool_pieces.hpp"
+#include "feature/tool_union.hpp"
 #include "kernel/extrusion.hpp"
 #include "kernel/extrusion_to_target.hpp"
 #include "kernel/lineage.hpp"

@@ -1,11 +1,11 @@
 #pragma once
-// A feature's tool built a piece at a time and united into one (feature/tool_pieces.hpp), its
+// A feature's tool built a piece at a time and united into one (feature/tool_union.hpp), its
 // kernel failure or empty union answered as a refusal.
 #include <optional>
 #include <vector>
 
 #include "bus/command/outcome.hpp"
-#include "feature/tool_pieces.hpp"
+#include "feature/tool_union.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 

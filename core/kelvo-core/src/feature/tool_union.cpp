@@ -1,4 +1,4 @@
-#include "feature/tool_pieces.hpp"
+#include "feature/tool_union.hpp"
 
 #include <iterator>
 #include <utility>
