@@ -243,6 +243,11 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme,
 }
 
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view) {
+  std::vector<TextBox> taken;
+  plot_view_arrows(plot, view, taken);
+}
+
+void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, std::vector<TextBox>& taken) {
   if (view.auxiliary_arrows.empty()) return;
   const PageBox box = material_box(view);
   if (!box.valid) return;
@@ -256,16 +261,34 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view) {
     double reach = 0.0;
     for (const Vec2 corner : corners) reach = std::max(reach, (corner.x - c.x) * d.x + (corner.y - c.y) * d.y);
     const Vec2 near = add(c, mul(d, margin + reach));
-    const Vec2 far = add(near, mul(d, place.mm(5.0)));
+    Vec2 far = add(near, mul(d, place.mm(5.0)));
+    std::optional<plot::PlotText> label;
+    if (!arrow.label.empty()) {
+      // A letter that would meet another text goes further out, the arrow's tail growing with it.
+      const Vec2 at = add(place.at(far), mul(d, view.tag_gap));
+      label = plot::PlotText{plot::TextStyle::annotation, 0, at.x, at.y,
+                             static_cast<std::uint8_t>(arrow.dx < -0.5 ? 2 : arrow.dx > 0.5 ? 0 : 1), 0, arrow.label};
+      const double span = length(d);
+      const double shift = span > 0.0 ? clearing_shift(text_box(*label), mul(d, 1.0 / span), taken) : 0.0;
+      if (shift > 0.0) {
+        far = add(far, mul(d, place.mm(shift) / span));
+        label->x += d.x / span * shift;
+        label->y += d.y / span * shift;
+      }
+      taken.push_back(text_box(*label));
+    }
     view_line(plot, place, plot::pens::section, far, near, false);
     arrowhead(plot, plot::pens::section, place.at(near), mul(d, -1.0), kMarkArrowLength, kMarkArrowHalfAngle, false);
-    if (arrow.label.empty()) continue;
-    const std::uint8_t align = arrow.dx < -0.5 ? 2 : arrow.dx > 0.5 ? 0 : 1;
-    text(plot, plot::TextStyle::annotation, false, add(place.at(far), mul(d, view.tag_gap)), align, false, arrow.label);
+    if (label) plot.texts.push_back(std::move(*label));
   }
 }
 
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view) {
+  std::vector<TextBox> taken;
+  plot_detail_circles(plot, view, taken);
+}
+
+void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, std::vector<TextBox>& taken) {
   const Placement place = placement(view);
   for (const SceneDetailCircle& detail : view.detail_circles) {
     const Vec2 centre{detail.x, detail.y};
@@ -274,8 +297,14 @@ void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view) {
     const Vec2 at = place.at(centre);
     circle(plot, plot::pens::annotation, at, r, false);
     if (detail.label.empty()) continue;
+    // Up and to the right of the circle, further out on the same diagonal when another text is there.
     const double off = r * 0.7071067811865476 + view.tag_gap;
-    text(plot, plot::TextStyle::annotation, false, {at.x + off, at.y + off}, 0, false, detail.label);
+    plot::PlotText label{plot::TextStyle::annotation, 0, at.x + off, at.y + off, 0, 0, detail.label};
+    const double shift = clearing_shift(text_box(label), {0.7071067811865476, 0.7071067811865476}, taken);
+    label.x += shift * 0.7071067811865476;
+    label.y += shift * 0.7071067811865476;
+    taken.push_back(text_box(label));
+    plot.texts.push_back(std::move(label));
   }
 }
 
@@ -398,8 +427,6 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
   // The texts that stay where they are put, plotted once on a draft to learn where they fall.
   plot::SheetPlot draft;
   for (const SceneView& view : scene.views) {
-    plot_detail_circles(draft, view);
-    plot_view_arrows(draft, view);
     plot_dimensions(draft, view, asme);
     plot_annotations(draft, view, asme);
     plot_gdt_symbols(draft, view);
@@ -445,8 +472,8 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
     ++plot.counters.views;
     plot_view_edges(plot, view);
     plot_section_lines(plot, view, asme, taken);
-    plot_detail_circles(plot, view);
-    plot_view_arrows(plot, view);
+    plot_detail_circles(plot, view, taken);
+    plot_view_arrows(plot, view, taken);
     plot_break_lines(plot, view);
     plot_dimensions(plot, view, asme);
     plot_annotations(plot, view, asme);

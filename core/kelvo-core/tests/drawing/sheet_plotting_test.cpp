@@ -357,6 +357,33 @@ TEST(SheetPlotting, TextsClearOneAnotherWhereTheyCanMove) {
   expect_segment(section[2], {155, lower.y}, {150, lower.y}, "the lower arrow's shaft");
   EXPECT_NEAR(plot.texts[1].y, 100 + 20 + 2.4, 1e-9);  // the upper end stays
 
+  // A detail's letter and an auxiliary view's letter under a note the user put there move out on
+  // their own ways; the note stays.
+  SceneView marked = view_at(100, 100);
+  marked.visible = square(0, 0, 20, 10);
+  marked.detail_circles = {SceneDetailCircle{10, 5, 4, "D"}};
+  marked.auxiliary_arrows = {SceneAuxiliaryArrow{0, -1, "E"}};
+  const double off = 4 * std::sqrt(0.5) + 2.5;
+  marked.annotations = {SceneAnnotation{"note", "SEE NOTE", 10 + off - 2, 5 + off, {}, false},
+                        SceneAnnotation{"note", "HERE", 8, -2.4 - 5 - 2.5 - 1, {}, false}};
+  scene.views = {marked};
+  const SheetPlot lettered = plot_sheet(scene);
+  ASSERT_EQ(lettered.texts.size(), 4u);
+  no_two_meet(lettered);
+  EXPECT_EQ(lettered.texts[0].text, "D");
+  EXPECT_GT(lettered.texts[0].x, 110 + off);
+  EXPECT_NEAR(lettered.texts[0].x - 110, lettered.texts[0].y - 105, 1e-9);  // on the diagonal
+  EXPECT_EQ(lettered.texts[1].text, "E");
+  EXPECT_EQ(lettered.texts[1].x, 110);
+  EXPECT_LT(lettered.texts[1].y, 100 - 2.4 - 5 - 2.5);
+  // The arrow's tail reaches to its letter.
+  const std::vector<PlotCurve> tails = with_pen(lettered, plot::pens::section);
+  ASSERT_EQ(tails.size(), 3u);
+  EXPECT_NEAR(tails[0].curve.start.y, lettered.texts[1].y + 2.5, 1e-9);
+  EXPECT_NEAR(tails[0].curve.end.y, 100 - 2.4, 1e-9);
+  EXPECT_EQ(lettered.texts[2].y, 105 + off);
+  scene.views = {front};
+
   // A parts list the user put under a view: the caption drops below the whole list, never into
   // its grid; the list stays where it was put.
   SceneView plain = view_at(100, 100);

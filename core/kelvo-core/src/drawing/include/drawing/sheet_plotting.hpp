@@ -16,8 +16,9 @@
 namespace kelvo::drawing {
 
 // No two texts it places overprint where it can move one: a caption drops below the dimension
-// texts, notes and tables in its way, and a cutting line's label moves out along the line, the
-// line's end and arrow with it, past every other text. Texts the user placed never move.
+// texts, notes and tables in its way, and the letters of child views' marks move out past every
+// other text (a cutting line's with its end of the line and its arrow). Texts the user placed
+// never move.
 plot::SheetPlot plot_sheet(const SheetScene& scene);
 
 // Where a text's ink lies on the sheet, square to the page however the text turns: a quarter of
@@ -48,7 +49,11 @@ void plot_view_edges(plot::SheetPlot& plot, const SceneView& view);
 // placed before it, and is added to it.
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, std::vector<TextBox>& taken);
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme);
+// A detail's letter and an auxiliary view's letter, like a cutting line's, move out (on the
+// circle's diagonal, along the arrow) past every box of `taken` and are added to it.
+void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, std::vector<TextBox>& taken);
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view);
+void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, std::vector<TextBox>& taken);
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view);
 void plot_break_lines(plot::SheetPlot& plot, const SceneView& view);
 // On an ISO sheet a dimension's text sits above its line and turns with it; on an ASME sheet it
