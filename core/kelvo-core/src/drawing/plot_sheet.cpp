@@ -187,6 +187,7 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme,
     // A reader matches the line to its view by the letter, so it stands at both ends: past the
     // arrowhead, or past the line's end when there is no arrow to follow. A letter that would meet
     // another text goes further out with its end of the line, so letter and arrow stay together.
+    const double end_piece = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
     std::optional<plot::PlotText> labels[2];
     for (std::size_t i = 0; i < 2; ++i) {
       if (mark.label.empty()) continue;
@@ -206,8 +207,15 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme,
       label.align = u.x < -0.5 ? 2 : u.x > 0.5 ? 0 : 1;
       label.middle = 1;
       label.text = mark.label;
-      const TextBox at = text_box(label);
-      const double shift = clearing_shift(at, out_on_sheet[i], taken);
+      // The letter moves with the line's end (as far in as a thick end reaches) and the arrow,
+      // so all three come clear together.
+      TextBox group = text_box(label);
+      const Vec2 reach[3] = {place.at(ends[i]), place.at(sub(ends[i], mul(out[i], end_piece))),
+                             arrows ? place.at(add(ends[i], mul(d, place.mm(5.0)))) : place.at(ends[i])};
+      for (const Vec2 p : reach) {
+        group = {std::min(group.x0, p.x), std::min(group.y0, p.y), std::max(group.x1, p.x), std::max(group.y1, p.y)};
+      }
+      const double shift = clearing_shift(group, out_on_sheet[i], taken);
       if (shift > 0.0) {
         ends[i] = add(ends[i], mul(out[i], place.mm(shift)));
         label.x += out_on_sheet[i].x * shift;
