@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reads one exported sheet as a person's programs do and prints one JSON object. PDF: the stroked
-segments and the filled outlines of the page (from qpdf's uncompressed content stream, in sheet
-millimetres), every word with its box (pdftotext -bbox) and, when a picture stem is given, the page
-as a PNG from pdftoppm. DXF: each TEXT's value after ezdxf's recover and its plain text, and the
+segments, each also with its line width and dash pattern, and the filled outlines of the page (from
+qpdf's uncompressed content stream, in sheet millimetres), every word with its box (pdftotext
+-bbox) and, when a picture stem is given, the page as a PNG from pdftoppm. DXF: each TEXT's value after ezdxf's recover and its plain text, and the
 corners of each SOLID.
 
 Usage: print_readers.py <file> [picture stem]
@@ -23,11 +23,16 @@ def pdf_read(path, picture):
         data = open(flat, "rb").read().decode("latin-1")
         words = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, timeout=120).stdout.decode()
     height = float(re.search(r"/MediaBox\s*\[\s*[-\d.]+\s+[-\d.]+\s+[-\d.]+\s+([-\d.]+)", data).group(1))
-    segments, fills, runs = [], [], []
+    segments, fills, runs, strokes = [], [], [], []
+    width, dashes = None, "[]"
     # Strokes and fills come before every text on the page; a text's own drawn signs are left out with it.
     content = data.split("\nBT\n")[0]
     for line in content.split("\n"):
         parts = line.split()
+        if len(parts) == 2 and parts[1] == "w":
+            width = float(parts[0])
+        elif parts[-1:] == ["d"]:
+            dashes = line[:line.rfind("]") + 1]
         if len(parts) == 3 and parts[2] in ("m", "l"):
             point = [float(parts[0]), float(parts[1])]
             if parts[2] == "m" or not runs:
@@ -35,7 +40,9 @@ def pdf_read(path, picture):
             else:
                 runs[-1].append(point)
         elif parts[-1:] == ["S"]:
-            segments += [a + b for run in runs for a, b in zip(run, run[1:])]
+            drawn = [a + b for run in runs for a, b in zip(run, run[1:])]
+            segments += drawn
+            strokes += [{"segment": segment, "width": width, "dashes": dashes} for segment in drawn]
             runs = []
         elif parts[-1:] == ["f"]:
             fills += runs
@@ -46,7 +53,7 @@ def pdf_read(path, picture):
         to_mm = lambda v: float(v) / POINTS_PER_MM
         found.append({"text": word, "box": [to_mm(x0), (height - float(y1)) / POINTS_PER_MM, to_mm(x1),
                                             (height - float(y0)) / POINTS_PER_MM]})
-    result = {"segments": segments, "fills": fills, "words": found}
+    result = {"segments": segments, "strokes": strokes, "fills": fills, "words": found}
     if picture:
         code = subprocess.run(["pdftoppm", "-png", "-r", "100", "-singlefile", path, picture], timeout=120).returncode
         result["picture"] = code == 0
