@@ -2,12 +2,13 @@
 // stepped block of two parts, its front view with a view projected below it and two sections off
 // it, dimensions, a datum and a parts list, on an ISO and an ASME sheet, exported as PDF.
 // pdftotext's word boxes never meet; qpdf's strokes show the datum's leader starting on its box's
-// edge and each cutting line drawn thin with thick ends on ISO, thick all along on ASME. Each
-// sheet is kept as a picture.
+// edge, and they and ezdxf's lines show each cutting line drawn thin with thick ends on ISO, thick
+// all along on ASME. Each sheet is kept as a picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core_runner.hpp"
 
@@ -25,16 +26,28 @@ double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 struct Stroke {
   Point a, b;
-  double width = 0.0;
-  std::string dashes;
+  double width = 0.0;    // mm
+  bool section = false;  // drawn as a cutting line: chain-dashed in the PDF, on the SECTION layer in the DXF
 };
 
-std::vector<Stroke> strokes_of(const json& found) {
+// The PDF's strokes, from the page's content.
+std::vector<Stroke> pdf_strokes(const json& found) {
   std::vector<Stroke> strokes;
   for (const json& s : found["strokes"]) {
     const json& g = s["segment"];
     strokes.push_back({{g[0].get<double>(), g[1].get<double>()}, {g[2].get<double>(), g[3].get<double>()},
-                       s["width"].is_number() ? s["width"].get<double>() : 0.0, s["dashes"].get<std::string>()});
+                       s["width"].is_number() ? s["width"].get<double>() : 0.0, s["dashes"] == "[8 1.5 1.5 1.5]"});
+  }
+  return strokes;
+}
+
+// The DXF's LINE entities, their weights in hundredths of a millimetre.
+std::vector<Stroke> dxf_strokes(const json& found) {
+  std::vector<Stroke> strokes;
+  for (const json& l : found["lines"]) {
+    const json& g = l["segment"];
+    strokes.push_back({{g[0].get<double>(), g[1].get<double>()}, {g[2].get<double>(), g[3].get<double>()},
+                       l["lineweight"].get<double>() / 100.0, l["layer"] == "SECTION"});
   }
   return strokes;
 }
@@ -106,8 +119,9 @@ protected:
     std::vector<char*> env;
     for (std::string& text : texts) env.push_back(text.data());
     env.push_back(nullptr);
-    const pid_t pid = spawn("/usr/bin/python3", {KELVO_PRINT_READERS, file.string(), picture}, env.data(), answer,
-                            out / "readers.stderr");
+    std::vector<std::string> arguments{KELVO_PRINT_READERS, file.string()};
+    if (!picture.empty()) arguments.push_back(picture);
+    const pid_t pid = spawn("/usr/bin/python3", arguments, env.data(), answer, out / "readers.stderr");
     EXPECT_GT(pid, 0);
     EXPECT_EQ(wait_exit(pid, std::chrono::minutes(2)), 0) << test::read_text(out / "readers.stderr");
     const json found = json::parse(test::read_text(answer), nullptr, false);
@@ -118,12 +132,12 @@ protected:
   fs::path out;
 };
 
-// The pieces of a cutting line: chain-dashed strokes lying on x = at (vertical) or y = at, in order
+// The pieces of a cutting line: section strokes lying on x = at (vertical) or y = at, in order
 // along it.
 std::vector<Stroke> cutting_line(const std::vector<Stroke>& strokes, bool vertical, double at) {
   std::vector<Stroke> pieces;
   for (const Stroke& s : strokes) {
-    if (s.dashes != "[8 1.5 1.5 1.5]") continue;
+    if (!s.section) continue;
     const double p = vertical ? s.a.x : s.a.y, q = vertical ? s.b.x : s.b.y;
     if (std::abs(p - at) < 1e-6 && std::abs(q - at) < 1e-6 && distance(s.a, s.b) > 1e-6) pieces.push_back(s);
   }
@@ -187,7 +201,7 @@ TEST_F(DrawingSheetTexts, NoTwoWordsMeetTheDatumLeaderStartsOnItsBoxAndCuttingLi
 
     // The datum's leader: from the triangle's apex, 2.7 short of the corner, to the edge of the
     // 6.4 mm box, never inside it.
-    const std::vector<Stroke> strokes = strokes_of(found);
+    const std::vector<Stroke> strokes = pdf_strokes(found);
     const json placed = result_of("query.drawings")["drawings"].back()["sheets"][0]["views"];
     const auto below_row = std::find_if(placed.begin(), placed.end(), [&](const json& v) { return v["id"] == below; });
     ASSERT_NE(below_row, placed.end()) << placed;
@@ -209,11 +223,19 @@ TEST_F(DrawingSheetTexts, NoTwoWordsMeetTheDatumLeaderStartsOnItsBoxAndCuttingLi
     const Point inward{s.x + 0.01 * (apex.x - s.x), s.y + 0.01 * (apex.y - s.y)};
     EXPECT_FALSE(inward.x > x0 && inward.x < x1 && inward.y > y0 && inward.y < y1);
 
-    // Both cutting lines: on ISO a thick 5 mm piece at each end and thin between; on ASME thick all along.
+    // Both cutting lines, in the PDF and in the DXF: on ISO a thick 5 mm piece at each end and
+    // thin between; on ASME thick all along.
+    const fs::path dxf = out / (std::string(c.name) + ".dxf");
+    result_of("drawing.export", {{"sheet", sheet}, {"format", "dxf"}, {"path", dxf.string()}});
+    const json read_dxf = read_back(dxf, "");
+    ASSERT_EQ(read_dxf.value("ok", false), true) << read_dxf;
+    const std::vector<Stroke> dxf_lines = dxf_strokes(read_dxf);
     const bool iso = std::string(c.standard) == "iso";
-    for (const auto& [vertical, at] : {std::pair{true, origin.x + 70}, std::pair{false, origin.y + 10}}) {
-      SCOPED_TRACE(vertical ? "the vertical cut" : "the horizontal cut");
-      const std::vector<Stroke> pieces = cutting_line(strokes, vertical, at);
+    for (const auto& [format, vertical, at] :
+         {std::tuple{"pdf", true, origin.x + 70}, std::tuple{"pdf", false, origin.y + 10},
+          std::tuple{"dxf", true, origin.x + 70}, std::tuple{"dxf", false, origin.y + 10}}) {
+      SCOPED_TRACE(std::string(format) + (vertical ? ", the vertical cut" : ", the horizontal cut"));
+      const std::vector<Stroke> pieces = cutting_line(std::string(format) == "pdf" ? strokes : dxf_lines, vertical, at);
       ASSERT_GE(pieces.size(), iso ? 3u : 1u);
       int thin = 0;
       for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -2,8 +2,9 @@
 """Reads one exported sheet as a person's programs do and prints one JSON object. PDF: the stroked
 segments, each also with its line width and dash pattern, and the filled outlines of the page (from
 qpdf's uncompressed content stream, in sheet millimetres), every word with its box (pdftotext
--bbox) and, when a picture stem is given, the page as a PNG from pdftoppm. DXF: each TEXT's value after ezdxf's recover and its plain text, and the
-corners of each SOLID.
+-bbox) and, when a picture stem is given, the page as a PNG from pdftoppm. DXF: each TEXT's value
+after ezdxf's recover and its plain text, the corners of each SOLID, and each LINE's ends, layer
+and line weight.
 
 Usage: print_readers.py <file> [picture stem]
 """
@@ -65,7 +66,10 @@ def dxf_read(path):
     document, auditor = recover.readfile(path)
     texts = [{"text": e.dxf.text, "plain": e.plain_text()} for e in document.modelspace() if e.dxftype() == "TEXT"]
     solids = [[[v.x, v.y] for v in e.vertices()] for e in document.modelspace() if e.dxftype() == "SOLID"]
-    return {"ok": not auditor.has_errors, "texts": texts, "solids": solids}
+    lines = [{"layer": e.dxf.layer, "lineweight": e.dxf.lineweight,
+              "segment": [e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.y]}
+             for e in document.modelspace() if e.dxftype() == "LINE"]
+    return {"ok": not auditor.has_errors, "texts": texts, "solids": solids, "lines": lines}
 
 
 def main():
