@@ -70,17 +70,21 @@ void place_all(plot::SheetPlot& plot, const SceneView& view, const std::vector<C
   }
 }
 
-std::vector<CurveGeometry> joined(std::initializer_list<const std::vector<CurveGeometry>*> lists) {
-  std::vector<CurveGeometry> all;
-  for (const auto* list : lists) all.insert(all.end(), list->begin(), list->end());
+// The bounds of the lists taken together, without copying a view's curves to join them.
+PageBox joined_bounds(std::initializer_list<const std::vector<CurveGeometry>*> lists) {
+  PageBox all;
+  for (const auto* list : lists) {
+    const PageBox one = plot::plot_bounds(*list);
+    if (!one.valid) continue;
+    all.add(one.min_x, one.min_y);
+    all.add(one.max_x, one.max_y);
+  }
   return all;
 }
 
 // What the view's shown material spans, hidden edges included whether or not they are drawn: the
 // marks of child views stand clear of all of it.
-PageBox material_box(const SceneView& view) {
-  return plot::plot_bounds(joined({&view.visible, &view.hidden, &view.cut}));
-}
+PageBox material_box(const SceneView& view) { return joined_bounds({&view.visible, &view.hidden, &view.cut}); }
 
 void grow_caption_box(PageBox& box, Vec2 p) {
   if (finite(p)) box.add(p.x, p.y);
@@ -354,11 +358,9 @@ void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view) {
 
 std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
   if (view.caption.empty()) return std::nullopt;
-  std::vector<CurveGeometry> shown = view.visible;
-  if (view.hidden_lines) shown.insert(shown.end(), view.hidden.begin(), view.hidden.end());
-  if (view.tangent_edges) shown.insert(shown.end(), view.tangent.begin(), view.tangent.end());
-  shown.insert(shown.end(), view.cut.begin(), view.cut.end());
-  PageBox box = plot::plot_bounds(shown);
+  const std::vector<CurveGeometry> none;
+  PageBox box = joined_bounds(
+      {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut});
   for (const SceneDimension& dimension : view.dimensions) {
     grow_caption_box(box, {dimension.x, dimension.y});
     for (const Vec2 p : dimension.points) grow_caption_box(box, p);
@@ -440,12 +442,10 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
     plot_gdt_symbols(draft, view);
     plot_tags_and_origins(draft, view);
   }
-  for (const SceneTable& table : scene.tables) plot_table(draft, table);
-  for (const SceneTitleBlock& block : scene.title_blocks) plot_title_block(draft, block);
   std::vector<TextBox> taken;
   taken.reserve(draft.texts.size() + scene.tables.size() + scene.title_blocks.size() + 3 * scene.views.size());
   for (const plot::PlotText& text : draft.texts) taken.push_back(text_box(text));
-  // A table or title block is taken whole, so nothing is set inside its grid between its rows.
+  // A table or title block is taken whole, its texts with it, so nothing is set inside its grid.
   for (const SceneTable& table : scene.tables) {
     const double r = table.row_height > 0.0 ? table.row_height : 8.0;
     double width = 0.0;
