@@ -145,11 +145,11 @@ void plot_view_edges(plot::SheetPlot& plot, const SceneView& view) {
 }
 
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme) {
-  std::vector<TextBox> taken;
-  plot_section_lines(plot, view, asme, taken);
+  TextRoom room;
+  plot_section_lines(plot, view, asme, room);
 }
 
-void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, std::vector<TextBox>& taken) {
+void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room) {
   if (view.section_marks.empty()) return;
   const PageBox box = material_box(view);
   if (!box.valid) return;
@@ -219,18 +219,18 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme,
       for (const Vec2 p : reach) {
         group = {std::min(group.x0, p.x), std::min(group.y0, p.y), std::max(group.x1, p.x), std::max(group.y1, p.y)};
       }
-      const double shift = clearing_shift(group, out_on_sheet[i], taken);
+      const double shift = room.shift(group, out_on_sheet[i]);
       if (shift > 0.0) {
         ends[i] = add(ends[i], mul(out[i], place.mm(shift)));
         label.x += out_on_sheet[i].x * shift;
         label.y += out_on_sheet[i].y * shift;
       }
-      taken.push_back(text_box(label));
+      room.taken.push_back(text_box(label));
       labels[i] = std::move(label);
     }
     // The line is broken where it passes a text, as a caption it now reaches past.
     const auto stroke = [&](std::uint8_t pen, Vec2 from, Vec2 to) {
-      for (const auto& [a, b] : outside_boxes(place.at(from), place.at(to), taken)) line(plot, pen, a, b, false);
+      for (const auto& [a, b] : outside_boxes(place.at(from), place.at(to), room.taken)) line(plot, pen, a, b, false);
     };
     if (asme) {
       stroke(plot::pens::section, ends[0], ends[1]);
@@ -255,11 +255,11 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme,
 }
 
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view) {
-  std::vector<TextBox> taken;
-  plot_view_arrows(plot, view, taken);
+  TextRoom room;
+  plot_view_arrows(plot, view, room);
 }
 
-void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, std::vector<TextBox>& taken) {
+void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room) {
   if (view.auxiliary_arrows.empty()) return;
   const PageBox box = material_box(view);
   if (!box.valid) return;
@@ -281,13 +281,13 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, std::vector<
       label = plot::PlotText{plot::TextStyle::annotation, 0, at.x, at.y,
                              static_cast<std::uint8_t>(arrow.dx < -0.5 ? 2 : arrow.dx > 0.5 ? 0 : 1), 0, arrow.label};
       const double span = length(d);
-      const double shift = span > 0.0 ? clearing_shift(text_box(*label), mul(d, 1.0 / span), taken) : 0.0;
+      const double shift = span > 0.0 ? room.shift(text_box(*label), mul(d, 1.0 / span)) : 0.0;
       if (shift > 0.0) {
         far = add(far, mul(d, place.mm(shift) / span));
         label->x += d.x / span * shift;
         label->y += d.y / span * shift;
       }
-      taken.push_back(text_box(*label));
+      room.taken.push_back(text_box(*label));
     }
     view_line(plot, place, plot::pens::section, far, near, false);
     arrowhead(plot, plot::pens::section, place.at(near), mul(d, -1.0), kMarkArrowLength, kMarkArrowHalfAngle, false);
@@ -296,11 +296,11 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, std::vector<
 }
 
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view) {
-  std::vector<TextBox> taken;
-  plot_detail_circles(plot, view, taken);
+  TextRoom room;
+  plot_detail_circles(plot, view, room);
 }
 
-void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, std::vector<TextBox>& taken) {
+void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room) {
   const Placement place = placement(view);
   for (const SceneDetailCircle& detail : view.detail_circles) {
     const Vec2 centre{detail.x, detail.y};
@@ -312,10 +312,10 @@ void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, std::vect
     // Up and to the right of the circle, further out on the same diagonal when another text is there.
     const double off = r * 0.7071067811865476 + view.tag_gap;
     plot::PlotText label{plot::TextStyle::annotation, 0, at.x + off, at.y + off, 0, 0, detail.label};
-    const double shift = clearing_shift(text_box(label), {0.7071067811865476, 0.7071067811865476}, taken);
+    const double shift = room.shift(text_box(label), {0.7071067811865476, 0.7071067811865476});
     label.x += shift * 0.7071067811865476;
     label.y += shift * 0.7071067811865476;
-    taken.push_back(text_box(label));
+    room.taken.push_back(text_box(label));
     plot.texts.push_back(std::move(label));
   }
 }
@@ -432,6 +432,14 @@ double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken
   return shift;
 }
 
+double TextRoom::shift(const TextBox& box, Vec2 d) const {
+  const double t = clearing_shift(box, d, taken);
+  if (!(t > 0.0)) return 0.0;
+  const TextBox there = box.moved(mul(d, t));
+  const bool on_paper = there.x0 >= paper.x0 && there.y0 >= paper.y0 && there.x1 <= paper.x1 && there.y1 <= paper.y1;
+  return on_paper ? t : 0.0;
+}
+
 plot::SheetPlot plot_sheet(const SheetScene& scene) {
   const bool asme = scene.standard == "asme";
   // The texts that stay where they are put, plotted once on a draft to learn where they fall.
@@ -442,7 +450,10 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
     plot_gdt_symbols(draft, view);
     plot_tags_and_origins(draft, view);
   }
-  std::vector<TextBox> taken;
+  TextRoom room;
+  // A sheet of no size (a plot made only to be measured) holds its texts anywhere.
+  if (scene.width > 0.0 && scene.height > 0.0) room.paper = {0.0, 0.0, scene.width, scene.height};
+  std::vector<TextBox>& taken = room.taken;
   taken.reserve(draft.texts.size() + scene.tables.size() + scene.title_blocks.size() + 3 * scene.views.size());
   for (const plot::PlotText& text : draft.texts) taken.push_back(text_box(text));
   // A table or title block is taken whole, its texts with it, so nothing is set inside its grid.
@@ -463,7 +474,7 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
     const std::optional<plot::PlotText> caption = view_caption_text(scene.views[i]);
     if (!caption) continue;
     const TextBox box = text_box(*caption);
-    drops[i] = clearing_shift(box, {0.0, -1.0}, taken);
+    drops[i] = room.shift(box, {0.0, -1.0});
     taken.push_back(box.moved({0.0, -drops[i]}));
   }
 
@@ -479,9 +490,9 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
     const SceneView& view = scene.views[i];
     ++plot.counters.views;
     plot_view_edges(plot, view);
-    plot_section_lines(plot, view, asme, taken);
-    plot_detail_circles(plot, view, taken);
-    plot_view_arrows(plot, view, taken);
+    plot_section_lines(plot, view, asme, room);
+    plot_detail_circles(plot, view, room);
+    plot_view_arrows(plot, view, room);
     plot_break_lines(plot, view);
     plot_dimensions(plot, view, asme);
     plot_annotations(plot, view, asme);

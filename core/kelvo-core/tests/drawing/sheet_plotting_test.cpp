@@ -403,6 +403,17 @@ TEST(SheetPlotting, TextsClearOneAnotherWhereTheyCanMove) {
   EXPECT_EQ(listed.texts[0].text, plain.caption);
   EXPECT_LT(text_box(listed.texts[0]).y1, 88.0 + 8.0 - 16.0);
   EXPECT_EQ(listed.texts[1].y, 88 + 0.35 * 8);
+
+  // Where clearing would carry a caption off the sheet (below a title block on its lower edge), it
+  // stays where it always stood.
+  plain.y = 48;
+  scene.views = {plain};
+  scene.tables.clear();
+  scene.title_blocks = {SceneTitleBlock{}};
+  const SheetPlot edge = plot_sheet(scene);
+  ASSERT_FALSE(edge.texts.empty());
+  EXPECT_EQ(edge.texts[0].text, plain.caption);
+  EXPECT_EQ(edge.texts[0].y, 48 - 6.0);
 }
 
 TEST(SheetPlotting, BreakLinesZigZagInTheMiddleWhicheverWayTheirEndsCome) {

@@ -3,6 +3,7 @@
 // the marks its child views put on it, its dimensions, annotations, tolerance frames, tags and
 // caption, then the sheet's tables and title blocks. The composer has laid everything out; these
 // plotters add only the drawing's own furniture (arrows, crosses, frames, leaders) and never fail.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,18 +43,28 @@ inline constexpr double kTextGap = 0.6;
 // kTextGap): 0 when it meets none where it is.
 double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken);
 
+// The texts placed so far and the paper they stay on.
+struct TextRoom {
+  std::vector<TextBox> taken;
+  TextBox paper{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};  // anywhere, unless a sheet's edge is given
+
+  // clearing_shift against what is taken, or 0 where clearing would carry the box off the paper
+  // (it then stays where its rules put it).
+  double shift(const TextBox& box, Vec2 d) const;
+};
+
 // The per-view plotters, in the order plot_sheet calls them.
 void plot_view_edges(plot::SheetPlot& plot, const SceneView& view);
 // The cutting lines of the view's section views: on an ISO sheet a thin chain line with thick ends,
-// on an ASME sheet one thick chain line. Each label clears every box of `taken` and the labels
-// placed before it, and is added to it.
-void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, std::vector<TextBox>& taken);
+// on an ASME sheet one thick chain line. Each label clears every text the room holds and is added
+// to it.
+void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room);
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme);
 // A detail's letter and an auxiliary view's letter, like a cutting line's, move out (on the
-// circle's diagonal, along the arrow) past every box of `taken` and are added to it.
-void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, std::vector<TextBox>& taken);
+// circle's diagonal, along the arrow) past every text the room holds and are added to it.
+void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room);
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view);
-void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, std::vector<TextBox>& taken);
+void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room);
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view);
 void plot_break_lines(plot::SheetPlot& plot, const SceneView& view);
 // On an ISO sheet a dimension's text sits above its line and turns with it; on an ASME sheet it
