@@ -1,6 +1,7 @@
 // Feature control frames and datum feature symbols: a row of boxes, the characteristic drawn as
 // strokes (no font carries those signs), circled material modifiers, arrowed leaders and datum
 // triangles, outlined and filled.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -83,6 +84,25 @@ void text_box(plot::SheetPlot& plot, std::string words, double left, double widt
   const Vec2 centre{x + n + kAdvance, bottom + 3.2};
   circle(plot, plot::pens::annotation, centre, kModifierRadius, highlight);
   text(plot, plot::TextStyle::small, highlight, centre, 1, true, circled);
+}
+
+// Where the segment from `from` (on the box or outside it) to `to` last leaves the box, as a
+// fraction of the way: 0 when it never runs inside, 1 or more when it ends inside.
+double leaving_box(Vec2 from, Vec2 to, Vec2 low, Vec2 high) {
+  double t0 = 0.0, t1 = 1.0;
+  const double a[2] = {from.x, from.y}, step[2] = {to.x - from.x, to.y - from.y};
+  const double lo[2] = {low.x, low.y}, hi[2] = {high.x, high.y};
+  for (int k = 0; k < 2; ++k) {
+    if (std::abs(step[k]) < 1e-12) {
+      if (a[k] <= lo[k] || a[k] >= hi[k]) return 0.0;
+      continue;
+    }
+    double p = (lo[k] - a[k]) / step[k], q = (hi[k] - a[k]) / step[k];
+    if (p > q) std::swap(p, q);
+    t0 = std::max(t0, p);
+    t1 = std::min(t1, q);
+  }
+  return t0 < t1 ? t1 : 0.0;
 }
 
 }  // namespace
@@ -191,7 +211,9 @@ void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view) {
         const Vec2 u = mul(sub(p, s), 1.0 / distance);
         const Vec2 apex = sub(p, mul(u, 2.7));
         const Vec2 a = add(p, mul({-u.y, u.x}, 1.5)), bb = add(p, mul({u.y, -u.x}, 1.5));
-        line(plot, plot::pens::leader, s, apex, h);
+        // The leader starts where it leaves the box, however the symbol stands to its feature.
+        const double out = leaving_box(s, apex, {c, b}, {e, t});
+        if (out < 1.0) line(plot, plot::pens::leader, out > 0.0 ? add(s, mul(sub(apex, s), out)) : s, apex, h);
         line(plot, plot::pens::annotation, a, bb, h);
         line(plot, plot::pens::annotation, bb, apex, h);
         line(plot, plot::pens::annotation, apex, a, h);

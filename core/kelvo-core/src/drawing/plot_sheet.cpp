@@ -1,11 +1,15 @@
 // The sheet's edge and every view's edges, hatching, child-view marks, break lines, tags and
-// caption; the dimensions, annotations, frames and tables have plotters of their own.
+// caption, and the clearing that keeps the texts it places off one another; the dimensions,
+// annotations, frames and tables have plotters of their own.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <utility>
 
 #include "drawing/section_hatching.hpp"
 #include "drawing/sheet_plotting.hpp"
+#include "plot/pdf_writer.hpp"
 #include "plot_ink.hpp"
 #include "sketch/curve_flattening.hpp"
 #include "sketch/geometry_adders.hpp"
@@ -66,20 +70,58 @@ void place_all(plot::SheetPlot& plot, const SceneView& view, const std::vector<C
   }
 }
 
-std::vector<CurveGeometry> joined(std::initializer_list<const std::vector<CurveGeometry>*> lists) {
-  std::vector<CurveGeometry> all;
-  for (const auto* list : lists) all.insert(all.end(), list->begin(), list->end());
+// The bounds of the lists taken together, without copying a view's curves to join them.
+PageBox joined_bounds(std::initializer_list<const std::vector<CurveGeometry>*> lists) {
+  PageBox all;
+  for (const auto* list : lists) {
+    const PageBox one = plot::plot_bounds(*list);
+    if (!one.valid) continue;
+    all.add(one.min_x, one.min_y);
+    all.add(one.max_x, one.max_y);
+  }
   return all;
 }
 
 // What the view's shown material spans, hidden edges included whether or not they are drawn: the
 // marks of child views stand clear of all of it.
-PageBox material_box(const SceneView& view) {
-  return plot::plot_bounds(joined({&view.visible, &view.hidden, &view.cut}));
-}
+PageBox material_box(const SceneView& view) { return joined_bounds({&view.visible, &view.hidden, &view.cut}); }
 
 void grow_caption_box(PageBox& box, Vec2 p) {
   if (finite(p)) box.add(p.x, p.y);
+}
+
+// The pieces of the segment from a to b that run outside every box (by the gap between texts);
+// the whole segment when it crosses none.
+std::vector<std::pair<Vec2, Vec2>> outside_boxes(Vec2 a, Vec2 b, std::span<const TextBox> boxes) {
+  std::vector<std::pair<double, double>> cuts;
+  const Vec2 step = sub(b, a);
+  for (const TextBox& box : boxes) {
+    double t0 = 0.0, t1 = 1.0;
+    const double from[2] = {a.x, a.y}, by[2] = {step.x, step.y};
+    const double lo[2] = {box.x0 - kTextGap, box.y0 - kTextGap}, hi[2] = {box.x1 + kTextGap, box.y1 + kTextGap};
+    bool misses = false;
+    for (int k = 0; k < 2 && !misses; ++k) {
+      if (std::fabs(by[k]) < 1e-12) {
+        misses = from[k] <= lo[k] || from[k] >= hi[k];
+        continue;
+      }
+      double p = (lo[k] - from[k]) / by[k], q = (hi[k] - from[k]) / by[k];
+      if (p > q) std::swap(p, q);
+      t0 = std::max(t0, p);
+      t1 = std::min(t1, q);
+    }
+    if (!misses && t0 < t1) cuts.emplace_back(t0, t1);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<std::pair<Vec2, Vec2>> pieces;
+  double t = 0.0;
+  const auto at = [&](double s) { return add(a, mul(step, s)); };
+  for (const auto& [t0, t1] : cuts) {
+    if (t0 > t) pieces.emplace_back(t == 0.0 ? a : at(t), at(t0));
+    t = std::max(t, t1);
+  }
+  if (t < 1.0) pieces.emplace_back(t == 0.0 ? a : at(t), b);
+  return pieces;
 }
 
 }  // namespace
@@ -102,7 +144,12 @@ void plot_view_edges(plot::SheetPlot& plot, const SceneView& view) {
   place_all(plot, view, view.bend_lines, plot::pens::centre);
 }
 
-void plot_section_lines(plot::SheetPlot& plot, const SceneView& view) {
+void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme) {
+  TextRoom room;
+  plot_section_lines(plot, view, asme, room);
+}
+
+void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room) {
   if (view.section_marks.empty()) return;
   const PageBox box = material_box(view);
   if (!box.valid) return;
@@ -132,30 +179,87 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view) {
       ends[0] = {box.min_x - e, mark.section};
       ends[1] = {box.max_x + e, mark.section};
     }
-    view_line(plot, place, plot::pens::section, ends[0], ends[1], false);
-    // A reader matches the line to its view by the letter, so it stands at both ends: past the
-    // arrowhead, or past the line's end when there is no arrow to follow.
+    // Each end's way out along the line, in the view and on the sheet.
+    Vec2 out[2]{};
+    Vec2 out_on_sheet[2]{};
     for (std::size_t i = 0; i < 2; ++i) {
+      const Vec2 along = sub(ends[i], ends[1 - i]);
+      const Vec2 on_sheet = sub(place.at(ends[i]), place.at(ends[1 - i]));
+      if (length(along) > 0.0) out[i] = mul(along, 1.0 / length(along));
+      if (length(on_sheet) > 0.0) out_on_sheet[i] = mul(on_sheet, 1.0 / length(on_sheet));
+    }
+    // A reader matches the line to its view by the letter, so it stands at both ends: past the
+    // arrowhead, or past the line's end when there is no arrow to follow. A letter that would meet
+    // another text goes further out with its end of the line, so letter and arrow stay together.
+    const double end_piece = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
+    std::optional<plot::PlotText> labels[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (mark.label.empty()) continue;
       Vec2 letter_at = place.at(ends[i]);
       Vec2 away = sub(ends[i], ends[1 - i]);
+      if (arrows) {
+        letter_at = place.at(add(ends[i], mul(d, place.mm(5.0))));
+        away = d;
+      }
+      const double span = length(away);
+      if (!(span > 0.0)) continue;
+      const Vec2 u = mul(away, 1.0 / span);
+      plot::PlotText label;
+      label.style = plot::TextStyle::annotation;
+      label.x = letter_at.x + u.x * view.tag_gap;
+      label.y = letter_at.y + u.y * view.tag_gap;
+      label.align = u.x < -0.5 ? 2 : u.x > 0.5 ? 0 : 1;
+      label.middle = 1;
+      label.text = mark.label;
+      // The letter moves with the line's end (as far in as a thick end reaches) and the arrow,
+      // so all three come clear together.
+      TextBox group = text_box(label);
+      const Vec2 reach[3] = {place.at(ends[i]), place.at(sub(ends[i], mul(out[i], end_piece))),
+                             arrows ? place.at(add(ends[i], mul(d, place.mm(5.0)))) : place.at(ends[i])};
+      for (const Vec2 p : reach) {
+        group = {std::min(group.x0, p.x), std::min(group.y0, p.y), std::max(group.x1, p.x), std::max(group.y1, p.y)};
+      }
+      const double shift = room.shift(group, out_on_sheet[i]);
+      if (shift > 0.0) {
+        ends[i] = add(ends[i], mul(out[i], place.mm(shift)));
+        label.x += out_on_sheet[i].x * shift;
+        label.y += out_on_sheet[i].y * shift;
+      }
+      room.taken.push_back(text_box(label));
+      labels[i] = std::move(label);
+    }
+    // The line is broken where it passes a text, as a caption it now reaches past.
+    const auto stroke = [&](std::uint8_t pen, Vec2 from, Vec2 to) {
+      for (const auto& [a, b] : outside_boxes(place.at(from), place.at(to), room.taken)) line(plot, pen, a, b, false);
+    };
+    if (asme) {
+      stroke(plot::pens::section, ends[0], ends[1]);
+    } else {
+      // ISO draws the cutting line thin and chained, thick where it ends. A thick end is shorter
+      // than the chain's first dash, so it prints solid on the section's own pen.
+      const double thick = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
+      const Vec2 inner[2] = {sub(ends[0], mul(out[0], thick)), sub(ends[1], mul(out[1], thick))};
+      stroke(plot::pens::section, ends[0], inner[0]);
+      if (length(sub(inner[1], inner[0])) > 0.0) stroke(plot::pens::thin_section, inner[0], inner[1]);
+      stroke(plot::pens::section, inner[1], ends[1]);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
       if (arrows) {
         const Vec2 shaft_end = add(ends[i], mul(d, place.mm(5.0)));
         view_line(plot, place, plot::pens::section, ends[i], shaft_end, false);
         arrowhead(plot, plot::pens::section, place.at(shaft_end), d, kMarkArrowLength, kMarkArrowHalfAngle, false);
-        letter_at = place.at(shaft_end);
-        away = d;
       }
-      if (mark.label.empty()) continue;
-      const double span = length(away);
-      if (!(span > 0.0)) continue;
-      const Vec2 u = mul(away, 1.0 / span);
-      const std::uint8_t align = u.x < -0.5 ? 2 : u.x > 0.5 ? 0 : 1;
-      text(plot, plot::TextStyle::annotation, false, add(letter_at, mul(u, view.tag_gap)), align, true, mark.label);
+      if (labels[i]) plot.texts.push_back(std::move(*labels[i]));
     }
   }
 }
 
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view) {
+  TextRoom room;
+  plot_view_arrows(plot, view, room);
+}
+
+void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room) {
   if (view.auxiliary_arrows.empty()) return;
   const PageBox box = material_box(view);
   if (!box.valid) return;
@@ -169,16 +273,34 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view) {
     double reach = 0.0;
     for (const Vec2 corner : corners) reach = std::max(reach, (corner.x - c.x) * d.x + (corner.y - c.y) * d.y);
     const Vec2 near = add(c, mul(d, margin + reach));
-    const Vec2 far = add(near, mul(d, place.mm(5.0)));
+    Vec2 far = add(near, mul(d, place.mm(5.0)));
+    std::optional<plot::PlotText> label;
+    if (!arrow.label.empty()) {
+      // A letter that would meet another text goes further out, the arrow's tail growing with it.
+      const Vec2 at = add(place.at(far), mul(d, view.tag_gap));
+      label = plot::PlotText{plot::TextStyle::annotation, 0, at.x, at.y,
+                             static_cast<std::uint8_t>(arrow.dx < -0.5 ? 2 : arrow.dx > 0.5 ? 0 : 1), 0, arrow.label};
+      const double span = length(d);
+      const double shift = span > 0.0 ? room.shift(text_box(*label), mul(d, 1.0 / span)) : 0.0;
+      if (shift > 0.0) {
+        far = add(far, mul(d, place.mm(shift) / span));
+        label->x += d.x / span * shift;
+        label->y += d.y / span * shift;
+      }
+      room.taken.push_back(text_box(*label));
+    }
     view_line(plot, place, plot::pens::section, far, near, false);
     arrowhead(plot, plot::pens::section, place.at(near), mul(d, -1.0), kMarkArrowLength, kMarkArrowHalfAngle, false);
-    if (arrow.label.empty()) continue;
-    const std::uint8_t align = arrow.dx < -0.5 ? 2 : arrow.dx > 0.5 ? 0 : 1;
-    text(plot, plot::TextStyle::annotation, false, add(place.at(far), mul(d, view.tag_gap)), align, false, arrow.label);
+    if (label) plot.texts.push_back(std::move(*label));
   }
 }
 
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view) {
+  TextRoom room;
+  plot_detail_circles(plot, view, room);
+}
+
+void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room) {
   const Placement place = placement(view);
   for (const SceneDetailCircle& detail : view.detail_circles) {
     const Vec2 centre{detail.x, detail.y};
@@ -187,8 +309,14 @@ void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view) {
     const Vec2 at = place.at(centre);
     circle(plot, plot::pens::annotation, at, r, false);
     if (detail.label.empty()) continue;
+    // Up and to the right of the circle, further out on the same diagonal when another text is there.
     const double off = r * 0.7071067811865476 + view.tag_gap;
-    text(plot, plot::TextStyle::annotation, false, {at.x + off, at.y + off}, 0, false, detail.label);
+    plot::PlotText label{plot::TextStyle::annotation, 0, at.x + off, at.y + off, 0, 0, detail.label};
+    const double shift = room.shift(text_box(label), {0.7071067811865476, 0.7071067811865476});
+    label.x += shift * 0.7071067811865476;
+    label.y += shift * 0.7071067811865476;
+    room.taken.push_back(text_box(label));
+    plot.texts.push_back(std::move(label));
   }
 }
 
@@ -228,13 +356,11 @@ void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view) {
   }
 }
 
-void plot_view_caption(plot::SheetPlot& plot, const SceneView& view) {
-  if (view.caption.empty()) return;
-  std::vector<CurveGeometry> shown = view.visible;
-  if (view.hidden_lines) shown.insert(shown.end(), view.hidden.begin(), view.hidden.end());
-  if (view.tangent_edges) shown.insert(shown.end(), view.tangent.begin(), view.tangent.end());
-  shown.insert(shown.end(), view.cut.begin(), view.cut.end());
-  PageBox box = plot::plot_bounds(shown);
+std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
+  if (view.caption.empty()) return std::nullopt;
+  const std::vector<CurveGeometry> none;
+  PageBox box = joined_bounds(
+      {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut});
   for (const SceneDimension& dimension : view.dimensions) {
     grow_caption_box(box, {dimension.x, dimension.y});
     for (const Vec2 p : dimension.points) grow_caption_box(box, p);
@@ -246,31 +372,133 @@ void plot_view_caption(plot::SheetPlot& plot, const SceneView& view) {
     at = {((view.x + view.scale * box.min_x) + (view.x + view.scale * box.max_x)) / 2.0,
           view.y + view.scale * box.min_y - 6.0};
   }
-  text(plot, plot::TextStyle::caption, false, at, 1, false, view.caption);
+  plot::PlotText caption;
+  caption.style = plot::TextStyle::caption;
+  caption.x = at.x;
+  caption.y = at.y;
+  caption.align = 1;
+  caption.text = view.caption;
+  return caption;
+}
+
+void plot_view_caption(plot::SheetPlot& plot, const SceneView& view, double drop) {
+  std::optional<plot::PlotText> caption = view_caption_text(view);
+  if (!caption) return;
+  caption->y -= drop;
+  plot.texts.push_back(std::move(*caption));
+}
+
+bool TextBox::meets(const TextBox& other, double gap) const {
+  return x0 < other.x1 + gap && other.x0 < x1 + gap && y0 < other.y1 + gap && other.y0 < y1 + gap;
+}
+
+TextBox text_box(const plot::PlotText& text) {
+  const double h = plot::text_height(text.style);
+  const double w = plot::pdf_text_width(text.text, h);
+  const double left = text.align == 1 ? -w / 2.0 : text.align == 2 ? -w : 0.0;
+  const double base = text.middle != 0 ? -0.36 * h : 0.0;
+  const Vec2 corners[4] = {{left, base - 0.25 * h}, {left + w, base - 0.25 * h}, {left + w, base + 0.8 * h},
+                           {left, base + 0.8 * h}};
+  const double angle = std::isfinite(text.angle) ? text.angle : 0.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  TextBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const Vec2 p : corners) {
+    const double x = text.x + c * p.x - s * p.y, y = text.y + s * p.x + c * p.y;
+    box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+  }
+  return box;
+}
+
+double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken) {
+  constexpr double kEps = 1e-12;
+  if (!(std::fabs(d.x) > kEps || std::fabs(d.y) > kEps)) return 0.0;
+  double shift = 0.0;
+  // Each round clears one box for good (moving on along d only takes the box further from it),
+  // so there are never more rounds than boxes.
+  for (std::size_t round = 0; round <= taken.size(); ++round) {
+    const TextBox here = box.moved(mul(d, shift));
+    const auto blocking = std::find_if(taken.begin(), taken.end(), [&](const TextBox& t) { return here.meets(t, kTextGap); });
+    if (blocking == taken.end()) return shift;
+    const TextBox& t = *blocking;
+    double need = HUGE_VAL;
+    if (d.x > kEps) need = std::min(need, (t.x1 + kTextGap - here.x0) / d.x);
+    if (d.x < -kEps) need = std::min(need, (here.x1 - (t.x0 - kTextGap)) / -d.x);
+    if (d.y > kEps) need = std::min(need, (t.y1 + kTextGap - here.y0) / d.y);
+    if (d.y < -kEps) need = std::min(need, (here.y1 - (t.y0 - kTextGap)) / -d.y);
+    if (!std::isfinite(need) || !(need > 0.0)) return shift;
+    // A hair more, so rounding never leaves the two exactly one gap apart and still meeting.
+    shift += need + 1e-9;
+  }
+  return shift;
+}
+
+double TextRoom::shift(const TextBox& box, Vec2 d) const {
+  const double t = clearing_shift(box, d, taken);
+  if (!(t > 0.0)) return 0.0;
+  const TextBox there = box.moved(mul(d, t));
+  const bool on_paper = there.x0 >= paper.x0 && there.y0 >= paper.y0 && there.x1 <= paper.x1 && there.y1 <= paper.y1;
+  return on_paper ? t : 0.0;
 }
 
 plot::SheetPlot plot_sheet(const SheetScene& scene) {
+  const bool asme = scene.standard == "asme";
+  // The texts that stay where they are put, plotted once on a draft to learn where they fall.
+  plot::SheetPlot draft;
+  for (const SceneView& view : scene.views) {
+    plot_dimensions(draft, view, asme);
+    plot_annotations(draft, view, asme);
+    plot_gdt_symbols(draft, view);
+    plot_tags_and_origins(draft, view);
+  }
+  TextRoom room;
+  // A sheet of no size (a plot made only to be measured) holds its texts anywhere.
+  if (scene.width > 0.0 && scene.height > 0.0) room.paper = {0.0, 0.0, scene.width, scene.height};
+  std::vector<TextBox>& taken = room.taken;
+  taken.reserve(draft.texts.size() + scene.tables.size() + scene.title_blocks.size() + 3 * scene.views.size());
+  for (const plot::PlotText& text : draft.texts) taken.push_back(text_box(text));
+  // A table or title block is taken whole, its texts with it, so nothing is set inside its grid.
+  for (const SceneTable& table : scene.tables) {
+    const double r = table.row_height > 0.0 ? table.row_height : 8.0;
+    double width = 0.0;
+    for (const SceneTableColumn& column : table.columns) width += column.width;
+    const double height = static_cast<double>(table.rows.size() + 1) * r;
+    const double y0 = table.grows_up ? table.y : table.y + r - height;
+    taken.push_back({table.x, y0, table.x + width, y0 + height});
+  }
+  for (const SceneTitleBlock& block : scene.title_blocks) {
+    taken.push_back({block.x, block.y, block.x + block.width, block.y + block.height});
+  }
+  // Captions drop below what they would meet, in view order, each clear of those before it.
+  std::vector<double> drops(scene.views.size(), 0.0);
+  for (std::size_t i = 0; i < scene.views.size(); ++i) {
+    const std::optional<plot::PlotText> caption = view_caption_text(scene.views[i]);
+    if (!caption) continue;
+    const TextBox box = text_box(*caption);
+    drops[i] = room.shift(box, {0.0, -1.0});
+    taken.push_back(box.moved({0.0, -drops[i]}));
+  }
+
   plot::SheetPlot plot;
   plot.width = scene.width;
   plot.height = scene.height;
-  const bool asme = scene.standard == "asme";
   const double w = scene.width, h = scene.height;
   line(plot, plot::pens::border, {0.0, 0.0}, {w, 0.0}, false);
   line(plot, plot::pens::border, {w, 0.0}, {w, h}, false);
   line(plot, plot::pens::border, {w, h}, {0.0, h}, false);
   line(plot, plot::pens::border, {0.0, h}, {0.0, 0.0}, false);
-  for (const SceneView& view : scene.views) {
+  for (std::size_t i = 0; i < scene.views.size(); ++i) {
+    const SceneView& view = scene.views[i];
     ++plot.counters.views;
     plot_view_edges(plot, view);
-    plot_section_lines(plot, view);
-    plot_detail_circles(plot, view);
-    plot_view_arrows(plot, view);
+    plot_section_lines(plot, view, asme, room);
+    plot_detail_circles(plot, view, room);
+    plot_view_arrows(plot, view, room);
     plot_break_lines(plot, view);
     plot_dimensions(plot, view, asme);
     plot_annotations(plot, view, asme);
     plot_gdt_symbols(plot, view);
     plot_tags_and_origins(plot, view);
-    plot_view_caption(plot, view);
+    plot_view_caption(plot, view, drops[i]);
   }
   for (const SceneTable& table : scene.tables) plot_table(plot, table);
   for (const SceneTitleBlock& block : scene.title_blocks) plot_title_block(plot, block);

@@ -10,8 +10,8 @@ namespace sheet_plot_detail {
 
 // Built on first use, so a plot made by another static's initialiser still finds it, and kept to
 // the end: pen_style hands out references into it.
-const std::array<PenStyle, 15>& pen_table() {
-  static const std::array<PenStyle, 15> pens{{
+const std::array<PenStyle, 16>& pen_table() {
+  static const std::array<PenStyle, 16> pens{{
       {"0", 0.35, {}, "CONTINUOUS"},
       {"VISIBLE", 0.5, {}, "CONTINUOUS"},
       {"HIDDEN", 0.25, {4.0, 1.5}, "HIDDEN"},
@@ -26,6 +26,7 @@ const std::array<PenStyle, 15>& pen_table() {
       {"ANNOTATIONS", 0.25, {2.0, 1.5}, "DASHED2"},
       {"TABLE", 0.25, {}, "CONTINUOUS"},
       {"TABLE", 0.5, {}, "CONTINUOUS"},
+      {"SECTION", 0.25, {8.0, 1.5, 1.5, 1.5}, "CENTER"},
       {"0", 0.25, {}, "CONTINUOUS"},  // every number past the table
   }};
   return pens;

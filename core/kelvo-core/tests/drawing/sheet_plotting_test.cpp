@@ -11,6 +11,7 @@
 
 #include "drawing/section_hatching.hpp"
 #include "drawing/sheet_plotting.hpp"
+#include "plot/pdf_writer.hpp"
 
 namespace kelvo::drawing {
 namespace sheet_plotting_test {
@@ -115,7 +116,7 @@ TEST(SheetPlotting, ViewEdgesGoOnTheirPensAndCountOnlyWhatIsDrawn) {
   EXPECT_EQ(plot.curves[2].pen, plot::pens::centre);
   EXPECT_EQ(plot.counters.curves, 3u);
   // The hidden edge is not drawn, but the cutting line still clears it: 40 high, so 4.8 beyond.
-  plot_section_lines(plot, view);
+  plot_section_lines(plot, view, true);
   ASSERT_EQ(plot.curves.size(), 4u);  // an arrow word that is none of the four draws no arrows
   EXPECT_EQ(plot.curves[3].pen, plot::pens::section);
   expect_segment(plot.curves[3], {100 + 2 * -2.0, 60}, {100 + 2 * 12.0, 60});
@@ -209,7 +210,7 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   view.visible = square(0, 0, 20, 10);
   view.section_marks = {SceneSectionMark{"right", 5.0, "left", "A"}, SceneSectionMark{"above", kNaN, "up", "B"}};
   SheetPlot plot = blank();
-  plot_section_lines(plot, view);
+  plot_section_lines(plot, view, true);
   // Vertical for a side of right, 2 beyond (12% of 10 is less), then shaft and arrowhead at each end.
   ASSERT_EQ(plot.curves.size(), 7u);
   expect_segment(plot.curves[0], {105, 98}, {105, 112});
@@ -227,7 +228,7 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   }
   view.section_marks = {SceneSectionMark{"below", 5.0, "", "C"}};
   SheetPlot bare = blank();
-  plot_section_lines(bare, view);
+  plot_section_lines(bare, view, true);
   ASSERT_EQ(bare.curves.size(), 1u);
   ASSERT_EQ(bare.texts.size(), 2u);
   EXPECT_EQ(bare.texts[0].align, 2);
@@ -258,6 +259,161 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   EXPECT_EQ(arrows.texts[0].align, 1);
   EXPECT_NEAR(arrows.texts[0].y, 117.4 + 2.5, 1e-9);
   EXPECT_EQ(arrows.texts[1].align, 2);
+}
+
+TEST(SheetPlotting, AnIsoCuttingLineIsThinWithThickEnds) {
+  SceneView view = view_at(100, 100);
+  view.visible = square(0, 0, 20, 10);
+  struct Case {
+    const char* what;
+    SceneSectionMark mark;
+    Vec2 first, second;  // the line's ends on the sheet
+  };
+  const Case cases[] = {
+      {"vertical, 14 long", {"right", 5.0, "left", "A"}, {105, 98}, {105, 112}},
+      {"horizontal, 24.8 long", {"below", 5.0, "up", "B"}, {97.6, 105}, {122.4, 105}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.section_marks = {c.mark};
+    SheetPlot plot = blank();
+    plot_section_lines(plot, view, false);
+    // A thick end, the thin run between, the other thick end: 5 mm each, on the section's layer.
+    ASSERT_GE(plot.curves.size(), 3u);
+    const double span = std::hypot(c.second.x - c.first.x, c.second.y - c.first.y);
+    const Vec2 along{(c.second.x - c.first.x) / span, (c.second.y - c.first.y) / span};
+    const Vec2 inner[2] = {{c.first.x + 5 * along.x, c.first.y + 5 * along.y},
+                           {c.second.x - 5 * along.x, c.second.y - 5 * along.y}};
+    EXPECT_EQ(plot.curves[0].pen, plot::pens::section);
+    expect_segment(plot.curves[0], c.first, inner[0], "first end");
+    EXPECT_EQ(plot.curves[1].pen, plot::pens::thin_section);
+    expect_segment(plot.curves[1], inner[0], inner[1], "thin run");
+    EXPECT_EQ(plot.curves[2].pen, plot::pens::section);
+    expect_segment(plot.curves[2], inner[1], c.second, "second end");
+    EXPECT_EQ(plot::pen_style(plot::pens::thin_section).layer, plot::pen_style(plot::pens::section).layer);
+    EXPECT_LT(plot::pen_style(plot::pens::thin_section).line_weight, plot::pen_style(plot::pens::section).line_weight);
+    // A thick end is shorter than the chain's first dash, so it prints solid.
+    EXPECT_LT(5.0, plot::pen_style(plot::pens::section).dashes.at(0));
+  }
+  // A line shorter than two thick ends is thick all along, its halves meeting in the middle.
+  SceneView narrow = view_at(0, 0);
+  narrow.visible = square(0, 0, 4, 2);
+  narrow.section_marks = {SceneSectionMark{"right", 1.0, "", ""}};
+  SheetPlot plot = blank();
+  plot_section_lines(plot, narrow, false);
+  ASSERT_EQ(plot.curves.size(), 2u);
+  expect_segment(plot.curves[0], {1, -2}, {1, 1});
+  expect_segment(plot.curves[1], {1, 1}, {1, 4});
+}
+
+TEST(SheetPlotting, TextsClearOneAnotherWhereTheyCanMove) {
+  // Text boxes: a quarter of the height below the baseline, four fifths above, turned squarely.
+  const PlotText flat{plot::TextStyle::caption, 0, 10, 20, 1, 0, "AB"};
+  const double w = plot::pdf_text_width("AB", 3.0);
+  EXPECT_EQ(text_box(flat), (TextBox{10 - w / 2, 20 - 0.75, 10 + w / 2, 20 + 2.4}));
+  PlotText upright{plot::TextStyle::caption, 0, 10, 20, 0, 1, "AB", kPi / 2};
+  const TextBox turned = text_box(upright);
+  EXPECT_NEAR(turned.x0, 10 - (0.8 - 0.36) * 3.0, 1e-9);
+  EXPECT_NEAR(turned.y1, 20 + w, 1e-9);
+  // A box moves along the way it is given until it clears each box in its way by the gap.
+  const std::vector<TextBox> taken{{0, 0, 10, 4}, {0, -6, 10, -2}, {20, 0, 30, 4}};
+  EXPECT_EQ(clearing_shift({12, 0, 15, 3}, {0, -1}, taken), 0.0);
+  EXPECT_NEAR(clearing_shift({5, 1, 8, 3}, {0, -1}, taken), 3 + 6 + kTextGap, 1e-6);
+  EXPECT_NEAR(clearing_shift({5, 1, 8, 3}, {1, 0}, taken), 10 + kTextGap - 5, 1e-6);
+  EXPECT_EQ(clearing_shift({5, 1, 8, 3}, {0, 0}, taken), 0.0);
+
+  // A section to the right of a short, wide view: the cutting line's lower label falls on the
+  // view's caption until it moves down, its end of the line and its arrow with it.
+  SheetScene scene;
+  scene.width = 297;
+  scene.height = 210;
+  scene.standard = "asme";
+  SceneView front = view_at(100, 100);
+  front.caption = "View1 \u2014 Front 1:1";
+  front.visible = square(0, 0, 120, 20);
+  front.section_marks = {SceneSectionMark{"right", 55.0, "left", "View3"}};
+  scene.views = {front};
+  const auto no_two_meet = [](const SheetPlot& plot) {
+    for (std::size_t i = 0; i < plot.texts.size(); ++i) {
+      for (std::size_t j = i + 1; j < plot.texts.size(); ++j) {
+        EXPECT_FALSE(text_box(plot.texts[i]).meets(text_box(plot.texts[j]), kTextGap - 1e-6))
+            << plot.texts[i].text << " meets " << plot.texts[j].text;
+      }
+    }
+  };
+  const SheetPlot plot = plot_sheet(scene);
+  ASSERT_EQ(plot.texts.size(), 3u);  // two labels, the caption
+  no_two_meet(plot);
+  const PlotText& caption = plot.texts[2];
+  EXPECT_EQ(caption.y, 94.0);  // where it always stood
+  const PlotText& lower = plot.texts[0];
+  EXPECT_LT(text_box(lower).y1, text_box(caption).y0);
+  // The lower label still stands beside its arrow's tip, at the moved end of the line, and the
+  // line is broken where it passes the caption.
+  const std::vector<PlotCurve> section = with_pen(plot, plot::pens::section);
+  ASSERT_EQ(section.size(), 8u);
+  expect_segment(section[0], {155, lower.y}, {155, text_box(caption).y0 - kTextGap}, "below the caption");
+  expect_segment(section[1], {155, text_box(caption).y1 + kTextGap}, {155, 100 + 20 + 2.4}, "above it");
+  expect_segment(section[2], {155, lower.y}, {150, lower.y}, "the lower arrow's shaft");
+  EXPECT_NEAR(plot.texts[1].y, 100 + 20 + 2.4, 1e-9);  // the upper end stays
+
+  // A detail's letter and an auxiliary view's letter under a note the user put there move out on
+  // their own ways; the note stays.
+  SceneView marked = view_at(100, 100);
+  marked.visible = square(0, 0, 20, 10);
+  marked.detail_circles = {SceneDetailCircle{10, 5, 4, "D"}};
+  marked.auxiliary_arrows = {SceneAuxiliaryArrow{0, -1, "E"}};
+  const double off = 4 * std::sqrt(0.5) + 2.5;
+  marked.annotations = {SceneAnnotation{"note", "SEE NOTE", 10 + off - 2, 5 + off, {}, false},
+                        SceneAnnotation{"note", "HERE", 8, -2.4 - 5 - 2.5 - 1, {}, false}};
+  scene.views = {marked};
+  const SheetPlot lettered = plot_sheet(scene);
+  ASSERT_EQ(lettered.texts.size(), 4u);
+  no_two_meet(lettered);
+  EXPECT_EQ(lettered.texts[0].text, "D");
+  EXPECT_GT(lettered.texts[0].x, 110 + off);
+  EXPECT_NEAR(lettered.texts[0].x - 110, lettered.texts[0].y - 105, 1e-9);  // on the diagonal
+  EXPECT_EQ(lettered.texts[1].text, "E");
+  EXPECT_EQ(lettered.texts[1].x, 110);
+  EXPECT_LT(lettered.texts[1].y, 100 - 2.4 - 5 - 2.5);
+  // The arrow's tail reaches to its letter.
+  const std::vector<PlotCurve> tails = with_pen(lettered, plot::pens::section);
+  ASSERT_EQ(tails.size(), 3u);
+  EXPECT_NEAR(tails[0].curve.start.y, lettered.texts[1].y + 2.5, 1e-9);
+  EXPECT_NEAR(tails[0].curve.end.y, 100 - 2.4, 1e-9);
+  EXPECT_EQ(lettered.texts[2].y, 105 + off);
+  scene.views = {front};
+
+  // A parts list the user put under a view: the caption drops below the whole list, never into
+  // its grid; the list stays where it was put.
+  SceneView plain = view_at(100, 100);
+  plain.caption = "View1 \u2014 Front 1:1";
+  plain.visible = square(0, 0, 120, 20);
+  scene.views = {plain};
+  SceneTable list;
+  list.x = 140;
+  list.y = 88;
+  list.grows_up = false;
+  list.columns = {SceneTableColumn{"name", "PART", 40}};
+  list.rows = {SceneTableRow{{"Plate"}, 0}};
+  scene.tables = {list};
+  const SheetPlot listed = plot_sheet(scene);
+  ASSERT_EQ(listed.texts.size(), 3u);
+  no_two_meet(listed);
+  EXPECT_EQ(listed.texts[0].text, plain.caption);
+  EXPECT_LT(text_box(listed.texts[0]).y1, 88.0 + 8.0 - 16.0);
+  EXPECT_EQ(listed.texts[1].y, 88 + 0.35 * 8);
+
+  // Where clearing would carry a caption off the sheet (below a title block on its lower edge), it
+  // stays where it always stood.
+  plain.y = 48;
+  scene.views = {plain};
+  scene.tables.clear();
+  scene.title_blocks = {SceneTitleBlock{}};
+  const SheetPlot edge = plot_sheet(scene);
+  ASSERT_FALSE(edge.texts.empty());
+  EXPECT_EQ(edge.texts[0].text, plain.caption);
+  EXPECT_EQ(edge.texts[0].y, 48 - 6.0);
 }
 
 TEST(SheetPlotting, BreakLinesZigZagInTheMiddleWhicheverWayTheirEndsCome) {
@@ -529,6 +685,44 @@ TEST(SheetPlotting, ToleranceFramesAreBoxesWithDrawnSymbolsAndCircledModifiers) 
     EXPECT_NEAR(symbol.fills[0].points[i].y, corners[i].y, 1e-9) << i;
   }
   EXPECT_EQ(symbol.texts[0].text, "A");
+
+  // Wherever the feature lies, the leader runs from the box's outline to the triangle and never
+  // inside the box: the box spans (0, 0) to (6.4, 6.4).
+  struct Placed {
+    const char* where;
+    Vec2 feature;
+    Vec2 start;  // where the leader leaves the box
+  };
+  const Placed placements[] = {
+      {"below", {3.2, -10}, {3.2, 0}},
+      {"below and to the left", {-20, -10}, {3.2, 0}},
+      {"above and to the right, as placed at (-15, -10) from it", {15 + 3.2, 10 + 0.0}, {6.4, 3.2 * 10 / 15}},
+      {"straight above", {3.2, 20}, {3.2, 6.4}},
+      {"to the left, level with the box", {-20, 3.2}, {0, 3.2 * 3.2 / 23.2}},
+  };
+  for (const Placed& p : placements) {
+    SCOPED_TRACE(p.where);
+    datum.points = {p.feature};
+    view.gdt = {datum};
+    SheetPlot placed = blank();
+    plot_gdt_symbols(placed, view);
+    ASSERT_EQ(placed.curves.size(), 4u + 4u);
+    const PlotCurve& leader = placed.curves[4];
+    EXPECT_EQ(leader.pen, plot::pens::leader);
+    EXPECT_NEAR(leader.curve.start.x, p.start.x, 1e-9);
+    EXPECT_NEAR(leader.curve.start.y, p.start.y, 1e-9);
+    // It ends at the triangle's apex, 2.7 short of the feature, on the way from the box's bottom middle.
+    const Vec2 from{3.2, 0};
+    const double span = std::hypot(p.feature.x - from.x, p.feature.y - from.y);
+    EXPECT_NEAR(leader.curve.end.x, p.feature.x - 2.7 * (p.feature.x - from.x) / span, 1e-9);
+    EXPECT_NEAR(leader.curve.end.y, p.feature.y - 2.7 * (p.feature.y - from.y) / span, 1e-9);
+  }
+  // A feature inside the box leaves no leader at all, only the triangle.
+  datum.points = {{3.2, 6.0}};
+  view.gdt = {datum};
+  SheetPlot inside = blank();
+  plot_gdt_symbols(inside, view);
+  EXPECT_EQ(inside.curves.size(), 4u + 3u);
 }
 
 TEST(SheetPlotting, AnUnknownCharacteristicKeepsItsBoxEmpty) {

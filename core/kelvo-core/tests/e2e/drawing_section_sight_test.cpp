@@ -129,8 +129,9 @@ protected:
     return test::read_text(answer);
   }
 
-  // The section pen's straight strokes in the page's content, in sheet millimetres: qpdf writes
-  // the content uncompressed, and the pen is the one of line weight 0.5 with the chain dashes.
+  // The section pens' straight strokes in the page's content, in sheet millimetres: qpdf writes
+  // the content uncompressed, and the pens are those with the chain dashes, 0.5 thick or (the
+  // run of an ISO line between its thick ends) 0.25; these sheets draw no centre lines.
   std::vector<Stroke> pdf_section_strokes(const fs::path& pdf, const std::string& name) {
     const fs::path plain = out / (name + ".qdf.pdf");
     run("/usr/bin/qpdf", {"--qdf", "--object-streams=disable", pdf.string(), plain.string()}, name + ".qpdf");
@@ -151,7 +152,7 @@ protected:
         path.push_back({std::stod(tokens[0]), std::stod(tokens[1])});
       }
       if (op == "S") {
-        if (path.size() == 2 && width == "0.5" && dashes == "[8 1.5 1.5 1.5]") strokes.push_back({path[0], path[1]});
+        if (path.size() == 2 && (width == "0.5" || width == "0.25") && dashes == "[8 1.5 1.5 1.5]") strokes.push_back({path[0], path[1]});
         path.clear();
       }
     }
@@ -214,14 +215,25 @@ protected:
 void expect_marks(const std::vector<Stroke>& strokes, const std::vector<Word>& words, Point sight,
                   const std::string& letter, const std::string& where) {
   SCOPED_TRACE(where);
-  std::vector<const Stroke*> cutting;
+  // The cutting line is every stroke across the sight (an ISO line comes in a thick end, a thin
+  // run and a thick end); its ends are the farthest two points of them along it.
+  const Point across{-sight.y, sight.x};
+  std::vector<Point> ends;
   for (const Stroke& s : strokes) {
-    if (distance(s.a, s.b) > 20.0) cutting.push_back(&s);
+    const Point d{s.b.x - s.a.x, s.b.y - s.a.y};
+    const double n = distance(s.a, s.b);
+    if (n > 2.5 && std::abs(d.x * sight.x + d.y * sight.y) < 1e-6 * n) {
+      ends.push_back(s.a);
+      ends.push_back(s.b);
+    }
   }
-  ASSERT_EQ(cutting.size(), 1u);
+  ASSERT_GE(ends.size(), 2u);
+  const auto along = [&](Point p) { return p.x * across.x + p.y * across.y; };
+  const auto [low, high] = std::minmax_element(ends.begin(), ends.end(), [&](Point p, Point q) { return along(p) < along(q); });
+  EXPECT_GT(distance(*low, *high), 20.0);
   const std::vector<Arrowhead> heads = arrowheads_in(strokes);
   ASSERT_EQ(heads.size(), 2u);
-  for (const Point end : {cutting[0]->a, cutting[0]->b}) {
+  for (const Point end : {*low, *high}) {
     const Point tip{end.x + 5.0 * sight.x, end.y + 5.0 * sight.y};
     const auto head = std::find_if(heads.begin(), heads.end(), [&](const Arrowhead& h) { return distance(h.tip, tip) < 0.01; });
     ASSERT_NE(head, heads.end()) << "no arrowhead 5 mm from the line's end at " << end.x << ", " << end.y;

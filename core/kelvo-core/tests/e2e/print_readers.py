@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Reads one exported sheet as a person's programs do and prints one JSON object. PDF: the stroked
-segments and the filled outlines of the page (from qpdf's uncompressed content stream, in sheet
-millimetres), every word with its box (pdftotext -bbox) and, when a picture stem is given, the page
-as a PNG from pdftoppm. DXF: each TEXT's value after ezdxf's recover and its plain text, and the
-corners of each SOLID.
+segments, each also with its line width and dash pattern, and the filled outlines of the page (from
+qpdf's uncompressed content stream, in sheet millimetres), every word with its box (pdftotext
+-bbox) and, when a picture stem is given, the page as a PNG from pdftoppm. DXF: each TEXT's value
+after ezdxf's recover and its plain text, the corners of each SOLID, and each LINE's ends, layer
+and line weight.
 
 Usage: print_readers.py <file> [picture stem]
 """
@@ -23,11 +24,16 @@ def pdf_read(path, picture):
         data = open(flat, "rb").read().decode("latin-1")
         words = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, timeout=120).stdout.decode()
     height = float(re.search(r"/MediaBox\s*\[\s*[-\d.]+\s+[-\d.]+\s+[-\d.]+\s+([-\d.]+)", data).group(1))
-    segments, fills, runs = [], [], []
+    segments, fills, runs, strokes = [], [], [], []
+    width, dashes = None, "[]"
     # Strokes and fills come before every text on the page; a text's own drawn signs are left out with it.
     content = data.split("\nBT\n")[0]
     for line in content.split("\n"):
         parts = line.split()
+        if len(parts) == 2 and parts[1] == "w":
+            width = float(parts[0])
+        elif parts[-1:] == ["d"]:
+            dashes = line[:line.rfind("]") + 1]
         if len(parts) == 3 and parts[2] in ("m", "l"):
             point = [float(parts[0]), float(parts[1])]
             if parts[2] == "m" or not runs:
@@ -35,7 +41,9 @@ def pdf_read(path, picture):
             else:
                 runs[-1].append(point)
         elif parts[-1:] == ["S"]:
-            segments += [a + b for run in runs for a, b in zip(run, run[1:])]
+            drawn = [a + b for run in runs for a, b in zip(run, run[1:])]
+            segments += drawn
+            strokes += [{"segment": segment, "width": width, "dashes": dashes} for segment in drawn]
             runs = []
         elif parts[-1:] == ["f"]:
             fills += runs
@@ -46,7 +54,7 @@ def pdf_read(path, picture):
         to_mm = lambda v: float(v) / POINTS_PER_MM
         found.append({"text": word, "box": [to_mm(x0), (height - float(y1)) / POINTS_PER_MM, to_mm(x1),
                                             (height - float(y0)) / POINTS_PER_MM]})
-    result = {"segments": segments, "fills": fills, "words": found}
+    result = {"segments": segments, "strokes": strokes, "fills": fills, "words": found}
     if picture:
         code = subprocess.run(["pdftoppm", "-png", "-r", "100", "-singlefile", path, picture], timeout=120).returncode
         result["picture"] = code == 0
@@ -58,7 +66,10 @@ def dxf_read(path):
     document, auditor = recover.readfile(path)
     texts = [{"text": e.dxf.text, "plain": e.plain_text()} for e in document.modelspace() if e.dxftype() == "TEXT"]
     solids = [[[v.x, v.y] for v in e.vertices()] for e in document.modelspace() if e.dxftype() == "SOLID"]
-    return {"ok": not auditor.has_errors, "texts": texts, "solids": solids}
+    lines = [{"layer": e.dxf.layer, "lineweight": e.dxf.lineweight,
+              "segment": [e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.y]}
+             for e in document.modelspace() if e.dxftype() == "LINE"]
+    return {"ok": not auditor.has_errors, "texts": texts, "solids": solids, "lines": lines}
 
 
 def main():

@@ -43,7 +43,8 @@ TEST(PenStyle, TableRowsAndTheDefaultRowPastIt) {
       {7, {"SECTION", 0.5, {8.0, 1.5, 1.5, 1.5}, "CENTER"}},
       {11, {"ANNOTATIONS", 0.25, {2.0, 1.5}, "DASHED2"}},
       {13, {"TABLE", 0.5, {}, "CONTINUOUS"}},
-      {14, {"0", 0.25, {}, "CONTINUOUS"}},
+      {14, {"SECTION", 0.25, {8.0, 1.5, 1.5, 1.5}, "CENTER"}},
+      {15, {"0", 0.25, {}, "CONTINUOUS"}},
       {255, {"0", 0.25, {}, "CONTINUOUS"}},
   };
   for (const Row& row : rows) EXPECT_EQ(pen_style(static_cast<std::uint8_t>(row.pen)), row.style) << "pen " << row.pen;

@@ -3,8 +3,10 @@
 // the marks its child views put on it, its dimensions, annotations, tolerance frames, tags and
 // caption, then the sheet's tables and title blocks. The composer has laid everything out; these
 // plotters add only the drawing's own furniture (arrows, crosses, frames, leaders) and never fail.
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,55 @@
 
 namespace kelvo::drawing {
 
+// No two texts it places overprint where it can move one: a caption drops below the dimension
+// texts, notes and tables in its way, and the letters of child views' marks move out past every
+// other text (a cutting line's with its end of the line and its arrow). Texts the user placed
+// never move.
 plot::SheetPlot plot_sheet(const SheetScene& scene);
+
+// Where a text's ink lies on the sheet, square to the page however the text turns: a quarter of
+// its height below the baseline and four fifths above, where the glyphs of a sheet's font end,
+// along the width the page sets it at.
+struct TextBox {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double x1 = 0.0;
+  double y1 = 0.0;
+
+  // Whether the two come nearer than `gap`; boxes that keep exactly the gap do not meet.
+  bool meets(const TextBox& other, double gap) const;
+  TextBox moved(Vec2 by) const { return {x0 + by.x, y0 + by.y, x1 + by.x, y1 + by.y}; }
+  bool operator==(const TextBox&) const = default;
+};
+TextBox text_box(const plot::PlotText& text);
+// The space kept between two texts, mm.
+inline constexpr double kTextGap = 0.6;
+// How far along the unit direction `d` the box has to move until it meets none of `taken` (by
+// kTextGap): 0 when it meets none where it is.
+double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken);
+
+// The texts placed so far and the paper they stay on.
+struct TextRoom {
+  std::vector<TextBox> taken;
+  TextBox paper{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};  // anywhere, unless a sheet's edge is given
+
+  // clearing_shift against what is taken, or 0 where clearing would carry the box off the paper
+  // (it then stays where its rules put it).
+  double shift(const TextBox& box, Vec2 d) const;
+};
 
 // The per-view plotters, in the order plot_sheet calls them.
 void plot_view_edges(plot::SheetPlot& plot, const SceneView& view);
-void plot_section_lines(plot::SheetPlot& plot, const SceneView& view);
+// The cutting lines of the view's section views: on an ISO sheet a thin chain line with thick ends,
+// on an ASME sheet one thick chain line. Each label clears every text the room holds and is added
+// to it.
+void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room);
+void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme);
+// A detail's letter and an auxiliary view's letter, like a cutting line's, move out (on the
+// circle's diagonal, along the arrow) past every text the room holds and are added to it.
+void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room);
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view);
+void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room);
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view);
 void plot_break_lines(plot::SheetPlot& plot, const SceneView& view);
 // On an ISO sheet a dimension's text sits above its line and turns with it; on an ASME sheet it
@@ -28,7 +73,10 @@ void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme);
 void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme);
 void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view);
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view);
-void plot_view_caption(plot::SheetPlot& plot, const SceneView& view);
+// The caption, `drop` mm lower than its own place below the view.
+void plot_view_caption(plot::SheetPlot& plot, const SceneView& view, double drop = 0.0);
+// The caption's text where plot_view_caption puts it with no drop; none for a view without one.
+std::optional<plot::PlotText> view_caption_text(const SceneView& view);
 void plot_table(plot::SheetPlot& plot, const SceneTable& table);
 void plot_title_block(plot::SheetPlot& plot, const SceneTitleBlock& block);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The flat, device-neutral picture of one drawing sheet: stroked 2-D curves, each with one of
-// fourteen pens, and placed texts in six styles, all in millimetres from the sheet's lower-left
+// fifteen pens, and placed texts in six styles, all in millimetres from the sheet's lower-left
 // corner, y up. Plotters append to it; the sheet's PDF and DXF writers read it. A view's point p
 // lands on the sheet at origin + scale * p: no rotation and no mirroring between view and sheet.
 #include <cstdint>
@@ -34,6 +34,8 @@ inline constexpr std::uint8_t annotation = 10;
 inline constexpr std::uint8_t annotation_dashed = 11;
 inline constexpr std::uint8_t thin_table = 12;
 inline constexpr std::uint8_t thick_table = 13;
+// The thin run of an ISO cutting line between its thick ends, on the section's layer.
+inline constexpr std::uint8_t thin_section = 14;
 }  // namespace pens
 
 // A text's role, which fixes its height. Any other code is a valid value of 3.0 mm.
@@ -107,7 +109,7 @@ struct PenStyle {
   bool operator==(const PenStyle&) const = default;
 };
 
-// The pen's row of the table; a number above 13 gets the default row (layer "0", 0.25, solid).
+// The pen's row of the table; a number above 14 gets the default row (layer "0", 0.25, solid).
 const PenStyle& pen_style(std::uint8_t pen);
 // "0", "VISIBLE", "HIDDEN", "TANGENT", "CUT", "HATCH", "CENTER", "SECTION", "DIMENSIONS",
 // "ANNOTATIONS", "TABLE": the order a sheet's DXF declares its layers in. Every pen's layer is one.
