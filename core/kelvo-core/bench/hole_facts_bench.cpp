@@ -1,7 +1,8 @@
 // A plate drilled with 200 holes by the hole feature, asked for the holes it holds, beside the bare
 // walk of its faces that finds the walls and their axes: what the tracing of names and the
-// measuring on top of that walk cost; and the hole chart of its top view, which asks the same and
-// matches the bores the view sees against it.
+// measuring on top of that walk cost; the hole chart of its top view, which asks the same and
+// matches the bores the view sees against it; and the parts of the view's answer that read the
+// holes, sharing one tracing or each tracing them.
 #include <BRepAdaptor_Surface.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -44,11 +45,13 @@ struct DrilledPlate {
       points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
     }
     path.run("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
-    path.run("feature.hole", {{"points", points}, {"diameter", 4}, {"depth", -30}});
+    const std::string hole =
+        path.run("feature.hole", {{"points", points}, {"diameter", 4}, {"depth", -30}}).result["featureId"];
     path.run("drawing.create", json::object());
     path.run("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 420}, {"height", 297}});
     path.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
     path.run("drawing.insert_hole_table", {{"view", "vw:1"}, {"origin", "vx:1.0"}});
+    path.run("drawing.add_annotation", {{"view", "vw:1"}, {"kind", "callout"}, {"entities", {hole}}});
   }
 
   const kelvo::doc::Document& document() { return *path.session.documents[0].document; }
@@ -97,6 +100,41 @@ void BM_ViewHoleChart(benchmark::State& state) {
   if (rows != kColumns * kRows) state.SkipWithError("the chart does not list the plate's 200 holes");
 }
 BENCHMARK(BM_ViewHoleChart)->Unit(benchmark::kMillisecond);
+
+// The three parts of query.view_geometry's answer that read the view's holes (its hole list, its
+// callouts and its chart), reading one tracing of the holes between them, beside each tracing them
+// itself, as they did before they shared one. The rows come out the same either way.
+void view_hole_rows(benchmark::State& state, bool shared) {
+  DrilledPlate& drilled = plate();
+  const kelvo::doc::Document& document = drilled.document();
+  const auto place = document.drawings().locate<kelvo::doc::View>("vw:1");
+  if (!place) {
+    state.SkipWithError("the plate has no top view");
+    return;
+  }
+  const kelvo::drawing::ViewBasis basis =
+      kelvo::drawing::view_basis_of(*place.sheet, *place.view, kelvo::doc::ProjectionAngle::first);
+  const kelvo::drawing::FaceReader faces{.read = [](std::string_view, kelvo::kernel::Face&) { return false; },
+                                         .surface_words = nullptr};
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    kelvo::drawing::ReferenceResolver references(document);
+    kelvo::drawing::HeldHoles held(document, *place.view);
+    kelvo::drawing::HeldHoles* given = shared ? &held : nullptr;
+    const json holes = kelvo::drawing::view_holes_json(document, *place.view, basis, faces, given);
+    const json callouts =
+        kelvo::drawing::annotation_view_rows(document, *place.view, basis, json::array(), faces, references, given);
+    const json tables = kelvo::drawing::view_hole_tables_json(document, *place.view, basis, faces, references, given);
+    rows = holes.size() + callouts[0]["points"].size() + tables[0]["rows"].size();
+    benchmark::DoNotOptimize(tables);
+  }
+  if (rows != 3 * kColumns * kRows) state.SkipWithError("a part does not list the plate's 200 holes");
+}
+void BM_ViewHoleRowsShared(benchmark::State& state) { view_hole_rows(state, true); }
+void BM_ViewHoleRowsEachTraced(benchmark::State& state) { view_hole_rows(state, false); }
+BENCHMARK(BM_ViewHoleRowsShared)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewHoleRowsEachTraced)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ViewHoleRowsEachTraced", "BM_ViewHoleRowsShared", "part");
 
 // Every face's surface read without its bounds, and each cylinder's axis taken.
 void BM_FaceWalkBare(benchmark::State& state) {

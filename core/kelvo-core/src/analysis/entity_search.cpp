@@ -14,9 +14,6 @@ namespace kelvo::analysis {
 
 namespace {
 
-// Below the modeller's confusion tolerance two points are one: an edge that short is a point.
-constexpr double kPointLength = 1e-7;
-
 constexpr std::array<PredicateScope, 11> kScopes{{
     {"surface", true, false, false, "face"},
     {"surfaceKind", true, false, false, "face"},
@@ -77,8 +74,7 @@ private:
       if (i < seams.size() && seams[i]) continue;
       const kernel::EdgeMeasure edge = kernel::measure_edge(shape, i, error_);
       if (error_.reports_failure()) return;
-      // A sphere's or a cone's pole is an edge of no length, bounding nothing a user can pick or round.
-      if (edge.length < kPointLength) continue;
+      if (kernel::is_point_edge(edge.length)) continue;
       ++result.searched;
       const bool round = edge.curve == "circle" || edge.curve == "ellipse";
       const double radius = edge.curve == "circle" ? edge.radius : 0.0;

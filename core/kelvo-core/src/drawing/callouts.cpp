@@ -121,18 +121,25 @@ std::string callout_thread_words(const json& arguments, double diameter, std::ui
   return words;
 }
 
-std::vector<feature::BodyHole> view_body_holes(const doc::Document& document, const doc::View& view) {
-  std::vector<feature::BodyHole> holes;
+ViewBodyHoles view_body_holes(const doc::Document& document, const doc::View& view) {
+  ViewBodyHoles held;
   for (const doc::Body* body : view_source_bodies(document, view)) {
-    std::vector<feature::BodyHole> held = feature::body_holes(document, *body);
-    holes.insert(holes.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+    feature::BodyHoleFacts facts = feature::body_hole_facts(document, *body);
+    held.holes.insert(held.holes.end(), std::make_move_iterator(facts.holes.begin()),
+                      std::make_move_iterator(facts.holes.end()));
+    held.threaded_walls.insert(held.threaded_walls.end(), std::make_move_iterator(facts.threaded_walls.begin()),
+                               std::make_move_iterator(facts.threaded_walls.end()));
   }
-  return holes;
+  return held;
 }
 
-CalloutReading derive_callout(const doc::Document& document, const doc::View& view,
-                              const std::vector<feature::BodyHole>& held, const FaceReader& faces,
-                              std::string_view id) {
+const ViewBodyHoles& HeldHoles::get() {
+  if (!held_) held_ = view_body_holes(document_, view_);
+  return *held_;
+}
+
+CalloutReading derive_callout(const doc::Document& document, const doc::View& view, const ViewBodyHoles& held,
+                              const FaceReader& faces, std::string_view id) {
   CalloutReading reading;
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
   if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) return reading;
@@ -143,7 +150,7 @@ CalloutReading derive_callout(const doc::Document& document, const doc::View& vi
     // The holes are counted and placed where the drawn bodies hold them now; the words stay the
     // feature's own, so editing the feature edits the print.
     reading.subject = "hole";
-    for (const feature::BodyHole& hole : held) {
+    for (const feature::BodyHole& hole : held.holes) {
       if (hole.feature == feature->number) reading.points.push_back(hole.entry);
     }
     // None held (suppressed, cut away, or not on a drawn body): the words still say what the
@@ -155,17 +162,26 @@ CalloutReading derive_callout(const doc::Document& document, const doc::View& vi
   } else {
     reading.subject = "thread";
     double diameter = 0.0;
-    for (const feature::BodyHole& hole : held) {
+    for (const feature::BodyHole& hole : held.holes) {
       if (!hole.thread || hole.thread->feature != feature->number) continue;
       if (reading.points.empty()) diameter = hole.thread->diameter;
       reading.points.push_back(hole.entry);
     }
-    // A thread cut on a wall no hole feature drilled (a shaft, a bored boss) is read from its
-    // faces as they measure now, on the bodies the view draws.
+    // A thread cut on a wall no hole feature drilled (a shaft, a bored boss) is on the walls the
+    // drawn bodies hold that are its faces or copies of them, face by face as it names them; a
+    // face with none there is read as it measures now, when its body is drawn.
     const json& threaded = member_or_null(args, "faces");
     const bool on_holes = !reading.points.empty();
     bool readable = on_holes || threaded.is_array();
     for (std::size_t i = 0; !on_holes && readable && i < threaded.size(); ++i) {
+      bool carried = false;
+      for (const feature::ThreadedWall& wall : held.threaded_walls) {
+        if (wall.thread != feature->number || wall.named != i) continue;
+        if (reading.points.empty()) diameter = wall.diameter;
+        reading.points.push_back(wall.axis_point);
+        carried = true;
+      }
+      if (carried) continue;
       const std::string* face_id = threaded[i].is_string() ? &threaded[i].get_ref<const std::string&>() : nullptr;
       const std::optional<std::uint64_t> owner = face_id ? face_owner(*face_id) : std::nullopt;
       if (owner && !view_draws_body(view, *owner)) continue;
@@ -187,9 +203,8 @@ CalloutReading derive_callout(const doc::Document& document, const doc::View& vi
 }
 
 std::vector<ViewHole> view_feature_holes(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                                         const FaceReader& faces) {
+                                         const FaceReader& faces, const ViewBodyHoles& held) {
   std::vector<ViewHole> holes;
-  const std::vector<feature::BodyHole> held = view_body_holes(document, view);
   for (const doc::Feature& feature : document.features()) {
     if (feature.suppressed || !is_hole_or_thread_feature(feature)) continue;
     const std::string id = feature_id(feature.number);
@@ -204,8 +219,9 @@ std::vector<ViewHole> view_feature_holes(const doc::Document& document, const do
 }
 
 std::vector<ViewHole> view_holes_with_bores(const doc::Document& document, const doc::View& view,
-                                            const ViewBasis& basis, const FaceReader& faces) {
-  std::vector<ViewHole> holes = view_feature_holes(document, view, basis, faces);
+                                            const ViewBasis& basis, const FaceReader& faces,
+                                            const ViewBodyHoles& held) {
+  std::vector<ViewHole> holes = view_feature_holes(document, view, basis, faces, held);
   const std::size_t drilled = holes.size();
   for (const doc::Body* body : view_source_bodies(document, view)) {
     std::vector<Bore> bores;

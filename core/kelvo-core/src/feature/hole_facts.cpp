@@ -267,9 +267,59 @@ std::optional<HoleThread> thread_of(const doc::Document& document, const Gathere
   return std::nullopt;
 }
 
+// A cylinder no hole feature made, with every face id its name was traced through.
+struct PlainWall {
+  std::uint64_t index = 0;  // in the body's face order
+  std::set<std::string> passed;
+};
+
+// The walls among `plain` that a thread names or was copied from one it names: the first thread in
+// the timeline that reaches a wall threads it, as a hole's wall takes the first.
+std::vector<ThreadedWall> threaded_walls(const doc::Document& document, const doc::Body& body,
+                                         const kernel::Shape& shape, const std::vector<PlainWall>& plain,
+                                         const RigidMotion& placement) {
+  std::vector<ThreadedWall> walls;
+  if (plain.empty()) return walls;
+  struct Named {
+    std::uint64_t thread;
+    std::vector<std::string> faces;
+  };
+  std::vector<Named> threads;
+  for (const doc::Feature& feature : document.features()) {
+    const json& arguments = doc::recorded_json(feature.arguments);
+    if (feature.suppressed || feature.command != "feature.thread" || !arguments.is_object()) continue;
+    const auto faces = arguments.find("faces");
+    if (faces == arguments.end() || !faces->is_array()) continue;
+    Named named{feature.number, {}};
+    for (const json& face : *faces) named.faces.push_back(face.is_string() ? face.get<std::string>() : std::string());
+    threads.push_back(std::move(named));
+  }
+  for (const PlainWall& wall : plain) {
+    for (const Named& thread : threads) {
+      const auto named = std::find_if(thread.faces.begin(), thread.faces.end(),
+                                      [&](const std::string& face) { return wall.passed.contains(face); });
+      if (named == thread.faces.end()) continue;
+      kernel::KernelError error;
+      const kernel::Face face = kernel::face_at(shape, wall.index, error);
+      if (!error.reports_failure() && face.surface == "cylinder") {
+        // Unplaced, the point is the face's own to the bit, as a wall read by its id gives it.
+        const Vec3 at = placement == RigidMotion{} ? face.axis_point : RigidMotion::apply(placement, face.axis_point);
+        walls.push_back({thread.thread, static_cast<std::uint64_t>(named - thread.faces.begin()),
+                         body.face_numbers[wall.index], at, 2.0 * face.radius});
+      }
+      break;
+    }
+  }
+  return walls;
+}
+
 }  // namespace
 
 std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body& body, const RigidMotion& placement) {
+  return body_hole_facts(document, body, placement).holes;
+}
+
+BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& body, const RigidMotion& placement) {
   const kernel::Solid* solid = body.find_brep_solid();
   if (!solid || body.representation != "brep") return {};
   const std::vector<kernel::FaceKind> kinds = kernel::face_kinds(solid->shape);
@@ -277,13 +327,17 @@ std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body&
   bool cylinders_read = false;
   OriginTrace tracer(document);
   std::vector<Gathered> holes;
+  std::vector<PlainWall> plain;
   for (std::uint64_t i = 0; i < kinds.size(); ++i) {
     const kernel::FaceKind& kind = kinds[i];
     if (!kind.has_axis || (kind.kind != "cylinder" && kind.kind != "cone")) continue;
     if (i >= body.face_numbers.size()) continue;
     std::set<std::string> passed;
     const std::optional<HoleOrigin> origin = tracer.trace(body, body.face_numbers[i], passed);
-    if (!origin) continue;
+    if (!origin) {
+      if (kind.kind == "cylinder") plain.push_back({i, std::move(passed)});
+      continue;
+    }
     if (!cylinders_read) {
       cylinders = kernel::find_cylindrical_faces(solid->shape);
       cylinders_read = true;
@@ -304,7 +358,8 @@ std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body&
     same->walls.push_back(std::move(wall));
     same->passed.insert(passed.begin(), passed.end());
   }
-  std::vector<BodyHole> listed;
+  BodyHoleFacts facts;
+  std::vector<BodyHole>& listed = facts.holes;
   for (const Gathered& hole : holes) {
     std::optional<BodyHole> made = measure(document, hole, placement);
     if (!made) continue;
@@ -316,7 +371,8 @@ std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body&
     return std::tie(a.feature, a.point, a.entry.x, a.entry.y, a.entry.z) <
            std::tie(b.feature, b.point, b.entry.x, b.entry.y, b.entry.z);
   });
-  return listed;
+  facts.threaded_walls = threaded_walls(document, body, solid->shape, plain, placement);
+  return facts;
 }
 
 }  // namespace kelvo::feature

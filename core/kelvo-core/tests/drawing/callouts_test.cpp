@@ -71,7 +71,8 @@ protected:
 TEST_F(HoleCharts, AThroughBoreIsListedOnceSeenEndOnAndNotFromTheSide) {
   add_body(testing::dimension_block(true));
   const doc::View& top = place(doc::ViewDirection::top);
-  const std::vector<ViewHole> holes = view_holes_with_bores(document, top, basis_of(top), faces);
+  const std::vector<ViewHole> holes =
+      view_holes_with_bores(document, top, basis_of(top), faces, view_body_holes(document, top));
   ASSERT_EQ(holes.size(), 1u);
   EXPECT_EQ(holes[0].subject, "bore");
   EXPECT_EQ(holes[0].feature, "");
@@ -84,7 +85,8 @@ TEST_F(HoleCharts, AThroughBoreIsListedOnceSeenEndOnAndNotFromTheSide) {
 
   EXPECT_TRUE(view_holes_json(document, top, basis_of(top), faces).empty()) << "a bore is no feature's hole";
   const doc::View& front = place(doc::ViewDirection::front);
-  EXPECT_TRUE(view_holes_with_bores(document, front, basis_of(front), faces).empty());
+  EXPECT_TRUE(
+      view_holes_with_bores(document, front, basis_of(front), faces, view_body_holes(document, front)).empty());
 }
 
 TEST_F(HoleCharts, RowsAreMeasuredFromTheOriginCornerAndBlankWhenItIsGone) {

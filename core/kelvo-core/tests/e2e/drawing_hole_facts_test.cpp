@@ -270,5 +270,97 @@ TEST_F(DrawingHoleFacts, AThreadCalloutFollowsItsTappedHoleAndItsCopies) {
   }
 }
 
+// A thread on a bore no hole feature drilled (a cylinder cut from the plate) goes with the bore
+// onto a pattern's or a mirror's copies, as a tapped hole's does: the view's holes, its chart and
+// the thread's callout, read back from the reply and from the printed sheet, show each copy's.
+TEST_F(DrawingHoleFacts, AThreadOnAPlainBoreFollowsItOntoEveryCopy) {
+  struct Case {
+    const char* what;
+    // Copies bd:1, the plate with its threaded bore at (10, 15); answers the body the view draws.
+    std::function<std::string()> copy;
+    std::vector<Place> shown;  // where the view shows the threaded walls
+  };
+  const std::vector<Case> cases = {
+      {"a rectangular pattern's own body",
+       [this] {
+         return result_of("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2},
+                                                {"direction", xyz(0, 1, 0)}, {"spacing", 50}})["bodyId"]
+             .get<std::string>();
+       },
+       {{10, 65}}},
+      {"a rectangular pattern joined to the plate",
+       [this] {
+         ok("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 3}, {"direction", xyz(1, 0, 0)},
+                                {"spacing", 60}, {"operation", "join"}});
+         return std::string("bd:1");
+       },
+       {{10, 15}, {70, 15}, {130, 15}}},
+      {"a circular pattern's own body",
+       [this] {
+         return result_of("feature.pattern", {{"body", "bd:1"}, {"type", "circular"}, {"count", 2},
+                                                {"axis", {{"direction", xyz(0, 0, 1)}}}, {"angle", 90}})["bodyId"]
+             .get<std::string>();
+       },
+       {{-15, 10}}},
+      {"a mirror's copy in YZ",
+       [this] {
+         return result_of("feature.mirror", {{"body", "bd:1"}, {"plane", "YZ"}})["bodyId"].get<std::string>();
+       },
+       {{-10, 15}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    box(0, 60);
+    const std::string pin =
+        result_of("body.cylinder", {{"radius", 2.5}, {"height", 20}, {"origin", xyz(10, 15, -5)}})["bodyId"];
+    ok("feature.combine", {{"target", "bd:1"}, {"tools", {pin}}, {"operation", "cut"}});
+    std::string wall;
+    for (int i = 0; i < 16 && wall.empty(); ++i) {
+      const std::string id = "fc:1." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      if (reply["result"]["entities"][0].dump().find("\"cylinder\"") != std::string::npos) wall = id;
+    }
+    ASSERT_FALSE(wall.empty());
+    const std::string thread = result_of("feature.thread", {{"faces", {wall}}, {"pitch", 0.8}})["featureId"];
+    const std::string body = c.copy();
+    const std::string view = top_view_of(body);
+    ok("drawing.add_annotation", {{"view", view}, {"kind", "callout"}, {"entities", {thread}}});
+    ok("drawing.insert_hole_table", {{"view", view}, {"origin", geometry(view)["vertices"][0]["id"]}});
+    const json drawn = geometry(view);
+    const std::string words = (c.shown.size() > 1 ? std::to_string(c.shown.size()) + "X " : "") + "M5\u00d70.8";
+
+    const json& callout = drawn["annotations"][0];
+    EXPECT_EQ(callout["dangling"], false);
+    EXPECT_EQ(callout["text"], words);
+    EXPECT_EQ(places(callout["points"]), c.shown) << "the callout's leaders";
+    json threads = json::array();
+    for (const json& row : drawn["holes"]) {
+      EXPECT_EQ(row["subject"], "thread") << row;
+      EXPECT_EQ(row["feature"], thread) << row;
+      threads.push_back(row);
+    }
+    EXPECT_EQ(places(threads), c.shown) << "query.view_geometry's holes";
+    EXPECT_EQ(places(threads), hole_circles(drawn)) << "where the view draws the bores";
+    const json& rows = drawn["holeTables"][0]["rows"];
+    json landings = json::array();
+    for (const json& row : rows) {
+      EXPECT_EQ(row["subject"], "thread") << "a copy's bore is no plain bore: " << row;
+      EXPECT_EQ(row["size"], "M5\u00d70.8") << row;
+      landings.push_back(row["landing"]);
+    }
+    EXPECT_EQ(places(landings), c.shown) << "the hole chart's rows";
+
+    const std::vector<std::string> printed = words_of(printed_words("thread" + std::to_string(&c - cases.data())));
+    const std::vector<std::string> callout_words = words_of(words);
+    EXPECT_NE(std::search(printed.begin(), printed.end(), callout_words.begin(), callout_words.end()), printed.end())
+        << "the printed callout says " << words;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "M5\u00d70.8"),
+              static_cast<std::ptrdiff_t>(c.shown.size() + 1))
+        << "once in the callout and once in each row of the chart";
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "core_runner.hpp"
@@ -335,6 +336,78 @@ TEST_F(DrawingQueries, RigidCopiesAreAnsweredByReferenceToOneSharedMesh) {
   const json again = result_of("query.tessellate", {{"bodyId", "bd:2"}, {"knownMeshes", {key}}});
   EXPECT_EQ(again["instance"]["included"], true);
   EXPECT_GT(key_generation(again["instance"]["meshKey"]), key_generation(key));
+}
+
+// A point where a surface closes on itself (a sphere's poles, a cone's apex) bounds nothing: the
+// edge list leaves it out as the edge search does, whole and by reference, and every other edge
+// keeps the id it has by its place in the body.
+TEST_F(DrawingQueries, PointEdgesAreLeftOutOfEveryEdgeList) {
+  start(geometry_core_binary());
+  result_of("doc.new");
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;
+    std::size_t points;  // edges of no length the body holds
+  };
+  const std::vector<Case> cases = {
+      {"a sphere", [this] { return result_of("body.sphere", {{"radius", 5}})["bodyId"].get<std::string>(); }, 2},
+      {"a torus",
+       [this] { return result_of("body.torus", {{"majorRadius", 6}, {"minorRadius", 2}})["bodyId"].get<std::string>(); },
+       0},
+      {"a revolved cone",
+       [this] {
+         const std::string sketch = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+         ok("sketch.draw", {{"sketchId", sketch},
+                            {"curves",
+                             {{{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(5, 0)}},
+                              {{"type", "line"}, {"start", xy(5, 0)}, {"end", xy(0, 10)}},
+                              {{"type", "line"}, {"start", xy(0, 10)}, {"end", xy(0, 0)}}}}});
+         const std::string profile = result_of("query.profiles", {{"sketchId", sketch}})["profiles"][0]["id"];
+         return result_of("feature.revolve", {{"profiles", {profile}},
+                                              {"axis", "cu:" + sketch.substr(3) + ".2"},
+                                              {"extent", {{"end", {{"angle", 360}}}}}})["bodyId"]
+             .get<std::string>();
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body = c.make();
+    const std::string prefix = "eg:" + body.substr(3) + ".";
+    // What each edge measures, read by its id until the body has no more.
+    std::vector<std::string> kept;
+    std::size_t points = 0;
+    for (int k = 0; k < 64; ++k) {
+      const json measured = ask("query.measure", {{"entities", {prefix + std::to_string(k)}}});
+      if (!measured["ok"].get<bool>()) break;
+      if (measured["result"]["entities"][0]["length"].get<double>() < 1e-7) ++points;
+      else kept.push_back(prefix + std::to_string(k));
+    }
+    EXPECT_EQ(points, c.points);
+
+    const json whole = result_of("query.edges", {{"bodyId", body}});
+    std::vector<std::string> listed;
+    for (const json& edge : whole["edges"]) listed.push_back(edge["id"]);
+    EXPECT_EQ(listed, kept);
+    const json found = result_of("query.find_entities", {{"kind", "edge"}, {"bodies", {body}}});
+    for (const json& match : found["matches"]) {
+      EXPECT_NE(std::find(kept.begin(), kept.end(), match["id"]), kept.end()) << match;
+    }
+
+    // A rigid copy asked by reference: the same edges, the shared list naming each by its place.
+    const std::string copy = result_of("body.test_copy", {{"body", body}, {"dx", 40}})["bodyId"];
+    const json shared = result_of("query.edges", {{"bodyId", copy}, {"knownMeshes", json::array()}});
+    ASSERT_TRUE(shared["instance"].is_object()) << shared;
+    std::vector<std::string> copied;
+    const json copy_whole = result_of("query.edges", {{"bodyId", copy}});
+    for (const json& edge : copy_whole["edges"]) copied.push_back(edge["id"]);
+    EXPECT_EQ(shared["edgeIds"], json(copied));
+    ASSERT_EQ(shared["edges"].size(), copied.size());
+    ASSERT_EQ(shared["edgeSources"].size(), copied.size());
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+      EXPECT_EQ(shared["edges"][shared["edgeSources"][i].get<std::size_t>()]["id"], shared["edgeIds"][i]);
+    }
+  }
 }
 
 // The same model built in two runs of the core, or rebuilt from its recipe by edits that come back

@@ -2,7 +2,9 @@
 // document is built by the real commands, and the holes are asked of the body as it stands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,44 @@ TEST_F(HoleFacts, HeadsAndThreadsAreReadFromTheirFaces) {
   EXPECT_TRUE(tapped[0].thread->left_handed);
   EXPECT_NEAR(tapped[0].entry.x, 17, kNear);
   EXPECT_FALSE(tapped[1].thread);
+}
+
+// A thread on walls no hole feature drilled (bores cut by cylinders) is found on each wall and on
+// each copy a joined pattern made of one, by which of its faces the wall is or came from.
+TEST_F(HoleFacts, ThreadedWallsAreTheThreadsFacesAndTheirCopies) {
+  plate();
+  for (const double x : {10.0, 30.0}) {
+    const std::string pin =
+        made("body.cylinder", {{"radius", 2.5}, {"height", 20}, {"origin", xyz(x, 15, -5)}})["bodyId"];
+    made("feature.combine", {{"target", "bd:1"}, {"tools", {pin}}, {"operation", "cut"}});
+  }
+  // The bores' walls by where they stand.
+  std::map<double, std::string> walls;
+  const std::size_t faces = document().find(doc::BodyNumber{1})->face_numbers.size();
+  for (std::size_t i = 0; i < faces; ++i) {
+    const std::string id = "fc:1." + std::to_string(i);
+    const json measured = made("query.measure", {{"entities", {id}}})["entities"][0];
+    if (measured.dump().find("\"cylinder\"") == std::string::npos) continue;
+    walls[std::round(measured["centroid"]["x"].get<double>())] = id;
+  }
+  ASSERT_EQ(walls.size(), 2u);
+  const std::string thread =
+      made("feature.thread", {{"faces", {walls[30], walls[10]}}, {"pitch", 0.8}})["featureId"];
+  made("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2}, {"direction", xyz(1, 0, 0)},
+                           {"spacing", 60}, {"operation", "join"}});
+
+  const doc::Body& body = *document().find(doc::BodyNumber{1});
+  const BodyHoleFacts facts = body_hole_facts(document(), body);
+  EXPECT_TRUE(facts.holes.empty()) << "no hole feature drilled them";
+  // Which of the thread's faces each wall came from, by its x: the bore at 30 is named first.
+  std::map<double, std::uint64_t> named;
+  for (const ThreadedWall& wall : facts.threaded_walls) {
+    EXPECT_EQ(wall.thread, doc::parse_feature_id(thread));
+    EXPECT_NEAR(wall.diameter, 5, kNear);
+    EXPECT_NEAR(wall.axis_point.y, 15, kNear);
+    named[std::round(wall.axis_point.x)] = wall.named;
+  }
+  EXPECT_EQ(named, (std::map<double, std::uint64_t>{{10, 1}, {30, 0}, {70, 1}, {90, 0}}));
 }
 
 }  // namespace

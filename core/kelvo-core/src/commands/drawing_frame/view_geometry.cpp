@@ -254,6 +254,8 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   fit.breakout = view.breakout;
   fit.floor_height = picture.floor_height;
 
+  // Traced at the first part that reads them, then shared by the hole list, the callouts and the charts.
+  HeldHoles held(document, view);
   json vertices = json::array();
   json circles = json::array();
   json edges = json::array();
@@ -264,7 +266,7 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
     vertices = fit_snap_rows(fit, view_vertices(measures, basis));
     circles = fit_snap_rows(fit, view_circles(measures, basis));
     edges = fit_snap_rows(fit, view_edges(measures, basis));
-    holes = fit_snap_rows(fit, view_holes_json(document, view, basis, services.faces));
+    holes = fit_snap_rows(fit, view_holes_json(document, view, basis, services.faces, &held));
   }
 
   // Every row that names a corner reads it from what the snap lists already measured (a composed
@@ -283,10 +285,10 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   // The rows both forms of the answer carry.
   json dimensions = shorten_row_points(fit, view_dimension_rows(document, view, basis, references));
   json annotations = shorten_row_points(
-      fit, annotation_view_rows(document, view, basis, bend_rows, services.faces, references));
+      fit, annotation_view_rows(document, view, basis, bend_rows, services.faces, references, &held));
   json gdt = shorten_row_points(fit, view_gdt_rows(references, document, view, basis));
   json hole_tables =
-      shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, services.faces, references));
+      shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, services.faces, references, &held));
 
   if (typed != nullptr) {
     json reply = {{"bendLines", std::move(bend_lines)},

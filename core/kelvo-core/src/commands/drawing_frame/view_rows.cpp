@@ -144,9 +144,10 @@ json view_edges(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis)
 }
 
 json view_holes_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                     const FaceReader& faces) {
+                     const FaceReader& faces, HeldHoles* held) {
+  HeldHoles own(document, view);
   json list = json::array();
-  for (const ViewHole& hole : view_feature_holes(document, view, basis, faces)) {
+  for (const ViewHole& hole : view_feature_holes(document, view, basis, faces, (held ? *held : own).get())) {
     list.push_back({{"feature", hole.feature},
                     {"subject", hole.subject},
                     {"text", hole.text},
@@ -158,10 +159,11 @@ json view_holes_json(const doc::Document& document, const doc::View& view, const
 }
 
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                           const FaceReader& faces, ReferenceResolver& references) {
+                           const FaceReader& faces, ReferenceResolver& references, HeldHoles* held) {
   json tables = json::array();
   if (view.holeTables.empty()) return tables;
-  const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, faces);
+  HeldHoles own(document, view);
+  const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, faces, (held ? *held : own).get());
 
   // Tagged once for the whole view, so every chart on it names a hole alike.
   std::vector<std::pair<std::string, std::uint64_t>> sizes;
@@ -219,9 +221,11 @@ json view_hole_tables_json(const doc::Document& document, const doc::View& view,
 }
 
 json annotation_view_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                          const json& bend_rows, const FaceReader& faces, ReferenceResolver& references) {
+                          const json& bend_rows, const FaceReader& faces, ReferenceResolver& references,
+                          HeldHoles* held) {
   json rows = json::array();
-  std::optional<std::vector<feature::BodyHole>> held;  // read once, at the first callout
+  HeldHoles own(document, view);  // read once, at the first callout, unless the caller holds them
+  HeldHoles& holes = held ? *held : own;
   for (const doc::Annotation& annotation : view.annotations) {
     const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
     std::string text = annotation.text;
@@ -229,8 +233,7 @@ json annotation_view_rows(const doc::Document& document, const doc::View& view, 
     bool dangling = false;
     switch (annotation.kind) {
       case AnnotationKind::callout: {
-        if (!held) held = view_body_holes(document, view);
-        const CalloutReading reading = derive_callout(document, view, *held, faces, first);
+        const CalloutReading reading = derive_callout(document, view, holes.get(), faces, first);
         text = reading.text;
         dangling = reading.dangling;
         for (const Vec3& p : reading.points) points.push_back(point_json(project_to_view(basis, p.x, p.y, p.z)));

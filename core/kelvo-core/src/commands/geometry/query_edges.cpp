@@ -1,5 +1,6 @@
 // query.edges: every edge of a body as a polyline with its outward bisector, whole or by reference
-// to the shared edges of a rigid copy.
+// to the shared edges of a rigid copy; the points where a surface closes on itself left out, as
+// the edge search leaves them out, every other edge keeping its id.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
@@ -37,15 +38,26 @@ std::optional<Outcome> edges_by_reference(Context& context, const DrawnBody& dra
     shared = kernel::loaned_edge_mesh(solid->shape, level, true);
     if (!shared.ok) return std::nullopt;
   }
+  // The points are left out on both sides; a shared edge is named by its place among those sent.
+  const std::vector<bool>& point = shared.point_source_edges;
+  std::vector<std::uint64_t> place(point.size(), 0);
+  for (std::uint64_t k = 0, sent = 0; k < point.size(); ++k) place[k] = point[k] ? 0 : sent++;
   json reply = drawing_reply_head(body, drawn.segments);
   json edge_ids = json::array();
-  for (std::size_t i = 0; i < shared.donor_edge_of.size(); ++i) edge_ids.push_back(body.edge_id(i));
+  json edge_sources = json::array();
+  for (std::size_t i = 0; i < shared.donor_edge_of.size(); ++i) {
+    const std::uint64_t source = shared.donor_edge_of[i];
+    if (source < point.size() && point[source]) continue;
+    edge_ids.push_back(body.edge_id(i));
+    edge_sources.push_back(source < place.size() ? place[source] : source);
+  }
   reply["edgeIds"] = std::move(edge_ids);
-  reply["edgeSources"] = shared.donor_edge_of;
+  reply["edgeSources"] = std::move(edge_sources);
   reply["instance"] = instance_json(shared.key, shared.transform, included);
   if (included) {
     json edges = json::array();
     for (std::size_t k = 0; k < shared.polylines.size(); ++k) {
+      if (k < point.size() && point[k]) continue;
       edges.push_back(edge_record_json(body.edge_id(shared.copy_edge_of[k]), shared.polylines[k]));
     }
     reply["edges"] = std::move(edges);
@@ -67,6 +79,7 @@ Outcome list_edges(Context& context) {
   if (error.reports_failure()) return refuse_kernel_error(error);
   json edges = json::array();
   for (std::size_t i = 0; i < polylines.size(); ++i) {
+    if (kernel::is_point_edge(polylines[i].length)) continue;
     edges.push_back(edge_record_json(body.edge_id(i), polylines[i]));
   }
   json reply = drawing_reply_head(body, drawn.segments);

@@ -5,6 +5,7 @@
 #include <BRepGProp.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
+#include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -232,6 +233,8 @@ void inherit_face_records(const Shape& from, const Shape& to) {
     }
   }
 }
+
+bool is_point_edge(double exact_length) { return exact_length < Precision::Confusion(); }
 
 EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& error) {
   if (!edge_usable(shape, index, error)) return {};

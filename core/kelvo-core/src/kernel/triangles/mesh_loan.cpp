@@ -171,6 +171,8 @@ LoanedEdgeMesh loaned_edge_mesh(const Shape& shape, std::int32_t level, bool ful
     answer.donor_edge_of = loan->edge_origins;
     answer.transform = transform_matrix(*loan);
     answer.key = tessellation_cache_key(donor, level);
+    answer.point_source_edges.reserve(n);
+    for (const EdgePolyline& edge : donor.edges) answer.point_source_edges.push_back(is_point_edge(edge.length));
     if (full) answer.polylines = donor.edges;
     answer.ok = true;
     return answer;

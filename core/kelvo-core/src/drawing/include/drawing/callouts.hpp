@@ -50,22 +50,42 @@ std::optional<kernel::Face> find_face_surface(const FaceReader& faces, std::stri
 
 // "" below 2, else "4X ".
 std::string count_prefix(std::uint64_t count);
-// The holes the bodies `view` draws hold now, body by body: the bodies sit where the document
-// holds them, so a move, a pattern, a mirror, a placement or a joint has already carried them.
-std::vector<feature::BodyHole> view_body_holes(const doc::Document& document, const doc::View& view);
+// What the bodies a view draws hold now, body by body: their holes, and their threaded walls that
+// no hole feature drilled. The bodies sit where the document holds them, so a move, a pattern, a
+// mirror, a placement or a joint has already carried them.
+struct ViewBodyHoles {
+  std::vector<feature::BodyHole> holes;
+  std::vector<feature::ThreadedWall> threaded_walls;
+};
+ViewBodyHoles view_body_holes(const doc::Document& document, const doc::View& view);
+
+// The holes of one view's bodies, traced on the first read and kept, so that every part of one
+// answer about the view (its holes, its hole charts, its callouts) reads one tracing. The document
+// must not change while it is held.
+class HeldHoles {
+public:
+  HeldHoles(const doc::Document& document, const doc::View& view) : document_(document), view_(view) {}
+  const ViewBodyHoles& get();
+
+private:
+  const doc::Document& document_;
+  const doc::View& view_;
+  std::optional<ViewBodyHoles> held_;
+};
+
 // The callout of feature `id` on `view`, whose bodies hold `held`: a hole feature's holes among
-// them, a thread's walls among them (or its faces on a drawn body, for a wall no hole feature
-// made). Dangling when the view holds none of them.
-CalloutReading derive_callout(const doc::Document& document, const doc::View& view,
-                              const std::vector<feature::BodyHole>& held, const FaceReader& faces,
-                              std::string_view id);
+// them, a thread's walls among them (the faces it names and their copies, for a wall no hole
+// feature made). Dangling when the view holds none of them.
+CalloutReading derive_callout(const doc::Document& document, const doc::View& view, const ViewBodyHoles& held,
+                              const FaceReader& faces, std::string_view id);
 
 // The holes of the hole and thread features in the bodies the view draws, in timeline order.
 std::vector<ViewHole> view_feature_holes(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                                         const FaceReader& faces);
+                                         const FaceReader& faces, const ViewBodyHoles& held);
 // The feature holes, then the bores of the view's exact solids seen end-on that no feature hole
 // covers: what a hole chart lists.
 std::vector<ViewHole> view_holes_with_bores(const doc::Document& document, const doc::View& view,
-                                            const ViewBasis& basis, const FaceReader& faces);
+                                            const ViewBasis& basis, const FaceReader& faces,
+                                            const ViewBodyHoles& held);
 
 }  // namespace kelvo::drawing

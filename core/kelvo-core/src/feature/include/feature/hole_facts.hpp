@@ -44,10 +44,31 @@ struct BodyHole {
   bool operator==(const BodyHole&) const = default;
 };
 
+// A wall no hole feature drilled that carries a thread: a face the thread names, or a face copied
+// from one (by a pattern or a mirror, into this body or a body of its own), found by tracing its
+// durable name back as a hole's walls are.
+struct ThreadedWall {
+  std::uint64_t thread = 0;  // the ft:<n> of the thread
+  std::uint64_t named = 0;   // which of the thread's faces it is, or was copied from
+  std::uint64_t face = 0;    // stable number of the body's face
+  Vec3 axis_point;           // the axis point nearest the face's centroid, carried through the placement
+  double diameter = 0.0;     // as measured, millimetres
+
+  bool operator==(const ThreadedWall&) const = default;
+};
+
+// What one tracing of a body's walls finds: its holes, and its threaded walls that are no hole's.
+struct BodyHoleFacts {
+  std::vector<BodyHole> holes;
+  std::vector<ThreadedWall> threaded_walls;  // in the body's face order
+};
+
 // Every hole of `body`, ordered by feature, then point, then position along x, y and z (the
-// placed entry), so copies of one hole list in a fixed order. `placement` maps the body's
-// coordinates to the caller's (an assembly placement or a joint); the identity by default. Only
-// an exact body holds holes.
+// placed entry), so copies of one hole list in a fixed order, and every threaded wall no hole
+// feature drilled. `placement` maps the body's coordinates to the caller's (an assembly placement
+// or a joint); the identity by default. Only an exact body holds holes.
+BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& body, const RigidMotion& placement = {});
+// Only the holes.
 std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body& body,
                                  const RigidMotion& placement = {});
 

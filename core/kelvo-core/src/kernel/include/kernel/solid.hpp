@@ -116,6 +116,11 @@ struct EdgeEnds {
 };
 
 Face face_at(const Shape& shape, std::uint64_t index, KernelError& error);
+// An edge shorter than the modeller's confusion tolerance is a point where a surface closes on
+// itself (a sphere's pole, a cone's apex): it bounds nothing a user can pick, round or see, so every
+// list of a body's edges leaves it out, and the edges after it keep their ids. Asked of the exact
+// length, as `EdgeMeasure` and `EdgePolyline` hold it.
+bool is_point_edge(double exact_length);
 EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& error);
 Box edge_box(const Shape& shape, std::uint64_t index, KernelError& error);
 EdgeEnds edge_end_vertices(const Shape& shape, std::uint64_t index, KernelError& error);

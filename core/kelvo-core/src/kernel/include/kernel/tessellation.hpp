@@ -70,6 +70,7 @@ struct LoanedEdgeMesh {
   std::vector<std::uint64_t> copy_edge_of;   // per source edge: the copy's edge that shows it
   std::vector<std::uint64_t> donor_edge_of;  // per copy edge: the source edge it shows
   std::vector<EdgePolyline> polylines;       // the source's, in its edge order; only when full
+  std::vector<bool> point_source_edges;      // per source edge, always: a point (is_point_edge)
   bool ok = false;
 };
 

@@ -36,23 +36,27 @@ json view_circles(const std::vector<BodyMeasures>& bodies, const ViewBasis& basi
 // mean of the ends'.
 json view_edges(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis);
 
+// The rows below that read the holes of the view's bodies read them from `held` when given, which
+// the caller shares between them; each traces them itself otherwise.
+
 // {feature, subject, text, x, y, depth} of each: query.view_geometry's `holes`.
 json view_holes_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                     const FaceReader& faces);
+                     const FaceReader& faces, HeldHoles* held = nullptr);
 
 // One entry per hole table of the view, in its order, each with every hole of the view tagged
 // (lettered by size in the order sizes are met, numbered within the letter) and measured from the
 // table's own origin. The holes are listed once for all the view's tables, and not at all when it
 // has none.
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                           const FaceReader& faces, ReferenceResolver& references);
+                           const FaceReader& faces, ReferenceResolver& references, HeldHoles* held = nullptr);
 
 // One row per annotation of the view, in its order: {id, kind, text printed, entities, x, y,
 // points where the leaders land, dangling}. `bend_rows` are the view's bend-table rows (empty
 // unless it shows a developed flat pattern): a bend callout reads its words and landing there.
 // Corners are resolved through `references`, which the caller shares with the rest of the picture.
 json annotation_view_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                          const json& bend_rows, const FaceReader& faces, ReferenceResolver& references);
+                          const json& bend_rows, const FaceReader& faces, ReferenceResolver& references,
+                          HeldHoles* held = nullptr);
 
 
 }  // namespace kelvo::drawing
