@@ -306,7 +306,8 @@ FoundPlace default_base_place(const doc::Document& document, const doc::Sheet& s
     const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
     const double scale = view_effective_scale(sheet, probe);
     const ViewBasis basis = standard_view_basis(probe.direction);
-    const PaperBox own = picture_at_origin(shapes, basis, scale);
+    const PaperBox own =
+        probe.flatPattern ? flat_blank_box(document, probe, scale) : picture_at_origin(shapes, basis, scale);
     search.footprint.push_back(with_view_room(own));
     // A blank is kept clear of by its own room alone.
     if (!probe.flatPattern) {

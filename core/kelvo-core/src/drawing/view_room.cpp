@@ -39,6 +39,18 @@ PaperBox table_box(const SheetBlock& header, doc::TableGrowth growth, std::size_
   return box;
 }
 
+// The pattern of a flat-pattern view's one body, developed as its picture is; none when it cannot be.
+std::optional<kernel::FlatPattern> developed_blank(const doc::Document& document, const doc::View& view) {
+  const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
+  if (!view.flatPattern || bodies.size() != 1 || !bodies.front()->sheet_metal_rule) return std::nullopt;
+  const doc::Body& body = *bodies.front();
+  kernel::KernelError error;
+  kernel::FlatPattern blank =
+      kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);
+  if (error.reports_failure()) return std::nullopt;
+  return blank;
+}
+
 }  // namespace view_room_detail
 
 using namespace view_room_detail;
@@ -65,10 +77,17 @@ double projected_view_gap(doc::ProjectionSide side) {
   return across ? 2.0 * view_dimension_room : 2.0 * view_dimension_room + view_caption_room;
 }
 
+PaperBox flat_blank_box(const doc::Document& document, const doc::View& view, double scale) {
+  const std::optional<kernel::FlatPattern> blank = developed_blank(document, view);
+  if (!blank) return {};
+  return {0.0, 0.0, scale * blank->width, scale * blank->height};
+}
+
 PaperBox view_picture_box(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
                           doc::ProjectionAngle projection) {
   const Vec2 place = view_page_position(sheet, view, projection);
   const double scale = view_effective_scale(sheet, view);
+  if (view.flatPattern) return flat_blank_box(document, view, scale).moved(place.x, place.y);
   if (view.detail) {
     // The circle stands where its centre lands at the detail's scale, off the detail's own origin.
     const double r = view.detail->radius * scale;
@@ -182,13 +201,8 @@ std::size_t hole_chart_rows(const doc::Document& document, const doc::Sheet& she
 }
 
 std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view) {
-  const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
-  if (!view.flatPattern || bodies.size() != 1 || !bodies.front()->sheet_metal_rule) return 0;
-  const doc::Body& body = *bodies.front();
-  kernel::KernelError error;
-  return kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness,
-                              error)
-      .bend_lines.size();
+  const std::optional<kernel::FlatPattern> blank = developed_blank(document, view);
+  return blank ? blank->bend_lines.size() : 0;
 }
 
 FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet, const PaperBox& footprint,

@@ -231,6 +231,7 @@ protected:
       found.push_back({block["id"], block["x"], block["y"], block["x"].get<double>() + 180.0,
                        block["y"].get<double>() + 42.0});
     }
+    for (const json& table : sheet["revisionTables"]) found.push_back(table_box(table, table["rows"].size()));
     for (const json& bom : sheet["boms"]) {
       found.push_back(table_box(bom, bom_rows(result_of("query.bom", {{"mode", bom["mode"]}})["rows"])));
     }
@@ -351,6 +352,36 @@ INSTANTIATE_TEST_SUITE_P(
                         const json front = s.run("drawing.place_view", {{"sheet", "sh:1"}, {"x", 300}, {"y", 35}});
                         s.run("drawing.project_view", {{"view", front["view"]}, {"side", "above"}});
                         return s.run("drawing.insert_title_block", {{"sheet", "sh:1"}});
+                      },
+                      false},
+        // A front view stands where the block would go by default.
+        PlacementCase{"revision_table_after_views",
+                      [](DefaultPlacement& s) {
+                        s.run("drawing.place_view", {{"sheet", "sh:1"}, {"x", 330}, {"y", 262}});
+                        return s.run("drawing.insert_revision_table",
+                                     {{"sheet", "sh:1"}, {"rows", {{{"rev", "A"}, {"description", "First issue"}}}}});
+                      },
+                      false},
+        // Right of the front view, where a detail goes by default, stands its projection.
+        PlacementCase{"detail_beside_a_projection",
+                      [](DefaultPlacement& s) {
+                        const json front = s.run("drawing.place_view", {{"sheet", "sh:1"}});
+                        s.run("drawing.project_view", {{"view", front["view"]}, {"side", "right"}});
+                        return s.run("drawing.detail_view", {{"view", front["view"]}});
+                      },
+                      false},
+        // The blank of a second part, where the views of the first stand in the middle.
+        PlacementCase{"flat_pattern_after_views",
+                      [](DefaultPlacement& s) {
+                        views_and_projections(s, {{"bodies", {"bd:1"}}});
+                        const std::string sketch = s.run("sketch.new", {{"plane", "XY"}})["sketchId"];
+                        s.run("sketch.draw",
+                              {{"sketchId", sketch},
+                               {"curves", {{{"type", "rectangle"}, {"start", xy(0, 200)}, {"end", xy(60, 230)}}}}});
+                        const json rule = {{"thickness", 2}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+                        const std::string flange = s.run("feature.base_flange", {{"profile", "pr:" + sketch.substr(3) + ".0"},
+                                                                                {"rule", rule}})["bodyId"];
+                        return s.run("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", flange}});
                       },
                       false},
         PlacementCase{"isometric_on_a_full_sheet",

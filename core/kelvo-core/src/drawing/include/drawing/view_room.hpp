@@ -38,8 +38,11 @@ struct PaperBox {
 PaperBox with_view_room(const PaperBox& picture);
 // The paper between two pictures side by side on `side`, so that neither's room reaches the other.
 double projected_view_gap(doc::ProjectionSide side);
+// The blank a flat-pattern view draws, at `scale` from the view's place: the box of the developed
+// pattern, empty when its body develops none.
+PaperBox flat_blank_box(const doc::Document& document, const doc::View& view, double scale);
 // The picture of `view` as its bodies' axis-aligned boxes along its paper axes, at its scale and
-// place, shortened by its break; a detail view is its window.
+// place, shortened by its break; a detail view is its window, a flat-pattern view its blank.
 PaperBox view_picture_box(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
                           doc::ProjectionAngle projection);
 struct TakenRoom {
