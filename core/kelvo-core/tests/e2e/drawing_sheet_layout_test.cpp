@@ -186,6 +186,7 @@ class DefaultPlacement : public SheetReading {
 public:
   // What a case's steps send, each answered.
   json run(const std::string& command, json args) { return result_of(command, std::move(args)); }
+  std::string top_face() { return face_facing("bd:1", 1); }
 
 protected:
   // A 60 x 40 x 10 plate with four through holes, an ISO drawing and an empty A3 sheet sh:1.
@@ -382,6 +383,24 @@ INSTANTIATE_TEST_SUITE_P(
                         const std::string flange = s.run("feature.base_flange", {{"profile", "pr:" + sketch.substr(3) + ".0"},
                                                                                 {"rule", rule}})["bodyId"];
                         return s.run("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", flange}});
+                      },
+                      false},
+        // A chart placed on purpose where the section's line runs, with no room past it before the edge.
+        PlacementCase{"section_into_a_chart",
+                      [](DefaultPlacement& s) {
+                        const json top = s.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
+                        const json corner = s.run("query.view_geometry", {{"view", top["view"]}})["vertices"][0]["id"];
+                        s.run("drawing.insert_hole_table",
+                              {{"view", top["view"]}, {"origin", corner}, {"x", 290}, {"y", 170}});
+                        return s.run("drawing.section_view", {{"view", top["view"]}, {"side", "right"}});
+                      },
+                      true},
+        // A table placed on purpose where the plate's top face folds down to on a first-angle sheet.
+        PlacementCase{"auxiliary_past_a_table",
+                      [](DefaultPlacement& s) {
+                        const json front = s.run("drawing.place_view", {{"sheet", "sh:1"}});
+                        s.run("drawing.insert_revision_table", {{"sheet", "sh:1"}, {"x", 170}, {"y", 120}});
+                        return s.run("drawing.auxiliary_view", {{"view", front["view"]}, {"face", s.top_face()}});
                       },
                       false},
         PlacementCase{"isometric_on_a_full_sheet",
