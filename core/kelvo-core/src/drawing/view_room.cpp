@@ -167,16 +167,19 @@ FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> take
     }
     return true;
   };
-  const auto steps = [](std::optional<double> sent, double length) {
+  // Every grid line through `origin` from 0 to `length`.
+  const auto steps = [](std::optional<double> sent, double origin, double length) {
     if (sent) return std::vector<double>{*sent};
     std::vector<double> at;
-    const auto count = static_cast<std::size_t>(std::floor(std::max(length, 0.0) / place_step));
-    for (std::size_t i = 0; i <= count; ++i) at.push_back(static_cast<double>(i) * place_step);
+    if (!std::isfinite(origin)) origin = 0.0;
+    const double first = origin - std::floor(origin / place_step) * place_step;
+    const auto count = static_cast<std::size_t>(std::floor(std::max(length - first, 0.0) / place_step));
+    for (std::size_t i = 0; i <= count; ++i) at.push_back(first + static_cast<double>(i) * place_step);
     return at;
   };
   std::vector<Vec2> candidates{preferred};
-  for (const double x : steps(search.sent_x, search.page.max_x)) {
-    for (const double y : steps(search.sent_y, search.page.max_y)) candidates.push_back({x, y});
+  for (const double x : steps(search.sent_x, search.grid_origin.x, search.page.max_x)) {
+    for (const double y : steps(search.sent_y, search.grid_origin.y, search.page.max_y)) candidates.push_back({x, y});
   }
   const auto distance = [&](Vec2 p) {
     return (p.x - preferred.x) * (p.x - preferred.x) + (p.y - preferred.y) * (p.y - preferred.y);
@@ -216,7 +219,8 @@ FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet
                      .preferred = preferred,
                      .sent_x = sent_x,
                      .sent_y = sent_y,
-                     .page = {table_margin, table_margin, sheet.width - table_margin, sheet.height - table_margin}},
+                     .page = {table_margin, table_margin, sheet.width - table_margin, sheet.height - table_margin},
+                     .grid_origin = preferred},
                     taken);
 }
 

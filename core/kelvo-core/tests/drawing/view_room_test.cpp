@@ -38,6 +38,9 @@ TEST(PlaceSearch, FindsTheNearestClearPlaceOrSaysWhatItCovers) {
       {"and given up where it cannot", {{ten, {0, 0, 200, 10}}, {45, 5}, {}, {}, kPage}, kTaken, {45, 5}, {}},
       {"no room anywhere: it stays and names what it covers, in the sheet's order",
        {{{0, 0, 60, 45}}, {20, 10}, {}, {}, kPage}, kTaken, {20, 10}, {"vw:1", "tb:1"}},
+      // Off the block's edge, the nearest grid line left of it clears it by 2.1.
+      {"the grid runs through the point it is given", {{ten}, {40, 21}, {}, {}, kPage, {0.4, 0.7}}, kTaken,
+       {27.9, 20.7}, {}},
       {"a sent y with no clear x along it", {{{0, 0, 45, 30}}, {50, 15}, {}, 15.0, kPage}, kTaken, {50, 15}, {"vw:1"}},
   };
   for (const Case& c : cases) {

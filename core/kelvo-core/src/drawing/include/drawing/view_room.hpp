@@ -58,20 +58,22 @@ bool clear_of(const PaperBox& box, std::span<const TakenRoom> taken);
 // What `box` lands over, in the sheet's order.
 std::vector<SheetItem> covered_by(const PaperBox& box, std::span<const TakenRoom> taken);
 
-// How finely a default place is searched, paper millimetres: every anchor on this grid from the
-// sheet's lower-left corner is tried, so the answer depends on what stands on the sheet alone.
+// How finely a default place is searched, paper millimetres: every anchor on this grid over the
+// sheet is tried, so the answer depends on what stands on the sheet alone.
 inline constexpr double place_step = 2.5;
 
 // What is to be placed: its boxes around the anchor (the first its own; the rest room it would
 // like kept free too, such as the places of the views a base view may have projected off it),
-// the anchor it would take on an empty sheet, the coordinates that were sent and stay, and the
-// paper its boxes must keep within.
+// the anchor it would take on an empty sheet, the coordinates that were sent and stay, the paper
+// its boxes must keep within, and a point the grid runs through (a table's own corner, so that
+// tables moved aside stay flush with the margins they keep).
 struct PlaceSearch {
   std::vector<PaperBox> footprint;
   Vec2 preferred;
   std::optional<double> sent_x;
   std::optional<double> sent_y;
   PaperBox page;
+  Vec2 grid_origin{};
 };
 // Where it goes, and what its own box covers there: nothing when a clear place was found.
 struct FoundPlace {
