@@ -69,7 +69,7 @@ struct PlaceView {
 ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::StepOptions options,
                       const FaceReader& faces = {});
 
-// Placed as a base view is, by the box of its body.
+// Placed as a base view is, by the box of the blank it draws.
 struct FlatPatternView {
   doc::SheetNumber sheet;
   std::string name;
