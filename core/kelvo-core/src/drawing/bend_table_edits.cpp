@@ -1,6 +1,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
+#include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -21,10 +22,10 @@ constexpr Template nothing_hint{"drawing_bend_table.nothing_change_send_least.hi
 
 }  // namespace bend_table_edits_detail
 
-Answer<doc::BendTableNumber> insert_bend_table(doc::Document& document, const InsertBendTable& request,
-                                               doc::StepOptions options) {
+Answer<Placed<doc::BendTableNumber>> insert_bend_table(doc::Document& document, const InsertBendTable& request,
+                                                       doc::StepOptions options, const FaceReader& faces) {
   using namespace bend_table_edits_detail;
-  using Number = doc::BendTableNumber;
+  using Number = Placed<doc::BendTableNumber>;
   const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
   if (!place) return refuse<Number>(record_left(named_here_left::view));
   if (!place.view->flatPattern) {
@@ -33,11 +34,16 @@ Answer<doc::BendTableNumber> insert_bend_table(doc::Document& document, const In
   }
   if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
-  const TableOrigin at = view_table_origin(request.place, growth, place.sheet->height);
+  const TableOrigin preferred = view_table_origin(request.place, growth, place.sheet->height);
+  double width = 0.0;
+  for (const TableColumn& column : bend_table_columns()) width += column.width;
+  FoundPlace at = place_on_sheet(document, *place.sheet,
+                                 table_footprint(width, growth, bend_chart_rows(document, *place.view)),
+                                 {preferred.x, preferred.y}, request.place.x, request.place.y, faces);
   const doc::BendTable* table =
-      doc::insert_bend_table(document, request.view, at.x, at.y, growth, std::move(options));
+      doc::insert_bend_table(document, request.view, at.at.x, at.at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {doc::number_of(*table), std::nullopt};
+  return {{doc::number_of(*table), std::move(at.overlaps)}, std::nullopt};
 }
 
 Answer<doc::BendTableNumber> set_bend_table(doc::Document& document, const SetBendTable& request,

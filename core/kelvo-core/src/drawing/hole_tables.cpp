@@ -10,6 +10,7 @@
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
 #include "drawing/table_readers.hpp"
+#include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
 
@@ -64,9 +65,9 @@ std::optional<DrawingRefusal> check_hole_table_origin(const doc::Document& docum
   return std::nullopt;
 }
 
-Answer<doc::HoleTableNumber> insert_hole_table(doc::Document& document, const InsertHoleTable& request,
-                                               doc::StepOptions options) {
-  using Number = doc::HoleTableNumber;
+Answer<Placed<doc::HoleTableNumber>> insert_hole_table(doc::Document& document, const InsertHoleTable& request,
+                                                       doc::StepOptions options, const FaceReader& faces) {
+  using Number = Placed<doc::HoleTableNumber>;
   const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
   if (!place) return refuse<Number>(record_left(named_here_left::view));
   if (std::optional<DrawingRefusal> flat = refuse_on_flat_view(*place.view, "hole table")) return refuse<Number>(*flat);
@@ -76,11 +77,16 @@ Answer<doc::HoleTableNumber> insert_hole_table(doc::Document& document, const In
   if (auto refusal = check_hole_table_origin(document, *request.origin)) return refuse<Number>(std::move(*refusal));
   if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
-  const TableOrigin at = view_table_origin(request.place, growth, place.sheet->height);
+  const TableOrigin preferred = view_table_origin(request.place, growth, place.sheet->height);
+  double width = 0.0;
+  for (const TableColumn& column : hole_table_columns()) width += column.width;
+  FoundPlace at = place_on_sheet(
+      document, *place.sheet, table_footprint(width, growth, hole_chart_rows(document, *place.sheet, *place.view, faces)),
+      {preferred.x, preferred.y}, request.place.x, request.place.y, faces);
   const doc::HoleTable* table =
-      doc::insert_hole_table(document, request.view, *request.origin, at.x, at.y, growth, std::move(options));
+      doc::insert_hole_table(document, request.view, *request.origin, at.at.x, at.at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {doc::number_of(*table), std::nullopt};
+  return {{doc::number_of(*table), std::move(at.overlaps)}, std::nullopt};
 }
 
 Answer<doc::HoleTableNumber> set_hole_table(doc::Document& document, const SetHoleTable& request,

@@ -4,6 +4,8 @@
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
+#include "drawing/view_room.hpp"
+#include "document/bill_of_materials.hpp"
 
 namespace kelvo::drawing {
 namespace sheet_table_edits_detail {
@@ -49,11 +51,18 @@ double default_sheet_table_y(const doc::Sheet& sheet, doc::TableGrowth direction
 }
 
 template <typename Record>
-Answer<doc::RecordNumber<doc::drawing_item_kind<Record>()>> made(const Record* record, const MessageTemplate& left,
-                                                                  std::vector<std::string> entities = {}) {
-  using Number = doc::RecordNumber<doc::drawing_item_kind<Record>()>;
-  if (record == nullptr) return refuse<Number>(record_left(left, std::move(entities)));
-  return {doc::number_of(*record), std::nullopt};
+Answer<Placed<doc::RecordNumber<doc::drawing_item_kind<Record>()>>> placed(const Record* record,
+                                                                            std::vector<SheetItem> overlaps,
+                                                                            const MessageTemplate& left) {
+  using Number = Placed<doc::RecordNumber<doc::drawing_item_kind<Record>()>>;
+  if (record == nullptr) return refuse<Number>(record_left(left));
+  return {{doc::number_of(*record), std::move(overlaps)}, std::nullopt};
+}
+
+std::size_t bom_row_count(const std::vector<doc::BomRow>& rows) {
+  std::size_t count = 0;
+  for (const doc::BomRow& row : rows) count += 1 + bom_row_count(row.children);
+  return count;
 }
 
 // What a removal answers: where the record stood, looked up before it went.
@@ -73,8 +82,9 @@ Answer<RemovedItem> remove_table(doc::Document& document, doc::RecordNumber<doc:
 
 using namespace sheet_table_edits_detail;
 
-Answer<doc::BomTableNumber> insert_bom(doc::Document& document, const InsertBom& request, doc::StepOptions options) {
-  using Number = doc::BomTableNumber;
+Answer<Placed<doc::BomTableNumber>> insert_bom(doc::Document& document, const InsertBom& request,
+                                               doc::StepOptions options, const FaceReader& faces) {
+  using Number = Placed<doc::BomTableNumber>;
   const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
   if (sheet == nullptr) return refuse<Number>(record_left(named_here_left::sheet));
   if (request.columns) {
@@ -87,11 +97,14 @@ Answer<doc::BomTableNumber> insert_bom(doc::Document& document, const InsertBom&
     return sum + find_bom_column(key).value_or(TableColumn{}).width;
   });
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::up);
-  const double x = request.place.x.value_or(sheet->width - table_margin - width);
-  const double y = request.place.y.value_or(default_sheet_table_y(*sheet, growth));
-  return made(doc::insert_bom_table(document, request.sheet, x, y, request.mode.value_or(doc::BomMode::parts_only),
-                                    growth, std::move(keys), std::move(options)),
-              named_here_left::sheet);
+  const doc::BomMode mode = request.mode.value_or(doc::BomMode::parts_only);
+  const std::size_t rows = bom_row_count(doc::bom_rows(document, mode == doc::BomMode::structured));
+  FoundPlace at = place_on_sheet(document, *sheet, table_footprint(width, growth, rows),
+                                 {sheet->width - table_margin - width, default_sheet_table_y(*sheet, growth)},
+                                 request.place.x, request.place.y, faces);
+  return placed(doc::insert_bom_table(document, request.sheet, at.at.x, at.at.y, mode, growth, std::move(keys),
+                                      std::move(options)),
+                std::move(at.overlaps), named_here_left::sheet);
 }
 
 Answer<doc::BomTableNumber> set_bom(doc::Document& document, const SetBom& request, doc::StepOptions options) {
@@ -116,9 +129,10 @@ Answer<RemovedItem> remove_bom(doc::Document& document, doc::BomTableNumber tabl
                                      doc::remove_bom_table);
 }
 
-Answer<doc::RevisionTableNumber> insert_revision_table(doc::Document& document, const InsertRevisionTable& request,
-                                                       doc::StepOptions options) {
-  using Number = doc::RevisionTableNumber;
+Answer<Placed<doc::RevisionTableNumber>> insert_revision_table(doc::Document& document,
+                                                               const InsertRevisionTable& request,
+                                                               doc::StepOptions options, const FaceReader& faces) {
+  using Number = Placed<doc::RevisionTableNumber>;
   const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
   if (sheet == nullptr) return refuse<Number>(record_left(named_here_left::sheet));
   RevisionRows rows;
@@ -131,11 +145,12 @@ Answer<doc::RevisionTableNumber> insert_revision_table(doc::Document& document, 
   double width = 0.0;
   for (const TableColumn& column : revision_table_columns()) width += column.width;
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
-  const double x = request.place.x.value_or(sheet->width - table_margin - width);
-  const double y = request.place.y.value_or(default_sheet_table_y(*sheet, growth));
-  return made(doc::insert_revision_table(document, request.sheet, x, y, growth, std::move(rows.rows),
-                                         std::move(options)),
-              named_here_left::sheet);
+  FoundPlace at = place_on_sheet(document, *sheet, table_footprint(width, growth, rows.rows.size()),
+                                 {sheet->width - table_margin - width, default_sheet_table_y(*sheet, growth)},
+                                 request.place.x, request.place.y, faces);
+  return placed(doc::insert_revision_table(document, request.sheet, at.at.x, at.at.y, growth, std::move(rows.rows),
+                                           std::move(options)),
+                std::move(at.overlaps), named_here_left::sheet);
 }
 
 Answer<doc::RevisionTableNumber> set_revision_table(doc::Document& document, const SetRevisionTable& request,
@@ -165,9 +180,9 @@ Answer<RemovedItem> remove_revision_table(doc::Document& document, doc::Revision
                                           doc::remove_revision_table);
 }
 
-Answer<doc::TitleBlockNumber> insert_title_block(doc::Document& document, const InsertTitleBlock& request,
-                                                 doc::StepOptions options) {
-  using Number = doc::TitleBlockNumber;
+Answer<Placed<doc::TitleBlockNumber>> insert_title_block(doc::Document& document, const InsertTitleBlock& request,
+                                                         doc::StepOptions options, const FaceReader& faces) {
+  using Number = Placed<doc::TitleBlockNumber>;
   const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
   if (sheet == nullptr) return refuse<Number>(record_left(named_here_left::sheet));
   if (sheet->titleBlock) {
@@ -179,13 +194,14 @@ Answer<doc::TitleBlockNumber> insert_title_block(doc::Document& document, const 
   }
   if (auto refusal = check_title_block_words(request.fields)) return refuse<Number>(std::move(*refusal));
   if (auto refusal = check_title_block_place(request.place)) return refuse<Number>(std::move(*refusal));
-  const double x = request.place.x.value_or(sheet->width - table_margin - title_block_width());
-  const double y = request.place.y.value_or(table_margin);
+  FoundPlace at = place_on_sheet(document, *sheet, {0.0, 0.0, title_block_width(), title_block_height()},
+                                 {sheet->width - table_margin - title_block_width(), table_margin}, request.place.x,
+                                 request.place.y, faces);
   const TitleBlockWords& words = request.fields;
-  return made(doc::insert_title_block(document, request.sheet, x, y, words.company.value_or(""),
-                                      words.drawn.value_or(""), words.checked.value_or(""),
-                                      words.approved.value_or(""), words.date.value_or(""), std::move(options)),
-              named_here_left::sheet);
+  return placed(doc::insert_title_block(document, request.sheet, at.at.x, at.at.y, words.company.value_or(""),
+                                        words.drawn.value_or(""), words.checked.value_or(""),
+                                        words.approved.value_or(""), words.date.value_or(""), std::move(options)),
+                std::move(at.overlaps), named_here_left::sheet);
 }
 
 Answer<doc::TitleBlockNumber> set_title_block(doc::Document& document, const SetTitleBlock& request,

@@ -159,10 +159,11 @@ ViewAnswer view_refused(DrawingRefusal refusal) {
   return answer;
 }
 
-ViewAnswer view_made(const doc::View* made, const MessageTemplate& left) {
+ViewAnswer view_made(const doc::View* made, const MessageTemplate& left, std::vector<SheetItem> overlaps = {}) {
   if (made == nullptr) return view_refused(record_left(left));
   ViewAnswer answer;
   answer.view = doc::number_of(*made);
+  answer.overlaps = std::move(overlaps);
   return answer;
 }
 
@@ -221,6 +222,25 @@ std::vector<const kernel::Solid*> shapes_of(const doc::Document& document, const
   return view_source_shapes(document, probe);
 }
 
+PaperBox whole_page(const doc::Sheet& sheet) { return {0.0, 0.0, sheet.width, sheet.height}; }
+// What stands on the sheet, `parent`'s room taken in to the gap a detail or an auxiliary view
+// keeps from its parent's picture by its own rule: its room may reach into the parent's, but its
+// picture stays that gap clear of the parent's.
+std::vector<TakenRoom> taken_beside_parent(const doc::Document& document, const doc::Sheet& sheet,
+                                           doc::ProjectionAngle projection, const doc::View& parent,
+                                           const FaceReader& faces) {
+  std::vector<TakenRoom> taken = taken_room(document, sheet, projection, faces);
+  const double inset = view_dimension_room - picture_gap;
+  for (TakenRoom& room : taken) {
+    if (room.item.id != doc::id_of(parent)) continue;
+    const PaperBox picture = view_picture_box(document, sheet, parent, projection);
+    room.box = {picture.min_x + inset, picture.min_y + inset, picture.max_x - inset, picture.max_y - inset};
+  }
+  return taken;
+}
+
+Vec2 sheet_middle(const doc::Sheet& sheet) { return {sheet.width * 0.5, sheet.height * 0.5}; }
+
 double positive_or_gap(double offset) { return offset > 0.0 && std::isfinite(offset) ? offset : picture_gap; }
 
 bool horizontal(doc::ProjectionSide side) {
@@ -254,10 +274,10 @@ PaperBox picture_at_origin(const std::vector<const kernel::Solid*>& shapes, cons
 
 // Spaces a projected view so that its picture's room clears the parent's, then further along
 // its side past whatever else stands in its room, as long as it stays on the page.
-double default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
-                                doc::ProjectionAngle projection, const ViewBasis& parent_basis,
-                                const ViewBasis& basis, const std::vector<doc::BodyNumber>& bodies,
-                                doc::ProjectionSide side, std::optional<double> scale) {
+FoundOffset default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
+                                     doc::ProjectionAngle projection, const ViewBasis& parent_basis,
+                                     const ViewBasis& basis, const std::vector<doc::BodyNumber>& bodies,
+                                     doc::ProjectionSide side, std::optional<double> scale, const FaceReader& faces) {
   const double ps = view_effective_scale(sheet, parent);
   const double ns = scale.value_or(ps);
   const bool across = horizontal(side);
@@ -268,77 +288,40 @@ double default_projected_offset(const doc::Document& document, const doc::Sheet&
   const PaperBox own = picture_at_origin(shapes_of(document, bodies), basis, ns);
   const double spaced = across ? spaced_offset(side, ps * pmin, ps * pmax, own.min_x, own.max_x)
                                : spaced_offset(side, ps * pmin, ps * pmax, own.min_y, own.max_y);
-
   const Vec2 from = view_page_position(sheet, parent, projection);
-  const Vec2 along = side_direction(side);
-  const PaperBox room = with_view_room(own).moved(from.x, from.y);
-  const std::vector<PaperBox> taken = taken_boxes(document, sheet, projection);
-  double offset = spaced;
-  // Each pass moves past one box in the way, so there are at most as many passes as boxes.
-  for (std::size_t pass = 0; pass <= taken.size(); ++pass) {
-    const PaperBox here = room.moved(along.x * offset, along.y * offset);
-    if (!here.within(sheet.width, sheet.height)) return spaced;
-    const auto blocking = std::find_if(taken.begin(), taken.end(), [&](const PaperBox& box) { return here.overlaps(box); });
-    if (blocking == taken.end()) return offset;
-    if (along.x > 0.0) offset += blocking->max_x - here.min_x;
-    else if (along.x < 0.0) offset += here.max_x - blocking->min_x;
-    else if (along.y > 0.0) offset += blocking->max_y - here.min_y;
-    else offset += here.max_y - blocking->min_y;
-  }
-  return spaced;
+  return find_offset(with_view_room(own).moved(from.x, from.y), side_direction(side), spaced, whole_page(sheet),
+                     taken_room(document, sheet, projection, faces));
 }
 
-// How finely a base view's default place is searched, paper millimetres.
-constexpr double place_step = 2.5;
-
-// The sheet's middle (a sent coordinate kept) on an empty sheet. Otherwise the place nearest it
-// where the base view's room, and the room of a view projected on each of its four sides, clear
-// everything already on the sheet and stay on the page; failing that, where its own room does;
-// failing both, the middle.
-Vec2 default_base_place(const doc::Document& document, const doc::Sheet& sheet, doc::ProjectionAngle projection,
-                        const doc::View& probe, std::optional<double> sent_x, std::optional<double> sent_y) {
-  const Vec2 middle{sent_x.value_or(sheet.width * 0.5), sent_y.value_or(sheet.height * 0.5)};
-  const std::vector<PaperBox> taken = taken_boxes(document, sheet, projection);
-  // On an empty sheet nothing can be in the way: the middle it is, whatever the page's edges.
-  if (taken.empty()) return middle;
-  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
-  const double scale = view_effective_scale(sheet, probe);
-  const ViewBasis basis = standard_view_basis(probe.direction);
-  const PaperBox own = picture_at_origin(shapes, basis, scale);
-  std::vector<PaperBox> arrangement{with_view_room(own)};
-  for (const doc::ProjectionSide side : {doc::ProjectionSide::right, doc::ProjectionSide::left,
-                                         doc::ProjectionSide::above, doc::ProjectionSide::below}) {
-    const PaperBox child = picture_at_origin(shapes, projected_view_basis(basis, side, projection), scale);
-    const double offset = horizontal(side) ? spaced_offset(side, own.min_x, own.max_x, child.min_x, child.max_x)
-                                           : spaced_offset(side, own.min_y, own.max_y, child.min_y, child.max_y);
-    const Vec2 along = side_direction(side);
-    arrangement.push_back(with_view_room(child).moved(along.x * offset, along.y * offset));
-  }
-  const auto fits = [&](Vec2 at, std::size_t boxes) {
-    for (std::size_t i = 0; i < boxes; ++i) {
-      const PaperBox box = arrangement[i].moved(at.x, at.y);
-      if (!box.within(sheet.width, sheet.height) || !clear_of(box, taken)) return false;
+// The place nearest `preferred` (a sent coordinate kept) where the base view's room, and the room
+// of a view projected on each of its four sides, clear everything already on the sheet and stay
+// on the page; failing that, where its own room does; failing both, `preferred`, with what it
+// covers there.
+FoundPlace default_base_place(const doc::Document& document, const doc::Sheet& sheet, doc::ProjectionAngle projection,
+                              const doc::View& probe, Vec2 preferred, std::optional<double> sent_x,
+                              std::optional<double> sent_y, const FaceReader& faces) {
+  const std::vector<TakenRoom> taken = taken_room(document, sheet, projection, faces);
+  PlaceSearch search{.preferred = preferred, .sent_x = sent_x, .sent_y = sent_y, .page = whole_page(sheet)};
+  if (!taken.empty()) {
+    const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
+    const double scale = view_effective_scale(sheet, probe);
+    const ViewBasis basis = standard_view_basis(probe.direction);
+    const PaperBox own =
+        probe.flatPattern ? flat_blank_box(document, probe, scale) : picture_at_origin(shapes, basis, scale);
+    search.footprint.push_back(with_view_room(own));
+    // A blank is kept clear of by its own room alone.
+    if (!probe.flatPattern) {
+      for (const doc::ProjectionSide side : {doc::ProjectionSide::right, doc::ProjectionSide::left,
+                                             doc::ProjectionSide::above, doc::ProjectionSide::below}) {
+        const PaperBox child = picture_at_origin(shapes, projected_view_basis(basis, side, projection), scale);
+        const double offset = horizontal(side) ? spaced_offset(side, own.min_x, own.max_x, child.min_x, child.max_x)
+                                               : spaced_offset(side, own.min_y, own.max_y, child.min_y, child.max_y);
+        const Vec2 along = side_direction(side);
+        search.footprint.push_back(with_view_room(child).moved(along.x * offset, along.y * offset));
+      }
     }
-    return true;
-  };
-
-  std::vector<Vec2> candidates{middle};
-  const auto steps = [&](std::optional<double> sent, double length) {
-    std::vector<double> at;
-    if (sent) return std::vector<double>{*sent};
-    for (double v = 0.0; v <= length; v += place_step) at.push_back(v);
-    return at;
-  };
-  for (const double x : steps(sent_x, sheet.width)) {
-    for (const double y : steps(sent_y, sheet.height)) candidates.push_back({x, y});
   }
-  const auto distance = [&](Vec2 p) { return (p.x - middle.x) * (p.x - middle.x) + (p.y - middle.y) * (p.y - middle.y); };
-  std::stable_sort(candidates.begin(), candidates.end(), [&](Vec2 a, Vec2 b) { return distance(a) < distance(b); });
-  for (const std::size_t boxes : {arrangement.size(), std::size_t{1}}) {
-    const auto found = std::find_if(candidates.begin(), candidates.end(), [&](Vec2 at) { return fits(at, boxes); });
-    if (found != candidates.end()) return *found;
-  }
-  return middle;
+  return find_place(search, taken);
 }
 
 // What the child views share before their own arguments: the bodies, the scale and the line
@@ -369,7 +352,7 @@ doc::ViewLook look_of(const std::string& name, ChildArguments child) {
 }
 
 ViewAnswer add_projected(doc::Document& document, const ProjectView& request, std::optional<double> cut_position,
-                         bool section, doc::StepOptions options) {
+                         bool section, doc::StepOptions options, const FaceReader& faces) {
   const std::optional<ParentView> parent = locate_parent(document, request.child.parent);
   if (!parent) return view_refused(record_left(named_here_left::view));
   const doc::View& from = *parent->view;
@@ -385,13 +368,13 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
   const ViewBasis parent_basis = view_basis_of(sheet, from, parent->projection);
   const ViewBasis basis = projected_view_basis(parent_basis, side, parent->projection);
 
-  double offset = 0.0;
+  FoundOffset offset;
   if (request.offset) {
     if (auto refusal = check_view_offset(*request.offset, false)) return view_refused(std::move(*refusal));
-    offset = *request.offset;
+    offset.offset = *request.offset;
   } else {
     offset = default_projected_offset(document, sheet, from, parent->projection, parent_basis, basis, child.bodies,
-                                      side, child.scale);
+                                      side, child.scale, faces);
   }
 
   const doc::View* made = nullptr;
@@ -410,13 +393,14 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
           across ? 0 : 1);
       position = (low + high) / 2.0;
     }
-    made = doc::section_view(document, doc::number_of(from), {look_of(request.child.name, std::move(child)), side, offset},
-                             position, std::move(options));
-  } else {
-    made = doc::project_view(document, doc::number_of(from), {look_of(request.child.name, std::move(child)), side, offset},
+    made = doc::section_view(document, doc::number_of(from),
+                             {look_of(request.child.name, std::move(child)), side, offset.offset}, position,
                              std::move(options));
+  } else {
+    made = doc::project_view(document, doc::number_of(from),
+                             {look_of(request.child.name, std::move(child)), side, offset.offset}, std::move(options));
   }
-  return view_made(made, named_here_left::view);
+  return view_made(made, named_here_left::view, std::move(offset.overlaps));
 }
 
 // Every view made from `root` on the sheet, at any depth, breadth first: the direct children in
@@ -455,7 +439,8 @@ ViewAnswer refuse_undevelopable(const doc::Document& document, doc::BodyNumber n
   return answer;
 }
 
-ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::StepOptions options) {
+ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::StepOptions options,
+                      const FaceReader& faces) {
   const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
   if (sheet == nullptr) return view_refused(record_left(named_here_left::sheet));
   if (auto refusal = check_view_bodies(document, request.bodies)) return view_refused(std::move(*refusal));
@@ -463,7 +448,7 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
     return view_refused(std::move(*refusal));
   }
   if (auto refusal = check_view_scale(request.scale, "base")) return view_refused(std::move(*refusal));
-  Vec2 place{request.x.value_or(0.0), request.y.value_or(0.0)};
+  FoundPlace place{{request.x.value_or(0.0), request.y.value_or(0.0)}, {}};
   if (!request.x || !request.y) {
     const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet->number).drawing;
     doc::View probe;
@@ -471,7 +456,7 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
     probe.direction = request.direction;
     probe.scale = request.scale;
     place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
-                               request.x, request.y);
+                               sheet_middle(*sheet), request.x, request.y, faces);
   }
   doc::ViewDraft draft{.look = {.name = request.name,
                                 .bodies = request.bodies,
@@ -479,13 +464,14 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
                                 .hiddenLines = request.hidden_lines,
                                 .tangentEdges = request.tangent_edges},
                        .direction = request.direction,
-                       .x = place.x,
-                       .y = place.y};
+                       .x = place.at.x,
+                       .y = place.at.y};
   const doc::View* made = doc::place_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::sheet);
+  return view_made(made, named_here_left::sheet, std::move(place.overlaps));
 }
 
-ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options) {
+ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options,
+                             const FaceReader& faces) {
   const doc::Sheet* sheet = document.drawings().locate<doc::Sheet>(request.sheet.value).item;
   if (sheet == nullptr) return view_refused(record_left(named_here_left::sheet));
   if (!request.body) return view_refused(make_refusal(body_missing, body_missing_hint));
@@ -497,21 +483,30 @@ ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& req
     return view_refused(std::move(*refusal));
   }
   if (auto refusal = check_view_scale(request.scale, "base")) return view_refused(std::move(*refusal));
-  doc::FlatViewDraft draft{.name = request.name,
-                           .body = *request.body,
-                           .x = request.x.value_or(sheet->width * 0.5),
-                           .y = request.y.value_or(sheet->height * 0.5),
-                           .scale = request.scale};
+  FoundPlace place{{request.x.value_or(0.0), request.y.value_or(0.0)}, {}};
+  if (!request.x || !request.y) {
+    const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet->number).drawing;
+    doc::View probe;
+    probe.bodies = {*request.body};
+    probe.scale = request.scale;
+    probe.flatPattern = true;
+    place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
+                               sheet_middle(*sheet), request.x, request.y, faces);
+  }
+  doc::FlatViewDraft draft{
+      .name = request.name, .body = *request.body, .x = place.at.x, .y = place.at.y, .scale = request.scale};
   const doc::View* made = doc::flat_pattern_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::sheet);
+  return view_made(made, named_here_left::sheet, std::move(place.overlaps));
 }
 
-ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options) {
-  return add_projected(document, request, std::nullopt, false, std::move(options));
+ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options,
+                        const FaceReader& faces) {
+  return add_projected(document, request, std::nullopt, false, std::move(options), faces);
 }
 
-ViewAnswer section_view(doc::Document& document, const SectionView& request, doc::StepOptions options) {
-  return add_projected(document, request.projected, request.position, true, std::move(options));
+ViewAnswer section_view(doc::Document& document, const SectionView& request, doc::StepOptions options,
+                        const FaceReader& faces) {
+  return add_projected(document, request.projected, request.position, true, std::move(options), faces);
 }
 
 std::optional<DrawingRefusal> apply_window_change(const WindowChange& change, std::string_view parent_name,
@@ -531,7 +526,8 @@ std::optional<DrawingRefusal> apply_window_change(const WindowChange& change, st
   return std::nullopt;
 }
 
-ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::StepOptions options) {
+ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::StepOptions options,
+                       const FaceReader& faces) {
   const std::optional<ParentView> parent = locate_parent(document, request.child.parent);
   if (!parent) return view_refused(record_left(named_here_left::view));
   const doc::View& from = *parent->view;
@@ -569,12 +565,21 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
     return view_refused(std::move(*refusal));
   }
 
-  doc::DetailViewDraft draft{.look = look_of(request.child.name, std::move(child)),
-                             .window = window,
-                             .x = request.x.value_or(x),
-                             .y = request.y.value_or(y)};
+  FoundPlace place{{request.x.value_or(x), request.y.value_or(y)}, {}};
+  if (!request.x || !request.y) {
+    const double r = ds * window.radius;
+    const PaperBox circle{ds * window.x - r, ds * window.y - r, ds * window.x + r, ds * window.y + r};
+    place = find_place({.footprint = {with_view_room(circle)},
+                        .preferred = {x, y},
+                        .sent_x = request.x,
+                        .sent_y = request.y,
+                        .page = whole_page(sheet)},
+                       taken_beside_parent(document, sheet, parent->projection, from, faces));
+  }
+  doc::DetailViewDraft draft{
+      .look = look_of(request.child.name, std::move(child)), .window = window, .x = place.at.x, .y = place.at.y};
   const doc::View* made = doc::detail_view(document, doc::number_of(from), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::view);
+  return view_made(made, named_here_left::view, std::move(place.overlaps));
 }
 
 HingeCheck check_auxiliary_face(const doc::Document& document, std::string_view face_text, const doc::View& parent,
@@ -654,6 +659,7 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
   if (hinge.refusal) return view_refused(std::move(*hinge.refusal));
 
   double offset = 0.0;
+  std::vector<SheetItem> overlaps;
   if (request.offset) {
     if (auto refusal = check_view_offset(*request.offset, true)) return view_refused(std::move(*refusal));
     offset = *request.offset;
@@ -666,13 +672,19 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
     const double ns = child.scale.value_or(ps);
     const double pmax = shapes_extent_along(view_source_shapes(document, from), seen_in_parent).second;
     const double nmin = shapes_extent_along(shapes_of(document, child.bodies), seen_in_view).first;
-    offset = positive_or_gap(ps * pmax - ns * nmin + picture_gap);
+    const double spaced = positive_or_gap(ps * pmax - ns * nmin + picture_gap);
+    const std::vector<TakenRoom> taken = taken_beside_parent(document, sheet, parent->projection, from, faces);
+    const Vec2 origin = view_page_position(sheet, from, parent->projection);
+    const PaperBox room = with_view_room(picture_at_origin(shapes_of(document, child.bodies), basis, ns));
+    FoundOffset found = find_offset(room.moved(origin.x, origin.y), along, spaced, whole_page(sheet), taken);
+    offset = found.offset;
+    overlaps = std::move(found.overlaps);
   }
 
   const doc::View* made =
       doc::auxiliary_view(document, doc::number_of(from), {.look = look_of(request.child.name, std::move(child)), .offset = offset},
                           std::move(hinge.hinge), std::move(options));
-  return view_made(made, named_here_left::view);
+  return view_made(made, named_here_left::view, std::move(overlaps));
 }
 
 Answer<RemovedView> remove_view(doc::Document& document, doc::ViewNumber view, doc::StepOptions options) {

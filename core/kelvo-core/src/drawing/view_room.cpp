@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "document/bill_of_materials.hpp"
+#include "drawing/callouts.hpp"
 #include "drawing/sheet_layout.hpp"
 #include "drawing/sheet_tables.hpp"
+#include "drawing/table_readers.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
+#include "kernel/flat_pattern.hpp"
 
 namespace kelvo::drawing {
 namespace view_room_detail {
@@ -32,6 +37,18 @@ PaperBox table_box(const SheetBlock& header, doc::TableGrowth growth, std::size_
   if (growth == doc::TableGrowth::up) box.max_y += stacked;
   else box.min_y -= stacked;
   return box;
+}
+
+// The pattern of a flat-pattern view's one body, developed as its picture is; none when it cannot be.
+std::optional<kernel::FlatPattern> developed_blank(const doc::Document& document, const doc::View& view) {
+  const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
+  if (!view.flatPattern || bodies.size() != 1 || !bodies.front()->sheet_metal_rule) return std::nullopt;
+  const doc::Body& body = *bodies.front();
+  kernel::KernelError error;
+  kernel::FlatPattern blank =
+      kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);
+  if (error.reports_failure()) return std::nullopt;
+  return blank;
 }
 
 }  // namespace view_room_detail
@@ -60,13 +77,23 @@ double projected_view_gap(doc::ProjectionSide side) {
   return across ? 2.0 * view_dimension_room : 2.0 * view_dimension_room + view_caption_room;
 }
 
+PaperBox flat_blank_box(const doc::Document& document, const doc::View& view, double scale) {
+  const std::optional<kernel::FlatPattern> blank = developed_blank(document, view);
+  if (!blank) return {};
+  return {0.0, 0.0, scale * blank->width, scale * blank->height};
+}
+
 PaperBox view_picture_box(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
                           doc::ProjectionAngle projection) {
   const Vec2 place = view_page_position(sheet, view, projection);
   const double scale = view_effective_scale(sheet, view);
+  if (view.flatPattern) return flat_blank_box(document, view, scale).moved(place.x, place.y);
   if (view.detail) {
+    // The circle stands where its centre lands at the detail's scale, off the detail's own origin.
     const double r = view.detail->radius * scale;
-    return {place.x - r, place.y - r, place.x + r, place.y + r};
+    const double cx = place.x + scale * view.detail->x;
+    const double cy = place.y + scale * view.detail->y;
+    return {cx - r, cy - r, cx + r, cy + r};
   }
   const ViewBasis basis = view_basis_of(sheet, view, projection);
   const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
@@ -75,34 +102,153 @@ PaperBox view_picture_box(const doc::Document& document, const doc::Sheet& sheet
   return {place.x + scale * x0, place.y + scale * y0, place.x + scale * x1, place.y + scale * y1};
 }
 
-std::vector<PaperBox> taken_boxes(const doc::Document& document, const doc::Sheet& sheet,
-                                  doc::ProjectionAngle projection) {
-  std::vector<PaperBox> taken;
+std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Sheet& sheet,
+                                  doc::ProjectionAngle projection, const FaceReader& faces) {
+  std::vector<TakenRoom> taken;
   if (const std::optional<doc::TitleBlock>& block = sheet.titleBlock) {
-    taken.push_back({block->x, block->y, block->x + title_block_width(), block->y + title_block_height()});
+    taken.push_back({{block->x, block->y, block->x + title_block_width(), block->y + title_block_height()},
+                     {doc::id_of(*block), "title block"}});
   }
   for (const doc::RevisionTable& table : sheet.revisionTables) {
-    taken.push_back(table_box(table_block(table), table.direction, table.rows.size()));
+    taken.push_back({table_box(table_block(table), table.direction, table.rows.size()),
+                     {doc::id_of(table), "revision table"}});
   }
   std::array<std::optional<std::size_t>, 2> bom_rows_by_mode;
   for (const doc::BomTable& table : sheet.boms) {
     const bool structured = table.mode == doc::BomMode::structured;
     std::optional<std::size_t>& rows = bom_rows_by_mode[structured ? 1 : 0];
     if (!rows) rows = row_count(doc::bom_rows(document, structured));
-    taken.push_back(table_box(table_block(table), table.direction, *rows));
+    taken.push_back({table_box(table_block(table), table.direction, *rows), {doc::id_of(table), "parts list"}});
   }
   for (const doc::View& view : sheet.views) {
-    for (const doc::HoleTable& table : view.holeTables) taken.push_back(table_box(table_block(table), table.direction, 0));
-    for (const doc::BendTable& table : view.bendTables) taken.push_back(table_box(table_block(table), table.direction, 0));
+    if (!view.holeTables.empty()) {
+      const std::size_t rows = hole_chart_rows(document, sheet, view, faces);
+      for (const doc::HoleTable& table : view.holeTables) {
+        taken.push_back({table_box(table_block(table), table.direction, rows), {doc::id_of(table), "hole table"}});
+      }
+    }
+    if (!view.bendTables.empty()) {
+      const std::size_t rows = bend_chart_rows(document, view);
+      for (const doc::BendTable& table : view.bendTables) {
+        taken.push_back({table_box(table_block(table), table.direction, rows), {doc::id_of(table), "bend table"}});
+      }
+    }
   }
   for (const doc::View& view : sheet.views) {
-    taken.push_back(with_view_room(view_picture_box(document, sheet, view, projection)));
+    taken.push_back({with_view_room(view_picture_box(document, sheet, view, projection)), {doc::id_of(view), view.name}});
   }
   return taken;
 }
 
-bool clear_of(const PaperBox& box, std::span<const PaperBox> taken) {
-  return std::none_of(taken.begin(), taken.end(), [&](const PaperBox& other) { return box.overlaps(other); });
+bool clear_of(const PaperBox& box, std::span<const TakenRoom> taken) {
+  return std::none_of(taken.begin(), taken.end(), [&](const TakenRoom& other) { return box.overlaps(other.box); });
+}
+
+std::vector<SheetItem> covered_by(const PaperBox& box, std::span<const TakenRoom> taken) {
+  std::vector<SheetItem> covered;
+  for (const TakenRoom& other : taken) {
+    if (box.overlaps(other.box)) covered.push_back(other.item);
+  }
+  return covered;
+}
+
+FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> taken) {
+  const Vec2 preferred{search.sent_x.value_or(search.preferred.x), search.sent_y.value_or(search.preferred.y)};
+  // On an empty sheet nothing can be in the way: the preferred place it is, whatever the page's
+  // edges.
+  if (taken.empty() || search.footprint.empty()) return {preferred, {}};
+  const auto fits = [&](Vec2 at, std::size_t boxes) {
+    for (std::size_t i = 0; i < boxes; ++i) {
+      const PaperBox box = search.footprint[i].moved(at.x, at.y);
+      if (!box.within(search.page.max_x, search.page.max_y) || box.min_x < search.page.min_x - touch_tolerance ||
+          box.min_y < search.page.min_y - touch_tolerance || !clear_of(box, taken)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  // Every grid line through `origin` from 0 to `length`.
+  const auto steps = [](std::optional<double> sent, double origin, double length) {
+    if (sent) return std::vector<double>{*sent};
+    std::vector<double> at;
+    if (!std::isfinite(origin)) origin = 0.0;
+    const double first = origin - std::floor(origin / place_step) * place_step;
+    const auto count = static_cast<std::size_t>(std::floor(std::max(length - first, 0.0) / place_step));
+    for (std::size_t i = 0; i <= count; ++i) at.push_back(first + static_cast<double>(i) * place_step);
+    return at;
+  };
+  std::vector<Vec2> candidates{preferred};
+  for (const double x : steps(search.sent_x, search.grid_origin.x, search.page.max_x)) {
+    for (const double y : steps(search.sent_y, search.grid_origin.y, search.page.max_y)) candidates.push_back({x, y});
+  }
+  const auto distance = [&](Vec2 p) {
+    return (p.x - preferred.x) * (p.x - preferred.x) + (p.y - preferred.y) * (p.y - preferred.y);
+  };
+  std::stable_sort(candidates.begin(), candidates.end(), [&](Vec2 a, Vec2 b) { return distance(a) < distance(b); });
+  for (const std::size_t boxes : {search.footprint.size(), std::size_t{1}}) {
+    const auto found = std::find_if(candidates.begin(), candidates.end(), [&](Vec2 at) { return fits(at, boxes); });
+    if (found != candidates.end()) return {*found, {}};
+  }
+  return {preferred, covered_by(search.footprint.front().moved(preferred.x, preferred.y), taken)};
+}
+
+PaperBox table_footprint(double width, doc::TableGrowth growth, std::size_t rows) {
+  return table_box(SheetBlock{.width = width, .height = table_row_height()}, growth, rows);
+}
+
+std::size_t hole_chart_rows(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
+                            const FaceReader& faces) {
+  const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
+  const ViewBasis basis = view_basis_of(sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
+  return view_holes_with_bores(document, view, basis, faces).size();
+}
+
+std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view) {
+  const std::optional<kernel::FlatPattern> blank = developed_blank(document, view);
+  return blank ? blank->bend_lines.size() : 0;
+}
+
+FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet, const PaperBox& footprint,
+                          Vec2 preferred, std::optional<double> sent_x, std::optional<double> sent_y,
+                          const FaceReader& faces) {
+  if (sent_x && sent_y) return {{*sent_x, *sent_y}, {}};
+  const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
+  const std::vector<TakenRoom> taken =
+      taken_room(document, sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, faces);
+  return find_place({.footprint = {footprint},
+                     .preferred = preferred,
+                     .sent_x = sent_x,
+                     .sent_y = sent_y,
+                     .page = {table_margin, table_margin, sheet.width - table_margin, sheet.height - table_margin},
+                     .grid_origin = preferred},
+                    taken);
+}
+
+FoundOffset find_offset(const PaperBox& room, Vec2 along, double spaced, const PaperBox& page,
+                        std::span<const TakenRoom> taken) {
+  const auto on_page = [&](const PaperBox& box) {
+    return box.within(page.max_x, page.max_y) && box.min_x >= page.min_x - touch_tolerance &&
+           box.min_y >= page.min_y - touch_tolerance;
+  };
+  double offset = spaced;
+  // Each pass moves past one box in the way, so there are at most as many passes as boxes.
+  for (std::size_t pass = 0; pass <= taken.size(); ++pass) {
+    const PaperBox here = room.moved(along.x * offset, along.y * offset);
+    if (!on_page(here)) break;
+    const auto blocking =
+        std::find_if(taken.begin(), taken.end(), [&](const TakenRoom& other) { return here.overlaps(other.box); });
+    if (blocking == taken.end()) return {offset, {}};
+    // Past the box along whichever paper axis the direction leaves it by first.
+    const PaperBox& in_way = blocking->box;
+    double shift = std::numeric_limits<double>::infinity();
+    if (along.x > 0.0) shift = std::min(shift, (in_way.max_x - here.min_x) / along.x);
+    if (along.x < 0.0) shift = std::min(shift, (here.max_x - in_way.min_x) / -along.x);
+    if (along.y > 0.0) shift = std::min(shift, (in_way.max_y - here.min_y) / along.y);
+    if (along.y < 0.0) shift = std::min(shift, (here.max_y - in_way.min_y) / -along.y);
+    if (!std::isfinite(shift)) break;
+    offset += shift;
+  }
+  return {spaced, covered_by(room.moved(along.x * spaced, along.y * spaced), taken)};
 }
 
 }  // namespace kelvo::drawing

@@ -81,7 +81,7 @@ TEST_F(TableEdits, RefusalsComeInTheFamilysOrderAndLeaveTheDocumentAlone) {
 TEST_F(TableEdits, RemovalsTellWhereTheRecordStood) {
   const auto chart = insert_bend_table(document, {doc::ViewNumber{2}, {}, {}}, options());
   ASSERT_FALSE(chart.refusal);
-  const doc::BendTable* table = doc::find_bend_table(document, doc::id_text(chart.result));
+  const doc::BendTable* table = doc::find_bend_table(document, doc::id_text(chart.result.record));
   ASSERT_TRUE(table);
   EXPECT_EQ(table->y, 192.0) << "a chart reads down from the upper-left corner";
   const auto removed = drawing::remove_title_block(document, doc::TitleBlockNumber{1}, options());
@@ -89,7 +89,7 @@ TEST_F(TableEdits, RemovalsTellWhereTheRecordStood) {
   EXPECT_EQ(removed.result.sheet, doc::SheetNumber{1});
   EXPECT_EQ(removed.result.drawing, doc::DrawingNumber{1});
   EXPECT_EQ(removed.result.view, doc::ViewNumber{});
-  EXPECT_EQ(insert_title_block(document, {.sheet = doc::SheetNumber{1}}, options()).result,
+  EXPECT_EQ(insert_title_block(document, {.sheet = doc::SheetNumber{1}}, options()).result.record,
             doc::TitleBlockNumber{2});
   EXPECT_TRUE(drawing::remove_title_block(document, doc::TitleBlockNumber{1}, options()).refusal) << "gone already";
 }

@@ -239,7 +239,8 @@ TEST_F(ViewEdits, DefaultsMeasureABrokenParentAsItIsDrawn) {
   EXPECT_NEAR(section.offset, drawn_right + 24, 1e-6) << "room for a dimension beside each picture";
   // A break along the picture's x leaves a view above it measured whole.
   EXPECT_NEAR(*made(section_view(document, {{child(1), doc::ProjectionSide::above}}, options())).section, 5, 1e-6);
-  const doc::View& detail = made(detail_view(document, {.child = child(1)}, options()));
+  // Level with its circle, the detail would stand in the section's room; lower down, it is not.
+  const doc::View& detail = made(detail_view(document, {.child = child(1), .y = 20.0}, options()));
   EXPECT_NEAR(detail.detail->x, drawn_right / 2, 1e-6);
   EXPECT_NEAR(detail.detail->radius, 2.5, 1e-6);
   EXPECT_NEAR(detail.x, 148.5 + drawn_right + 10 + 2 * 2.5 - drawn_right, 1e-6);

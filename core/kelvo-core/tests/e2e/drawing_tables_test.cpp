@@ -349,7 +349,8 @@ TEST_F(DrawingTables, BendChartsGoOnFlatPatternViewsOnlyAndKeepWhereTheyWereSet)
   EXPECT_EQ(last_step_label(), "Insert bend table");
   const json up = changed("drawing.insert_bend_table", {{"view", "vw:2"}, {"direction", "up"}});
   EXPECT_EQ(up["y"], 10.0);
-  EXPECT_EQ(changed("drawing.insert_bend_table", {{"view", "vw:2"}, {"x", 40}})["y"], 192.0);
+  // A sent x keeps the default y where that is clear of the first chart.
+  EXPECT_EQ(changed("drawing.insert_bend_table", {{"view", "vw:2"}, {"x", 150}})["y"], 192.0);
 
   const json set = changed("drawing.set_bend_table", {{"bendTable", "bn:1"}, {"direction", "up"}});
   EXPECT_EQ(set["x"], 10.0);

@@ -18,7 +18,9 @@ struct DrawingAuxiliaryViewArguments {
                  {.required = true}};
   NumberField offset{"offset",
                      "Millimetres on the page from the parent's place to this view's, along the face's direction, "
-                     "greater than zero. Left out, the two pictures are spaced so they do not overlap."};
+                     "greater than zero. Left out, the two pictures are spaced so they do not overlap, and further along "
+                     "the face's direction past whatever else stands in the new view's room while the page lasts - "
+                     "where nothing clears, the reply's overlaps names what it lands on."};
   TextField name{"name",
                  "What to call it - the tag printed beside the viewing arrow on the parent and the caption under this "
                  "view. Left out, View<n> counting within this sheet. doc.rename can change it."};

@@ -25,7 +25,7 @@ struct DrawingDetailViewArguments {
   NumberField x{"x",
                 "Millimetres from the sheet's lower-left corner to where the detail's model origin lands, exactly as a "
                 "base view's x. Left out, the detail is put to the right of the view it enlarges with its circle "
-                "level with the one on that view."};
+                "level with the one on that view - or, where something already stands there, the nearest place on the sheet clear of every view's room, the title block and the tables with all their rows; with none left, that place all the same, and the reply's overlaps names what it covers."};
   NumberField y{"y", "Millimetres from the sheet's lower-left corner, upward."};
   TextField name{"name",
                  "What to call it - the tag printed beside the circle on the view it enlarges and the caption under "
@@ -55,7 +55,10 @@ Outcome enlarge(Context& context) {
   if (read.refusal) return *read.refusal;
   const drawing::DetailView request{std::move(read.child), window_change(fields.detail, args), fields.x.find(args),
                                     fields.y.find(args)};
-  return view_outcome(document, drawing::detail_view(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return view_outcome(document,
+                      drawing::detail_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
 }
 
 }  // namespace drawing_detail_view_detail

@@ -32,7 +32,10 @@ Outcome lay_out(Context& context) {
   const drawing::FlatPatternView request{doc::number_of(*sheet.record), fields.place.name.find(args).value_or(""),
                                          body,                          fields.place.x.find(args),
                                          fields.place.y.find(args),     view_scale(fields.place.scale, args)};
-  return view_outcome(document, drawing::flat_pattern_view(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return view_outcome(document,
+                      drawing::flat_pattern_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
 }
 
 }  // namespace drawing_flat_pattern_view_detail
@@ -47,7 +50,7 @@ CommandDef drawing_flat_pattern_view() {
           "folds it, with a line down the middle of every bend. This is the drawing a laser or a punch works from, "
           "where drawing.place_view gives the drawing a person reads the folded part from. Say which sheet and which "
           "body; x and y put it on the page in millimetres from the sheet's lower-left corner, and left out it goes "
-          "in the middle. scale is the drawn length over the model length and defaults to the SHEET's. There is no "
+          "in the middle - or, where something already stands there, the nearest place on the sheet clear of every view's room, the title block and the tables with all their rows; with none left, the middle all the same, and the reply's overlaps names what it covers. scale is the drawn length over the model length and defaults to the SHEET's. There is no "
           "direction to choose: a blank is not a picture of the part from anywhere, so query.view_geometry answers "
           "direction null and says under flatPattern which FACE of the metal it is seen from. There is no "
           "hiddenLines or tangentEdges either - a blank is flat, and a developed sheet has no fillet to run out into "

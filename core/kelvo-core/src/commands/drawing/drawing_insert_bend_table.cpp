@@ -5,6 +5,7 @@
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
 #include "table_replies.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_insert_bend_table_detail {
@@ -25,7 +26,10 @@ Outcome insert(Context& context) {
   if (view.refusal) return *view.refusal;
   const drawing::InsertBendTable request{doc::number_of(*view.record), fields.table.direction.find(args),
                                          table_place(fields.table.x, fields.table.y, args)};
-  return bend_table_outcome(document, drawing::insert_bend_table(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return placed_outcome(
+      document, drawing::insert_bend_table(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), bend_table_outcome);
 }
 
 }  // namespace drawing_insert_bend_table_detail
@@ -45,7 +49,9 @@ CommandDef drawing_insert_bend_table() {
           "line. It must go on a FLAT-PATTERN view - place one with drawing.flat_pattern_view - because nothing else "
           "has bends to list, and because a flat-pattern view already names exactly one part. x and y are where the "
           "table's header row sits in the SHEET's millimetres - left out, the upper-left corner 10 mm in, rows "
-          "reading down. Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
+          "reading down - or, " "where something already stands there, the nearest place on the sheet clear of every view's room, the "
+          "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
+          "overlaps names what it covers. Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
           "geometry.",
       .schema = object_schema({fields.view, fields.table.x, fields.table.y, fields.table.direction, fields.group}),
       .handler = insert,

@@ -5,6 +5,7 @@
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
 #include "table_replies.hpp"
+#include "view_replies.hpp"
 #include "sheet_table_fields.hpp"
 
 namespace kelvo::bus {
@@ -27,7 +28,10 @@ Outcome insert(Context& context) {
   const drawing::InsertBom request{doc::number_of(*sheet.record), fields.bom.mode.find(args),
                                    fields.bom.direction.find(args), text_list(fields.bom.columns, args),
                                    table_place(fields.x, fields.y, args)};
-  return bom_table_outcome(document, drawing::insert_bom(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return placed_outcome(
+      document, drawing::insert_bom(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), bom_table_outcome);
 }
 
 }  // namespace drawing_insert_bom_detail
@@ -44,7 +48,10 @@ CommandDef drawing_insert_bom() {
           "document answers and a balloon always names the row it points at. Left out, it prints partsOnly with "
           "item, quantity, name, partNumber, description and material, rows stacking upward from the header, in the "
           "sheet's lower-right corner 10 mm in from the right edge and clear of the title block's room - where a "
-          "parts list sits over the title block, whether or not the sheet carries one yet. The reply's layout gives "
+          "parts list sits over the title block, whether or not the sheet carries one yet - or, "
+          "where something already stands there, the nearest place on the sheet clear of every view's room, the "
+          "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
+          "overlaps names what it covers. The reply's layout gives "
           "every column's printed label and paper width and the row height, which is what a client draws from. "
           "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema = object_schema({fields.sheet, fields.x, fields.y, fields.bom.mode, fields.bom.direction,

@@ -4,6 +4,7 @@
 #include "drawing/hole_tables.hpp"
 #include "drawing_replies.hpp"
 #include "table_replies.hpp"
+#include "view_replies.hpp"
 #include "hole_table_fields.hpp"
 
 namespace kelvo::bus {
@@ -26,7 +27,10 @@ Outcome insert(Context& context) {
   const drawing::InsertHoleTable request{doc::number_of(*view.record), fields.table.origin.find(args),
                                          fields.table.direction.find(args),
                                          table_place(fields.table.x, fields.table.y, args)};
-  return hole_table_outcome(document, drawing::insert_hole_table(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return placed_outcome(
+      document, drawing::insert_hole_table(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), hole_table_outcome);
 }
 
 }  // namespace drawing_insert_hole_table_detail
@@ -47,7 +51,10 @@ CommandDef drawing_insert_hole_table() {
           "from the holes the view draws, so drilling another hole or moving one changes the print with nothing to "
           "regenerate and a chart can never list a hole the part does not have. Every hole in the picture is also "
           "tagged beside its circle. x and y are where the table's header row sits in the SHEET's millimetres - left "
-          "out, the upper-left corner 10 mm in, rows reading down. Undoable, and it is not a modelling step: it adds "
+          "out, the upper-left corner 10 mm in, rows reading down - or, "
+          "where something already stands there, the nearest place on the sheet clear of every view's room, the "
+          "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
+          "overlaps names what it covers. Undoable, and it is not a modelling step: it adds "
           "nothing to the timeline and changes no geometry.",
       .schema = std::move(schema),
       .handler = insert,

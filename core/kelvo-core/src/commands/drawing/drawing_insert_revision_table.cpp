@@ -4,6 +4,7 @@
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
 #include "table_replies.hpp"
+#include "view_replies.hpp"
 #include "revision_table_fields.hpp"
 #include "sheet_table_fields.hpp"
 
@@ -27,8 +28,10 @@ Outcome insert(Context& context) {
   const drawing::InsertRevisionTable request{doc::number_of(*sheet.record), fields.table.direction.find(args),
                                              revision_rows(fields.table.rows, args),
                                              table_place(fields.x, fields.y, args)};
-  return revision_table_outcome(document,
-                                drawing::insert_revision_table(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return placed_outcome(
+      document, drawing::insert_revision_table(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), revision_table_outcome);
 }
 
 }  // namespace drawing_insert_revision_table_detail
@@ -44,7 +47,10 @@ CommandDef drawing_insert_revision_table() {
           "nothing in the model can derive them. Each row is rev and description with optional zone, date "
           "(YYYY-MM-DD) and approved, printed in the order sent; the five columns are ASME Y14.35's and cannot be "
           "chosen. Left out, the block is empty - the ruled block a first issue prints - with rows reading down from "
-          "a header in the sheet's upper-right corner 10 mm in from both edges. The reply's layout gives every "
+          "a header in the sheet's upper-right corner 10 mm in from both edges - or, "
+          "where something already stands there, the nearest place on the sheet clear of every view's room, the "
+          "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
+          "overlaps names what it covers. The reply's layout gives every "
           "column's printed label and paper width and the row height, which is what a client draws from. Undoable, "
           "and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema = object_schema(

@@ -4,6 +4,7 @@
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
 #include "table_replies.hpp"
+#include "view_replies.hpp"
 #include "title_block_fields.hpp"
 
 namespace kelvo::bus {
@@ -25,8 +26,10 @@ Outcome insert(Context& context) {
   if (sheet.refusal) return *sheet.refusal;
   const drawing::InsertTitleBlock request{doc::number_of(*sheet.record), title_block_words(fields.block.fields, args),
                                           table_place(fields.block.x, fields.block.y, args)};
-  return title_block_outcome(document,
-                             drawing::insert_title_block(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return placed_outcome(
+      document, drawing::insert_title_block(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), title_block_outcome);
 }
 
 }  // namespace drawing_insert_title_block_detail
@@ -42,8 +45,10 @@ CommandDef drawing_insert_title_block() {
           "title is the document's description, or its name; the drawing number, material and revision come from the "
           "document's metadata record, the latest rev from the sheet's revision table when one has rows; SHEET n OF m "
           "from the sheet's place in its drawing; the scale, the size by name and the projection angle. A sheet "
-          "carries exactly one; left out, it sits in the lower-right corner 10 mm in from both edges with every word "
-          "empty. The reply's cells give each cell's label (ISO 7200's wording on an ISO drawing, ASME Y14.100's on "
+          "carries exactly one; left out, it sits in the lower-right corner 10 mm in from both edges - or, "
+          "where something already stands there, the nearest place on the sheet clear of every view's room, the "
+          "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
+          "overlaps names what it covers - with every word empty. The reply's cells give each cell's label (ISO 7200's wording on an ISO drawing, ASME Y14.100's on "
           "an ASME one), value, place and size, which is what a client draws from. Undoable, and it is not a "
           "modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema =

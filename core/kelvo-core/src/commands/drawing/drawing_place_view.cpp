@@ -49,7 +49,10 @@ Outcome place(Context& context) {
                                    .scale = view_scale(fields.place.scale, args),
                                    .hidden_lines = fields.hidden_lines.read(args),
                                    .tangent_edges = fields.tangent_edges.read(args)};
-  return view_outcome(document, drawing::place_view(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return view_outcome(document,
+                      drawing::place_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
 }
 
 }  // namespace drawing_place_view_detail
@@ -64,7 +67,11 @@ CommandDef drawing_place_view() {
           "direction to look from (front, back, left, right, top, bottom or isometric; left out, front), and which "
           "bodies to draw - leave bodies out for every solid body in the document, which is what a view of the whole "
           "part wants and which keeps including bodies you add later. x and y put it on the page in millimetres from "
-          "the sheet's lower-left corner; left out, the middle of the sheet. scale is the drawn length over the model "
+          "the sheet's lower-left corner; left out, the middle of the sheet - or, where something already stands "
+          "there, the place nearest it where the view and the room for its dimensions and caption clear every other "
+          "view's room, the title block and the tables (keeping room for views projected off it where the sheet has "
+          "it); with no such place left, the middle all the same, and the reply's overlaps names the views and "
+          "tables it lands on. scale is the drawn length over the model "
           "length and defaults to the SHEET's, so changing the sheet's scale still moves every view that did not "
           "choose its own. hiddenLines says whether the edges the solid hides are drawn dashed; left out, they are "
           "not. tangentEdges says whether the smooth join where a fillet runs out into the face it blends into is "

@@ -31,7 +31,10 @@ Outcome project(Context& context) {
       {fields.view, shared.name, shared.bodies, shared.scale, fields.hidden_lines, shared.tangent_edges}, document, args);
   if (read.refusal) return *read.refusal;
   const drawing::ProjectView request{std::move(read.child), fields.side.find(args), shared.offset.find(args)};
-  return view_outcome(document, drawing::project_view(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return view_outcome(document,
+                      drawing::project_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
 }
 
 }  // namespace drawing_project_view_detail
@@ -46,7 +49,9 @@ CommandDef drawing_project_view() {
           "Say which view to project FROM and which side of it the new one sits on; which way it LOOKS follows from "
           "the drawing's projection angle, which is the whole difference between first-angle and third-angle "
           "drafting, so the side is the only thing there is to choose. offset is how far apart the two sit on the "
-          "page; left out, they are spaced so the two pictures do not overlap. An isometric view projects nothing. "
+          "page; left out, they are spaced so the two pictures do not overlap, and further along the side past whatever "
+          "else stands in the new view's room while the page lasts - where nothing clears, the reply's overlaps names "
+          "what it lands on. An isometric view projects nothing. "
           "THE CHILD IS LOCKED TO ITS PARENT: it draws the same bodies, at the same scale, aligned on the same line, "
           "and it follows when the parent is moved, turned or rescaled - so aiming a base view re-aims the whole "
           "arrangement with nothing to regenerate. Undoable, and it is not a modelling step: it adds nothing to the "

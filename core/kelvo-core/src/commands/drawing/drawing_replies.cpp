@@ -119,6 +119,13 @@ Outcome drawing_changed(json result, doc::DrawingNumber drawing) {
                           {Event{"drawing.changed", {{"drawingId", drawing ? json(doc::id_text(drawing)) : json()}}}});
 }
 
+void add_overlaps(json& result, const std::vector<drawing::SheetItem>& overlaps) {
+  if (overlaps.empty()) return;
+  json list = json::array();
+  for (const drawing::SheetItem& item : overlaps) list.push_back({{"id", item.id}, {"name", item.name}});
+  result["overlaps"] = std::move(list);
+}
+
 json with_holders(json record, const doc::Document& document, const doc::View* view) {
   const auto id_or_null = [](const auto* record) { return record ? json(doc::id_of(*record)) : json(nullptr); };
   record["view"] = id_or_null(view);

@@ -13,6 +13,7 @@
 #include "document/undo_step.hpp"
 #include "drawing/drawing_edits.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_item.hpp"
 
 namespace kelvo::bus {
 
@@ -22,6 +23,10 @@ Outcome drawing_changed(json result, doc::DrawingNumber drawing);
 // A drawn record's stored form with `view`, `sheet` and `drawing` set to the ids of the view that
 // holds it and of that view's sheet and drawing, each null when there is none.
 json with_holders(json record, const doc::Document& document, const doc::View* view);
+
+// `overlaps`, what a record placed by default with no clear room left covers: each item's id and
+// name. Left out when it covers nothing, so a reply placed clear reads as it always did.
+void add_overlaps(json& result, const std::vector<drawing::SheetItem>& overlaps);
 
 SchemaField drawing_group_field();
 

@@ -38,7 +38,10 @@ Outcome section(Context& context) {
   if (read.refusal) return *read.refusal;
   const drawing::SectionView request{{std::move(read.child), fields.side.find(args), shared.offset.find(args)},
                                      fields.position.find(args)};
-  return view_outcome(document, drawing::section_view(document, request, context.step<doc::StepOptions>()));
+  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  Outcome unread;
+  return view_outcome(document,
+                      drawing::section_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
 }
 
 }  // namespace drawing_section_view_detail

@@ -11,6 +11,7 @@
 #include "document/document.hpp"
 #include "document/drawing_records.hpp"
 #include "drawing/table_edits.hpp"
+#include "drawing_replies.hpp"
 
 namespace kelvo::bus {
 
@@ -33,5 +34,13 @@ Outcome revision_table_outcome(const doc::Document& document,
 Outcome title_block_outcome(const doc::Document& document, const drawing::Answer<doc::TitleBlockNumber>& answer);
 Outcome bend_table_outcome(const doc::Document& document, const drawing::Answer<doc::BendTableNumber>& answer);
 Outcome hole_table_outcome(const doc::Document& document, const drawing::Answer<doc::HoleTableNumber>& answer);
+// The same for a table just placed, with what it covers (`overlaps`) where no clear room was left.
+template <typename Number>
+Outcome placed_outcome(const doc::Document& document, const drawing::Answer<drawing::Placed<Number>>& answer,
+                       Outcome (*outcome)(const doc::Document&, const drawing::Answer<Number>&)) {
+  Outcome reply = outcome(document, {answer.result.record, answer.refusal});
+  if (reply.ok) add_overlaps(reply.result, answer.result.overlaps);
+  return reply;
+}
 
 }  // namespace kelvo::bus

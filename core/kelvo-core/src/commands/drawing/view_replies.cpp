@@ -73,6 +73,7 @@ Outcome view_outcome(const doc::Document& document, const drawing::ViewAnswer& a
   result["view"] = doc::id_text(answer.view);
   result["sheet"] = doc::id_of(*place.sheet);
   result["drawing"] = doc::id_of(*place.drawing);
+  add_overlaps(result, answer.overlaps);
   return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 
@@ -166,9 +167,12 @@ SheetPlaceFields sheet_place_fields() {
                         "of every sheet is View1. doc.rename can change it."},
       .x = NumberField{"x",
                        "Millimetres from the sheet's lower-left corner, to the right. Left out, the middle of the "
-                       "sheet. Nothing is clamped to the page."},
+                       "sheet, or the nearest place clear of what the sheet already holds; a sent y keeps that search "
+                       "on its line. Nothing is clamped to the page."},
       .y = NumberField{"y",
-                       "Millimetres from the sheet's lower-left corner, upward. Left out, the middle of the sheet."},
+                       "Millimetres from the sheet's lower-left corner, upward. Left out, the middle of the sheet, or "
+                       "the nearest place clear of what the sheet already holds; a sent x keeps that search on its "
+                       "line."},
       .scale = nullable_scale_field(
           "The drawn length over the model length: 1 is full size, 0.5 is 1:2, 2 is 2:1. Greater than zero. Left out "
           "or null, this view draws at its SHEET's scale and keeps following it."),

@@ -22,15 +22,16 @@ std::string hole_tag_letters(std::uint64_t k);
 
 
 // Not on a flat pattern. `origin` is a corner "vx:<body>.<n>" that resolves now, kept exactly as
-// sent. Left out, the chart reads down from the sheet's upper-left corner, 10 mm in.
+// sent. Left out, the chart reads down from the sheet's upper-left corner, 10 mm in, or from the
+// clear place nearest that.
 struct InsertHoleTable {
   doc::ViewNumber view;
   std::optional<std::string> origin;  // required
   std::optional<doc::TableGrowth> direction;
   TablePlace place;
 };
-Answer<doc::HoleTableNumber> insert_hole_table(doc::Document& document, const InsertHoleTable& request,
-                                               doc::StepOptions options);
+Answer<Placed<doc::HoleTableNumber>> insert_hole_table(doc::Document& document, const InsertHoleTable& request,
+                                                       doc::StepOptions options, const FaceReader& faces = {});
 // The same values still make a step.
 struct SetHoleTable {
   doc::HoleTableNumber table;

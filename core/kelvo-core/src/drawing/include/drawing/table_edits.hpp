@@ -10,11 +10,16 @@
 #include "document/drawing.hpp"
 #include "document/undo_step.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_item.hpp"
+#include "drawing/view_edits.hpp"
 
 namespace kelvo::drawing {
 
-// Where a table's header row (a title block's lower-left corner) goes, in sheet millimetres; each
-// left out takes the family's default place.
+// Where a table's header row (a title block's lower-left corner) goes, in sheet millimetres. What
+// is left out takes the family's default place when that is clear, else the clear place nearest
+// it on the sheet (with every row the table lists now); with no clear place left, the default
+// place, and the answer says what the table covers there. `faces` reads the faces a hole chart's
+// threads are on, so that the charts already on the sheet are kept clear of with all their rows.
 struct TablePlace {
   std::optional<double> x;
   std::optional<double> y;
@@ -29,7 +34,8 @@ struct InsertBom {
   std::optional<std::vector<std::string>> columns;
   TablePlace place;
 };
-Answer<doc::BomTableNumber> insert_bom(doc::Document& document, const InsertBom& request, doc::StepOptions options);
+Answer<Placed<doc::BomTableNumber>> insert_bom(doc::Document& document, const InsertBom& request,
+                                               doc::StepOptions options, const FaceReader& faces = {});
 // The table is never re-anchored.
 struct SetBom {
   doc::BomTableNumber table;
@@ -56,8 +62,9 @@ struct InsertRevisionTable {
   std::optional<std::vector<RevisionRowWords>> rows;
   TablePlace place;
 };
-Answer<doc::RevisionTableNumber> insert_revision_table(doc::Document& document, const InsertRevisionTable& request,
-                                                       doc::StepOptions options);
+Answer<Placed<doc::RevisionTableNumber>> insert_revision_table(doc::Document& document,
+                                                               const InsertRevisionTable& request,
+                                                               doc::StepOptions options, const FaceReader& faces = {});
 // `rows` replaces the whole list.
 struct SetRevisionTable {
   doc::RevisionTableNumber table;
@@ -86,8 +93,8 @@ struct InsertTitleBlock {
   TitleBlockWords fields;
   TablePlace place;
 };
-Answer<doc::TitleBlockNumber> insert_title_block(doc::Document& document, const InsertTitleBlock& request,
-                                                 doc::StepOptions options);
+Answer<Placed<doc::TitleBlockNumber>> insert_title_block(doc::Document& document, const InsertTitleBlock& request,
+                                                         doc::StepOptions options, const FaceReader& faces = {});
 struct SetTitleBlock {
   doc::TitleBlockNumber block;
   TitleBlockWords fields;
@@ -103,8 +110,8 @@ struct InsertBendTable {
   std::optional<doc::TableGrowth> direction;
   TablePlace place;
 };
-Answer<doc::BendTableNumber> insert_bend_table(doc::Document& document, const InsertBendTable& request,
-                                               doc::StepOptions options);
+Answer<Placed<doc::BendTableNumber>> insert_bend_table(doc::Document& document, const InsertBendTable& request,
+                                                       doc::StepOptions options, const FaceReader& faces = {});
 struct SetBendTable {
   doc::BendTableNumber table;
   std::optional<doc::TableGrowth> direction;

@@ -16,6 +16,7 @@
 #include "document/drawing.hpp"
 #include "document/undo_step.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_item.hpp"
 #include "drawing/view_frames.hpp"
 #include "kelvo/message_record.hpp"
 #include "kernel/kernel_error.hpp"
@@ -27,11 +28,13 @@ namespace kelvo::drawing {
 std::optional<DrawingRefusal> check_view_bodies(const doc::Document& document,
                                                 const std::vector<doc::BodyNumber>& bodies);
 
-// The answer of a view edit: the view it made or changed. A refusal the library could not word
-// itself (a failed kernel development, or a face the command layer's face reader turned away)
-// leaves `refusal` empty and sets one of the two below; nothing was changed then either.
+// The answer of a view edit: the view it made or changed, and what it covers where it was placed
+// by default with no clear room left. A refusal the library could not word itself (a failed
+// kernel development, or a face the command layer's face reader turned away) leaves `refusal`
+// empty and sets one of the two below; nothing was changed then either.
 struct ViewAnswer {
   doc::ViewNumber view;
+  std::vector<SheetItem> overlaps;
   std::optional<DrawingRefusal> refusal;
   std::optional<kernel::KernelError> kernel_failure;
   bool face_refused = false;
@@ -47,8 +50,11 @@ struct FaceReader {
 };
 
 // What a view draws where one is placed on a sheet. Bodies left out, every solid body, which
-// keeps being true as the part grows; x and y left out, the middle of the sheet; scale left out,
-// the sheet's.
+// keeps being true as the part grows; scale left out, the sheet's. x and y left out, the middle of
+// an empty sheet, else the place nearest it where the view's room (and, where there is room for
+// them too, the places of views projected off it) clears everything on the sheet; a sent
+// coordinate stays. `faces` reads the faces a hole chart's threads are on, so each chart on the
+// sheet is kept clear of with every row it lists.
 struct PlaceView {
   doc::SheetNumber sheet;
   std::string name;  // empty: View<n> counting within the sheet
@@ -60,8 +66,10 @@ struct PlaceView {
   bool hidden_lines{};
   bool tangent_edges{};
 };
-ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::StepOptions options);
+ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::StepOptions options,
+                      const FaceReader& faces = {});
 
+// Placed as a base view is, by the box of the blank it draws.
 struct FlatPatternView {
   doc::SheetNumber sheet;
   std::string name;
@@ -70,7 +78,8 @@ struct FlatPatternView {
   std::optional<double> y;
   std::optional<double> scale;
 };
-ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options);
+ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options,
+                             const FaceReader& faces = {});
 
 // What a view made from another takes: bodies left out, the parent's (an empty list, every solid
 // body); a scale or a line setting left out follows the parent.
@@ -83,19 +92,22 @@ struct ChildView {
   std::optional<bool> tangent_edges;
 };
 
-// Offset left out, spaced from the bodies' size so the pictures do not overlap; a section's
-// position left out, through the middle of the part.
+// Offset left out, spaced from the bodies' size so the pictures do not overlap, then further along
+// its side past whatever else stands in its room while it stays on the page; a section's position
+// left out, through the middle of the part.
 struct ProjectView {
   ChildView child;
   std::optional<doc::ProjectionSide> side;  // required
   std::optional<double> offset;
 };
-ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options);
+ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options,
+                        const FaceReader& faces = {});
 struct SectionView {
   ProjectView projected;
   std::optional<double> position;
 };
-ViewAnswer section_view(doc::Document& document, const SectionView& request, doc::StepOptions options);
+ViewAnswer section_view(doc::Document& document, const SectionView& request, doc::StepOptions options,
+                        const FaceReader& faces = {});
 
 // A detail window as sent: each member left out keeps what it would otherwise be.
 struct WindowChange {
@@ -104,15 +116,19 @@ struct WindowChange {
   std::optional<double> radius;
 };
 // Window left out, a circle a quarter of the parent's smaller extent across its middle; place left
-// out, just right of the parent's drawn extent.
+// out, just right of the parent's drawn extent, level with its circle there, or the clear place
+// nearest that.
 struct DetailView {
   ChildView child;
   std::optional<WindowChange> detail;
   std::optional<double> x;
   std::optional<double> y;
 };
-ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::StepOptions options);
+ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::StepOptions options,
+                       const FaceReader& faces = {});
 
+// Offset left out, spaced from the bodies' size along the face's direction, then further along it
+// past whatever else stands in its room while it stays on the page.
 struct AuxiliaryView {
   ChildView child;
   std::optional<std::string> face;  // required: as sent, read through the command layer's face reader

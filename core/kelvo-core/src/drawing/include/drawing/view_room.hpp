@@ -1,13 +1,17 @@
 #pragma once
 // The paper a view needs beside its picture - room for the dimensions a person adds around it
-// and, under them, its caption - and the boxes already taken on a sheet. A view placed where its
-// caller left the place out is kept clear of every other view's room, the title block and the
-// tables.
+// and, under them, its caption - the room already taken on a sheet, and the one search that puts
+// whatever is placed by default (a view, a chart, a table, a title block) where it keeps clear of
+// all of it.
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
+#include "drawing/sheet_item.hpp"
+#include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
 
 namespace kelvo::drawing {
@@ -34,14 +38,77 @@ struct PaperBox {
 PaperBox with_view_room(const PaperBox& picture);
 // The paper between two pictures side by side on `side`, so that neither's room reaches the other.
 double projected_view_gap(doc::ProjectionSide side);
+// The blank a flat-pattern view draws, at `scale` from the view's place: the box of the developed
+// pattern, empty when its body develops none.
+PaperBox flat_blank_box(const doc::Document& document, const doc::View& view, double scale);
 // The picture of `view` as its bodies' axis-aligned boxes along its paper axes, at its scale and
-// place, shortened by its break; a detail view is its window.
+// place, shortened by its break; a detail view is its window, a flat-pattern view its blank.
 PaperBox view_picture_box(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
                           doc::ProjectionAngle projection);
-// The title block and the tables with their rows (a hole or bend chart by its header row, as its
-// rows are worked out from the picture), then every view's picture with its room.
-std::vector<PaperBox> taken_boxes(const doc::Document& document, const doc::Sheet& sheet,
-                                  doc::ProjectionAngle projection);
-bool clear_of(const PaperBox& box, std::span<const PaperBox> taken);
+struct TakenRoom {
+  PaperBox box;
+  SheetItem item;
+};
+// The title block and the tables with every row they list now (a hole chart's rows are the holes
+// its view draws, read through `faces`; a bend chart's the bends of its blank), then every view's
+// picture with its room, each list in the sheet's order.
+std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Sheet& sheet,
+                                  doc::ProjectionAngle projection, const FaceReader& faces = {});
+bool clear_of(const PaperBox& box, std::span<const TakenRoom> taken);
+// What `box` lands over, in the sheet's order.
+std::vector<SheetItem> covered_by(const PaperBox& box, std::span<const TakenRoom> taken);
+
+// How finely a default place is searched, paper millimetres: every anchor on this grid over the
+// sheet is tried, so the answer depends on what stands on the sheet alone.
+inline constexpr double place_step = 2.5;
+
+// What is to be placed: its boxes around the anchor (the first its own; the rest room it would
+// like kept free too, such as the places of the views a base view may have projected off it),
+// the anchor it would take on an empty sheet, the coordinates that were sent and stay, the paper
+// its boxes must keep within, and a point the grid runs through (a table's own corner, so that
+// tables moved aside stay flush with the margins they keep).
+struct PlaceSearch {
+  std::vector<PaperBox> footprint;
+  Vec2 preferred;
+  std::optional<double> sent_x;
+  std::optional<double> sent_y;
+  PaperBox page;
+  Vec2 grid_origin{};
+};
+// Where it goes, and what its own box covers there: nothing when a clear place was found.
+struct FoundPlace {
+  Vec2 at;
+  std::vector<SheetItem> overlaps;
+};
+// The preferred anchor when nothing stands on the sheet. Otherwise the anchor nearest it (ties in
+// grid order) where the whole footprint is clear and on the page; failing that, where the item's
+// own box is; failing both, the preferred anchor, saying what it covers there.
+FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> taken);
+
+// A table's header row `width` wide with `rows` rows stacked the way it grows, around the header's
+// lower-left corner.
+PaperBox table_footprint(double width, doc::TableGrowth growth, std::size_t rows);
+// The rows a hole chart on `view` lists now: one per hole the view draws.
+std::size_t hole_chart_rows(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
+                            const FaceReader& faces);
+// The rows a bend chart on `view` lists now: one per bend of its blank, none when it develops none.
+std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view);
+// Where a table or a title block goes: where it was sent, or for what was left out the clear place
+// nearest the anchor its family gives it (`preferred`), `footprint` being its box around its
+// anchor, kept within the margin a table keeps from the sheet's edges.
+FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet, const PaperBox& footprint,
+                          Vec2 preferred, std::optional<double> sent_x, std::optional<double> sent_y,
+                          const FaceReader& faces);
+
+// Where a view that must stay on a line from its parent goes: `room` is its room at offset zero,
+// `along` the unit direction it moves in, `spaced` the offset that keeps it clear of its parent.
+// The least offset from `spaced` on whose place the room is clear and on the page; failing that,
+// `spaced`, saying what the room covers there.
+struct FoundOffset {
+  double offset = 0.0;
+  std::vector<SheetItem> overlaps;
+};
+FoundOffset find_offset(const PaperBox& room, Vec2 along, double spaced, const PaperBox& page,
+                        std::span<const TakenRoom> taken);
 
 }  // namespace kelvo::drawing
