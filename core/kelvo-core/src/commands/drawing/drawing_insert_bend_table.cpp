@@ -1,9 +1,7 @@
 // drawing.insert_bend_table: a bend chart on a flat-pattern view, its rows worked out on every read.
 #include "bend_table_fields.hpp"
 #include "bus/command/command_def.hpp"
-#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
 #include "table_replies.hpp"
 
 namespace kelvo::bus {
@@ -14,18 +12,11 @@ struct DrawingInsertBendTableArguments {
     "The flat-pattern view whose bends the chart lists, e.g. \"vw:2\". query.drawings lists every view this document "
     "holds and says which are flat patterns."};
   BendTableFields table;
-  SchemaField group = drawing_group_field();
 };
 
 Outcome insert(Context& context) {
   const DrawingInsertBendTableArguments& fields = argument_fields<DrawingInsertBendTableArguments>();
-  const json& args = context.args;
-  doc::Document& document = *context.document_slot().document;
-  const Named<doc::View> view = named(fields.view, document, args);
-  if (view.refusal) return *view.refusal;
-  const drawing::InsertBendTable request{doc::number_of(*view.record), fields.table.direction.find(args),
-                                         table_place(fields.table.x, fields.table.y, args)};
-  return bend_table_outcome(document, drawing::insert_bend_table(document, request, context.step<doc::StepOptions>()));
+  return edit_table(context, fields.view, fields.table, drawing::insert_bend_table, bend_table_outcome);
 }
 
 }  // namespace drawing_insert_bend_table_detail
@@ -47,7 +38,7 @@ CommandDef drawing_insert_bend_table() {
           "table's header row sits in the SHEET's millimetres - left out, the upper-left corner 10 mm in, rows "
           "reading down. Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
           "geometry.",
-      .schema = object_schema({fields.view, fields.table.x, fields.table.y, fields.table.direction, fields.group}),
+      .schema = fields.table.schema(fields.view),
       .handler = insert,
       .command_class = CommandClass::recorded,
       .needs_document = true,

@@ -1,8 +1,6 @@
 // drawing.insert_hole_table: a hole chart on a drawing view, its rows worked out on every read.
 #include "bus/command/command_def.hpp"
-#include "bus/command/document_slot.hpp"
 #include "drawing/hole_tables.hpp"
-#include "drawing_replies.hpp"
 #include "table_replies.hpp"
 #include "hole_table_fields.hpp"
 
@@ -14,19 +12,11 @@ struct DrawingInsertHoleTableArguments {
     "The view whose holes the chart lists, e.g. \"vw:1\". X and Y are that view's own paper axes, so a chart belongs "
     "to the view that looks down the holes. query.drawings lists every view this document holds."};
   HoleTableFields table;
-  SchemaField group = drawing_group_field();
 };
 
 Outcome insert(Context& context) {
   const DrawingInsertHoleTableArguments& fields = argument_fields<DrawingInsertHoleTableArguments>();
-  const json& args = context.args;
-  doc::Document& document = *context.document_slot().document;
-  const Named<doc::View> view = named(fields.view, document, args);
-  if (view.refusal) return *view.refusal;
-  const drawing::InsertHoleTable request{doc::number_of(*view.record), fields.table.origin.find(args),
-                                         fields.table.direction.find(args),
-                                         table_place(fields.table.x, fields.table.y, args)};
-  return hole_table_outcome(document, drawing::insert_hole_table(document, request, context.step<doc::StepOptions>()));
+  return edit_table(context, fields.view, fields.table, drawing::insert_hole_table, hole_table_outcome);
 }
 
 }  // namespace drawing_insert_hole_table_detail
@@ -34,8 +24,7 @@ Outcome insert(Context& context) {
 CommandDef drawing_insert_hole_table() {
   using namespace drawing_insert_hole_table_detail;
   const DrawingInsertHoleTableArguments& fields = argument_fields<DrawingInsertHoleTableArguments>();
-  json schema = object_schema(
-      {fields.view, fields.table.origin, fields.table.x, fields.table.y, fields.table.direction, fields.group});
+  json schema = fields.table.schema(fields.view);
   schema["required"] = {"view", "origin"};
   return {
       .name = "drawing.insert_hole_table",

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "document/drawing_records.hpp"
 #include "drawing/table_edits.hpp"
+#include "drawing_replies.hpp"
 
 namespace kelvo::bus {
 
@@ -33,5 +37,18 @@ Outcome revision_table_outcome(const doc::Document& document,
 Outcome title_block_outcome(const doc::Document& document, const drawing::Answer<doc::TitleBlockNumber>& answer);
 Outcome bend_table_outcome(const doc::Document& document, const drawing::Answer<doc::BendTableNumber>& answer);
 Outcome hole_table_outcome(const doc::Document& document, const drawing::Answer<doc::HoleTableNumber>& answer);
+
+// Every table command's one path: the record `target` names (or its refusal), the request the
+// kind's field set reads, the library's edit and the kind's reply.
+template <typename Record, typename Fields, typename Request, typename Answer>
+Outcome edit_table(Context& context, const IdField<Record>& target, const Fields& fields,
+                   Answer (*edit)(doc::Document&, const Request&, doc::StepOptions),
+                   Outcome (*reply)(const doc::Document&, const Answer&)) {
+  doc::Document& document = *context.document_slot().document;
+  const Named<Record> named_record = named(target, document, context.args);
+  if (named_record.refusal) return *named_record.refusal;
+  const Request request = fields.template request<Request>(doc::number_of(*named_record.record), context.args);
+  return reply(document, edit(document, request, context.step<doc::StepOptions>()));
+}
 
 }  // namespace kelvo::bus
