@@ -59,13 +59,11 @@ Outcome bridge(Context& context) {
       context, {&argument_fields<BridgeCageArguments>().from, &argument_fields<BridgeCageArguments>().to}, end_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
-  const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
-                              "feature.bridge_cage bridges two ends of a freeform body's cage."},
-                             not_subdiv_hint(body.representation));
+  if (std::optional<Outcome> refusal =
+          refuse_no_cage(body, "feature.bridge_cage", "bridges two ends of a freeform body's cage")) {
+    return std::move(*refusal);
   }
+  const doc::Cage* stored = body.cage_part();
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
   const std::vector<mesh::NamedCageEdge> named = mesh::named_cage_edges(cage);
 

@@ -49,15 +49,12 @@ Outcome delete_faces(Context& context) {
   CageElements read = read_cage_elements(context, argument_fields<DeleteCageArguments>().faces, face_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
-  const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
-                              "feature.delete_cage deletes the faces of a freeform body's cage."},
-                             body.representation == "brep"
-                                 ? "An exact body's faces are removed and healed with feature.delete_face."
-                                 : not_subdiv_hint(body.representation));
+  if (std::optional<Outcome> refusal =
+          refuse_no_cage(body, "feature.delete_cage", "deletes the faces of a freeform body's cage",
+                         "An exact body's faces are removed and healed with feature.delete_face.")) {
+    return std::move(*refusal);
   }
+  const doc::Cage* stored = body.cage_part();
   std::vector<std::uint64_t> numbers;
   for (const CageElement& face : read.elements) numbers.push_back(face.number);
   std::sort(numbers.begin(), numbers.end());

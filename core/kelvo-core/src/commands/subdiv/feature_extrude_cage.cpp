@@ -54,13 +54,11 @@ Outcome extrude_faces(Context& context) {
   CageElements read = read_cage_elements(context, argument_fields<ExtrudeCageArguments>().faces, face_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
-  const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
-                              "feature.extrude_cage pushes out the faces of a freeform body's cage."},
-                             not_subdiv_hint(body.representation));
+  if (std::optional<Outcome> refusal =
+          refuse_no_cage(body, "feature.extrude_cage", "pushes out the faces of a freeform body's cage")) {
+    return std::move(*refusal);
   }
+  const doc::Cage* stored = body.cage_part();
   std::vector<std::uint64_t> positions;
   for (const CageElement& face : read.elements) {
     if (std::optional<Outcome> refusal = check_cage_face_number(body, *stored, face.number)) return std::move(*refusal);

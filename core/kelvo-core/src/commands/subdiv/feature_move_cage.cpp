@@ -189,15 +189,12 @@ Outcome move_points(Context& context) {
   CageElements read = read_cage_elements(context, argument_fields<MoveCageArguments>().entities, part_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
-  const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); feature.move_cage "
-                              "moves the points of a freeform body's cage."},
-                             body.representation == "brep"
-                                 ? "An exact body moves whole with feature.move, and its faces with feature.press_pull."
-                                 : not_subdiv_hint(body.representation));
+  if (std::optional<Outcome> refusal =
+          refuse_no_cage(body, "feature.move_cage", "moves the points of a freeform body's cage",
+                         "An exact body moves whole with feature.move, and its faces with feature.press_pull.")) {
+    return std::move(*refusal);
   }
+  const doc::Cage* stored = body.cage_part();
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
   std::vector<std::uint64_t> points;
   if (std::optional<Outcome> refusal = gather_points(body, *stored, cage, read.elements, points)) {
