@@ -14,6 +14,8 @@
 namespace kelvo::bus {
 namespace feature_extrude_cage_detail {
 
+const NoCageWords no_cage{"feature.extrude_cage", "pushes out the faces of a freeform body's cage"};
+
 const CageListWords face_words{
     .kinds = {doc::EntityKind::cage_face},
     .wrong_id = {"id_text.not_cage_face", "\"{text}\" is not a cage face ID."},
@@ -54,10 +56,7 @@ Outcome extrude_faces(Context& context) {
   CageElements read = read_cage_elements(context, argument_fields<ExtrudeCageArguments>().faces, face_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
-  if (std::optional<Outcome> refusal =
-          refuse_no_cage(body, "feature.extrude_cage", "pushes out the faces of a freeform body's cage")) {
-    return std::move(*refusal);
-  }
+  if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
   std::vector<std::uint64_t> positions;
   for (const CageElement& face : read.elements) {
