@@ -39,8 +39,6 @@ CommandDef drawing_insert_bom() {
       .handler = insert,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

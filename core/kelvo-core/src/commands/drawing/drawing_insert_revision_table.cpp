@@ -38,8 +38,6 @@ CommandDef drawing_insert_revision_table() {
       .handler = insert,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -40,8 +40,6 @@ CommandDef drawing_insert_title_block() {
       .handler = insert,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 
