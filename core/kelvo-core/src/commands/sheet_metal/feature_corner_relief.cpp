@@ -89,7 +89,9 @@ Outcome relieve_corner(Context& context) {
   const kernel::Solid& body = faces.body->brep_solid();
   kernel::KernelError error;
   feature::CornerAnalysis corner;
-  if (auto refusal = analyse_corner(faces, thickness, relief_corner_refusals, error, corner)) return std::move(*refusal);
+  if (auto refusal = analyse_corner(faces, thickness, relief_corner_refusals, error, corner)) {
+    return std::move(*refusal);
+  }
 
   // Through the body's whole height along the rise, and a stock's thickness past it each way.
   const auto [low, high] = feature::rise_reach(corner, kernel::bounding_box_or_zero(body.shape));

@@ -479,7 +479,9 @@ std::optional<Outcome> refuse_malformed_id(std::string_view argument, const std:
 // ids. A text that is no id of the kind is refused before anything is looked up.
 template <typename Record, typename Lookup = RecordLookup<Record>>
 Found<Record> find_record(const doc::Document& document, const std::string& id, std::string_view argument = {}) {
-  if (std::optional<Outcome> refusal = refuse_malformed_id<Lookup>(argument, id)) return {.refusal = std::move(refusal)};
+  if (std::optional<Outcome> refusal = refuse_malformed_id<Lookup>(argument, id)) {
+    return {.refusal = std::move(refusal)};
+  }
   const Record* record = Lookup::find(document, id);
   if (!record) return {.refusal = Lookup::unknown(id)};
   return {.record = record};
