@@ -1,7 +1,10 @@
 #include "canvas_trace_forms.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
 #include "feature/vectors.hpp"
 
 namespace kelvo::bus {
@@ -103,6 +106,29 @@ constexpr Refusal picture_unreadable{
 
 }  // namespace canvas_trace_forms_detail
 using namespace canvas_trace_forms_detail;
+
+Found<doc::Canvas> traced_canvas(Context& context, const IdField<doc::Canvas>& field) {
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return {.refusal = refuse_no_document_short()};
+  return field.resolve(*slot.document, context.args);
+}
+
+std::optional<std::int32_t> grey_level(const IntegerField& field, const json& args) {
+  const std::optional<std::int64_t> level = field.find(args);
+  if (!level) return std::nullopt;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(*level, 0, 255));
+}
+
+json trace_reply(const doc::Canvas& canvas, const std::string& canvas_text, std::int32_t threshold, bool threshold_sent,
+                 json found) {
+  json reply{{"canvasId", canvas_text},
+             {"calibration", canvas.placement.calibration},
+             {"mmPerPixel", canvas.placement.mm_per_pixel},
+             {"threshold", threshold},
+             {"thresholdFrom", threshold_sent ? "sent" : "picture"}};
+  reply.update(found);
+  return reply;
+}
 
 std::optional<picture::DecodedPicture> decode_canvas_for_tracing(const doc::Canvas& canvas, std::string_view canvas_text,
                                                                   const Refusal& too_large, std::optional<Outcome>& refusal) {

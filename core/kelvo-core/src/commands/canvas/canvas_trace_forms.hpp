@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/construction.hpp"
 #include "kelvo/geometry.hpp"
@@ -34,6 +37,16 @@ const char* ink_text(bool light);
 // The canvas's picture in grey, or "canvas.picture_unreadable" with the decoder's reason.
 std::optional<picture::DecodedPicture> decode_canvas_grey(const doc::Canvas& canvas, std::string_view canvas_text,
                                                           std::optional<Outcome>& refusal);
+
+// The canvas a tracing query names, or the refusal: no open document, or an id that names none.
+Found<doc::Canvas> traced_canvas(Context& context, const IdField<doc::Canvas>& field);
+// The grey level sent to split dark from light, held to 0..255.
+std::optional<std::int32_t> grey_level(const IntegerField& field, const json& args);
+
+// The members every tracing reply opens with: the canvas as sent, its calibration and scale, and the
+// grey level the picture was split at, sent or the picture's own. `found` adds what was found.
+json trace_reply(const doc::Canvas& canvas, const std::string& canvas_text, std::int32_t threshold, bool threshold_sent,
+                 json found);
 
 // The most pixels a canvas's picture may hold to be traced: half what the decoder takes.
 inline constexpr std::uint64_t max_traced_pixels = 50'000'000;

@@ -69,10 +69,8 @@ json untraced_region_json(const doc::Canvas& canvas, const picture::UntracedRegi
 Outcome circles_of(Context& context) {
   const CirclesArguments& fields = argument_fields<CirclesArguments>();
   const json& args = context.args;
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document_short();
   const std::string canvas_text = fields.canvas.text(args);
-  const Found<doc::Canvas> found = fields.canvas.resolve(*slot.document, args);
+  const Found<doc::Canvas> found = traced_canvas(context, fields.canvas);
   if (!found.record) return *found.refusal;
   const doc::Canvas& canvas = *found.record;
   const double s = canvas.placement.mm_per_pixel;
@@ -86,9 +84,7 @@ Outcome circles_of(Context& context) {
   if (smallest && largest && *largest < *smallest) {
     return Outcome::failure(max_below_min, {{"maximum", format_fixed4(*largest)}, {"minimum", format_fixed4(*smallest)}});
   }
-  if (const std::optional<std::int64_t> level = fields.threshold.find(args)) {
-    options.threshold = static_cast<std::int32_t>(std::clamp<std::int64_t>(*level, 0, 255));
-  }
+  if (const std::optional<std::int32_t> level = grey_level(fields.threshold, args)) options.threshold = *level;
   std::optional<Outcome> refusal;
   const std::optional<picture::DecodedPicture> decoded = decode_canvas_for_tracing(canvas, canvas_text, too_large, refusal);
   if (!decoded) return *refusal;
@@ -97,19 +93,13 @@ Outcome circles_of(Context& context) {
   json circles = json::array(), untraced = json::array();
   for (const picture::FoundCircle& circle : search.circles) circles.push_back(circle_json(canvas, circle));
   for (const picture::UntracedRegion& region : search.untraced) untraced.push_back(untraced_region_json(canvas, region));
-  return Outcome::success({
-      {"canvasId", canvas_text},
-      {"calibration", canvas.placement.calibration},
-      {"mmPerPixel", s},
-      {"threshold", search.threshold},
-      {"thresholdFrom", search.thresholdSent ? "sent" : "picture"},
-      {"circles", std::move(circles)},
-      {"circlesFound", search.circlesFound},
-      {"concentric", index_lists_json(search.concentric)},
-      {"equal", index_lists_json(search.equal)},
-      {"untraced", std::move(untraced)},
-      {"untracedFound", search.untracedFound},
-  });
+  return Outcome::success(trace_reply(canvas, canvas_text, search.threshold, search.thresholdSent,
+                                       {{"circles", std::move(circles)},
+                                        {"circlesFound", search.circlesFound},
+                                        {"concentric", index_lists_json(search.concentric)},
+                                        {"equal", index_lists_json(search.equal)},
+                                        {"untraced", std::move(untraced)},
+                                        {"untracedFound", search.untracedFound}}));
 }
 
 }  // namespace query_canvas_circles_detail

@@ -41,19 +41,15 @@ struct OutlineArguments {
 Outcome outline_of(Context& context) {
   const OutlineArguments& fields = argument_fields<OutlineArguments>();
   const json& args = context.args;
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document_short();
   const std::string canvas_text = fields.canvas.text(args);
-  const Found<doc::Canvas> found = fields.canvas.resolve(*slot.document, args);
+  const Found<doc::Canvas> found = traced_canvas(context, fields.canvas);
   if (!found.record) return *found.refusal;
   const doc::Canvas& canvas = *found.record;
   const double s = canvas.placement.mm_per_pixel;
 
   picture::OutlineOptions options;
   if (const std::optional<double> tolerance = fields.tolerance.find(args)) options.tolerancePx = *tolerance / s;
-  if (const std::optional<std::int64_t> level = fields.threshold.find(args)) {
-    options.threshold = static_cast<std::int32_t>(std::clamp<std::int64_t>(*level, 0, 255));
-  }
+  if (const std::optional<std::int32_t> level = grey_level(fields.threshold, args)) options.threshold = *level;
   std::optional<Outcome> refusal;
   const std::optional<picture::DecodedPicture> decoded = decode_canvas_for_tracing(canvas, canvas_text, too_large, refusal);
   if (!decoded) return *refusal;
@@ -65,21 +61,16 @@ Outcome outline_of(Context& context) {
     untraced_holes.push_back(untraced_contour_json(canvas, hole));
   }
   const picture::TracedContour& outline = trace.outline;
-  return Outcome::success({
-      {"canvasId", canvas_text},
-      {"calibration", canvas.placement.calibration},
-      {"mmPerPixel", s},
-      {"threshold", trace.threshold},
-      {"thresholdFrom", trace.thresholdSent ? "sent" : "picture"},
-      {"tolerance", std::max(1.0, options.tolerancePx) * s},
-      {"outline", outline.kind == picture::ContourKind::traced ? traced_contour_json(canvas, outline) : json(nullptr)},
-      {"untraced",
-       outline.kind == picture::ContourKind::untraced ? untraced_contour_json(canvas, outline) : json(nullptr)},
-      {"holes", std::move(holes)},
-      {"holesFound", trace.holesFound},
-      {"untracedHoles", std::move(untraced_holes)},
-      {"untracedHolesFound", trace.untracedHolesFound},
-  });
+  return Outcome::success(trace_reply(
+      canvas, canvas_text, trace.threshold, trace.thresholdSent,
+      {{"tolerance", std::max(1.0, options.tolerancePx) * s},
+       {"outline", outline.kind == picture::ContourKind::traced ? traced_contour_json(canvas, outline) : json(nullptr)},
+       {"untraced",
+        outline.kind == picture::ContourKind::untraced ? untraced_contour_json(canvas, outline) : json(nullptr)},
+       {"holes", std::move(holes)},
+       {"holesFound", trace.holesFound},
+       {"untracedHoles", std::move(untraced_holes)},
+       {"untracedHolesFound", trace.untracedHolesFound}}));
 }
 
 }  // namespace query_canvas_outline_detail

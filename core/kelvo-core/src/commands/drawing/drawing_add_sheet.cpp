@@ -75,8 +75,6 @@ CommandDef drawing_add_sheet() {
       .handler = add,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -76,8 +76,6 @@ CommandDef drawing_auxiliary_view() {
       .handler = fold,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

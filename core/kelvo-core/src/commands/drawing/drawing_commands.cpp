@@ -49,8 +49,14 @@ namespace kelvo::bus {
 
 KELVO_DRAWING_COMMANDS(KELVO_DECLARE_COMMAND)
 
+void add_drawing_command(Registry& registry, CommandDef command) {
+  // A record about a model may outlive what it names, so a replay keeps what it no longer finds.
+  if (command.command_class == CommandClass::recorded) command.replay_references = ReplayReferences::lenient;
+  registry.add(std::move(command));
+}
+
 void register_drawing_commands(Registry& registry) {
-  for (CommandDef (*define)() : {KELVO_DRAWING_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+  for (CommandDef (*define)() : {KELVO_DRAWING_COMMANDS(KELVO_LIST_COMMAND)}) add_drawing_command(registry, define());
   register_drawing_dimension_commands(registry);
 }
 

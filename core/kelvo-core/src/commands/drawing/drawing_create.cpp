@@ -63,8 +63,6 @@ CommandDef drawing_create() {
       .handler = create,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -41,8 +41,6 @@ CommandDef drawing_delete() {
       .handler = remove,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -82,8 +82,6 @@ CommandDef drawing_detail_view() {
       .handler = enlarge,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -10,9 +10,9 @@ CommandDef drawing_remove_dimension();
 CommandDef drawing_set_dimension();
 
 void register_drawing_dimension_commands(Registry& registry) {
-  registry.add(drawing_add_dimension());
-  registry.add(drawing_remove_dimension());
-  registry.add(drawing_set_dimension());
+  add_drawing_command(registry, drawing_add_dimension());
+  add_drawing_command(registry, drawing_remove_dimension());
+  add_drawing_command(registry, drawing_set_dimension());
 }
 
 }  // namespace kelvo::bus

@@ -65,8 +65,6 @@ CommandDef drawing_flat_pattern_view() {
       .handler = lay_out,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -1,11 +1,8 @@
 // drawing.insert_bend_table: a bend chart on a flat-pattern view, its rows worked out on every read.
 #include "bend_table_fields.hpp"
 #include "bus/command/command_def.hpp"
-#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
 #include "table_replies.hpp"
-#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_insert_bend_table_detail {
@@ -15,21 +12,11 @@ struct DrawingInsertBendTableArguments {
     "The flat-pattern view whose bends the chart lists, e.g. \"vw:2\". query.drawings lists every view this document "
     "holds and says which are flat patterns."};
   BendTableFields table;
-  SchemaField group = drawing_group_field();
 };
 
 Outcome insert(Context& context) {
   const DrawingInsertBendTableArguments& fields = argument_fields<DrawingInsertBendTableArguments>();
-  const json& args = context.args;
-  doc::Document& document = *context.document_slot().document;
-  const Named<doc::View> view = named(fields.view, document, args);
-  if (view.refusal) return *view.refusal;
-  const drawing::InsertBendTable request{doc::number_of(*view.record), fields.table.direction.find(args),
-                                         table_place(fields.table.x, fields.table.y, args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
-  Outcome unread;
-  return placed_outcome(
-      document, drawing::insert_bend_table(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), bend_table_outcome);
+  return insert_table(context, fields.view, fields.table, drawing::insert_bend_table, bend_table_outcome);
 }
 
 }  // namespace drawing_insert_bend_table_detail
@@ -53,12 +40,10 @@ CommandDef drawing_insert_bend_table() {
           "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
           "overlaps names what it covers. Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
           "geometry.",
-      .schema = object_schema({fields.view, fields.table.x, fields.table.y, fields.table.direction, fields.group}),
+      .schema = fields.table.schema(fields.view),
       .handler = insert,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

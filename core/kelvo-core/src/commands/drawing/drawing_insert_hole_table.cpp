@@ -1,10 +1,7 @@
 // drawing.insert_hole_table: a hole chart on a drawing view, its rows worked out on every read.
 #include "bus/command/command_def.hpp"
-#include "bus/command/document_slot.hpp"
 #include "drawing/hole_tables.hpp"
-#include "drawing_replies.hpp"
 #include "table_replies.hpp"
-#include "view_replies.hpp"
 #include "hole_table_fields.hpp"
 
 namespace kelvo::bus {
@@ -15,22 +12,11 @@ struct DrawingInsertHoleTableArguments {
     "The view whose holes the chart lists, e.g. \"vw:1\". X and Y are that view's own paper axes, so a chart belongs "
     "to the view that looks down the holes. query.drawings lists every view this document holds."};
   HoleTableFields table;
-  SchemaField group = drawing_group_field();
 };
 
 Outcome insert(Context& context) {
   const DrawingInsertHoleTableArguments& fields = argument_fields<DrawingInsertHoleTableArguments>();
-  const json& args = context.args;
-  doc::Document& document = *context.document_slot().document;
-  const Named<doc::View> view = named(fields.view, document, args);
-  if (view.refusal) return *view.refusal;
-  const drawing::InsertHoleTable request{doc::number_of(*view.record), fields.table.origin.find(args),
-                                         fields.table.direction.find(args),
-                                         table_place(fields.table.x, fields.table.y, args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
-  Outcome unread;
-  return placed_outcome(
-      document, drawing::insert_hole_table(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), hole_table_outcome);
+  return insert_table(context, fields.view, fields.table, drawing::insert_hole_table, hole_table_outcome);
 }
 
 }  // namespace drawing_insert_hole_table_detail
@@ -38,8 +24,7 @@ Outcome insert(Context& context) {
 CommandDef drawing_insert_hole_table() {
   using namespace drawing_insert_hole_table_detail;
   const DrawingInsertHoleTableArguments& fields = argument_fields<DrawingInsertHoleTableArguments>();
-  json schema = object_schema(
-      {fields.view, fields.table.origin, fields.table.x, fields.table.y, fields.table.direction, fields.group});
+  json schema = fields.table.schema(fields.view);
   schema["required"] = {"view", "origin"};
   return {
       .name = "drawing.insert_hole_table",
@@ -60,8 +45,6 @@ CommandDef drawing_insert_hole_table() {
       .handler = insert,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -1,10 +1,7 @@
 // drawing.insert_revision_table: a REV block on a sheet, its rows stored as sent.
 #include "bus/command/command_def.hpp"
-#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
 #include "table_replies.hpp"
-#include "view_replies.hpp"
 #include "revision_table_fields.hpp"
 #include "sheet_table_fields.hpp"
 
@@ -13,25 +10,12 @@ namespace drawing_insert_revision_table_detail {
 
 struct DrawingInsertRevisionTableArguments {
   IdField<doc::Sheet> sheet = table_sheet_field();
-  NumberField x = table_x_field();
-  NumberField y = table_y_field();
   RevisionTableFields table;
-  SchemaField group = drawing_group_field();
 };
 
 Outcome insert(Context& context) {
   const DrawingInsertRevisionTableArguments& fields = argument_fields<DrawingInsertRevisionTableArguments>();
-  const json& args = context.args;
-  doc::Document& document = *context.document_slot().document;
-  const Named<doc::Sheet> sheet = named(fields.sheet, document, args);
-  if (sheet.refusal) return *sheet.refusal;
-  const drawing::InsertRevisionTable request{doc::number_of(*sheet.record), fields.table.direction.find(args),
-                                             revision_rows(fields.table.rows, args),
-                                             table_place(fields.x, fields.y, args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
-  Outcome unread;
-  return placed_outcome(
-      document, drawing::insert_revision_table(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), revision_table_outcome);
+  return insert_table(context, fields.sheet, fields.table, drawing::insert_revision_table, revision_table_outcome);
 }
 
 }  // namespace drawing_insert_revision_table_detail
@@ -53,13 +37,10 @@ CommandDef drawing_insert_revision_table() {
           "overlaps names what it covers. The reply's layout gives every "
           "column's printed label and paper width and the row height, which is what a client draws from. Undoable, "
           "and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
-      .schema = object_schema(
-          {fields.sheet, fields.x, fields.y, fields.table.direction, fields.table.rows, fields.group}),
+      .schema = fields.table.schema(fields.sheet),
       .handler = insert,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -1,10 +1,7 @@
 // drawing.insert_title_block: the one block that names a sheet's print.
 #include "bus/command/command_def.hpp"
-#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
 #include "table_replies.hpp"
-#include "view_replies.hpp"
 #include "title_block_fields.hpp"
 
 namespace kelvo::bus {
@@ -15,21 +12,11 @@ struct DrawingInsertTitleBlockArguments {
     "The sheet to place the block on, e.g. \"sh:1\". A sheet ID is unique in the document, so there is no drawing to "
     "name beside it."};
   TitleBlockFields block;
-  SchemaField group = drawing_group_field();
 };
 
 Outcome insert(Context& context) {
   const DrawingInsertTitleBlockArguments& fields = argument_fields<DrawingInsertTitleBlockArguments>();
-  const json& args = context.args;
-  doc::Document& document = *context.document_slot().document;
-  const Named<doc::Sheet> sheet = named(fields.sheet, document, args);
-  if (sheet.refusal) return *sheet.refusal;
-  const drawing::InsertTitleBlock request{doc::number_of(*sheet.record), title_block_words(fields.block.fields, args),
-                                          table_place(fields.block.x, fields.block.y, args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
-  Outcome unread;
-  return placed_outcome(
-      document, drawing::insert_title_block(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)), title_block_outcome);
+  return insert_table(context, fields.sheet, fields.block, drawing::insert_title_block, title_block_outcome);
 }
 
 }  // namespace drawing_insert_title_block_detail
@@ -51,13 +38,10 @@ CommandDef drawing_insert_title_block() {
           "overlaps names what it covers - with every word empty. The reply's cells give each cell's label (ISO 7200's wording on an ISO drawing, ASME Y14.100's on "
           "an ASME one), value, place and size, which is what a client draws from. Undoable, and it is not a "
           "modelling step: it adds nothing to the timeline and changes no geometry.",
-      .schema =
-          object_schema({fields.sheet, fields.block.x, fields.block.y, fields.block.fields, fields.group}),
+      .schema = fields.block.schema(fields.sheet),
       .handler = insert,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

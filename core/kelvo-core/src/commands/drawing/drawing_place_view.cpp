@@ -85,8 +85,6 @@ CommandDef drawing_place_view() {
       .handler = place,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -61,8 +61,6 @@ CommandDef drawing_project_view() {
       .handler = project,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -30,8 +30,6 @@ CommandDef drawing_remove_bend_table() {
       .handler = remove,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

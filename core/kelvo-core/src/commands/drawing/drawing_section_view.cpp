@@ -66,8 +66,6 @@ CommandDef drawing_section_view() {
       .handler = section,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

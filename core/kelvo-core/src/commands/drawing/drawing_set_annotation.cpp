@@ -52,8 +52,6 @@ CommandDef drawing_set_annotation() {
       .handler = set,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -1,9 +1,7 @@
 // drawing.set_bend_table: where a bend chart sits or which way it reads.
 #include "bend_table_fields.hpp"
 #include "bus/command/command_def.hpp"
-#include "bus/command/document_slot.hpp"
 #include "drawing/table_edits.hpp"
-#include "drawing_replies.hpp"
 #include "table_replies.hpp"
 
 namespace kelvo::bus {
@@ -14,18 +12,11 @@ struct DrawingSetBendTableArguments {
     "The bend table to change, e.g. \"bn:1\". A table ID is unique in the document, so there is no view to name beside "
     "it."};
   BendTableFields table;
-  SchemaField group = drawing_group_field();
 };
 
 Outcome set(Context& context) {
   const DrawingSetBendTableArguments& fields = argument_fields<DrawingSetBendTableArguments>();
-  const json& args = context.args;
-  doc::Document& document = *context.document_slot().document;
-  const Named<doc::BendTable> table = named(fields.bend_table, document, args);
-  if (table.refusal) return *table.refusal;
-  const drawing::SetBendTable request{doc::number_of(*table.record), fields.table.direction.find(args),
-                                      table_place(fields.table.x, fields.table.y, args)};
-  return bend_table_outcome(document, drawing::set_bend_table(document, request, context.step<doc::StepOptions>()));
+  return edit_table(context, fields.bend_table, fields.table, drawing::set_bend_table, bend_table_outcome);
 }
 
 }  // namespace drawing_set_bend_table_detail
@@ -41,13 +32,10 @@ CommandDef drawing_set_bend_table() {
           "nudge; send at least one. There is no origin to set: a bend's angle, radius and allowance are measured "
           "from nothing, so a bend chart has no datum corner and nothing about it can come adrift. Undoable, and it "
           "changes no geometry - a chart is a reading of the part, not a shape.",
-      .schema =
-          object_schema({fields.bend_table, fields.table.x, fields.table.y, fields.table.direction, fields.group}),
+      .schema = fields.table.schema(fields.bend_table),
       .handler = set,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

@@ -1,8 +1,6 @@
 // drawing.set_hole_table: which corner a hole chart measures from, where it sits, which way it reads.
 #include "bus/command/command_def.hpp"
-#include "bus/command/document_slot.hpp"
 #include "drawing/hole_tables.hpp"
-#include "drawing_replies.hpp"
 #include "table_replies.hpp"
 #include "hole_table_fields.hpp"
 
@@ -14,19 +12,11 @@ struct DrawingSetHoleTableArguments {
     "The hole table to change, e.g. \"ht:1\". A table ID is unique in the document, so there is no view to name beside "
     "it."};
   HoleTableFields table;
-  SchemaField group = drawing_group_field();
 };
 
 Outcome set(Context& context) {
   const DrawingSetHoleTableArguments& fields = argument_fields<DrawingSetHoleTableArguments>();
-  const json& args = context.args;
-  doc::Document& document = *context.document_slot().document;
-  const Named<doc::HoleTable> table = named(fields.hole_table, document, args);
-  if (table.refusal) return *table.refusal;
-  const drawing::SetHoleTable request{doc::number_of(*table.record), fields.table.origin.find(args),
-                                      fields.table.direction.find(args),
-                                      table_place(fields.table.x, fields.table.y, args)};
-  return hole_table_outcome(document, drawing::set_hole_table(document, request, context.step<doc::StepOptions>()));
+  return edit_table(context, fields.hole_table, fields.table, drawing::set_hole_table, hole_table_outcome);
 }
 
 }  // namespace drawing_set_hole_table_detail
@@ -42,13 +32,10 @@ CommandDef drawing_set_hole_table() {
           "safe and nothing here is ever a nudge; send at least one. Sending origin is how a dangling chart is "
           "reattached: name a corner that exists and every X and Y reads again. Undoable, and it changes no "
           "geometry - a chart is a reading of the part, not a shape.",
-      .schema = object_schema({fields.hole_table, fields.table.origin, fields.table.x, fields.table.y,
-                               fields.table.direction, fields.group}),
+      .schema = fields.table.schema(fields.hole_table),
       .handler = set,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      // Every drawing command is: a record about a model may outlive what it names.
-      .replay_references = ReplayReferences::lenient,
   };
 }
 

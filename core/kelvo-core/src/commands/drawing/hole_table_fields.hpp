@@ -1,6 +1,7 @@
 #pragma once
 // The fields of a hole chart that its insert and set commands both take.
 #include "bus/command/arguments.hpp"
+#include "drawing_replies.hpp"
 #include "table_replies.hpp"
 
 namespace kelvo::bus {
@@ -24,6 +25,16 @@ struct HoleTableFields {
       "Which way the rows go from the header row. down, the default, is a hole chart in the sheet's upper corner - "
       "header at the top, rows reading down the page; up stacks the rows upward from the header, a parts list's "
       "arrangement.");
+  SchemaField group = drawing_group_field();
+
+  // `target` is the view it is drawn for or the chart it changes.
+  json schema(const ArgumentField& target) const {
+    return object_schema({target, origin, x, y, direction, group});
+  }
+  template <typename Request, typename Number>
+  Request request(Number target, const json& args) const {
+    return {target, origin.find(args), direction.find(args), table_place(x, y, args)};
+  }
 };
 
 }  // namespace kelvo::bus

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "document/drawing_records.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing_replies.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 
@@ -41,6 +45,36 @@ Outcome placed_outcome(const doc::Document& document, const drawing::Answer<draw
   Outcome reply = outcome(document, {answer.result.record, answer.refusal});
   if (reply.ok) add_overlaps(reply.result, answer.result.overlaps);
   return reply;
+}
+
+// Every table command's one path: the record `target` names (or its refusal), the request the
+// kind's field set reads, the library's edit and the kind's reply.
+template <typename Record, typename Fields, typename Request, typename Answer>
+Outcome edit_table(Context& context, const IdField<Record>& target, const Fields& fields,
+                   Answer (*edit)(doc::Document&, const Request&, doc::StepOptions),
+                   Outcome (*reply)(const doc::Document&, const Answer&)) {
+  doc::Document& document = *context.document_slot().document;
+  const Named<Record> named_record = named(target, document, context.args);
+  if (named_record.refusal) return *named_record.refusal;
+  const Request request = fields.template request<Request>(doc::number_of(*named_record.record), context.args);
+  return reply(document, edit(document, request, context.step<doc::StepOptions>()));
+}
+
+// The same path for a table placed anew: the place is searched clear of what the sheet holds, and
+// the reply names what it covers where no clear room was left. A thread's face the search cannot
+// read only leaves that row out of a chart's room, so its refusal is not the command's.
+template <typename Record, typename Fields, typename Request, typename Number>
+Outcome insert_table(Context& context, const IdField<Record>& target, const Fields& fields,
+                     drawing::Answer<drawing::Placed<Number>> (*insert)(doc::Document&, const Request&,
+                                                                         doc::StepOptions, const drawing::FaceReader&),
+                     Outcome (*reply)(const doc::Document&, const drawing::Answer<Number>&)) {
+  doc::Document& document = *context.document_slot().document;
+  const Named<Record> named_record = named(target, document, context.args);
+  if (named_record.refusal) return *named_record.refusal;
+  const Request request = fields.template request<Request>(doc::number_of(*named_record.record), context.args);
+  Outcome unread;
+  return placed_outcome(document, insert(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)),
+                        reply);
 }
 
 }  // namespace kelvo::bus

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "bus/command/arguments.hpp"
+#include "drawing_replies.hpp"
+#include "table_replies.hpp"
 
 namespace kelvo::bus {
 
@@ -39,6 +41,14 @@ struct TitleBlockFields {
   NumberField y{"y",
                 "Where the block's lower-left corner sits, in millimetres from the sheet's lower-left corner, y up."};
   SchemaField fields{"fields", title_block_fields_schema()};
+  SchemaField group = drawing_group_field();
+
+  // `target` is the sheet it goes on or the block it changes.
+  json schema(const ArgumentField& target) const { return object_schema({target, x, y, fields, group}); }
+  template <typename Request, typename Number>
+  Request request(Number target, const json& args) const {
+    return {target, title_block_words(fields, args), table_place(x, y, args)};
+  }
 };
 
 }  // namespace kelvo::bus

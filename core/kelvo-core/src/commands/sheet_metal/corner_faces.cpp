@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -115,6 +116,14 @@ std::optional<Outcome> corner_faces_lookup(const doc::Document& document, const 
         face_named_twice, {{"same", out.first == out.second ? "yes" : "no"}, {"first", out.first}, {"second", out.second}},
         {out.first, out.second});
   }
+  return std::nullopt;
+}
+
+std::optional<Outcome> analyse_corner(const CornerFaces& faces, double thickness, const CornerRefusals& words,
+                                      kernel::KernelError& error, feature::CornerAnalysis& corner) {
+  corner = feature::corner_analysis(faces.body->brep_solid(), faces.first_face, faces.second_face, thickness, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (corner.status != feature::CornerAnalysis::Status::corner) return refuse_corner(corner, faces, thickness, words);
   return std::nullopt;
 }
 

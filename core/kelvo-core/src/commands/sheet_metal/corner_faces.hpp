@@ -46,4 +46,9 @@ extern const CornerRefusals relief_corner_refusals;
 Outcome refuse_corner(const feature::CornerAnalysis& analysis, const CornerFaces& faces, double thickness,
                       const CornerRefusals& words);
 
+// The corner the two ends meet at, measured at `thickness` into `corner`: the kernel's failure (in
+// `error`), or the refusal of ends that meet at no corner in `words`; nothing when they do.
+std::optional<Outcome> analyse_corner(const CornerFaces& faces, double thickness, const CornerRefusals& words,
+                                      kernel::KernelError& error, feature::CornerAnalysis& corner);
+
 }  // namespace kelvo::bus

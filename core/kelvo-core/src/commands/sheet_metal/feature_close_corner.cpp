@@ -98,14 +98,9 @@ Outcome close_corner(Context& context) {
   if (auto refusal = corner_faces_lookup(document, *fields.faces.find(args), faces)) return std::move(*refusal);
   if (!faces.body->sheet_metal_rule) return Outcome::failure(not_sheet_metal, {{"body", faces.body_id}}, {faces.body_id});
   const double thickness = faces.body->sheet_metal_rule->thickness;
-  const kernel::Solid& body = faces.body->brep_solid();
   kernel::KernelError error;
-  const feature::CornerAnalysis corner =
-      feature::corner_analysis(body, faces.first_face, faces.second_face, thickness, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (corner.status != feature::CornerAnalysis::Status::corner) {
-    return refuse_corner(corner, faces, thickness, close_corner_refusals);
-  }
+  feature::CornerAnalysis corner;
+  if (auto refusal = analyse_corner(faces, thickness, close_corner_refusals, error, corner)) return std::move(*refusal);
 
   const feature::CornerExtensions extensions = feature::corner_extensions(corner, type, g);
   const CornerGapContext gap_context{g, faces.first, faces.second, faces.body_id};

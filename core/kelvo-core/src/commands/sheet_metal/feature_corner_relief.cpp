@@ -88,11 +88,9 @@ Outcome relieve_corner(Context& context) {
   const double thickness = rule.thickness;
   const kernel::Solid& body = faces.body->brep_solid();
   kernel::KernelError error;
-  const feature::CornerAnalysis corner =
-      feature::corner_analysis(body, faces.first_face, faces.second_face, thickness, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (corner.status != feature::CornerAnalysis::Status::corner) {
-    return refuse_corner(corner, faces, thickness, relief_corner_refusals);
+  feature::CornerAnalysis corner;
+  if (auto refusal = analyse_corner(faces, thickness, relief_corner_refusals, error, corner)) {
+    return std::move(*refusal);
   }
 
   // Through the body's whole height along the rise, and a stock's thickness past it each way.

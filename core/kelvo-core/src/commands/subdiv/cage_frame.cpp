@@ -66,6 +66,17 @@ Outcome refuse_not_subdiv(const doc::Body& body, const PlainSentence& message, s
   return plain_body_refusal(ErrorCode::invalid_argument, message.render(args), std::move(hint), body.id);
 }
 
+std::optional<Outcome> refuse_no_cage(const doc::Body& body, const NoCageWords& words) {
+  if (body.cage_part()) return std::nullopt;
+  static constexpr PlainSentence not_subdiv{
+      "Body {id} is not a subdiv body (representation \"{representation}\"); {command} {verb}."};
+  return refuse_not_subdiv(
+      body, not_subdiv,
+      body.representation == "brep" && !words.exact_hint.empty() ? std::string(words.exact_hint)
+                                                                 : not_subdiv_hint(body.representation),
+      {{"command", words.command}, {"verb", words.verb}});
+}
+
 std::optional<Outcome> check_cage_face_number(const doc::Body& body, const doc::Cage& cage, std::uint64_t number) {
   using namespace cage_frame_detail;
   const std::string id = cage_face_id(body.number, number);
@@ -157,15 +168,8 @@ CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_vi
   CageEdgeSelection selection{.body = read.body, .edges = {}, .cage = {}, .selected = {}, .refusal = std::move(read.refusal)};
   if (selection.refusal) return selection;
   const doc::Body& body = *read.body;
-  if (!body.cage_part()) {
-    static constexpr PlainSentence not_subdiv{
-        "Body {id} is not a subdiv body (representation \"{representation}\"); {command} {verb}."};
-    selection.refusal = refuse_not_subdiv(
-        body, not_subdiv,
-        body.representation == "brep" ? std::string(exact_hint) : not_subdiv_hint(body.representation),
-        {{"command", context.running_command_name()}, {"verb", verb_phrase}});
-    return selection;
-  }
+  selection.refusal = refuse_no_cage(body, {context.running_command_name(), verb_phrase, exact_hint});
+  if (selection.refusal) return selection;
   for (const CageElement& element : read.elements) selection.edges.push_back(element.number);
   std::sort(selection.edges.begin(), selection.edges.end());
   selection.edges.erase(std::unique(selection.edges.begin(), selection.edges.end()), selection.edges.end());

@@ -13,6 +13,8 @@
 namespace kelvo::bus {
 namespace feature_bridge_cage_detail {
 
+const NoCageWords no_cage{"feature.bridge_cage", "bridges two ends of a freeform body's cage"};
+
 const CageListWords end_words{
     .kinds = {doc::EntityKind::cage_face, doc::EntityKind::cage_edge},
     .wrong_id = {"subdiv.cage_face_cage_edge", "\"{text}\" is not a cage face or cage edge ID."},
@@ -59,13 +61,8 @@ Outcome bridge(Context& context) {
       context, {&argument_fields<BridgeCageArguments>().from, &argument_fields<BridgeCageArguments>().to}, end_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
+  if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
-                              "feature.bridge_cage bridges two ends of a freeform body's cage."},
-                             not_subdiv_hint(body.representation));
-  }
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
   const std::vector<mesh::NamedCageEdge> named = mesh::named_cage_edges(cage);
 

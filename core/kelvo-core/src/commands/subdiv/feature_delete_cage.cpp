@@ -13,6 +13,9 @@
 namespace kelvo::bus {
 namespace feature_delete_cage_detail {
 
+const NoCageWords no_cage{"feature.delete_cage", "deletes the faces of a freeform body's cage",
+                           "An exact body's faces are removed and healed with feature.delete_face."};
+
 const CageListWords face_words{
     .kinds = {doc::EntityKind::cage_face},
     .wrong_id = {"id_text.not_cage_face", "\"{text}\" is not a cage face ID."},
@@ -49,15 +52,8 @@ Outcome delete_faces(Context& context) {
   CageElements read = read_cage_elements(context, argument_fields<DeleteCageArguments>().faces, face_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
+  if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
-                              "feature.delete_cage deletes the faces of a freeform body's cage."},
-                             body.representation == "brep"
-                                 ? "An exact body's faces are removed and healed with feature.delete_face."
-                                 : not_subdiv_hint(body.representation));
-  }
   std::vector<std::uint64_t> numbers;
   for (const CageElement& face : read.elements) numbers.push_back(face.number);
   std::sort(numbers.begin(), numbers.end());

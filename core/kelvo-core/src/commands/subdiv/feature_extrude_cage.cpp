@@ -14,6 +14,8 @@
 namespace kelvo::bus {
 namespace feature_extrude_cage_detail {
 
+const NoCageWords no_cage{"feature.extrude_cage", "pushes out the faces of a freeform body's cage"};
+
 const CageListWords face_words{
     .kinds = {doc::EntityKind::cage_face},
     .wrong_id = {"id_text.not_cage_face", "\"{text}\" is not a cage face ID."},
@@ -54,13 +56,8 @@ Outcome extrude_faces(Context& context) {
   CageElements read = read_cage_elements(context, argument_fields<ExtrudeCageArguments>().faces, face_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
+  if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
-                              "feature.extrude_cage pushes out the faces of a freeform body's cage."},
-                             not_subdiv_hint(body.representation));
-  }
   std::vector<std::uint64_t> positions;
   for (const CageElement& face : read.elements) {
     if (std::optional<Outcome> refusal = check_cage_face_number(body, *stored, face.number)) return std::move(*refusal);

@@ -14,6 +14,9 @@
 namespace kelvo::bus {
 namespace feature_move_cage_detail {
 
+const NoCageWords no_cage{"feature.move_cage", "moves the points of a freeform body's cage",
+                           "An exact body moves whole with feature.move, and its faces with feature.press_pull."};
+
 const CageListWords part_words{
     .kinds = {doc::EntityKind::cage_point, doc::EntityKind::cage_edge, doc::EntityKind::cage_face},
     .wrong_id = {"subdiv.cage_point_edge_face", "\"{text}\" is not a cage point, edge or face ID."},
@@ -189,15 +192,8 @@ Outcome move_points(Context& context) {
   CageElements read = read_cage_elements(context, argument_fields<MoveCageArguments>().entities, part_words);
   if (read.refusal) return std::move(*read.refusal);
   const doc::Body& body = *read.body;
+  if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); feature.move_cage "
-                              "moves the points of a freeform body's cage."},
-                             body.representation == "brep"
-                                 ? "An exact body moves whole with feature.move, and its faces with feature.press_pull."
-                                 : not_subdiv_hint(body.representation));
-  }
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
   std::vector<std::uint64_t> points;
   if (std::optional<Outcome> refusal = gather_points(body, *stored, cage, read.elements, points)) {

@@ -12,6 +12,9 @@
 namespace kelvo::bus {
 namespace feature_subdivide_cage_detail {
 
+const NoCageWords no_cage{"feature.subdivide_cage", "subdivides a freeform body's cage",
+                           "An exact body has faces, not a cage: divide one of them with feature.split_face."};
+
 // The faces a freeform cage may have after a subdivision.
 constexpr std::uint64_t kMostSubdividedFaces = 62500;
 
@@ -37,15 +40,8 @@ Outcome subdivide(Context& context) {
   FoundMeshBody found = find_named_body(context, argument_fields<SubdivideCageArguments>().body, subdiv_not_body_hint);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
+  if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
-                              "feature.subdivide_cage subdivides a freeform body's cage."},
-                             body.representation == "brep"
-                                 ? "An exact body has faces, not a cage: divide one of them with feature.split_face."
-                                 : not_subdiv_hint(body.representation));
-  }
   // Checked from the corner counts alone, so an oversized request costs no refinement.
   const std::uint64_t faces = mesh::subdivided_face_count(*stored);
   if (faces > kMostSubdividedFaces) {

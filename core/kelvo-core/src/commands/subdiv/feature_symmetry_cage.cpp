@@ -14,6 +14,9 @@
 namespace kelvo::bus {
 namespace feature_symmetry_cage_detail {
 
+const NoCageWords no_cage{"feature.symmetry_cage", "gives a freeform body's cage a symmetry",
+                           "An exact body is mirrored whole with feature.mirror."};
+
 constexpr PlainRefusal no_partners{
     ErrorCode::invalid_argument,
     {"Body {id}'s cage is not symmetric {type, select, mirror {across that plane} other {round that axis}}: no point "
@@ -119,14 +122,8 @@ Outcome set_symmetry(Context& context) {
   FoundMeshBody found = find_named_body(context, fields.body, subdiv_not_body_hint);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
+  if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); "
-                              "feature.symmetry_cage gives a freeform body's cage a symmetry."},
-                             body.representation == "brep" ? "An exact body is mirrored whole with feature.mirror."
-                                                           : not_subdiv_hint(body.representation));
-  }
   const std::string type = fields.type.read(args);
   std::optional<doc::CageSymmetry> asked;
   if (std::optional<Outcome> refusal = read_symmetry(args, type, asked)) return std::move(*refusal);

@@ -49,6 +49,14 @@ json cage_bounding_box_json(const doc::Cage& cage);
 // {representation} beside `args`, and the hint as given; the body as entity.
 Outcome refuse_not_subdiv(const doc::Body& body, const PlainSentence& message, std::string hint,
                           json args = json::object());
+// How a cage command words a body without a cage: "Body {id} is not a subdiv body ...; {command}
+// {verb}.", hinted with `exact_hint` for an exact body when there is one, else by what the body is.
+struct NoCageWords {
+  std::string_view command;
+  std::string_view verb;
+  std::string_view exact_hint;
+};
+std::optional<Outcome> refuse_no_cage(const doc::Body& body, const NoCageWords& words);
 
 // A stored face number that names no face now: deleted, or past every number the cage gave.
 std::optional<Outcome> check_cage_face_number(const doc::Body& body, const doc::Cage& cage, std::uint64_t number);

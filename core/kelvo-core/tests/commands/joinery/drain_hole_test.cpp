@@ -47,7 +47,7 @@ struct DrainCheck : TimelineFixture {
   }
   // A body the document lacks is refused by the command's id field before the check.
   std::optional<Outcome> check(const doc::Body* body, const std::string& id) {
-    if (!body) return resolve_record_id<doc::Body, JoineryBody>("body", document(), id).refusal;
+    if (!body) return find_record<doc::Body, JoineryBody>(document(), id, "body").refusal;
     return check_drain_body(document(), *body, id, shelled);
   }
   void drilled(std::uint64_t number, const std::string& body, bool suppressed = false,

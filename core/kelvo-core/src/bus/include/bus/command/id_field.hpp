@@ -358,20 +358,6 @@ struct Found {
   std::optional<Outcome> refusal;
 };
 
-// The record a text names, or its refusal: what an id field resolves, and each entry of a list of ids.
-// A kind whose lookup words a text that is no id of it apart refuses that first.
-template <typename Record, typename Lookup = RecordLookup<Record>>
-Found<Record> find_record(const doc::Document& document, const std::string& id) {
-  Found<Record> found;
-  if constexpr (requires { Lookup::malformed(id); }) {
-    found.refusal = Lookup::malformed(id);
-    if (found.refusal) return found;
-  }
-  found.record = Lookup::find(document, id);
-  if (!found.record) found.refusal = Lookup::unknown(id);
-  return found;
-}
-
 // The kinds of id a field takes, and (with `malformed`) its refusal of a text that is none of them,
 // given the argument's name when its sentence names it. `is_an_id` says whether the text is an id
 // of another kind, which a refusal may name as an entity so that a client can point at it. A field
@@ -478,15 +464,27 @@ public:
   std::optional<doc::EntityId> any_id(const json& args) const { return doc::parse_entity_id(text(args)); }
 };
 
-// The record `id` names, found by `Lookup`; a lookup with `IdWords` refuses a text that is no id of
-// its kinds before it looks.
-template <typename Record, typename Lookup>
-Found<Record> resolve_record_id(std::string_view argument, const doc::Document& document, const std::string& id) {
+// The refusal of a text that is no id of the kinds `Lookup` finds, in the lookup's own words, given
+// the argument's name when its sentence names it; none when it leaves that to the finder.
+template <typename Lookup>
+std::optional<Outcome> refuse_malformed_id(std::string_view argument, const std::string& id) {
   if constexpr (IdWords<Lookup>) {
-    SentId sent = read_sent_id<Lookup>(argument, id);
-    if (sent.refusal) return {.refusal = std::move(sent.refusal)};
+    if (std::optional<Outcome> refusal = read_sent_id<Lookup>(argument, id).refusal) return refusal;
   }
-  return find_record<Record, Lookup>(document, id);
+  if constexpr (requires { Lookup::malformed(id); }) return Lookup::malformed(id);
+  return std::nullopt;
+}
+
+// The record a text names, or its refusal: what an id field resolves, and each entry of a list of
+// ids. A text that is no id of the kind is refused before anything is looked up.
+template <typename Record, typename Lookup = RecordLookup<Record>>
+Found<Record> find_record(const doc::Document& document, const std::string& id, std::string_view argument = {}) {
+  if (std::optional<Outcome> refusal = refuse_malformed_id<Lookup>(argument, id)) {
+    return {.refusal = std::move(refusal)};
+  }
+  const Record* record = Lookup::find(document, id);
+  if (!record) return {.refusal = Lookup::unknown(id)};
+  return {.record = record};
 }
 
 // `Lookup` is the kind's own unless a command words its refusals its own way.
@@ -501,7 +499,7 @@ public:
 
   // A text read elsewhere (the member's own value, a list's entry) resolved in this field's words.
   Found<Record> resolve_text(const doc::Document& document, const std::string& id) const {
-    return resolve_record_id<Record, Lookup>(name(), document, id);
+    return find_record<Record, Lookup>(document, id, name());
   }
 };
 
@@ -528,7 +526,7 @@ public:
   // For words that also find the record an entry names.
   auto resolve_entry(const doc::Document& document, const std::string& text) const {
     using Record = std::remove_cv_t<std::remove_pointer_t<decltype(Words::find(document, text))>>;
-    return resolve_record_id<Record, Words>(this->name(), document, text);
+    return find_record<Record, Words>(document, text, this->name());
   }
 };
 
