@@ -295,7 +295,8 @@ TEST_F(DrawingExchange, ASketchGoesOutAndComesBackAsItLeft) {
                                               {"centerlineLayers", json::array()}});
   EXPECT_EQ(plain["name"], "Sketch" + plain["sketchId"].get<std::string>().substr(3));
   EXPECT_EQ(last_step_label(), "Import drawing");
-  for (const json& curve : result_of("query.sketch", {{"sketchId", plain["sketchId"]}})["curves"]) {
+  const json sketch = result_of("query.sketch", {{"sketchId", plain["sketchId"]}});
+  for (const json& curve : sketch["curves"]) {
     EXPECT_EQ(curve["construction"], false) << curve;
   }
 }

@@ -248,7 +248,9 @@ TEST_F(DrawingSheetTexts, NoTwoWordsMeetTheDatumLeaderStartsOnItsBoxAndCuttingLi
           thin += pieces[i].width == 0.25 ? 1 : 0;
         }
       }
-      if (iso) EXPECT_GE(thin, 1);
+      if (iso) {
+        EXPECT_GE(thin, 1);
+      }
     }
   }
 }

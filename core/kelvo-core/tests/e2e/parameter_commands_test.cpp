@@ -299,7 +299,8 @@ TEST_F(ParameterCommands, AParameterDrivesARecordedOperationThroughRebuildUndoAn
     // A rename rewrites the recorded expression and keeps the geometry, also across saving.
     ok("param.set", {{"name", "w"}, {"newName", "span"}});
     EXPECT_EQ(history().back()["label"], "Rename parameter w to span");
-    for (const json& feature : result_of("query.features")["features"]) {
+    const json features = result_of("query.features");
+    for (const json& feature : features["features"]) {
       if (feature["featureId"] != made["featureId"]) continue;
       for (const auto& [path, text] : feature["arguments"]["expressions"].items()) EXPECT_EQ(text, "span") << path;
     }

@@ -3076,7 +3076,8 @@ protected:
     View view;
     view.model_document = model;
     view.folder = dir.path().string();
-    for (const json& tab : result(*person, "query.documents")["documents"]) {
+    const json documents = result(*person, "query.documents");
+    for (const json& tab : documents["documents"]) {
       const std::string id = tab["documentId"];
       if (id != model && id != twin_document) view.other_documents.push_back(id);
     }
