@@ -32,6 +32,7 @@
 #include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
 #include "commands/command_families.hpp"
+#include "kernel/mesh_frame.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
 #include "pipeline/command_pipeline.hpp"
@@ -505,7 +506,6 @@ void BM_KernelTessellateDenseSphere(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_KernelTessellateDenseSphere)->Unit(benchmark::kMillisecond);
-KELVO_BENCH_PAIR("BM_TessellateBinaryInProcess", "BM_KernelTessellateDenseSphere", "part");
 
 class NullConnection : public bus::Connection {
 public:
@@ -599,6 +599,30 @@ void tessellate_in_process(benchmark::State& state, const char* encoding, bool a
 
 void BM_TessellateBinaryInProcess(benchmark::State& state) { tessellate_in_process(state, "binary"); }
 BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateBinaryInProcess", "BM_MeshFrameEncodeBare", "part");
+
+// The floor under the binary answer: the same sphere's cached mesh encoded as its frame, with
+// nothing around it. The answer adds finding the body and its cached mesh and the short reply.
+void BM_MeshFrameEncodeBare(benchmark::State& state) {
+  static const kelvo::DisplayMesh mesh = [] {
+    kelvo::kernel::KernelError error;
+    return kelvo::kernel::tessellate(kelvo::kernel::make_sphere({0, 0, 0}, 50, error).shape, kDenseSegments, error);
+  }();
+  kelvo::kernel::MeshFrameDescriptor descriptor;
+  descriptor.commandId = "b";
+  descriptor.bodyId = "bd:1";
+  descriptor.documentId = "dc:1";
+  descriptor.revision = 1;
+  descriptor.segments = kDenseSegments;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string frame = kelvo::kernel::encode_mesh_frame(mesh, descriptor);
+    bytes = frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_MeshFrameEncodeBare)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_TessellateJsonInProcess", "BM_TessellateBinaryInProcess", "part");
 
 void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }

@@ -81,15 +81,16 @@ BENCHMARK(BM_QueryHoleStandards);
 struct CatalogPath {
   CatalogPath() { bus::register_catalogs_commands(registry); }
 
-  bus::Outcome run(const std::string& name, const json& args) {
+  bus::Outcome run(const std::string& name, json args, bool as_text = false) {
     const bus::CommandDef& command = *registry.find(name);
     bus::PreparedArguments prepared =
-        bus::prepare_arguments(command, args, session.slot_for(connection.client_id()), nullptr);
+        bus::prepare_arguments(command, std::move(args), session.slot_for(connection.client_id()), nullptr);
     bus::Context context;
     context.args = std::move(prepared.args);
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
+    context.replyAsText = as_text;
     return bus::run_handler(command, context).outcome;
   }
 
@@ -138,13 +139,21 @@ void BM_QueryToleranceStack500(benchmark::State& state) {
     chain.push_back(std::move(entry));
   }
   const json args = {{"chain", std::move(chain)}, {"requirement", {{"min", 0.0}}}};
+  // As the live road runs it: the arguments a frame's parse gave are moved in (the copy standing
+  // for that parse is made off the clock), and the reply is written as the text its frame carries.
+  std::string reply;
   for (auto _ : state) {
-    const bus::Outcome outcome = path.run("query.tolerance_stack", args);
+    state.PauseTiming();
+    json sent = args;
+    reply.clear();
+    state.ResumeTiming();
+    const bus::Outcome outcome = path.run("query.tolerance_stack", std::move(sent), true);
     if (!outcome.ok) {
       state.SkipWithError(outcome.error.message.c_str());
       break;
     }
-    benchmark::DoNotOptimize(outcome);
+    bus::write_result(reply, outcome);
+    benchmark::DoNotOptimize(reply);
   }
 }
 BENCHMARK(BM_QueryToleranceStack500)->Unit(benchmark::kMicrosecond);

@@ -31,7 +31,7 @@ struct CommandPath {
 
   // The arguments are the command's, as the bus hands over those of a frame: a caller timing a
   // command sent a file moves in a copy made off the clock.
-  bus::Outcome run(const std::string& name, json args) {
+  bus::Outcome run(const std::string& name, json args, bool as_text = false) {
     const bus::CommandDef& command = *registry.find(name);
     bus::PreparedArguments prepared =
         bus::prepare_arguments(command, std::move(args), session.slot_for(connection.client_id()), nullptr);
@@ -40,7 +40,16 @@ struct CommandPath {
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;
+    context.replyAsText = as_text;
     return bus::run_handler(command, context).outcome;
+  }
+
+  // As the live road runs it: the reply's result written as the text its frame carries, into `reply`.
+  bus::Outcome run_to_text(const std::string& name, json args, std::string& reply) {
+    bus::Outcome outcome = run(name, std::move(args), true);
+    reply.clear();
+    if (outcome.ok) bus::write_result(reply, outcome);
+    return outcome;
   }
 
   // Runs `name` once per iteration. Each call adds a body and an undo step, so the document starts

@@ -48,7 +48,7 @@ struct Edit {
 };
 
 // Each previewed, so that every iteration finds the same sketch; the preview does everything a
-// real call does but record the step.
+// real call does but record the step. The reply is written as the text its frame carries.
 void BM_CuttingEditCommand(benchmark::State& state) {
   static const Edit edits[] = {
       {"sketch.trim", {{"sketchId", "sk:1"}, {"curve", "cu:1.250"}, {"at", point(501, 250)}, {"preview", true}}},
@@ -59,8 +59,9 @@ void BM_CuttingEditCommand(benchmark::State& state) {
   bench::CommandPath path;
   grid_sketch(path);
   state.SetLabel(edit.command);
+  std::string reply;
   for (auto _ : state) {
-    const kelvo::bus::Outcome outcome = path.run(edit.command, edit.args);
+    const kelvo::bus::Outcome outcome = path.run_to_text(edit.command, edit.args, reply);
     if (!outcome.ok) {
       state.SkipWithError(outcome.error.message.c_str());
       break;

@@ -1,4 +1,5 @@
 #include "kelvo/json.hpp"
+#include "kelvo/json_pieces.hpp"
 
 #include <array>
 #include <charconv>
@@ -202,6 +203,10 @@ void append_json_numbers(std::string& out, std::span<const double> numbers) { ap
 void append_json_numbers(std::string& out, std::span<const std::uint32_t> numbers) {
   append_number_array(out, numbers);
 }
+
+void append_json_string(std::string& out, std::string_view text) { append_string(out, text); }
+
+void append_json_double(std::string& out, double number) { append_float(out, number); }
 
 namespace {
 

@@ -375,22 +375,25 @@ private:
       }
     }
     if (!schema.has_properties) return;
-    // The members and the properties are both in byte order of their names: one pass pairs them.
+    // The members and the properties are both in byte order of their names: one pass pairs them,
+    // each name compared once. The members no property names are told after every member checked.
     const auto& members = value.get_ref<const json::object_t&>();
-    auto member = members.begin();
-    for (const auto& [name, property] : schema.properties) {
-      while (member != members.end() && member->first < name) ++member;
-      if (member == members.end()) break;
-      if (member->first != name) continue;
-      const Step step(segments_, {&name, 0});
-      walk(member->second, property);
-    }
-    if (!schema.closed) return;
+    std::vector<const std::string*> unknown;
     auto property = schema.properties.begin();
-    for (const auto& [name, element] : members) {
-      while (property != schema.properties.end() && property->first < name) ++property;
-      if (property != schema.properties.end() && property->first == name) continue;
-      const Step step(segments_, {&name, 0});
+    const auto last = schema.properties.end();
+    for (const auto& [name, member] : members) {
+      int order = -1;
+      while (property != last && (order = property->first.compare(name)) < 0) ++property;
+      if (property != last && order == 0) {
+        const Step step(segments_, {&property->first, 0});
+        walk(member, property->second);
+        ++property;
+        continue;
+      }
+      if (schema.closed) unknown.push_back(&name);
+    }
+    for (const std::string* name : unknown) {
+      const Step step(segments_, {name, 0});
       add(spelled(), unknown_argument, json::object());
     }
   }

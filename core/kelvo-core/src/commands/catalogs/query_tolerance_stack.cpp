@@ -10,6 +10,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
+#include "bus/command/reply_text.hpp"
 #include "bus/command/schema.hpp"
 #include "catalog/iso286_fits.hpp"
 #include "catalog/tolerance_stack.hpp"
@@ -70,12 +71,13 @@ constexpr MessageTemplate fit_refused{"tolerance_stack_input.fit_refused", "Cont
 constexpr const char* kNoNumberStated = "The dimension states no number for the class to be read at.";
 constexpr const char* kNoDeviationsThere = "the table states no deviations there.";
 
-// A size as sent or read, with what the reply echoes of it.
+// A size as sent or read, with what the reply echoes of it: the name as sent (null when none is),
+// the dimension read, the class of a fit.
 struct StackContributor {
   catalog::StackSize size;
-  json name;
-  json dimension_id;
-  json designation;
+  const json* name = nullptr;
+  std::optional<std::string> dimension_id;
+  std::optional<std::string> designation;
 };
 
 bool has_exactly_keys(const json& tolerance, std::initializer_list<const char*> keys) {
@@ -124,7 +126,7 @@ std::optional<Outcome> parse_contributor_tolerance(const json& tolerance, std::s
   if (!has_exactly_keys(tolerance, {"designation"}) || !tolerance.at("designation").is_string()) {
     return refuse_spelling(fit_needs_designation, {{"n", n}});
   }
-  const std::string designation = tolerance.at("designation").get<std::string>();
+  const std::string& designation = tolerance.at("designation").get_ref<const std::string&>();
   catalog::FitLookup lookup = catalog::lookup_fit(designation, c.size.nominal);
   if (lookup.refusal) {
     const catalog::FitRefusal& why = *lookup.refusal;
@@ -293,7 +295,7 @@ Outcome add_up_stack(Context& context) {
     const std::size_t n = i + 1;
     StackContributor c;
     if (entry.contains("sign") && entry.at("sign").is_number() && entry.at("sign").get<double>() < 0) c.size.sign = -1;
-    c.name = entry.value("name", json());
+    if (const auto name = entry.find("name"); name != entry.end()) c.name = &*name;
     const bool by_dimension = entry.contains("dimensionId");
     const bool by_nominal = entry.contains("nominal");
     if (by_dimension == by_nominal) {
@@ -314,24 +316,11 @@ Outcome add_up_stack(Context& context) {
     chain.push_back(std::move(c));
   }
 
+  request.chain.reserve(chain.size());
   for (const StackContributor& c : chain) request.chain.push_back(c.size);
   const catalog::ToleranceStackOutcome added = catalog::add_up_tolerance_stack(request);
   if (added.refusal) return refuse(*added.refusal);
   const catalog::ToleranceStack& stack = *added.stack;
-  json contributors = json::array();
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const StackContributor& c = chain[i];
-    contributors.push_back({{"index", i + 1},
-                            {"name", c.name},
-                            {"dimensionId", c.dimension_id},
-                            {"sign", c.size.sign},
-                            {"nominal", c.size.nominal},
-                            {"upper", c.size.upper},
-                            {"lower", c.size.lower},
-                            {"designation", c.designation},
-                            {"worstShare", stack.shares[i].worst},
-                            {"rssShare", stack.shares[i].rss}});
-  }
   json rss = band_to_json(stack.rss);
   rss["mean"] = stack.mean;
   json judged;
@@ -341,11 +330,52 @@ Outcome add_up_stack(Context& context) {
               {"worstCaseMet", stack.requirement->worst_case_met},
               {"rssMet", stack.requirement->rss_met}};
   }
-  return Outcome::success({{"nominal", stack.nominal},
-                           {"worstCase", band_to_json(stack.worst_case)},
-                           {"rss", std::move(rss)},
-                           {"contributors", std::move(contributors)},
-                           {"requirement", std::move(judged)}});
+  Outcome reply = Outcome::success({{"nominal", stack.nominal},
+                                    {"worstCase", band_to_json(stack.worst_case)},
+                                    {"rss", std::move(rss)},
+                                    {"requirement", std::move(judged)}});
+  // Up to 500 rows: written as the frame's text where the reply goes into one.
+  put_written_member(reply, context, "contributors", [&](auto& out) {
+    const auto text_or_null = [&out](const std::optional<std::string>& text) {
+      if (text) {
+        out.value(*text);
+      } else {
+        out.value(nullptr);
+      }
+    };
+    out.begin_array();
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      const StackContributor& c = chain[i];
+      out.begin_object();
+      out.key("designation");
+      text_or_null(c.designation);
+      out.key("dimensionId");
+      text_or_null(c.dimension_id);
+      out.key("index");
+      out.value(i + 1);
+      out.key("lower");
+      out.value(c.size.lower);
+      out.key("name");
+      if (c.name) {
+        out.value(*c.name);
+      } else {
+        out.value(nullptr);
+      }
+      out.key("nominal");
+      out.value(c.size.nominal);
+      out.key("rssShare");
+      out.value(stack.shares[i].rss);
+      out.key("sign");
+      out.value(c.size.sign);
+      out.key("upper");
+      out.value(c.size.upper);
+      out.key("worstShare");
+      out.value(stack.shares[i].worst);
+      out.end_object();
+    }
+    out.end_array();
+  });
+  return reply;
 }
 
 }  // namespace query_tolerance_stack_detail

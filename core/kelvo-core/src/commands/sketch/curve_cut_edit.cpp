@@ -1,5 +1,6 @@
 #include "curve_cut_edit.hpp"
 
+#include "bus/command/reply_text.hpp"
 #include "constraint_forms.hpp"
 #include "sketch_description.hpp"
 #include "sketch_edit_support.hpp"
@@ -57,10 +58,48 @@ Outcome wrong_kind_refusal(const MessageTemplate& message, const MessageTemplate
 json cut_point_json(Vec2 point) { return point2_to_json(without_negative_zero(point.x), without_negative_zero(point.y)); }
 
 json curve_id_list(const sketch::Sketch& sketch, const std::vector<std::uint64_t>& curves) {
-  json ids = json::array();
-  for (const std::uint64_t curve : curves) ids.push_back(sketch::curve_id(sketch, curve));
-  return ids;
+  JsonTreeWriter out;
+  write_curve_ids(out, sketch, curves);
+  return out.take();
 }
+
+template <class Out>
+void write_curve_ids(Out& out, const sketch::Sketch& sketch, const std::vector<std::uint64_t>& curves) {
+  out.begin_array();
+  for (const std::uint64_t curve : curves) out.value(sketch::curve_id(sketch, curve));
+  out.end_array();
+}
+
+template <class Out>
+void write_unnamed_curve_records(Out& out, const sketch::Sketch& sketch, const std::vector<std::uint64_t>& curves,
+                                 double tolerance) {
+  out.begin_array();
+  for (const std::uint64_t curve : curves) write_polyline_record(out, sketch, *sketch.find_curve(curve), tolerance);
+  out.end_array();
+}
+
+template <class Out>
+void write_cut_points(Out& out, const std::vector<Vec2>& points) {
+  out.begin_array();
+  for (const Vec2& point : points) {
+    out.begin_object();
+    out.key("x");
+    out.value(without_negative_zero(point.x));
+    out.key("y");
+    out.value(without_negative_zero(point.y));
+    out.end_object();
+  }
+  out.end_array();
+}
+
+template void write_curve_ids(JsonTextWriter&, const sketch::Sketch&, const std::vector<std::uint64_t>&);
+template void write_curve_ids(JsonTreeWriter&, const sketch::Sketch&, const std::vector<std::uint64_t>&);
+template void write_unnamed_curve_records(JsonTextWriter&, const sketch::Sketch&, const std::vector<std::uint64_t>&,
+                                          double);
+template void write_unnamed_curve_records(JsonTreeWriter&, const sketch::Sketch&, const std::vector<std::uint64_t>&,
+                                          double);
+template void write_cut_points(JsonTextWriter&, const std::vector<Vec2>&);
+template void write_cut_points(JsonTreeWriter&, const std::vector<Vec2>&);
 
 CutPieces replace_with_pieces(sketch::Sketch& sketch, std::uint64_t curve, const std::vector<sketch::CurvePiece>& pieces) {
   const sketch::SketchCurve& cut = *sketch.find_curve(curve);
@@ -81,11 +120,9 @@ CutPieces replace_with_pieces(sketch::Sketch& sketch, std::uint64_t curve, const
 }
 
 json unnamed_curve_records(const sketch::Sketch& sketch, const std::vector<std::uint64_t>& curves, double tolerance) {
-  json records(json::value_t::array);
-  json::array_t& list = records.get_ref<json::array_t&>();
-  list.reserve(curves.size());
-  for (const std::uint64_t curve : curves) list.push_back(polyline_record(sketch, *sketch.find_curve(curve), tolerance));
-  return records;
+  JsonTreeWriter out;
+  write_unnamed_curve_records(out, sketch, curves, tolerance);
+  return out.take();
 }
 
 }  // namespace kelvo::bus

@@ -73,4 +73,14 @@ CutPieces replace_with_pieces(sketch::Sketch& sketch, std::uint64_t curve, const
 // The curve records of a preview, each with `curveId` null: the new curves have no id yet.
 json unnamed_curve_records(const sketch::Sketch& sketch, const std::vector<std::uint64_t>& curves, double tolerance);
 
+// The same lists through a writer of either kind (bus/command/reply_text.hpp), for replies whose
+// lists run to hundreds: the curve ids, the unnamed curve records, the points as cut_point_json.
+template <class Out>
+void write_curve_ids(Out& out, const sketch::Sketch& sketch, const std::vector<std::uint64_t>& curves);
+template <class Out>
+void write_unnamed_curve_records(Out& out, const sketch::Sketch& sketch, const std::vector<std::uint64_t>& curves,
+                                 double tolerance);
+template <class Out>
+void write_cut_points(Out& out, const std::vector<Vec2>& points);
+
 }  // namespace kelvo::bus

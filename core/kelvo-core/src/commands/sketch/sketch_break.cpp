@@ -2,6 +2,7 @@
 // point, at the point itself, or at every crossing. Like trim, the curve goes with its constraints
 // and every piece is a new curve.
 #include "bus/command/command_def.hpp"
+#include "bus/command/reply_text.hpp"
 #include "curve_cut_edit.hpp"
 #include "sketch_description.hpp"
 #include "sketch_edit_support.hpp"
@@ -80,14 +81,6 @@ struct SketchBreakArguments {
   SchemaField group{"group", group_schema()};
 };
 
-json point_list(const std::vector<Vec2>& points) {
-  json list(json::value_t::array);
-  json::array_t& items = list.get_ref<json::array_t&>();
-  items.reserve(points.size());
-  for (const Vec2& point : points) items.push_back(cut_point_json(point));
-  return list;
-}
-
 Outcome break_curve(Context& context) {
   const SketchBreakArguments& fields = argument_fields<SketchBreakArguments>();
   CutEdit cut;
@@ -127,6 +120,8 @@ Outcome break_curve(Context& context) {
       return Outcome::failure(at_very_end, {{"curve", text}}, {text});
   }
 
+  // The lists run to a piece per crossing: written as the frame's text where the reply goes into one.
+  WrittenMembers written;
   json result = {{"sketchId", sketch::sketch_id_text(sketch)},
                  {"curveId", text},
                  {"where", fields.where.word(where)},
@@ -137,12 +132,15 @@ Outcome break_curve(Context& context) {
                  {"metIds", nullptr},
                  {"curveIds", nullptr},
                  {"curveCount", nullptr},
-                 {"ignoredCurveIds", curve_id_list(sketch, plan.ignored)},
                  {"tolerance", nullptr},
                  {"curves", nullptr}};
+  const auto put = [&](const std::string& name, auto write) {
+    put_written_member(result, written, context, name, write);
+  };
+  put("ignoredCurveIds", [&](auto& out) { write_curve_ids(out, sketch, plan.ignored); });
   if (all) {
-    result["points"] = point_list(plan.breaks);
-    result["metIds"] = curve_id_list(sketch, plan.met);
+    put("points", [&](auto& out) { write_cut_points(out, plan.breaks); });
+    put("metIds", [&](auto& out) { write_curve_ids(out, sketch, plan.met); });
   } else {
     result["at"] = cut_point_json(plan.at);
     result["point"] = cut_point_json(plan.breaks.front());
@@ -153,12 +151,16 @@ Outcome break_curve(Context& context) {
   if (cut.preview) {
     const double tolerance = preview_tolerance(cut);
     result["tolerance"] = tolerance;
-    result["curves"] = unnamed_curve_records(sketch, pieces.added, tolerance);
-    return Outcome::success(std::move(result));
+    put("curves", [&](auto& out) { write_unnamed_curve_records(out, sketch, pieces.added, tolerance); });
+    Outcome previewed = Outcome::success(std::move(result));
+    previewed.writtenResult = std::move(written);
+    return previewed;
   }
-  result["curveIds"] = curve_id_list(sketch, pieces.added);
+  put("curveIds", [&](auto& out) { write_curve_ids(out, sketch, pieces.added); });
   result["curveCount"] = sketch.curves.size();
-  return finish_cut_edit(context, cut, std::move(result), "Break a curve in ");
+  Outcome broken = finish_cut_edit(context, cut, std::move(result), "Break a curve in ");
+  if (broken.ok) broken.writtenResult = std::move(written);
+  return broken;
 }
 
 }  // namespace sketch_break_detail

@@ -6,6 +6,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "bus/command/reply_text.hpp"
 #include "document/recipe_json.hpp"
 #include "sketch_description.hpp"
 #include "kelvo/entity_id.hpp"
@@ -71,29 +72,49 @@ json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& c
   return record;
 }
 
-// A preview answers hundreds of these at once: members are emplaced straight into the object and the
-// coordinates into a reserved array, so each costs one node, not a braced list's array, copy and free.
-json polyline_record(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance) {
+// A preview answers hundreds of these at once: written member by member, in the names' byte order,
+// straight into the reply's text or its values.
+template <class Out>
+void write_polyline_record(Out& out, const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance) {
   const sketch::CurvePolyline flat = sketch::curve_polyline(curve, tolerance);
-  json points(json::value_t::array);
-  json::array_t& coordinates = points.get_ref<json::array_t&>();
-  coordinates.reserve(2 * flat.points.size());
-  for (const Vec2& p : flat.points) {
-    coordinates.emplace_back(without_negative_zero(p.x));
-    coordinates.emplace_back(without_negative_zero(p.y));
+  out.begin_object();
+  out.key("centerline");
+  out.value(curve.centerline);
+  out.key("closed");
+  out.value(flat.closed);
+  out.key("construction");
+  out.value(curve.construction);
+  out.key("curveId");
+  out.value(nullptr);
+  out.key("fullyConstrained");
+  if (const std::optional<bool> fully = sketch.curve_fully_constrained(curve.number)) {
+    out.value(*fully);
+  } else {
+    out.value(nullptr);
   }
-  json record(json::value_t::object);
-  json::object_t& members = record.get_ref<json::object_t&>();
-  members.emplace("curveId", nullptr);
-  members.emplace("type", sketch::curve_kind_name(curve.kind));
-  members.emplace("construction", curve.construction);
-  members.emplace("centerline", curve.centerline);
-  members.emplace("fullyConstrained", fully_constrained_json(sketch, curve.number));
-  members.emplace("projected", !curve.projected_from.empty());
-  members.emplace("closed", flat.closed);
-  members.emplace("withinTolerance", flat.within_tolerance);
-  members.emplace("points", std::move(points));
-  return record;
+  out.key("points");
+  out.begin_array();
+  for (const Vec2& p : flat.points) {
+    out.value(without_negative_zero(p.x));
+    out.value(without_negative_zero(p.y));
+  }
+  out.end_array();
+  out.key("projected");
+  out.value(!curve.projected_from.empty());
+  out.key("type");
+  out.value(sketch::curve_kind_name(curve.kind));
+  out.key("withinTolerance");
+  out.value(flat.within_tolerance);
+  out.end_object();
+}
+
+template void write_polyline_record(JsonTextWriter&, const sketch::Sketch&, const sketch::SketchCurve&, double);
+template void write_polyline_record(JsonTreeWriter&, const sketch::Sketch&, const sketch::SketchCurve&, double);
+
+json polyline_record(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance) {
+  JsonTreeWriter out;
+  write_polyline_record(out, sketch, curve, tolerance);
+  return out.take();
 }
 
 bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>& poles, std::vector<double>& weights,

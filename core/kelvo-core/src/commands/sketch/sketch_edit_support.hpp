@@ -43,6 +43,9 @@ std::optional<Outcome> refuse_projected_curve(const sketch::Sketch& sketch, std:
 json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance);
 // The same record with a null curveId, for pieces a preview computes but never names.
 json polyline_record(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance);
+// That record through a writer of either kind (bus/command/reply_text.hpp).
+template <class Out>
+void write_polyline_record(Out& out, const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance);
 // The poles, weights and knots of a built spline's parameter list (the end points that follow are
 // the sketch's to recompute); false when the list does not have that shape.
 bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>& poles, std::vector<double>& weights,

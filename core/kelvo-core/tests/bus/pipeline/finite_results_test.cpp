@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bus/command/reply_text.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "timeline_fixture.hpp"
 
@@ -17,7 +18,7 @@ struct FiniteResults : test::TimelineFixture {
     // Makes a box as body.box does, then answers with `answer` in place of its result.
     registry.add({.name = "body.test_overflowing_box",
                   .schema = {{"type", "object"},
-                             {"properties", {{"answer", {{"type", "string"}, {"enum", {"nan", "array", "event", "finite"}}}}}}},
+                             {"properties", {{"answer", {{"type", "string"}, {"enum", {"nan", "array", "written", "event", "finite"}}}}}}},
                   .handler =
                       [this](Context& context) {
                         Context box = context;
@@ -32,6 +33,21 @@ struct FiniteResults : test::TimelineFixture {
                           const double positions[] = {0.0, 1.0, kInfinity};
                           put_number_array(made, as_text, "positions", positions);
                         }
+                        if (answer == "written") {
+                          // Written through a reply writer for a frame, as a long list is.
+                          Context as_text = context;
+                          as_text.replyAsText = true;
+                          put_written_member(made, as_text, "rows", [](auto& out) {
+                            out.begin_array();
+                            for (const double x : {1.0, kInfinity}) {
+                              out.begin_object();
+                              out.key("x");
+                              out.value(x);
+                              out.end_object();
+                            }
+                            out.end_array();
+                          });
+                        }
                         if (answer == "event") made.events.push_back({"geometry.changed", {{"x", -kInfinity}}});
                         return made;
                       },
@@ -45,7 +61,7 @@ TEST_F(FiniteResults, ANumberThatIsNotFiniteRefusesTheAnswerAndUndoesTheCommand)
   struct Case {
     const char* answer;
     const char* place;
-  } cases[] = {{"nan", "volume.parts[1]"}, {"array", "positions[2]"}, {"event", "events[1].payload.x"}};
+  } cases[] = {{"nan", "volume.parts[1]"}, {"array", "positions[2]"}, {"written", "rows[1].x"}, {"event", "events[1].payload.x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     const Outcome refused = run_in_process(session, registry, first, "body.test_overflowing_box", {{"answer", c.answer}});

@@ -37,6 +37,11 @@ TEST(SchemaValidation, ViolationsInOrderWithTheirTexts) {
       {{{"distance", 1}, {"values", json::array()}}, {"values|schema_violation.too_few_items|needs at least 1 item(s)"}},
       {{{"foo", 1}}, {"distance|schema_violation.required|is required",
                       "foo|schema_violation.unknown_argument|is not a known argument of this command"}},
+      // A member no property names is told after every member checked, even one before it.
+      {{{"aaa", 1}, {"distance", "5"}, {"zzz", 2}},
+       {"distance|schema_violation.wrong_type|expected number, got string",
+        "aaa|schema_violation.unknown_argument|is not a known argument of this command",
+        "zzz|schema_violation.unknown_argument|is not a known argument of this command"}},
       {{{"distance", 1}, {"extent", {{"foo", 1}}}},
        {"extent.foo|schema_violation.unknown_argument|is not a known argument of this command"}},
       {json::array(), {"(root)|schema_violation.wrong_type|expected object, got array"}},

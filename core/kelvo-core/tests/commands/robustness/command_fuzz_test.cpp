@@ -4,6 +4,8 @@
 // number wherever its answer holds one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <map>
 #include <optional>
@@ -141,7 +143,7 @@ private:
 };
 
 // The places where the written answer holds null though the answer did not: a number the writer
-// could not write, or one of a member written ahead as numbers (`meant` is then absent).
+// could not write (`meant` absent: a member written ahead as text, whose nulls are then all suspect).
 void nulls_for_numbers(const json& written, const json* meant, const std::string& place, std::vector<std::string>& found) {
   if (written.is_null()) {
     if (meant == nullptr || !meant->is_null()) found.push_back(place.empty() ? "(root)" : place);
@@ -164,7 +166,18 @@ std::vector<std::string> nulls_for_numbers(const Outcome& outcome) {
   std::vector<std::string> found;
   std::string text;
   write_result(text, outcome);
-  nulls_for_numbers(json::parse(text), &outcome.result, "", found);
+  // A member written ahead through a reply writer may hold nulls of its own, and its numbers were
+  // checked as they were written (one not finite sends it back to values): it stands for itself.
+  // A member written ahead as an array of numbers holds none.
+  json meant = outcome.result;
+  for (const auto& [name, written] : outcome.writtenResult) {
+    json member = json::parse(written);
+    const bool numbers = member.is_array() && std::all_of(member.begin(), member.end(), [](const json& element) {
+      return element.is_number() || element.is_null();
+    });
+    if (!numbers) meant[name] = std::move(member);
+  }
+  nulls_for_numbers(json::parse(text), &meant, "", found);
   for (std::size_t i = 0; i < outcome.events.size(); ++i) {
     const json& payload = outcome.events[i].payload;
     nulls_for_numbers(json::parse(dump_json(payload)), &payload, "events[" + std::to_string(i) + "]", found);
