@@ -134,7 +134,10 @@ void BM_BareFillingAndBox(benchmark::State& state) {
     benchmark::DoNotOptimize(box);
   }
 }
-// The kernel's patch alone, without the command's reading, naming and undo step.
+// The kernel's patch alone, without the command's reading, naming and undo step. Beside the bare
+// filling it also checks that the rim closes, builds the filled face through the filling's maker
+// and lists the new sheet's faces, edges and corners; it takes no box, so the filling with its box
+// is no like-for-like partner for it.
 void BM_PatchKernel(benchmark::State& state) {
   for (auto _ : state) {
     kernel::KernelError error;
@@ -210,7 +213,7 @@ BENCHMARK(BM_SplitCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFilling)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_BareFillingAndBox", "BM_BareFilling", "part");
 BENCHMARK(BM_BareFillingAndBox)->Unit(benchmark::kMillisecond);
-KELVO_BENCH_PAIR("BM_PatchKernel", "BM_BareFillingAndBox", "same");
+KELVO_BENCH_PAIR("BM_PatchKernel", "BM_BareFilling", "part");
 KELVO_BENCH_PAIR("BM_PatchCommand", "BM_BareFillingAndBox", "part");
 BENCHMARK(BM_PatchKernel)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_PatchCommand", "BM_PatchKernel", "part");

@@ -11,6 +11,11 @@ json number_or_null(const std::optional<double>& value) { return value ? json(*v
 
 json text_or_null(const std::string& text) { return text.empty() ? json() : json(text); }
 
+// An object's members put in place. Braces build each member as a two-element array first, then
+// copy it into the object and destroy it: for the small records a query or a preview answers
+// with, that was most of the answer's cost.
+json::object_t& members_of(json& object) { return *object.get_ptr<json::object_t*>(); }
+
 }  // namespace
 
 json sheet_metal_rule_to_json(const SheetMetalRule& rule) {
@@ -31,7 +36,14 @@ json material_to_json(const Material& material) {
   return node;
 }
 
-json vec3_json(const Vec3& v) { return json{{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
+json vec3_json(const Vec3& v) {
+  json written(json::value_t::object);
+  json::object_t& members = members_of(written);
+  members.emplace("x", v.x);
+  members.emplace("y", v.y);
+  members.emplace("z", v.z);
+  return written;
+}
 
 json frame_to_json(const sketch::PlaneFrame& frame) {
   return json{{"origin", vec3_json(frame.origin)},
@@ -48,13 +60,16 @@ json coordinate_system_to_json(const CoordinateSystem& system) {
 }
 
 json construction_axis_to_json(const ConstructionAxis& axis, const Document& document) {
-  return json{{"axisId", id_text(axis)},
-              {"name", axis.name},
-              {"type", axis.type},
-              {"cylinder", text_or_null(axis.cylinder)},
-              {"origin", vec3_json(axis.origin)},
-              {"direction", vec3_json(axis.direction)},
-              {"cylinderIssue", reference_issue_json(document.entity_reference_issue(axis.cylinder))}};
+  json written(json::value_t::object);
+  json::object_t& members = members_of(written);
+  members.emplace("axisId", id_text(axis));
+  members.emplace("name", axis.name);
+  members.emplace("type", axis.type);
+  members.emplace("cylinder", text_or_null(axis.cylinder));
+  members.emplace("origin", vec3_json(axis.origin));
+  members.emplace("direction", vec3_json(axis.direction));
+  members.emplace("cylinderIssue", reference_issue_json(document.entity_reference_issue(axis.cylinder)));
+  return written;
 }
 
 json construction_point_to_json(const ConstructionPoint& point, const Document& document) {

@@ -1,4 +1,8 @@
 // query.commands: the registry itself, page by page: names, summaries, read-only flags and schemas.
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
 #include "base/base64.hpp"
 #include "bus/command/page_cursor.hpp"
 #include "base/journal.hpp"
@@ -27,7 +31,35 @@ struct QueryCommandsArguments {
                    "core's command set changes."};
 };
 
-Outcome list_registry_page(Context& context) {
+// Each command's row as text, written the first time a page lists it. A row cannot change while
+// its command is registered (the registry only grows, and hands its commands out read-only), and
+// its schema is most of a page: copied, written and destroyed on every call it cost more than the
+// rest of the call together. Keyed by the command's place in the registry, and the name checked,
+// so that a command registered later, in this registry or another sharing the handler, is never
+// answered with another's row.
+class RowTexts {
+public:
+  void append(std::string& out, const CommandDef& command) {
+    std::lock_guard lock(mutex_);
+    Kept& kept = rows_[&command];
+    if (kept.text.empty() || kept.name != command.name) {
+      kept.name = command.name;
+      kept.text.clear();
+      append_json(kept.text, command_row(command));
+    }
+    out += kept.text;
+  }
+
+private:
+  struct Kept {
+    std::string name;
+    std::string text;
+  };
+  std::mutex mutex_;
+  std::unordered_map<const CommandDef*, Kept> rows_;
+};
+
+Outcome list_registry_page(Context& context, RowTexts& texts) {
   const Registry& registry = *context.registry;
   const QueryCommandsArguments& arguments = argument_fields<QueryCommandsArguments>();
   const json& args = context.args;
@@ -55,8 +87,21 @@ Outcome list_registry_page(Context& context) {
   if (listing.next) {
     result["nextCursor"] = encode_commands_cursor(CommandsCursor{filter, registry.size(), limit, *listing.next});
   }
-  result["commands"] = std::move(listing.rows);
-  return Outcome::success(std::move(result));
+  if (!context.replyAsText) {
+    json rows = json::array();
+    for (const CommandDef* command : listing.rows) rows.push_back(command_row(*command));
+    result["commands"] = std::move(rows);
+    return Outcome::success(std::move(result));
+  }
+  Outcome reply = Outcome::success(std::move(result));
+  std::string& text = reply.writtenResult["commands"];
+  text += '[';
+  for (std::size_t i = 0; i < listing.rows.size(); ++i) {
+    if (i) text += ',';
+    texts.append(text, *listing.rows[i]);
+  }
+  text += ']';
+  return reply;
 }
 
 }  // namespace query_commands_detail
@@ -94,14 +139,22 @@ CommandListing list_commands(const Registry& registry, const std::string& filter
                              std::uint64_t start) {
   const std::string needle = journal::ascii_lower(filter);
   CommandListing listing;
+  if (needle.empty()) {
+    // Every command matches: the page is found by counting, without walking the rest.
+    listing.matched = registry.size();
+    if (start >= registry.size()) return listing;
+    auto it = std::next(registry.begin(), static_cast<std::ptrdiff_t>(start));
+    for (; it != registry.end() && listing.rows.size() < limit; ++it) listing.rows.push_back(&it->second);
+    if (it != registry.end()) listing.next = start + limit;
+    return listing;
+  }
   std::uint64_t position = 0;
   for (const auto& [name, command] : registry) {
-    if (!needle.empty() && journal::ascii_lower(name).find(needle) == std::string::npos) continue;
+    if (journal::ascii_lower(name).find(needle) == std::string::npos) continue;
     ++listing.matched;
     if (position >= start) {
       if (listing.rows.size() < limit) {
-        listing.rows.push_back(
-            {{"name", name}, {"summary", command.summary}, {"readOnly", command.readOnly}, {"schema", command.schema}});
+        listing.rows.push_back(&command);
       } else if (!listing.next) {
         listing.next = position;
       }
@@ -109,6 +162,13 @@ CommandListing list_commands(const Registry& registry, const std::string& filter
     ++position;
   }
   return listing;
+}
+
+json command_row(const CommandDef& command) {
+  return json{{"name", command.name},
+              {"summary", command.summary},
+              {"readOnly", command.readOnly},
+              {"schema", command.schema}};
 }
 
 CommandDef query_commands() {
@@ -120,7 +180,7 @@ CommandDef query_commands() {
                  "\u2014 pass nextCursor back for the rest.",
       .schema = object_schema({arguments.filter, arguments.limit, arguments.cursor}),
       .readOnly = true,
-      .handler = list_registry_page,
+      .handler = [texts = std::make_shared<RowTexts>()](Context& context) { return list_registry_page(context, *texts); },
       .command_class = CommandClass::other,
   };
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bus/command/command_def.hpp"
 #include "kelvo/json.hpp"
@@ -27,11 +28,13 @@ std::string encode_commands_cursor(const CommandsCursor& cursor);
 std::optional<CommandsCursor> decode_commands_cursor(const std::string& text);
 
 struct CommandListing {
-  json rows = json::array();
+  std::vector<const CommandDef*> rows;  // the page, in the registry's order
   std::uint64_t matched = 0;
   std::optional<std::uint64_t> next;
 };
 CommandListing list_commands(const Registry& registry, const std::string& filter, std::uint64_t limit,
                              std::uint64_t start);
+// One command as a page lists it: name, summary, read-only flag and schema.
+json command_row(const CommandDef& command);
 
 }  // namespace kelvo::bus

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.hpp"
+#include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "fake_connection.hpp"
+#include "pipeline/command_pipeline.hpp"
 #include "registry_commands.hpp"
 
 namespace kelvo::bus {
@@ -46,7 +50,55 @@ TEST(CommandListing, PagesFilterAndCount) {
   EXPECT_EQ(exact.rows.size(), 60u);
   EXPECT_FALSE(exact.next);
   EXPECT_EQ(list_commands(registry, "zzz", 50, 0).matched, 0u);
-  EXPECT_EQ(first.rows[0], json({{"name", "body.cmd_001"}, {"readOnly", true}, {"schema", json::object()}, {"summary", ""}}));
+  EXPECT_EQ(command_row(*first.rows[0]),
+            json({{"name", "body.cmd_001"}, {"readOnly", true}, {"schema", json::object()}, {"summary", ""}}));
+}
+
+// The page a client reads (its rows kept as text once written) is byte for byte the page an
+// in-process caller reads as json, also once a command has registered after the rows were kept.
+TEST(CommandListing, KeptRowsAnswerAsTheRegistryStandsNow) {
+  Registry registry;
+  register_registry_commands(registry, false);
+  for (const char* name : {"body.a", "query.b"}) {
+    registry.add(CommandDef{.name = name,
+                            .summary = "\"quoted\" \u00e9",
+                            .schema = json{{"type", "object"}, {"properties", {{"x", {{"type", "number"}}}}}},
+                            .readOnly = true,
+                            .command_class = CommandClass::other});
+  }
+  Session session;
+  test::FakeConnection connection;
+  const auto page = [&](const json& args, bool as_text) {
+    const CommandDef& command = *registry.find("query.commands");
+    PreparedArguments prepared = prepare_arguments(command, args, session.slot_for(connection.client_id()), nullptr);
+    Context context;
+    context.args = std::move(prepared.args);
+    context.session = &session;
+    context.connection = &connection;
+    context.registry = &registry;
+    context.replyAsText = as_text;
+    const Outcome outcome = run_handler(command, context).outcome;
+    EXPECT_TRUE(outcome.ok) << args;
+    std::string text;
+    write_result(text, outcome);
+    return text;
+  };
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<json> asked = {json::object(), {{"limit", 1}}, {{"filter", "b"}}, {{"filter", "zzz"}},
+                                     {{"cursor", encode_commands_cursor({"", registry.size(), 1, 2})}}};
+    for (const json& args : asked) {
+      const std::string as_text = page(args, true);
+      EXPECT_EQ(as_text, page(args, false)) << args;
+      EXPECT_EQ(page(args, true), as_text) << args;
+    }
+    // Listed first, so the first row of every page that began there is another now.
+    if (round == 0) {
+      registry.add(CommandDef{.name = "a.late", .summary = "late", .schema = json::object(), .command_class = CommandClass::other});
+    }
+  }
+  const json late = json::parse(page({{"limit", 1}}, true));
+  EXPECT_EQ(late["commands"][0]["name"], "a.late");
+  EXPECT_EQ(late["total"], registry.size());
 }
 
 }  // namespace
