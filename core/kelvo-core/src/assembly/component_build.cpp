@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/tessellation.hpp"
 
@@ -41,33 +42,12 @@ void fail_on_body(const doc::Body& body, ComponentBuild& build) {
   constexpr std::string_view text =
       "{name} is a {representation} body, and a component carries only exact and mesh bodies";
   build.failure = render_message(text, args);
-  build.failure_details = message_payload(build.failure, id, args);
+  build.failure_details = doc::recorded(message_payload(build.failure, id, args));
   build.bodies.clear();
   build.import = {};
 }
 
 }  // namespace
-
-std::vector<journal::Record> recipe_records(const json& steps, const std::string& client_id) {
-  std::vector<journal::Record> records;
-  if (!steps.is_array()) return records;
-  records.reserve(steps.size());
-  for (const json& step : steps) {
-    journal::Record& record = records.emplace_back();
-    record.seq = records.size();
-    record.clientId = client_id;
-    record.args = nullptr;
-    if (!step.is_object()) {
-      record.command.clear();
-      continue;
-    }
-    if (const auto command = step.find("command"); command != step.end() && command->is_string()) {
-      record.command = command->get<std::string>();
-    }
-    if (const auto args = step.find("args"); args != step.end()) record.args = *args;
-  }
-  return records;
-}
 
 std::vector<std::uint64_t> capture_components(const doc::Document& document, ComponentBuild& build) {
   std::vector<std::uint64_t> components;
@@ -131,8 +111,8 @@ std::optional<ComponentBuild> copy_component_build(const ComponentBuild& build) 
   return copy;
 }
 
-std::string component_build_key(const json& steps, std::string_view name, const BuildCaller& caller) {
-  std::string key = compact(steps);
+std::string component_build_key(std::string_view recipe, std::string_view name, const BuildCaller& caller) {
+  std::string key(recipe);
   for (std::string_view field : {name, std::string_view(caller.units), std::string_view(caller.connection_id),
                                  std::string_view(caller.preferences)}) {
     key += key_separator;

@@ -126,7 +126,7 @@ std::optional<AssemblyRefusal> mirror_component_placement(const doc::Document& d
       const doc::Component* component = mirror_component_of(document, placement);
       const doc::PartMetadata metadata = component ? copy_mirror_metadata(component->metadata) : doc::PartMetadata{};
       steps.push_back({{"command", "assembly.insert_component"},
-                       {"args", {{"content", base64url_encode(write(recipes[child], metadata))},
+                       {"args", {{"content", base64url_encode(write(doc::recorded(recipes[child]), metadata))},
                                  {"name", component ? mirrored_name(component->name) : std::string()}}}});
     }
     created[at] = numbering.made();
@@ -161,7 +161,7 @@ std::optional<AssemblyRefusal> mirror_component_placement(const doc::Document& d
     result.shape = std::make_shared<const kernel::Solid>(std::move(body.solid));
     mirror.import.body_occurrences.push_back(position_of[body.occurrence]);
   }
-  mirror.recipe = std::move(recipes[0]);
+  mirror.recipe = doc::recorded(std::move(recipes[0]));
   return std::nullopt;
 }
 

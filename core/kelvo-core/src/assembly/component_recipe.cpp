@@ -1,5 +1,6 @@
 #include "assembly/component_recipe.hpp"
 
+#include "assembly/recipe.hpp"
 #include "assembly/recipe_numbering.hpp"
 #include "base/base64.hpp"
 #include "document/assembly.hpp"
@@ -27,7 +28,7 @@ std::string component_text(std::uint64_t number) {
 
 }  // namespace
 
-RecipeValue component_document_steps(const doc::Component& component) {
+doc::Recorded component_document_steps(const doc::Component& component) {
   RecipeValue steps = RecipeValue::array();
   if (doc::recorded_json(component.source).is_array()) {
     for (const RecipeValue& step : doc::recorded_json(component.source)) {
@@ -42,10 +43,10 @@ RecipeValue component_document_steps(const doc::Component& component) {
     steps.push_back(
         {{"command", "doc.set_metadata"}, {"args", {{"fields", doc::metadata_to_json(component.metadata)}}}});
   }
-  return steps;
+  return doc::recorded(std::move(steps));
 }
 
-std::variant<RecipeValue, AssemblyRefusal> component_recipe(const doc::Document& document,
+std::variant<doc::Recorded, AssemblyRefusal> component_recipe(const doc::Document& document,
                                                             const ComponentRecipeRequest& request) {
   RecipeValue recipe = RecipeValue::array();
   if (!request.bodies.empty()) {
@@ -86,7 +87,7 @@ std::variant<RecipeValue, AssemblyRefusal> component_recipe(const doc::Document&
     recipe.push_back({{"command", "assembly.insert_component"},
                       {"args", {{"content", base64url_encode(file)}, {"name", component->name}}}});
   }
-  return recipe;
+  return doc::recorded(std::move(recipe));
 }
 
 }  // namespace kelvo::assembly

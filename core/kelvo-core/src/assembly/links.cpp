@@ -1,5 +1,6 @@
 #include "assembly/links.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -7,7 +8,7 @@
 #include <utility>
 
 #include "base/build_info.hpp"
-#include "base/journal_reader.hpp"
+#include "base/journal.hpp"
 
 namespace kelvo::assembly {
 namespace links_detail {
@@ -43,12 +44,12 @@ struct PackWalk {
   PackPlan& plan;
 };
 
-// Points every available link of `records` at its copy, queueing each file met for the first time;
+// Points every available link of `links` at its copy, queueing each file met for the first time;
 // false when a link was unavailable, every unavailable one of the recipe being listed.
-bool point_links_at_copies(std::vector<journal::Record>& records, const fs::path& base, PackWalk& walk) {
+bool point_links_at_copies(std::vector<std::string>& links, const fs::path& base, PackWalk& walk) {
   bool available = true;
-  for (journal::Record& record : records) {
-    const std::string stored = journal::record_link_path(record);
+  for (std::string& link : links) {
+    const std::string stored = link;
     if (stored.empty()) continue;
     const fs::path resolved = resolve_path_text(base, stored);
     if (resolved.empty()) {
@@ -73,7 +74,7 @@ bool point_links_at_copies(std::vector<journal::Record>& records, const fs::path
       walk.queue.emplace_back(resolved, walk.folder / name);
       walk.plan.parts.push_back({path_to_utf8(resolved), name});
     }
-    record.args["path"] = copy->second;
+    link = copy->second;
   }
   return available;
 }
@@ -91,34 +92,27 @@ std::string link_issue(const std::filesystem::path& resolved) {
   return "INVALID_PATH";
 }
 
-std::string link_name(const journal::Record& record, std::string_view stored) {
+std::string link_name(const RecipeLink& link) {
   using namespace links_detail;
-  if (record.args.is_object()) {
-    auto name = record.args.find("name");
-    if (name != record.args.end() && name->is_string() && !name->get_ref<const std::string&>().empty()) {
-      return name->get<std::string>();
-    }
-  }
-  return std::string(name_stem(last_component(stored)));
+  if (!link.name.empty()) return link.name;
+  return std::string(name_stem(last_component(link.path)));
 }
 
-std::vector<LinkRow> link_rows(const std::vector<journal::Record>& records,
-                               const std::filesystem::path& document_file) {
+std::vector<LinkRow> link_rows(const std::vector<RecipeLink>& links, const std::filesystem::path& document_file) {
   std::vector<LinkRow> rows;
-  for (const journal::Record& record : records) {
-    const std::string stored = journal::record_link_path(record);
-    if (stored.empty()) continue;
-    const std::filesystem::path resolved = resolve_path_text(document_file, stored);
-    rows.push_back({stored, path_to_utf8(resolved), link_name(record, stored), record.command, record.feature,
+  for (const RecipeLink& link : links) {
+    if (link.path.empty()) continue;
+    const std::filesystem::path resolved = resolve_path_text(document_file, link.path);
+    rows.push_back({link.path, path_to_utf8(resolved), link_name(link), link.command, link.feature,
                     link_issue(resolved)});
   }
   return rows;
 }
 
-std::size_t count_links_to(const std::vector<journal::Record>& records, std::string_view stored) {
+std::size_t count_links_to(const std::vector<RecipeLink>& links, std::string_view stored) {
   std::size_t count = 0;
-  for (const journal::Record& record : records) {
-    if (journal::record_link_path(record) == stored) ++count;
+  for (const RecipeLink& link : links) {
+    if (link.path == stored) ++count;
   }
   return stored.empty() ? 0 : count;
 }
@@ -154,9 +148,9 @@ PackPlan plan_pack(const PackDocument& document, const std::filesystem::path& ta
   PackWalk walk{target.parent_path(), {journal::ascii_lower(path_to_utf8(target.filename()))}, {}, {}, plan};
   if (!document.file.empty()) plan.sources.insert(file_identity(document.file));
 
-  std::vector<journal::Record> records = document.records;
-  if (!point_links_at_copies(records, document.file, walk)) return plan;
-  plan.files.push_back({target, codec.serialise(records, document.generator, document.digest)});
+  std::vector<std::string> links = document.recipe.links;
+  if (!point_links_at_copies(links, document.file, walk)) return plan;
+  plan.files.push_back({target, document.recipe.write(links)});
 
   while (!walk.queue.empty()) {
     auto [source, destination] = std::move(walk.queue.front());
@@ -180,14 +174,13 @@ PackPlan plan_pack(const PackDocument& document, const std::filesystem::path& ta
       plan.failed_part_path = path_to_utf8(source);
       return plan;
     }
-    bool links = false;
-    for (const journal::Record& record : part.records) links = links || journal::is_link_record(record);
-    if (!links) {
+    std::vector<std::string>& part_links = part.recipe.links;
+    if (std::all_of(part_links.begin(), part_links.end(), [](const std::string& link) { return link.empty(); })) {
       plan.files.push_back({std::move(destination), std::move(bytes)});
       continue;
     }
-    if (!point_links_at_copies(part.records, source, walk)) return plan;
-    plan.files.push_back({std::move(destination), codec.serialise(part.records, part.generator, part.digest)});
+    if (!point_links_at_copies(part_links, source, walk)) return plan;
+    plan.files.push_back({std::move(destination), part.recipe.write(part_links)});
   }
   return plan;
 }

@@ -5,6 +5,8 @@
 #include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
+#include "assembly/recipe.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
@@ -99,6 +101,35 @@ catalog::HoleStandardKind kind_needed(StandardPart part) {
   }
 }
 
+json recipe_point(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
+
+json cylinder_step(double radius, double height, double base_z, const std::string& name) {
+  json args = {{"radius", radius}, {"height", height}, {"origin", recipe_point(0, 0, base_z)}};
+  if (!name.empty()) args["name"] = name;
+  return recipe_step("body.cylinder", std::move(args));
+}
+
+void hex_prism_steps(json& steps, double across_flats, double start, double end, const std::string& name) {
+  steps.push_back(recipe_step("sketch.new", {{"plane", "XY"}}));
+  // A circumscribed polygon's reference point sits mid-edge, so the hexagon measures across its flats.
+  steps.push_back(recipe_step("sketch.draw", {{"sketchId", "sk:1"},
+                                              {"curves", {{{"type", "polygon"},
+                                                           {"center", {{"x", 0}, {"y", 0}}},
+                                                           {"end", {{"x", across_flats * 0.5}, {"y", 0}}},
+                                                           {"sides", 6},
+                                                           {"mode", "circumscribed"}}}}}));
+  json extrude = {{"profiles", {"pr:1.0"}},
+                  {"extent", {{"start", {{"type", "distance"}, {"distance", start}}},
+                              {"end", {{"type", "distance"}, {"distance", end}}}}}};
+  if (name.empty()) {
+    extrude["operation"] = "cut";
+    extrude["targets"] = {"bd:1"};
+  } else {
+    extrude["name"] = name;
+  }
+  steps.push_back(recipe_step("feature.extrude", std::move(extrude)));
+}
+
 json combine_step(const char* operation) {
   return recipe_step("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", operation}});
 }
@@ -155,37 +186,6 @@ std::optional<StandardPart> standard_part_named(std::string_view part) {
   if (part == "insert") return StandardPart::insert;
   if (part == "bearing") return StandardPart::bearing;
   return std::nullopt;
-}
-
-json recipe_step(std::string command, json args) { return {{"command", std::move(command)}, {"args", std::move(args)}}; }
-
-json recipe_point(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
-
-json cylinder_step(double radius, double height, double base_z, const std::string& name) {
-  json args = {{"radius", radius}, {"height", height}, {"origin", recipe_point(0, 0, base_z)}};
-  if (!name.empty()) args["name"] = name;
-  return recipe_step("body.cylinder", std::move(args));
-}
-
-void hex_prism_steps(json& steps, double across_flats, double start, double end, const std::string& name) {
-  steps.push_back(recipe_step("sketch.new", {{"plane", "XY"}}));
-  // A circumscribed polygon's reference point sits mid-edge, so the hexagon measures across its flats.
-  steps.push_back(recipe_step("sketch.draw", {{"sketchId", "sk:1"},
-                                              {"curves", {{{"type", "polygon"},
-                                                           {"center", {{"x", 0}, {"y", 0}}},
-                                                           {"end", {{"x", across_flats * 0.5}, {"y", 0}}},
-                                                           {"sides", 6},
-                                                           {"mode", "circumscribed"}}}}}));
-  json extrude = {{"profiles", {"pr:1.0"}},
-                  {"extent", {{"start", {{"type", "distance"}, {"distance", start}}},
-                              {"end", {{"type", "distance"}, {"distance", end}}}}}};
-  if (name.empty()) {
-    extrude["operation"] = "cut";
-    extrude["targets"] = {"bd:1"};
-  } else {
-    extrude["name"] = name;
-  }
-  steps.push_back(recipe_step("feature.extrude", std::move(extrude)));
 }
 
 std::string_view standard_part_kind_word(std::string_view part) {
@@ -246,41 +246,42 @@ std::optional<AssemblyRefusal> fastener_part_recipe(const catalog::HoleStandard&
                    {{"label", row->label}, {"part", part_text}, {"has", join_options(has)}});
   }
   const catalog::ThreadRow* thread = row->threads.empty() ? nullptr : &row->threads.front();
-  plan.steps = json::array();
+  json steps = json::array();
   plan.pitch = thread ? thread->pitch : 0.0;
   if (part == StandardPart::socketHeadCapScrew) {
     const catalog::ScrewRow& screw = *row->hardware.socketHeadCapScrew;
     double length = 0.0;
     if (std::optional<AssemblyRefusal> refused = check_screw_length(*row, screw, length_sent, length)) return refused;
     plan.name = designation_prefix(screw.standardRef, part_text) + " " + row->id + " x " + format_number(length);
-    plan.steps.push_back(cylinder_step(screw.headDiameter / 2, screw.headHeight, 0, plan.name));
-    plan.steps.push_back(cylinder_step(row->nominalDiameter / 2, length, -length, ""));
-    plan.steps.push_back(combine_step("join"));
+    steps.push_back(cylinder_step(screw.headDiameter / 2, screw.headHeight, 0, plan.name));
+    steps.push_back(cylinder_step(row->nominalDiameter / 2, length, -length, ""));
+    steps.push_back(combine_step("join"));
     // The socket is cut 1 mm past the head's top so that no skin is left over it.
-    hex_prism_steps(plan.steps, screw.socketAcrossFlats, screw.headHeight - screw.socketDepth, screw.headHeight + 1, "");
+    hex_prism_steps(steps, screw.socketAcrossFlats, screw.headHeight - screw.socketDepth, screw.headHeight + 1, "");
     plan.threadRadius = row->nominalDiameter / 2;
   } else if (part == StandardPart::hexNut) {
     const catalog::NutRow& nut = *row->hardware.hexNut;
     plan.name = designation_prefix(nut.standardRef, part_text) + " " + row->id;
-    hex_prism_steps(plan.steps, nut.acrossFlats, 0, nut.thickness, plan.name);
+    hex_prism_steps(steps, nut.acrossFlats, 0, nut.thickness, plan.name);
     const double bore = thread ? thread->tapDrill : row->nominalDiameter;
-    plan.steps.push_back(cylinder_step(bore / 2, nut.thickness + 2, -1, ""));
-    plan.steps.push_back(combine_step("cut"));
+    steps.push_back(cylinder_step(bore / 2, nut.thickness + 2, -1, ""));
+    steps.push_back(combine_step("cut"));
     plan.threadRadius = thread ? bore / 2 : 0.0;
   } else {
     const catalog::WasherRow& washer = *row->hardware.washer;
     plan.name = designation_prefix(washer.standardRef, part_text) + " " + row->id;
-    plan.steps.push_back(cylinder_step(washer.outerDiameter / 2, washer.thickness, 0, plan.name));
-    plan.steps.push_back(cylinder_step(washer.innerDiameter / 2, washer.thickness + 2, -1, ""));
-    plan.steps.push_back(combine_step("cut"));
+    steps.push_back(cylinder_step(washer.outerDiameter / 2, washer.thickness, 0, plan.name));
+    steps.push_back(cylinder_step(washer.innerDiameter / 2, washer.thickness + 2, -1, ""));
+    steps.push_back(combine_step("cut"));
     plan.threadRadius = 0.0;
   }
+  plan.steps = doc::recorded(std::move(steps));
   return std::nullopt;
 }
 
 std::optional<AssemblyRefusal> bearing_or_insert_plan(const catalog::HoleStandard& standard, std::string_view size,
                                                       StandardPart part, StandardPartPlan& plan) {
-  plan.steps = json::array();
+  json steps = json::array();
   std::vector<std::string> listed;
   if (part == StandardPart::bearing) {
     const catalog::BearingRow* row = nullptr;
@@ -293,11 +294,12 @@ std::optional<AssemblyRefusal> bearing_or_insert_plan(const catalog::HoleStandar
                      {{"standard", standard.id}, {"size", std::string(size)}, {"listed", join_options(listed)}});
     }
     plan.name = row->id + " bearing";
-    plan.steps.push_back(cylinder_step(row->outerDiameter / 2, row->width, 0, plan.name));
-    plan.steps.push_back(cylinder_step(row->bore / 2, row->width + 2, -1, ""));
-    plan.steps.push_back(combine_step("cut"));
+    steps.push_back(cylinder_step(row->outerDiameter / 2, row->width, 0, plan.name));
+    steps.push_back(cylinder_step(row->bore / 2, row->width + 2, -1, ""));
+    steps.push_back(combine_step("cut"));
     plan.threadRadius = 0.0;
     plan.pitch = 0.0;
+    plan.steps = doc::recorded(std::move(steps));
     return std::nullopt;
   }
   const catalog::InsertRow* row = nullptr;
@@ -323,11 +325,12 @@ std::optional<AssemblyRefusal> bearing_or_insert_plan(const catalog::HoleStandar
                    {{"label", row->label}, {"thread", row->thread}, {"standard", standard.id}});
   }
   plan.name = insert_designation(row->standardRef, row->label);
-  plan.steps.push_back(cylinder_step(*row->outerDiameter / 2, row->insertLength, -row->insertLength, plan.name));
-  plan.steps.push_back(cylinder_step(thread->tapDrill / 2, row->insertLength + 2, -row->insertLength - 1, ""));
-  plan.steps.push_back(combine_step("cut"));
+  steps.push_back(cylinder_step(*row->outerDiameter / 2, row->insertLength, -row->insertLength, plan.name));
+  steps.push_back(cylinder_step(thread->tapDrill / 2, row->insertLength + 2, -row->insertLength - 1, ""));
+  steps.push_back(combine_step("cut"));
   plan.threadRadius = thread->tapDrill / 2;
   plan.pitch = thread->pitch;
+  plan.steps = doc::recorded(std::move(steps));
   return std::nullopt;
 }
 
@@ -364,11 +367,6 @@ std::optional<AssemblyRefusal> standard_part_plan(const StandardPartRequest& req
     return fastener_part_recipe(*standard, size, *part, request.length, plan);
   }
   return bearing_or_insert_plan(*standard, size, *part, plan);
-}
-
-void RecipeFailure::set_message(std::string_view message_id, std::string_view message_template) {
-  text = render_message(message_template, json::object());
-  message = message_payload(text, message_id, json::object());
 }
 
 const doc::Component* find_standard_part(const doc::Document& document, const std::string& designation) {

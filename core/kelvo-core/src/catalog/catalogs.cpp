@@ -1,5 +1,10 @@
 #include "catalog/catalogs.hpp"
 
+#include "catalog/design_rules_catalog.hpp"
+#include "catalog/hole_standard_catalog.hpp"
+#include "catalog/materials_catalog.hpp"
+#include "catalog/sheet_metal_rules_catalog.hpp"
+
 namespace kelvo::catalog {
 
 namespace {

@@ -122,14 +122,14 @@ bool Document::set_parameter_intent(std::vector<ParameterIntentChange> changes, 
   return true;
 }
 
-bool Document::set_metadata(std::string_view id, PartMetadata value, StepOptions options) {
-  const PartMetadata* current = find_metadata(id);
+bool Document::set_metadata(std::optional<ComponentNumber> owner, PartMetadata value, StepOptions options) {
+  const PartMetadata* current = find_metadata(owner);
   if (!current) return false;
-  undo::Metadata record{std::string(id), *current, value};
-  if (id.empty()) {
+  undo::Metadata record{owner, *current, value};
+  if (!owner) {
     metadata_ = std::move(value);
   } else {
-    assembly_->components.edit(id, [&value](Component& component) { component.metadata = std::move(value); });
+    assembly_->components.edit(owner->value, [&value](Component& component) { component.metadata = std::move(value); });
   }
   record_model_step(std::move(record), std::move(options), "Edit properties");
   return true;

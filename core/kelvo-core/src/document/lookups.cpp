@@ -163,9 +163,9 @@ void Document::set_entity_name(std::string_view text, std::string new_name) {
   }
 }
 
-const PartMetadata* Document::find_metadata(std::string_view id) const {
-  if (id.empty()) return &metadata_;
-  const Component* component = assembly_->components.find(id);
+const PartMetadata* Document::find_metadata(std::optional<ComponentNumber> owner) const {
+  if (!owner) return &metadata_;
+  const Component* component = assembly_->components.find(*owner);
   return component ? &component->metadata : nullptr;
 }
 

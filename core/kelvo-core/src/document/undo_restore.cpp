@@ -65,10 +65,10 @@ struct RecordRestore {
   }
   void operator()(const undo::Metadata& r) const {
     const PartMetadata& value = undo ? r.metadata_before : r.metadata_after;
-    if (r.metadata_owner.empty()) {
+    if (!r.metadata_owner) {
       document.metadata() = value;
     } else {
-      document.components().edit(r.metadata_owner, [&value](Component& component) { component.metadata = value; });
+      document.components().edit(r.metadata_owner->value, [&value](Component& component) { component.metadata = value; });
     }
   }
   void operator()(const undo::Materials& r) const {

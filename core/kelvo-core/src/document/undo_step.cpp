@@ -128,10 +128,15 @@ std::vector<std::string> UndoStep::renamed_entity_ids() const {
   });
 }
 
-std::vector<std::string> UndoStep::metadata_change_ids() const {
-  return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (const auto* changed = r.as<undo::Metadata>()) out.add(changed->metadata_owner);
-  });
+std::vector<std::optional<ComponentNumber>> UndoStep::metadata_owners() const {
+  std::vector<std::optional<ComponentNumber>> owners;
+  for (const UndoRecord& r : records) {
+    const auto* changed = r.as<undo::Metadata>();
+    if (changed && std::find(owners.begin(), owners.end(), changed->metadata_owner) == owners.end()) {
+      owners.push_back(changed->metadata_owner);
+    }
+  }
+  return owners;
 }
 
 std::vector<std::string> UndoStep::material_change_ids() const {

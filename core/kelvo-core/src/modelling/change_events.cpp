@@ -73,10 +73,13 @@ void rename_events(std::vector<Event>& events, const std::vector<std::string>& i
 
 // The organisation and annotation events both builders end with, from the unions of their ids.
 struct OwnedChanges {
-  std::vector<std::string> metadata, materials, appearances, sheet_metal_rules, feature_intents, parameter_intents;
+  std::vector<std::optional<doc::ComponentNumber>> metadata;
+  std::vector<std::string> materials, appearances, sheet_metal_rules, feature_intents, parameter_intents;
 
   void append(const doc::UndoStep& step) {
-    append_missing(metadata, step.metadata_change_ids());
+    for (const std::optional<doc::ComponentNumber>& owner : step.metadata_owners()) {
+      if (std::find(metadata.begin(), metadata.end(), owner) == metadata.end()) metadata.push_back(owner);
+    }
     append_missing(materials, step.material_change_ids());
     append_missing(appearances, step.appearance_change_ids());
     append_missing(sheet_metal_rules, step.sheet_metal_rule_change_ids());
@@ -122,10 +125,12 @@ std::vector<Event> rebuilt_part_events(const doc::Document& document) {
   return events;
 }
 
-Event metadata_changed_event(const doc::Document& document, const std::string& entity) {
-  const doc::PartMetadata* stored = entity.empty() ? &document.metadata() : document.find_metadata(entity);
+Event metadata_changed_event(const doc::Document& document, std::optional<doc::ComponentNumber> owner) {
+  const doc::PartMetadata* stored = document.find_metadata(owner);
   return Event{"metadata.changed",
-               {{"entityId", entity.empty() ? json(nullptr) : json(entity)},
+               {{"entityId", owner ? json(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component,
+                                                                                    owner->value)))
+                                   : json(nullptr)},
                 {"metadata", stored ? doc::metadata_to_json(*stored) : json::object()}}};
 }
 
@@ -190,7 +195,9 @@ std::vector<Event> step_change_events(const doc::UndoStep& step, const doc::Docu
   if (!groups.empty()) events.push_back(Event{"component.changed", {{"groupId", groups.front()}}});
   if (step.touches_parameters()) events.push_back(parameters_changed_event(document.parameters()));
   if (step.touches_interference()) events.push_back(Event{"component.changed", json::object()});
-  for (const std::string& entity : owned.metadata) events.push_back(metadata_changed_event(document, entity));
+  for (const std::optional<doc::ComponentNumber>& owner : owned.metadata) {
+    events.push_back(metadata_changed_event(document, owner));
+  }
   rename_events(events, renamed, document);
   if (step.touches_folders()) events.push_back(Event{"folder.changed", {{"folderId", nullptr}}});
   if (step.touches_timeline_groups()) {
@@ -229,7 +236,9 @@ std::vector<Event> jump_change_events(const std::vector<const doc::UndoStep*>& s
   per_id_events(events, "joint.changed", "jointId", ids.joints);
   per_id_events(events, "component.changed", "groupId", ids.groups);
   if (parameters) events.push_back(parameters_changed_event(document.parameters()));
-  for (const std::string& entity : owned.metadata) events.push_back(metadata_changed_event(document, entity));
+  for (const std::optional<doc::ComponentNumber>& owner : owned.metadata) {
+    events.push_back(metadata_changed_event(document, owner));
+  }
   rename_events(events, renamed, document);
   owned_change_tail(events, owned);
   return events;

@@ -1,5 +1,7 @@
 #include "stores/shape_index.hpp"
 
+#include "shape_index_rows.hpp"
+
 #include <algorithm>
 #include <system_error>
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "assembly/component_build.hpp"
+#include "assembly/recipe.hpp"
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"
 #include "shape/shape_impl.hpp"
@@ -155,7 +156,7 @@ TEST(ComponentCapture, ABodyAComponentCannotCarryFailsTheBuildNamingIt) {
     collect_component_build(document, build);
     EXPECT_EQ(build.failure, "Lattice1 is a " + std::string(representation) +
                                  " body, and a component carries only exact and mesh bodies");
-    EXPECT_EQ(build.failure_details["messageId"], "component_build.body_not_carried");
+    EXPECT_EQ(doc::recorded_json(build.failure_details)["messageId"], "component_build.body_not_carried");
     EXPECT_TRUE(build.bodies.empty());
   }
 }
@@ -190,19 +191,19 @@ TEST(ComponentBuildCopy, SharesNoTopologyAndKeepsEveryOtherField) {
 TEST(ComponentBuildKey, EveryFieldTellsBuildsApart) {
   const json recipe = json::array({{{"command", "body.box"}, {"args", {{"width", 5}, {"name", "Blöck"}}}}});
   const BuildCaller caller{"mm", "cl:1", "{\"a\":1}", 4096};
-  const std::string key = component_build_key(recipe, "Bracket", caller);
+  const std::string key = component_build_key(recipe_text(recipe), "Bracket", caller);
   EXPECT_EQ(key,
             "[{\"args\":{\"name\":\"Blöck\",\"width\":5},\"command\":\"body.box\"}]\x1f"
             "Bracket\x1fmm\x1f"
             "cl:1\x1f{\"a\":1}\x1f"
             "4096");
   const std::vector<std::pair<const char*, std::string>> changed = {
-      {"recipe", component_build_key(json::array(), "Bracket", caller)},
-      {"name", component_build_key(recipe, "Brace", caller)},
-      {"units", component_build_key(recipe, "Bracket", {"in", "cl:1", "{\"a\":1}", 4096})},
-      {"client", component_build_key(recipe, "Bracket", {"mm", "cl:2", "{\"a\":1}", 4096})},
-      {"preferences", component_build_key(recipe, "Bracket", {"mm", "cl:1", "{\"a\":2}", 4096})},
-      {"registry", component_build_key(recipe, "Bracket", {"mm", "cl:1", "{\"a\":1}", 8192})},
+      {"recipe", component_build_key(recipe_text(json::array()), "Bracket", caller)},
+      {"name", component_build_key(recipe_text(recipe), "Brace", caller)},
+      {"units", component_build_key(recipe_text(recipe), "Bracket", {"in", "cl:1", "{\"a\":1}", 4096})},
+      {"client", component_build_key(recipe_text(recipe), "Bracket", {"mm", "cl:2", "{\"a\":1}", 4096})},
+      {"preferences", component_build_key(recipe_text(recipe), "Bracket", {"mm", "cl:1", "{\"a\":2}", 4096})},
+      {"registry", component_build_key(recipe_text(recipe), "Bracket", {"mm", "cl:1", "{\"a\":1}", 8192})},
   };
   for (const auto& [field, other] : changed) EXPECT_NE(other, key) << field;
 }

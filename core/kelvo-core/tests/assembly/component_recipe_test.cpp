@@ -36,7 +36,7 @@ TEST(ComponentDocumentSteps, KeepsEachStoredStepAsCommandAndArgsThenTheMetadata)
   for (const Case& c : cases) {
     doc::Component component{.number = 1, .name = "Part", .source = doc::recorded(c.source)};
     if (c.with_metadata) component.metadata.partNumber = "P-7";
-    EXPECT_EQ(component_document_steps(component), c.steps) << c.what;
+    EXPECT_EQ(doc::recorded_json(component_document_steps(component)), c.steps) << c.what;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assembly/derive_recipe.hpp"
+#include "assembly/recipe.hpp"
 
 namespace kelvo::assembly {
 namespace {

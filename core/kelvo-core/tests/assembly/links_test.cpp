@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assembly/links.hpp"
+#include "assembly/recipe.hpp"
 #include "base/build_info.hpp"
 #include "test_support.hpp"
 
@@ -29,23 +30,26 @@ journal::Record linked(std::string path, std::uint64_t feature = 0) {
 
 // A stand-in for the document file format: the records' command and args as a JSON array, and
 // anything else no document.
-const PackCodec codec{
-    [](std::string_view bytes) {
-      ReadPart part;
-      json parsed = json::parse(bytes, nullptr, false);
-      if (!parsed.is_array()) {
-        part.document = false;
-        return part;
-      }
-      for (const json& op : parsed) part.records.push_back(record(op["command"], op["args"]));
-      part.generator = "gen";
-      return part;
-    },
-    [](const std::vector<journal::Record>& records, const std::string&, const std::string&) {
-      json list = json::array();
-      for (const journal::Record& r : records) list.push_back({{"command", r.command}, {"args", r.args}});
-      return list.dump();
-    }};
+PackRecipe stand_in_recipe(std::vector<journal::Record> records) {
+  return pack_recipe(std::move(records), [](const std::vector<journal::Record>& pointed) {
+    json list = json::array();
+    for (const journal::Record& r : pointed) list.push_back({{"command", r.command}, {"args", r.args}});
+    return list.dump();
+  });
+}
+
+const PackCodec codec{[](std::string_view bytes) {
+  ReadPart part;
+  json parsed = json::parse(bytes, nullptr, false);
+  if (!parsed.is_array()) {
+    part.document = false;
+    return part;
+  }
+  std::vector<journal::Record> records;
+  for (const json& op : parsed) records.push_back(record(op["command"], op["args"]));
+  part.recipe = stand_in_recipe(std::move(records));
+  return part;
+}};
 
 std::string document_linking(const std::vector<std::string>& paths) {
   json list = json::array({{{"command", "body.box"}, {"args", json::object()}}});
@@ -80,7 +84,7 @@ TEST(LinkRecords, OnlyTrueLinkWithPathIsALinkAndNamesFollowTheStoredText) {
       {{{"arguments", {{"link", true}, {"path", "a.kelvo"}}}}, 0, ""},  // a suppressed insert
   };
   for (const Case& c : cases) {
-    const std::vector<LinkRow> rows = link_rows({record("feature.suppressed", c.args)}, "/proj/asm.kelvo");
+    const std::vector<LinkRow> rows = link_rows(recipe_links({record("feature.suppressed", c.args)}), "/proj/asm.kelvo");
     ASSERT_EQ(rows.size(), c.rows) << c.args.dump();
     if (c.rows == 1) {
       EXPECT_EQ(rows[0].name, c.name) << c.args.dump();
@@ -96,7 +100,7 @@ TEST(LinkRecords, RowsResolveAgainstTheDocumentFileAndReportWhatIsThere) {
   const std::string folder = path_to_utf8(dir.path());
   const std::vector<journal::Record> records{linked("parts/../parts/./b.kelvo", 4), record("body.box", {}),
                                              linked(folder + "/parts"), linked(folder + "/gone.kelvo", 6)};
-  const std::vector<LinkRow> rows = link_rows(records, document);
+  const std::vector<LinkRow> rows = link_rows(recipe_links(records), document);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].path, "parts/../parts/./b.kelvo");
   EXPECT_EQ(rows[0].resolved, folder + "/parts/b.kelvo");
@@ -109,7 +113,7 @@ TEST(LinkRecords, RowsResolveAgainstTheDocumentFileAndReportWhatIsThere) {
   EXPECT_EQ(rows[1].feature, 0u);
   EXPECT_EQ(rows[2].issue, "INVALID_PATH");
 
-  const std::vector<LinkRow> unsaved = link_rows({linked("parts/b.kelvo")}, fs::path());
+  const std::vector<LinkRow> unsaved = link_rows(recipe_links({linked("parts/b.kelvo")}), fs::path());
   EXPECT_EQ(unsaved[0].resolved, "");
   EXPECT_EQ(unsaved[0].issue, "UNRESOLVED_PATH");
   EXPECT_EQ(resolve_path_text("/proj/asm.kelvo", "parts/../parts/./b.kelvo"), fs::path("/proj/parts/b.kelvo"));
@@ -118,9 +122,10 @@ TEST(LinkRecords, RowsResolveAgainstTheDocumentFileAndReportWhatIsThere) {
 TEST(LinkRecords, CountsOnlyExactStoredText) {
   const std::vector<journal::Record> records{linked("parts/a.kelvo"), linked("parts/a.kelvo"),
                                              linked("./parts/a.kelvo"), linked("Parts/a.kelvo")};
-  EXPECT_EQ(count_links_to(records, "parts/a.kelvo"), 2u);
-  EXPECT_EQ(count_links_to(records, "parts\\a.kelvo"), 0u);
-  EXPECT_EQ(count_links_to(records, ""), 0u);
+  const std::vector<RecipeLink> links = recipe_links(records);
+  EXPECT_EQ(count_links_to(links, "parts/a.kelvo"), 2u);
+  EXPECT_EQ(count_links_to(links, "parts\\a.kelvo"), 0u);
+  EXPECT_EQ(count_links_to(links, ""), 0u);
 }
 
 TEST(PackNames, SuffixesCollideWithoutRegardToAsciiCase) {
@@ -144,7 +149,7 @@ struct PackFolders : ::testing::Test {
     for (const fs::path& p : {a, b, out}) fs::create_directories(p);
   }
   PackDocument document(std::vector<journal::Record> records) {
-    return {std::move(records), dir / "asm.kelvo", "kelvo-core test", "digest"};
+    return {stand_in_recipe(std::move(records)), dir / "asm.kelvo"};
   }
 };
 

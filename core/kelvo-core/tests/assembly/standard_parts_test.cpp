@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "assembly/standard_parts.hpp"
+#include "document/recipe_json.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::assembly {
@@ -96,24 +97,24 @@ TEST(StandardPartRecipes, FastenersFromTheShippedRowWithTheirThread) {
                                             {"end", {{"type", "distance"}, {"distance", 4.0}}}}},
                                 {"operation", "cut"},
                                 {"targets", {"bd:1"}}})});
-  EXPECT_EQ(screw.steps, expected);
+  EXPECT_EQ(doc::recorded_json(screw.steps), expected);
   EXPECT_EQ(screw.threadRadius, 1.5);
   EXPECT_EQ(screw.pitch, 0.5);
 
   StandardPartPlan nut;
   ASSERT_FALSE(standard_part_plan(plan_args("iso_metric", "M3", "hexNut"), nut));
   EXPECT_EQ(nut.name, "ISO 4032 M3");
-  ASSERT_EQ(nut.steps.size(), 5u);
-  EXPECT_EQ(nut.steps[2]["args"]["name"], "ISO 4032 M3");
-  EXPECT_EQ(nut.steps[3], step("body.cylinder", {{"radius", 1.25}, {"height", 2.4 + 2}, {"origin", at_z(-1)}}));
-  EXPECT_EQ(nut.steps[4]["args"]["operation"], "cut");
+  ASSERT_EQ(doc::recorded_json(nut.steps).size(), 5u);
+  EXPECT_EQ(doc::recorded_json(nut.steps)[2]["args"]["name"], "ISO 4032 M3");
+  EXPECT_EQ(doc::recorded_json(nut.steps)[3], step("body.cylinder", {{"radius", 1.25}, {"height", 2.4 + 2}, {"origin", at_z(-1)}}));
+  EXPECT_EQ(doc::recorded_json(nut.steps)[4]["args"]["operation"], "cut");
   EXPECT_EQ(nut.threadRadius, 1.25);
   EXPECT_TRUE(nut.threaded());
 
   StandardPartPlan washer;
   ASSERT_FALSE(standard_part_plan(plan_args("iso_metric", "M3", "washer"), washer));
   EXPECT_EQ(washer.name, "ISO 7089 M3");
-  EXPECT_EQ(washer.steps, json::array({step("body.cylinder", {{"radius", 3.5}, {"height", 0.5}, {"origin", at_z(0)},
+  EXPECT_EQ(doc::recorded_json(washer.steps), json::array({step("body.cylinder", {{"radius", 3.5}, {"height", 0.5}, {"origin", at_z(0)},
                                                               {"name", "ISO 7089 M3"}}),
                                        step("body.cylinder", {{"radius", 1.6}, {"height", 2.5}, {"origin", at_z(-1)}}),
                                        step("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "cut"}})}));
@@ -128,7 +129,7 @@ TEST(StandardPartRecipes, FastenersFromTheShippedRowWithTheirThread) {
   StandardPartPlan bare_nut;
   ASSERT_FALSE(fastener_part_recipe(sparse_standard(), "N1", StandardPart::hexNut, std::nullopt, bare_nut));
   EXPECT_EQ(bare_nut.name, "hex nut N1");
-  EXPECT_EQ(bare_nut.steps[3]["args"]["radius"], 2.5);
+  EXPECT_EQ(doc::recorded_json(bare_nut.steps)[3]["args"]["radius"], 2.5);
   EXPECT_FALSE(bare_nut.threaded());
 }
 
@@ -136,18 +137,18 @@ TEST(StandardPartRecipes, InsertsAndBearings) {
   StandardPartPlan insert;
   ASSERT_FALSE(standard_part_plan(plan_args("heat_set_metric", "M3", "insert"), insert));
   EXPECT_EQ(insert.name, "ruthex RX-M3x5.7");
-  EXPECT_EQ(insert.steps[0], step("body.cylinder", {{"radius", 2.3}, {"height", 5.7}, {"origin", at_z(-5.7)},
+  EXPECT_EQ(doc::recorded_json(insert.steps)[0], step("body.cylinder", {{"radius", 2.3}, {"height", 5.7}, {"origin", at_z(-5.7)},
                                                      {"name", "ruthex RX-M3x5.7"}}));
-  EXPECT_EQ(insert.steps[1], step("body.cylinder", {{"radius", 1.25}, {"height", 5.7 + 2}, {"origin", at_z(-5.7 - 1)}}));
+  EXPECT_EQ(doc::recorded_json(insert.steps)[1], step("body.cylinder", {{"radius", 1.25}, {"height", 5.7 + 2}, {"origin", at_z(-5.7 - 1)}}));
   EXPECT_EQ(insert.threadRadius, 1.25);
   EXPECT_EQ(insert.pitch, 0.5);
 
   StandardPartPlan bearing;
   ASSERT_FALSE(standard_part_plan(plan_args("bearing_deep_groove", "608", "bearing"), bearing));
   EXPECT_EQ(bearing.name, "608 bearing");
-  EXPECT_EQ(bearing.steps[0], step("body.cylinder", {{"radius", 11.0}, {"height", 7.0}, {"origin", at_z(0)},
+  EXPECT_EQ(doc::recorded_json(bearing.steps)[0], step("body.cylinder", {{"radius", 11.0}, {"height", 7.0}, {"origin", at_z(0)},
                                                       {"name", "608 bearing"}}));
-  EXPECT_EQ(bearing.steps[1], step("body.cylinder", {{"radius", 4.0}, {"height", 9.0}, {"origin", at_z(-1)}}));
+  EXPECT_EQ(doc::recorded_json(bearing.steps)[1], step("body.cylinder", {{"radius", 4.0}, {"height", 9.0}, {"origin", at_z(-1)}}));
   EXPECT_FALSE(bearing.threaded());
 
   // Of two rows with one id the later holds.
@@ -157,7 +158,7 @@ TEST(StandardPartRecipes, InsertsAndBearings) {
   bearings.bearings = {{"A", "A", 4, 10, 3, ""}, {"A", "A", 5, 12, 4, ""}};
   StandardPartPlan later;
   ASSERT_FALSE(bearing_or_insert_plan(bearings, "A", StandardPart::bearing, later));
-  EXPECT_EQ(later.steps[1]["args"]["radius"], 2.5);
+  EXPECT_EQ(doc::recorded_json(later.steps)[1]["args"]["radius"], 2.5);
 }
 
 struct RefusalCase {

@@ -5,6 +5,9 @@
 
 #include "catalog_test_support.hpp"
 #include "catalog/catalogs.hpp"
+#include "catalog/design_rules_catalog.hpp"
+#include "catalog/materials_catalog.hpp"
+#include "catalog/sheet_metal_rules_catalog.hpp"
 
 namespace kelvo::catalog {
 namespace {

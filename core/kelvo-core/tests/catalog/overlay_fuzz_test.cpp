@@ -7,6 +7,11 @@
 #include <random>
 
 #include "catalog/catalogs.hpp"
+#include "catalog/design_rules_catalog.hpp"
+#include "catalog/hole_standard_catalog.hpp"
+#include "catalog/materials_catalog.hpp"
+#include "catalog/sheet_metal_rules_catalog.hpp"
+
 #include "test_support.hpp"
 
 namespace kelvo::catalog {

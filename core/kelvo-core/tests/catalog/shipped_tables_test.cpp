@@ -8,6 +8,9 @@
 #include <set>
 
 #include "catalog/catalogs.hpp"
+#include "catalog/design_rules_catalog.hpp"
+#include "catalog/sheet_metal_rules_catalog.hpp"
+
 #include "catalog/sheet_sizes.hpp"
 #include "kelvo/hole.hpp"
 

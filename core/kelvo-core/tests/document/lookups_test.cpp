@@ -121,10 +121,9 @@ TEST(EntityPresence, RenamingFindsRecordsAsDisplayNamesDo) {
   d.set_entity_name("bd:03", "Nothing");
   EXPECT_EQ(differences(snapshot(d), before), "");
 
-  EXPECT_EQ(d.find_metadata(""), &d.metadata());
-  EXPECT_EQ(d.find_metadata("cp:3"), &d.components()[1].metadata);
-  EXPECT_EQ(d.find_metadata("cp:2"), nullptr);
-  EXPECT_EQ(d.find_metadata("bd:1"), nullptr);
+  EXPECT_EQ(d.find_metadata(std::nullopt), &d.metadata());
+  EXPECT_EQ(d.find_metadata(ComponentNumber{3}), &d.components()[1].metadata);
+  EXPECT_EQ(d.find_metadata(ComponentNumber{2}), nullptr);
 }
 
 TEST(Lookups, FindRecordsByExactIdText) {

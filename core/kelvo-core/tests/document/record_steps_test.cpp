@@ -287,10 +287,10 @@ TEST(AnnotationSteps, MaterialsRulesIntentsAndProperties) {
   PartMetadata metadata;
   metadata.description = "Shelf";
   metadata.custom = {{"finish", "oiled"}};
-  ASSERT_TRUE(d.set_metadata("", metadata, options()));
+  ASSERT_TRUE(d.set_metadata(std::nullopt, metadata, options()));
   EXPECT_EQ(d.undo_steps().back().label, "Edit properties");
   EXPECT_EQ(d.metadata(), metadata);
-  EXPECT_FALSE(d.set_metadata("cp:9", metadata, options()));
+  EXPECT_FALSE(d.set_metadata(ComponentNumber{9}, metadata, options()));
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(d.metadata(), before);
 }

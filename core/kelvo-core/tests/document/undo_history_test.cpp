@@ -182,8 +182,8 @@ TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
   add(undo::Canvases{nullptr, model.canvases().share(3)});
   add(undo::CanvasFrameEdit{1, {}, {}});
   add(undo::Rename{"bd:3", "", ""});
-  add(undo::Metadata{"", {}, {}});
-  add(undo::Metadata{"cp:1", {}, {}});
+  add(undo::Metadata{std::nullopt, {}, {}});
+  add(undo::Metadata{ComponentNumber{1}, {}, {}});
   add(undo::Materials{{}, {{"bd:1", std::nullopt}, {"bd:1", std::nullopt}}});
   add(undo::SheetMetalRules{{}, {{"bd:5", std::nullopt}}});
   add(undo::Appearances{{}, {{"fc:5.4", std::nullopt}, {"oc:1", std::nullopt}}});
@@ -201,7 +201,7 @@ TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
   EXPECT_EQ(step.group_ids(), (Texts{"rg:2"}));
   EXPECT_EQ(step.canvas_ids(), (Texts{"cv:3", "cv:1"}));
   EXPECT_EQ(step.renamed_entity_ids(), (Texts{"bd:3"}));
-  EXPECT_EQ(step.metadata_change_ids(), (Texts{"", "cp:1"}));
+  EXPECT_EQ(step.metadata_owners(), (std::vector<std::optional<ComponentNumber>>{std::nullopt, ComponentNumber{1}}));
   EXPECT_EQ(step.material_change_ids(), (Texts{"bd:1"}));
   EXPECT_EQ(step.sheet_metal_rule_change_ids(), (Texts{"bd:5"}));
   EXPECT_EQ(step.appearance_change_ids(), (Texts{"fc:5.4", "oc:1"}));

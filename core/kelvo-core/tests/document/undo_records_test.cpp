@@ -203,7 +203,7 @@ const std::vector<KindCase>& kind_cases() {
        }},
       {"document metadata",
        [](Document& d) {
-         undo::Metadata r{"", d.metadata(), {}};
+         undo::Metadata r{std::nullopt, d.metadata(), {}};
          d.metadata().description = "Lid";
          d.metadata().custom["finish"] = "anodised";
          r.metadata_after = d.metadata();
@@ -211,7 +211,7 @@ const std::vector<KindCase>& kind_cases() {
        }},
       {"component metadata",
        [](Document& d) {
-         undo::Metadata r{"cp:3", d.components().find(3)->metadata, {}};
+         undo::Metadata r{ComponentNumber{3}, d.components().find(3)->metadata, {}};
          d.components().edit(3, [](Component& c) { c.metadata.partNumber = "AX-7"; });
          r.metadata_after = d.components().find(3)->metadata;
          return Change{std::move(r), {}};

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "shape_index_rows.hpp"
 #include "stores/shape_index.hpp"
 #include "kelvo/json.hpp"
 #include "test_support.hpp"

@@ -5,6 +5,7 @@
 
 #include "assembly/component_build.hpp"
 #include "assembly/component_recipe.hpp"
+#include "assembly/recipe.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -100,8 +101,8 @@ std::optional<Outcome> take_occurrences(const doc::Document& document, const std
 }
 
 // A nested part's document file, as the document file writes its operations.
-std::string document_file_of(const assembly::RecipeValue& steps) {
-  return serialise_document_file(assembly::recipe_records(steps, ""), "", "", "", nullptr);
+std::string document_file_of(const doc::Recorded& steps) {
+  return serialise_document_file(assembly::recipe_records(doc::recorded_json(steps), ""), "", "", "", nullptr);
 }
 
 Outcome create_component(Context& context) {
@@ -124,7 +125,7 @@ Outcome create_component(Context& context) {
   auto recipe = assembly::component_recipe(document, members);
   if (auto* refusal = std::get_if<assembly::AssemblyRefusal>(&recipe)) return assembly_refusal(std::move(*refusal));
   doc::ComponentDraft draft;
-  draft.source = doc::recorded(std::move(std::get<assembly::RecipeValue>(recipe)));
+  draft.source = std::move(std::get<doc::Recorded>(recipe));
   const std::uint64_t feature = document.next_entity_number();
   draft.name = fields.name.find(args).value_or(std::string());
   for (const doc::Body* body : members.bodies) draft.bodies.push_back(body->number);

@@ -115,7 +115,7 @@ Outcome insert_component(Context& context) {
       return assembly_refusal(std::move(*too_far));
     }
     return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, replay_failed, replay_failed_hint,
-                                                     {{"failure", build.failure_details}}, {}));
+                                                     {{"failure", doc::recorded_json(build.failure_details)}}, {}));
   }
   if (build.bodies.empty()) {
     return Outcome::failure(

@@ -88,7 +88,7 @@ Outcome insert_standard_part_handler(Context& context) {
   const doc::Component* found = assembly::find_standard_part(document, plan.name);
 
   const Registry& registry = *context.registry;
-  json steps = found ? doc::recorded_json(found->source) : plan.steps;
+  json steps = doc::recorded_json(found ? found->source : plan.steps);
   if (!found && plan.threaded()) {
     assembly::RecipeFailure failure;
     const std::vector<std::string> faces = find_thread_faces(steps, plan.threadRadius, context, registry, failure);
@@ -96,7 +96,7 @@ Outcome insert_standard_part_handler(Context& context) {
     steps.push_back(assembly::recipe_step("feature.thread", {{"faces", faces}, {"pitch", plan.pitch}}));
   }
   assembly::ComponentBuild build = build_component_from_recipe(steps, plan.name, context, registry);
-  if (build.failed()) return not_built_refusal(plan.name, std::move(build.failure_details));
+  if (build.failed()) return not_built_refusal(plan.name, doc::recorded_json(build.failure_details));
   if (build.bodies.empty()) {
     assembly::RecipeFailure failure;
     failure.set_message("assembly.standard_part.no_geometry", "Its recipe made no geometry");

@@ -3,6 +3,7 @@
 // too. The placement reflected is only read.
 #include "assembly/component_build.hpp"
 #include "assembly/component_mirror.hpp"
+#include "assembly/recipe.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -63,8 +64,8 @@ struct MirrorComponentArguments {
 };
 
 // The document file an "assembly.insert_component" step of a mirrored recipe embeds.
-std::string part_document(const json& recipe, const doc::PartMetadata& metadata) {
-  std::vector<journal::Record> records = assembly::recipe_records(recipe, "");
+std::string part_document(const doc::Recorded& recipe, const doc::PartMetadata& metadata) {
+  std::vector<journal::Record> records = assembly::recipe_records(doc::recorded_json(recipe), "");
   if (metadata != doc::PartMetadata{}) {
     journal::Record& record = records.emplace_back();
     record.seq = records.size();
@@ -102,7 +103,7 @@ Outcome mirror_component_handler(Context& context) {
   const std::uint64_t feature = document.next_entity_number();
   doc::ComponentDraft draft;
   draft.name = fields.name.find(args).value_or(component ? assembly::mirrored_name(component->name) : std::string());
-  draft.source = doc::recorded(std::move(mirror.recipe));
+  draft.source = std::move(mirror.recipe);
   draft.feature = feature;
   draft.arguments = doc::recorded(args);
   draft.options = context.step<doc::StepOptions>(component ? "Mirror " + component->name : "Mirror Component");

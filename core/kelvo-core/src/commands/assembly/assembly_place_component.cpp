@@ -71,7 +71,7 @@ Outcome place_component(Context& context) {
   if (!recipe.is_array() || recipe.empty()) return result_invalid(no_content, id);
 
   assembly::ComponentBuild build = cached_component_build(recipe, component->name, context, *context.registry);
-  if (build.failed()) return Outcome::failure(replay_failed, {{"id", id}, {"failure", std::move(build.failure_details)}}, {id});
+  if (build.failed()) return Outcome::failure(replay_failed, {{"id", id}, {"failure", doc::recorded_json(build.failure_details)}}, {id});
   if (build.bodies.empty()) return result_invalid(no_geometry, id);
 
   doc::PlacementDraft draft;

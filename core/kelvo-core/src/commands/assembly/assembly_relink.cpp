@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assembly/links.hpp"
+#include "assembly/recipe.hpp"
 #include "base/build_info.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -82,7 +83,7 @@ Outcome relink(Context& context) {
         make_error(no_file, {{"resolved", where == to ? "same" : "elsewhere"}, {"to", to}, {"where", where}}),
         {{"to", to}}));
   }
-  const std::size_t relinked = assembly::count_links_to(plain_records(slot.timeline), from);
+  const std::size_t relinked = assembly::count_links_to(assembly::recipe_links(plain_records(slot.timeline)), from);
   if (relinked == 0) {
     return Outcome::failure(with_details(make_error(no_such_link, {{"from", from}}), {{"from", from}}));
   }

@@ -207,7 +207,7 @@ std::optional<Outcome> measure_pose(Context& context, const doc::Document& docum
     if (own.failed() || own.bodies.size() != plan.old_bodies.size()) {
       return Outcome::failure(make_error_with_entities(
           ErrorCode::result_invalid, own_part_failed, own_part_failed_hint,
-          {{"id", oc}, {"hasFailure", own.failed() ? "yes" : "no"}, {"failure", own.failed() ? own.failure_details : json("")}},
+          {{"id", oc}, {"hasFailure", own.failed() ? "yes" : "no"}, {"failure", own.failed() ? doc::recorded_json(own.failure_details) : json("")}},
           {oc}));
     }
     reference.own_bodies = &own.bodies;
@@ -280,7 +280,7 @@ Outcome replace_component(Context& context) {
         {{"subject", subject},
          {"name", part.name},
          {"id", part.from_file ? std::string() : *request.component},
-         {"failure", build.failure_details}},
+         {"failure", doc::recorded_json(build.failure_details)}},
         part.entities));
   }
   const bool holds_grounded = std::any_of(build.import.occurrences.begin(), build.import.occurrences.end(),

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assembly/component_build.hpp"
-#include "assembly/derive_recipe.hpp"
+#include "assembly/recipe.hpp"
 #include "assembly/link_chain.hpp"
 #include "assembly_shared.hpp"
 #include "base/base64.hpp"
@@ -239,7 +239,8 @@ Outcome derive(Context& context) {
     if (std::optional<assembly::AssemblyRefusal> too_far = read ? read->expanded_too_far() : std::nullopt) {
       return assembly_refusal(std::move(*too_far));
     }
-    const json failure = build.failure_details.is_object() ? build.failure_details : json{{"message", build.failure}};
+    const json& details = doc::recorded_json(build.failure_details);
+    const json failure = details.is_object() ? details : json{{"message", build.failure}};
     return Outcome::failure(replay_failed, {{"failure", failure}});
   }
   if (build.bodies.empty()) return Outcome::failure(no_geometry);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assembly/links.hpp"
+#include "assembly/recipe.hpp"
 #include "base/build_info.hpp"
 #include "base/files.hpp"
 #include "bus/command/arguments.hpp"
@@ -83,6 +84,15 @@ json part_too_large(const std::string& path) {
           {"messageArgs", {{"path", path}, {"limit", assembly::max_pack_part_bytes}}}};
 }
 
+// A recipe the pack writes as a document file saved now by `generator`, with `digest` and no
+// branches.
+assembly::PackRecipe recipe_for_pack(std::vector<journal::Record> records, std::string generator, std::string digest) {
+  return assembly::pack_recipe(std::move(records), [generator = std::move(generator), digest = std::move(digest)](
+                                                       const std::vector<journal::Record>& pointed) {
+    return serialise_document_file(pointed, utc_timestamp_now(), generator, digest, nullptr);
+  });
+}
+
 // The document file format, for a plan that lives below it; why the last part read is no document
 // goes to `failure`.
 assembly::PackCodec document_codec(json& failure) {
@@ -96,13 +106,9 @@ assembly::PackCodec document_codec(json& failure) {
               part.document = false;
               return part;
             }
-            part.records = std::move(contents.operations);
-            part.generator = std::move(contents.generator);
-            part.digest = std::move(contents.digest);
+            part.recipe = recipe_for_pack(std::move(contents.operations), std::move(contents.generator),
+                                          std::move(contents.digest));
             return part;
-          },
-          [](const std::vector<journal::Record>& records, const std::string& generator, const std::string& digest) {
-            return serialise_document_file(records, utc_timestamp_now(), generator, digest, nullptr);
           }};
 }
 
@@ -144,8 +150,10 @@ Outcome pack_document(Context& context) {
   if (std::optional<Outcome> refused = refuse_missing_output_folder(path_text, "save")) return std::move(*refused);
   const fs::path target(path_text);
 
-  const assembly::PackDocument document{plain_records(slot.timeline), slot.file_path,
-                                        "kelvo-core " + context.session->build.id, geometry_digest(*slot.document)};
+  const assembly::PackDocument document{
+      recipe_for_pack(plain_records(slot.timeline), "kelvo-core " + context.session->build.id,
+                      geometry_digest(*slot.document)),
+      slot.file_path};
   json part_failure;
   const assembly::PackPlan plan = assembly::plan_pack(document, target, document_codec(part_failure));
   if (plan.too_many_parts) return Outcome::failure(too_many_parts, {{"limit", assembly::max_pack_parts}});

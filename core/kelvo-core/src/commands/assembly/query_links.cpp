@@ -1,5 +1,6 @@
 // query.links: every file the document's own recipe links, where it points and what is wrong with it.
 #include "assembly/links.hpp"
+#include "assembly/recipe.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -22,7 +23,7 @@ json link_json(const assembly::LinkRow& row) {
 Outcome list_links(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   json rows = json::array();
-  for (const assembly::LinkRow& row : assembly::link_rows(plain_records(slot.timeline), slot.file_path)) {
+  for (const assembly::LinkRow& row : assembly::link_rows(assembly::recipe_links(plain_records(slot.timeline)), slot.file_path)) {
     rows.push_back(link_json(row));
   }
   return Outcome::success({{"links", std::move(rows)}});

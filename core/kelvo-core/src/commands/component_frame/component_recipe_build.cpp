@@ -8,6 +8,7 @@
 #include "bus/command/session.hpp"
 #include "component_frame/component_build.hpp"
 #include "document/document.hpp"
+#include "document/recipe_json.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
@@ -30,7 +31,7 @@ std::string component_build_key(const json& recipe, std::string_view name, const
   caller.preferences = preference_values_json(context.session->preferences.values)
                            .dump(-1, ' ', false, json::error_handler_t::replace);
   caller.registry = reinterpret_cast<std::uintptr_t>(&registry);
-  return assembly::component_build_key(recipe, name, caller);
+  return assembly::component_build_key(assembly::recipe_text(recipe), name, caller);
 }
 
 assembly::ComponentBuild replay_component_recipe(const json& recipe, const std::string& name, const Context& context,
@@ -44,13 +45,13 @@ assembly::ComponentBuild replay_component_recipe(const json& recipe, const std::
   const journal::ReplayResult replayed = journal::replay(records, registry, *scratch);
   if (!replayed.firstFailure.empty()) {
     build.failure = replayed.firstFailure;
-    build.failure_details = replayed.firstFailurePayload;
+    build.failure_details = doc::recorded(replayed.firstFailurePayload);
     return build;
   }
   const DocumentSlot& built = scratch->documents.front();
   if (!built.document) {
     build.failure = "the recipe left no document behind";
-    build.failure_details = json{{"message", build.failure}};
+    build.failure_details = doc::recorded(json{{"message", build.failure}});
     return build;
   }
   assembly::collect_component_build(*built.document, build);

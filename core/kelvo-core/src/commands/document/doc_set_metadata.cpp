@@ -204,7 +204,7 @@ Outcome set_metadata(Context& context) {
   if (!fields || !fields->is_object()) return Outcome::failure(fields_required);
   if (fields->empty()) return Outcome::failure(fields_empty);
 
-  const doc::PartMetadata* stored = document.find_metadata(target.id);
+  const doc::PartMetadata* stored = document.find_metadata(target.owner);
   doc::PartMetadata record = stored ? *stored : doc::PartMetadata{};
   if (std::optional<Outcome> refusal = apply_fields(*fields, record)) return std::move(*refusal);
 
@@ -216,13 +216,13 @@ Outcome set_metadata(Context& context) {
     unchanged.unrecorded = true;
     return unchanged;
   }
-  const doc::Component* component = document.find(doc::parse_number<doc::ComponentNumber>(target.id));
+  const doc::Component* component = target.owner ? document.find(*target.owner) : nullptr;
   const std::string label = component ? "Edit properties of " + component->name : "Edit properties";
-  if (!document.set_metadata(target.id, std::move(record), context.step<doc::StepOptions>(label))) {
+  if (!document.set_metadata(target.owner, std::move(record), context.step<doc::StepOptions>(label))) {
     return unknown_component_refusal(target.id);
   }
   result["changed"] = true;
-  return Outcome::success(std::move(result), {metadata_changed_event(document, target.id)});
+  return Outcome::success(std::move(result), {metadata_changed_event(document, target.owner)});
 }
 
 }  // namespace doc_set_metadata_detail

@@ -47,10 +47,11 @@ std::string note_recent_document(const Session& session, const std::filesystem::
 bool rename_document_if_changed(doc::Document& document, const std::string& name);
 
 
-// The part-metadata record a command names: the component id as sent, or empty for the document's
-// own; `refusal` when `entity` names no record.
+// The part-metadata record a command names: the component id as sent and its number, or empty and
+// none for the document's own; `refusal` when `entity` names no record.
 struct MetadataTarget {
   std::string id;
+  std::optional<doc::ComponentNumber> owner;
   std::optional<Outcome> refusal;
 };
 struct Context;

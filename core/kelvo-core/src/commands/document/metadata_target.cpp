@@ -48,17 +48,20 @@ MetadataTarget resolve_metadata_entity(const doc::Document& document, const Cont
   if (!entity.present(context.args)) return {};
   SentId sent = entity.read(context.args);
   const std::string& text = sent.text;
-  if (sent.refusal) return {text, std::move(sent.refusal)};
+  if (sent.refusal) return {text, std::nullopt, std::move(sent.refusal)};
   const std::optional<doc::EntityId>& id = sent.id;
   if (id->kind == doc::EntityKind::component) {
-    if (!document.find(doc::parse_number<doc::ComponentNumber>(text))) return {text, unknown_component_refusal(text)};
-    return {text, std::nullopt};
+    const doc::ComponentNumber component(id->index);
+    if (!document.find(component)) return {text, std::nullopt, unknown_component_refusal(text)};
+    return {text, component, std::nullopt};
   }
   if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {
-    return {text, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, none_called, none_called_hint,
-                                                            {{"id", text}}, {text}))};
+    return {text, std::nullopt,
+            Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, none_called, none_called_hint,
+                                                      {{"id", text}}, {text}))};
   }
-  return {text, Outcome::failure(kind_no_record, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text})};
+  return {text, std::nullopt,
+          Outcome::failure(kind_no_record, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text})};
 }
 
 Outcome unknown_component_refusal(const std::string& id) {

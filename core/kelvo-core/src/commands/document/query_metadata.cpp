@@ -18,7 +18,7 @@ Outcome read_metadata(Context& context) {
   const doc::Document& document = *context.document_slot().document;
   MetadataTarget target = resolve_metadata_entity(document, context);
   if (target.refusal) return std::move(*target.refusal);
-  const doc::PartMetadata* record = document.find_metadata(target.id);
+  const doc::PartMetadata* record = document.find_metadata(target.owner);
   return Outcome::success(
       {{"entity",
           metadata_entity_json(target.id)}, {"metadata", record ? doc::metadata_to_json(*record) : json::object()}});

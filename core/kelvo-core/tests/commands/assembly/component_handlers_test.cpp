@@ -87,7 +87,7 @@ TEST_F(ComponentHandlers, ASubAssemblyRecipeInsertsEachComponentOnceAndPlacesItA
   ASSERT_TRUE(run("assembly.create_component", {{"bodies", {"bd:2"}}, {"name", "Pin"}}).ok);    // cp:2, oc:2
   doc::PartMetadata metadata;
   metadata.partNumber = "P-7";
-  ASSERT_TRUE(part.document().set_metadata("cp:1", metadata, {}));
+  ASSERT_TRUE(part.document().set_metadata(doc::ComponentNumber{1}, metadata, {}));
   doc::PlacementDraft again;
   again.component = 1;
   doc::place_component(part.document(), std::move(again));  // oc:3, a second Plate

@@ -124,7 +124,7 @@ TEST_F(StandardPartHandlers, AReusedDesignationIsBuiltFromItsOwnRecipeNotReplaye
   // An edited description makes it another part.
   doc::PartMetadata changed;
   changed.description = "kept";
-  ASSERT_TRUE(part.document().set_metadata("cp:1", changed, {}));
+  ASSERT_TRUE(part.document().set_metadata(doc::ComponentNumber{1}, changed, {}));
   EXPECT_EQ(result("assembly.insert_standard_part", args)["reused"], false);
 }
 
@@ -214,7 +214,7 @@ TEST_F(StandardPartHandlers, AMirroredSubAssemblyNamesEachNestedPartByItsNumberO
   doc::PartMetadata metadata;
   metadata.partNumber = "L-1";
   metadata.material = "Brass";
-  ASSERT_TRUE(part.document().set_metadata("cp:3", metadata, {}));
+  ASSERT_TRUE(part.document().set_metadata(doc::ComponentNumber{3}, metadata, {}));
 
   const json mirrored = result("assembly.mirror_component", {{"occurrence", "oc:6"}, {"plane", "XY"}, {"name", "Right"}});
   const doc::Component& outer = component(mirrored["componentId"]);

@@ -9,6 +9,7 @@
 #include "commands/command_families.hpp"
 #include "component_frame/component_build.hpp"
 #include "component_frame/component_file.hpp"
+#include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "part_document.hpp"
 
@@ -119,7 +120,7 @@ TEST_F(RecipeBuild, ARefusedStepFailsTheBuildEveryTime) {
   const assembly::ComponentBuild failed = build(recipe);
   EXPECT_TRUE(failed.failed());
   EXPECT_TRUE(failed.bodies.empty());
-  EXPECT_EQ(failed.failure_details["messageId"], "journal.replay.record_refused") << failed.failure_details;
+  EXPECT_EQ(doc::recorded_json(failed.failure_details)["messageId"], "journal.replay.record_refused") << doc::recorded_json(failed.failure_details);
   build(recipe);
   EXPECT_EQ(assembly::component_build_replays(), replays + 2);
 }
@@ -129,7 +130,7 @@ TEST_F(RecipeBuild, StepsThatAreNoModelOperationAreRefusedAndRunNothing) {
   std::filesystem::remove(written);
   const assembly::ComponentBuild failed = build(json::array({box_step(10), recipe_step("export.stl", {{"path", written}})}));
   EXPECT_TRUE(failed.failed());
-  EXPECT_EQ(failed.failure_details["messageId"], "journal.replay.not_replayable") << failed.failure_details;
+  EXPECT_EQ(doc::recorded_json(failed.failure_details)["messageId"], "journal.replay.not_replayable") << doc::recorded_json(failed.failure_details);
   EXPECT_FALSE(std::filesystem::exists(written));
 }
 
@@ -143,8 +144,8 @@ TEST_F(RecipeBuild, MeshBodiesArriveWithTheirTrianglesAndFieldBodiesFailTheBuild
 
   const assembly::ComponentBuild cage = build(json::array({recipe_step("body.subdiv_box", {{"width", 4}, {"depth", 4}, {"height", 4}})}));
   EXPECT_TRUE(cage.failed());
-  EXPECT_EQ(cage.failure_details["messageId"], "component_build.body_not_carried") << cage.failure_details;
-  EXPECT_EQ(cage.failure_details["messageArgs"]["representation"], "subdiv");
+  EXPECT_EQ(doc::recorded_json(cage.failure_details)["messageId"], "component_build.body_not_carried") << doc::recorded_json(cage.failure_details);
+  EXPECT_EQ(doc::recorded_json(cage.failure_details)["messageArgs"]["representation"], "subdiv");
 }
 
 }  // namespace

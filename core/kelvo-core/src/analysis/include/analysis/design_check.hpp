@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/design_rules_catalog.hpp"
+#include "catalog/design_rule_entries.hpp"
 #include "catalog/fit_band.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/message_template.hpp"

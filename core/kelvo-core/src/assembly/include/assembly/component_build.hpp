@@ -15,11 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/journal.hpp"
 #include "document/body.hpp"
 #include "document/component_steps.hpp"
+#include "document/recorded.hpp"
 #include "document/timeline.hpp"
-#include "assembly/recipe.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -32,17 +31,12 @@ struct ComponentBuild {
   // the scratch body until the build is copied.
   std::vector<doc::ResultBody> bodies;
   std::string failure;  // empty when the build succeeded
-  RecipeFailurePayload failure_details;  // null when the build succeeded
+  doc::Recorded failure_details;  // the replay's refusal as its command worded it; null when the build succeeded
   doc::ComponentImport import;
   doc::PartMetadata metadata;
 
   bool failed() const { return !failure.empty(); }
 };
-
-// One record per step, `seq` counting from 1, each carrying `client_id`. A step without "command"
-// gives an empty command and one without "args" null arguments; a null recipe gives no records. A
-// step that is not an object gives a record with an empty command, which a replay refuses.
-std::vector<journal::Record> recipe_records(const RecipeValue& steps, const std::string& client_id);
 
 // Appends the document's components and placements to the build's import block; the occurrence
 // numbers of the captured placements, in capture order. A parent placement that comes after its
@@ -67,8 +61,9 @@ struct BuildCaller {
   std::uintptr_t registry = 0;
 };
 
-// Six fields separated by U+001F: the recipe as compact JSON, the name, then the caller's fields.
-std::string component_build_key(const RecipeValue& steps, std::string_view name, const BuildCaller& caller);
+// Six fields separated by U+001F: the recipe's text (`recipe_text`), the name, then the caller's
+// fields.
+std::string component_build_key(std::string_view recipe, std::string_view name, const BuildCaller& caller);
 
 class ComponentBuildCache {
 public:

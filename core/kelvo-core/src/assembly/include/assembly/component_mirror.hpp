@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "assembly/assembly_refusal.hpp"
-#include "assembly/recipe.hpp"
 #include "document/component_steps.hpp"
+#include "document/recorded.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/geometry.hpp"
 
@@ -28,10 +28,10 @@ namespace kelvo::assembly {
 
 // The document-file text that holds a nested part's recipe and, when not empty, its metadata: what
 // an "assembly.insert_component" step of a mirrored recipe embeds.
-using PartDocumentWriter = std::function<std::string(const RecipeValue& recipe, const doc::PartMetadata& metadata)>;
+using PartDocumentWriter = std::function<std::string(const doc::Recorded& recipe, const doc::PartMetadata& metadata)>;
 
 struct ComponentMirror {
-  RecipeValue recipe;  // of the mirrored placement itself
+  doc::Recorded recipe;  // of the mirrored placement itself
   std::vector<doc::ResultBody> bodies;  // the reflected bodies, in document order, nested ones too
   doc::ComponentImport import;          // the nested components and placements
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assembly/assembly_refusal.hpp"
-#include "assembly/recipe.hpp"
+#include "document/recorded.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -20,7 +20,7 @@ struct Occurrence;
 namespace kelvo::assembly {
 
 // The whole text of a document file that replays `steps`, each {"command", "args"}.
-using DocumentFileWriter = std::function<std::string(const RecipeValue& steps)>;
+using DocumentFileWriter = std::function<std::string(const doc::Recorded& steps)>;
 
 // The members as the caller has checked them: loose bodies and top-level placements, each once,
 // in the order named.
@@ -31,12 +31,12 @@ struct ComponentRecipeRequest {
 };
 
 // The steps of a component's own document: its recipe, then its part metadata when it has any.
-RecipeValue component_document_steps(const doc::Component& component);
+doc::Recorded component_document_steps(const doc::Component& component);
 
 // The paste of the bodies' exact geometry, then one insert per component met and a placement of it
 // again for every later placement of the same component, by the number it takes in the replaying
 // document. Refused when the bodies cannot be written, or a placement's component is gone.
-std::variant<RecipeValue, AssemblyRefusal> component_recipe(const doc::Document& document,
+std::variant<doc::Recorded, AssemblyRefusal> component_recipe(const doc::Document& document,
                                                             const ComponentRecipeRequest& request);
 
 }  // namespace kelvo::assembly

@@ -12,16 +12,23 @@
 #include <string_view>
 #include <vector>
 
-#include "base/journal.hpp"
-
 namespace kelvo::assembly {
 
 // Empty when the resolved path names a regular file (links followed); "UNRESOLVED_PATH" when it is
 // empty; "INVALID_PATH" for anything else, a status that fails included.
 std::string link_issue(const std::filesystem::path& resolved);
-// The record's "name" when it is a non-empty text, else the stem of the stored path text (split
-// at "/" and "\", a leading dot alone being no extension).
-std::string link_name(const journal::Record& record, std::string_view stored);
+
+// A step of a recipe that links a file, as `recipe_links` (assembly/recipe.hpp) reads it.
+struct RecipeLink {
+  std::string path;  // stored text, never empty
+  std::string name;  // the step's "name" when it is a text; empty when it has none
+  std::string command;
+  std::uint64_t feature = 0;  // none when 0
+};
+
+// The link's name when it is not empty, else the stem of the stored path text (split at "/" and
+// "\", a leading dot alone being no extension).
+std::string link_name(const RecipeLink& link);
 
 // One of the document's own links.
 struct LinkRow {
@@ -33,9 +40,9 @@ struct LinkRow {
   std::string issue;          // as `link_issue` words it
 };
 // The document's own links, in recipe order.
-std::vector<LinkRow> link_rows(const std::vector<journal::Record>& records, const std::filesystem::path& document_file);
-// The records whose stored link path is exactly `stored`, byte for byte.
-std::size_t count_links_to(const std::vector<journal::Record>& records, std::string_view stored);
+std::vector<LinkRow> link_rows(const std::vector<RecipeLink>& links, const std::filesystem::path& document_file);
+// The links whose stored path is exactly `stored`, byte for byte.
+std::size_t count_links_to(const std::vector<RecipeLink>& links, std::string_view stored);
 
 // A path whose text holds a NUL: it names no file, whatever the system would open in its place.
 bool holds_nul(const std::filesystem::path& path);
@@ -62,22 +69,23 @@ struct PackFile {
   std::string bytes;
 };
 
-// A linked part as the document file reader gives it: its records, or that it is no document, the
+// A recipe as a pack sees it: each step's stored link path, empty for a step that links no file,
+// and the file text of the recipe with each step's link path replaced by the one in its place.
+struct PackRecipe {
+  std::vector<std::string> links;
+  std::function<std::string(const std::vector<std::string>& links)> write;
+};
+
+// A linked part as the document file reader gives it: its recipe, or that it is no document, the
 // reader keeping why.
 struct ReadPart {
-  std::vector<journal::Record> records;
-  std::string generator;
-  std::string digest;
+  PackRecipe recipe;
   bool document = true;
 };
 
 // What a plan needs of the document file format, which lives above this library.
 struct PackCodec {
   std::function<ReadPart(std::string_view bytes)> parse;
-  // The file text of `records` saved now by `generator`, with `digest` and no branches.
-  std::function<std::string(const std::vector<journal::Record>& records, const std::string& generator,
-                            const std::string& digest)>
-      serialise;
 };
 
 // Every distinct file a pack reads is at most this many, so a crafted chain of links cannot hold
@@ -103,13 +111,11 @@ struct PackPlan {
   bool too_many_parts = false;
 };
 
-// The document's side of a plan: its active records, its file (empty when never saved), and the
-// generator and digest its packed copy records.
+// The document's side of a plan: its active recipe, written with the generator and digest its packed
+// copy records, and its file (empty when never saved).
 struct PackDocument {
-  std::vector<journal::Record> records;
+  PackRecipe recipe;
   std::filesystem::path file;
-  std::string generator;
-  std::string digest;
 };
 
 // Reads everything a pack would write and writes nothing: it stops at the first recipe with an

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assembly/assembly_refusal.hpp"
-#include "assembly/recipe.hpp"
+#include "document/recorded.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/hole.hpp"
 
@@ -28,7 +28,7 @@ namespace kelvo::assembly {
 
 struct StandardPartPlan {
   std::string name;  // the designation: the component's name and the key a later insert finds it by
-  RecipeValue steps = RecipeValue::array();
+  doc::Recorded steps;  // the recipe, in the document file's form
   double threadRadius = 0.0;  // of the cylindrical faces that carry the thread; 0: no thread
   double pitch = 0.0;         // 0: no thread
 
@@ -39,16 +39,6 @@ enum class StandardPart { socketHeadCapScrew, hexNut, washer, insert, bearing };
 
 // The part named by the command's `part` text; none for any other text.
 std::optional<StandardPart> standard_part_named(std::string_view part);
-
-// {"command": command, "args": args}.
-RecipeValue recipe_step(std::string command, RecipeValue args);
-RecipeValue recipe_point(double x, double y, double z);
-// A body.cylinder on +Z from z = base_z; the name only when one is given.
-RecipeValue cylinder_step(double radius, double height, double base_z, const std::string& name);
-// A hexagonal prism from `start` to `end` along +Z, two flats across X: a new body named `name`, or,
-// with an empty name, cut out of bd:1. At most once in a recipe, as its sketch and profile ids are
-// fixed.
-void hex_prism_steps(RecipeValue& steps, double across_flats, double start, double end, const std::string& name);
 
 // "socket head cap screw", "hex nut", "heat-set insert", "bearing", and "washer" for anything else.
 std::string_view standard_part_kind_word(std::string_view part);
@@ -83,16 +73,6 @@ struct StandardPartRequest {
 // standard (shipped ones only), the standard's kind against the part's, a length sent with a part
 // other than a screw, then the part's own recipe.
 std::optional<AssemblyRefusal> standard_part_plan(const StandardPartRequest& request, StandardPartPlan& plan);
-
-// Why a recipe did not give the faces or the build it was to give: the sentence (its first letter
-// lowered, as it sits inside another) and its message payload.
-struct RecipeFailure {
-  std::string text;
-  RecipeFailurePayload message;
-
-  // A failure of a fixed sentence that takes no arguments.
-  void set_message(std::string_view message_id, std::string_view message_template);
-};
 
 // The part already in the document under a designation: the first component whose name and
 // description are both that designation. Renaming it, or changing its description, makes the next

@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "base/build_info.hpp"
+#include "catalog/entry_source.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::catalog {
 
 using Warnings = std::vector<std::string>;
-
-// Where a catalog row (and in the hole standards also each size and thread) came from.
-enum class EntrySource : std::int32_t { built_in = 0, user = 1, built_in_overridden = 2 };
-
-// "user", "built-in, overridden", and "built-in" for every other value.
-std::string_view entry_source_label(EntrySource source);
-
-// A row the overlay changed: overridden, unless the overlay added it in the first place.
-void mark_overridden(EntrySource& source);
 
 // The member of an object, or null when it is absent or the value is no object.
 const json* find_member(const json& value, std::string_view key);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/build_info.hpp"
-#include "catalog/design_rules_catalog.hpp"
-#include "catalog/hole_standard_catalog.hpp"
-#include "catalog/materials_catalog.hpp"
-#include "catalog/sheet_metal_rules_catalog.hpp"
+#include "catalog/design_rule_entries.hpp"
+#include "catalog/hole_standard_entries.hpp"
+#include "catalog/material_entries.hpp"
+#include "catalog/sheet_metal_rule_entries.hpp"
 
 namespace kelvo::catalog {
 

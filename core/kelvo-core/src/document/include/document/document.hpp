@@ -141,9 +141,9 @@ public:
   // Renames the named record with this id text, found as `entity_name` finds it; nothing happens
   // when none has it.
   void set_entity_name(std::string_view id, std::string name);
-  // The document's own metadata for an empty id, else the metadata of the component with that
-  // id text; null when there is none.
-  const PartMetadata* find_metadata(std::string_view id) const;
+  // The document's own metadata for no owner, else the metadata of that component; null when there
+  // is none.
+  const PartMetadata* find_metadata(std::optional<ComponentNumber> owner) const;
   // An appearance id ("bd:<n>", "fc:<body>.<face>", "oc:<n>") as a target in this document.
   AppearanceTarget resolve_appearance_target(std::string_view id) const;
   // Writes the colour to the target; an empty colour clears it.
@@ -296,8 +296,8 @@ public:
   bool set_sheet_metal_rule(std::vector<SheetMetalRuleChange> changes, StepOptions options);
   bool set_feature_intent(std::vector<FeatureIntentChange> changes, StepOptions options);
   bool set_parameter_intent(std::vector<ParameterIntentChange> changes, StepOptions options);
-  // An empty id names the document's own metadata.
-  bool set_metadata(std::string_view id, PartMetadata metadata, StepOptions options);
+  // No owner names the document's own metadata.
+  bool set_metadata(std::optional<ComponentNumber> owner, PartMetadata metadata, StepOptions options);
   const IntentNote* find_parameter_intent(std::string_view name) const;
 
   // Bodies, sketches and construction geometry, all in one undo step; false, deleting nothing,

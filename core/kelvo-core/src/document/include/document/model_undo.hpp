@@ -143,7 +143,7 @@ struct CanvasFrameEdit {
 struct Metadata {
   static const UndoKindInfo undo_kind;
 
-  std::string metadata_owner;  // a component's id text; empty for the document's own
+  std::optional<ComponentNumber> metadata_owner;  // none for the document's own
   PartMetadata metadata_before;
   PartMetadata metadata_after;
 };

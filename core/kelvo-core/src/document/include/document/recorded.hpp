@@ -1,8 +1,9 @@
 #pragma once
 // A value of the document file's recipe, as a step records it: a command's arguments, a label's
-// arguments, a component's stored recipe. The document keeps it whole and hands it back as it was
-// given, byte for byte, and never looks inside; what reads or writes one includes
-// document/recipe_json.hpp. Copies share the value, which never changes once made.
+// arguments, a component's stored recipe, or the refusal a replay of a recipe met, as the refused
+// command worded it. The document keeps it whole and hands it back as it was given, byte for byte,
+// and never looks inside; what reads or writes one includes document/recipe_json.hpp. Copies share
+// the value, which never changes once made.
 #include <memory>
 
 namespace kelvo::doc {

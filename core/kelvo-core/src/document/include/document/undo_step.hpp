@@ -3,6 +3,7 @@
 // commands sharing a group token) changed, who made it, when, under which command and label, and
 // the timeline features it added; plus the texts a command hands to the recorder and what a
 // rebuild carries of the old history across.
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -60,7 +61,8 @@ struct UndoStep {
   std::vector<std::string> group_ids() const;  // rigid groups
   std::vector<std::string> canvas_ids() const;
   std::vector<std::string> renamed_entity_ids() const;
-  std::vector<std::string> metadata_change_ids() const;  // "" names the document's own
+  // Each once, in the order first changed; none names the document's own.
+  std::vector<std::optional<ComponentNumber>> metadata_owners() const;
   std::vector<std::string> material_change_ids() const;
   std::vector<std::string> sheet_metal_rule_change_ids() const;
   std::vector<std::string> appearance_change_ids() const;

@@ -1,6 +1,7 @@
 #pragma once
 // The events that tell clients what an undo, a redo or a jump changed, so their read models can
 // re-query it; and the change events other commands send, shared so the two never disagree.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,8 @@ Event parameters_changed_event(const doc::ParameterList& parameters);
 // After the part was rebuilt from its recipe: the document, every body and every sketch, in
 // document order.
 std::vector<Event> rebuilt_part_events(const doc::Document& document);
-// `entity` "" is the document's own record.
-Event metadata_changed_event(const doc::Document& document, const std::string& entity);
+// No owner is the document's own record.
+Event metadata_changed_event(const doc::Document& document, std::optional<doc::ComponentNumber> owner);
 Event material_changed_event(const std::vector<std::string>& ids);
 Event sheet_metal_rule_changed_event(const std::vector<std::string>& ids);
 Event appearance_changed_event(const std::vector<std::string>& ids);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/files.hpp"
-#include "kelvo/json.hpp"
 
 namespace kelvo {
 
@@ -64,9 +63,6 @@ struct ShapeIndex {
   // used beyond the limit.
   void put(ShapeIndexFile file);
 };
-
-json shape_body_to_json(const ShapeBodyRecord& record);
-std::optional<ShapeBodyRecord> shape_body_from_json(const json& value);
 
 std::vector<ShapeIndexFile> read_shape_index(const std::filesystem::path& path);
 // One compact line and one line feed, members in byte order.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assembly/component_build.hpp"
+#include "assembly/recipe.hpp"
 #include "assembly/standard_parts.hpp"
 #include "kelvo/json.hpp"
 
