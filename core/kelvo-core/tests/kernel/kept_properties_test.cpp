@@ -14,6 +14,7 @@
 #include "kernel/face_kinds.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/motion.hpp"
+#include "kernel/tessellation.hpp"
 #include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
@@ -77,10 +78,14 @@ TEST(KeptMeasures, AnswerAsAFreshMeasurementDoes) {
     const Solid fresh = wrapped(c.shape);
     fresh.shape.impl()->measures_off = true;
     const Measured first = measure_all(kept.shape);
-    EXPECT_TRUE(kept.shape.impl()->precise_volume && kept.shape.impl()->precise_area &&
-                kept.shape.impl()->fixed_rule_volume)
+    const Shape::Impl::Integrals& integrals = *kept.shape.impl()->integrals;
+    EXPECT_TRUE(integrals.precise_volume && integrals.precise_area && integrals.fixed_rule_volume)
         << c.name << ": kept once measured";
-    EXPECT_FALSE(fresh.shape.impl()->precise_volume) << c.name << ": nothing kept with the cache off";
+    EXPECT_FALSE(fresh.shape.impl()->integrals->precise_volume) << c.name << ": nothing kept with the cache off";
+    // An independent copy holds the same geometry where it stands, and shares what was worked out.
+    const Shape copy = independent_copy(kept.shape);
+    EXPECT_EQ(copy.impl()->integrals, kept.shape.impl()->integrals) << c.name;
+    expect_same(measure_all(copy), first, std::string(c.name) + ", its independent copy");
     expect_same(first, measure_all(fresh.shape), c.name);
     expect_same(measure_all(kept.shape), first, std::string(c.name) + ", asked again");
   }

@@ -39,22 +39,23 @@ auto measured_or_zero(KernelError& error, Work&& work) {
 // The integral kept in `slot`, worked out by `integrate` when absent. Open CASCADE failures pass
 // to the caller's guard and leave the slot empty.
 template <class Value, class Integrate>
-Value kept_integral(const Shape& body, std::optional<Value> Shape::Impl::*slot, Integrate&& integrate) {
+Value kept_integral(const Shape& body, std::optional<Value> Shape::Impl::Integrals::*slot, Integrate&& integrate) {
   Shape::Impl& impl = *body.impl();
   if (impl.measures_off) return integrate(impl.shape);
-  const std::lock_guard lock(impl.integrals_guard);
-  std::optional<Value>& kept = impl.*slot;
+  Shape::Impl::Integrals& integrals = *impl.integrals;
+  const std::lock_guard lock(integrals.guard);
+  std::optional<Value>& kept = integrals.*slot;
   if (!kept) kept = integrate(impl.shape);
   return *kept;
 }
 
 GProp_GProps kept_precise_volume(const Shape& body) {
-  return kept_integral(body, &Shape::Impl::precise_volume,
+  return kept_integral(body, &Shape::Impl::Integrals::precise_volume,
                        [](const TopoDS_Shape& shape) { return precise_volume_properties(shape); });
 }
 
 double kept_precise_area(const Shape& body) {
-  return kept_integral(body, &Shape::Impl::precise_area,
+  return kept_integral(body, &Shape::Impl::Integrals::precise_area,
                        [](const TopoDS_Shape& shape) { return precise_surface_properties(shape).Mass(); });
 }
 
@@ -77,7 +78,7 @@ MassProperties volume_and_centre(const Shape& body, KernelError& error) {
     return {};
   }
   return measured_or_zero(error, [&] {
-    const GProp_GProps volume = kept_integral(body, &Shape::Impl::fixed_rule_volume, [](const TopoDS_Shape& shape) {
+    const GProp_GProps volume = kept_integral(body, &Shape::Impl::Integrals::fixed_rule_volume, [](const TopoDS_Shape& shape) {
       GProp_GProps integrated;
       BRepGProp::VolumeProperties(shape, integrated, Standard_False, Standard_False, Standard_False);
       return integrated;

@@ -74,11 +74,15 @@ struct Shape::Impl {
   // The whole shape's integrations, filled on first request (measure/mass_properties.cpp): the
   // precise volume properties (its inertia with them) and area a weighing reads, and the
   // fixed-rule volume features weigh their solids by. A body weighed again, or asked its volume
-  // after its inertia, is not integrated again; a failed integration is not kept.
-  std::mutex integrals_guard;
-  std::optional<GProp_GProps> precise_volume;
-  std::optional<double> precise_area;
-  std::optional<GProp_GProps> fixed_rule_volume;
+  // after its inertia, is not integrated again; a failed integration is not kept. Shared with the
+  // shape's independent copies, which hold the same geometry where it stands.
+  struct Integrals {
+    std::mutex guard;
+    std::optional<GProp_GProps> precise_volume;
+    std::optional<double> precise_area;
+    std::optional<GProp_GProps> fixed_rule_volume;
+  };
+  std::shared_ptr<Integrals> integrals = std::make_shared<Integrals>();
   // Every face's kind and cylinder reading (face_kinds.hpp, cylindrical_faces.hpp), filled on
   // first request for all faces at once: a body asked for its holes again walks no face again.
   std::once_flag face_kinds_once;
