@@ -1,8 +1,10 @@
-// export.stl through the in-process command path (arguments, body checks, the mesh body made a
-// writer shape, the writer, the atomic write and the reply) beside the bare kernel writer on the
-// same million-triangle mesh body, and beside the writer followed by the same atomic write; the
-// preview beside the writer alone; and the library's own STL writer writing the same triangles to a
-// file, the outside partner of the command. Bytes per second are of the STL written (50 bytes a triangle).
+// export.stl through the in-process command path (arguments, body checks, the mesh body's kept
+// writer shape checked against its triangles, the writer, the atomic write and the reply) beside
+// the bare kernel writer on the same million-triangle mesh body, and beside the writer followed by
+// the same atomic write; the preview beside the writer alone; the first export of a body, which
+// makes its writer shape, beside the writer; and the library's own STL writer writing the same
+// triangles to a file, the outside partner of the command. Bytes per second are of the STL written
+// (50 bytes a triangle).
 #include <benchmark/benchmark.h>
 
 #include <StlAPI_Writer.hxx>
@@ -42,10 +44,13 @@ struct ExportScene {
   }
 };
 
-// Arg 1: a preview, which builds the same bytes and writes nothing.
+// Arg 1: a preview, which builds the same bytes and writes nothing. The body is exported once
+// before the timing, as a body exported again is: its first export makes the writer shape, which
+// BM_KernelMeshBodyShapeAndWriteStl times.
 void BM_ExportStlCommand(benchmark::State& state) {
   ExportScene scene;
   const json args = state.range(0) ? json{{"preview", true}} : json{{"path", (scene.dir / "scan.stl").string()}};
+  if (!scene.path.run("export.stl", {{"preview", true}}).ok) state.SkipWithError("the first export failed");
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     const bus::Outcome outcome = scene.path.run("export.stl", args);
@@ -74,9 +79,10 @@ void BM_KernelWriteStl(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelWriteStl)->Unit(benchmark::kMillisecond)->UseRealTime();
 KELVO_BENCH_PAIR("BM_ExportStlCommand/preview:0", "BM_KernelWriteStl", "part");
+KELVO_BENCH_PAIR("BM_ExportStlCommand/preview:1", "BM_KernelWriteStl", "part");
 KELVO_BENCH_PAIR("BM_KernelMeshBodyShapeAndWriteStl", "BM_KernelWriteStl", "part");
 
-// What the command must do below the bus for a mesh body: make its writer shape, then write.
+// What the first export of a mesh body does below the bus: make its writer shape, then write.
 void BM_KernelMeshBodyShapeAndWriteStl(benchmark::State& state) {
   kernel::KernelError error;
   std::uint64_t bytes = 0;
@@ -90,7 +96,6 @@ void BM_KernelMeshBodyShapeAndWriteStl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 BENCHMARK(BM_KernelMeshBodyShapeAndWriteStl)->Unit(benchmark::kMillisecond)->UseRealTime();
-KELVO_BENCH_PAIR("BM_ExportStlCommand/preview:1", "BM_KernelMeshBodyShapeAndWriteStl", "part");
 
 // The writer followed by the atomic write the command makes, without the bus.
 void BM_KernelWriteStlToFile(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "document/naming_builders.hpp"
 #include "document/step_labels.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kernel/export_meshing.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::doc {
@@ -20,6 +21,7 @@ void empty_payloads_except(Body& body, std::string_view kept) {
   if (kept != "mesh") {
     body.mesh = mesh::Triangles{};
     body.mesh_self_intersection = mesh::SelfIntersection::unknown;
+    body.mesh_shape.kept.reset();
   }
   if (kept != "subdiv") body.cage = Cage{};
   if (kept != "field") body.field.clear();
@@ -65,6 +67,7 @@ void Body::set_mesh(mesh::Triangles triangles, mesh::SelfIntersection known) {
   empty_payloads_except(*this, representation);
   mesh = std::move(triangles);
   mesh_self_intersection = known;
+  mesh_shape.kept = std::make_shared<kernel::KeptMeshBodyShape>();
 }
 
 void Body::set_subdiv(Cage cage_payload) {

@@ -145,7 +145,7 @@ OrderKey face_signature(const kernel::Solid& solid, std::uint64_t face) {
 
 OrderKey edge_signature(const kernel::Solid& solid, std::uint64_t edge) {
   kernel::KernelError error;
-  const kernel::EdgeMeasure measured = kernel::measure_edge(solid.shape, edge, error);
+  const kernel::EdgeMeasure measured = kernel::edge_length_and_centroid(solid.shape, edge, error);
   if (error.reports_failure()) return {};
   return {curve_class(measured.curve), measured.length, measured.centroid[0], measured.centroid[1],
           measured.centroid[2]};

@@ -178,13 +178,34 @@ std::pair<double, double> axial_span(const Gathered& hole, const Wall& wall) {
   return {std::min(a, b), std::max(a, b)};
 }
 
-std::optional<BodyHole> measure(const doc::Document& document, const Gathered& hole, const RigidMotion& placement) {
-  const doc::Feature* feature = document.find_feature(hole.origin.feature);
-  if (!feature) return std::nullopt;
+// The recorded sizes of each hole feature, read from its arguments once however many holes it drilled.
+class RecordedSizes {
+public:
+  explicit RecordedSizes(const doc::Document& document) : document_(document) {}
+
+  // None when the document holds no such feature.
+  const HoleForm* of(std::uint64_t feature) {
+    auto found = read_.find(feature);
+    if (found == read_.end()) {
+      const doc::Feature* made_by = document_.find_feature(feature);
+      found = read_.emplace(feature, made_by ? std::optional<HoleForm>(recorded_sizes(doc::recorded_json(made_by->arguments)))
+                                             : std::nullopt).first;
+    }
+    return found->second ? &*found->second : nullptr;
+  }
+
+private:
+  const doc::Document& document_;
+  std::map<std::uint64_t, std::optional<HoleForm>> read_;
+};
+
+std::optional<BodyHole> measure(RecordedSizes& sizes, const Gathered& hole, const RigidMotion& placement) {
+  const HoleForm* recorded = sizes.of(hole.origin.feature);
+  if (!recorded) return std::nullopt;
   BodyHole made;
   made.feature = hole.origin.feature;
   made.point = hole.origin.point;
-  made.recorded = recorded_sizes(doc::recorded_json(feature->arguments));
+  made.recorded = *recorded;
   const Wall* bore = nullptr;
   const Wall* sink = nullptr;
   const Wall* tip = nullptr;
@@ -328,6 +349,8 @@ BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& bo
   OriginTrace tracer(document);
   std::vector<Gathered> holes;
   std::vector<PlainWall> plain;
+  // The holes gathered so far of each feature and point, in the order they were started.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> started;
   for (std::uint64_t i = 0; i < kinds.size(); ++i) {
     const kernel::FaceKind& kind = kinds[i];
     if (!kind.has_axis || (kind.kind != "cylinder" && kind.kind != "cone")) continue;
@@ -343,13 +366,17 @@ BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& bo
       cylinders_read = true;
     }
     Wall wall{i, origin->role, kind, i < cylinders.size() ? cylinders[i] : kernel::CylindricalFace{}};
-    auto same = std::find_if(holes.begin(), holes.end(), [&](const Gathered& hole) {
-      return hole.origin.feature == origin->feature && hole.origin.point == origin->point && on_axis(hole, kind);
-    });
-    if (same == holes.end()) {
+    std::vector<std::size_t>& of_point = started[{origin->feature, origin->point}];
+    const auto at = std::find_if(of_point.begin(), of_point.end(),
+                                 [&](std::size_t hole) { return on_axis(holes[hole], kind); });
+    std::size_t joined = holes.size();
+    if (at != of_point.end()) {
+      joined = *at;
+    } else {
+      of_point.push_back(joined);
       holes.push_back({*origin, kind.axis_origin, unit_vector_or_zero(kind.axis_direction), {}, {}});
-      same = holes.end() - 1;
     }
+    Gathered* const same = &holes[joined];
     if (kind.kind == "cone") {
       kernel::KernelError error;
       const kernel::Face face = kernel::face_at(solid->shape, i, error);
@@ -360,8 +387,9 @@ BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& bo
   }
   BodyHoleFacts facts;
   std::vector<BodyHole>& listed = facts.holes;
+  RecordedSizes sizes(document);
   for (const Gathered& hole : holes) {
-    std::optional<BodyHole> made = measure(document, hole, placement);
+    std::optional<BodyHole> made = measure(sizes, hole, placement);
     if (!made) continue;
     for (std::uint64_t& face : made->faces) face = body.face_numbers[face];
     made->thread = thread_of(document, hole, made->measured.diameter);

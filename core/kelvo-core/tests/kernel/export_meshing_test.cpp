@@ -225,6 +225,53 @@ TEST(MeshBodyShape, HoldsTheTrianglesAndWhetherTheyClose) {
   EXPECT_EQ(shape_triangles(occt_shape(closed)), (TriangulatedShape{cube_triangles(), 0}));
 }
 
+// Each request after the first hands back the kept shape while the triangles are those it holds;
+// a change of any kind (a point moved by one bit, a corner renumbered, a triangle more or fewer)
+// gets a shape made of the new triangles, closedness worked out again.
+TEST(KeptMeshBodyShape, HandsBackItsShapeOnlyForTheTrianglesItHolds) {
+  struct Case {
+    const char* name;
+    mesh::Triangles triangles;
+    bool closed;
+  };
+  const mesh::Triangles cube = cube_triangles();
+  mesh::Triangles nudged = cube;
+  nudged.positions[4] = std::nextafter(nudged.positions[4], 1e9);
+  mesh::Triangles turned = cube;
+  std::swap(turned.triangles[1], turned.triangles[2]);
+  mesh::Triangles negative_zero = cube;
+  for (double& value : negative_zero.positions) {
+    if (value == 0.0) value = -0.0;
+  }
+  const Case cases[] = {
+      {"a point moved by one bit", nudged, true},
+      {"one triangle turned over", turned, false},
+      {"zeros signed", negative_zero, true},
+      {"a triangle taken out", holed_cube_triangles(), false},
+  };
+  for (const Case& c : cases) {
+    KeptMeshBodyShape kept;
+    KernelError error;
+    const Shape first = kept.get(cube, error);
+    ASSERT_TRUE(first) << error.message;
+    EXPECT_EQ(kept.get(cube, error).impl(), first.impl()) << c.name << ": the same triangles, the same shape";
+    const Shape changed = kept.get(c.triangles, error);
+    ASSERT_TRUE(changed) << c.name;
+    EXPECT_NE(changed.impl(), first.impl()) << c.name;
+    EXPECT_EQ(changed.impl()->closed_triangles, c.closed) << c.name;
+    EXPECT_EQ(shape_triangles(occt_shape(changed)).mesh.positions, c.triangles.positions) << c.name;
+    EXPECT_EQ(kept.get(c.triangles, error).impl(), changed.impl()) << c.name << ": kept in turn";
+    EXPECT_NE(kept.get(cube, error).impl(), first.impl()) << c.name << ": the first is not kept beside it";
+  }
+  KeptMeshBodyShape kept;
+  KernelError error;
+  EXPECT_FALSE(kept.get({{}, cube.triangles}, error));
+  EXPECT_EQ(error.key, "kernel.mesh_body_points_not_whole_number") << "a refusal is given each time, not kept";
+  KernelError again;
+  EXPECT_FALSE(kept.get({{}, cube.triangles}, again));
+  EXPECT_EQ(again.key, "kernel.mesh_body_points_not_whole_number");
+}
+
 TEST(ShapeTriangles, WeldsAcrossFacesAndFacesEveryTriangleOut) {
   const TopoDS_Shape box = box_shape(10, 10, 10);
   BRepMesh_IncrementalMesh(box, 0.1, Standard_False, 0.5, Standard_False);

@@ -202,7 +202,8 @@ ExportShapes collect_export_shapes(const ExportBodies& bodies) {
     const mesh::Triangles* triangles = bodies[i]->mesh_triangles();
     if (!triangles) continue;
     kernel::KernelError error;
-    collected.shapes[i] = kernel::mesh_body_shape(*triangles, error);
+    const std::shared_ptr<kernel::KeptMeshBodyShape>& kept = bodies[i]->mesh_shape.kept;
+    collected.shapes[i] = kept ? kept->get(*triangles, error) : kernel::mesh_body_shape(*triangles, error);
     if (error.reports_failure()) {
       collected.refusal = Outcome::failure(
           body_unwritable, {{"body", bodies[i]->id}, {"reason", kernel::kernel_error_message(error)}}, {bodies[i]->id});

@@ -100,7 +100,15 @@ void put_u32(std::string& out, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-void put_float(std::string& out, double value) { put_u32(out, std::bit_cast<std::uint32_t>(static_cast<float>(value))); }
+// Little-endian whatever the machine; the shifts compile to one store where the order agrees.
+char* store_u32(char* at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return at + 4;
+}
+
+char* store_float(char* at, double value) {
+  return store_u32(at, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+}
 
 void put_number(std::string& out, double value) {
   char text[32];
@@ -122,18 +130,26 @@ void put_xyz(std::string& out, const char* word, const gp_XYZ& point) {
 bool stl_bytes(const TopoDS_Shape& shape, std::uint64_t triangles, StlEncoding encoding, std::string& out) {
   if (encoding == StlEncoding::binary) {
     if (triangles > UINT32_MAX) return false;
-    out.reserve(84 + 50 * triangles);
     std::string header = "Binary STL written by Kelvo";
     header.resize(80, ' ');
     out.append(header);
     put_u32(out, static_cast<std::uint32_t>(triangles));
-    return for_each_triangle(shape, [&](const OutTriangle& t) {
-      for (int k = 1; k <= 3; ++k) put_float(out, t.normal.Coord(k));
+    // Sized once and filled in place: appending a byte at a time cost more than the meshing.
+    const std::size_t start = out.size();
+    out.resize(start + 50 * triangles);
+    char* at = out.data() + start;
+    char* const end = out.data() + out.size();
+    std::uint64_t written = 0;
+    const bool whole = for_each_triangle(shape, [&](const OutTriangle& t) {
+      if (++written > triangles) return;
+      for (int k = 1; k <= 3; ++k) at = store_float(at, t.normal.Coord(k));
       for (const gp_Pnt& corner : t.corners) {
-        for (int k = 1; k <= 3; ++k) put_float(out, corner.Coord(k));
+        for (int k = 1; k <= 3; ++k) at = store_float(at, corner.Coord(k));
       }
-      out.append(2, '\0');
+      *at++ = '\0';
+      *at++ = '\0';
     });
+    return whole && written == triangles && at == end;
   }
   out.append("solid ").append(kUnnamedBody).push_back('\n');
   const bool written = for_each_triangle(shape, [&](const OutTriangle& t) {

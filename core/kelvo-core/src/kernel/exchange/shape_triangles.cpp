@@ -6,6 +6,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 
+#include <bit>
 #include <climits>
 
 #include "exchange/export_meshing.hpp"
@@ -26,6 +27,35 @@ constexpr MessageTemplate kNamesMissingCorner{"kernel.mesh_body_names_corner_not
                                               "The mesh body names a corner it does not have"};
 constexpr MessageTemplate kNotHoldTriangles{"kernel.not_hold_mesh_body_triangles",
                                             "The geometry kernel could not hold the mesh body's triangles{because}"};
+
+// The shape holds exactly these triangles: every point to the bit, every corner.
+bool holds_triangles(const Shape& shape, const mesh::Triangles& triangles) {
+  if (!shape || !shape.impl()->triangles) return false;
+  TopLoc_Location location;
+  const Handle(Poly_Triangulation)& held = BRep_Tool::Triangulation(TopoDS::Face(occt_shape(shape)), location);
+  const std::vector<double>& positions = triangles.positions;
+  const std::vector<std::uint32_t>& indices = triangles.triangles;
+  if (held.IsNull() || 3 * static_cast<std::size_t>(held->NbNodes()) != positions.size() ||
+      3 * static_cast<std::size_t>(held->NbTriangles()) != indices.size()) {
+    return false;
+  }
+  const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+  for (Standard_Integer node = 1; node <= held->NbNodes(); ++node) {
+    const gp_Pnt point = held->Node(node);
+    const double* xyz = &positions[3 * static_cast<std::size_t>(node - 1)];
+    if (!same(point.X(), xyz[0]) || !same(point.Y(), xyz[1]) || !same(point.Z(), xyz[2])) return false;
+  }
+  for (Standard_Integer t = 1; t <= held->NbTriangles(); ++t) {
+    Standard_Integer a = 0, b = 0, c = 0;
+    held->Triangle(t).Get(a, b, c);
+    const std::uint32_t* corner = &indices[3 * static_cast<std::size_t>(t - 1)];
+    if (static_cast<std::int64_t>(corner[0]) + 1 != a || static_cast<std::int64_t>(corner[1]) + 1 != b ||
+        static_cast<std::int64_t>(corner[2]) + 1 != c) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -137,6 +167,15 @@ Shape mesh_body_shape(const mesh::Triangles& triangles, KernelError& error) {
         error.set(kNotHoldTriangles, {{"because", failure_reason(failure)}});
         return Shape();
       });
+}
+
+Shape KeptMeshBodyShape::get(const mesh::Triangles& triangles, KernelError& error) {
+  const std::lock_guard lock(guard_);
+  const bool held = run_guarded([&] { return holds_triangles(shape_, triangles); },
+                                [](const Standard_Failure&) { return false; });
+  if (held) return shape_;
+  shape_ = mesh_body_shape(triangles, error);
+  return shape_;
 }
 
 }  // namespace kelvo::kernel

@@ -52,14 +52,15 @@ CylindricalFace read_cylindrical_face(const TopoDS_Face& face) {
 
 std::vector<CylindricalFace> find_cylindrical_faces(const Shape& body) {
   if (!body) return {};
-  const std::vector<TopoDS_Face>& faces = body.impl()->faces;
-  std::vector<CylindricalFace> entries;
-  entries.reserve(faces.size());
-  for (const TopoDS_Face& face : faces) {
-    entries.push_back(run_guarded([&] { return read_cylindrical_face(face); },
-                                  [](const Standard_Failure&) { return CylindricalFace{}; }));
-  }
-  return entries;
+  Shape::Impl& impl = *body.impl();
+  std::call_once(impl.cylinders_once, [&impl] {
+    impl.cylinders.reserve(impl.faces.size());
+    for (const TopoDS_Face& face : impl.faces) {
+      impl.cylinders.push_back(run_guarded([&] { return read_cylindrical_face(face); },
+                                           [](const Standard_Failure&) { return CylindricalFace{}; }));
+    }
+  });
+  return impl.cylinders;
 }
 
 }  // namespace kelvo::kernel

@@ -237,12 +237,15 @@ double distance_to_axis(const BRepAdaptor_Surface& surface, double u, double v, 
 
 std::vector<FaceKind> face_kinds(const Shape& body) {
   if (!body) return {};
-  std::vector<FaceKind> kinds;
-  kinds.reserve(body.impl()->faces.size());
-  for (const TopoDS_Face& face : body.impl()->faces) {
-    kinds.push_back(run_guarded([&] { return classify_face(face); }, [](const Standard_Failure&) { return FaceKind{}; }));
-  }
-  return kinds;
+  Shape::Impl& impl = *body.impl();
+  std::call_once(impl.face_kinds_once, [&impl] {
+    impl.face_kinds.reserve(impl.faces.size());
+    for (const TopoDS_Face& face : impl.faces) {
+      impl.face_kinds.push_back(
+          run_guarded([&] { return classify_face(face); }, [](const Standard_Failure&) { return FaceKind{}; }));
+    }
+  });
+  return impl.face_kinds;
 }
 
 std::vector<EdgeRelation> edge_relations(const Shape& body) {

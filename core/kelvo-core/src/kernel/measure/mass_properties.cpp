@@ -36,6 +36,29 @@ auto measured_or_zero(KernelError& error, Work&& work) {
   });
 }
 
+// The integral kept in `slot`, worked out by `integrate` when absent. Open CASCADE failures pass
+// to the caller's guard and leave the slot empty.
+template <class Value, class Integrate>
+Value kept_integral(const Shape& body, std::optional<Value> Shape::Impl::Integrals::*slot, Integrate&& integrate) {
+  Shape::Impl& impl = *body.impl();
+  if (impl.measures_off) return integrate(impl.shape);
+  Shape::Impl::Integrals& integrals = *impl.integrals;
+  const std::lock_guard lock(integrals.guard);
+  std::optional<Value>& kept = integrals.*slot;
+  if (!kept) kept = integrate(impl.shape);
+  return *kept;
+}
+
+GProp_GProps kept_precise_volume(const Shape& body) {
+  return kept_integral(body, &Shape::Impl::Integrals::precise_volume,
+                       [](const TopoDS_Shape& shape) { return precise_volume_properties(shape); });
+}
+
+double kept_precise_area(const Shape& body) {
+  return kept_integral(body, &Shape::Impl::Integrals::precise_area,
+                       [](const TopoDS_Shape& shape) { return precise_surface_properties(shape).Mass(); });
+}
+
 }  // namespace
 
 MassProperties mass_properties(const Shape& body, KernelError& error) {
@@ -44,10 +67,8 @@ MassProperties mass_properties(const Shape& body, KernelError& error) {
     return {};
   }
   return measured_or_zero(error, [&] {
-    const TopoDS_Shape& shape = occt_shape(body);
-    const GProp_GProps volume = precise_volume_properties(shape);
-    const GProp_GProps surface = precise_surface_properties(shape);
-    return MassProperties{volume.Mass(), surface.Mass(), to_vec3(volume.CentreOfMass())};
+    const GProp_GProps volume = kept_precise_volume(body);
+    return MassProperties{volume.Mass(), kept_precise_area(body), to_vec3(volume.CentreOfMass())};
   });
 }
 
@@ -57,8 +78,11 @@ MassProperties volume_and_centre(const Shape& body, KernelError& error) {
     return {};
   }
   return measured_or_zero(error, [&] {
-    GProp_GProps volume;
-    BRepGProp::VolumeProperties(occt_shape(body), volume, Standard_False, Standard_False, Standard_False);
+    const GProp_GProps volume = kept_integral(body, &Shape::Impl::Integrals::fixed_rule_volume, [](const TopoDS_Shape& shape) {
+      GProp_GProps integrated;
+      BRepGProp::VolumeProperties(shape, integrated, Standard_False, Standard_False, Standard_False);
+      return integrated;
+    });
     return MassProperties{volume.Mass(), 0.0, to_vec3(volume.CentreOfMass())};
   });
 }
@@ -110,13 +134,12 @@ InertiaProperties inertia_properties(const Shape& body, KernelError& error) {
     return {};
   }
   return measured_or_zero(error, [&] {
-    const TopoDS_Shape& shape = occt_shape(body);
     // The integration ignores the system location it is handed, so properties computed about the
     // centre would be these same numbers: they are read once.
-    const GProp_GProps volume = precise_volume_properties(shape);
+    const GProp_GProps volume = kept_precise_volume(body);
     InertiaProperties report;
     report.volume = volume.Mass();
-    report.area = precise_surface_properties(shape).Mass();
+    report.area = kept_precise_area(body);
     report.centre = to_vec3(volume.CentreOfMass());
     report.mass = report.volume;
     principal_inertia(volume, report.inertia);

@@ -236,16 +236,32 @@ void inherit_face_records(const Shape& from, const Shape& to) {
 
 bool is_point_edge(double exact_length) { return exact_length < Precision::Confusion(); }
 
+namespace {
+
+// The curve, length and centroid of an edge record. Open CASCADE failures reach the caller's guard.
+EdgeMeasure edge_record_start(const TopoDS_Edge& edge) {
+  EdgeMeasure answer;
+  answer.curve = edge_curve_kind(edge);
+  GProp_GProps properties;
+  BRepGProp::LinearProperties(edge, properties, Standard_False, Standard_False);
+  answer.length = properties.Mass();
+  answer.centroid = to_vec3(properties.CentreOfMass());
+  return answer;
+}
+
+}  // namespace
+
+EdgeMeasure edge_length_and_centroid(const Shape& shape, std::uint64_t index, KernelError& error) {
+  if (!edge_usable(shape, index, error)) return {};
+  const TopoDS_Edge& edge = shape.impl()->edges[index];
+  return guarded_query(kEdgeNotMeasured, error, [&] { return edge_record_start(edge); });
+}
+
 EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& error) {
   if (!edge_usable(shape, index, error)) return {};
   const TopoDS_Edge& edge = shape.impl()->edges[index];
   return guarded_query(kEdgeNotMeasured, error, [&] {
-    EdgeMeasure answer;
-    answer.curve = edge_curve_kind(edge);
-    GProp_GProps properties;
-    BRepGProp::LinearProperties(edge, properties, Standard_False, Standard_False);
-    answer.length = properties.Mass();
-    answer.centroid = to_vec3(properties.CentreOfMass());
+    EdgeMeasure answer = edge_record_start(edge);
     const BRepAdaptor_Curve curve(edge);
     answer.closed = starts_and_ends_at_one_vertex(stored_ends(edge));
     if (!answer.closed && answer.length > 0.0) {

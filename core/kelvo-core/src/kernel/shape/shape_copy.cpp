@@ -155,6 +155,7 @@ Shape independent_copy(const Shape& shape) {
   std::call_once(made.bounds_once, [&] { made.bounds = box; });
   made.measures = source.measures;
   made.measures_off = source.measures_off;
+  made.integrals = source.integrals;
   made.validity = source.validity.load();
   return copy;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What a Shape holds: the Open CASCADE shape and its canonical lists (immutable once wrapped),
 // and the caches later operations fill (triangulation level, measures, display meshes).
+#include <GProp_GProps.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/cylindrical_faces.hpp"
+#include "kernel/face_kinds.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::kernel {
@@ -68,6 +71,24 @@ struct Shape::Impl {
   // a face an operation left as it was takes its source's record (inherit_face_records).
   std::mutex face_records_guard;
   std::vector<std::optional<Face>> face_records;
+  // The whole shape's integrations, filled on first request (measure/mass_properties.cpp): the
+  // precise volume properties (its inertia with them) and area a weighing reads, and the
+  // fixed-rule volume features weigh their solids by. A body weighed again, or asked its volume
+  // after its inertia, is not integrated again; a failed integration is not kept. Shared with the
+  // shape's independent copies, which hold the same geometry where it stands.
+  struct Integrals {
+    std::mutex guard;
+    std::optional<GProp_GProps> precise_volume;
+    std::optional<double> precise_area;
+    std::optional<GProp_GProps> fixed_rule_volume;
+  };
+  std::shared_ptr<Integrals> integrals = std::make_shared<Integrals>();
+  // Every face's kind and cylinder reading (face_kinds.hpp, cylindrical_faces.hpp), filled on
+  // first request for all faces at once: a body asked for its holes again walks no face again.
+  std::once_flag face_kinds_once;
+  std::vector<FaceKind> face_kinds;
+  std::once_flag cylinders_once;
+  std::vector<CylindricalFace> cylinders;
   std::shared_ptr<MeshLoan> loan;
   std::shared_ptr<MeshDonor> donor;
 };

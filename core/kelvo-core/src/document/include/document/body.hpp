@@ -19,6 +19,7 @@
 
 namespace kelvo::kernel {
 class Solid;
+class KeptMeshBodyShape;
 }
 
 namespace kelvo::naming {
@@ -152,6 +153,14 @@ struct Body {
   mesh::Triangles mesh;
   // Whether `mesh` passes through itself, as far as known: set with the mesh, from where it came.
   mesh::SelfIntersection mesh_self_intersection = mesh::SelfIntersection::unknown;
+  // The shape the file writers take for `mesh`, made when first asked for. set_mesh starts it
+  // afresh and copies of the body share it; it answers only for the triangles it was made from,
+  // so it is no part of the body's value.
+  struct KeptMeshShape {
+    std::shared_ptr<kernel::KeptMeshBodyShape> kept;
+    bool operator==(const KeptMeshShape&) const { return true; }
+  };
+  KeptMeshShape mesh_shape;
   Cage cage;
   std::vector<FieldNodeRecord> field;
 

@@ -3,6 +3,8 @@
 // shape the file writers take beside exact bodies, and a reference mesh read from a file. No Open
 // CASCADE here; the exporters' side of it is private to the kernel (exchange/export_meshing.hpp).
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -48,5 +50,18 @@ TriangulatedShape to_mesh(const Shape& body, double chordal_tolerance, double an
 // exact bodies without checking or meshing it. Its face, edge and vertex lists are empty; it is
 // marked as triangles, and as closed when the mesh is a closed, consistently wound surface.
 Shape mesh_body_shape(const mesh::Triangles& triangles, KernelError& error);
+
+// A mesh body's shape above, made on the first request and handed back while the triangles are
+// still those it holds, point for point and corner for corner: a body exported again is not
+// rebuilt and its closedness not worked out again, and triangles changed by any means get a shape
+// of their own. Any thread may ask.
+class KeptMeshBodyShape {
+public:
+  Shape get(const mesh::Triangles& triangles, KernelError& error);
+
+private:
+  std::mutex guard_;
+  Shape shape_;
+};
 
 }  // namespace kelvo::kernel

@@ -122,6 +122,9 @@ Face face_at(const Shape& shape, std::uint64_t index, KernelError& error);
 // length, as `EdgeMeasure` and `EdgePolyline` hold it.
 bool is_point_edge(double exact_length);
 EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& error);
+// The same record with only its curve, length and centroid filled, as measure_edge gives them:
+// what ordering a body's edges by shape reads, without the walk to the midpoint.
+EdgeMeasure edge_length_and_centroid(const Shape& shape, std::uint64_t index, KernelError& error);
 Box edge_box(const Shape& shape, std::uint64_t index, KernelError& error);
 EdgeEnds edge_end_vertices(const Shape& shape, std::uint64_t index, KernelError& error);
 // One flag per face: set for the faces of inner shells (cavities).
