@@ -8,6 +8,7 @@
 #include <TopoDS.hxx>
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "bench_pairs.hpp"
@@ -63,6 +64,23 @@ DrilledPlate& plate() {
   return made;
 }
 
+// The plate's top view as the sheet frames it, read with no face reader (the plate has no thread).
+struct TopView {
+  const kelvo::doc::View* view = nullptr;
+  kelvo::drawing::ViewBasis basis;
+  kelvo::drawing::FaceReader faces;
+};
+std::optional<TopView> top_view(const kelvo::doc::Document& document, benchmark::State& state) {
+  const auto place = document.drawings().locate<kelvo::doc::View>("vw:1");
+  if (!place) {
+    state.SkipWithError("the plate has no top view");
+    return std::nullopt;
+  }
+  return TopView{place.view,
+                 kelvo::drawing::view_basis_of(*place.sheet, *place.view, kelvo::doc::ProjectionAngle::first),
+                 {.read = [](std::string_view, kelvo::kernel::Face&) { return false; }, .surface_words = nullptr}};
+}
+
 void BM_BodyHoles(benchmark::State& state) {
   DrilledPlate& drilled = plate();
   std::size_t found = 0;
@@ -79,21 +97,16 @@ KELVO_BENCH_PAIR("BM_ViewHoleChart", "BM_BodyHoles", "part");
 // The top view's hole chart as query.view_geometry works it out: the holes above, the bores the
 // view sees end-on matched against them, and a row of cells for each.
 void BM_ViewHoleChart(benchmark::State& state) {
-  DrilledPlate& drilled = plate();
-  const kelvo::doc::Document& document = drilled.document();
-  const auto place = document.drawings().locate<kelvo::doc::View>("vw:1");
-  if (!place) {
-    state.SkipWithError("the plate has no top view");
-    return;
-  }
-  const kelvo::drawing::ViewBasis basis =
-      kelvo::drawing::view_basis_of(*place.sheet, *place.view, kelvo::doc::ProjectionAngle::first);
-  const kelvo::drawing::FaceReader faces{.read = [](std::string_view, kelvo::kernel::Face&) { return false; },
-                                         .surface_words = nullptr};
+  const kelvo::doc::Document& document = plate().document();
+  const std::optional<TopView> top = top_view(document, state);
+  if (!top) return;
+  const kelvo::drawing::ViewBasis& basis = top->basis;
+  const kelvo::drawing::FaceReader& faces = top->faces;
+  const kelvo::doc::View* const view = top->view;
   std::size_t rows = 0;
   for (auto _ : state) {
     kelvo::drawing::ReferenceResolver references(document);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *place.view, basis, faces, references);
+    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, faces, references);
     rows = tables.empty() ? 0 : tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }
@@ -105,26 +118,21 @@ BENCHMARK(BM_ViewHoleChart)->Unit(benchmark::kMillisecond);
 // callouts and its chart), reading one tracing of the holes between them, beside each tracing them
 // itself, as they did before they shared one. The rows come out the same either way.
 void view_hole_rows(benchmark::State& state, bool shared) {
-  DrilledPlate& drilled = plate();
-  const kelvo::doc::Document& document = drilled.document();
-  const auto place = document.drawings().locate<kelvo::doc::View>("vw:1");
-  if (!place) {
-    state.SkipWithError("the plate has no top view");
-    return;
-  }
-  const kelvo::drawing::ViewBasis basis =
-      kelvo::drawing::view_basis_of(*place.sheet, *place.view, kelvo::doc::ProjectionAngle::first);
-  const kelvo::drawing::FaceReader faces{.read = [](std::string_view, kelvo::kernel::Face&) { return false; },
-                                         .surface_words = nullptr};
+  const kelvo::doc::Document& document = plate().document();
+  const std::optional<TopView> top = top_view(document, state);
+  if (!top) return;
+  const kelvo::drawing::ViewBasis& basis = top->basis;
+  const kelvo::drawing::FaceReader& faces = top->faces;
+  const kelvo::doc::View* const view = top->view;
   std::size_t rows = 0;
   for (auto _ : state) {
     kelvo::drawing::ReferenceResolver references(document);
-    kelvo::drawing::HeldHoles held(document, *place.view);
+    kelvo::drawing::HeldHoles held(document, *view);
     kelvo::drawing::HeldHoles* given = shared ? &held : nullptr;
-    const json holes = kelvo::drawing::view_holes_json(document, *place.view, basis, faces, given);
+    const json holes = kelvo::drawing::view_holes_json(document, *view, basis, faces, given);
     const json callouts =
-        kelvo::drawing::annotation_view_rows(document, *place.view, basis, json::array(), faces, references, given);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *place.view, basis, faces, references, given);
+        kelvo::drawing::annotation_view_rows(document, *view, basis, json::array(), faces, references, given);
+    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, faces, references, given);
     rows = holes.size() + callouts[0]["points"].size() + tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }

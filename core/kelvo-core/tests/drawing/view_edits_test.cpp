@@ -195,7 +195,9 @@ TEST_F(ViewEdits, AnAuxiliaryFaceMustBeFlatDrawnAndSeenOnEdge) {
     ASSERT_TRUE(check.refusal) << c.what;
     EXPECT_EQ(check.refusal->message.id, c.message) << c.what;
     EXPECT_EQ(check.refusal->entities, (std::vector<std::string>{"fc:1.3", "vw:1"})) << c.what;
-    if (!c.degrees.is_null()) EXPECT_EQ(message_arguments_json(check.refusal->args)["degrees"], c.degrees) << c.what;
+    if (!c.degrees.is_null()) {
+      EXPECT_EQ(message_arguments_json(check.refusal->args)["degrees"], c.degrees) << c.what;
+    }
   }
 
   kernel::Face round;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 
 namespace kelvo {
 namespace {
@@ -48,18 +49,7 @@ protected:
   json geometry(const std::string& view = "vw:1") { return result_of("query.view_geometry", {{"view", view}}); }
   // The id of the nearest corner the view draws at (x, y).
   std::string corner_at(double x, double y, const std::string& view = "vw:1") {
-    std::string found;
-    double nearest = 1e300;
-    const json picture = geometry(view);
-    for (const json& row : picture["vertices"]) {
-      if (std::abs(row["x"].get<double>() - x) > 1e-6 || std::abs(row["y"].get<double>() - y) > 1e-6) continue;
-      if (row["depth"].get<double>() < nearest) {
-        nearest = row["depth"].get<double>();
-        found = row["id"].get<std::string>();
-      }
-    }
-    EXPECT_FALSE(found.empty()) << "no corner at " << x << ", " << y;
-    return found;
+    return corner_drawn_at(geometry(view), x, y);
   }
   // The id of the nearest straight edge the view draws from (x1, y1) to (x2, y2), either way round.
   std::string edge_at(double x1, double y1, double x2, double y2, const std::string& view = "vw:1") {
@@ -93,7 +83,9 @@ protected:
   json changed(const std::string& command, json args) {
     const json reply = ok(command, std::move(args));
     EXPECT_EQ(event_types(reply), (std::vector<std::string>{"drawing.changed"})) << reply;
-    if (!reply["events"].empty()) EXPECT_EQ(reply["events"][0]["payload"]["drawingId"], "dw:1") << reply;
+    if (!reply["events"].empty()) {
+      EXPECT_EQ(reply["events"][0]["payload"]["drawingId"], "dw:1") << reply;
+    }
     return reply["result"];
   }
   json row_of(const std::string& id, const std::string& view = "vw:1") {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 
 namespace kelvo {
 namespace {
@@ -38,19 +39,7 @@ protected:
 
   // What the sheet readers found in one written file.
   json read_back(const fs::path& file, std::vector<std::string> row = {}) {
-    const fs::path answer = out / (file.filename().string() + ".readers");
-    std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + out.string(), "LC_ALL=C.UTF-8"};
-    std::vector<char*> env;
-    for (std::string& text : texts) env.push_back(text.data());
-    env.push_back(nullptr);
-    std::vector<std::string> arguments{KELVO_SHEET_READERS, file.string()};
-    arguments.insert(arguments.end(), row.begin(), row.end());
-    const pid_t pid = spawn("/usr/bin/python3", arguments, env.data(), answer, out / "readers.stderr");
-    EXPECT_GT(pid, 0);
-    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(2)), 0) << test::read_text(out / "readers.stderr");
-    const json found = json::parse(test::read_text(answer), nullptr, false);
-    EXPECT_TRUE(found.is_object()) << test::read_text(answer);
-    return found;
+    return read_with(KELVO_SHEET_READERS, file, out, row);
   }
 
   std::size_t files_written() const {

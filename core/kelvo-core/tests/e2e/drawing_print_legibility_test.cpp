@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 
 namespace kelvo {
 namespace {
@@ -31,34 +32,12 @@ protected:
 
   // The id of the nearest corner the view draws at (x, y).
   std::string corner_at(const std::string& view, double x, double y) {
-    std::string found;
-    double nearest = 1e300;
-    const json picture = result_of("query.view_geometry", {{"view", view}});
-    for (const json& row : picture["vertices"]) {
-      if (std::abs(row["x"].get<double>() - x) > 1e-6 || std::abs(row["y"].get<double>() - y) > 1e-6) continue;
-      if (row["depth"].get<double>() < nearest) {
-        nearest = row["depth"].get<double>();
-        found = row["id"].get<std::string>();
-      }
-    }
-    EXPECT_FALSE(found.empty()) << "no corner at " << x << ", " << y;
-    return found;
+    return corner_drawn_at(result_of("query.view_geometry", {{"view", view}}), x, y);
   }
 
   json read_back(const fs::path& file, const std::string& picture = {}) {
-    const fs::path answer = out / (file.filename().string() + ".readers");
-    std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + out.string(), "LC_ALL=C.UTF-8"};
-    std::vector<char*> env;
-    for (std::string& text : texts) env.push_back(text.data());
-    env.push_back(nullptr);
-    std::vector<std::string> arguments{KELVO_PRINT_READERS, file.string()};
-    if (!picture.empty()) arguments.push_back(picture);
-    const pid_t pid = spawn("/usr/bin/python3", arguments, env.data(), answer, out / "readers.stderr");
-    EXPECT_GT(pid, 0);
-    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(2)), 0) << test::read_text(out / "readers.stderr");
-    const json found = json::parse(test::read_text(answer), nullptr, false);
-    EXPECT_TRUE(found.is_object()) << test::read_text(answer);
-    return found;
+    return read_with(KELVO_PRINT_READERS, file, out, picture.empty() ? std::vector<std::string>{}
+                                                                     : std::vector<std::string>{picture});
   }
 
   fs::path out;

@@ -381,7 +381,9 @@ TEST_F(FabricationOutputs, AQuoteSaysWhatItPricedWhereThatIsNotTheBodysMaterial)
                 quoted["estimate"]["filamentVolume"].get<double>() / 1000 * c.density, 1e-9);
     const std::string words = pdf_words(path, files.path());
     EXPECT_EQ(words.find("Priced as") != std::string::npos, c.page != nullptr) << words;
-    if (c.page) EXPECT_NE(words.find(c.page), std::string::npos) << words;
+    if (c.page) {
+      EXPECT_NE(words.find(c.page), std::string::npos) << words;
+    }
   }
 }
 
