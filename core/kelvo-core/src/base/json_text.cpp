@@ -1,5 +1,5 @@
 #include "kelvo/json.hpp"
-#include "kelvo/json_pieces.hpp"
+#include "kelvo/json_writing.hpp"
 
 #include <array>
 #include <charconv>

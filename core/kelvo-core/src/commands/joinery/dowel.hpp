@@ -1,7 +1,7 @@
 #pragma once
 // What feature.dowel's two roads share: its words for the frame's refusals, the refusals of the
 // layout and of the sockets, the socket centres, and the reply members that describe the joint.
-// The exact road is feature_dowel.cpp; the mesh road (dowel_mesh_pieces.cpp) starts once both
+// The exact road is feature_dowel.cpp; the mesh road (dowel_on_meshes.cpp) starts once both
 // pieces are found to be mesh bodies.
 #include <cstdint>
 #include <optional>
@@ -49,7 +49,7 @@ void add_dowel_members(json& reply, const feature::SharedPlane& plane, const std
                        const feature::DowelParameters& parameters);
 
 // The mesh road: both pieces are mesh bodies.
-Outcome dowel_mesh_pieces(Context& context, doc::Document& document, const JointPieces& pieces,
+Outcome dowel_on_meshes(Context& context, doc::Document& document, const JointPieces& pieces,
                           const feature::DowelParameters& parameters);
 
 }  // namespace kelvo::bus

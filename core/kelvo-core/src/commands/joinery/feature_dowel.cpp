@@ -1,6 +1,6 @@
 // feature.dowel: matching sockets drilled into two pieces across the flat face they share. Two
 // exact solids get cylinders cut with the kernel's booleans here; two mesh bodies take the mesh
-// road (dowel_mesh_pieces.cpp). Every socket is measured against its piece before either piece is
+// road (dowel_on_meshes.cpp). Every socket is measured against its piece before either piece is
 // cut, so a refusal names the socket that would run out and leaves both pieces untouched.
 #include <algorithm>
 #include <cstdio>
@@ -195,7 +195,7 @@ Outcome make_dowels(Context& context) {
         clearance_eats_dowel,
         {{"clearance", format_number(parameters.clearance)}, {"depth", format_number(parameters.depth)}}, {});
   }
-  if (first_mesh) return dowel_mesh_pieces(context, document, pieces, parameters);
+  if (first_mesh) return dowel_on_meshes(context, document, pieces, parameters);
   return dowel_exact_pieces(context, document, pieces, parameters);
 }
 

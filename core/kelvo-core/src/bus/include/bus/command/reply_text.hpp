@@ -16,7 +16,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
-#include "kelvo/json_pieces.hpp"
+#include "kelvo/json_writing.hpp"
 
 namespace kelvo::bus {
 

@@ -1,5 +1,6 @@
 #pragma once
-// The pieces of a JSON text written without a value, exactly as dump_json writes them.
+// A JSON string or number written straight to text, byte for byte as dump_json writes it, for
+// replies written without building their values first.
 #include <string>
 #include <string_view>
 

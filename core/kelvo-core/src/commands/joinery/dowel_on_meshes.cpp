@@ -26,7 +26,7 @@
 #include "mesh/signed_distance.hpp"
 
 namespace kelvo::bus {
-namespace dowel_mesh_pieces_detail {
+namespace dowel_on_meshes_detail {
 
 constexpr Refusal surface_not_closed{
     ErrorCode::invalid_argument, "dowel_join.surface_not_closed",
@@ -137,11 +137,11 @@ CutPiece cut_sockets(const doc::Body& body, const std::vector<Vec3>& centres, co
   return {std::move(cut.pieces[0]), std::nullopt};
 }
 
-}  // namespace dowel_mesh_pieces_detail
+}  // namespace dowel_on_meshes_detail
 
-Outcome dowel_mesh_pieces(Context& context, doc::Document& document, const JointPieces& pieces,
+Outcome dowel_on_meshes(Context& context, doc::Document& document, const JointPieces& pieces,
                           const feature::DowelParameters& parameters) {
-  using namespace dowel_mesh_pieces_detail;
+  using namespace dowel_on_meshes_detail;
   const doc::Body* bodies[2] = {pieces.first, pieces.second};
   for (const doc::Body* body : bodies) {
     if (std::optional<Outcome> refusal = refuse_unreadable_piece(*body)) return std::move(*refusal);
