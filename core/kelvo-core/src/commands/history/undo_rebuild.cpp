@@ -1,5 +1,7 @@
 #include "undo_rebuild.hpp"
 
+#include <algorithm>
+
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/recipe_json.hpp"
@@ -62,6 +64,19 @@ std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
   return doc::format_entity_id(make_entity_id(kind, number));
 }
 
+// The records behind the one that makes `feature` in the applied recipe that stay with it when a
+// feature is moved behind it (those that make none, or joined its step): a reorder made again puts
+// its feature behind exactly those, not behind records a step made since.
+std::uint64_t records_staying_behind(const std::vector<journal::Record>& recipe, std::uint64_t feature) {
+  const auto maker = std::find_if(recipe.begin(), recipe.end(),
+                                  [feature](const journal::Record& record) { return record.feature == feature; });
+  if (maker == recipe.end()) return 0;
+  std::size_t at = static_cast<std::size_t>(maker - recipe.begin()) + 1;
+  const std::size_t first = at;
+  while (at < recipe.size() && (recipe[at].feature == 0 || joins_step_before(recipe, at))) ++at;
+  return at - first;
+}
+
 }  // namespace undo_rebuild_detail
 
 void rebuild_across_record(RebuildReport& report, Context& context, const Registry& registry,
@@ -78,10 +93,14 @@ void rebuild_across_record(RebuildReport& report, Context& context, const Regist
                            undo ? record.link_before : record.link_after, RedoTail::kept);
   } else if (record.moves_feature) {
     about.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
+    const std::optional<std::uint64_t> behind =
+        undo ? std::optional<std::uint64_t>(record.records_behind_before)
+        : record.position_after == 0
+            ? std::nullopt
+            : std::optional<std::uint64_t>(records_staying_behind(
+                  applied_recipe(context.document_slot(), registry), record.position_after));
     rebuild_with_reorder(report, context, registry, record.rebuild_feature,
-                         undo ? record.position_before : record.position_after,
-                         undo ? std::optional<std::uint64_t>(record.records_behind_before) : std::nullopt,
-                         RedoTail::kept);
+                         undo ? record.position_before : record.position_after, behind, RedoTail::kept);
   } else if (record.rebuild_plane != 0) {
     about.push_back(entity_text(doc::EntityKind::construction_plane, record.rebuild_plane));
     std::vector<FeatureEdit> edits;

@@ -3607,6 +3607,13 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         {"doc.set_step", {{"step", 3}}}, {"doc.set_step", {{"step", 1}}}, {"doc.redo", json::object()},
         {"doc.redo", json::object()}},
        true},
+      // Made again, the move puts the box behind the other and the records that stayed with it then,
+      // not behind the parameter made since.
+      {"the first box moved behind the second, a parameter made after, all undone and redone and jumped across",
+       {chamfered_bar[0], other_box, {"feature.reorder", {{"feature", "ft:1"}, {"after", "ft:2"}}},
+        {"param.create", {{"name", "p1"}, {"expression", "2"}}}, undo, undo, {"doc.redo", json::object()},
+        {"doc.redo", json::object()}, {"doc.set_step", {{"step", 0}}}, {"doc.set_step", {{"step", 4}}}},
+       true},
       {"three boxes, the last moved between the others and the first moved last, jumped through both moves",
        {chamfered_bar[0], other_box, {"body.box", {{"width", 1.0}, {"depth", 1.0}, {"height", 1.0}}},
         {"feature.reorder", {{"feature", "ft:3"}, {"after", "ft:1"}}}, {"feature.reorder", {{"feature", "ft:1"}, {"after", "ft:2"}}},
