@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -142,7 +141,7 @@ struct JumpFailure {
 // Moves the position to `to` across steps none of which is crossed alone, their timeline edits
 // folded into one rebuild first; `rebuilt` is raised when it ran.
 std::optional<JumpFailure> jump_without_alone_steps(Context& context, const Registry& registry, std::uint64_t to,
-                                                HistoryDirection direction, bool& rebuilt) {
+                                                    HistoryDirection direction, bool& rebuilt) {
   DocumentSlot& slot = context.document_slot();
   const std::uint64_t from = slot.document->undo_position();
   std::vector<const doc::UndoStep*> crossed;
@@ -353,14 +352,7 @@ Outcome set_step(Context& context) {
   // steps applied (a reorder puts records out of the order of their steps, and may move one record
   // of a gesture away from the step it rejoins). A recipe's own jump already names its step so.
   if (context.replaying_recipe()) return outcome;
-  std::set<std::uint64_t> applied;
-  for (std::uint64_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
-  std::uint64_t recorded = 0;
-  std::set<std::uint64_t> opened;
-  for (const journal::Record& record : slot.timeline) {
-    const std::uint64_t operation = record.replayNumber;
-    if (operation != 0 && applied.count(operation) != 0 && opened.insert(operation).second) recorded = operation;
-  }
+  const std::uint64_t recorded = jump_target(slot.timeline, document);
   if (recorded != requested) {
     json args = context.args;
     args["step"] = recorded;
