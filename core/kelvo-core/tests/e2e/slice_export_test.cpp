@@ -50,6 +50,14 @@ protected:
     ok("body.box", {{"width", 20}, {"depth", 10}, {"height", 6}});
   }
   virtual std::map<std::string, std::string> more_env() { return {}; }
+  // The real PrusaSlicer's command line listed for .3mf files, and the profile `name` of a bed of
+  // that outline (250 x 210 mm when none is given) building 210 mm up.
+  void use_real_slicer(const std::string& name, const std::string& bed = "0x0,250x0,250x210,0x210") {
+    ASSERT_TRUE(fs::exists(real)) << "scripts/setup installs prusa-slicer";
+    list_for_3mf("prusa-real", real.string());
+    test::write_text(tmp / name, "layer_height = 0.2\nfirst_layer_height = 0.2\nbed_shape = " + bed +
+                                     "\nmax_print_height = 210\nnozzle_diameter = 0.4\n");
+  }
   void list_for_3mf(const std::string& name, const std::string& exec) {
     test::write_text(desktop / "data" / "applications" / (name + ".desktop"),
                      "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + " %F\nMimeType=model/3mf;\n");
@@ -74,6 +82,7 @@ protected:
   TempDir tmp;
   TempDir desktop;
   TempDir settings;
+  const fs::path real = "/usr/bin/prusa-slicer";
 };
 
 TEST_F(SliceExport, PrusaSlicerIsStartedWithTheProfilesAndWritesBesideThe3mf) {
@@ -450,11 +459,7 @@ TEST_F(SliceAndSendToBambu, TheSlicedFileGoesToTheCacheFolderAndIsStarted) {
 
 // The real slicer, headless, on the exported part: its G-code has layers up to the part's height.
 TEST_F(SliceExport, PrusaSlicersCommandLineSlicesTheExportedPart) {
-  const fs::path real = "/usr/bin/prusa-slicer";
-  ASSERT_TRUE(fs::exists(real)) << "scripts/setup installs prusa-slicer";
-  list_for_3mf("prusa-real", real.string());
-  test::write_text(tmp / "mk.ini", "layer_height = 0.2\nfirst_layer_height = 0.2\nbed_shape = 0x0,250x0,250x210,0x210\n"
-                                   "max_print_height = 210\nnozzle_diameter = 0.4\n");
+  ASSERT_NO_FATAL_FAILURE(use_real_slicer("mk.ini"));
   const json slice = result_of("export.3mf", hub({{"slicer", real.string()}, {"profiles", {at("mk.ini")}},
                                                   {"timeoutSeconds", 300}}))["slice"];
   ASSERT_EQ(slice["sliced"], true) << slice;
@@ -473,17 +478,13 @@ TEST_F(SliceExport, PrusaSlicersCommandLineSlicesTheExportedPart) {
 // own reason (an exception it does not catch, so it ends by abort), and the sentence quotes that
 // reason instead of calling it a crash.
 TEST_F(SliceExport, TheRealSlicersOwnReasonIsQuotedWhenItGivesOne) {
-  const fs::path real = "/usr/bin/prusa-slicer";
-  ASSERT_TRUE(fs::exists(real)) << "scripts/setup installs prusa-slicer";
-  list_for_3mf("prusa-real", real.string());
   std::string round_bed;
   for (int k = 0; k < 64; ++k) {
     const double turn = 2 * std::numbers::pi * k / 64;
     round_bed += (k == 0 ? "" : ",") + std::to_string(100 + 100 * std::cos(turn)) + "x" +
                  std::to_string(100 + 100 * std::sin(turn));
   }
-  test::write_text(tmp / "round.ini", "layer_height = 0.2\nfirst_layer_height = 0.2\nbed_shape = " + round_bed +
-                                          "\nmax_print_height = 210\nnozzle_diameter = 0.4\n");
+  ASSERT_NO_FATAL_FAILURE(use_real_slicer("round.ini", round_bed));
   const std::string plate = result_of("body.box", {{"width", 180}, {"depth", 180}, {"height", 2}})["bodyId"];
   const json slice = result_of("export.3mf", {{"bodies", {plate}}, {"path", at("plate.3mf")},
                                               {"slice", {{"slicer", real.string()}, {"profiles", {at("round.ini")}},
@@ -500,11 +501,7 @@ TEST_F(SliceExport, TheRealSlicersOwnReasonIsQuotedWhenItGivesOne) {
 // runs, naming its size and the limit; the real slicer would build a part taller than its printer.
 // The 3MF is written all the same, and nothing is sent.
 TEST_F(SliceExport, APartBiggerThanThePrinterIsNotSliced) {
-  const fs::path real = "/usr/bin/prusa-slicer";
-  ASSERT_TRUE(fs::exists(real)) << "scripts/setup installs prusa-slicer";
-  list_for_3mf("prusa-real", real.string());
-  test::write_text(tmp / "mk.ini", "layer_height = 0.2\nfirst_layer_height = 0.2\nbed_shape = 0x0,250x0,250x210,0x210\n"
-                                   "max_print_height = 210\nnozzle_diameter = 0.4\n");
+  ASSERT_NO_FATAL_FAILURE(use_real_slicer("mk.ini"));
   json bambu = presets();
   test::write_text(tmp / "x1.json", R"({"type":"machine","printable_area":["0x0","256x0","256x256","0x256"],)"
                                     R"("printable_height":"250"})");
