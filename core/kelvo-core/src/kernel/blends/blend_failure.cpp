@@ -31,6 +31,11 @@ constexpr MessageTemplate kSomeEdgeUnsuitable{
     "edge, or an edge the previous features no longer make). Name a different edge; query.edges "
     "lists them"};
 
+constexpr MessageTemplate kSmoothEdge{
+    "kernel.edge_smooth_no_corner",
+    "Edge {edge} is where two faces meet smoothly, tangent to each other, so there is no corner there for a "
+    "{verb, select, round {round} other {chamfer}}"};
+
 constexpr std::string_view kNoSuitableEdges = "no suitable edges";
 
 // Far enough under any corner a blend could be asked to cut, far enough over a tangent joint's noise.
@@ -66,6 +71,12 @@ bool faces_meet_smoothly(const TopoDS_Shape& solid, const TopoDS_Edge& edge) {
   const std::optional<gp_Dir> one = normal_along(faces[0], edge);
   const std::optional<gp_Dir> other = normal_along(faces[1], edge);
   return one && other && one->Angle(*other) < kSmoothAngle;
+}
+
+void blame_smooth_edge(std::string_view verb, std::uint64_t edge, KernelError& error) {
+  error.kind = KernelError::Kind::edge_smooth;
+  error.edge = edge;
+  error.set(kSmoothEdge, {{"edge", edge}, {"verb", std::string(verb)}});
 }
 
 void blame_unsuitable_edge(std::string_view verb, std::uint64_t edge, KernelError& error) {

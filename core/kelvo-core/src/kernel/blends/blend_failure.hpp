@@ -30,6 +30,9 @@ void blame_unsuitable_edge(std::string_view verb, std::uint64_t edge, KernelErro
 bool explain_blend_failure(const Standard_Failure& failure, std::string_view verb,
                            std::size_t named, std::uint64_t first_edge, KernelError& error);
 
+// Fills `error` with the edge_smooth sentence naming `edge`, and sets it as the edge at fault.
+void blame_smooth_edge(std::string_view verb, std::uint64_t edge, KernelError& error);
+
 // True when the two faces of `edge` in `solid` meet tangent along it, so that the edge is no
 // corner at all.
 bool faces_meet_smoothly(const TopoDS_Shape& solid, const TopoDS_Edge& edge);
@@ -45,8 +48,11 @@ bool blame_edge_left_out(const BRepFilletAPI_LocalOperation& builder, const Topo
                          std::string_view verb, KernelError& error) {
   for (const Entry& entry : named) {
     if (builder.Contour(edges[entry.edge]) == 0) {
-      blame_unsuitable_edge(verb, entry.edge, error);
-      if (faces_meet_smoothly(solid, edges[entry.edge])) error.kind = KernelError::Kind::edge_smooth;
+      if (faces_meet_smoothly(solid, edges[entry.edge])) {
+        blame_smooth_edge(verb, entry.edge, error);
+      } else {
+        blame_unsuitable_edge(verb, entry.edge, error);
+      }
       return true;
     }
   }
