@@ -101,12 +101,11 @@ void BM_ViewHoleChart(benchmark::State& state) {
   const std::optional<TopView> top = top_view(document, state);
   if (!top) return;
   const kelvo::drawing::ViewBasis& basis = top->basis;
-  const kelvo::drawing::FaceReader& faces = top->faces;
   const kelvo::doc::View* const view = top->view;
   std::size_t rows = 0;
   for (auto _ : state) {
     kelvo::drawing::ReferenceResolver references(document);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, faces, references);
+    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, references);
     rows = tables.empty() ? 0 : tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }
@@ -132,7 +131,7 @@ void view_hole_rows(benchmark::State& state, bool shared) {
     const json holes = kelvo::drawing::view_holes_json(document, *view, basis, faces, given);
     const json callouts =
         kelvo::drawing::annotation_view_rows(document, *view, basis, json::array(), faces, references, given);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, faces, references, given);
+    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, references, given);
     rows = holes.size() + callouts[0]["points"].size() + tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }

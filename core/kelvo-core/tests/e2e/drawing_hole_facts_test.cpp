@@ -173,7 +173,7 @@ TEST_F(DrawingHoleFacts, HolesAreShownWhereTheDrawnBodyHoldsThemNow) {
     json listed = json::array();
     for (const json& row : drawn["holes"]) {
       EXPECT_EQ(row["feature"], hole);
-      EXPECT_EQ(row["text"], std::to_string(c.drilled_at.size()) + "X \u23005 \u21a720");
+      EXPECT_EQ(row["text"], std::to_string(c.drilled_at.size()) + "X \u23005 THRU");
       listed.push_back(row);
     }
     EXPECT_EQ(listed.size(), c.drilled_at.size()) << drawn["holes"];
@@ -181,7 +181,7 @@ TEST_F(DrawingHoleFacts, HolesAreShownWhereTheDrawnBodyHoldsThemNow) {
 
     const json& callout = drawn["annotations"][0];
     EXPECT_EQ(callout["dangling"], false);
-    EXPECT_EQ(callout["text"], std::to_string(c.drilled_at.size()) + "X \u23005 \u21a720");
+    EXPECT_EQ(callout["text"], std::to_string(c.drilled_at.size()) + "X \u23005 THRU");
     EXPECT_EQ(callout["points"].size(), c.drilled_at.size());
     EXPECT_EQ(places(callout["points"]), circles) << "the callout's leaders";
 
@@ -241,7 +241,7 @@ TEST_F(DrawingHoleFacts, AThreadCalloutFollowsItsTappedHoleAndItsCopies) {
     if (face.find("\"cylinder\"") != std::string::npos && face.find("2.5") != std::string::npos) wall = id;
   }
   ASSERT_FALSE(wall.empty());
-  const std::string thread = result_of("feature.thread", {{"faces", {wall}}, {"pitch", 0.8}})["featureId"];
+  const std::string thread = result_of("feature.thread", {{"faces", {wall}}, {"pitch", 1}})["featureId"];
   ok("feature.move", {{"bodies", {"bd:1"}}, {"type", "translate"}, {"delta", xyz(100, 0, 0)}});
   const std::string copy = result_of("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2},
                                                          {"direction", xyz(0, 1, 0)}, {"spacing", 50}})["bodyId"];
@@ -257,7 +257,7 @@ TEST_F(DrawingHoleFacts, AThreadCalloutFollowsItsTappedHoleAndItsCopies) {
     ok("drawing.add_annotation", {{"view", view}, {"kind", "callout"}, {"entities", {thread}}});
     const json drawn = geometry(view);
     const json& callout = drawn["annotations"][0];
-    EXPECT_EQ(callout["text"], "M5\u00d70.8");
+    EXPECT_EQ(callout["text"], "M6\u00d71") << "a 5 mm tap drill at pitch 1";
     ASSERT_EQ(callout["points"].size(), 1u) << callout;
     if (tapped_x == 0) tapped_x = places(callout["points"])[0].first;
     EXPECT_TRUE(tapped_x == 110 || tapped_x == 130) << tapped_x;
@@ -323,13 +323,13 @@ TEST_F(DrawingHoleFacts, AThreadOnAPlainBoreFollowsItOntoEveryCopy) {
       if (reply["result"]["entities"][0].dump().find("\"cylinder\"") != std::string::npos) wall = id;
     }
     ASSERT_FALSE(wall.empty());
-    const std::string thread = result_of("feature.thread", {{"faces", {wall}}, {"pitch", 0.8}})["featureId"];
+    const std::string thread = result_of("feature.thread", {{"faces", {wall}}, {"pitch", 1}})["featureId"];
     const std::string body = c.copy();
     const std::string view = top_view_of(body);
     ok("drawing.add_annotation", {{"view", view}, {"kind", "callout"}, {"entities", {thread}}});
     ok("drawing.insert_hole_table", {{"view", view}, {"origin", geometry(view)["vertices"][0]["id"]}});
     const json drawn = geometry(view);
-    const std::string words = (c.shown.size() > 1 ? std::to_string(c.shown.size()) + "X " : "") + "M5\u00d70.8";
+    const std::string words = (c.shown.size() > 1 ? std::to_string(c.shown.size()) + "X " : "") + "M6\u00d71";
 
     const json& callout = drawn["annotations"][0];
     EXPECT_EQ(callout["dangling"], false);
@@ -347,7 +347,7 @@ TEST_F(DrawingHoleFacts, AThreadOnAPlainBoreFollowsItOntoEveryCopy) {
     json landings = json::array();
     for (const json& row : rows) {
       EXPECT_EQ(row["subject"], "thread") << "a copy's bore is no plain bore: " << row;
-      EXPECT_EQ(row["size"], "M5\u00d70.8") << row;
+      EXPECT_EQ(row["size"], "\u23005 THRU M6\u00d71") << row;
       landings.push_back(row["landing"]);
     }
     EXPECT_EQ(places(landings), c.shown) << "the hole chart's rows";
@@ -356,7 +356,7 @@ TEST_F(DrawingHoleFacts, AThreadOnAPlainBoreFollowsItOntoEveryCopy) {
     const std::vector<std::string> callout_words = words_of(words);
     EXPECT_NE(std::search(printed.begin(), printed.end(), callout_words.begin(), callout_words.end()), printed.end())
         << "the printed callout says " << words;
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), "M5\u00d70.8"),
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "M6\u00d71"),
               static_cast<std::ptrdiff_t>(c.shown.size() + 1))
         << "once in the callout and once in each row of the chart";
   }
