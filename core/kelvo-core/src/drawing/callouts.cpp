@@ -164,8 +164,8 @@ const ViewBodyHoles& HeldHoles::get() {
   return *held_;
 }
 
-CalloutReading derive_callout(const doc::Document& document, const doc::View& view, const ViewBodyHoles& held,
-                              const FaceReader& faces, std::string_view id) {
+CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, const FaceReader& faces,
+                              std::string_view id) {
   CalloutReading reading;
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
   if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) return reading;
@@ -234,7 +234,7 @@ std::vector<ViewHole> view_feature_holes(const doc::Document& document, const do
   for (const doc::Feature& feature : document.features()) {
     if (feature.suppressed || !is_hole_or_thread_feature(feature)) continue;
     const std::string id = feature_id(feature.number);
-    const CalloutReading reading = derive_callout(document, view, held, faces, id);
+    const CalloutReading reading = derive_callout(view, held, faces, id);
     if (reading.dangling) continue;
     for (const Vec3& point : reading.points) {
       const ViewPoint at = project_to_view(basis, point.x, point.y, point.z);

@@ -233,7 +233,7 @@ json annotation_view_rows(const doc::Document& document, const doc::View& view, 
     bool dangling = false;
     switch (annotation.kind) {
       case AnnotationKind::callout: {
-        const CalloutReading reading = derive_callout(document, view, holes.get(), faces, first);
+        const CalloutReading reading = derive_callout(view, holes.get(), faces, first);
         text = reading.text;
         dangling = reading.dangling;
         for (const Vec3& p : reading.points) points.push_back(point_json(project_to_view(basis, p.x, p.y, p.z)));

@@ -80,8 +80,8 @@ private:
 // The callout of feature `id` on `view`, whose bodies hold `held`: a hole feature's holes among
 // them, a thread's walls among them (the faces it names and their copies, for a wall no hole
 // feature made). Dangling when the view holds none of them.
-CalloutReading derive_callout(const doc::Document& document, const doc::View& view, const ViewBodyHoles& held,
-                              const FaceReader& faces, std::string_view id);
+CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, const FaceReader& faces,
+                              std::string_view id);
 
 // The holes of the hole and thread features in the bodies the view draws, in timeline order: each
 // feature's own, so a tapped hole is there once as its hole feature's and once as its thread's.

@@ -43,10 +43,9 @@ json view_edges(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis)
 json view_holes_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                      const FaceReader& faces, HeldHoles* held = nullptr);
 
-// One entry per hole table of the view, in its order, each with every hole of the view (one row a
-// hole, view_holes_with_bores) tagged
-// (lettered by size in the order sizes are met, numbered within the letter) and measured from the
-// table's own origin. The holes are listed once for all the view's tables, and not at all when it
+// One entry per hole table of the view, in its order, each with every hole of the view, one row a
+// hole (view_holes_with_bores), tagged (lettered by size in the order sizes are met, numbered
+// within the letter) and measured from the table's own origin. The holes are listed once for all the view's tables, and not at all when it
 // has none.
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                            ReferenceResolver& references, HeldHoles* held = nullptr);
