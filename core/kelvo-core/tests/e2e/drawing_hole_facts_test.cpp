@@ -45,9 +45,11 @@ protected:
   // Holes at each (x, 15) drilled down from the plane z = `from`, cutting whatever they meet:
   // through a 10 mm plate of 5 mm unless `hole` says otherwise.
   std::string drill(const std::vector<double>& xs, json hole = {{"diameter", 5}, {"depth", -20}}, double from = 10) {
-    const std::string plane =
-        result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", from}})["planeId"];
-    const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    const json on = from == 0 ? json{{"plane", "XY"}}
+                              : json{{"constructionPlane", result_of("construct.plane", {{"type", "offset"},
+                                                                                          {"plane", "XY"},
+                                                                                          {"distance", from}})["planeId"]}};
+    const std::string sketch = result_of("sketch.new", on)["sketchId"];
     json curves = json::array();
     json points = json::array();
     for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -432,6 +434,15 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
                      "", "bd:1"};
        },
        "\u23006.6 THRU \u2335\u230012.4 \u00d7 90\u00b0", "", {"\u23006.6 THRU \u2335\u230012.4 \u00d7 90\u00b0"}},
+      {"holes of one feature through the plate and into a hub on it",
+       [&] {
+         const std::string hub = box(40, 20);
+         ok("feature.move", {{"bodies", {hub}}, {"type", "translate"}, {"delta", xyz(0, 0, 10)}});
+         ok("feature.combine", {{"target", "bd:1"}, {"tools", {hub}}, {"operation", "join"}});
+         // Drilled 15 up from the underside: through the plate's 10, not the 20 where the hub stands.
+         return Made{drill({20, 50}, {{"diameter", 5}, {"depth", 15}}, 0), "", "bd:1"};
+       },
+       "2X \u23005 \u21a715", "", {"\u23005 THRU", "\u23005 \u21a715"}},
       {"a threaded boss",
        [&] {
          const std::string boss =
