@@ -42,8 +42,9 @@ protected:
     return result_of("body.box", {{"width", width}, {"depth", 30}, {"height", 10}, {"origin", xyz(x, 0, 0)}})
         ["bodyId"];
   }
-  // Holes at each (x, 15) drilled down from the plane z = `from`, cutting whatever they meet:
-  // through a 10 mm plate of 5 mm unless `hole` says otherwise.
+  // Holes at each (x, 15) drilled from a sketch on the plane z = `from`, down for a negative depth
+  // and up for a positive one, cutting whatever they meet: 5 mm through the 10 mm plate unless
+  // `hole` says otherwise.
   std::string drill(const std::vector<double>& xs, json hole = {{"diameter", 5}, {"depth", -20}}, double from = 10) {
     const json on = from == 0 ? json{{"plane", "XY"}}
                               : json{{"constructionPlane", result_of("construct.plane", {{"type", "offset"},
