@@ -42,10 +42,7 @@ HoleRecord read_hole(const doc::Feature& feature) {
   form.head_diameter = number_of(arguments, "headDiameter");
   form.head_depth = number_of(arguments, "headDepth");
   form.head_angle = number_of(arguments, "headAngle") * radians_per_degree;
-  if (const json* points = member(arguments, "points"); points && points->is_array()) {
-    record.lists_points = true;
-    record.points = points->size();
-  }
+  if (const json* points = member(arguments, "points"); points && points->is_array()) record.points = points->size();
   return record;
 }
 

@@ -29,7 +29,6 @@ struct HoleRecord {
   HoleForm form;  // depth its magnitude, angles in radians
   // How many sketch points it was drilled at; none recorded reads as one hole.
   std::uint64_t points = 1;
-  bool lists_points = false;
 
   bool operator==(const HoleRecord&) const = default;
 };
@@ -38,7 +37,7 @@ struct ThreadRecord {
   std::uint64_t feature = 0;  // the ft:<n>
   bool suppressed = false;
   std::vector<std::string> faces;  // the face ids as recorded, in order; "" for one that is no text
-  bool lists_faces = false;
+  bool lists_faces = false;        // whether it recorded a list of faces at all
   double pitch = 0.0;  // mm
   bool left_handed = false;
 
