@@ -200,7 +200,7 @@ std::size_t hole_chart_rows(const doc::Document& document, const doc::Sheet& she
                             const FaceReader& faces) {
   const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
   const ViewBasis basis = view_basis_of(sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
-  return view_holes_with_bores(document, view, basis, faces, view_body_holes(document, view)).size();
+  return view_holes_with_bores(document, view, basis, view_body_holes(document, view)).size();
 }
 
 std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view) {

@@ -159,11 +159,11 @@ json view_holes_json(const doc::Document& document, const doc::View& view, const
 }
 
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                           const FaceReader& faces, ReferenceResolver& references, HeldHoles* held) {
+                           ReferenceResolver& references, HeldHoles* held) {
   json tables = json::array();
   if (view.holeTables.empty()) return tables;
   HeldHoles own(document, view);
-  const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, faces, (held ? *held : own).get());
+  const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, (held ? *held : own).get());
 
   // Tagged once for the whole view, so every chart on it names a hole alike.
   std::vector<std::pair<std::string, std::uint64_t>> sizes;
@@ -233,7 +233,7 @@ json annotation_view_rows(const doc::Document& document, const doc::View& view, 
     bool dangling = false;
     switch (annotation.kind) {
       case AnnotationKind::callout: {
-        const CalloutReading reading = derive_callout(document, view, holes.get(), faces, first);
+        const CalloutReading reading = derive_callout(view, holes.get(), faces, first);
         text = reading.text;
         dangling = reading.dangling;
         for (const Vec3& p : reading.points) points.push_back(point_json(project_to_view(basis, p.x, p.y, p.z)));
