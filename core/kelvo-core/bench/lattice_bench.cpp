@@ -2,7 +2,8 @@
 // hold): the graph and the union of its struts and balls as the lattice command builds them, beside
 // the bare library calls on the very same pieces: a left fold of exact unions, one piece at a time,
 // and the library's one-pass self-intersection removal over all the pieces in one mesh. The bare
-// runs build their meshes outside the timing.
+// runs build their meshes outside the timing. Each run takes a minute or more: one repetition tells
+// its time to a few percent, where five would keep the program past the benchmark table's limit.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -64,7 +65,7 @@ void BM_StrutLattice(benchmark::State& state) {
   }
   counters(state, graph, triangles);
 }
-BENCHMARK(BM_StrutLattice)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_StrutLattice)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 // Every piece joined to the union of those before it. Each join meets the whole union so far, so
 // the fold is stopped after kFoldLimit: `folded` below `pieces` says it was, and how far it came.
@@ -97,7 +98,7 @@ void BM_BareLeftFold(benchmark::State& state) {
   }
   counters(state, graph, triangles);
 }
-BENCHMARK(BM_BareLeftFold)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BareLeftFold)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_StrutLattice", "BM_BareLeftFold", "part");
 
 // All pieces in one mesh, refined where they cross and their inner sheets removed in one pass.
@@ -117,7 +118,7 @@ void BM_BareAutorefine(benchmark::State& state) {
   }
   counters(state, graph, triangles);
 }
-BENCHMARK(BM_BareAutorefine)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BareAutorefine)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_StrutLattice", "BM_BareAutorefine", "part");
 
 }  // namespace
