@@ -68,8 +68,10 @@ void BM_StrutLattice(benchmark::State& state) {
 BENCHMARK(BM_StrutLattice)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 // Every piece joined to the union of those before it. Each join meets the whole union so far, so
-// the fold is stopped after kFoldLimit: `folded` below `pieces` says it was, and how far it came.
-constexpr std::chrono::seconds kFoldLimit{900};
+// neither lattice's fold ends within a quarter of an hour; it is stopped after kFoldLimit, which
+// keeps both inside the benchmark table's time limit: `folded` below `pieces` says it was stopped,
+// and how far it came.
+constexpr std::chrono::seconds kFoldLimit{240};
 
 void BM_BareLeftFold(benchmark::State& state) {
   const mesh::LatticeGraph& graph = graph_of(state.range(0));
