@@ -5,9 +5,7 @@
 // beside the bare interpolation.
 #include <benchmark/benchmark.h>
 
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
-
+#include "bare_kernel_work.hpp"
 #include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "kernel/naming_capture.hpp"
@@ -70,12 +68,9 @@ void BM_MassPropertiesBare(benchmark::State& state) {
   const TopoDS_Shape& box = kernel::occt_shape(made.shape);
   constexpr double kPrecision = 1e-7;
   for (auto _ : state) {
-    GProp_GProps volume;
-    BRepGProp::VolumeProperties(box, volume, kPrecision, Standard_False, Standard_False);
-    GProp_GProps surface;
-    BRepGProp::SurfaceProperties(box, surface, kPrecision, Standard_False);
-    benchmark::DoNotOptimize(volume.CentreOfMass());
-    benchmark::DoNotOptimize(surface.Mass());
+    const kelvo::bench::BareIntegrals integrals = kelvo::bench::bare_volume_and_surface(box, kPrecision);
+    benchmark::DoNotOptimize(integrals.volume.CentreOfMass());
+    benchmark::DoNotOptimize(integrals.surface.Mass());
   }
 }
 BENCHMARK(BM_MassPropertiesBare);
