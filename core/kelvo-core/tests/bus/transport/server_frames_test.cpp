@@ -138,17 +138,22 @@ TEST(BusFrames, FragmentsAndHeadersSplitAnywhereMakeOneCommand) {
   EXPECT_EQ(answer["ok"], true) << reply->payload;
 }
 
-TEST(BusFrames, AClientsCloseIsAnsweredWithItsCodeAndLogged) {
-  BusFixture bus;
-  ASSERT_TRUE(bus.start());
-  RawClient client(bus.port(), bus.token());
-  ASSERT_TRUE(client.upgraded());
+// The client closes with 1001 "window closed": the bus answers with the code and ends the connection.
+void expect_close_answered(RawClient& client) {
   client.send_bytes(RawClient::frame(8, close_payload(1001, "window closed")));
   std::optional<Frame> answer = client.next();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->opcode, 8);
   EXPECT_EQ(answer->payload, close_payload(1001));
   EXPECT_TRUE(client.ended());
+}
+
+TEST(BusFrames, AClientsCloseIsAnsweredWithItsCodeAndLogged) {
+  BusFixture bus;
+  ASSERT_TRUE(bus.start());
+  RawClient client(bus.port(), bus.token());
+  ASSERT_TRUE(client.upgraded());
+  expect_close_answered(client);
   bus.stop();
   const auto lines = bus.log_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "client cl:1 disconnected with code 1001: window closed"),
@@ -433,12 +438,7 @@ TEST(BusFrames, AConnectionWhoseCommandRunsLongAnswersItsCloseAtOnce) {
   RawClient client(held.bus.port(), held.bus.token());
   ASSERT_TRUE(client.upgraded());
   held.hold(client);
-  client.send_bytes(RawClient::frame(8, close_payload(1001, "window closed")));
-  std::optional<Frame> answer = client.next();
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->opcode, 8);
-  EXPECT_EQ(answer->payload, close_payload(1001));
-  EXPECT_TRUE(client.ended());
+  expect_close_answered(client);
   EXPECT_TRUE(held.holding());
   held.release();
   EXPECT_TRUE(kelvo::test::eventually([&] { return held.bus.server->client_count() == 0; }));
