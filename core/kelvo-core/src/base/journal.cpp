@@ -39,6 +39,7 @@ std::string header_line(const std::string& started_at, const std::string& core_v
 
 void write_extras(json& object, const Record& record) {
   if (!record.bodies.empty()) object["bodies"] = record.bodies;
+  if (!record.numbers.empty()) object["numbers"] = record.numbers;
   if (!record.refs.empty()) {
     json refs = json::object();
     for (const auto& [key, value] : record.refs) refs[key] = value;

@@ -289,6 +289,14 @@ void read_extras(const json& object, Record& record) {
       if (is_entity_number(body)) record.bodies.push_back(body.get<std::uint64_t>());
     }
   }
+  if (const json* numbers = member(object, "numbers"); numbers && numbers->is_object()) {
+    for (const auto& [prefix, first] : numbers->items()) {
+      const bool numbered_kind = std::any_of(doc::kPrefixes.begin(), doc::kPrefixes.end(), [&](const auto& row) {
+        return !row.sub_entity && row.prefix == prefix;
+      });
+      if (numbered_kind && is_entity_number(first)) record.numbers[prefix] = first.get<std::uint64_t>();
+    }
+  }
   if (const json* refs = member(object, "refs"); refs && refs->is_object()) {
     for (const auto& [name, value] : refs->items()) {
       if (value.is_string()) record.refs[name] = value.get<std::string>();

@@ -135,6 +135,26 @@ std::uint64_t Document::counter(EntityKind kind) const {
   return value;
 }
 
+std::map<std::string, std::uint64_t> Document::kind_counters() const {
+  std::map<std::string, std::uint64_t> counters;
+  for (const EntityKindRow& row : kPrefixes) {
+    if (row.sub_entity || row.kind == EntityKind::body) continue;
+    if (const std::uint64_t value = counter(row.kind); value != 0) counters.emplace(row.prefix, value);
+  }
+  return counters;
+}
+
+void Document::reserve_kind_numbers(const std::map<std::string, std::uint64_t>& first_numbers) {
+  for (const EntityKindRow& row : kPrefixes) {
+    const auto first = first_numbers.find(std::string(row.prefix));
+    if (first == first_numbers.end() || first->second == 0 || row.sub_entity || row.kind == EntityKind::body) continue;
+    const std::uint64_t before = first->second - 1;
+    if (!visit_kind_table(*this, row.kind, [before](auto& table) { table.raise_counter(before); })) {
+      drawings_->raise_counter(row.kind, before);
+    }
+  }
+}
+
 std::uint64_t Document::take_number(EntityKind kind) {
   if (kind == EntityKind::body) throw std::logic_error("body numbers come from next_body_number");
   std::uint64_t number = 0;

@@ -130,6 +130,14 @@ std::uint64_t DrawingTable::take_number(EntityKind kind) {
   return ++nested_counter(kind);
 }
 
+void DrawingTable::raise_counter(EntityKind kind, std::uint64_t at_least) {
+  if (kind == EntityKind::drawing) {
+    drawings_.raise_counter(at_least);
+  } else if (std::find(kNestedKinds.begin(), kNestedKinds.end(), kind) != kNestedKinds.end()) {
+    nested_counter(kind) = std::max(nested_counter(kind), at_least);
+  }
+}
+
 std::uint64_t& DrawingTable::nested_counter(EntityKind kind) {
   const auto at = std::find(kNestedKinds.begin(), kNestedKinds.end(), kind);
   if (at == kNestedKinds.end()) throw std::logic_error("no drawing record has that kind");

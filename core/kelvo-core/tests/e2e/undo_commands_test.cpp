@@ -313,6 +313,64 @@ TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverse
   EXPECT_EQ(gone["messageArgs"]["highest"], history()["steps"][3]["step"].dump());
 }
 
+// A rebuild, for an edit or a move through the history, leaves out the records of steps a new step
+// discarded and replays the others at the state they are rebuilt in: the ids the records after a
+// discarded step name, and an explode state's row for a body the rebuild finds suppressed, must
+// stand as they were made, and a jump back over steps it cannot rebuild takes them back.
+TEST_F(UndoCommands, ARebuildKeepsTheIdsAndRowsMadeAfterAnUndoAndAJumpBackLandsOnTheStepItNames) {
+  const json box = {{"width", 2}, {"depth", 2}, {"height", 2}};
+  const json second_box = {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(4, 0, 0)}};
+  const json explode = {{"bodies", {"bd:2"}}, {"offset", xyz(0, 0, 10)}};
+  const auto suppress = [](const char* feature, bool suppressed) {
+    return json{{"feature", feature}, {"suppressed", suppressed}};
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, json>> sent;  // every one accepted
+    std::pair<std::string, json> then;               // accepted too, naming what the rebuild kept
+  };
+  const std::vector<Case> cases = {
+      {"a sketch after an undone sketch, the box before it suppressed",
+       {{"sketch.new", {{"plane", "XY"}}}, {"doc.undo", json::object()}, {"body.box", box},
+        {"sketch.new", {{"plane", "XZ"}}}, {"feature.suppress", suppress("ft:1", true)}},
+       {"query.sketch", {{"sketchId", "sk:2"}}}},
+      {"a drawing's sheet after an undone drawing, the box before it suppressed",
+       {{"drawing.create", json::object()}, {"doc.undo", json::object()}, {"body.box", box},
+        {"drawing.create", json::object()}, {"drawing.add_sheet", {{"drawing", "dw:2"}}},
+        {"feature.suppress", suppress("ft:1", true)}},
+       {"drawing.add_sheet", {{"drawing", "dw:2"}}}},
+      {"an explode state of a box, the box suppressed and back",
+       {{"body.box", box}, {"body.box", second_box}, {"assembly.create_explode_state", explode},
+        {"feature.suppress", suppress("ft:2", true)}, {"feature.suppress", suppress("ft:2", false)}},
+       {"query.explode_states", json::object()}},
+      {"a jump back to a suppression across an explode state made after it",
+       {{"body.box", box}, {"body.box", second_box}, {"feature.suppress", suppress("ft:2", true)},
+        {"feature.suppress", suppress("ft:2", false)}, {"assembly.create_explode_state", explode},
+        {"doc.set_step", {{"step", 3}}}},
+       {"doc.set_step", {{"step", 4}}}},
+      {"a jump to the start across a cut suppressed and a chamfer made on what it left",
+       {{"body.box", {{"width", 8}, {"depth", 5}, {"height", 1}}}, {"body.box", {{"width", 8}, {"depth", 1}, {"height", 4}}},
+        {"feature.combine", {{"operation", "cut"}, {"target", "bd:1"}, {"tools", {"bd:2"}}}},
+        {"feature.suppress", suppress("ft:3", true)},
+        {"feature.chamfer", {{"edges", {{{"edge", "eg:1.5"}, {"distance", 0.25}}}}}}, {"doc.set_step", {{"step", 0}}}},
+       {"doc.set_step", {{"step", 4}}}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    result_of("doc.new");
+    for (const auto& [command, args] : one.sent) {
+      const json reply = ask(command, args);
+      ASSERT_EQ(reply["ok"], true) << command << " " << args << ": " << reply;
+    }
+    const json then = ask(one.then.first, one.then.second);
+    ASSERT_EQ(then["ok"], true) << then;
+    if (one.then.first == "doc.set_step") EXPECT_EQ(then["result"]["step"], one.then.second["step"]);
+    if (one.then.first == "query.explode_states") {
+      EXPECT_EQ(then["result"]["explodeStates"][0]["offsets"][0]["body"], "bd:2") << then;
+    }
+  }
+}
+
 class RebuildingUndo : public CoreSession {
 protected:
   void SetUp() override {

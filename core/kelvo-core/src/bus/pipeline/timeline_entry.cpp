@@ -26,6 +26,7 @@ RecordBase note_record_base(const DocumentSlot& slot, const json& record_args) {
   before.document_id = slot.document->id();
   before.feature_numbers = slot.document->feature_numbers_issued();
   before.body_count = slot.document->issued_body_numbers().size();
+  before.counters = slot.document->kind_counters();
   before.top_step = journal::top_done_step(*slot.document);
   if (!record_args.is_null()) before.refs = reference_keys_of_args(record_args, *slot.document);
   return before;
@@ -43,6 +44,11 @@ journal::Record command_record(const DocumentSlot& slot, const std::string& clie
   if (recorded && slot.document && slot.document->id() == before.document_id) {
     const auto& numbers = slot.document->issued_body_numbers();
     if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
+    for (const auto& [prefix, counter] : slot.document->kind_counters()) {
+      const auto was = before.counters.find(prefix);
+      const std::uint64_t took_from = was == before.counters.end() ? 0 : was->second;
+      if (counter > took_from) record.numbers.emplace(prefix, took_from + 1);
+    }
   }
   // The journal keeps the number too: a replay of a curve-deriving sketch edit from a record
   // without one hands out none. Counted as a replay counts them: a document rebuilt under the

@@ -6,6 +6,7 @@
 // handler.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,7 @@ struct RecordBase {
   std::string document_id;
   std::uint64_t feature_numbers = 0;  // the feature numbers issued
   std::size_t body_count = 0;         // the body numbers issued
+  std::map<std::string, std::uint64_t> counters;  // Document::kind_counters
   std::optional<journal::TopStep> top_step;
   // The element ids among the recorded arguments with their reference keys, read before the
   // handler can renumber anything.

@@ -49,6 +49,7 @@ void reserve_numbers(DocumentSlot& slot, const Record& record, const bus::Comman
   if (!slot.document) return;
   slot.document->reserve_numbers(doc::FeatureNumber{record.feature}, record.bodies,
                                  record.feature == 0 && command.derives_curves);
+  slot.document->reserve_kind_numbers(record.numbers);
   // A move through the history makes no step: its number is the step it crossed.
   if (!command.moves_through_history) slot.document->reserve_operation_number(record.replayNumber);
 }

@@ -22,11 +22,12 @@ void append_entity_once(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
-// The history a document rebuilt in this one's place takes over: its first `count` steps.
+// The history a document rebuilt in this one's place takes over: its first `count` steps, those
+// of them applied that are applied now.
 doc::HistoryCarry carried_history(const doc::Document& document, std::size_t count) {
   doc::HistoryCarry carry;
   for (std::size_t i = 0; i < count; ++i) carry.steps.push_back(document.undo_steps().share(i));
-  carry.applied = document.undo_position();
+  carry.applied = std::min(document.undo_position(), count);
   carry.step_counter = document.step_counter();
   carry.operation_counter = document.operation_counter();
   return carry;
@@ -97,11 +98,11 @@ void place_edits_in(const std::vector<std::size_t>& places, std::vector<FeatureE
   }
 }
 
-// The place in the history of the undone step (one the document holds above its applied ones,
+// The place in the history of the undone step (one the document holds above the `applied` ones,
 // below `carried`) whose record the failed rebuild refused; `carried` when the refused record is of
 // no such step.
 std::size_t undone_step_of(const doc::Document& document, const std::vector<journal::Record>& recipe,
-                           const RebuildResult& result, std::size_t carried) {
+                           const RebuildResult& result, std::size_t applied, std::size_t carried) {
   if (result.failedSeq == 0) return carried;
   std::uint64_t number = 0;
   for (const std::vector<journal::Record>* list : {&result.timeline, &recipe}) {
@@ -111,7 +112,7 @@ std::size_t undone_step_of(const doc::Document& document, const std::vector<jour
     if (number != 0) break;
   }
   if (number == 0) return carried;
-  for (std::size_t i = document.undo_position(); i < carried; ++i) {
+  for (std::size_t i = applied; i < carried; ++i) {
     if (document.undo_steps()[i].operation_number == number) return i;
   }
   return carried;
@@ -183,7 +184,8 @@ void RebuildReport::set_message(const MessageTemplate& failure, json args) {
 void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
                               std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
                               std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
-                              std::vector<ParameterRename> renames, RedoTail tail) {
+                              std::vector<ParameterRename> renames, RedoTail tail,
+                              std::optional<std::size_t> stays_applied) {
   using namespace rebuild_document_detail;
   report = RebuildReport{};
   DocumentSlot& slot = context.document_slot();
@@ -223,7 +225,9 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     // An undo, a redo or a jump restores a state the document had, and is never refused because a
     // step it leaves undone cannot be built in that state (a drain hole made while the hole it
     // doubles was suppressed, say): that step leaves the redo tail, with every step above it.
-    const std::size_t failed = tail == RedoTail::kept ? undone_step_of(old, recipe, result, carried) : carried;
+    const std::size_t applied = std::min(old.undo_position(), stays_applied.value_or(old.undo_position()));
+    const std::size_t failed =
+        tail == RedoTail::kept ? undone_step_of(old, recipe, result, applied, carried) : carried;
     if (failed >= carried) {
       report.take_failure(result);
       return;

@@ -74,7 +74,8 @@ Outcome create_explode_state(Context& context) {
   std::vector<doc::ExplodeOffset> rows;
   if (named) {
     std::vector<std::uint64_t> numbers;
-    if (auto refused = explode_bodies(document, body_names(fields.bodies, fields.occurrences, args), numbers)) {
+    if (auto refused = explode_bodies(document, body_names(fields.bodies, fields.occurrences, args), context.replay != nullptr,
+                                      numbers)) {
       return std::move(*refused);
     }
     const Vec3 offset = read_point_member(args, fields.offset.name());

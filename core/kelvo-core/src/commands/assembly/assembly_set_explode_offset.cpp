@@ -123,7 +123,8 @@ Outcome set_explode_offset(Context& context) {
     return Outcome::failure(not_displacement, {{"example", displacement_example}});
   }
   std::vector<std::uint64_t> numbers;
-  if (auto refused = explode_bodies(document, body_names(fields.bodies, fields.occurrences, args), numbers)) {
+  if (auto refused = explode_bodies(document, body_names(fields.bodies, fields.occurrences, args), context.replay != nullptr,
+                                      numbers)) {
     return std::move(*refused);
   }
   std::optional<Vec3> wanted;

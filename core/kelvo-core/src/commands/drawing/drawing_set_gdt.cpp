@@ -25,7 +25,12 @@ Outcome set(Context& context) {
   if (named_record.refusal) return *named_record.refusal;
   const drawing::SetGdt request{doc::number_of(*named_record.record),
                             gdt_fields(fields.symbol, fields.x, fields.y, context.args)};
-  return gdt_outcome(document, drawing::set_gdt(document, request, context.step<doc::StepOptions>()));
+  const std::uint64_t revision = document.revision();
+  Outcome outcome = gdt_outcome(document, drawing::set_gdt(document, request, context.step<doc::StepOptions>()));
+  // Nothing changed, so nothing joins the timeline: replayed after the step that made the symbol
+  // was undone and discarded, the record would name a symbol no longer there.
+  if (outcome.ok && document.revision() == revision) outcome.unrecorded = true;
+  return outcome;
 }
 
 }  // namespace drawing_set_gdt_detail

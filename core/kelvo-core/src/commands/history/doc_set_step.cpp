@@ -156,7 +156,7 @@ std::optional<JumpFailure> jump_without_alone_steps(Context& context, const Regi
   if (rebuild.needed()) {
     RebuildReport report;
     rebuild_current_document(report, context, registry, std::move(rebuild.edits), {}, std::move(rebuild.parameters),
-                             std::move(rebuild.link_paths), std::move(rebuild.renames), RedoTail::kept);
+                             std::move(rebuild.link_paths), std::move(rebuild.renames), RedoTail::kept, to);
     if (!report.ok) return JumpFailure{std::move(report), rebuild.relinks};
     rebuilt = true;
   }

@@ -489,28 +489,6 @@ struct View {
   std::string folder;                        // where documents may be saved
 };
 
-// Whether a move through the history, sent on the document `model` shows, crosses a reorder.
-bool crosses_a_reorder(const json& model, const std::string& command, const json& args) {
-  const json& steps = model["steps"];
-  const std::size_t position = model["undoPosition"];
-  std::size_t from = position;
-  std::size_t to = position;
-  if (command == "doc.undo" && position > 0) from = position - 1;
-  if (command == "doc.redo" && position < steps.size()) to = position + 1;
-  if (command == "doc.set_step" && args.contains("step")) {
-    std::size_t target = 0;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      if (steps[i]["step"] == args["step"]) target = i + 1;
-    }
-    from = std::min(position, target);
-    to = std::max(position, target);
-  }
-  for (std::size_t i = from; i < to; ++i) {
-    if (steps[i]["command"] == "feature.reorder") return true;
-  }
-  return false;
-}
-
 using Rng = std::mt19937_64;
 
 std::uint64_t pick(Rng& rng, std::uint64_t count) { return std::uniform_int_distribution<std::uint64_t>(0, count - 1)(rng); }
@@ -3238,8 +3216,13 @@ protected:
         refused = refused || reply["ok"] != true;
         const std::string hint = reply.value("error", json::object()).value("hintId", "");
         if ((hint == "history.set_step.rebuild_failed.hint" || hint == "history.cross_edit.rebuild_failed.hint") &&
-            replies.empty() && crosses_a_reorder(before, one.command, args)) {
+            failed_to_restore.empty()) {
           failed_to_restore = one.command + " " + args.dump() + ": " + reply["error"].dump();
+        }
+        // An accepted jump lands on the step it names, marker moves crossed on the way or not.
+        if (one.command == "doc.set_step" && reply["ok"] == true && reply["result"]["step"] != args["step"] &&
+            failed_to_restore.empty()) {
+          failed_to_restore = one.command + " " + args.dump() + " landed on step " + reply["result"]["step"].dump();
         }
         if (must_be_accepted || !one.mirrored) {
           EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
@@ -3252,8 +3235,8 @@ protected:
       }
       SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << made_by << "); sent:\n"
                                         << sent_log.str());
-      // A move through the history across a reorder restores what the history holds: failing to
-      // rebuild it is the core's fault, never the caller's.
+      // A move through the history restores what the history holds: failing to rebuild it is the
+      // core's fault, never the caller's.
       ASSERT_EQ(failed_to_restore, "");
       View now = look(model);
       if (refused && commands.size() == 1) {
@@ -3619,6 +3602,43 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         {"feature.reorder", {{"feature", "ft:3"}, {"after", "ft:1"}}}, {"feature.reorder", {{"feature", "ft:1"}, {"after", "ft:2"}}},
         {"doc.set_step", {{"step", 2}}}, {"doc.set_step", {{"step", 5}}}, {"doc.set_step", {{"step", 4}}}, undo,
         {"doc.set_step", {{"step", 0}}}, {"doc.redo", json::object()}, {"doc.set_step", {{"step", 5}}}},
+       true},
+      // A rebuild replays the explode state's record while the body it names stands suppressed: the
+      // state keeps the body's row, as it keeps one for a body deleted since, and the jump lands.
+      {"an explode state of Box2, Box2 suppressed and back, then jumped across the suppression",
+       {chamfered_bar[0], other_box,
+        {"assembly.create_explode_state", {{"bodies", {"bd:2"}}, {"offset", {{"x", 0}, {"y", 0}, {"z", 10.0}}}}},
+        {"feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}}},
+        {"feature.suppress", {{"feature", "ft:2"}, {"suppressed", false}}}, {"doc.set_step", {{"step", 3}}},
+        {"doc.set_step", {{"step", 4}}}, undo, undo, {"doc.redo", json::object()}},
+       true},
+      // The component's step, undone and discarded, took cp:1 and oc:1: rebuilt without it, the
+      // placements after it must still be oc:2 and oc:3, which the joint names.
+      {"a component inserted and undone, two boxes placed and jointed, then rolled back and jumped across",
+       {{"assembly.insert_component", {{"content", base64url_encode(one_box_document(3))}}}, undo,
+        {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}}},
+        {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", {{"x", 3.0}, {"y", 0}, {"z", 0}}}}},
+        {"assembly.test_placement", {{"bodies", {"bd:2"}}}}, {"assembly.test_placement", {{"bodies", {"bd:3"}}}},
+        {"assembly.create_joint",
+         {{"child", "oc:3"}, {"childOrigin", "fc:3.4"}, {"parent", "oc:2"}, {"parentOrigin", "fc:2.5"}, {"type", "revolute"}}},
+        {"feature.set_rollback", {{"to", "ft:5"}}}, {"doc.set_step", {{"step", 0}}}, {"doc.set_step", {{"step", 7}}}},
+       true},
+      // Likewise the drawing after a discarded one is dw:2, which its sheet names.
+      {"a drawing made and undone, a box and a second drawing with a sheet, rolled back to the start and undone",
+       {{"drawing.create", json::object()}, undo, chamfered_bar[0], {"drawing.create", json::object()},
+        {"drawing.add_sheet", {{"drawing", "dw:2"}}}, {"feature.set_rollback", {{"to", "start"}}}, undo},
+       true},
+      // Made on the part the suppression left, the chamfer cannot stand with the cut back: the jump
+      // to the start takes it back, and its step leaves the redo tail as an undo past the
+      // suppression would leave it.
+      {"a cut suppressed, the part it leaves chamfered, then a jump to the start",
+       {{"body.box", {{"width", 8.0}, {"depth", 5.0}, {"height", 1.0}}},
+        {"body.box", {{"width", 8.0}, {"depth", 1.0}, {"height", 4.0}}},
+        {"feature.combine", {{"operation", "cut"}, {"target", "bd:1"}, {"tools", {"bd:2"}}}},
+        {"feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}}},
+        {"feature.chamfer", {{"edges", {{{"edge", "eg:1.5"}, {"distance", 0.25}}}}}}, {"doc.set_step", {{"step", 0}}},
+        {"doc.redo", json::object()}, {"doc.redo", json::object()}, {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
        true},
   };
   for (const auto& [name, sent, all_accepted] : sessions) {

@@ -45,6 +45,10 @@ struct Record {
   std::uint64_t revision = 0;
   std::uint64_t feature = 0;
   std::vector<std::uint64_t> bodies;
+  // The first number it took of each numbered kind but bodies and features, by id prefix ("sk",
+  // "dw", "oc" ...): a rebuild leaves out the records of steps a new step discarded, and the ids the
+  // records after them name must still be the ones they were given.
+  std::map<std::string, std::uint64_t> numbers;
   std::map<std::string, std::string> refs;
   bool fromFile = false;
   json stamp;  // null, or {"at", "authorKind", "authorName"}

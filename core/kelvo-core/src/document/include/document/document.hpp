@@ -17,6 +17,7 @@
 // the drawings' tables, which their record headers (assembly_records.hpp, organisation_records.hpp,
 // drawing_records.hpp) hold; what reads one of those tables includes its domain's header.
 #include <array>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <cstdint>
@@ -92,6 +93,12 @@ public:
   // The replay number a replayed record's step had: the next step opened takes it, unless a step
   // of this history already holds it. Cleared with the other reserved numbers.
   void reserve_operation_number(std::uint64_t operation);
+  // What a replayed record asks for of the other numbered kinds: the first number of each it took
+  // when it was recorded, by id prefix. The kind's counter is raised so that number comes next: the
+  // records of a discarded step, which a rebuild leaves out, took numbers the records after them
+  // still name. A counter never goes down, so a kind that hands out more numbers than it did first
+  // hands out the next free ones.
+  void reserve_kind_numbers(const std::map<std::string, std::uint64_t>& first_numbers);
   void clear_reserved_numbers();
 
   // Lookups by typed number: binary searches; null when no record holds the number (number 0,
@@ -395,6 +402,8 @@ public:
   // The counter of a numbered kind (sk, pl, ax, pt, cs, rm, cv, cp, oc, jt, rg, ex, sx, nv, fd, tg
   // and the drawing kinds); 0 for a kind without one.
   std::uint64_t counter(EntityKind kind) const;
+  // The counter of every numbered kind but bodies, by id prefix; kinds without one are left out.
+  std::map<std::string, std::uint64_t> kind_counters() const;
   std::uint64_t body_number_mark() const { return bodies_.counter(); }
   // The numbers the next bodies must take, front first, and every body number issued, in order.
   const std::vector<std::uint64_t>& reserved_body_numbers() const { return reserved_body_numbers_; }

@@ -119,6 +119,7 @@ public:
   std::uint64_t counter(EntityKind kind) const;
   // The number a new record of the kind takes.
   std::uint64_t take_number(EntityKind kind);
+  void raise_counter(EntityKind kind, std::uint64_t at_least);
 
   bool operator==(const DrawingTable& other) const { return drawings_ == other.drawings_; }
 

@@ -6,6 +6,7 @@
 // records its own step, then answers with `rebuilt_document_answer`.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,11 +83,14 @@ struct RebuildReport {
 // slot, with the undo history's rebuild steps and step times carried over. `parameters`, when not
 // empty, replaces the document's parameters for the replay. An edit's `record` is its place in the
 // slot's recipe. Every command that rebuilds records a step of its own, so the redo tail goes,
-// unless the rebuild is a move through the history, which keeps it.
+// unless the rebuild is a move through the history, which keeps it. A move that goes on to take
+// back applied steps (a jump back) names how many stay applied, `stays_applied`: those above them
+// are undone by it, and leave the redo tail as undone ones do when they cannot be built.
 void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
                               std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
                               std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
-                              std::vector<ParameterRename> renames, RedoTail tail = RedoTail::discarded);
+                              std::vector<ParameterRename> renames, RedoTail tail = RedoTail::discarded,
+                              std::optional<std::size_t> stays_applied = std::nullopt);
 
 void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Registry& registry,
                                std::uint64_t feature, json arguments, std::string command,
