@@ -6,6 +6,7 @@
 
 #include "document/drawing_steps.hpp"
 #include "drawing/view_chains.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
@@ -159,11 +160,16 @@ ViewAnswer view_refused(DrawingRefusal refusal) {
   return answer;
 }
 
-ViewAnswer view_made(const doc::View* made, const MessageTemplate& left, std::vector<SheetItem> overlaps = {}) {
+// The view made, with what it covers: what its room covers where the search found it none left
+// (`searched`), else what it prints over; and whether it leaves the page.
+ViewAnswer view_made(const doc::Document& document, const doc::View* made, const MessageTemplate& left,
+                     std::vector<SheetItem> searched, const FaceReader& faces) {
   if (made == nullptr) return view_refused(record_left(left));
   ViewAnswer answer;
   answer.view = doc::number_of(*made);
-  answer.overlaps = std::move(overlaps);
+  const std::string id = doc::id_of(*made);
+  report_view(document, answer, std::span(&id, 1), faces);
+  if (!searched.empty()) answer.overlaps = std::move(searched);
   return answer;
 }
 
@@ -293,32 +299,33 @@ FoundOffset default_projected_offset(const doc::Document& document, const doc::S
                      taken_room(document, sheet, projection, faces));
 }
 
-// The place nearest `preferred` (a sent coordinate kept) where the base view's room, and the room
-// of a view projected on each of its four sides, clear everything already on the sheet and stay
-// on the page; failing that, where its own room does; failing both, `preferred`, with what it
-// covers there.
+// `preferred` (a sent coordinate kept) where the base view's room, and the room of a view
+// projected on each of its four sides, clear everything already on the sheet and stay on the page,
+// or on a sheet where nothing stands yet where its own room lies on the page; else the place where
+// that holds nearest the one that puts its picture's middle on `preferred`; failing that, where its
+// own room does; failing both, `preferred`, with what it covers there.
 FoundPlace default_base_place(const doc::Document& document, const doc::Sheet& sheet, doc::ProjectionAngle projection,
                               const doc::View& probe, Vec2 preferred, std::optional<double> sent_x,
                               std::optional<double> sent_y, const FaceReader& faces) {
   const std::vector<TakenRoom> taken = taken_room(document, sheet, projection, faces);
   PlaceSearch search{.preferred = preferred, .sent_x = sent_x, .sent_y = sent_y, .page = whole_page(sheet)};
-  if (!taken.empty()) {
-    const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
-    const double scale = view_effective_scale(sheet, probe);
-    const ViewBasis basis = standard_view_basis(probe.direction);
-    const PaperBox own =
-        probe.flatPattern ? flat_blank_box(document, probe, scale) : picture_at_origin(shapes, basis, scale);
-    search.footprint.push_back(with_view_room(own));
-    // A blank is kept clear of by its own room alone.
-    if (!probe.flatPattern) {
-      for (const doc::ProjectionSide side : {doc::ProjectionSide::right, doc::ProjectionSide::left,
-                                             doc::ProjectionSide::above, doc::ProjectionSide::below}) {
-        const PaperBox child = picture_at_origin(shapes, projected_view_basis(basis, side, projection), scale);
-        const double offset = horizontal(side) ? spaced_offset(side, own.min_x, own.max_x, child.min_x, child.max_x)
-                                               : spaced_offset(side, own.min_y, own.max_y, child.min_y, child.max_y);
-        const Vec2 along = side_direction(side);
-        search.footprint.push_back(with_view_room(child).moved(along.x * offset, along.y * offset));
-      }
+  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
+  const double scale = view_effective_scale(sheet, probe);
+  const ViewBasis basis = standard_view_basis(probe.direction);
+  const PaperBox own =
+      probe.flatPattern ? flat_blank_box(document, probe, scale) : picture_at_origin(shapes, basis, scale);
+  search.footprint.push_back(with_view_room(own));
+  // Moved at all, the picture, not the model's origin, is what is kept nearest the middle.
+  search.nearest = Vec2{preferred.x - (own.min_x + own.max_x) / 2.0, preferred.y - (own.min_y + own.max_y) / 2.0};
+  // A blank is kept clear of by its own room alone.
+  if (!probe.flatPattern) {
+    for (const doc::ProjectionSide side : {doc::ProjectionSide::right, doc::ProjectionSide::left,
+                                           doc::ProjectionSide::above, doc::ProjectionSide::below}) {
+      const PaperBox child = picture_at_origin(shapes, projected_view_basis(basis, side, projection), scale);
+      const double offset = horizontal(side) ? spaced_offset(side, own.min_x, own.max_x, child.min_x, child.max_x)
+                                             : spaced_offset(side, own.min_y, own.max_y, child.min_y, child.max_y);
+      const Vec2 along = side_direction(side);
+      search.footprint.push_back(with_view_room(child).moved(along.x * offset, along.y * offset));
     }
   }
   return find_place(search, taken);
@@ -400,7 +407,7 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
     made = doc::project_view(document, doc::number_of(from),
                              {look_of(request.child.name, std::move(child)), side, offset.offset}, std::move(options));
   }
-  return view_made(made, named_here_left::view, std::move(offset.overlaps));
+  return view_made(document, made, named_here_left::view, std::move(offset.overlaps), faces);
 }
 
 // Every view made from `root` on the sheet, at any depth, breadth first: the direct children in
@@ -467,7 +474,7 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
                        .x = place.at.x,
                        .y = place.at.y};
   const doc::View* made = doc::place_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::sheet, std::move(place.overlaps));
+  return view_made(document, made, named_here_left::sheet, std::move(place.overlaps), faces);
 }
 
 ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options,
@@ -496,7 +503,7 @@ ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& req
   doc::FlatViewDraft draft{
       .name = request.name, .body = *request.body, .x = place.at.x, .y = place.at.y, .scale = request.scale};
   const doc::View* made = doc::flat_pattern_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::sheet, std::move(place.overlaps));
+  return view_made(document, made, named_here_left::sheet, std::move(place.overlaps), faces);
 }
 
 ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options,
@@ -579,7 +586,7 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
   doc::DetailViewDraft draft{
       .look = look_of(request.child.name, std::move(child)), .window = window, .x = place.at.x, .y = place.at.y};
   const doc::View* made = doc::detail_view(document, doc::number_of(from), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::view, std::move(place.overlaps));
+  return view_made(document, made, named_here_left::view, std::move(place.overlaps), faces);
 }
 
 HingeCheck check_auxiliary_face(const doc::Document& document, std::string_view face_text, const doc::View& parent,
@@ -684,7 +691,7 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
   const doc::View* made =
       doc::auxiliary_view(document, doc::number_of(from), {.look = look_of(request.child.name, std::move(child)), .offset = offset},
                           std::move(hinge.hinge), std::move(options));
-  return view_made(made, named_here_left::view, std::move(overlaps));
+  return view_made(document, made, named_here_left::view, std::move(overlaps), faces);
 }
 
 Answer<RemovedView> remove_view(doc::Document& document, doc::ViewNumber view, doc::StepOptions options) {

@@ -494,8 +494,9 @@ TEST(SheetPlotting, DimensionsDrawExtensionLinesArrowsAndACentredLabel) {
                             dimension("aligned", {kNaN, 0}, {{0, 0}, {1, 0}}, 1.0)};
   SheetPlot counted = blank();
   plot_dimensions(counted, short_lines, false);
-  // 3 lines, 3 lines and 4 strokes, 2 lines, 2 lines, and nothing without a placement.
-  EXPECT_EQ(counted.curves.size(), 14u);
+  // 3 lines, 3 lines and 4 strokes, 2 lines, 1 line (the text stands on the rim, so no leader
+  // of no length prints a dot there), and nothing without a placement.
+  EXPECT_EQ(counted.curves.size(), 13u);
   EXPECT_EQ(counted.texts.size(), 4u);
   EXPECT_EQ(counted.counters.dimensions, 5u);
 }

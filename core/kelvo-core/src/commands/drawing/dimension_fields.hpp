@@ -70,9 +70,10 @@ struct DimensionFields {
 
 // The fields as sent.
 drawing::DimensionFields dimension_fields(const DimensionFields& fields, const json& args);
-// The dimension as query.drawings lists it, with the view, sheet and drawing that hold it; the
-// refusal unchanged.
-Outcome dimension_outcome(const doc::Document& document, const drawing::Answer<doc::DimensionNumber>& answer);
+// The dimension as query.drawings lists it, with the view, sheet and drawing that hold it and what
+// it covers or leaves the page by; the refusal unchanged.
+Outcome dimension_outcome(const doc::Document& document,
+                          const drawing::Answer<drawing::Placed<doc::DimensionNumber>>& answer);
 
 // The ids a replay of the running command could not find again; none for a live command.
 inline const std::vector<std::string>& replay_unresolved_ids(const Context& context) {

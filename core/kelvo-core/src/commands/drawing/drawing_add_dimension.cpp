@@ -4,6 +4,7 @@
 #include "dimension_fields.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing_replies.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_add_dimension_detail {
@@ -22,8 +23,9 @@ Outcome add(Context& context) {
   const Named<doc::View> view = named(fields.view, document, context.args);
   if (view.refusal) return *view.refusal;
   const drawing::AddDimension request{doc::number_of(*view.record), dimension_fields(fields.dimension, context.args)};
+  Outcome unread;
   return dimension_outcome(document, drawing::add_dimension(document, request, context.step<doc::StepOptions>(),
-                                                            replay_unresolved_ids(context)));
+                                                            replay_unresolved_ids(context), face_reader(document, unread)));
 }
 
 }  // namespace drawing_add_dimension_detail

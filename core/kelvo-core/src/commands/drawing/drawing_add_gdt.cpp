@@ -4,6 +4,7 @@
 #include "drawing/gdt_edits.hpp"
 #include "drawing_replies.hpp"
 #include "gdt_fields.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_add_gdt_detail {
@@ -27,7 +28,9 @@ Outcome add(Context& context) {
   if (named_record.refusal) return *named_record.refusal;
   const drawing::AddGdt request{doc::number_of(*named_record.record),
                             gdt_fields(fields.symbol, fields.x, fields.y, context.args)};
-  return gdt_outcome(document, drawing::add_gdt(document, request, context.step<doc::StepOptions>()));
+  Outcome unread;
+  return gdt_outcome(document, drawing::add_gdt(document, request, context.step<doc::StepOptions>(),
+                                                 face_reader(document, unread)));
 }
 
 }  // namespace drawing_add_gdt_detail

@@ -4,6 +4,7 @@
 #include "drawing/gdt_edits.hpp"
 #include "drawing_replies.hpp"
 #include "gdt_fields.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_set_gdt_detail {
@@ -25,7 +26,9 @@ Outcome set(Context& context) {
   if (named_record.refusal) return *named_record.refusal;
   const drawing::SetGdt request{doc::number_of(*named_record.record),
                             gdt_fields(fields.symbol, fields.x, fields.y, context.args)};
-  return gdt_outcome(document, drawing::set_gdt(document, request, context.step<doc::StepOptions>()));
+  Outcome unread;
+  return gdt_outcome(document, drawing::set_gdt(document, request, context.step<doc::StepOptions>(),
+                                                 face_reader(document, unread)));
 }
 
 }  // namespace drawing_set_gdt_detail

@@ -8,6 +8,7 @@
 #include "drawing_frame/scene_records.hpp"
 #include "drawing_frame/scene_tables.hpp"
 #include "drawing/sheet_tables.hpp"
+#include "drawing/view_captions.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
@@ -69,26 +70,17 @@ void add_break_lines(const json& reply, SceneView& scene_view) {
 using namespace sheet_composer_detail;
 
 std::string default_view_caption(const json& view, std::string_view parent_label) {
-  std::string name = text(view, "name");
-  if (name.empty()) name = text(view, "id");
-  const json& direction_value = value_of(view, "direction");
-  std::string direction = text(view, "direction");
-  if (!direction.empty()) direction[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(direction[0])));
-  std::string middle;
-  if (flag(view, "flatPattern")) {
-    middle = "Flat pattern";
-  } else if (value_of(view, "detail").is_object()) {
-    middle = "Detail of " + std::string(parent_label);
-  } else if (value_of(view, "auxiliary").is_object() && !direction_value.is_string()) {
-    middle = "Auxiliary of " + std::string(parent_label);
-  } else {
-    middle = direction;
-  }
-  std::string caption = name + " \u2014 " + middle + " " + scale_text(number(view, "effectiveScale", 1.0));
-  if (const double rotation = number(view, "rotation"); rotation != 0.0) {
-    caption += " \u00b7 rotated " + std::to_string(std::llround(rotation)) + "\u00b0";
-  }
-  return caption;
+  CaptionFacts facts;
+  facts.name = text(view, "name");
+  if (facts.name.empty()) facts.name = text(view, "id");
+  if (value_of(view, "direction").is_string()) facts.direction = text(view, "direction");
+  facts.flat_pattern = flag(view, "flatPattern");
+  facts.detail = value_of(view, "detail").is_object();
+  facts.auxiliary = value_of(view, "auxiliary").is_object();
+  facts.parent = std::string(parent_label);
+  facts.scale = number(view, "effectiveScale", 1.0);
+  facts.rotation = number(view, "rotation");
+  return view_caption(facts);
 }
 
 SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
@@ -117,7 +109,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
     SceneView scene_view;
     const auto caption = captions.find(doc::number_of(view));
     scene_view.caption =
-        caption != captions.end() ? caption->second : default_view_caption(listing, parent_label(sheet, view));
+        caption != captions.end() ? caption->second : view_caption(caption_facts(sheet, view, projection));
     // The view's place, scale and line choices are the records' own, not its listing's.
     const Vec2 place = view_page_position(sheet, view, projection);
     scene_view.x = place.x;

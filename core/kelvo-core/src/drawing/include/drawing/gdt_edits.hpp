@@ -12,6 +12,8 @@
 #include "document/drawing.hpp"
 #include "document/undo_step.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_item.hpp"
+#include "drawing/view_edits.hpp"
 
 namespace kelvo::drawing {
 
@@ -69,13 +71,18 @@ struct AddGdt {
   doc::ViewNumber view;
   GdtFields fields;
 };
-Answer<doc::GdtNumber> add_gdt(doc::Document& document, const AddGdt& request, doc::StepOptions options);
+// Its place left out, where it reads clear of everything else by the mark placement's rule. The
+// answer says what the symbol covers where it landed and whether it leaves the page; `faces` reads
+// the faces of the threads the sheet's callouts and charts name.
+Answer<Placed<doc::GdtNumber>> add_gdt(doc::Document& document, const AddGdt& request, doc::StepOptions options,
+                                       const FaceReader& faces = {});
 // A call that changes nothing answers as one that does, without a step.
 struct SetGdt {
   doc::GdtNumber symbol;
   GdtFields fields;
 };
-Answer<doc::GdtNumber> set_gdt(doc::Document& document, const SetGdt& request, doc::StepOptions options);
+Answer<Placed<doc::GdtNumber>> set_gdt(doc::Document& document, const SetGdt& request, doc::StepOptions options,
+                                       const FaceReader& faces = {});
 // Frames referencing a removed datum report its letter missing.
 Answer<RemovedItem> remove_gdt(doc::Document& document, doc::GdtNumber symbol, doc::StepOptions options);
 

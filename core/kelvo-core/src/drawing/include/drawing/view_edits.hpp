@@ -28,13 +28,15 @@ namespace kelvo::drawing {
 std::optional<DrawingRefusal> check_view_bodies(const doc::Document& document,
                                                 const std::vector<doc::BodyNumber>& bodies);
 
-// The answer of a view edit: the view it made or changed, and what it covers where it was placed
-// by default with no clear room left. A refusal the library could not word itself (a failed
+// The answer of a view edit: the view it made or changed, what it covers (where it was placed by
+// default with no clear room left, what its room covers; else what it prints over) and what of it
+// (and of what moved with it) lies past the page. A refusal the library could not word itself (a failed
 // kernel development, or a face the command layer's face reader turned away) leaves `refusal`
 // empty and sets one of the two below; nothing was changed then either.
 struct ViewAnswer {
   doc::ViewNumber view;
   std::vector<SheetItem> overlaps;
+  std::vector<OffSheet> off_sheet;
   std::optional<DrawingRefusal> refusal;
   std::optional<kernel::KernelError> kernel_failure;
   bool face_refused = false;
