@@ -54,7 +54,8 @@ CommandDef drawing_project_view() {
           "what it lands on. An isometric view projects nothing. "
           "THE CHILD IS LOCKED TO ITS PARENT: it draws the same bodies, at the same scale, aligned on the same line, "
           "and it follows when the parent is moved, turned or rescaled - so aiming a base view re-aims the whole "
-          "arrangement with nothing to regenerate. Undoable, and it is not a modelling step: it adds nothing to the "
+          "arrangement with nothing to regenerate. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the "
           "timeline and changes no geometry, no mass and no export.",
       .schema = object_schema({fields.view, fields.side, fields.shared.name, fields.shared.bodies, fields.shared.offset,
                                fields.shared.scale, fields.hidden_lines, fields.shared.tangent_edges, fields.group}),

@@ -45,7 +45,8 @@ CommandDef drawing_set_dimension() {
           "cannot turn radial, angular or ordinate unless another tolerance comes with the kind; one printing dual "
           "units cannot turn angular unless dualUnits false comes with it. precision null restores the default "
           "rendering. The number is never stored: query.view_geometry measures it on every read. Answers the "
-          "dimension as it now is. Undoable, and it changes no geometry.",
+          "dimension as it now is. " +
+          std::string(placement_report) + "Undoable, and it changes no geometry.",
       .schema = object_schema({f.dimension, f.fields.entities, f.fields.kind, f.fields.x, f.fields.y,
                                f.fields.tolerance, f.fields.precision, f.fields.dualUnits, f.group}),
       .handler = set,

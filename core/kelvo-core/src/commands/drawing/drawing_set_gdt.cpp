@@ -46,7 +46,8 @@ CommandDef drawing_set_gdt() {
           "naming them, and the fix is to send both in one call. Sending entities is how a dangling symbol is "
           "reattached; sending an empty list on a frame takes its leaders off. Turning a datum into a frame needs a "
           "characteristic and a tolerance in the same call. Re-lettering a datum other frames reference is allowed "
-          "- those frames report the old letter missing. Undoable, and a call that changes nothing records no step.",
+          "- those frames report the old letter missing. " +
+          std::string(placement_report) + "Undoable, and a call that changes nothing records no step.",
       .schema = object_schema({fields.gdt, symbol.kind, symbol.label, symbol.characteristic, symbol.tolerance,
                                symbol.diameter, symbol.modifier, symbol.datums, symbol.entities, fields.x, fields.y,
                                fields.group}),
