@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_ink.hpp"
@@ -103,12 +105,12 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
       // The caption the view had moves with the mark, and is weighed where it goes.
       if (own && other.caption && theirs == *other.caption) continue;
       for (const PaperBox& box : boxes) {
-        if (grown(box, kClearance).overlaps(theirs)) return false;
+        if (grown(box, kClearance).overlaps(theirs)) { if (getenv("G2DBG")) fprintf(stderr, "  box meets %s\n", other.item.id.c_str()); return false; }
       }
       const bool own_picture = own && other.frame && theirs == *other.frame;
       if (own_picture) continue;
       for (const Stroke& line : mine.strokes) {
-        if (crosses(line, grown(theirs, kLineClearance))) return false;
+        if (crosses(line, grown(theirs, kLineClearance))) { if (getenv("G2DBG")) fprintf(stderr, "  line crosses %s (%g %g %g %g)\n", other.item.id.c_str(), theirs.min_x, theirs.min_y, theirs.max_x, theirs.max_y); return false; }
       }
     }
     for (const Stroke& line : other.strokes) {
@@ -156,9 +158,10 @@ std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe) {
   }
   // The side the measured points stand nearer; above or to the right when they stand alike.
   if (sides[1].reach + 1e-9 < sides[0].reach) std::swap(sides[0], sides[1]);
+  // Every line on the nearer side before the far one, whose extension lines would cross the picture.
   std::vector<Vec2> places;
-  for (int k = 0; k < kSteps; ++k) {
-    for (const Side& side : sides) {
+  for (const Side& side : sides) {
+    for (int k = 0; k < kSteps; ++k) {
       const double offset = side.sign * (side.reach + kFirstLine + kNextLine * k);
       places.push_back(add(mid, mul(n, offset - dot(sub(mid, p0), n))));
     }
@@ -179,15 +182,21 @@ std::vector<Vec2> rays(const Ground& ground, Vec2 from, const std::vector<Vec2>&
   return places;
 }
 
-// The eight ways out of a picture from a point, the ones leading away from its middle first.
+// The eight ways out of a picture from a point: the slants first, whose leaders keep off the lines
+// dimensions run level with the picture's edges, then straight out; of each, the ones leading away
+// from the picture's middle first.
 std::vector<Vec2> ways_out(const Ground& ground, Vec2 from) {
   const double d = 0.7071067811865476;
-  std::vector<Vec2> ways{{d, d}, {-d, d}, {d, -d}, {-d, -d}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  std::vector<Vec2> slants{{d, d}, {-d, d}, {d, -d}, {-d, -d}};
+  std::vector<Vec2> straight{{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   const Vec2 middle{(ground.picture.min_x + ground.picture.max_x) / 2.0,
                     (ground.picture.min_y + ground.picture.max_y) / 2.0};
   const Vec2 away = sub(from, middle);
-  std::stable_sort(ways.begin(), ways.end(), [&](Vec2 a, Vec2 b) { return dot(a, away) > dot(b, away) + 1e-9; });
-  return ways;
+  const auto outward = [&](Vec2 a, Vec2 b) { return dot(a, away) > dot(b, away) + 1e-9; };
+  std::stable_sort(slants.begin(), slants.end(), outward);
+  std::stable_sort(straight.begin(), straight.end(), outward);
+  slants.insert(slants.end(), straight.begin(), straight.end());
+  return slants;
 }
 
 // The words' box around an anchor at the origin, as the mark draws them.
@@ -324,6 +333,7 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
     if (!first) first = at;
     const SceneView mark = search.mark_at(at);
     const InkItem ink = mark_ink(mark, search.kind, ground.asme);
+    if (getenv("G2DBG")) fprintf(stderr, "cand %g %g\n", at.x, at.y);
     if (clear(ground, ink, caption_with(ground, mark, search.kind))) return at;
   }
   return first.value_or(fallback);

@@ -23,7 +23,8 @@ struct DatumSent {
   std::optional<doc::MaterialModifier> modifier;
 };
 
-// The symbol's fields as sent, each left out where it was (on add: a frame at the view's origin).
+// The symbol's fields as sent, each left out where it was (on add: a frame, placed where it reads
+// clear of everything else by the mark placement's rule).
 // An empty list of datums counts as sent.
 struct GdtFields {
   std::optional<doc::GdtKind> kind;
