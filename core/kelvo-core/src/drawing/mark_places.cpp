@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_ink.hpp"
@@ -105,12 +103,12 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
       // The caption the view had moves with the mark, and is weighed where it goes.
       if (own && other.caption && theirs == *other.caption) continue;
       for (const PaperBox& box : boxes) {
-        if (grown(box, kClearance).overlaps(theirs)) { if (getenv("G2DBG")) fprintf(stderr, "  box meets %s\n", other.item.id.c_str()); return false; }
+        if (grown(box, kClearance).overlaps(theirs)) return false;
       }
       const bool own_picture = own && other.frame && theirs == *other.frame;
       if (own_picture) continue;
       for (const Stroke& line : mine.strokes) {
-        if (crosses(line, grown(theirs, kLineClearance))) { if (getenv("G2DBG")) fprintf(stderr, "  line crosses %s (%g %g %g %g)\n", other.item.id.c_str(), theirs.min_x, theirs.min_y, theirs.max_x, theirs.max_y); return false; }
+        if (crosses(line, grown(theirs, kLineClearance))) return false;
       }
     }
     for (const Stroke& line : other.strokes) {
@@ -333,7 +331,6 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
     if (!first) first = at;
     const SceneView mark = search.mark_at(at);
     const InkItem ink = mark_ink(mark, search.kind, ground.asme);
-    if (getenv("G2DBG")) fprintf(stderr, "cand %g %g\n", at.x, at.y);
     if (clear(ground, ink, caption_with(ground, mark, search.kind))) return at;
   }
   return first.value_or(fallback);
