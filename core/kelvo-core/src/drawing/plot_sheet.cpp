@@ -61,6 +61,8 @@ using plot::PageBox;
 
 constexpr double kMarkArrowLength = 2.0;
 constexpr double kMarkArrowHalfAngle = std::numbers::pi / 6.0;
+// How closely a spline's flattening follows it where only where its ink lies is wanted.
+constexpr double kBoundsTolerance = 0.05;
 // Paper millimetres under which a stroke would print as a dot.
 constexpr double kShortestPiece = 0.01;
 
@@ -159,7 +161,7 @@ void add_drawn_bounds(const CurveGeometry& curve, plot::PageBox& box) {
     }
     case CurveGeometryKind::spline:
       // A rational spline's poles can stand far off the curve: its flattened points are what prints.
-      if (const std::optional<plot::SplinePolyline> flat = sheet_spline_polyline(curve, 0.01)) {
+      if (const std::optional<plot::SplinePolyline> flat = sheet_spline_polyline(curve, kBoundsTolerance)) {
         for (const Vec2& p : flat->points) add(p.x, p.y);
         return;
       }
