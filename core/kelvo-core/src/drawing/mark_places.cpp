@@ -27,6 +27,8 @@ constexpr double kPageMargin = 5.0;
 constexpr double kLeaderReach = 4.0;
 constexpr double kLeaderStep = 3.0;
 constexpr int kSteps = 24;
+// How much longer a leader square to the page's edges is taken to be than it is.
+constexpr double kSquareLeader = 15.0;
 
 Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
 Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
@@ -168,15 +170,27 @@ std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe) {
 }
 
 // Places out along rays from `from` in each direction, beyond the picture by a little and then
-// further step by step, the nearest first.
+// further step by step: the shortest leaders first, where what runs across the picture counts half
+// (the picture's box is no outline: across a round part every way is as long) and a leader square
+// to the page's edges counts longer than it is, as it would run along the lines dimensions take;
+// of leaders as long, the directions in the order given.
 std::vector<Vec2> rays(const Ground& ground, Vec2 from, const std::vector<Vec2>& directions, double beyond) {
-  std::vector<Vec2> places;
-  for (int k = 0; k < kSteps; ++k) {
-    for (const Vec2& u : directions) {
-      const double t = exit_distance(from, u, ground.picture) + beyond + kLeaderStep * k;
-      places.push_back(add(from, mul(u, t)));
+  struct Ray {
+    double weight;
+    Vec2 at;
+  };
+  std::vector<Ray> found;
+  for (const Vec2& u : directions) {
+    const double across = exit_distance(from, u, ground.picture);
+    for (int k = 0; k < kSteps; ++k) {
+      const double t = across + beyond + kLeaderStep * k;
+      const bool square = std::abs(u.x) < 1e-9 || std::abs(u.y) < 1e-9;
+      found.push_back({t - 0.5 * across + (square ? kSquareLeader : 0.0), add(from, mul(u, t))});
     }
   }
+  std::stable_sort(found.begin(), found.end(), [](const Ray& a, const Ray& b) { return a.weight < b.weight - 1e-9; });
+  std::vector<Vec2> places;
+  for (const Ray& ray : found) places.push_back(ray.at);
   return places;
 }
 
@@ -227,11 +241,7 @@ std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind 
     if (d.kind == "radial" || d.kind == "diameter") {
       const Vec2 a = on_paper(probe, d.points[0]), b = on_paper(probe, d.points[1]);
       const Vec2 centre = d.kind == "radial" ? a : mul(add(a, b), 0.5);
-      const double d45 = 0.7071067811865476;
-      const std::vector<Vec2> ways{{d45, d45}, {-d45, d45}, {d45, -d45}, {-d45, -d45}, {0.5, 0.8660254037844386},
-                                   {-0.5, 0.8660254037844386}, {0.8660254037844386, 0.5}, {-0.8660254037844386, 0.5},
-                                   {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-      return rays(ground, centre, ways, kLeaderReach);
+      return rays(ground, centre, ways_out(ground, centre), kLeaderReach);
     }
     if (d.kind == "angular") {
       if (d.points.size() < 3) return {};
@@ -284,12 +294,7 @@ std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind 
       return norm(sub(a, middle)) < norm(sub(b, middle));
     });
     const std::vector<Vec2> ways = ways_out(ground, target);
-    for (int k = 0; k < kSteps; ++k) {
-      for (const Vec2& u : ways) {
-        const Vec2 q = add(target, mul(u, exit_distance(target, u, ground.picture) + kLeaderReach + kLeaderStep * k));
-        places.push_back(anchor_beyond(q, u, words));
-      }
-    }
+    for (const Vec2& q : rays(ground, target, ways, kLeaderReach)) places.push_back(anchor_beyond(q, unit(sub(q, target)), words));
   }
   return places;
 }
