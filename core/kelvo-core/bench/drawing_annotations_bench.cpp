@@ -120,11 +120,10 @@ void BM_HoleChartRowsOfTheDrilledPlate(benchmark::State& state) {
   const doc::Sheet& sheet = *doc::find_sheet_of_view(document, "vw:1");
   const doc::View& view = *doc::find_drawing_view(document, "vw:1");
   const drawing::ViewBasis basis = drawing::view_basis_of(sheet, view, doc::ProjectionAngle::first);
-  const drawing::FaceReader faces{.read = [](std::string_view, kernel::Face&) { return false; }, .surface_words = nullptr};
   std::size_t rows = 0;
   for (auto _ : state) {
     drawing::ReferenceResolver references(document);
-    const json tables = drawing::view_hole_tables_json(document, view, basis, faces, references);
+    const json tables = drawing::view_hole_tables_json(document, view, basis, references);
     rows = tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }

@@ -1,10 +1,16 @@
 // A plate drilled with 200 holes by the hole feature, asked for the holes it holds, beside the bare
 // walk of its faces that finds the walls and their axes: what the tracing of names and the
-// measuring on top of that walk cost; the hole chart of its top view, which asks the same and
-// matches the bores the view sees against it; and the parts of the view's answer that read the
-// holes, sharing one tracing or each tracing them.
+// measuring on top of that walk cost; whether each wall opens at its ends, beside Open CASCADE's
+// own map of the faces round every edge and the normals across the walls' ends; the hole chart of
+// its top view, which asks the same and matches the bores the view sees against it; and the parts
+// of the view's answer that read the holes, sharing one tracing or each tracing them.
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <benchmark/benchmark.h>
 
@@ -19,6 +25,7 @@
 #include "drawing/hole_tables.hpp"
 #include "drawing/view_chains.hpp"
 #include "feature/hole_facts.hpp"
+#include "kernel/cylindrical_faces.hpp"
 #include "shape/shape_impl.hpp"
 #include "drawing_frame/view_rows.hpp"
 
@@ -101,12 +108,11 @@ void BM_ViewHoleChart(benchmark::State& state) {
   const std::optional<TopView> top = top_view(document, state);
   if (!top) return;
   const kelvo::drawing::ViewBasis& basis = top->basis;
-  const kelvo::drawing::FaceReader& faces = top->faces;
   const kelvo::doc::View* const view = top->view;
   std::size_t rows = 0;
   for (auto _ : state) {
     kelvo::drawing::ReferenceResolver references(document);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, faces, references);
+    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, references);
     rows = tables.empty() ? 0 : tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }
@@ -132,7 +138,7 @@ void view_hole_rows(benchmark::State& state, bool shared) {
     const json holes = kelvo::drawing::view_holes_json(document, *view, basis, faces, given);
     const json callouts =
         kelvo::drawing::annotation_view_rows(document, *view, basis, json::array(), faces, references, given);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, faces, references, given);
+    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, references, given);
     rows = holes.size() + callouts[0]["points"].size() + tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }
@@ -162,5 +168,60 @@ void BM_FaceWalkBare(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceWalkBare)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_BodyHoles", "BM_FaceWalkBare", "part");
+
+// Whether each of the plate's 200 walls opens at either end: the faces met across its end edges,
+// each asked for its outward normal there.
+void BM_WallEnds(benchmark::State& state) {
+  DrilledPlate& drilled = plate();
+  const kelvo::kernel::Shape& shape = drilled.body().brep_solid().shape;
+  const std::vector<kelvo::kernel::CylindricalFace> cylinders = kelvo::kernel::find_cylindrical_faces(shape);
+  std::vector<std::uint64_t> walls;
+  for (std::uint64_t i = 0; i < cylinders.size(); ++i) {
+    if (cylinders[i].present) walls.push_back(i);
+  }
+  std::size_t open = 0;
+  for (auto _ : state) {
+    open = 0;
+    for (const kelvo::kernel::WallEnds& ends : kelvo::kernel::wall_ends(shape, walls)) {
+      open += (ends.start == kelvo::kernel::WallEnd::open) + (ends.end == kelvo::kernel::WallEnd::open);
+    }
+  }
+  if (open != 2 * kColumns * kRows) state.SkipWithError("the plate's holes do not open at both ends");
+}
+BENCHMARK(BM_WallEnds)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_WallEnds", "BM_WallEndsBare", "same");
+
+// The same by Open CASCADE alone: every edge's faces mapped, and across each wall's edges but its
+// seam the other face's normal found at the edge's middle.
+void BM_WallEndsBare(benchmark::State& state) {
+  DrilledPlate& drilled = plate();
+  const TopoDS_Shape& shape = kelvo::kernel::occt_shape(drilled.body().brep_solid().shape);
+  std::size_t normals = 0;
+  for (auto _ : state) {
+    normals = 0;
+    TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+    for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+      const TopoDS_Face& wall = TopoDS::Face(faces.Current());
+      if (BRepAdaptor_Surface(wall, Standard_False).GetType() != GeomAbs_Cylinder) continue;
+      for (TopExp_Explorer edges(wall, TopAbs_EDGE); edges.More(); edges.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(edges.Current());
+        if (BRep_Tool::IsClosed(edge, wall)) continue;
+        double first = 0.0, last = 0.0;
+        const gp_Pnt middle = BRep_Tool::Curve(edge, first, last)->Value((first + last) / 2.0);
+        for (const TopoDS_Shape& other : edge_faces.FindFromKey(edge)) {
+          if (other.IsSame(wall)) continue;
+          GeomAPI_ProjectPointOnSurf on(middle, BRep_Tool::Surface(TopoDS::Face(other)));
+          double u = 0.0, v = 0.0;
+          on.LowerDistanceParameters(u, v);
+          BRepLProp_SLProps props(BRepAdaptor_Surface(TopoDS::Face(other), Standard_False), u, v, 1, 1e-7);
+          normals += props.IsNormalDefined();
+        }
+      }
+    }
+  }
+  if (normals != 2 * kColumns * kRows) state.SkipWithError("the plate's walls do not meet two faces each");
+}
+BENCHMARK(BM_WallEndsBare)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -77,6 +77,7 @@ BENCHMARK(BM_RebuildFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_RecoverFiftyFeatureJournal", "BM_RebuildFiftyFeatureRecipe", "part");
 KELVO_BENCH_PAIR("BM_FeatureEditOfFiftyFeatureRecipe", "BM_RebuildFiftyFeatureRecipe", "part");
 KELVO_BENCH_PAIR("BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe", "BM_RebuildFiftyFeatureRecipe", "part");
+KELVO_BENCH_PAIR("BM_UndoAndRedoReorderInFiftyFeatureRecipe", "BM_RebuildFiftyFeatureRecipe", "part");
 
 // The growth with the number of steps: a rebuild of 2n features beside the 2n bare boxes it makes.
 // Each step's number is taken once per record; the two lines should grow alike, linearly.
@@ -260,6 +261,17 @@ void BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe(benchmark::State& state) {
   undo_then_redo(state, recipe);
 }
 BENCHMARK(BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// The last box moved to the front, the move undone and redone: each a rebuild of every step the
+// history holds in the order the move leaves, against the bare rebuild above.
+void BM_UndoAndRedoReorderInFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  if (!recipe.run("feature.reorder", {{"feature", "ft:" + std::to_string(2 * kBoxes - 1)}}).ok) {
+    state.SkipWithError("the move failed");
+  }
+  undo_then_redo(state, recipe);
+}
+BENCHMARK(BM_UndoAndRedoReorderInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_JumpAcrossFeatureEditInFiftyFeatureRecipe", "BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe",
                  "same");
 

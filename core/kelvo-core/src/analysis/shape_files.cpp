@@ -66,6 +66,11 @@ ShapeFileList collect_shape_files(const std::vector<std::string>& paths, const S
     if (text.empty()) return refuse(ShapeFileList::path_empty, text);
     if (!is_absolute_path_text(text)) return refuse(ShapeFileList::path_relative, text);
     const fs::path path(text);
+    if (platform::PathTrouble trouble = platform::path_trouble(path); trouble.kind != platform::PathTrouble::none) {
+      ShapeFileList refused = refuse(ShapeFileList::unusable, text);
+      refused.trouble = std::move(trouble);
+      return refused;
+    }
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status)) {

@@ -256,6 +256,77 @@ std::filesystem::path follow_links(const std::filesystem::path& path) {
   return path;
 }
 
+namespace {
+
+// The path's leading parts, each one name longer than the last: /a, /a/b, /a/b/c.
+std::vector<std::filesystem::path> leading_parts(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> parts;
+  std::filesystem::path part;
+  for (const std::filesystem::path& name : path) {
+    part /= name;
+    if (name != path.root_path() && name != path.root_directory()) parts.push_back(part);
+  }
+  return parts;
+}
+
+int stat_error(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+PathTrouble path_trouble(const std::filesystem::path& path) {
+  const int error = stat_error(path);
+  if (error == 0 || error == ENOENT) return {};
+  PathTrouble trouble;
+  trouble.error = error;
+  trouble.kind = PathTrouble::other;
+  trouble.where = path;
+  const std::vector<std::filesystem::path> parts = leading_parts(path);
+  if (error == ENAMETOOLONG) {
+    if (path.native().size() >= PATH_MAX) {
+      trouble.kind = PathTrouble::path_too_long;
+      trouble.limit = PATH_MAX - 1;
+      return trouble;
+    }
+    // The first name the file system refuses to look up; its folder says how long a name it takes.
+    for (const std::filesystem::path& part : parts) {
+      if (stat_error(part) != ENAMETOOLONG) continue;
+      const long most = ::pathconf(part.parent_path().c_str(), _PC_NAME_MAX);
+      trouble.kind = PathTrouble::name_too_long;
+      trouble.where = part.filename();
+      trouble.limit = most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+      return trouble;
+    }
+    return trouble;
+  }
+  for (const std::filesystem::path& part : parts) {
+    const int at = stat_error(part);
+    if (error == ELOOP && at == ELOOP) {
+      trouble.kind = PathTrouble::link_loop;
+      trouble.where = part;
+      return trouble;
+    }
+    if (error == ENOTDIR && at == 0 && part != path) {
+      struct stat info {};
+      if (::stat(part.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        trouble.kind = PathTrouble::through_file;
+        trouble.where = part;
+        return trouble;
+      }
+    }
+    if ((error == EACCES || error == EPERM) && (at == EACCES || at == EPERM)) {
+      trouble.kind = PathTrouble::denied;
+      trouble.where = part.parent_path();
+      return trouble;
+    }
+  }
+  // A trailing separator after a file names it as a folder.
+  if (error == ENOTDIR) trouble.kind = PathTrouble::through_file;
+  return trouble;
+}
+
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return errno;
   sync_folder_of(to);

@@ -9,6 +9,7 @@
 #include "drawing/flat_view.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
+#include "shared_sentences.hpp"
 
 namespace kelvo::drawing {
 namespace annotation_rules_detail {
@@ -80,12 +81,10 @@ constexpr Template not_bend_hint{
     "drawing_annotation.face_not_bend.hint",
     "Name the bend's INNER face rather than one of the walls it joins - query.bends lists it for every bend of the "
     "part. For anything you want to say about a wall, a note says it in your own words."};
-constexpr Template not_corner{"drawing_annotation.corner_id", "\"{id}\" is not a corner ID."};
 constexpr Template not_corner_hint{
     "drawing_annotation.corner_id.hint",
     "An annotation points at corners - \"vx:<body>.<n>\", e.g. \"vx:1.0\". query.view_geometry lists every corner "
     "of the bodies a view draws, with the vx: that names each one; pointing at an edge or a face is not built yet."};
-constexpr Template unknown_corner{"entity.unknown_corner", "No corner {id} exists in this document."};
 constexpr Template unknown_corner_hint{
     "entity.unknown_corner.hint",
     "Name a corner of a body this document holds. An annotation whose corner is removed LATER is kept, marked "
@@ -103,7 +102,6 @@ constexpr Template mark_not_circular_hint{
     "drawing_annotation.centre_mark_edge_not_circular.hint",
     "Name the rim of the hole or boss the mark centres - query.view_geometry's circles list names every circular "
     "edge a view draws. A corner \"vx:<body>.<n>\" puts the cross on that corner."};
-constexpr Template unknown_circle{"entity.unknown_circular_edge", "No circular edge {id} exists in this document."};
 constexpr Template unknown_circle_hint{
     "entity.unknown_circular_edge.hint_2",
     "Name a circular edge of a body this document holds - query.view_geometry's circles list names every one a view "
@@ -251,7 +249,7 @@ std::optional<Vec3> landing(ReferenceResolver& references, AnnotationKind kind, 
 std::optional<DrawingRefusal> check_mark_edge(ReferenceResolver& references, const std::string& text) {
   if (references.circular_edge(text).found) return std::nullopt;
   const std::optional<std::string> curve = references.edge_curve_class(text);
-  if (!curve) return unknown(unknown_circle, unknown_circle_hint, text);
+  if (!curve) return unknown(kUnknownCircularEdge, unknown_circle_hint, text);
   return invalid(mark_not_circular, mark_not_circular_hint, {{"id", text}, {"curve", *curve}}, {text});
 }
 
@@ -348,10 +346,10 @@ AnnotationEntities parse_annotation_entities(const doc::Document& document,
         return refuse(invalid(not_mark_operand, not_mark_operand_hint, {{"id", text}}, if_parsed(text)));
       }
       if (!parsed || parsed->kind != doc::EntityKind::vertex) {
-        return refuse(invalid(not_corner, not_corner_hint, {{"id", text}}, if_parsed(text)));
+        return refuse(invalid(kNotCornerId, not_corner_hint, {{"id", text}}, if_parsed(text)));
       }
       if (list_has_entity_id(replay.unresolved, text)) read.unresolved.push_back(text);
-      else if (!references.corner(text)) return refuse(unknown(unknown_corner, unknown_corner_hint, text));
+      else if (!references.corner(text)) return refuse(unknown(kUnknownCorner, unknown_corner_hint, text));
     }
     read.ids.push_back(text);
   }

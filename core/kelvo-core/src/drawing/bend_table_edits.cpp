@@ -38,7 +38,7 @@ Answer<Placed<doc::BendTableNumber>> insert_bend_table(doc::Document& document, 
   const TableOrigin preferred = view_table_origin(request.place, growth, place.sheet->height);
   SceneTable probe = bend_chart_scene(document, *place.view, doc::BendTable{.direction = growth});
   FoundPlace at = place_on_sheet(document, *place.sheet, table_frame(probe), {preferred.x, preferred.y},
-                                 request.place.x, request.place.y, faces);
+                                 request.place.x, request.place.y);
   const doc::BendTable* table =
       doc::insert_bend_table(document, request.view, at.at.x, at.at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));

@@ -1,14 +1,18 @@
 #pragma once
-// A hole or thread feature's callout words, read from the arguments the timeline recorded for it.
+// A hole or thread callout's words, made from what the hole and thread features recorded and what
+// the drawn bodies hold.
 #include <cstdint>
 #include <string>
 
-#include "kelvo/json.hpp"
+#include "feature/hole_facts.hpp"
+#include "feature/hole_records.hpp"
 
 namespace kelvo::drawing {
 
-// `count` holes or threaded walls stated as one callout.
-std::string callout_hole_words(const json& arguments, std::uint64_t count);
-std::string callout_thread_words(const json& arguments, double diameter, std::uint64_t count);
+// `count` holes stated as one callout: the feature's own numbers, but THRU in place of the depth
+// when they go through.
+std::string callout_hole_words(const feature::HoleRecord& hole, bool through, std::uint64_t count);
+// `count` threaded walls of one size stated as one callout.
+std::string callout_thread_words(const feature::ThreadSize& size, std::uint64_t count);
 
 }  // namespace kelvo::drawing

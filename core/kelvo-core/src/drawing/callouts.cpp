@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "argument_members.hpp"
 #include "callout_words.hpp"
-#include "document/recipe_json.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/cylindrical_faces.hpp"
@@ -16,11 +14,6 @@ namespace callouts_detail {
 
 // Two landings closer than this in both paper axes are one hole.
 constexpr double same_place = 0.001;
-
-std::string text_or(const json& object, const char* key, std::string fallback) {
-  const json& value = member_or_null(object, key);
-  return value.is_string() ? value.get<std::string>() : std::move(fallback);
-}
 
 bool view_draws_body(const doc::View& view, std::uint64_t body) {
   return view.bodies.empty() || std::any_of(view.bodies.begin(), view.bodies.end(),
@@ -38,23 +31,30 @@ std::string feature_id(std::uint64_t number) {
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, number));
 }
 
-// A bore as one body's faces merge into it: the narrowest wall wins, the depth span grows.
+constexpr double radians_per_degree = 0.017453292519943295;
+
+// A bore as one body's faces merge into it: the narrowest wall wins, the depth span grows, and the
+// walls reaching its two ends are kept to ask whether it opens at both.
+struct BoreEnd {
+  std::uint64_t wall = 0;  // in the body's face order
+  bool at_axis_end = false;  // the end of the wall's own axis that the bore ends at
+};
 struct Bore {
   ViewPoint at;
   double nearest = 0.0;
   double farthest = 0.0;
   double diameter = 0.0;
   std::string face;
+  BoreEnd near;
+  BoreEnd far;
 };
 
 bool near_in_paper(double ax, double ay, double bx, double by) {
   return std::fabs(ax - bx) <= same_place && std::fabs(ay - by) <= same_place;
 }
 
-void merge_body_bores(const doc::Body& body, const ViewBasis& basis, std::vector<Bore>& bores) {
-  const std::vector<kernel::CylindricalFace> faces =
-      body.representation == "brep" ? kernel::find_cylindrical_faces(body.brep_solid().shape)
-                                    : std::vector<kernel::CylindricalFace>{};
+void merge_body_bores(const std::vector<kernel::CylindricalFace>& faces, const doc::Body& body, const ViewBasis& basis,
+                      std::vector<Bore>& bores) {
   for (std::size_t i = 0; i < faces.size(); ++i) {
     const kernel::CylindricalFace& face = faces[i];
     if (!face.present || !face.bore || !(face.diameter > 0.0)) continue;
@@ -62,13 +62,16 @@ void merge_body_bores(const doc::Body& body, const ViewBasis& basis, std::vector
     const ViewPoint b = project_to_view(basis, face.axis_end.x, face.axis_end.y, face.axis_end.z);
     // Only a bore the view looks straight down shows as a circle a chart can tag.
     if (!near_in_paper(a.u, a.v, b.u, b.v)) continue;
-    const ViewPoint at = b.depth < a.depth ? b : a;
+    const bool end_nearer = b.depth < a.depth;
+    const ViewPoint at = end_nearer ? b : a;
     const double nearest = std::min(a.depth, b.depth);
     const double farthest = std::max(a.depth, b.depth);
+    const BoreEnd near{i, end_nearer};
+    const BoreEnd far{i, !end_nearer};
     auto same = std::find_if(bores.begin(), bores.end(),
                              [&](const Bore& bore) { return near_in_paper(bore.at.u, bore.at.v, at.u, at.v); });
     if (same == bores.end()) {
-      bores.push_back({at, nearest, farthest, face.diameter, body.face_id(i)});
+      bores.push_back({at, nearest, farthest, face.diameter, body.face_id(i), near, far});
       continue;
     }
     if (face.diameter < same->diameter - same_place) {
@@ -76,9 +79,33 @@ void merge_body_bores(const doc::Body& body, const ViewBasis& basis, std::vector
       same->face = body.face_id(i);
     }
     if (same->at.depth > nearest) same->at = at;
+    if (nearest < same->nearest) same->near = near;
+    if (farthest > same->farthest) same->far = far;
     same->nearest = std::min(same->nearest, nearest);
     same->farthest = std::max(same->farthest, farthest);
   }
+}
+
+bool opens(const kernel::WallEnds& ends, bool at_axis_end) {
+  return (at_axis_end ? ends.end : ends.start) == kernel::WallEnd::open;
+}
+
+// "THRU" where the hole leaves the material on the far side, else its depth.
+std::string depth_words(bool through, double depth) {
+  return through ? std::string(" THRU") : " \u21a7" + format_thousandths(depth);
+}
+
+// What a chart row of one drilled hole says: its drill and head, then its thread when it is tapped.
+std::string chart_hole_words(const feature::HoleRecord& record, const feature::BodyHole& hole) {
+  std::string words = callout_hole_words(record, hole.through, 1);
+  if (hole.thread) words += " " + callout_thread_words(hole.thread->size, 1);
+  return words;
+}
+
+// A tapped bore no hole feature drilled: its wall, then its thread.
+std::string chart_wall_words(const feature::ThreadedWall& wall) {
+  return "\u2300" + format_thousandths(wall.diameter) + depth_words(wall.through, wall.depth) + " " +
+         callout_thread_words(wall.size, 1);
 }
 
 }  // namespace callouts_detail
@@ -86,7 +113,7 @@ void merge_body_bores(const doc::Body& body, const ViewBasis& basis, std::vector
 using namespace callouts_detail;
 
 bool is_hole_or_thread_feature(const doc::Feature& feature) {
-  return feature.command == "feature.hole" || feature.command == "feature.thread";
+  return feature::hole_feature_kind(feature) != feature::HoleFeatureKind::none;
 }
 
 std::optional<kernel::Face> find_face_surface(const FaceReader& faces, std::string_view id) {
@@ -99,32 +126,31 @@ std::optional<kernel::Face> find_face_surface(const FaceReader& faces, std::stri
 
 std::string count_prefix(std::uint64_t count) { return count < 2 ? std::string() : std::to_string(count) + "X "; }
 
-std::string callout_hole_words(const json& arguments, std::uint64_t count) {
+std::string callout_hole_words(const feature::HoleRecord& hole, bool through, std::uint64_t count) {
+  const feature::HoleForm& form = hole.form;
   std::string words = count_prefix(count);
-  words += "\u2300" + format_thousandths(number_or_zero(arguments, "diameter"));
-  words += " \u21a7" + format_thousandths(std::fabs(number_or_zero(arguments, "depth")));
-  const std::string head = text_or(arguments, "head", "none");
-  if (head == "counterbore") {
-    words += " \u2334\u2300" + format_thousandths(number_or_zero(arguments, "headDiameter")) + " \u21a7" +
-             format_thousandths(number_or_zero(arguments, "headDepth"));
-  } else if (head == "countersink") {
-    words += " \u2335\u2300" + format_thousandths(number_or_zero(arguments, "headDiameter")) + " \u00d7 " +
-             format_thousandths(number_or_zero(arguments, "headAngle")) + "\u00b0";
+  words += "\u2300" + format_thousandths(form.diameter) + depth_words(through, form.depth);
+  if (form.head == feature::HoleHead::counterbore) {
+    words += " \u2334\u2300" + format_thousandths(form.head_diameter) + " \u21a7" + format_thousandths(form.head_depth);
+  } else if (form.head == feature::HoleHead::countersink) {
+    words += " \u2335\u2300" + format_thousandths(form.head_diameter) + " \u00d7 " +
+             format_thousandths(form.head_angle / radians_per_degree) + "\u00b0";
   }
   return words;
 }
 
-std::string callout_thread_words(const json& arguments, double diameter, std::uint64_t count) {
+std::string callout_thread_words(const feature::ThreadSize& size, std::uint64_t count) {
   std::string words = count_prefix(count);
-  words += "M" + format_thousandths(diameter) + "\u00d7" + format_thousandths(number_or_zero(arguments, "pitch"));
-  if (text_or(arguments, "handedness", "right") == "left") words += "-LH";
+  words += size.unified.empty() ? "M" + format_thousandths(size.nominal) + "\u00d7" + format_thousandths(size.pitch)
+                                : size.unified;
+  if (size.left_handed) words += "-LH";
   return words;
 }
 
 ViewBodyHoles view_body_holes(const doc::Document& document, const doc::View& view) {
-  ViewBodyHoles held;
+  ViewBodyHoles held{feature::HoleFeatureRecords(document), {}, {}};
   for (const doc::Body* body : view_source_bodies(document, view)) {
-    feature::BodyHoleFacts facts = feature::body_hole_facts(document, *body);
+    feature::BodyHoleFacts facts = feature::body_hole_facts(document, held.records, *body);
     held.holes.insert(held.holes.end(), std::make_move_iterator(facts.holes.begin()),
                       std::make_move_iterator(facts.holes.end()));
     held.threaded_walls.insert(held.threaded_walls.end(), std::make_move_iterator(facts.threaded_walls.begin()),
@@ -138,66 +164,66 @@ const ViewBodyHoles& HeldHoles::get() {
   return *held_;
 }
 
-CalloutReading derive_callout(const doc::Document& document, const doc::View& view, const ViewBodyHoles& held,
-                              const FaceReader& faces, std::string_view id) {
+CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, const FaceReader& faces,
+                              std::string_view id) {
   CalloutReading reading;
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
   if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) return reading;
-  const doc::Feature* feature = document.find_feature(parsed->index);
-  if (feature == nullptr || !is_hole_or_thread_feature(*feature)) return reading;
-  const json& args = doc::recorded_json(feature->arguments);
-  if (feature->command == "feature.hole") {
+  if (const feature::HoleRecord* hole = held.records.hole(parsed->index)) {
     // The holes are counted and placed where the drawn bodies hold them now; the words stay the
-    // feature's own, so editing the feature edits the print.
+    // feature's own, so editing the feature edits the print, but for THRU, which only the body can
+    // tell: every hole stated must leave it on the far side.
     reading.subject = "hole";
-    for (const feature::BodyHole& hole : held.holes) {
-      if (hole.feature == feature->number) reading.points.push_back(hole.entry);
+    bool through = false;
+    for (const feature::BodyHole& held_hole : held.holes) {
+      if (held_hole.feature != hole->feature) continue;
+      through = reading.points.empty() ? held_hole.through : through && held_hole.through;
+      reading.points.push_back(held_hole.entry);
     }
     // None held (suppressed, cut away, or not on a drawn body): the words still say what the
     // feature drilled.
-    const json& drilled = member_or_null(args, "points");
-    const std::uint64_t recorded = drilled.is_array() ? drilled.size() : 1;
-    reading.text = callout_hole_words(args, reading.points.empty() ? recorded : reading.points.size());
-    reading.single_text = callout_hole_words(args, 1);
-  } else {
+    reading.text = callout_hole_words(*hole, through, reading.points.empty() ? hole->points : reading.points.size());
+    reading.single_text = callout_hole_words(*hole, through, 1);
+    reading.dangling = hole->suppressed || reading.points.empty();
+  } else if (const feature::ThreadRecord* thread = held.records.thread(parsed->index)) {
     reading.subject = "thread";
-    double diameter = 0.0;
-    for (const feature::BodyHole& hole : held.holes) {
-      if (!hole.thread || hole.thread->feature != feature->number) continue;
-      if (reading.points.empty()) diameter = hole.thread->diameter;
-      reading.points.push_back(hole.entry);
+    std::optional<feature::ThreadSize> size;
+    for (const feature::BodyHole& tapped : held.holes) {
+      if (!tapped.thread || tapped.thread->feature != thread->feature) continue;
+      if (!size) size = tapped.thread->size;
+      reading.points.push_back(tapped.entry);
     }
     // A thread cut on a wall no hole feature drilled (a shaft, a bored boss) is on the walls the
     // drawn bodies hold that are its faces or copies of them, face by face as it names them; a
-    // face with none there is read as it measures now, when its body is drawn.
-    const json& threaded = member_or_null(args, "faces");
+    // face with none there is read as it measures now, when its body is drawn, and named by the
+    // diameter it measures, as a boss's thread is.
     const bool on_holes = !reading.points.empty();
-    bool readable = on_holes || threaded.is_array();
-    for (std::size_t i = 0; !on_holes && readable && i < threaded.size(); ++i) {
+    bool readable = on_holes || thread->lists_faces;
+    for (std::size_t i = 0; !on_holes && readable && i < thread->faces.size(); ++i) {
       bool carried = false;
       for (const feature::ThreadedWall& wall : held.threaded_walls) {
-        if (wall.thread != feature->number || wall.named != i) continue;
-        if (reading.points.empty()) diameter = wall.diameter;
+        if (wall.thread != thread->feature || wall.named != i) continue;
+        if (!size) size = wall.size;
         reading.points.push_back(wall.axis_point);
         carried = true;
       }
       if (carried) continue;
-      const std::string* face_id = threaded[i].is_string() ? &threaded[i].get_ref<const std::string&>() : nullptr;
-      const std::optional<std::uint64_t> owner = face_id ? face_owner(*face_id) : std::nullopt;
+      const std::string& face_id = thread->faces[i];
+      const std::optional<std::uint64_t> owner = face_owner(face_id);
       if (owner && !view_draws_body(view, *owner)) continue;
-      const std::optional<kernel::Face> face = face_id ? find_face_surface(faces, *face_id) : std::nullopt;
+      const std::optional<kernel::Face> face = find_face_surface(faces, face_id);
       readable = face && face->surface == "cylinder";
       if (!readable) break;
-      if (reading.points.empty()) diameter = 2.0 * face->radius;
+      if (!size) size = feature::thread_size(2.0 * face->radius, thread->pitch, thread->left_handed, false);
       reading.points.push_back(face->axis_point);
     }
     if (!readable) reading.points.clear();
-    if (!reading.points.empty() || diameter > 0.0) {
-      reading.text = callout_thread_words(args, diameter, reading.points.size());
-      reading.single_text = callout_thread_words(args, diameter, 1);
+    if (size) {
+      reading.text = callout_thread_words(*size, reading.points.size());
+      reading.single_text = callout_thread_words(*size, 1);
     }
+    reading.dangling = thread->suppressed || reading.points.empty();
   }
-  reading.dangling = feature->suppressed || reading.points.empty();
   if (reading.dangling) reading.points.clear();
   return reading;
 }
@@ -208,7 +234,7 @@ std::vector<ViewHole> view_feature_holes(const doc::Document& document, const do
   for (const doc::Feature& feature : document.features()) {
     if (feature.suppressed || !is_hole_or_thread_feature(feature)) continue;
     const std::string id = feature_id(feature.number);
-    const CalloutReading reading = derive_callout(document, view, held, faces, id);
+    const CalloutReading reading = derive_callout(view, held, faces, id);
     if (reading.dangling) continue;
     for (const Vec3& point : reading.points) {
       const ViewPoint at = project_to_view(basis, point.x, point.y, point.z);
@@ -219,21 +245,50 @@ std::vector<ViewHole> view_feature_holes(const doc::Document& document, const do
 }
 
 std::vector<ViewHole> view_holes_with_bores(const doc::Document& document, const doc::View& view,
-                                            const ViewBasis& basis, const FaceReader& faces,
-                                            const ViewBodyHoles& held) {
-  std::vector<ViewHole> holes = view_feature_holes(document, view, basis, faces, held);
+                                            const ViewBasis& basis, const ViewBodyHoles& held) {
+  // One row per hole: a tapped hole's thread is in its hole's row, and a thread on a boss is no
+  // hole. Feature by feature in timeline order, then the bores.
+  std::vector<ViewHole> holes;
+  const auto add = [&](std::string subject, std::uint64_t feature, std::string words, const Vec3& p) {
+    const ViewPoint at = project_to_view(basis, p.x, p.y, p.z);
+    holes.push_back({feature_id(feature), std::move(subject), words, words, at.u, at.v, at.depth, {}});
+  };
+  for (const doc::Feature& feature : document.features()) {
+    if (feature.suppressed) continue;
+    if (const feature::HoleRecord* record = held.records.hole(feature.number)) {
+      for (const feature::BodyHole& hole : held.holes) {
+        if (hole.feature == feature.number) add("hole", feature.number, chart_hole_words(*record, hole), hole.entry);
+      }
+    } else if (held.records.thread(feature.number)) {
+      for (const feature::ThreadedWall& wall : held.threaded_walls) {
+        if (wall.thread == feature.number && wall.internal) {
+          add("thread", feature.number, chart_wall_words(wall), wall.axis_point);
+        }
+      }
+    }
+  }
   const std::size_t drilled = holes.size();
   for (const doc::Body* body : view_source_bodies(document, view)) {
+    if (body->representation != "brep") continue;
+    const kernel::Shape& shape = body->brep_solid().shape;
     std::vector<Bore> bores;
-    merge_body_bores(*body, basis, bores);
+    merge_body_bores(kernel::find_cylindrical_faces(shape), *body, basis, bores);
+    std::erase_if(bores, [&](const Bore& bore) {
+      return std::any_of(holes.begin(), holes.begin() + static_cast<std::ptrdiff_t>(drilled), [&](const ViewHole& hole) {
+        return near_in_paper(hole.x, hole.y, bore.at.u, bore.at.v);
+      });
+    });
+    std::vector<std::uint64_t> walls;
     for (const Bore& bore : bores) {
-      const bool covered = std::any_of(holes.begin(), holes.begin() + static_cast<std::ptrdiff_t>(drilled),
-                                       [&](const ViewHole& hole) {
-                                         return near_in_paper(hole.x, hole.y, bore.at.u, bore.at.v);
-                                       });
-      if (covered) continue;
+      walls.push_back(bore.near.wall);
+      walls.push_back(bore.far.wall);
+    }
+    const std::vector<kernel::WallEnds> ends = kernel::wall_ends(shape, walls);
+    for (std::size_t i = 0; i < bores.size(); ++i) {
+      const Bore& bore = bores[i];
+      const bool through = opens(ends[2 * i], bore.near.at_axis_end) && opens(ends[2 * i + 1], bore.far.at_axis_end);
       const std::string words =
-          "\u2300" + format_thousandths(bore.diameter) + " \u21a7" + format_thousandths(bore.farthest - bore.nearest);
+          "\u2300" + format_thousandths(bore.diameter) + depth_words(through, bore.farthest - bore.nearest);
       holes.push_back({{}, "bore", words, words, bore.at.u, bore.at.v, bore.at.depth, bore.face});
     }
   }

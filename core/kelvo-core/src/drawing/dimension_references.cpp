@@ -6,6 +6,7 @@
 #include "drawing/dimension_kinds.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
+#include "shared_sentences.hpp"
 
 namespace kelvo::drawing {
 namespace dimension_references_detail {
@@ -75,14 +76,11 @@ constexpr Template radius_not_circular{
 constexpr Template radius_not_circular_hint{
     "drawing_dimension.radius_edge_not_circular.hint",
     R"(Name a circular edge - a hole's rim, a cylinder's end, a fillet's arc. query.view_geometry's circles list names every one a view draws. A straight edge is measured by a linear kind (aligned, horizontal, vertical) named alone, e.g. ["{id}"], which means its two ends.)"};
-constexpr Template unknown_circular_edge{"entity.unknown_circular_edge",
-                                         "No circular edge {id} exists in this document."};
 constexpr Template unknown_circular_edge_hint{
     "entity.unknown_circular_edge.hint",
     "Name a circular edge of a body this document holds - a hole's rim, a cylinder's end, a fillet's arc. A straight "
     "edge has no radius. query.view_geometry's circles list names every one a view draws. A dimension whose edge is "
     "removed LATER is kept and marked dangling; one that never existed is a typo."};
-constexpr Template unknown_corner{"entity.unknown_corner", "No corner {id} exists in this document."};
 constexpr Template unknown_corner_hint_2{
     "entity.unknown_corner.hint_2",
     "Name a corner of a body this document holds. A dimension whose corner is removed LATER is kept and marked "
@@ -404,11 +402,11 @@ DimensionEntities read_dimension_entities(ReferenceResolver& resolver,
           return refused(ErrorCode::invalid_argument, radius_not_circular, radius_not_circular_hint,
                          {{"id", text}, {"curve", *curve}, {"kind", kind_name}}, {text});
         }
-        return refused(ErrorCode::unknown_entity, unknown_circular_edge, unknown_circular_edge_hint, {{"id", text}},
+        return refused(ErrorCode::unknown_entity, kUnknownCircularEdge, unknown_circular_edge_hint, {{"id", text}},
                        {text});
       }
     } else if (!resolver.corner(text)) {
-      return refused(ErrorCode::unknown_entity, unknown_corner, unknown_corner_hint_2, {{"id", text}}, {text});
+      return refused(ErrorCode::unknown_entity, kUnknownCorner, unknown_corner_hint_2, {{"id", text}}, {text});
     }
     read.entities.push_back(text);
   }

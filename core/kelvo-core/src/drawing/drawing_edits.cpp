@@ -7,6 +7,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_layout.hpp"
+#include "shared_sentences.hpp"
 
 namespace kelvo::drawing {
 namespace drawing_edits_detail {
@@ -25,7 +26,6 @@ constexpr Template nothing_to_set_hint{
     "Send at least one of size, width and height, orientation, scale or position. Absent fields are left exactly "
     "as they are, so a retry is always safe."};
 
-constexpr Template scale_not_positive{"drawing_refusal.scale_greater_zero", "`scale` is not greater than zero."};
 constexpr Template scale_not_positive_hint{
     "drawing_refusal.scale_greater_zero.hint",
     "A scale is a positive number - the drawn length over the model length. A zero or a negative one would draw "
@@ -68,7 +68,7 @@ DrawingRefusal invalid(const Template& message, const Template& hint, MessageArg
 }
 
 std::optional<DrawingRefusal> check_scale(std::optional<double> scale) {
-  if (scale && (!(*scale > 0.0) || !std::isfinite(*scale))) return invalid(scale_not_positive, scale_not_positive_hint);
+  if (scale && (!(*scale > 0.0) || !std::isfinite(*scale))) return invalid(kScaleNotPositive, scale_not_positive_hint);
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "drawing/vocabulary.hpp"
 #include "gdt_refusals.hpp"
 #include "kelvo/entity_id.hpp"
+#include "shared_sentences.hpp"
 
 namespace kelvo::drawing {
 namespace gdt_readers_detail {
@@ -28,13 +29,11 @@ constexpr Template too_many_entities_hint{
     "drawing_gdt.entities_names_corners_most.hint",
     "Each corner is a leader drawn from the frame. Point at the few features the tolerance is read on, or draw a "
     "frame per feature."};
-constexpr Template not_corner_id{"drawing_annotation.corner_id", "\"{id}\" is not a corner ID."};
 constexpr Template not_corner_id_hint{
     "drawing_annotation.corner_id.hint_drawing_gdt",
     "A GD&T symbol points at corners - \"vx:<body>.<n>\", e.g. \"vx:1.0\". query.view_geometry lists every corner "
     "of the bodies a view draws, with the vx: that names each one; a datum on an axis or a dimension line is not "
     "built yet."};
-constexpr Template unknown_corner{"entity.unknown_corner", "No corner {id} exists in this document."};
 constexpr Template unknown_corner_hint{
     "entity.unknown_corner.hint_3",
     "Name a corner of a body this document holds. A symbol whose corner is removed LATER is kept and marked "
@@ -105,12 +104,12 @@ GdtEntities check_gdt_entities(const doc::Document& document, const std::optiona
     if (!parsed || parsed->kind != doc::EntityKind::vertex) {
       std::vector<std::string> entities;
       if (parsed) entities.push_back(text);
-      read.refusal = invalid(not_corner_id, not_corner_id_hint, {{"id", text}}, std::move(entities));
+      read.refusal = invalid(kNotCornerId, not_corner_id_hint, {{"id", text}}, std::move(entities));
       return read;
     }
     if (!resolver.corner(text)) {
       read.refusal =
-          DrawingRefusal{ErrorCode::unknown_entity, unknown_corner, unknown_corner_hint, {{"id", text}}, {text}};
+          DrawingRefusal{ErrorCode::unknown_entity, kUnknownCorner, unknown_corner_hint, {{"id", text}}, {text}};
       return read;
     }
   }

@@ -14,6 +14,7 @@
 #include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
+#include "shared_sentences.hpp"
 
 namespace kelvo::drawing {
 namespace hole_tables_detail {
@@ -26,12 +27,10 @@ constexpr Template origin_missing_hint{
     "drawing_hole_table.origin_required_name_corner.hint",
     "e.g. \"vx:1.0\". query.view_geometry's vertices list names every corner the view draws; a fixture plate's "
     "chart is usually measured from its lower-left corner."};
-constexpr Template not_corner{"drawing_annotation.corner_id", "\"{id}\" is not a corner ID."};
 constexpr Template not_corner_hint{
     "drawing_annotation.corner_id.hint_drawing_hole_table",
     "A hole table measures every hole from one corner of the part - \"vx:<body>.<n>\", e.g. \"vx:1.0\". "
     "query.view_geometry's vertices list names every corner a view draws, with where each lands."};
-constexpr Template unknown_corner{"entity.unknown_corner", "No corner {id} exists in this document."};
 constexpr Template unknown_corner_hint{
     "entity.unknown_corner.hint_4",
     "Name a corner of a body this document holds. A hole table whose origin corner is removed LATER is kept and "
@@ -58,10 +57,10 @@ std::optional<DrawingRefusal> check_hole_table_origin(const doc::Document& docum
   if (!parsed || parsed->kind != doc::EntityKind::vertex) {
     std::vector<std::string> entities;
     if (parsed) entities.push_back(text);
-    return DrawingRefusal{ErrorCode::invalid_argument, not_corner, not_corner_hint, {{"id", text}}, entities};
+    return DrawingRefusal{ErrorCode::invalid_argument, kNotCornerId, not_corner_hint, {{"id", text}}, entities};
   }
   if (!resolve_corner(document, text)) {
-    return DrawingRefusal{ErrorCode::unknown_entity, unknown_corner, unknown_corner_hint, {{"id", text}}, {text}};
+    return DrawingRefusal{ErrorCode::unknown_entity, kUnknownCorner, unknown_corner_hint, {{"id", text}}, {text}};
   }
   return std::nullopt;
 }
@@ -80,9 +79,9 @@ Answer<Placed<doc::HoleTableNumber>> insert_hole_table(doc::Document& document, 
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const TableOrigin preferred = view_table_origin(request.place, growth, place.sheet->height);
   const SceneTable probe =
-      hole_chart_scene(document, *place.sheet, *place.view, doc::HoleTable{.direction = growth}, faces);
+      hole_chart_scene(document, *place.sheet, *place.view, doc::HoleTable{.direction = growth});
   FoundPlace at = place_on_sheet(document, *place.sheet, table_frame(probe), {preferred.x, preferred.y},
-                                 request.place.x, request.place.y, faces);
+                                 request.place.x, request.place.y);
   const doc::HoleTable* table =
       doc::insert_hole_table(document, request.view, *request.origin, at.at.x, at.at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));

@@ -48,9 +48,9 @@ std::vector<kernel::Curve2d> outline(const PaperBox& picture, Vec2 place, double
 
 // A hole chart's rows as they print, where only the size can be long enough to wrap.
 std::vector<SceneTableRow> hole_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                                     const FaceReader& faces, HeldHoles& holes) {
+                                     HeldHoles& holes) {
   std::vector<SceneTableRow> rows;
-  for (const ViewHole& hole : view_holes_with_bores(document, view, basis, faces, holes.get())) {
+  for (const ViewHole& hole : view_holes_with_bores(document, view, basis, holes.get())) {
     rows.push_back({{"", "", "", hole.single_text}, 0});
   }
   return rows;
@@ -161,10 +161,10 @@ std::vector<std::string> cut_title_cells(const SceneTitleBlock& block) {
 }
 
 SceneTable hole_chart_scene(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
-                            const doc::HoleTable& stored, const FaceReader& faces) {
+                            const doc::HoleTable& stored) {
   HeldHoles holes(document, view);
   return chart_under(stored, hole_rows(document, view, view_basis_of(sheet, view, projection_of(document, sheet)),
-                                       faces, holes));
+                                       holes));
 }
 
 SceneTable bend_chart_scene(const doc::Document& document, const doc::View& view, const doc::BendTable& stored) {
@@ -173,14 +173,14 @@ SceneTable bend_chart_scene(const doc::Document& document, const doc::View& view
   return table;
 }
 
-std::vector<SceneTable> printed_tables(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
+std::vector<SceneTable> printed_tables(const doc::Document& document, const doc::Sheet& sheet) {
   const doc::ProjectionAngle projection = projection_of(document, sheet);
   std::vector<SceneTable> tables;
   for (const doc::View& view : sheet.views) {
     if (!view.holeTables.empty()) {
       HeldHoles holes(document, view);
       const std::vector<SceneTableRow> rows =
-          hole_rows(document, view, view_basis_of(sheet, view, projection), faces, holes);
+          hole_rows(document, view, view_basis_of(sheet, view, projection), holes);
       for (const doc::HoleTable& stored : view.holeTables) tables.push_back(chart_under(stored, rows));
     }
     for (const doc::BendTable& stored : view.bendTables) tables.push_back(bend_chart_scene(document, view, stored));
@@ -255,7 +255,7 @@ SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, c
     add_view_marks(document, view, basis, faces, references, holes, drawn);
     add_child_marks(sheet, view, projection, drawn);
   }
-  scene.tables = printed_tables(document, sheet, faces);
+  scene.tables = printed_tables(document, sheet);
   if (sheet.titleBlock && drawing) scene.title_blocks.push_back(title_block_scene(document, *drawing, sheet, *sheet.titleBlock));
   return scene;
 }

@@ -115,7 +115,7 @@ Answer<Placed<doc::BomTableNumber>> insert_bom(doc::Document& document, const In
       footprint_of(bom_scene_table(probe, doc::bom_rows(document, mode == doc::BomMode::structured)));
   FoundPlace at = place_on_sheet(document, *sheet, footprint,
                                  {sheet->width - table_margin - width, default_sheet_table_y(*sheet, growth)},
-                                 request.place.x, request.place.y, faces);
+                                 request.place.x, request.place.y);
   return placed(document,
                 doc::insert_bom_table(document, request.sheet, at.at.x, at.at.y, mode, growth, std::move(keys),
                                       std::move(options)),
@@ -164,7 +164,7 @@ Answer<Placed<doc::RevisionTableNumber>> insert_revision_table(doc::Document& do
   const doc::RevisionTable probe{.direction = growth, .rows = rows.rows};
   FoundPlace at = place_on_sheet(document, *sheet, footprint_of(revision_scene_table(probe)),
                                  {sheet->width - table_margin - width, default_sheet_table_y(*sheet, growth)},
-                                 request.place.x, request.place.y, faces);
+                                 request.place.x, request.place.y);
   return placed(document,
                 doc::insert_revision_table(document, request.sheet, at.at.x, at.at.y, growth, std::move(rows.rows),
                                            std::move(options)),
@@ -215,7 +215,7 @@ Answer<Placed<doc::TitleBlockNumber>> insert_title_block(doc::Document& document
   // The corner kept free for the block is its own.
   FoundPlace at = place_on_sheet(document, *sheet, {0.0, 0.0, title_block_width(), title_block_height()},
                                  {sheet->width - table_margin - title_block_width(), table_margin}, request.place.x,
-                                 request.place.y, faces, false);
+                                 request.place.y, false);
   const TitleBlockWords& words = request.fields;
   return placed(document,
                 doc::insert_title_block(document, request.sheet, at.at.x, at.at.y, words.company.value_or(""),

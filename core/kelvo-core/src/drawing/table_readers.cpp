@@ -4,13 +4,13 @@
 
 #include "drawing/sheet_tables.hpp"
 #include "drawing/vocabulary.hpp"
+#include "shared_sentences.hpp"
 
 namespace kelvo::drawing {
 namespace table_readers_detail {
 
 using Template = MessageTemplate;
 
-constexpr Template position_not_number{"drawing_bom.position_not_number", "`{key}` is not a number."};
 constexpr Template position_not_number_hint{
     "drawing_bom.position_not_number.hint",
     "It is a length in millimetres from the sheet's lower-left corner, x to the right and y up - where the table's "
@@ -130,7 +130,7 @@ TableOrigin view_table_origin(const TablePlace& place, doc::TableGrowth growth, 
 }
 
 std::optional<DrawingRefusal> check_table_place(const TablePlace& place) {
-  return check_place(place, position_not_number, position_not_number_hint);
+  return check_place(place, kPositionNotNumber, position_not_number_hint);
 }
 
 std::optional<DrawingRefusal> check_title_block_place(const TablePlace& place) {

@@ -235,7 +235,7 @@ PaperBox whole_page(const doc::Sheet& sheet) { return {0.0, 0.0, sheet.width, sh
 std::vector<TakenRoom> taken_beside_parent(const doc::Document& document, const doc::Sheet& sheet,
                                            doc::ProjectionAngle projection, const doc::View& parent,
                                            const FaceReader& faces) {
-  std::vector<TakenRoom> taken = taken_room(document, sheet, projection, faces);
+  std::vector<TakenRoom> taken = taken_room(document, sheet, projection);
   const double inset = view_dimension_room - picture_gap;
   for (TakenRoom& room : taken) {
     if (room.item.id != doc::id_of(parent)) continue;
@@ -296,7 +296,7 @@ FoundOffset default_projected_offset(const doc::Document& document, const doc::S
                                : spaced_offset(side, ps * pmin, ps * pmax, own.min_y, own.max_y);
   const Vec2 from = view_page_position(sheet, parent, projection);
   return find_offset(with_view_room(own).moved(from.x, from.y), side_direction(side), spaced, whole_page(sheet),
-                     taken_room(document, sheet, projection, faces));
+                     taken_room(document, sheet, projection));
 }
 
 // `preferred` (a sent coordinate kept) where the base view's room, and the room of a view
@@ -307,7 +307,7 @@ FoundOffset default_projected_offset(const doc::Document& document, const doc::S
 FoundPlace default_base_place(const doc::Document& document, const doc::Sheet& sheet, doc::ProjectionAngle projection,
                               const doc::View& probe, Vec2 preferred, std::optional<double> sent_x,
                               std::optional<double> sent_y, const FaceReader& faces) {
-  const std::vector<TakenRoom> taken = taken_room(document, sheet, projection, faces);
+  const std::vector<TakenRoom> taken = taken_room(document, sheet, projection);
   PlaceSearch search{.preferred = preferred, .sent_x = sent_x, .sent_y = sent_y, .page = whole_page(sheet)};
   const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
   const double scale = view_effective_scale(sheet, probe);

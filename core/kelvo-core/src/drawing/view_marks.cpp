@@ -43,7 +43,7 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
   const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
   switch (annotation.kind) {
     case AnnotationKind::callout: {
-      const CalloutReading reading = derive_callout(document, view, holes.get(), faces, first);
+      const CalloutReading reading = derive_callout(view, holes.get(), faces, first);
       mark.text = reading.text;
       mark.dangling = reading.dangling;
       for (const Vec3& p : reading.points) mark.points.push_back(land(basis, p));

@@ -7,6 +7,7 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/view_edits.hpp"
 #include "kelvo/entity_id.hpp"
+#include "shared_sentences.hpp"
 
 namespace kelvo::drawing {
 namespace view_readers_detail {
@@ -23,7 +24,6 @@ constexpr Template not_solid_hint{
     "A drawing view removes hidden lines, which needs an inside and an outside. Name solid bodies, or leave bodies "
     "out for every solid body in the document."};
 
-constexpr Template position_not_number{"drawing_bom.position_not_number", "`{key}` is not a number."};
 constexpr Template position_hint_base{
     "drawing_bom.position_not_number.hint_drawing_view",
     "It is a length in millimetres from the sheet's lower-left corner, x to the right and y up."};
@@ -32,7 +32,6 @@ constexpr Template position_hint_detail{
     "It is a length in millimetres from the sheet's lower-left corner, x to the right and y up - where the detail's "
     "model origin lands, exactly as a base view's does."};
 
-constexpr Template scale_not_positive{"drawing_refusal.scale_greater_zero", "`scale` is not greater than zero."};
 constexpr Template scale_hint_base{
     "drawing_refusal.scale_greater_zero.hint_2",
     "A scale is a positive number - the drawn length over the model length. 1 is full size, 0.5 is 1:2. Send null, "
@@ -51,7 +50,6 @@ constexpr Template scale_hint_detail{
     "detail draws at twice the scale of the view it enlarges."};
 
 
-constexpr Template offset_not_positive{"drawing_view.offset_greater_zero", "`offset` is not greater than zero."};
 constexpr Template offset_hint_projected{
     "drawing_view.offset_greater_zero.hint",
     "It is the distance in millimetres from the view this one is projected from, measured on the page. Which way it "
@@ -86,7 +84,7 @@ std::optional<DrawingRefusal> check_view_position(std::optional<double> x, std::
   const std::pair<const char*, std::optional<double>> sent[] = {{"x", x}, {"y", y}};
   for (const auto& [key, value] : sent) {
     if (value && !std::isfinite(*value)) {
-      return refusal(position_not_number, hint == PositionHint::base ? position_hint_base : position_hint_detail,
+      return refusal(kPositionNotNumber, hint == PositionHint::base ? position_hint_base : position_hint_detail,
                      {{"key", key}});
     }
   }
@@ -99,12 +97,12 @@ std::optional<DrawingRefusal> check_view_scale(std::optional<double> scale, std:
                          : from == "auxiliary" ? scale_hint_auxiliary
                          : from == "detail"    ? scale_hint_detail
                                                : scale_hint_base;
-  return refusal(scale_not_positive, hint);
+  return refusal(kScaleNotPositive, hint);
 }
 
 std::optional<DrawingRefusal> check_view_offset(double offset, bool auxiliary) {
   if (std::isfinite(offset) && offset > 0.0) return std::nullopt;
-  return refusal(offset_not_positive, auxiliary ? offset_hint_auxiliary : offset_hint_projected);
+  return refusal(kOffsetNotPositive, auxiliary ? offset_hint_auxiliary : offset_hint_projected);
 }
 
 // --- Measuring what a view draws -------------------------------------------------------------

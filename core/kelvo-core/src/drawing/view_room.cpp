@@ -91,7 +91,7 @@ PaperBox view_picture_box(const doc::Document& document, const doc::Sheet& sheet
 }
 
 std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Sheet& sheet,
-                                  doc::ProjectionAngle projection, const FaceReader& faces, bool keep_title_corner) {
+                                  doc::ProjectionAngle projection, bool keep_title_corner) {
   std::vector<TakenRoom> taken;
   if (const std::optional<doc::TitleBlock>& block = sheet.titleBlock) {
     taken.push_back({{block->x, block->y, block->x + title_block_width(), block->y + title_block_height()},
@@ -99,7 +99,7 @@ std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Shee
   } else if (keep_title_corner) {
     taken.push_back({title_block_corner(sheet), {}});
   }
-  const std::vector<SceneTable> tables = printed_tables(document, sheet, faces);
+  const std::vector<SceneTable> tables = printed_tables(document, sheet);
   const std::vector<SheetItem> items = table_items(sheet);
   for (std::size_t i = 0; i < tables.size() && i < items.size(); ++i) {
     taken.push_back({table_frame(tables[i]), items[i]});
@@ -172,11 +172,10 @@ std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view
 
 FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet, const PaperBox& footprint,
                           Vec2 preferred, std::optional<double> sent_x, std::optional<double> sent_y,
-                          const FaceReader& faces, bool keep_title_corner) {
+                          bool keep_title_corner) {
   if (sent_x && sent_y) return {{*sent_x, *sent_y}, {}};
   const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
-  const std::vector<TakenRoom> taken = taken_room(
-      document, sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, faces, keep_title_corner);
+  const std::vector<TakenRoom> taken = taken_room(document, sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, keep_title_corner);
   return find_place({.footprint = {footprint},
                      .preferred = preferred,
                      .sent_x = sent_x,

@@ -16,6 +16,7 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
+#include "shared_sentences.hpp"
 
 namespace kelvo::drawing {
 namespace view_settings_detail {
@@ -40,12 +41,10 @@ constexpr Template flat_body_count_hint{
     "drawing_view.flat_pattern_view_draws.hint",
     "A blank is what ONE part is cut from. Place a second flat-pattern view for the second part; laying several "
     "blanks out on one piece of stock is nesting, which this does not do."};
-constexpr Template scale_not_positive{"drawing_refusal.scale_greater_zero", "`scale` is not greater than zero."};
 constexpr Template scale_not_positive_hint{
     "drawing_refusal.scale_greater_zero.hint_6",
     "A scale is a positive number - the drawn length over the model length. Send null to go back to the sheet's own "
     "scale."};
-constexpr Template offset_not_positive{"drawing_view.offset_greater_zero", "`offset` is not greater than zero."};
 constexpr Template offset_not_positive_hint{
     "drawing_view.offset_greater_zero.hint_3",
     "It is the distance in millimetres on the page from the view this one is projected from. Which way it goes is "
@@ -187,10 +186,10 @@ std::optional<ViewAnswer> read_values(const doc::Document& document, Change& cha
   }
   if (auto refusal = check_view_position(sent.x, sent.y, PositionHint::base)) return set_refused(std::move(*refusal));
   if (sent.scale && *sent.scale && !(std::isfinite(**sent.scale) && **sent.scale > 0.0)) {
-    return set_refused(scale_not_positive, scale_not_positive_hint);
+    return set_refused(kScaleNotPositive, scale_not_positive_hint);
   }
   if (sent.offset && !(std::isfinite(*sent.offset) && *sent.offset > 0.0)) {
-    return set_refused(offset_not_positive, offset_not_positive_hint);
+    return set_refused(kOffsetNotPositive, offset_not_positive_hint);
   }
   if (sent.section && *sent.section && !std::isfinite(**sent.section)) {
     return set_refused(section_not_number, section_not_number_hint);

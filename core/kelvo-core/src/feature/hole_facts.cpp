@@ -12,12 +12,13 @@
 
 #include "document/document.hpp"
 #include "document/naming.hpp"
-#include "document/recipe_json.hpp"
 #include "document/reference_keys.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kelvo/hole.hpp"
 #include "kernel/cylindrical_faces.hpp"
 #include "kernel/face_kinds.hpp"
 #include "kernel/solid.hpp"
+#include "kernel/thread.hpp"
 
 namespace kelvo::feature {
 namespace {
@@ -27,6 +28,12 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kSameAxis = 1e-4;
 // A name is traced back through at most this many earlier names.
 constexpr int kDeepestTrace = 256;
+// A wall is a standard's tap drill within this much, in mm; the drills of a series lie much farther
+// apart. Pitches are kept to the sixth decimal.
+constexpr double kSameDrill = 1e-3;
+constexpr double kSamePitch = 1e-5;
+// The standard whose threads are named by their numbers, "M6×1"; the rest by their own names.
+constexpr std::string_view kMetricStandard = "iso_metric";
 
 // The walls a hole leaves that say where it is; its flat floor and rim say nothing more.
 enum class Role { shank, bore, sink, point };
@@ -72,7 +79,8 @@ std::vector<std::uint64_t> name_origins(std::string_view name) {
 // was given since: earlier numbers of its own body and faces of other bodies it was copied from.
 class OriginTrace {
 public:
-  explicit OriginTrace(const doc::Document& document) : document_(document) {}
+  OriginTrace(const doc::Document& document, const HoleFeatureRecords& records)
+      : document_(document), records_(records) {}
 
   std::optional<HoleOrigin> trace(const doc::Body& body, std::uint64_t number, std::set<std::string>& passed) {
     visited_.clear();
@@ -95,8 +103,7 @@ private:
     }
     if (role && point) {
       const std::uint64_t feature = doc::parse_feature_id(parts.head);
-      const doc::Feature* made_by = feature ? document_.find_feature(feature) : nullptr;
-      if (made_by && made_by->command == "feature.hole") return HoleOrigin{feature, *point, *role};
+      if (feature && records_.hole(feature)) return HoleOrigin{feature, *point, *role};
     }
     for (const std::uint64_t origin : name_origins(name)) {
       if (auto found = step(body, origin, passed, depth + 1)) return found;
@@ -117,34 +124,9 @@ private:
   }
 
   const doc::Document& document_;
+  const HoleFeatureRecords& records_;
   std::set<std::pair<std::uint64_t, std::uint64_t>> visited_;
 };
-
-double number_of(const json& arguments, const char* key) {
-  if (!arguments.is_object()) return 0.0;
-  const auto found = arguments.find(key);
-  return found != arguments.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
-std::string text_of(const json& arguments, const char* key) {
-  if (!arguments.is_object()) return {};
-  const auto found = arguments.find(key);
-  return found != arguments.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-HoleForm recorded_sizes(const json& arguments) {
-  HoleForm drilled;
-  drilled.diameter = number_of(arguments, "diameter");
-  drilled.depth = std::abs(number_of(arguments, "depth"));
-  drilled.tip_angle = number_of(arguments, "tipAngle") * kRadiansPerDegree;
-  const std::string head = text_of(arguments, "head");
-  drilled.head = head == "counterbore" ? HoleHead::counterbore : head == "countersink" ? HoleHead::countersink
-                                                                                    : HoleHead::none;
-  drilled.head_diameter = number_of(arguments, "headDiameter");
-  drilled.head_depth = number_of(arguments, "headDepth");
-  drilled.head_angle = number_of(arguments, "headAngle") * kRadiansPerDegree;
-  return drilled;
-}
 
 struct Wall {
   std::uint64_t index = 0;  // in the body's face order
@@ -178,38 +160,30 @@ std::pair<double, double> axial_span(const Gathered& hole, const Wall& wall) {
   return {std::min(a, b), std::max(a, b)};
 }
 
-// The recorded sizes of each hole feature, read from its arguments once however many holes it drilled.
-class RecordedSizes {
-public:
-  explicit RecordedSizes(const doc::Document& document) : document_(document) {}
-
-  // None when the document holds no such feature.
-  const HoleForm* of(std::uint64_t feature) {
-    auto found = read_.find(feature);
-    if (found == read_.end()) {
-      const doc::Feature* made_by = document_.find_feature(feature);
-      found = read_.emplace(feature, made_by ? std::optional<HoleForm>(recorded_sizes(doc::recorded_json(made_by->arguments)))
-                                             : std::nullopt).first;
-    }
-    return found->second ? &*found->second : nullptr;
-  }
-
-private:
-  const doc::Document& document_;
-  std::map<std::uint64_t, std::optional<HoleForm>> read_;
+// One end of a wall, to be asked whether it opens out of the material.
+struct AskedEnd {
+  std::uint64_t face = 0;  // in the body's face order
+  bool at_axis_end = false;  // the end at the cylinder's axis_end, else at its axis_start
 };
 
-std::optional<BodyHole> measure(RecordedSizes& sizes, const Gathered& hole, const RigidMotion& placement) {
-  const HoleForm* recorded = sizes.of(hole.origin.feature);
+struct Measured {
+  BodyHole hole;
+  AskedEnd far;  // the drilled wall's end farthest from the entry
+};
+
+std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathered& hole, const RigidMotion& placement) {
+  const HoleRecord* recorded = records.hole(hole.origin.feature);
   if (!recorded) return std::nullopt;
   BodyHole made;
   made.feature = hole.origin.feature;
   made.point = hole.origin.point;
-  made.recorded = *recorded;
+  made.recorded = recorded->form;
   const Wall* bore = nullptr;
   const Wall* sink = nullptr;
   const Wall* tip = nullptr;
   const Wall* drilled = nullptr;  // a shank wall
+  const Wall* lowest = nullptr;   // the shank walls reaching farthest either way along the axis
+  const Wall* highest = nullptr;
   double shank_low = 0.0, shank_high = 0.0, shank_diameter = 0.0;
   bool shank = false;
   for (const Wall& wall : hole.walls) {
@@ -218,6 +192,8 @@ std::optional<BodyHole> measure(RecordedSizes& sizes, const Gathered& hole, cons
       case Role::shank: {
         if (!wall.cylinder.present) break;
         const auto [low, high] = axial_span(hole, wall);
+        if (!shank || low < shank_low) lowest = &wall;
+        if (!shank || high > shank_high) highest = &wall;
         shank_low = shank ? std::min(shank_low, low) : low;
         shank_high = shank ? std::max(shank_high, high) : high;
         shank_diameter = shank ? std::min(shank_diameter, wall.cylinder.diameter) : wall.cylinder.diameter;
@@ -269,21 +245,20 @@ std::optional<BodyHole> measure(RecordedSizes& sizes, const Gathered& hole, cons
   made.entry = RigidMotion::apply(placement, add3(hole.axis_point, scale3(hole.axis, entry)));
   const Vec3 moved_tip = RigidMotion::apply(placement, add3(hole.axis_point, axis));
   made.direction = unit_vector_or_zero(sub3(moved_tip, RigidMotion::apply(placement, hole.axis_point)));
-  return made;
+  // The wall reaching the bottom ends there at whichever end of its own axis lies deeper.
+  const Wall& deepest = along > 0.0 ? *highest : *lowest;
+  const double start_along = dot3(sub3(deepest.cylinder.axis_start, hole.axis_point), axis);
+  const double end_along = dot3(sub3(deepest.cylinder.axis_end, hole.axis_point), axis);
+  return Measured{std::move(made), {deepest.index, end_along > start_along}};
 }
 
-std::optional<HoleThread> thread_of(const doc::Document& document, const Gathered& hole, double diameter) {
-  for (const doc::Feature& feature : document.features()) {
-    const json& arguments = doc::recorded_json(feature.arguments);
-    if (feature.suppressed || feature.command != "feature.thread" || !arguments.is_object()) continue;
-    const auto faces = arguments.find("faces");
-    if (faces == arguments.end() || !faces->is_array()) continue;
-    const bool names_wall = std::any_of(faces->begin(), faces->end(), [&](const json& face) {
-      return face.is_string() && hole.passed.contains(face.get<std::string>());
-    });
+std::optional<HoleThread> thread_of(const HoleFeatureRecords& records, const Gathered& hole, double diameter) {
+  for (const ThreadRecord& thread : records.threads()) {
+    if (thread.suppressed) continue;
+    const bool names_wall = std::any_of(thread.faces.begin(), thread.faces.end(),
+                                        [&](const std::string& face) { return hole.passed.contains(face); });
     if (!names_wall) continue;
-    return HoleThread{feature.number, diameter, number_of(arguments, "pitch"),
-                      text_of(arguments, "handedness") == "left"};
+    return HoleThread{thread.feature, diameter, thread_size(diameter, thread.pitch, thread.left_handed, true)};
   }
   return std::nullopt;
 }
@@ -295,38 +270,38 @@ struct PlainWall {
 };
 
 // The walls among `plain` that a thread names or was copied from one it names: the first thread in
-// the timeline that reaches a wall threads it, as a hole's wall takes the first.
-std::vector<ThreadedWall> threaded_walls(const doc::Document& document, const doc::Body& body,
+// the timeline that reaches a wall threads it, as a hole's wall takes the first. `ends` gets both
+// wall found, in order, to be asked whether it is a bore open at both ends.
+std::vector<ThreadedWall> threaded_walls(const HoleFeatureRecords& records, const doc::Body& body,
                                          const kernel::Shape& shape, const std::vector<PlainWall>& plain,
-                                         const RigidMotion& placement) {
+                                         const RigidMotion& placement, std::vector<std::uint64_t>& ends) {
   std::vector<ThreadedWall> walls;
   if (plain.empty()) return walls;
-  struct Named {
-    std::uint64_t thread;
-    std::vector<std::string> faces;
-  };
-  std::vector<Named> threads;
-  for (const doc::Feature& feature : document.features()) {
-    const json& arguments = doc::recorded_json(feature.arguments);
-    if (feature.suppressed || feature.command != "feature.thread" || !arguments.is_object()) continue;
-    const auto faces = arguments.find("faces");
-    if (faces == arguments.end() || !faces->is_array()) continue;
-    Named named{feature.number, {}};
-    for (const json& face : *faces) named.faces.push_back(face.is_string() ? face.get<std::string>() : std::string());
-    threads.push_back(std::move(named));
-  }
+  const std::vector<kernel::CylindricalFace> cylinders = kernel::find_cylindrical_faces(shape);
   for (const PlainWall& wall : plain) {
-    for (const Named& thread : threads) {
+    for (const ThreadRecord& thread : records.threads()) {
+      if (thread.suppressed) continue;
       const auto named = std::find_if(thread.faces.begin(), thread.faces.end(),
                                       [&](const std::string& face) { return wall.passed.contains(face); });
       if (named == thread.faces.end()) continue;
       kernel::KernelError error;
       const kernel::Face face = kernel::face_at(shape, wall.index, error);
       if (!error.reports_failure() && face.surface == "cylinder") {
+        const kernel::CylindricalFace cylinder =
+            wall.index < cylinders.size() ? cylinders[wall.index] : kernel::CylindricalFace{};
         // Unplaced, the point is the face's own to the bit, as a wall read by its id gives it.
         const Vec3 at = placement == RigidMotion{} ? face.axis_point : RigidMotion::apply(placement, face.axis_point);
-        walls.push_back({thread.thread, static_cast<std::uint64_t>(named - thread.faces.begin()),
-                         body.face_numbers[wall.index], at, 2.0 * face.radius});
+        ThreadedWall& made = walls.emplace_back();
+        made.thread = thread.feature;
+        made.named = static_cast<std::uint64_t>(named - thread.faces.begin());
+        made.face = body.face_numbers[wall.index];
+        made.axis_point = at;
+        made.diameter = 2.0 * face.radius;
+        const Vec3 span = sub3(cylinder.axis_end, cylinder.axis_start);
+        made.depth = std::sqrt(dot3(span, span));
+        made.internal = cylinder.present && cylinder.bore;
+        made.size = thread_size(made.diameter, thread.pitch, thread.left_handed, made.internal);
+        ends.push_back(wall.index);
       }
       break;
     }
@@ -336,17 +311,39 @@ std::vector<ThreadedWall> threaded_walls(const doc::Document& document, const do
 
 }  // namespace
 
+ThreadSize thread_size(double wall_diameter, double pitch, bool left_handed, bool internal) {
+  ThreadSize size{wall_diameter, pitch, left_handed, {}};
+  if (!internal) return size;
+  for (const catalog::HoleStandard& standard : catalog::shipped_hole_standards()) {
+    for (const catalog::FastenerSizeRow& row : standard.sizes) {
+      for (const catalog::ThreadRow& thread : row.threads) {
+        if (std::abs(thread.tapDrill - wall_diameter) > kSameDrill || std::abs(thread.pitch - pitch) > kSamePitch) continue;
+        size.nominal = row.nominalDiameter;
+        if (standard.id != kMetricStandard) size.unified = thread.label;
+        return size;
+      }
+    }
+  }
+  size.nominal = wall_diameter + 2.0 * kernel::thread_form_depth(pitch);
+  return size;
+}
+
 std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body& body, const RigidMotion& placement) {
   return body_hole_facts(document, body, placement).holes;
 }
 
 BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& body, const RigidMotion& placement) {
+  return body_hole_facts(document, HoleFeatureRecords(document), body, placement);
+}
+
+BodyHoleFacts body_hole_facts(const doc::Document& document, const HoleFeatureRecords& records, const doc::Body& body,
+                              const RigidMotion& placement) {
   const kernel::Solid* solid = body.find_brep_solid();
   if (!solid || body.representation != "brep") return {};
   const std::vector<kernel::FaceKind> kinds = kernel::face_kinds(solid->shape);
   std::vector<kernel::CylindricalFace> cylinders;
   bool cylinders_read = false;
-  OriginTrace tracer(document);
+  OriginTrace tracer(document, records);
   std::vector<Gathered> holes;
   std::vector<PlainWall> plain;
   // The holes gathered so far of each feature and point, in the order they were started.
@@ -387,19 +384,31 @@ BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& bo
   }
   BodyHoleFacts facts;
   std::vector<BodyHole>& listed = facts.holes;
-  RecordedSizes sizes(document);
+  // The wall each hole listed ends in, then each threaded wall: asked in one walk of the body.
+  std::vector<std::uint64_t> walls;
+  std::vector<bool> far_at_axis_end;
   for (const Gathered& hole : holes) {
-    std::optional<BodyHole> made = measure(sizes, hole, placement);
+    std::optional<Measured> made = measure(records, hole, placement);
     if (!made) continue;
-    for (std::uint64_t& face : made->faces) face = body.face_numbers[face];
-    made->thread = thread_of(document, hole, made->measured.diameter);
-    listed.push_back(std::move(*made));
+    for (std::uint64_t& face : made->hole.faces) face = body.face_numbers[face];
+    made->hole.thread = thread_of(records, hole, made->hole.measured.diameter);
+    listed.push_back(std::move(made->hole));
+    walls.push_back(made->far.face);
+    far_at_axis_end.push_back(made->far.at_axis_end);
+  }
+  facts.threaded_walls = threaded_walls(records, body, solid->shape, plain, placement, walls);
+  const std::vector<kernel::WallEnds> ends = kernel::wall_ends(solid->shape, walls);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    listed[i].through = (far_at_axis_end[i] ? ends[i].end : ends[i].start) == kernel::WallEnd::open;
+  }
+  for (std::size_t i = 0; i < facts.threaded_walls.size(); ++i) {
+    const kernel::WallEnds& both = ends[listed.size() + i];
+    facts.threaded_walls[i].through = both.start == kernel::WallEnd::open && both.end == kernel::WallEnd::open;
   }
   std::sort(listed.begin(), listed.end(), [](const BodyHole& a, const BodyHole& b) {
     return std::tie(a.feature, a.point, a.entry.x, a.entry.y, a.entry.z) <
            std::tie(b.feature, b.point, b.entry.x, b.entry.y, b.entry.z);
   });
-  facts.threaded_walls = threaded_walls(document, body, solid->shape, plain, placement);
   return facts;
 }
 

@@ -9,6 +9,7 @@
 
 #include "mesh/cage_delete.hpp"
 #include "vector_ops.hpp"
+#include "cage_sentences.hpp"
 
 namespace kelvo::mesh {
 
@@ -27,7 +28,7 @@ struct RimLoop {
   Reason reason;
 };
 
-RimLoop loop_refused(std::string_view id, const std::string& text, MessageArguments args) {
+RimLoop loop_refused(std::string_view id, std::string_view text, MessageArguments args) {
   RimLoop loop;
   loop.reason.set(id, text, std::move(args));
   return loop;
@@ -73,7 +74,7 @@ RimLoop read_bridge_end(const WorkingCage& cage, const SubdivMesh& mesh, const s
   std::vector<bool> marked(face_count, false);
   for (std::uint64_t face : end.faces) {
     if (face >= face_count) {
-      return loop_refused("subdiv.no_such_face", "The cage has {faces} faces and no face {face}",
+      return loop_refused(kNoSuchFace.id, kNoSuchFace.text,
                           {{"faces", face_count}, {"face", face}});
     }
     marked[face] = true;
@@ -169,7 +170,7 @@ BridgeResult bridge_cage_ends(const WorkingCage& cage, const BridgeEnd& first, c
   if (faces_along == 0) return bridge_refused("subdiv.bridge.too_short", "A bridge is at least one face long");
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) {
-    return bridge_refused("subdiv.cage_unreadable", "Its cage cannot be read: {reason}",
+    return bridge_refused(kCageUnreadable.id, kCageUnreadable.text,
                           {{"reason", mesh.failure.to_message()}});
   }
   std::map<BridgeKey, std::uint64_t> edge_of;

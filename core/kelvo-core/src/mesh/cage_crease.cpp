@@ -1,6 +1,7 @@
 // Creasing works on a copy and replaces every record on a touched edge with at most one, so the edge's
 // sharpness reads the same whichever record came first.
 #include "mesh/cage_crease.hpp"
+#include "cage_sentences.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@ CageEditResult crease_cage_edges(const WorkingCage& cage, std::vector<std::uint6
   }
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) {
-    return crease_refused("subdiv.cage_unreadable", "Its cage cannot be read: {reason}",
+    return crease_refused(kCageUnreadable.id, kCageUnreadable.text,
                    {{"reason", mesh.failure.to_message()}});
   }
   std::map<CreaseEnds, std::uint64_t> edge_of;
@@ -41,15 +42,13 @@ CageEditResult crease_cage_edges(const WorkingCage& cage, std::vector<std::uint6
   std::map<CreaseEnds, std::uint64_t> named;  // the pair -> its edge number
   for (std::uint64_t number : edges) {
     if (number >= cage.edge_names.size()) {
-      return crease_refused("subdiv.no_such_edge", "The cage has {edges} edge names and no edge {edge}",
+      return crease_refused(kNoSuchEdge.id, kNoSuchEdge.text,
                      {{"edges", cage.edge_names.size()}, {"edge", number}});
     }
     const PointPair& name = cage.edge_names[number];
     const auto found = edge_of.find({name.from, name.to});
     if (found == edge_of.end()) {
-      return crease_refused("subdiv.edge_taken_apart",
-                     "Edge {edge} (from point {from} to point {to}) is no longer an edge of the cage - an edit took "
-                     "it apart",
+      return crease_refused(kEdgeTakenApart.id, kEdgeTakenApart.text,
                      {{"edge", number}, {"from", name.from}, {"to", name.to}});
     }
     if (mesh.on_rim(found->second)) {
@@ -60,7 +59,7 @@ CageEditResult crease_cage_edges(const WorkingCage& cage, std::vector<std::uint6
     }
     named.emplace(found->first, number);
   }
-  if (named.empty()) return crease_refused("subdiv.no_edges_named", "No edges were named");
+  if (named.empty()) return crease_refused(kNoEdgesNamed.id, kNoEdgesNamed.text);
 
   CageEditResult result;
   result.cage = cage;

@@ -1,6 +1,7 @@
 // Deletion keeps every point index and every kept face's public number, so ids a client holds stay
 // true; what the hole retires is never handed out again.
 #include "mesh/cage_delete.hpp"
+#include "cage_sentences.hpp"
 
 #include <algorithm>
 #include <map>
@@ -31,19 +32,19 @@ FaceDeletion delete_cage_faces(const WorkingCage& cage, const std::vector<std::u
   using namespace delete_detail;
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) {
-    return deletion_refused("subdiv.cage_unreadable", "Its cage cannot be read: {reason}",
+    return deletion_refused(kCageUnreadable.id, kCageUnreadable.text,
                    {{"reason", mesh.failure.to_message()}});
   }
   const std::uint64_t face_count = cage.faces.size();
   std::set<std::uint64_t> listed;
   for (std::uint64_t position : positions) {
     if (position >= face_count) {
-      return deletion_refused("subdiv.no_such_face", "The cage has {faces} faces and no face {face}",
+      return deletion_refused(kNoSuchFace.id, kNoSuchFace.text,
                      {{"faces", face_count}, {"face", position}});
     }
     listed.insert(position);
   }
-  if (listed.empty()) return deletion_refused("subdiv.no_faces_named", "No faces were named");
+  if (listed.empty()) return deletion_refused(kNoFacesNamed.id, kNoFacesNamed.text);
   if (listed.size() == face_count) {
     return deletion_refused("subdiv.delete.every_face", "Those are every face the cage has, so nothing would be left",
                    {});

@@ -130,23 +130,21 @@ StoredCage store_cage(const WorkingCage& working) {
                   {{"count", face_count}, {"most", kMostStored}});
   }
   const auto too_large = [](std::uint64_t index) { return index > kMostStored; };
+  // One sentence whatever names the point, so that its id always names the same words.
+  const auto index_too_large = [&](std::string_view part) {
+    return refuse("subdiv.cage_index_too_large",
+                  "{part, select, face {A face} edge {An edge} other {A crease}} names a point past the {most} a cage "
+                  "holds",
+                  {{"part", std::string(part)}, {"most", kMostStored}});
+  };
   for (const auto& face : cage.faces) {
-    if (std::any_of(face.begin(), face.end(), too_large)) {
-      return refuse("subdiv.cage_index_too_large", "A face names a point past the {most} a cage holds",
-                    {{"most", kMostStored}});
-    }
+    if (std::any_of(face.begin(), face.end(), too_large)) return index_too_large("face");
   }
   for (const PointPair& name : cage.edge_names) {
-    if (too_large(name.from) || too_large(name.to)) {
-      return refuse("subdiv.cage_index_too_large", "An edge names a point past the {most} a cage holds",
-                    {{"most", kMostStored}});
-    }
+    if (too_large(name.from) || too_large(name.to)) return index_too_large("edge");
   }
   for (const WorkingCrease& crease : cage.creases) {
-    if (too_large(crease.from) || too_large(crease.to)) {
-      return refuse("subdiv.cage_index_too_large", "A crease names a point past the {most} a cage holds",
-                    {{"most", kMostStored}});
-    }
+    if (too_large(crease.from) || too_large(crease.to)) return index_too_large("crease");
   }
 
   doc::Cage& out = stored.cage;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "mesh/cage_edit.hpp"
+#include "cage_sentences.hpp"
 
 namespace kelvo::mesh {
 
@@ -50,13 +51,13 @@ CageExtrusion extrude_cage_faces(const WorkingCage& cage, const std::vector<std:
   using namespace extrude_detail;
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) {
-    return refused("subdiv.cage_unreadable", "Its cage cannot be read: {reason}", {{"reason", mesh.failure.to_message()}});
+    return refused(kCageUnreadable.id, kCageUnreadable.text, {{"reason", mesh.failure.to_message()}});
   }
   const std::uint64_t face_count = mesh.face_count();
   std::vector<bool> marked(face_count, false);
   for (std::uint64_t face : named) {
     if (face >= face_count) {
-      return refused("subdiv.no_such_face", "The cage has {faces} faces and no face {face}",
+      return refused(kNoSuchFace.id, kNoSuchFace.text,
                      {{"faces", face_count}, {"face", face}});
     }
     marked[face] = true;
@@ -84,7 +85,7 @@ CageExtrusion extrude_cage_faces(const WorkingCage& cage, const std::vector<std:
     }
     std::sort(patches[p].faces.begin(), patches[p].faces.end());
   }
-  if (patches.empty()) return refused("subdiv.no_faces_named", "No faces were named");
+  if (patches.empty()) return refused(kNoFacesNamed.id, kNoFacesNamed.text);
 
   CageExtrusion extrusion;
   WorkingCage& out = extrusion.cage;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "vector_ops.hpp"
+#include "cage_sentences.hpp"
 
 namespace kelvo::mesh {
 
@@ -50,25 +51,23 @@ LoopInsertion insert_cage_loops(const WorkingCage& cage, std::vector<std::uint64
   }
   const SubdivMesh input = validate_cage(cage);
   if (!input.failure.empty()) {
-    return loop_refused("subdiv.cage_unreadable", "Its cage cannot be read: {reason}",
+    return loop_refused(kCageUnreadable.id, kCageUnreadable.text,
                         {{"reason", input.failure.to_message()}});
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  if (edges.empty()) return loop_refused("subdiv.no_edges_named", "No edges were named");
+  if (edges.empty()) return loop_refused(kNoEdgesNamed.id, kNoEdgesNamed.text);
   {
     std::set<LoopKey> live;
     for (const PointPair& edge : input.edges) live.insert(loop_key(edge.from, edge.to));
     for (std::uint64_t n : edges) {
       if (n >= cage.edge_names.size()) {
-        return loop_refused("subdiv.no_such_edge", "The cage has {edges} edge names and no edge {edge}",
+        return loop_refused(kNoSuchEdge.id, kNoSuchEdge.text,
                             {{"edges", cage.edge_names.size()}, {"edge", n}});
       }
       const PointPair& name = cage.edge_names[n];
       if (!live.contains(loop_key(name.from, name.to))) {
-        return loop_refused("subdiv.edge_taken_apart",
-                            "Edge {edge} (from point {from} to point {to}) is no longer an edge of the cage - an edit "
-                            "took it apart",
+        return loop_refused(kEdgeTakenApart.id, kEdgeTakenApart.text,
                             {{"edge", n}, {"from", name.from}, {"to", name.to}});
       }
     }
@@ -83,7 +82,7 @@ LoopInsertion insert_cage_loops(const WorkingCage& cage, std::vector<std::uint64
   for (std::uint64_t n : edges) {
     const SubdivMesh mesh = validate_cage(out);
     if (!mesh.failure.empty()) {
-      return loop_refused("subdiv.cage_unreadable", "Its cage cannot be read: {reason}",
+      return loop_refused(kCageUnreadable.id, kCageUnreadable.text,
                           {{"reason", mesh.failure.to_message()}});
     }
     std::map<LoopKey, std::uint64_t> edge_of;

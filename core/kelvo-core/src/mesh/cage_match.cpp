@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "vector_ops.hpp"
+#include "cage_sentences.hpp"
 
 namespace kelvo::mesh {
 
@@ -311,7 +312,7 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
   for (std::size_t j = 0; j < r; ++j) {
     const Vec3& at = N[j];
     if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z)) {
-      return match_failed("subdiv.point_not_a_number", "Point {point} would move to a position that is not a number",
+      return match_failed(kPointNotANumber.id, kPointNotANumber.text,
                           {{"point", R[j]}});
     }
     if (!(at == P[R[j]])) match.moved.push_back(R[j]);

@@ -1,6 +1,7 @@
 // Moved cage points are checked finite before they are stored and the moved cage checked whole, so
 // a move can never leave a cage that cannot be drawn.
 #include "mesh/cage_move.hpp"
+#include "cage_sentences.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ void sort_unique(std::vector<std::uint64_t>& list) {
 
 bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-CageEditResult failed(const char* id, const char* text, std::uint64_t point) {
+CageEditResult failed(std::string_view id, std::string_view text, std::uint64_t point) {
   CageEditResult result;
   result.reason.set(id, text, {{"point", point}});
   return result;
@@ -32,7 +33,7 @@ CageEditResult place_each(const WorkingCage& cage, std::uint64_t count, Placemen
     if (n >= cage.points.size()) return failed("subdiv.point_past_last", "Point {point} is past the cage's last point", n);
     if (!live[n]) return failed("subdiv.point_retired", "Point {point} is no longer a corner of any face", n);
     if (!finite(position)) {
-      return failed("subdiv.point_not_a_number", "Point {point} would move to a position that is not a number", n);
+      return failed(kPointNotANumber.id, kPointNotANumber.text, n);
     }
     if (!(position == cage.points[n])) result.indices.push_back(n);
     result.cage.points[n] = position;

@@ -1,6 +1,7 @@
 // The refinement itself is subdivide_step's; here it is laid into the working form so that an id a
 // client holds for an old point or face still names the same thing afterwards.
 #include "mesh/cage_subdivide.hpp"
+#include "cage_sentences.hpp"
 
 namespace kelvo::mesh {
 
@@ -15,7 +16,7 @@ CageEditResult subdivide_whole_cage(const WorkingCage& cage) {
   CageEditResult result;
   const SubdivMesh coarse = validate_cage(cage);
   if (!coarse.failure.empty()) {
-    result.reason.set("subdiv.cage_unreadable", "Its cage cannot be read: {reason}",
+    result.reason.set(kCageUnreadable.id, kCageUnreadable.text,
                       {{"reason", coarse.failure.to_message()}});
     return result;
   }

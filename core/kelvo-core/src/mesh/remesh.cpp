@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <unordered_set>
@@ -766,9 +767,16 @@ Vec3 SurfaceGrid::closest_point(const Vec3& p, Corners* corners) const {
   return answer;
 }
 
-std::string format_length_mm(double value) {
+std::string format_length_mm(double value) { return format_length_mm(value, value); }
+
+std::string format_length_mm(double value, double limit) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.4g", value);
+  char bound[64];
+  for (int digits = 4; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    std::snprintf(bound, sizeof bound, "%.*g", digits, limit);
+    if (value == limit || std::strcmp(text, bound) != 0) break;
+  }
   return std::string(text) + " mm";
 }
 

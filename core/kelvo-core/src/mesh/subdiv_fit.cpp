@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvo/message_template.hpp"
 #include "mesh/quad_layout.hpp"
 #include "subdiv_fit_work.hpp"
 #include "vector_ops.hpp"
@@ -22,6 +23,8 @@ constexpr std::uint64_t kSolverIterations = 200;
 constexpr double kSolverTolerance = 1e-6;
 // Scan points measured against the finished surface, at most about.
 constexpr std::uint64_t kMeasuredPoints = 200000;
+// A mesh with no area is refused in these words before and after its triangles are cleaned.
+constexpr MessageTemplate kNoArea{"subdiv.fit.no_area", "Its triangles have no area"};
 
 void fail_not_one_cage(SubdivFitResult& result, const Reason& check) {
   result.reason.set("subdiv.fit.not_one_cage", "Its surface does not make one cage ({reason})",
@@ -135,7 +138,7 @@ bool prepare_subdiv_fit(SubdivFitWork& work, SubdivFitResult& result, const std:
     signed_volume += dot3(a, cross3(b, c));
   }
   if (!(work.area > 0.0)) {
-    result.reason.set("subdiv.fit.no_area", "Its triangles have no area");
+    result.reason.set(kNoArea.id, kNoArea.text);
     return false;
   }
   work.orientation = signed_volume < 0.0 ? -1.0 : 1.0;
@@ -170,7 +173,7 @@ bool prepare_subdiv_fit(SubdivFitWork& work, SubdivFitResult& result, const std:
   const std::uint64_t K = work.scan_triangles.size();
   work.scan_grid.build(work.scan_points, work.scan_triangles, equilateral_edge_length(work.area, K));
   if (work.scan_grid.empty()) {
-    result.reason.set("subdiv.fit.no_area", "Its triangles have no area");
+    result.reason.set(kNoArea.id, kNoArea.text);
     return false;
   }
   const std::uint64_t R = work.stencils.rows.row_count();

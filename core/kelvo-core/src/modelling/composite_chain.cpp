@@ -17,6 +17,7 @@
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
 #include "sketch/sketch.hpp"
+#include "entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace composite_chain_detail {
@@ -31,9 +32,6 @@ constexpr Refusal neither_curve_nor_edge{
     "A composite curve is made of sketch curves \u2014 \"cu:2.0\", curve 0 of sketch 2, from query.sketch \u2014 and "
     "body edges \u2014 \"eg:1.3\", edge 3 of body 1, from query.edges \u2014 in any mixture, from any number of "
     "sketches and any number of bodies. That mixture is what this command is for."};
-constexpr MessageTemplate unreadable_edges_of{"entity.unreadable_edges_of", "Could not read the edges of {body}: {reason}"};
-constexpr MessageTemplate unreadable_body_hint{"entity.unreadable.hint",
-                                               "Call query.tree to check the body is still there."};
 constexpr Refusal edge_without_polyline{
     ErrorCode::invalid_argument, "sketch.edge_polyline_two_ends",
     "Edge {text} has no polyline, so its two ends cannot be read.",
@@ -42,9 +40,6 @@ constexpr Refusal named_twice{
     ErrorCode::invalid_argument, "sketch.curve_named_twice", "Curve {text} is named twice.",
     "Name each curve of the chain at most once. A run that doubles back over a curve is not one the composite curve "
     "can follow."};
-constexpr MessageTemplate unreadable_edge{"entity.unreadable_edge", "Could not read edge {edge}: {reason}"};
-constexpr MessageTemplate unreadable_edge_hint{"entity.unreadable_edge.hint_edges",
-                                               "Call query.edges for this body's live edge IDs."};
 constexpr Refusal point_named{
     ErrorCode::invalid_argument, "sketch.curve_point_composite_curve",
     "Curve {text} is a point, and a composite curve travels along curves.",
@@ -93,7 +88,7 @@ std::optional<Outcome> add_body_edge(Resolution& r, const std::string& text) {
         kernel::edge_polylines(body->brep_solid().shape, static_cast<std::int32_t>(body->segments), error);
     if (error.reports_failure()) {
       return Outcome::failure(make_error_with_entities(
-          ErrorCode::invalid_argument, unreadable_edges_of, unreadable_body_hint,
+          ErrorCode::invalid_argument, kEntityUnreadableEdgesOf, kEntityUnreadableHint,
           {{"body", body->id}, {"reason", kernel::kernel_error_message(error)}}, {text, body->id}));
     }
     read = r.polylines.emplace(body->number, std::move(lines)).first;
@@ -111,8 +106,8 @@ std::optional<Outcome> add_body_edge(Resolution& r, const std::string& text) {
   kernel::KernelError error;
   const kernel::EdgeMeasure measure = kernel::measure_edge(body->brep_solid().shape, edge, error);
   if (error.reports_failure()) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, unreadable_edge,
-                                                     unreadable_edge_hint,
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, kEntityUnreadableEdge,
+                                                     kEntityUnreadableEdgeHint,
                                                      {{"edge", text}, {"reason", kernel::kernel_error_message(error)}},
                                                      {text}));
   }

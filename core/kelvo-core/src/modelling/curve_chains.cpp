@@ -14,6 +14,7 @@
 #include "sketch/curve_evaluation.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
+#include "entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace curve_chains_detail {
@@ -61,12 +62,6 @@ constexpr Refusal chain_spans_bodies{
     "Name the {noun, select, path {path} guide_rail {guide rail} centerline {centerline} spine"
     " {spine} chain {chain} run {run} target {target} other {{noun}}} as edges of one body. Two"
     " bodies are two chains as far as this command is concerned, even where they touch."};
-constexpr MessageTemplate chain_unreadable_edges_of{
-    "entity.unreadable_edges_of",
-    "Could not read the edges of {body}: {reason}"};
-constexpr MessageTemplate chain_unreadable_body_hint{
-    "entity.unreadable.hint",
-    "Call query.tree to check the body is still there."};
 constexpr Refusal chain_edge_named_twice{
     ErrorCode::invalid_argument, "sketch.chain_edge_named_twice",
     "{noun, select, path {Path edge} guide_rail {Guide edge} centerline {Centerline edge} spine"
@@ -84,12 +79,6 @@ constexpr Refusal chain_edge_no_polyline{
     "Call query.edges for this body; an edge with no triangulation is not one {noun, select, path"
     " {a path} guide_rail {a guide rail} centerline {a centerline} spine {a spine} chain {a chain}"
     " run {a run} target {a target} other {a {noun}}} can be chained through."};
-constexpr MessageTemplate chain_unreadable_edge{
-    "entity.unreadable_edge",
-    "Could not read edge {edge}: {reason}"};
-constexpr MessageTemplate chain_unreadable_edge_hint{
-    "entity.unreadable_edge.hint_edges",
-    "Call query.edges for this body's live edge IDs."};
 constexpr Refusal chain_spans_sketches{
     ErrorCode::invalid_argument, "sketch.chain_spans_sketches",
     "{noun, select, path {Path curve} guide_rail {Guide curve} centerline {Centerline curve} spine"
@@ -231,8 +220,8 @@ std::optional<Outcome> resolve_chain_edges(const doc::Document& document, const 
       kernel::KernelError error;
       polylines = kernel::edge_polylines(body->brep_solid().shape, static_cast<std::int32_t>(body->segments), error);
       if (error.reports_failure()) {
-        return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, chain_unreadable_edges_of,
-                                                         chain_unreadable_body_hint,
+        return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, kEntityUnreadableEdgesOf,
+                                                         kEntityUnreadableHint,
                                                          {{"body", body_id}, {"reason", kernel::kernel_error_message(error)}},
                                                          {text, body_id}));
       }
@@ -248,8 +237,8 @@ std::optional<Outcome> resolve_chain_edges(const doc::Document& document, const 
     kernel::KernelError error;
     const kernel::EdgeMeasure measure = kernel::measure_edge(body->brep_solid().shape, edge, error);
     if (error.reports_failure()) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, chain_unreadable_edge,
-                                                       chain_unreadable_edge_hint,
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, kEntityUnreadableEdge,
+                                                       kEntityUnreadableEdgeHint,
                                                        {{"edge", text}, {"reason", kernel::kernel_error_message(error)}},
                                                        {text}));
     }

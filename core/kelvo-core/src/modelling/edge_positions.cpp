@@ -13,6 +13,7 @@
 #include "modelling/entity_lookups.hpp"
 #include "sketch/curve_flattening.hpp"
 #include "sketch/sketch.hpp"
+#include "entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace edge_positions_detail {
@@ -39,9 +40,6 @@ constexpr Refusal not_a_curve{
     ErrorCode::invalid_argument, "sketch.along_curve_not_curve", "\"{curve}\" is neither an edge nor a sketch curve.",
     "Pass an edge, \"eg:<body>.<edge>\" (query.edges lists a body's), or a sketch curve, \"cu:<sketch>.<curve>\" "
     "(query.sketch lists a sketch's)."};
-constexpr MessageTemplate axis_edge_unreadable{"entity.unreadable_edge", "Could not read edge {edge}: {reason}"};
-constexpr MessageTemplate axis_edge_unreadable_hint{"entity.unreadable.hint",
-                                                    "Call query.tree to check the body is still there."};
 constexpr Refusal edge_not_straight{
     ErrorCode::invalid_argument, "sketch.support_edge_not_straight",
     "Edge {edge} is {curve, select, line {a line} circle {a circle} ellipse {an ellipse} bspline {a bspline} other {an "
@@ -130,7 +128,7 @@ bool point_along_curve(const doc::Document& document, std::string_view curve, do
 Outcome unreadable_edge_refusal(std::string_view edge, const kernel::KernelError& failure) {
   using namespace edge_positions_detail;
   const std::string text(edge);
-  return refuse_along(ErrorCode::invalid_argument, axis_edge_unreadable, axis_edge_unreadable_hint,
+  return refuse_along(ErrorCode::invalid_argument, kEntityUnreadableEdge, kEntityUnreadableHint,
                       {{"edge", text}, {"reason", kernel::kernel_error_message(failure)}}, {text});
 }
 

@@ -10,6 +10,7 @@
 #include "bus/command/kernel_error_json.hpp"
 #include "modelling/topology_reference.hpp"
 #include "sketch/plane_frames.hpp"
+#include "entity_sentences.hpp"
 
 namespace kelvo::bus {
 
@@ -28,8 +29,6 @@ constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no 
 constexpr MessageTemplate face_missing_hint{"body_face.missing_count.hint",
                                             "It has {count} faces \u2014 call query.tree at depth 3 for their IDs."};
 constexpr MessageTemplate unreadable_face{"entity.unreadable_face", "Could not read face {face}: {reason}"};
-constexpr MessageTemplate unreadable_face_hint{"entity.unreadable.hint",
-                                               "Call query.tree to check the body is still there."};
 constexpr MessageTemplate face_not_flat{"sketch.support_face_not_flat", "Face {face} is {surface}."};
 constexpr MessageTemplate target_not_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
 constexpr MessageTemplate target_not_id_hint{"provenance.entity_id.hint_4",
@@ -157,7 +156,7 @@ bool read_face_argument(const doc::Document& document, std::string_view text, ke
   const bool identified = !error.key.empty() && error.message == error.rendering;
   const json reason = message_payload(error.message, identified ? error.key : std::string_view{},
                                       identified ? message_arguments_json(error.arguments) : json::object());
-  refusal = invalid_naming(unreadable_face, unreadable_face_hint, {{"face", std::string(text)}, {"reason", reason}}, text);
+  refusal = invalid_naming(unreadable_face, kEntityUnreadableHint, {{"face", std::string(text)}, {"reason", reason}}, text);
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "modelling/topology_reference.hpp"
 #include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
+#include "entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace point_references_detail {
@@ -34,8 +35,6 @@ constexpr Refusal corner_missing{
     "query.vertices lists this body's live corner IDs \u2014 an edit retires the IDs of the corners it consumes, so "
     "the list is the answer, not a range."};
 constexpr MessageTemplate corner_unreadable{"entity.unreadable_corner", "Could not read corner {corner}: {reason}"};
-constexpr MessageTemplate corner_unreadable_hint{"entity.unreadable.hint",
-                                                 "Call query.tree to check the body is still there."};
 constexpr Refusal plane_point_wrong_kind{
     ErrorCode::invalid_argument, "sketch.point", "\"{id}\" is not a point.",
     "Each entry of points is a corner \u2014 \"vx:<body>.<vertex>\", e.g. \"vx:1.4\", from query.vertices \u2014 or a "
@@ -117,7 +116,7 @@ bool corner_position(const doc::Document& document, std::string_view text, Vec3&
   kernel::KernelError error;
   const std::vector<kernel::VertexInfo> vertices = kernel::vertices(solid->shape, error);
   if (error.reports_failure() || index >= vertices.size()) {
-    refusal = point_reference_refusal(ErrorCode::invalid_argument, corner_unreadable, corner_unreadable_hint,
+    refusal = point_reference_refusal(ErrorCode::invalid_argument, corner_unreadable, kEntityUnreadableHint,
                                       {{"corner", sent}, {"reason", kernel::kernel_error_message(error)}}, {sent});
     return false;
   }

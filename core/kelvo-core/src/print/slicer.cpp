@@ -1,9 +1,13 @@
 #include "print/slicer.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kelvo/json.hpp"
+#include "kelvo/messages.hpp"
 #include "stores/template_files.hpp"
 
 namespace kelvo::print {
@@ -42,8 +46,46 @@ bool holds_text(const json& value) {
   return false;
 }
 
+// A length a profile states as a number, alone in its text; none for anything else.
+std::optional<double> stated_length(std::string_view text) {
+  const std::string value(trim_blanks(text));
+  if (value.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double number = std::strtod(value.c_str(), &end);
+  if (end != value.c_str() + value.size() || !std::isfinite(number) || number <= 0) return std::nullopt;
+  return number;
+}
+
+// The extent across x and y of a bed's outline, its corners written "XxY" ("0x0", "250x0", ...).
+void read_outline(const std::vector<std::string_view>& corners, ProfileInfo& info) {
+  double low[2] = {0, 0};
+  double high[2] = {0, 0};
+  std::size_t read = 0;
+  for (std::string_view corner : corners) {
+    corner = trim_blanks(corner);
+    const std::size_t cross = corner.find('x');
+    if (cross == std::string_view::npos) return;
+    const std::string x(corner.substr(0, cross));
+    const std::string y(corner.substr(cross + 1));
+    char* x_end = nullptr;
+    char* y_end = nullptr;
+    const double at[2] = {std::strtod(x.c_str(), &x_end), std::strtod(y.c_str(), &y_end)};
+    if (x.empty() || y.empty() || x_end != x.c_str() + x.size() || y_end != y.c_str() + y.size()) return;
+    for (int axis = 0; axis < 2; ++axis) {
+      if (!std::isfinite(at[axis])) return;
+      low[axis] = read == 0 ? at[axis] : std::min(low[axis], at[axis]);
+      high[axis] = read == 0 ? at[axis] : std::max(high[axis], at[axis]);
+    }
+    ++read;
+  }
+  if (read < 3 || !(high[0] > low[0]) || !(high[1] > low[1])) return;
+  info.bedX = high[0] - low[0];
+  info.bedY = high[1] - low[1];
+}
+
 ProfileInfo read_config(std::string_view file, std::string_view text) {
   ProfileInfo info;
+  info.file = std::string(file);
   bool settings = false;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -72,6 +114,16 @@ ProfileInfo read_config(std::string_view file, std::string_view text) {
       info.binaryGcodeStated = true;
       info.binaryGcode = value == "1";
     }
+    if (key == "max_print_height") info.height = stated_length(value);
+    if (key == "bed_shape") {
+      std::vector<std::string_view> corners;
+      for (std::size_t from = 0; from <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', from), value.size());
+        corners.push_back(value.substr(from, comma - from));
+        from = comma + 1;
+      }
+      read_outline(corners, info);
+    }
   }
   if (!settings) {
     info.reason = file_reason("slicer_profile.no_settings",
@@ -84,6 +136,7 @@ ProfileInfo read_config(std::string_view file, std::string_view text) {
 
 ProfileInfo read_preset(std::string_view file, std::string_view text) {
   ProfileInfo info;
+  info.file = std::string(file);
   const std::optional<json> parsed = parse_json_capped(text);
   if (!parsed || !parsed->is_object()) {
     info.reason = file_reason("slicer_profile.not_json",
@@ -103,6 +156,17 @@ ProfileInfo read_preset(std::string_view file, std::string_view text) {
     if (preset.contains("printer_settings_id")) info.role = "machine";
     else if (preset.contains("print_settings_id")) info.role = "process";
     else if (preset.contains("filament_settings_id")) info.role = "filament";
+  }
+  if (const auto height = preset.find("printable_height"); height != preset.end()) {
+    if (height->is_number()) info.height = stated_length(std::to_string(height->get<double>()));
+    if (height->is_string()) info.height = stated_length(height->get_ref<const std::string&>());
+  }
+  if (const auto area = preset.find("printable_area"); area != preset.end() && area->is_array()) {
+    std::vector<std::string_view> corners;
+    for (const json& corner : *area) {
+      corners.push_back(corner.is_string() ? std::string_view(corner.get_ref<const std::string&>()) : "");
+    }
+    read_outline(corners, info);
   }
   if (info.role.empty()) {
     info.reason = file_reason("slicer_profile.no_role",
@@ -205,6 +269,50 @@ Reason check_output_for_profiles(SlicerFamily family, const std::vector<ProfileI
   if (ends_with_lower(output_path, ".gcode")) return {};
   return reason_of("slicer_output.text",
                    "The profiles make text G-code (binary_gcode is not 1), so slice.output must end .gcode.");
+}
+
+Reason check_build_volume(const SlicerProgram& slicer, const std::vector<ProfileInfo>& infos,
+                          const std::vector<PartSize>& parts) {
+  const bool prusa = slicer.family == SlicerFamily::prusa;
+  struct Limit {
+    const char* axis;
+    std::optional<double> ProfileInfo::*member;
+    const char* setting;
+    double PartSize::*size;
+    std::optional<double> value;
+    std::string file;
+  };
+  Limit limits[] = {{"x", &ProfileInfo::bedX, prusa ? "bed_shape" : "printable_area", &PartSize::x, {}, {}},
+                    {"y", &ProfileInfo::bedY, prusa ? "bed_shape" : "printable_area", &PartSize::y, {}, {}},
+                    {"z", &ProfileInfo::height, prusa ? "max_print_height" : "printable_height", &PartSize::z, {}, {}}};
+  for (Limit& limit : limits) {
+    for (const ProfileInfo& info : infos) {
+      if (info.*limit.member) {
+        limit.value = info.*limit.member;
+        limit.file = info.file;
+      }
+    }
+  }
+  // A part that fits to the micron fits: its box is worked out from its surfaces.
+  constexpr double slack = 1e-6;
+  const auto mm = [](double value) { return format_number(std::round(value * 1000) / 1000); };
+  for (const PartSize& part : parts) {
+    for (const Limit& limit : limits) {
+      if (!limit.value || part.*limit.size <= *limit.value * (1 + slack)) continue;
+      return reason_of("slice_result.outside_build_volume",
+                       "{part} is {size} mm {axis, select, z {tall} other {along {axis}}}, and {setting} in {file} "
+                       "lets the printer build {limit} mm {axis, select, z {up} other {along {axis}}}, so {slicer} "
+                       "was not started.",
+                       {{"part", part.name},
+                        {"size", mm(part.*limit.size)},
+                        {"axis", std::string(limit.axis)},
+                        {"setting", std::string(limit.setting)},
+                        {"file", limit.file},
+                        {"limit", mm(*limit.value)},
+                        {"slicer", slicer.name}});
+    }
+  }
+  return {};
 }
 
 std::filesystem::path slice_output_path(SlicerFamily family, const std::vector<ProfileInfo>& infos,

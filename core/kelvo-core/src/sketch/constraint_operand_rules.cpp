@@ -166,10 +166,10 @@ constexpr ConstraintRefusal kTangentBetweenLines{
 // The same refusal when a standalone point takes part, worded so that it does not call the point a
 // line.
 constexpr ConstraintRefusal kTangentWithPoint{
-    {"sketch.constraint.tangency_needs_least_circle_arc_ellipse",
+    {"sketch.constraint.tangency_point_has_no_direction",
      "Tangency needs two curves, at least one of them a circle, arc, ellipse or spline; {first} and {second} "
      "include a standalone point, which has no direction."},
-    {"sketch.constraint.tangency_needs_least_circle_arc_ellipse.hint",
+    {"sketch.constraint.tangency_point_has_no_direction.hint",
      "A point cannot be tangent to anything. To put a point on a curve, use pointOnLine, pointOnCircle, "
      "pointOnEllipse or pointOnSpline."}};
 constexpr ConstraintRefusal kTangentItself{

@@ -155,6 +155,10 @@ TEST_F(BodyCopies, ABoltCircleIsOneCutThatKeepsThePlateAndLeavesThePin) {
   EXPECT_NEAR(volume(plate), 100000 - 1250 * std::numbers::pi, 1e-3);
   EXPECT_NEAR(volume(pin), pin_volume, 1e-9);
   EXPECT_EQ(body_count(), 2u);
+  // The sixth hole is the pin's own, cut as the command's description says.
+  ok("feature.combine", {{"target", plate}, {"tools", {pin}}, {"operation", "cut"}});
+  EXPECT_NEAR(volume(plate), 100000 - 1500 * std::numbers::pi, 1e-3);
+  ok("doc.undo");
   ok("doc.undo");
   EXPECT_NEAR(volume(plate), 100000, 1e-6);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "core_runner.hpp"
 
@@ -266,9 +267,49 @@ TEST_F(DirectEdit, FilletedVerticalsMakeOneTangentRim) {
   EXPECT_EQ(face_set(chain), std::set<std::string>(rim.begin(), rim.end()));
 }
 
+// Two sizes on one smooth rim: the kernel blends a tangent chain whole at the size its first edge
+// brought, so a second edge of it at another size is refused naming both, in either order, and at
+// the same size it changes nothing.
+TEST_F(DirectEdit, SizesThatDisagreeAlongOneSmoothRimAreRefusedNamingBothEdges) {
+  box(10, 10, 10);
+  json verticals = json::array();
+  for (const char* id : {"eg:1.4", "eg:1.5", "eg:1.6", "eg:1.7"}) verticals.push_back({{"edge", id}, {"radius", 2}});
+  ok("feature.fillet", {{"edges", verticals}});
+  const std::string line = edges_at_height("bd:1", 10, "line")[0];
+  const std::string arc = edges_at_height("bd:1", 10, "circle")[0];
+  const auto cut = [](const std::string& edge, double distance) { return json{{"edge", edge}, {"distance", distance}}; };
+  const auto round = [](const std::string& edge, double radius) { return json{{"edge", edge}, {"radius", radius}}; };
+  const json law = {{"edge", arc}, {"stops", {{{"position", 0}, {"radius", 0.5}}, {{"position", 1}, {"radius", 1}}}}};
+  const auto differ = [&](const char* name, const char* command, json edges, const std::string& edge,
+                          const std::string& other) {
+    const std::string id = std::string("body_edit.") + (std::string(command) == "feature.chamfer" ? "chamfer" : "fillet") +
+                           "_sizes_differ_on_chain";
+    expect_refusals(command, {{name, {{"edges", std::move(edges)}}, "INVALID_ARGUMENT", id.c_str(),
+                               {{"edge", edge}, {"other", other}}, {edge, other, "bd:1"}}});
+  };
+  differ("a line at 1 and an arc at 2", "feature.chamfer", {cut(line, 1), cut(arc, 2)}, line, arc);
+  differ("the arc named first", "feature.chamfer", {cut(arc, 2), cut(line, 1)}, arc, line);
+  differ("an asymmetric setback beside a symmetric one", "feature.chamfer",
+         {cut(line, 1), {{"edge", arc}, {"distance", 1}, {"otherDistance", 0.5}}}, line, arc);
+  differ("rounds of 0.5 and 1", "feature.fillet", {round(line, 0.5), round(arc, 1)}, line, arc);
+  differ("a radius beside a law", "feature.fillet", {round(line, 0.5), law}, line, arc);
+
+  // The same size twice is the one blend the first edge makes alone.
+  for (const auto& [command, alone, both] :
+       {std::tuple{"feature.chamfer", json{cut(line, 1)}, json{cut(line, 1), cut(arc, 1)}},
+        std::tuple{"feature.fillet", json{round(line, 1)}, json{round(line, 1), round(arc, 1)}}}) {
+    ok(command, {{"edges", alone}});
+    const double once = volume("bd:1");
+    ok("doc.undo");
+    ok(command, {{"edges", both}});
+    EXPECT_NEAR(volume("bd:1"), once, 1e-6) << command;
+    ok("doc.undo");
+  }
+}
+
 // A slot's outline (a line, a half circle running on from it, two lines) extruded: the sides run
-// smoothly into the round end, so the edge between them has nothing for a round or a chamfer to rest
-// on. Named among other edges it is refused by name, as alone, rather than passed over.
+// smoothly into the round end, so the edge between them is no corner for a round or a chamfer.
+// Named among other edges it is refused by name, as alone, rather than passed over.
 TEST_F(DirectEdit, AnEdgeNoBlendRestsOnIsRefusedByNameAmongOthers) {
   const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
   const auto line = [](double x1, double y1, double x2, double y2) {
@@ -304,18 +345,17 @@ TEST_F(DirectEdit, AnEdgeNoBlendRestsOnIsRefusedByNameAmongOthers) {
   json chamfers = json::array({{{"edge", rims[0]}, {"distance", 1}}, {{"edge", seam}, {"distance", 1}}});
   expect_refusals("feature.fillet",
                   {{"alone", {{"edges", {{{"edge", seam}, {"radius", 1}}}}}, "INVALID_ARGUMENT",
-                    "body_edit.fillet_edge_cannot_rest", {{"blamed", "yes"}, {"edge", seam}, {"count", 1}},
-                    {seam, slot}, "body_edit.blend_edge_cannot_rest.hint"},
-                   {"among three others", {{"edges", rounds(true)}}, "INVALID_ARGUMENT",
-                    "body_edit.fillet_edge_cannot_rest", {{"blamed", "yes"}, {"edge", seam}, {"count", 4}},
-                    {seam, slot}, "body_edit.blend_edge_cannot_rest.hint"},
+                    "body_edit.fillet_edge_smooth", {{"edge", seam}}, {seam, slot}, "body_edit.fillet_edge_smooth.hint"},
+                   {"among three others", {{"edges", rounds(true)}}, "INVALID_ARGUMENT", "body_edit.fillet_edge_smooth",
+                    {{"edge", seam}}, {seam, slot}, "body_edit.fillet_edge_smooth.hint"},
                    {"among others, previewed", {{"edges", rounds(true)}, {"preview", true}}, "INVALID_ARGUMENT",
-                    "body_edit.fillet_edge_cannot_rest", {{"blamed", "yes"}, {"edge", seam}, {"count", 4}},
-                    {seam, slot}, "body_edit.blend_edge_cannot_rest.hint"}});
+                    "body_edit.fillet_edge_smooth", {{"edge", seam}}, {seam, slot}, "body_edit.fillet_edge_smooth.hint"}});
   expect_refusals("feature.chamfer",
-                  {{"beside another", {{"edges", chamfers}}, "INVALID_ARGUMENT", "body_edit.chamfer_edge_cannot_rest",
-                    {{"blamed", "yes"}, {"edge", seam}, {"count", 2}}, {seam, slot},
-                    "body_edit.blend_edge_cannot_rest.hint"}});
+                  {{"beside another", {{"edges", chamfers}}, "INVALID_ARGUMENT", "body_edit.chamfer_edge_smooth",
+                    {{"edge", seam}}, {seam, slot}, "body_edit.chamfer_edge_smooth.hint"}});
+  EXPECT_EQ(ask("feature.chamfer", {{"edges", chamfers}})["error"]["message"],
+            "Edge " + seam + " is where two faces meet smoothly, tangent to each other, so there is no corner there "
+            "for a chamfer to cut.");
   // The other three build, and what is recorded is what was rounded.
   ok("feature.fillet", {{"edges", rounds(false)}});
   EXPECT_EQ(result_of("query.features")["features"].back()["arguments"]["edges"], rounds(false));

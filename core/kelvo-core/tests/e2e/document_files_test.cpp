@@ -209,7 +209,8 @@ TEST_F(DocumentFiles, BadPathsAreRefusedBeforeAnyFileIsTouched) {
       {"doc.open", (files / "missing.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
       {"doc.open", files.path().string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
       {"doc.open", (files / "dangling.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
-      {"doc.open", (files / "loop.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
+      {"doc.open", (files / "loop.kelvo").string(), "INVALID_ARGUMENT", "path_argument.link_loop",
+       "path_argument.link_loop.hint"},
       {"query.backups", "x.kelvo", "INVALID_ARGUMENT", "path_argument.relative", "path_argument.relative.hint"},
   };
   EXPECT_EQ(error_of("doc.save", {{"path", (files / "a.kelvo").string()}})["code"], "NO_DOCUMENT");
@@ -236,14 +237,13 @@ TEST_F(DocumentFiles, BadPathsAreRefusedBeforeAnyFileIsTouched) {
             std::string::npos);
   EXPECT_EQ(error_of("doc.save", {{"path", "/tmp/a.kelvo"}, {"other", 1}})["code"], "SCHEMA_VALIDATION_FAILED");
 
-  // A folder that exists but is a file passes the folder check and fails at the write, which
-  // refuses the save rather than reporting it done.
+  // A file where the folder should be is named as what it is, not as a file some program holds.
   test::write_text(files / "plain", "x");
   const json unwritten = error_of("doc.save", {{"path", (files / "plain" / "a.kelvo").string()}});
-  EXPECT_EQ(unwritten["code"], "FILE_LOCKED");
-  EXPECT_EQ(unwritten["messageId"], "atomic_write.folder_not_created");
-  EXPECT_EQ(unwritten["hint"], "Close the other program (cloud-sync clients often hold locks) and save again.");
-  EXPECT_EQ(unwritten["messageArgs"]["verb"], "save");
+  EXPECT_EQ(unwritten["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(unwritten["message"],
+            (files / "plain" / "a.kelvo").string() + " goes through " + (files / "plain").string() +
+                ", which is a file, not a folder.");
 }
 
 TEST_F(DocumentFiles, DamagedAndHostileFilesLeaveTheOpenDocumentAlone) {

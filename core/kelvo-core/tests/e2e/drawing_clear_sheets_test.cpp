@@ -370,9 +370,12 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
     EXPECT_EQ(answer["offSheet"], json::array());
     EXPECT_TRUE(found.value("qpdfOk", false) || found.value("dxfOk", false)) << found;
     const std::vector<Box> words = words_of(found);
-    // Every item's words are there: the fit's number and the datum's letter among them.
-    EXPECT_GT(words.size(), 100u);
-    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const Box& w) { return w.name.find("H7") != std::string::npos; }));
+    // Every item's words are there: a word of each kind, and each view's name.
+    for (const char* word : {"M6\u00d71", "THRU", "H7", "35", "30", "0.05", "SIZE", "QTY", "SHEET", "View1", "View2",
+                             "View3", "View4", "View5", "View6"}) {
+      EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const Box& w) { return w.name.find(word) != std::string::npos; }))
+          << word << " is printed nowhere";
+    }
     for (std::size_t i = 0; i < words.size(); ++i) {
       EXPECT_TRUE(words[i].within(c.width, c.height)) << words[i] << " off the page";
       for (std::size_t j = i + 1; j < words.size(); ++j) {

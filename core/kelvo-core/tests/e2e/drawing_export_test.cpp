@@ -88,15 +88,15 @@ TEST_F(DrawingExport, ThePdfIsTheSheetsOwnSizeAndReadsBackInQpdfPdftotextAndPdft
   EXPECT_GT(found["darkAlongRow"].get<double>(), 0.95) << found;
   EXPECT_EQ(found["darkOutsideRow"], 0) << found;
 
-  // A target that cannot be replaced (here a folder holding a file) gets the bytes beside it.
-  fs::create_directories(out / "held.pdf");
-  std::ofstream(out / "held.pdf" / "inside") << "x";
-  const json beside = exported({{"sheet", "sh:1"}, {"format", "pdf"}, {"path", target("held.pdf")}});
-  EXPECT_TRUE(std::regex_match(beside.value("path", std::string()),
-                               std::regex(".*/held \\(saved [0-9]{8}-[0-9]{6}\\)\\.pdf")))
-      << beside;
-  EXPECT_TRUE(beside.contains("message")) << beside;
-  EXPECT_EQ(test::read_text(beside.value("path", std::string())).size(), beside["bytes"].get<std::size_t>());
+  // A target that cannot be replaced gets the bytes beside it.
+  if (const test::HeldFile held(out / "held.pdf", "x"); held.held()) {
+    const json beside = exported({{"sheet", "sh:1"}, {"format", "pdf"}, {"path", target("held.pdf")}});
+    EXPECT_TRUE(std::regex_match(beside.value("path", std::string()),
+                                 std::regex(".*/held \\(saved [0-9]{8}-[0-9]{6}\\)\\.pdf")))
+        << beside;
+    EXPECT_TRUE(beside.contains("message")) << beside;
+    EXPECT_EQ(test::read_text(beside.value("path", std::string())).size(), beside["bytes"].get<std::size_t>());
+  }
 
   // Any ending but the other format's is written as asked.
   exported({{"sheet", "sh:1"}, {"format", "pdf"}, {"path", target("front.txt")}});

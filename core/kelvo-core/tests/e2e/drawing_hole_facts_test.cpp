@@ -1,7 +1,8 @@
 // Every hole fact a view shows - its `holes`, a hole chart's rows, a callout's leader points and
 // count - read over the real kelvo-core's WebSocket against the circles the same view draws, once
-// the drilled body has been moved, patterned, mirrored or carried by a joint; and a view lists
-// only the holes of the bodies it draws.
+// the drilled body has been moved, patterned, mirrored or carried by a joint; a view lists only the
+// holes of the bodies it draws; and the words a shop works from (a tapped hole named by its thread,
+// THRU for a hole drilled through, one chart row a hole) as the reply, the PDF and the DXF say them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 
 namespace kelvo {
 namespace {
@@ -29,10 +31,10 @@ protected:
     out = core->dir / "out";
     fs::create_directories(out);
   }
-  // A new document with one A3 sheet, sh:1 of dw:1.
-  void fresh() {
+  // A new document with one A3 sheet, sh:1 of dw:1, drawn to `standard`.
+  void fresh(const std::string& standard = "iso") {
     ok("doc.new");
-    ok("drawing.create");
+    ok("drawing.create", {{"standard", standard}});
     ok("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 420}, {"height", 297}});
   }
 
@@ -40,11 +42,15 @@ protected:
     return result_of("body.box", {{"width", width}, {"depth", 30}, {"height", 10}, {"origin", xyz(x, 0, 0)}})
         ["bodyId"];
   }
-  // A through hole of 5 at each (x, 15) on the top face z = 10, cutting whatever it meets.
-  std::string drill(const std::vector<double>& xs) {
-    const std::string plane =
-        result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}})["planeId"];
-    const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+  // Holes at each (x, 15) drilled from a sketch on the plane z = `from`, down for a negative depth
+  // and up for a positive one, cutting whatever they meet: 5 mm through the 10 mm plate unless
+  // `hole` says otherwise.
+  std::string drill(const std::vector<double>& xs, json hole = {{"diameter", 5}, {"depth", -20}}, double from = 10) {
+    const json on = from == 0 ? json{{"plane", "XY"}}
+                              : json{{"constructionPlane", result_of("construct.plane", {{"type", "offset"},
+                                                                                          {"plane", "XY"},
+                                                                                          {"distance", from}})["planeId"]}};
+    const std::string sketch = result_of("sketch.new", on)["sketchId"];
     json curves = json::array();
     json points = json::array();
     for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -52,35 +58,70 @@ protected:
       points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(i));
     }
     ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
-    return result_of("feature.hole", {{"points", points}, {"diameter", 5}, {"depth", -20}})["featureId"];
+    hole["points"] = points;
+    return result_of("feature.hole", hole)["featureId"];
+  }
+  // The cylindrical faces of `body` of this radius, as query.measure reads them.
+  std::vector<std::string> walls_of(const std::string& body, double radius) {
+    std::vector<std::string> walls;
+    for (int i = 0;; ++i) {
+      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      const json& face = reply["result"]["entities"][0];
+      if (face.value("surface", "") == "cylinder" && std::abs(face.value("radius", 0.0) - radius) < 1e-6) {
+        walls.push_back(id);
+      }
+    }
+    EXPECT_FALSE(walls.empty()) << "no wall of radius " << radius << " on " << body;
+    return walls;
+  }
+  std::string tap(const std::vector<std::string>& walls, double pitch = 1) {
+    return result_of("feature.thread", {{"faces", walls}, {"pitch", pitch}})["featureId"];
   }
   std::string top_view_of(const std::string& body) {
     return result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}, {"bodies", {body}}})["view"];
   }
   json geometry(const std::string& view) { return result_of("query.view_geometry", {{"view", view}}); }
 
-  // The words pdftotext reads off sh:1 written as PDF, once qpdf finds the file sound.
-  std::string printed_words(const std::string& name) {
-    const fs::path file = out / (name + ".pdf");
-    result_of("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", file.string()}});
-    const fs::path answer = out / (name + ".readers");
-    std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + out.string(), "LC_ALL=C.UTF-8"};
-    std::vector<char*> env;
-    for (std::string& text : texts) env.push_back(text.data());
-    env.push_back(nullptr);
-    const pid_t pid = spawn("/usr/bin/python3", {KELVO_SHEET_READERS, file.string()}, env.data(), answer,
-                            out / (name + ".stderr"));
-    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(2)), 0) << test::read_text(out / (name + ".stderr"));
-    const json found = json::parse(test::read_text(answer), nullptr, false);
-    EXPECT_EQ(found.value("qpdfOk", false), true) << found;
-    return found.value("text", json()).is_string() ? found["text"].get<std::string>() : std::string();
+  fs::path exported(const std::string& name, const std::string& format) {
+    const fs::path file = out / (name + "." + format);
+    result_of("drawing.export", {{"sheet", "sh:1"}, {"format", format}, {"path", file.string()}});
+    return file;
   }
-  // The words of a print, one by one.
+  // The words pdftotext reads off sh:1 written as PDF, once qpdf finds the file sound, one by one.
+  std::vector<std::string> printed_words(const std::string& name) {
+    const json found = read_with(KELVO_SHEET_READERS, exported(name, "pdf"), out);
+    EXPECT_EQ(found.value("qpdfOk", false), true) << found;
+    return words_of(found.value("text", json()).is_string() ? found["text"].get<std::string>() : std::string());
+  }
+  // The texts of sh:1 written as DXF, as ezdxf reads them in plain words.
+  std::vector<std::string> dxf_texts(const std::string& name) {
+    const json found = read_with(KELVO_PRINT_READERS, exported(name, "dxf"), out);
+    EXPECT_EQ(found.value("ok", false), true) << found;
+    std::vector<std::string> texts;
+    for (const json& text : found.value("texts", json::array())) texts.push_back(text.value("plain", ""));
+    return texts;
+  }
   static std::vector<std::string> words_of(const std::string& text) {
     std::vector<std::string> words;
     std::istringstream in(text);
     for (std::string word; in >> word;) words.push_back(word);
     return words;
+  }
+  // Hole words as the printed sheet reads: a PDF draws the depth, counterbore and countersink marks
+  // as strokes and prints the diameter sign as Ø, which is also how ezdxf reads a DXF's.
+  static std::string as_read(std::string words, bool marks_drawn) {
+    for (const std::string& sign : {std::string("\u21a7"), std::string("\u2334"), std::string("\u2335")}) {
+      for (std::size_t at; marks_drawn && (at = words.find(sign)) != std::string::npos;) words.erase(at, sign.size());
+    }
+    for (std::size_t at; (at = words.find("\u2300")) != std::string::npos;) words.replace(at, 3, "\u00d8");
+    return words;
+  }
+  // Whether the print's words hold these words in a row.
+  static bool prints(const std::vector<std::string>& printed, const std::string& words) {
+    const std::vector<std::string> run = words_of(as_read(words, true));
+    return std::search(printed.begin(), printed.end(), run.begin(), run.end()) != printed.end();
   }
 
   fs::path out;
@@ -173,7 +214,7 @@ TEST_F(DrawingHoleFacts, HolesAreShownWhereTheDrawnBodyHoldsThemNow) {
     json listed = json::array();
     for (const json& row : drawn["holes"]) {
       EXPECT_EQ(row["feature"], hole);
-      EXPECT_EQ(row["text"], std::to_string(c.drilled_at.size()) + "X \u23005 \u21a720");
+      EXPECT_EQ(row["text"], std::to_string(c.drilled_at.size()) + "X \u23005 THRU");
       listed.push_back(row);
     }
     EXPECT_EQ(listed.size(), c.drilled_at.size()) << drawn["holes"];
@@ -181,7 +222,7 @@ TEST_F(DrawingHoleFacts, HolesAreShownWhereTheDrawnBodyHoldsThemNow) {
 
     const json& callout = drawn["annotations"][0];
     EXPECT_EQ(callout["dangling"], false);
-    EXPECT_EQ(callout["text"], std::to_string(c.drilled_at.size()) + "X \u23005 \u21a720");
+    EXPECT_EQ(callout["text"], std::to_string(c.drilled_at.size()) + "X \u23005 THRU");
     EXPECT_EQ(callout["points"].size(), c.drilled_at.size());
     EXPECT_EQ(places(callout["points"]), circles) << "the callout's leaders";
 
@@ -192,7 +233,7 @@ TEST_F(DrawingHoleFacts, HolesAreShownWhereTheDrawnBodyHoldsThemNow) {
     EXPECT_EQ(places(landings), circles) << "the hole chart's rows";
 
     // The printed chart, read back from the PDF: a row for each hole and no more, its cells as listed.
-    const std::vector<std::string> words = words_of(printed_words(std::to_string(&c - cases.data())));
+    const std::vector<std::string> words = printed_words(std::to_string(&c - cases.data()));
     const auto printed = [&](const std::string& word) {
       return std::find(words.begin(), words.end(), word) != words.end();
     };
@@ -232,16 +273,7 @@ TEST_F(DrawingHoleFacts, AViewListsOnlyTheHolesOfTheBodiesItDraws) {
 TEST_F(DrawingHoleFacts, AThreadCalloutFollowsItsTappedHoleAndItsCopies) {
   box(0, 60);
   drill({10, 30});
-  std::string wall;
-  for (int i = 0; i < 32 && wall.empty(); ++i) {
-    const std::string id = "fc:1." + std::to_string(i);
-    const json reply = ask("query.measure", {{"entities", {id}}});
-    if (!reply["ok"].get<bool>()) break;
-    const std::string face = reply["result"]["entities"][0].dump();
-    if (face.find("\"cylinder\"") != std::string::npos && face.find("2.5") != std::string::npos) wall = id;
-  }
-  ASSERT_FALSE(wall.empty());
-  const std::string thread = result_of("feature.thread", {{"faces", {wall}}, {"pitch", 0.8}})["featureId"];
+  const std::string thread = tap({walls_of("bd:1", 2.5).front()});
   ok("feature.move", {{"bodies", {"bd:1"}}, {"type", "translate"}, {"delta", xyz(100, 0, 0)}});
   const std::string copy = result_of("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 2},
                                                          {"direction", xyz(0, 1, 0)}, {"spacing", 50}})["bodyId"];
@@ -257,7 +289,7 @@ TEST_F(DrawingHoleFacts, AThreadCalloutFollowsItsTappedHoleAndItsCopies) {
     ok("drawing.add_annotation", {{"view", view}, {"kind", "callout"}, {"entities", {thread}}});
     const json drawn = geometry(view);
     const json& callout = drawn["annotations"][0];
-    EXPECT_EQ(callout["text"], "M5\u00d70.8");
+    EXPECT_EQ(callout["text"], "M6\u00d71") << "a 5 mm tap drill at pitch 1";
     ASSERT_EQ(callout["points"].size(), 1u) << callout;
     if (tapped_x == 0) tapped_x = places(callout["points"])[0].first;
     EXPECT_TRUE(tapped_x == 110 || tapped_x == 130) << tapped_x;
@@ -315,21 +347,13 @@ TEST_F(DrawingHoleFacts, AThreadOnAPlainBoreFollowsItOntoEveryCopy) {
     const std::string pin =
         result_of("body.cylinder", {{"radius", 2.5}, {"height", 20}, {"origin", xyz(10, 15, -5)}})["bodyId"];
     ok("feature.combine", {{"target", "bd:1"}, {"tools", {pin}}, {"operation", "cut"}});
-    std::string wall;
-    for (int i = 0; i < 16 && wall.empty(); ++i) {
-      const std::string id = "fc:1." + std::to_string(i);
-      const json reply = ask("query.measure", {{"entities", {id}}});
-      if (!reply["ok"].get<bool>()) break;
-      if (reply["result"]["entities"][0].dump().find("\"cylinder\"") != std::string::npos) wall = id;
-    }
-    ASSERT_FALSE(wall.empty());
-    const std::string thread = result_of("feature.thread", {{"faces", {wall}}, {"pitch", 0.8}})["featureId"];
+    const std::string thread = tap(walls_of("bd:1", 2.5));
     const std::string body = c.copy();
     const std::string view = top_view_of(body);
     ok("drawing.add_annotation", {{"view", view}, {"kind", "callout"}, {"entities", {thread}}});
     ok("drawing.insert_hole_table", {{"view", view}, {"origin", geometry(view)["vertices"][0]["id"]}});
     const json drawn = geometry(view);
-    const std::string words = (c.shown.size() > 1 ? std::to_string(c.shown.size()) + "X " : "") + "M5\u00d70.8";
+    const std::string words = (c.shown.size() > 1 ? std::to_string(c.shown.size()) + "X " : "") + "M6\u00d71";
 
     const json& callout = drawn["annotations"][0];
     EXPECT_EQ(callout["dangling"], false);
@@ -347,18 +371,237 @@ TEST_F(DrawingHoleFacts, AThreadOnAPlainBoreFollowsItOntoEveryCopy) {
     json landings = json::array();
     for (const json& row : rows) {
       EXPECT_EQ(row["subject"], "thread") << "a copy's bore is no plain bore: " << row;
-      EXPECT_EQ(row["size"], "M5\u00d70.8") << row;
+      EXPECT_EQ(row["size"], "\u23005 THRU M6\u00d71") << row;
       landings.push_back(row["landing"]);
     }
     EXPECT_EQ(places(landings), c.shown) << "the hole chart's rows";
 
-    const std::vector<std::string> printed = words_of(printed_words("thread" + std::to_string(&c - cases.data())));
+    const std::vector<std::string> printed = printed_words("thread" + std::to_string(&c - cases.data()));
     const std::vector<std::string> callout_words = words_of(words);
     EXPECT_NE(std::search(printed.begin(), printed.end(), callout_words.begin(), callout_words.end()), printed.end())
         << "the printed callout says " << words;
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), "M5\u00d70.8"),
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "M6\u00d71"),
               static_cast<std::ptrdiff_t>(c.shown.size() + 1))
         << "once in the callout and once in each row of the chart";
+  }
+}
+
+// The callouts of a hole feature and of its thread, and the hole chart's rows, in the reply and in
+// the sheet written as PDF and as DXF: a tapped hole is named by its nominal thread and charted
+// once, with its drill; a hole drilled through reads THRU, whatever depth it was given; a thread
+// on a boss is no hole.
+TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
+  struct Made {
+    std::string hole;    // the hole feature, if any
+    std::string thread;  // the thread feature, if any
+    std::string body;    // what the view draws
+  };
+  struct Case {
+    const char* what;
+    // Makes the model on bd:1, a 60 x 30 x 10 plate.
+    std::function<Made()> build;
+    std::string hole_words;
+    std::string thread_words;
+    std::vector<std::string> rows;  // the chart's sizes, in row order
+  };
+  const json m5 = {{"diameter", 5}, {"depth", -20}};
+  const std::vector<Case> cases = {
+      {"a tapped blind hole",
+       [&] {
+         const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -6}, {"tipAngle", 118}});
+         return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
+       },
+       "\u23005 \u21a76", "M6\u00d71", {"\u23005 \u21a76 M6\u00d71"}},
+      {"a tapped hole exactly the plate's thickness deep",
+       [&] {
+         const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -10}});
+         return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
+       },
+       "\u23005 THRU", "M6\u00d71", {"\u23005 THRU M6\u00d71"}},
+      {"plain holes through, drilled deeper than the plate",
+       [&] { return Made{drill({15, 45}, {{"diameter", 6}, {"depth", -25}}), "", "bd:1"}; },
+       "2X \u23006 THRU", "", {"\u23006 THRU", "\u23006 THRU"}},
+      {"a counterbored hole through",
+       [&] {
+         return Made{drill({20}, {{"diameter", 6.6}, {"depth", -20}, {"head", "counterbore"}, {"headDiameter", 11},
+                                  {"headDepth", 6.5}}),
+                     "", "bd:1"};
+       },
+       "\u23006.6 THRU \u2334\u230011 \u21a76.5", "", {"\u23006.6 THRU \u2334\u230011 \u21a76.5"}},
+      {"a countersunk hole through",
+       [&] {
+         return Made{drill({20}, {{"diameter", 6.6}, {"depth", -20}, {"head", "countersink"}, {"headDiameter", 12.4},
+                                  {"headAngle", 90}}),
+                     "", "bd:1"};
+       },
+       "\u23006.6 THRU \u2335\u230012.4 \u00d7 90\u00b0", "", {"\u23006.6 THRU \u2335\u230012.4 \u00d7 90\u00b0"}},
+      {"holes of one feature through the plate and into a hub on it",
+       [&] {
+         const std::string hub = box(40, 20);
+         ok("feature.move", {{"bodies", {hub}}, {"type", "translate"}, {"delta", xyz(0, 0, 10)}});
+         ok("feature.combine", {{"target", "bd:1"}, {"tools", {hub}}, {"operation", "join"}});
+         // Drilled 15 up from the underside: through the plate's 10, not the 20 where the hub stands.
+         return Made{drill({20, 50}, {{"diameter", 5}, {"depth", 15}}, 0), "", "bd:1"};
+       },
+       "2X \u23005 \u21a715", "", {"\u23005 THRU", "\u23005 \u21a715"}},
+      {"a threaded boss",
+       [&] {
+         const std::string boss =
+             result_of("body.cylinder", {{"radius", 3}, {"height", 10}, {"origin", xyz(30, 15, 10)}})["bodyId"];
+         ok("feature.combine", {{"target", "bd:1"}, {"tools", {boss}}, {"operation", "join"}});
+         return Made{"", tap(walls_of("bd:1", 3)), "bd:1"};
+       },
+       "", "M6\u00d71", {}},
+      {"a tapped plate patterned into one three times as long",
+       [&] {
+         const std::string hole = drill({10}, m5);
+         const std::string thread = tap(walls_of("bd:1", 2.5));
+         ok("feature.pattern", {{"body", "bd:1"}, {"type", "rectangular"}, {"count", 3}, {"direction", xyz(1, 0, 0)},
+                                {"spacing", 60}, {"operation", "join"}});
+         return Made{hole, thread, "bd:1"};
+       },
+       "3X \u23005 THRU", "3X M6\u00d71", {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
+      {"a mirror's copy of two tapped holes",
+       [&] {
+         const std::string hole = drill({10, 30}, m5);
+         const std::string thread = tap(walls_of("bd:1", 2.5));
+         const std::string copy = result_of("feature.mirror", {{"body", "bd:1"}, {"plane", "YZ"}})["bodyId"];
+         return Made{hole, thread, copy};
+       },
+       "2X \u23005 THRU", "2X M6\u00d71", {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    box(0, 60);
+    const Made made = c.build();
+    const std::string view = top_view_of(made.body);
+    // Each callout below the plate, clear of the others, so the print's words keep their order.
+    double below = -20;
+    for (const std::string& feature : {made.hole, made.thread}) {
+      if (feature.empty()) continue;
+      ok("drawing.add_annotation",
+         {{"view", view}, {"kind", "callout"}, {"entities", {feature}}, {"x", 0}, {"y", below}});
+      below -= 15;
+    }
+    ok("drawing.insert_hole_table", {{"view", view}, {"origin", geometry(view)["vertices"][0]["id"]}});
+    const json drawn = geometry(view);
+
+    std::vector<std::string> callouts;
+    for (const json& callout : drawn["annotations"]) callouts.push_back(callout["text"]);
+    std::vector<std::string> expected;
+    for (const std::string& words : {c.hole_words, c.thread_words}) {
+      if (!words.empty()) expected.push_back(words);
+    }
+    EXPECT_EQ(callouts, expected) << "the callouts";
+    for (const json& row : drawn["holes"]) {
+      EXPECT_EQ(row["text"], row["subject"] == "hole" ? c.hole_words : c.thread_words) << row;
+    }
+
+    const json& rows = drawn["holeTables"][0]["rows"];
+    std::vector<std::string> sizes;
+    json landings = json::array();
+    for (const json& row : rows) {
+      sizes.push_back(row["size"]);
+      EXPECT_EQ(row["cells"][3], row["size"]);
+      landings.push_back(row["landing"]);
+    }
+    EXPECT_EQ(sizes, c.rows) << rows;
+    EXPECT_EQ(places(landings, "x", "y").size(), rows.size()) << "no two rows tag one hole";
+
+    const std::string name = "shop" + std::to_string(&c - cases.data());
+    const std::vector<std::string> pdf = printed_words(name);
+    const std::vector<std::string> dxf = dxf_texts(name);
+    for (const std::string& words : expected) {
+      EXPECT_TRUE(prints(pdf, words)) << "the PDF prints the callout " << words;
+      EXPECT_NE(std::find(dxf.begin(), dxf.end(), as_read(words, false)), dxf.end()) << "the DXF writes " << words;
+    }
+    for (const std::string& size : c.rows) {
+      EXPECT_TRUE(prints(pdf, size)) << "the PDF prints the row " << size;
+      EXPECT_EQ(std::count(dxf.begin(), dxf.end(), as_read(size, false)),
+                std::count(c.rows.begin(), c.rows.end(), size) + std::count(expected.begin(), expected.end(), size))
+          << "the DXF writes one " << size << " for each row, and for a callout of one hole";
+    }
+    EXPECT_FALSE(prints(pdf, "A" + std::to_string(c.rows.size() + 1))) << "a row too many";
+  }
+}
+
+// The flange a shop is handed: a disc 120 across and 20 thick with a hub 13 higher, bored 40
+// through both, and six 5 mm holes on a 90 mm bolt circle drawn by a circular sketch pattern and
+// tapped at pitch 1, drawn on an ISO and on an ASME sheet.
+TEST_F(DrawingHoleFacts, ABoltCircleOfTappedHolesReadsAsItsThreadOnISOAndASMESheets) {
+  for (const std::string standard : {"iso", "asme"}) {
+    SCOPED_TRACE(standard);
+    fresh(standard);
+    result_of("body.cylinder", {{"radius", 60}, {"height", 20}});
+    const std::string hub = result_of("body.cylinder", {{"radius", 30}, {"height", 13}, {"origin", xyz(0, 0, 20)}})["bodyId"];
+    ok("feature.combine", {{"target", "bd:1"}, {"tools", {hub}}, {"operation", "join"}});
+    const std::string plane =
+        result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 33}})["planeId"];
+    const std::string centre = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", centre}, {"curves", {{{"type", "point"}, {"start", xy(0, 0)}}}}});
+    const std::string bore =
+        result_of("feature.hole", {{"points", {"cu:" + centre.substr(3) + ".0"}}, {"diameter", 40}, {"depth", -40}})
+            ["featureId"];
+    const std::string face =
+        result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 20}})["planeId"];
+    const std::string circle = result_of("sketch.new", {{"constructionPlane", face}})["sketchId"];
+    const std::string first = "cu:" + circle.substr(3) + ".0";
+    ok("sketch.draw", {{"sketchId", circle}, {"curves", {{{"type", "point"}, {"start", xy(45, 0)}}}}});
+    ok("sketch.pattern", {{"sketchId", circle}, {"curves", {first}}, {"type", "circular"}, {"count", 6}, {"angle", 60},
+                          {"center", xy(0, 0)}});
+    json points = json::array();
+    for (int k = 0; k < 6; ++k) points.push_back("cu:" + circle.substr(3) + "." + std::to_string(k));
+    const std::string holes =
+        result_of("feature.hole", {{"points", points}, {"diameter", 5}, {"depth", -25}})["featureId"];
+    const std::string thread = tap(walls_of("bd:1", 2.5));
+    const std::string view = top_view_of("bd:1");
+    double below = -80;
+    for (const std::string& feature : {thread, holes, bore}) {
+      ok("drawing.add_annotation",
+         {{"view", view}, {"kind", "callout"}, {"entities", {feature}}, {"x", -40}, {"y", below}});
+      below -= 15;
+    }
+    const json picture = geometry(view);
+    std::string origin;
+    for (const json& corner : picture["vertices"]) origin = origin.empty() ? corner["id"].get<std::string>() : origin;
+    ok("drawing.insert_hole_table", {{"view", view}, {"origin", origin}});
+    const json drawn = geometry(view);
+
+    std::vector<std::string> callouts;
+    for (const json& callout : drawn["annotations"]) callouts.push_back(callout["text"]);
+    EXPECT_EQ(callouts, (std::vector<std::string>{"6X M6\u00d71", "6X \u23005 THRU", "\u230040 THRU"}));
+    const json& rows = drawn["holeTables"][0]["rows"];
+    std::vector<std::string> cells;
+    json tapped = json::array();
+    for (const json& row : rows) {
+      cells.push_back(row["tag"].get<std::string>() + " " + row["size"].get<std::string>());
+      if (row["feature"] == holes) tapped.push_back(row["landing"]);
+    }
+    EXPECT_EQ(cells, (std::vector<std::string>{"A1 \u230040 THRU", "B1 \u23005 THRU M6\u00d71", "B2 \u23005 THRU M6\u00d71",
+                                               "B3 \u23005 THRU M6\u00d71", "B4 \u23005 THRU M6\u00d71",
+                                               "B5 \u23005 THRU M6\u00d71", "B6 \u23005 THRU M6\u00d71"}));
+    // The six rows stand where the view draws the six holes, on the bolt circle.
+    json walls = json::array();
+    for (const json& drawn_circle : drawn["circles"]) {
+      if (std::abs(drawn_circle["radius"].get<double>() - 2.5) < 1e-6) walls.push_back(drawn_circle);
+    }
+    EXPECT_EQ(places(tapped), places(walls));
+    ASSERT_EQ(places(tapped).size(), 6u);
+    const json& hub_row = rows[0]["landing"];
+    for (const Place& at : places(tapped)) {
+      EXPECT_NEAR(std::hypot(at.first - hub_row["x"].get<double>(), at.second - hub_row["y"].get<double>()), 45, 1e-3);
+    }
+
+    const std::vector<std::string> pdf = printed_words("flange-" + standard);
+    const std::vector<std::string> dxf = dxf_texts("flange-" + standard);
+    for (const std::string& words : callouts) {
+      EXPECT_TRUE(prints(pdf, words)) << words;
+      EXPECT_NE(std::find(dxf.begin(), dxf.end(), as_read(words, false)), dxf.end()) << words;
+    }
+    EXPECT_EQ(std::count(dxf.begin(), dxf.end(), as_read("\u23005 THRU M6\u00d71", false)), 6);
+    EXPECT_EQ(std::count(pdf.begin(), pdf.end(), "M6\u00d71"), 7) << "the callout and six rows";
+    EXPECT_EQ(std::count(pdf.begin(), pdf.end(), "M5\u00d71"), 0) << "the drill is no thread";
   }
 }
 

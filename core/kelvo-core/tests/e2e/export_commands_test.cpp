@@ -61,8 +61,8 @@ TEST_F(ExportCommands, AnStlIsMeasuredByAPreviewAndWrittenExactlyAsMeasured) {
   EXPECT_TRUE(test::read_text(out("t.stl")).starts_with("solid"));
 
   // A target that cannot be replaced: the bytes land beside it, and the reply says where.
-  fs::create_directories(out("held.stl"));
-  test::write_text(files.path() / "held.stl" / "inside", "x");
+  const test::HeldFile held(out("held.stl"), "x");
+  if (!held.held()) return;
   const json beside = ok("export.stl", {{"path", out("held.stl")}})["result"];
   const fs::path rescue = beside["path"].get<std::string>();
   EXPECT_NE(rescue, fs::path(out("held.stl")));

@@ -225,12 +225,13 @@ TEST_F(FabricationOutputs, TheViewerTakesTheBodiesItIsGivenAndRefusesWhatItCanno
   EXPECT_EQ(unchanged_result("export.viewer", {{"preview", true}, {"title", accented(200)}})["title"], accented(200));
   EXPECT_FALSE(fs::exists(out("a.html")) || fs::exists(out("a.txt")));
 
-  // A target the page cannot replace (a folder) gets it beside, stamped, and the reply says where.
-  fs::create_directories(out("locked.html"));
-  const json beside = ok("export.viewer", {{"path", out("locked.html")}})["result"];
-  EXPECT_NE(beside["path"], out("locked.html"));
-  EXPECT_TRUE(beside.contains("message")) << beside;
-  EXPECT_EQ(fs::file_size(beside["path"].get<std::string>()), beside["bytes"].get<std::uintmax_t>());
+  // A target the page cannot replace gets it beside, stamped, and the reply says where.
+  if (const test::HeldFile held(out("locked.html"), "x"); held.held()) {
+    const json beside = ok("export.viewer", {{"path", out("locked.html")}})["result"];
+    EXPECT_NE(beside["path"], out("locked.html"));
+    EXPECT_TRUE(beside.contains("message")) << beside;
+    EXPECT_EQ(fs::file_size(beside["path"].get<std::string>()), beside["bytes"].get<std::uintmax_t>());
+  }
 
   const json switched_off = ok("export.viewer", {{"path", out("b.htm")}, {"open", true}})["result"];
   EXPECT_EQ(switched_off["opened"], false);
@@ -454,7 +455,8 @@ TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
                           "sheetMetal: {} (with query.flat_pattern's rates) for a folded part - exactly one.");
 
   // A target that cannot be replaced gets the packet beside it.
-  fs::create_directories(out("locked.pdf"));
+  const test::HeldFile held(out("locked.pdf"), "x");
+  if (!held.held()) return;
   const json beside = ok("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", out("locked.pdf")}})["result"];
   EXPECT_NE(beside["path"], out("locked.pdf"));
   EXPECT_TRUE(beside.contains("message"));

@@ -584,10 +584,19 @@ TEST_F(GeneratedBodies, AFieldBodyConvertsToAClosedMeshBesideIt) {
   const std::string box = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}})["bodyId"];
   const std::string box_mesh = result_of("body.to_mesh", {{"body", box}})["bodyId"];
   const std::string shell = field_body(json::array({box_node(0, 0, 0, 1000), {{"type", "shell"}, {"of", {0}}, {"thickness", 0.1}}}));
+  // Two 20 mm cubes overlapping by 1 mm: a wall far thinner than any size the list names.
+  const std::string slab = field_body(json::array({box_node(0, 0, 0, 20), box_node(19, 0, 0, 20), of("intersect", {0, 1})}));
   expect_refusals("body.from_field", {
       {"an edge coarser than the ball", {{"body", ball}, {"edgeLength", 10.5}}, "INVALID_ARGUMENT",
        "body.from_field.edge_too_coarse",
        {{"edge", "10.5000"}, {"id", ball}, {"smallest", "10.0000"}, {"most", "10.0000"}}, {ball}},
+      {"an edge a hair coarser than the ball", {{"body", ball}, {"edgeLength", 10.00001}}, "INVALID_ARGUMENT",
+       "body.from_field.edge_too_coarse",
+       {{"edge", "10.00001"}, {"id", ball}, {"smallest", "10.0000"}, {"most", "10.0000"}}, {ball}},
+      {"a spacing the slab's wall falls between", {{"body", slab}, {"edgeLength", 5}}, "RESULT_INVALID",
+       "body.from_field.walls_between_samples", {{"edge", "5.0000"}, {"id", slab}, {"holds", "0.6200"}}, {slab}},
+      {"the spacing chosen for the slab", {{"body", slab}}, "RESULT_INVALID", "body.from_field.walls_between_samples",
+       {{"edge", "1.2500"}, {"id", slab}, {"holds", "0.6200"}}, {slab}},
       {"a face id", {{"body", "fc:1.2"}}, "INVALID_ARGUMENT", "body.from_field.not_body_id", {{"text", "fc:1.2"}},
        {"fc:1.2"}},
       {"no id at all", {{"body", "hello"}}, "INVALID_ARGUMENT", "body.from_field.not_body_id", {{"text", "hello"}},

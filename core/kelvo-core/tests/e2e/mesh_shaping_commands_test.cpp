@@ -366,6 +366,9 @@ TEST_F(MeshShaping, TextureRefusalsChangeNothing) {
        "INVALID_ARGUMENT", "texture.region_holds_none", {{"text", cube}}, {cube}},
       {"an edge coarser than a quarter", with({{"edgeLength", 1.5}}), "INVALID_ARGUMENT",
        "texture.edge_coarser_than_texture", {{"edge", "1.5 mm"}, {"size", "4 mm"}, {"suggested", "0.5 mm"}}, {cube}},
+      // Past the quarter by a hair, written with the digits that show it past.
+      {"an edge a hair over a quarter", with({{"edgeLength", 1.0001}}), "INVALID_ARGUMENT",
+       "texture.edge_coarser_than_texture", {{"edge", "1.0001 mm"}, {"size", "4 mm"}, {"suggested", "0.5 mm"}}, {cube}},
       {"too many triangles", with({{"size", 0.004}, {"edgeLength", 0.0005}}), "INVALID_ARGUMENT",
        "texture.too_many_triangles", nullptr, {cube}},
       {"an exact body", with({{"body", "bd:1"}}), "INVALID_ARGUMENT", "texture.body_exact_geometry_representation",

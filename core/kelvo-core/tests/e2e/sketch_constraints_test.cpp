@@ -207,6 +207,8 @@ TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
   result_of("sketch.new", {{"plane", "XZ"}});
   result_of("sketch.draw",
             {{"sketchId", "sk:2"}, {"curves", {{{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(5, 0)}}}}});
+  // A standalone point beside the rectangle, cu:1.4.
+  result_of("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", xy(30, 30)}}}}});
   struct Case {
     json constraints;
     std::string code;
@@ -274,6 +276,22 @@ TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
        "",
        {{"points", 2}, {"curves", 1}},
        {"cu:1.2", "cu:1.0", "cu:1.1"}},
+      // Two lines and a line with a point are two sentences, so two ids.
+      {{{{"type", "tangent"}, {"curves", {"cu:1.0", "cu:1.1"}}}},
+       "INVALID_CONSTRAINT",
+       "sketch.constraint.tangency_needs_least_circle_arc_ellipse",
+       "Tangency needs at least one circle, arc, ellipse or spline; cu:1.0 and cu:1.1 are both lines.",
+       "sketch.constraint.tangency_needs_least_circle_arc_ellipse.hint",
+       {{"first", "cu:1.0"}, {"second", "cu:1.1"}},
+       {"cu:1.0", "cu:1.1"}},
+      {{{{"type", "tangent"}, {"curves", {"cu:1.0", "cu:1.4"}}}},
+       "INVALID_CONSTRAINT",
+       "sketch.constraint.tangency_point_has_no_direction",
+       "Tangency needs two curves, at least one of them a circle, arc, ellipse or spline; cu:1.0 and cu:1.4 include "
+       "a standalone point, which has no direction.",
+       "sketch.constraint.tangency_point_has_no_direction.hint",
+       {{"first", "cu:1.0"}, {"second", "cu:1.4"}},
+       {"cu:1.0", "cu:1.4"}},
       {{{{"type", "distance"}, {"points", {at("cu:1.0", "start"), at("cu:1.0", "end")}}, {"value", -4}}},
        "INVALID_CONSTRAINT",
        "sketch.constraint.dimension_must_greater_zero",

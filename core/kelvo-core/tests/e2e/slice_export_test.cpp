@@ -4,7 +4,9 @@
 // on 127.0.0.1, and one slice by the real PrusaSlicer command line.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
+#include <numbers>
 
 #include "core_runner.hpp"
 #include "fake_broker.hpp"
@@ -48,6 +50,14 @@ protected:
     ok("body.box", {{"width", 20}, {"depth", 10}, {"height", 6}});
   }
   virtual std::map<std::string, std::string> more_env() { return {}; }
+  // The real PrusaSlicer's command line listed for .3mf files, and the profile `name` of a bed of
+  // that outline (250 x 210 mm when none is given) building 210 mm up.
+  void use_real_slicer(const std::string& name, const std::string& bed = "0x0,250x0,250x210,0x210") {
+    ASSERT_TRUE(fs::exists(real)) << "scripts/setup installs prusa-slicer";
+    list_for_3mf("prusa-real", real.string());
+    test::write_text(tmp / name, "layer_height = 0.2\nfirst_layer_height = 0.2\nbed_shape = " + bed +
+                                     "\nmax_print_height = 210\nnozzle_diameter = 0.4\n");
+  }
   void list_for_3mf(const std::string& name, const std::string& exec) {
     test::write_text(desktop / "data" / "applications" / (name + ".desktop"),
                      "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + " %F\nMimeType=model/3mf;\n");
@@ -72,6 +82,7 @@ protected:
   TempDir tmp;
   TempDir desktop;
   TempDir settings;
+  const fs::path real = "/usr/bin/prusa-slicer";
 };
 
 TEST_F(SliceExport, PrusaSlicerIsStartedWithTheProfilesAndWritesBesideThe3mf) {
@@ -448,11 +459,7 @@ TEST_F(SliceAndSendToBambu, TheSlicedFileGoesToTheCacheFolderAndIsStarted) {
 
 // The real slicer, headless, on the exported part: its G-code has layers up to the part's height.
 TEST_F(SliceExport, PrusaSlicersCommandLineSlicesTheExportedPart) {
-  const fs::path real = "/usr/bin/prusa-slicer";
-  ASSERT_TRUE(fs::exists(real)) << "scripts/setup installs prusa-slicer";
-  list_for_3mf("prusa-real", real.string());
-  test::write_text(tmp / "mk.ini", "layer_height = 0.2\nfirst_layer_height = 0.2\nbed_shape = 0x0,250x0,250x210,0x210\n"
-                                   "max_print_height = 210\nnozzle_diameter = 0.4\n");
+  ASSERT_NO_FATAL_FAILURE(use_real_slicer("mk.ini"));
   const json slice = result_of("export.3mf", hub({{"slicer", real.string()}, {"profiles", {at("mk.ini")}},
                                                   {"timeoutSeconds", 300}}))["slice"];
   ASSERT_EQ(slice["sliced"], true) << slice;
@@ -467,17 +474,20 @@ TEST_F(SliceExport, PrusaSlicersCommandLineSlicesTheExportedPart) {
   EXPECT_NEAR(top, 6.0, 1e-6);
 }
 
-// A part longer than the bed: the real slicer stops with its own reason (an exception it does not
-// catch, so it ends by abort), and the sentence quotes that reason instead of calling it a crash.
+// A plate inside the square round a round bed, but not inside the bed: the real slicer stops with its
+// own reason (an exception it does not catch, so it ends by abort), and the sentence quotes that
+// reason instead of calling it a crash.
 TEST_F(SliceExport, TheRealSlicersOwnReasonIsQuotedWhenItGivesOne) {
-  const fs::path real = "/usr/bin/prusa-slicer";
-  ASSERT_TRUE(fs::exists(real)) << "scripts/setup installs prusa-slicer";
-  list_for_3mf("prusa-real", real.string());
-  test::write_text(tmp / "mk.ini", "layer_height = 0.2\nfirst_layer_height = 0.2\nbed_shape = 0x0,250x0,250x210,0x210\n"
-                                   "max_print_height = 210\nnozzle_diameter = 0.4\n");
-  const std::string beam = result_of("body.box", {{"width", 300}, {"depth", 50}, {"height", 20}})["bodyId"];
-  const json slice = result_of("export.3mf", {{"bodies", {beam}}, {"path", at("beam.3mf")},
-                                              {"slice", {{"slicer", real.string()}, {"profiles", {at("mk.ini")}},
+  std::string round_bed;
+  for (int k = 0; k < 64; ++k) {
+    const double turn = 2 * std::numbers::pi * k / 64;
+    round_bed += (k == 0 ? "" : ",") + std::to_string(100 + 100 * std::cos(turn)) + "x" +
+                 std::to_string(100 + 100 * std::sin(turn));
+  }
+  ASSERT_NO_FATAL_FAILURE(use_real_slicer("round.ini", round_bed));
+  const std::string plate = result_of("body.box", {{"width", 180}, {"depth", 180}, {"height", 2}})["bodyId"];
+  const json slice = result_of("export.3mf", {{"bodies", {plate}}, {"path", at("plate.3mf")},
+                                              {"slice", {{"slicer", real.string()}, {"profiles", {at("round.ini")}},
                                                          {"timeoutSeconds", 300}}}})["slice"];
   EXPECT_EQ(slice["sliced"], false) << slice;
   EXPECT_EQ(slice["errorId"], "slice_result.slicer_said") << slice;
@@ -485,6 +495,65 @@ TEST_F(SliceExport, TheRealSlicersOwnReasonIsQuotedWhenItGivesOne) {
   EXPECT_EQ(slice["error"], "PrusaSlicer stopped without slicing and wrote nothing. It said: \"Objects could not fit "
                             "on the bed\"");
   EXPECT_NE(slice["log"].get<std::string>().find("Objects could not fit on the bed"), std::string::npos);
+}
+
+// A part the build volume the profiles state cannot hold, along any axis, is told before the slicer
+// runs, naming its size and the limit; the real slicer would build a part taller than its printer.
+// The 3MF is written all the same, and nothing is sent.
+TEST_F(SliceExport, APartBiggerThanThePrinterIsNotSliced) {
+  ASSERT_NO_FATAL_FAILURE(use_real_slicer("mk.ini"));
+  json bambu = presets();
+  test::write_text(tmp / "x1.json", R"({"type":"machine","printable_area":["0x0","256x0","256x256","0x256"],)"
+                                    R"("printable_height":"250"})");
+  bambu[0] = at("x1.json");
+  struct Case {
+    const char* name;
+    json box;
+    std::string slicer;
+    json profiles;
+    json args;  // of the sentence, `part` and `slicer` aside
+  };
+  const std::vector<Case> cases = {
+      {"a tower taller than max_print_height", {{"width", 20}, {"depth", 10}, {"height", 250}}, real.string(),
+       {at("mk.ini")},
+       {{"size", "250"}, {"axis", "z"}, {"setting", "max_print_height"}, {"file", "mk.ini"}, {"limit", "210"}}},
+      {"a beam longer than the bed", {{"width", 300}, {"depth", 50}, {"height", 20}}, real.string(), {at("mk.ini")},
+       {{"size", "300"}, {"axis", "x"}, {"setting", "bed_shape"}, {"file", "mk.ini"}, {"limit", "250"}}},
+      {"a plank deeper than the bed", {{"width", 20}, {"depth", 220.5}, {"height", 2}}, real.string(), {at("mk.ini")},
+       {{"size", "220.5"}, {"axis", "y"}, {"setting", "bed_shape"}, {"file", "mk.ini"}, {"limit", "210"}}},
+      {"a preset's printable_height", {{"width", 20}, {"depth", 10}, {"height", 260}}, slicer("orca-slicer"), bambu,
+       {{"size", "260"}, {"axis", "z"}, {"setting", "printable_height"}, {"file", "x1.json"}, {"limit", "250"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = result_of("body.box", c.box)["bodyId"];
+    const std::string model = at(body.substr(3) + ".3mf");
+    const std::string slicer_name = c.slicer == real.string() ? "PrusaSlicer" : "OrcaSlicer";
+    const json slice = result_of("export.3mf", {{"bodies", {body}}, {"path", model},
+                                                {"slice", {{"slicer", c.slicer}, {"profiles", c.profiles}}}})["slice"];
+    json args = c.args;
+    args["part"] = body;
+    args["slicer"] = slicer_name;
+    EXPECT_EQ(slice["sliced"], false) << slice;
+    EXPECT_EQ(slice["errorId"], "slice_result.outside_build_volume") << slice;
+    EXPECT_EQ(slice["errorArgs"], args);
+    EXPECT_FALSE(slice.contains("seconds")) << "the slicer never ran: " << slice;
+    EXPECT_TRUE(fs::exists(model));
+    EXPECT_FALSE(fs::exists(slice["path"].get<std::string>()));
+  }
+  EXPECT_FALSE(fs::exists(slicer("orca-slicer") + ".argv.json"));
+  EXPECT_EQ(result_of("export.3mf", {{"bodies", {"bd:2"}}, {"path", at("tower.3mf")},
+                                     {"slice", {{"slicer", real.string()}, {"profiles", {at("mk.ini")}}}}})
+                ["slice"]["error"],
+            "bd:2 is 250 mm tall, and max_print_height in mk.ini lets the printer build 210 mm up, so PrusaSlicer "
+            "was not started.");
+
+  // A part as tall as the printer builds is sliced to its top.
+  const std::string fits = result_of("body.box", {{"width", 5}, {"depth", 5}, {"height", 210}})["bodyId"];
+  const json sliced = result_of("export.3mf", {{"bodies", {fits}}, {"path", at("fits.3mf")},
+                                               {"slice", {{"slicer", real.string()}, {"profiles", {at("mk.ini")}},
+                                                          {"timeoutSeconds", 600}}}})["slice"];
+  EXPECT_EQ(sliced["sliced"], true) << sliced;
 }
 
 }  // namespace

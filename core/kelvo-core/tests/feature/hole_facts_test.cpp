@@ -11,6 +11,7 @@
 #include "document/document.hpp"
 #include "feature/hole_facts.hpp"
 #include "geometry_family.hpp"
+#include "kernel/thread.hpp"
 
 namespace kelvo::feature {
 namespace {
@@ -192,6 +193,7 @@ TEST_F(HoleFacts, HeadsAndThreadsAreReadFromTheirFaces) {
   EXPECT_NEAR(bored.measured.depth, 10, kNear);
   EXPECT_EQ(bored.recorded.head, HoleHead::counterbore);
   EXPECT_NEAR(bored.recorded.depth, 30, kNear) << "the feature's depth, past the plate";
+  EXPECT_TRUE(bored.through);
 
   const BodyHole& sunk = found[1];
   EXPECT_EQ(sunk.measured.head, HoleHead::countersink);
@@ -199,6 +201,7 @@ TEST_F(HoleFacts, HeadsAndThreadsAreReadFromTheirFaces) {
   EXPECT_NEAR(sunk.measured.head_angle, 90 * kDegree, 1e-9);
   EXPECT_NEAR(sunk.entry.z, 15, 1e-6);
   EXPECT_NEAR(sunk.entry.x, 30, kNear);
+  EXPECT_TRUE(sunk.through);
 
   const BodyHole& blind = found[2];
   EXPECT_EQ(blind.measured.head, HoleHead::none);
@@ -206,6 +209,7 @@ TEST_F(HoleFacts, HeadsAndThreadsAreReadFromTheirFaces) {
   EXPECT_NEAR(blind.measured.depth, 6, kNear);
   EXPECT_NEAR(blind.entry.z, 15, kNear);
   EXPECT_NEAR(blind.direction.z, -1, kNear);
+  EXPECT_FALSE(blind.through);
   EXPECT_FALSE(blind.thread);
 
   // A tapped hole: a thread on the first hole's wall, named before the body moves again.
@@ -224,11 +228,83 @@ TEST_F(HoleFacts, HeadsAndThreadsAreReadFromTheirFaces) {
   const std::vector<BodyHole> tapped = holes("bd:1");
   ASSERT_EQ(tapped.size(), 3u);
   ASSERT_TRUE(tapped[0].thread);
-  EXPECT_NEAR(tapped[0].thread->pitch, 0.8, kNear);
   EXPECT_NEAR(tapped[0].thread->diameter, 5, kNear);
-  EXPECT_TRUE(tapped[0].thread->left_handed);
+  EXPECT_NEAR(tapped[0].thread->size.pitch, 0.8, kNear);
+  EXPECT_TRUE(tapped[0].thread->size.left_handed);
+  EXPECT_NEAR(tapped[0].thread->size.nominal, 5 + 2 * kernel::thread_form_depth(0.8), kNear)
+      << "no standard taps a 5 mm drill at 0.8: the thread is named by the major diameter its form cuts";
   EXPECT_NEAR(tapped[0].entry.x, 17, kNear);
   EXPECT_FALSE(tapped[1].thread);
+}
+
+// A hole is drilled through where its drilled wall leaves the material at its far end, as the
+// body now holds it, however deep the feature was told to drill.
+TEST_F(HoleFacts, AHoleGoesThroughWhereItsWallLeavesTheBody) {
+  struct Case {
+    const char* what;
+    json hole;  // drilled down into the plate from its top at x 10
+    bool through;
+  };
+  const std::vector<Case> cases = {
+      {"exactly the plate's thickness", {{"diameter", 5}, {"depth", -10}}, true},
+      {"short of it", {{"diameter", 5}, {"depth", -9.5}}, false},
+      {"short, its drill point breaking out", {{"diameter", 5}, {"depth", -9.5}, {"tipAngle", 118}}, false},
+      {"past it, drill point and all", {{"diameter", 5}, {"depth", -12}, {"tipAngle", 118}}, true},
+      {"counterbored, exactly through",
+       {{"diameter", 5}, {"depth", -10}, {"head", "counterbore"}, {"headDiameter", 9}, {"headDepth", 3}}, true},
+      {"countersunk, exactly through",
+       {{"diameter", 5}, {"depth", -10}, {"head", "countersink"}, {"headDiameter", 9}, {"headAngle", 90}}, true},
+  };
+  for (const Case& c : cases) {
+    FreshDocument fixture;
+    fixture.plate();
+    fixture.drill({{10, 15}}, c.hole);
+    const std::vector<BodyHole> found = fixture.holes("bd:1");
+    ASSERT_EQ(found.size(), 1u) << c.what;
+    EXPECT_EQ(found[0].through, c.through) << c.what;
+  }
+  // The plate with a hub standing 20 higher on its right end, and one feature's holes drilled 15
+  // up from its underside: through the plate, and into the hub, which only the first leaves.
+  plate();
+  made("body.box", {{"width", 20}, {"depth", 30}, {"height", 20}, {"origin", xyz(40, 0, 10)}});
+  made("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "join"}});
+  const std::string sketch = made("sketch.new", {{"plane", "XY"}})["sketchId"];
+  made("sketch.draw", {{"sketchId", sketch}, {"curves", {{{"type", "point"}, {"start", xy(10, 15)}},
+                                                          {{"type", "point"}, {"start", xy(50, 15)}}}}});
+  const std::string n = sketch.substr(3);
+  made("feature.hole", {{"points", {"cu:" + n + ".0", "cu:" + n + ".1"}}, {"diameter", 5}, {"depth", 15}});
+  const std::vector<BodyHole> found = holes("bd:1");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_TRUE(found[0].through) << "through the plate's 10";
+  EXPECT_FALSE(found[1].through) << "15 into the plate and its hub, 30 thick";
+  EXPECT_NEAR(found[1].measured.depth, 15, kNear);
+}
+
+// A thread is named by the standard size whose tap drill its wall is at its pitch, else by the
+// major diameter its form reaches; a boss's by its own diameter.
+TEST(ThreadSizes, AnInsideThreadIsNamedByTheMajorDiameterItCuts) {
+  struct Case {
+    const char* what;
+    double wall;
+    double pitch;
+    bool internal;
+    double nominal;
+    std::string unified;
+  };
+  const std::vector<Case> cases = {
+      {"the M6 tap drill", 5, 1, true, 6, ""},
+      {"the M8 tap drill, which is no D - P", 6.8, 1.25, true, 8, ""},
+      {"the 1/4-20 tap drill", 5.1054, 1.27, true, 6.35, "1/4-20 UNC"},
+      {"the #10-24 tap drill at the pitch worked out in full", 3.7973, 25.4 / 24, true, 4.826, "#10-24 UNC"},
+      {"the M6 tap drill at a fine pitch", 5, 0.8, true, 5 + 2 * kernel::thread_form_depth(0.8), ""},
+      {"a boss", 6, 1, false, 6, ""},
+  };
+  for (const Case& c : cases) {
+    const ThreadSize size = thread_size(c.wall, c.pitch, false, c.internal);
+    EXPECT_NEAR(size.nominal, c.nominal, kNear) << c.what;
+    EXPECT_EQ(size.unified, c.unified) << c.what;
+    EXPECT_EQ(size.pitch, c.pitch) << c.what;
+  }
 }
 
 // A thread on walls no hole feature drilled (bores cut by cylinders) is found on each wall and on
@@ -263,6 +339,9 @@ TEST_F(HoleFacts, ThreadedWallsAreTheThreadsFacesAndTheirCopies) {
   for (const ThreadedWall& wall : facts.threaded_walls) {
     EXPECT_EQ(wall.thread, doc::parse_feature_id(thread));
     EXPECT_NEAR(wall.diameter, 5, kNear);
+    EXPECT_NEAR(wall.depth, 10, kNear);
+    EXPECT_TRUE(wall.internal);
+    EXPECT_TRUE(wall.through);
     EXPECT_NEAR(wall.axis_point.y, 15, kNear);
     named[std::round(wall.axis_point.x)] = wall.named;
   }

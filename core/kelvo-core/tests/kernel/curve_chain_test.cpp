@@ -131,7 +131,7 @@ TEST(CurveChain, RefusesWithTheRoleOfTheChain) {
        {chain_backward_spline()},
        "path",
        "pattern",
-       "kernel.not_build_chain",
+       "kernel.not_build_curve_chain",
        nullptr},
   };
   for (const Case& c : cases) {
@@ -150,7 +150,7 @@ TEST(CurveChain, RefusesAPlaneOfNumbersThatAreNotFinite) {
   KernelError error;
   EXPECT_TRUE(
       chain_curves_to_wire(frame, {test::circle_curve(0, 0, 5)}, "path", "sweep", error).IsNull());
-  EXPECT_EQ(error.key, "kernel.not_build_chain");
+  EXPECT_EQ(error.key, "kernel.not_build_curve_chain");
 }
 
 TEST(EdgeChain, JoinsBodyEdgesAndRefusesBadIndices) {

@@ -4,6 +4,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax2.hxx>
 
@@ -98,6 +99,61 @@ TEST(FindCylindricalFaces, SkipsPartialTurns) {
     EXPECT_EQ(face.diameter, 0.0);
   }
   EXPECT_TRUE(find_cylindrical_faces(Shape{}).empty());
+}
+
+// How each whole bore of a plate ends, lowest end first: a plate drilled down from its top face
+// (z = 10) at (10, 10) with a radius 2 hole, cut as each case says.
+TEST(WallEnds, ABoreOpensWhereTheFacesAtItsEndLeadOutOfTheMaterial) {
+  using End = WallEnd;
+  const auto drill = [](double from, double to) {
+    return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, from), gp_Dir(0, 0, 1)), 2, to - from).Shape();
+  };
+  const auto cut = [](TopoDS_Shape body, const TopoDS_Shape& tool) { return BRepAlgoAPI_Cut(body, tool).Shape(); };
+  const TopoDS_Shape plate = box_shape(20, 20, 10);
+  // A 118 degree drill point below a shank ending at z = 4.
+  const TopoDS_Shape point =
+      BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(10, 10, 4), gp_Dir(0, 0, -1)), 2, 0, 2 / std::tan(59 * M_PI / 180)).Shape();
+  const TopoDS_Shape across = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, 10, 3), gp_Dir(1, 0, 0)), 3, 22).Shape();
+  struct Case {
+    const char* what;
+    TopoDS_Shape body;
+    End bottom;
+    End top;
+  };
+  const std::vector<Case> cases = {
+      {"through", cut(plate, drill(-1, 11)), End::open, End::open},
+      {"through, exactly the plate's height", cut(plate, drill(0, 10)), End::open, End::open},
+      {"blind, flat floor", cut(plate, drill(4, 11)), End::closed, End::open},
+      {"blind, drill point", cut(cut(plate, drill(4, 11)), point), End::closed, End::open},
+      {"into a cross hole below", cut(cut(plate, drill(4, 11)), across), End::open, End::open},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Solid body = wrapped(c.body);
+    const std::vector<CylindricalFace> faces = find_cylindrical_faces(body.shape);
+    std::vector<std::uint64_t> bores;
+    for (std::uint64_t i = 0; i < faces.size(); ++i) {
+      if (faces[i].present && faces[i].bore && std::abs(faces[i].diameter - 4) < 1e-6) bores.push_back(i);
+    }
+    ASSERT_FALSE(bores.empty());
+    // Of the hole's walls, the lowest end of the lowest and the highest end of the highest.
+    const std::vector<WallEnds> ends = wall_ends(body.shape, bores);
+    double low = 1e9, high = -1e9;
+    End bottom = End::unknown, top = End::unknown;
+    for (std::size_t k = 0; k < bores.size(); ++k) {
+      const CylindricalFace& face = faces[bores[k]];
+      const bool upward = face.axis_end[2] > face.axis_start[2];
+      const double lowest = std::min(face.axis_start[2], face.axis_end[2]);
+      const double highest = std::max(face.axis_start[2], face.axis_end[2]);
+      if (lowest < low) low = lowest, bottom = upward ? ends[k].start : ends[k].end;
+      if (highest > high) high = highest, top = upward ? ends[k].end : ends[k].start;
+    }
+    EXPECT_EQ(bottom, c.bottom);
+    EXPECT_EQ(top, c.top);
+  }
+  const Solid plain = wrapped(plate);
+  EXPECT_EQ(wall_ends(plain.shape, {0, 99}), (std::vector<WallEnds>{{}, {}})) << "a flat face, and none";
+  EXPECT_EQ(wall_ends(Shape{}, {0}).size(), 1u);
 }
 
 }  // namespace

@@ -170,9 +170,11 @@ TEST(StoredCage, NumbersPastWhatAStoredIndexHoldsAreRefusedNotWrapped) {
   WorkingCage far_point = make_plane_cage(1, 1, 1, 1);
   far_point.faces[0][2] = most + 1;
   EXPECT_EQ(store_cage(far_point).failure.key, "subdiv.cage_index_too_large");
+  EXPECT_TRUE(store_cage(far_point).failure.text.starts_with("a face names a point past the ")) << store_cage(far_point).failure.text;
   WorkingCage far_crease = make_plane_cage(1, 1, 1, 1);
   far_crease.creases.push_back({0, most + 2, 1});
   EXPECT_EQ(store_cage(far_crease).failure.key, "subdiv.cage_index_too_large");
+  EXPECT_TRUE(store_cage(far_crease).failure.text.starts_with("a crease names a point past the "));
 }
 
 }  // namespace

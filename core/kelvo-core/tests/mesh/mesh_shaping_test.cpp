@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "mesh/decimate.hpp"
 #include "mesh/remesh.hpp"
@@ -240,6 +241,17 @@ TEST(FormatLengthMm, FourSignificantDigits) {
                                                   {1e6, "1e+06 mm"},
                                                   {0.0166472, "0.01665 mm"}};
   for (const auto& [value, text] : table) EXPECT_EQ(mesh::format_length_mm(value), text) << value;
+}
+
+// A length said to lie past a limit gets the digits that tell it from the limit, and no more.
+TEST(FormatLengthMm, PastALimitByAHairShowsTheHair) {
+  const std::tuple<double, double, const char*> table[] = {{1.0001, 1, "1.0001 mm"},
+                                                           {1.5, 1, "1.5 mm"},
+                                                           {1.23456, 1, "1.235 mm"},
+                                                           {1.00049, 1.0004, "1.0005 mm"},
+                                                           {1, 1, "1 mm"},
+                                                           {1 + 1e-15, 1, "1.000000000000001 mm"}};
+  for (const auto& [value, limit, text] : table) EXPECT_EQ(mesh::format_length_mm(value, limit), text) << value;
 }
 
 }  // namespace

@@ -110,6 +110,47 @@ TEST(Slicer, ProfilesAreReadForTheirRoleAndRefusedForWhatTheySet) {
             "a.ini is a config bundle (it has [sections]), and PrusaSlicer slices with a single exported config.");
 }
 
+// The build volume a profile states: its bed outline's extent and its height, as either family
+// writes them, a later profile overriding an earlier one; a setting that is no volume states none.
+TEST(Slicer, TheBuildVolumeIsReadFromTheProfilesAndHoldsOrRefusesEachPart) {
+  struct Case {
+    const char* what;
+    SlicerFamily family;
+    std::string text;
+    std::optional<double> x, y, z;
+  };
+  const std::vector<Case> cases = {
+      {"a rectangle", SlicerFamily::prusa, "bed_shape = 0x0,250x0,250x210,0x210\nmax_print_height = 210\n", 250, 210, 210},
+      {"off the origin", SlicerFamily::prusa, "bed_shape = -10x-5,240x-5,240x195,-10x195\n", 250, 200, std::nullopt},
+      {"garbled", SlicerFamily::prusa, "bed_shape = 0x0,250\nmax_print_height = tall\n", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"a preset", SlicerFamily::bambu,
+       R"({"type":"machine","printable_area":["0x0","256x0","256x256","0x256"],"printable_height":"250"})", 256, 256,
+       250},
+      {"a preset's height as a number", SlicerFamily::bambu, R"({"type":"machine","printable_height":180})",
+       std::nullopt, std::nullopt, 180},
+      {"a preset's corner that is no text", SlicerFamily::bambu, R"({"type":"machine","printable_area":["0x0",1,"9x9"]})",
+       std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ProfileInfo info = read_profile(c.family, "p", c.text);
+    EXPECT_TRUE(info.reason.empty()) << c.what;
+    EXPECT_EQ(info.bedX, c.x) << c.what;
+    EXPECT_EQ(info.bedY, c.y) << c.what;
+    EXPECT_EQ(info.height, c.z) << c.what;
+  }
+
+  const SlicerProgram prusa{SlicerFamily::prusa, "PrusaSlicer"};
+  const std::vector<ProfileInfo> profiles = {read_profile(SlicerFamily::prusa, "printer.ini", "max_print_height = 100\n"),
+                                             read_profile(SlicerFamily::prusa, "mine.ini", "max_print_height = 210\n")};
+  EXPECT_TRUE(check_build_volume(prusa, profiles, {{"bd:1", 400, 400, 210}}).empty()) << "no bed stated, none checked";
+  const Reason tall = check_build_volume(prusa, profiles, {{"bd:1", 10, 10, 10}, {"bd:2", 10, 10, 210.5}});
+  EXPECT_EQ(tall.key, "slice_result.outside_build_volume");
+  EXPECT_EQ(tall.text, "bd:2 is 210.5 mm tall, and max_print_height in mine.ini lets the printer build 210 mm up, so "
+                       "PrusaSlicer was not started.");
+  EXPECT_TRUE(check_build_volume(prusa, {}, {{"bd:1", 1e4, 1e4, 1e4}}).empty()) << "no volume stated";
+}
+
 TEST(Slicer, APresetSetTakesOneMachineAndOneProcess) {
   const SliceProfile m{"/p/m.json", "machine"};
   const SliceProfile p{"/p/p.json", "process"};

@@ -216,13 +216,13 @@ std::vector<RuleCase> rule_cases() {
       // A standalone point and an arc's centre have no direction for the solver to match.
       {"a standalone point tangent to a circle",
        c(K::tangent, {}, {kPoint, kCircle}),
-       "sketch.constraint.tangency_needs_least_circle_arc_ellipse",
+       "sketch.constraint.tangency_point_has_no_direction",
        {{"first", "cu:4.0"}, {"second", "cu:4.3"}},
        "Tangency needs two curves, at least one of them a circle, arc, ellipse or spline; cu:4.0 and cu:4.3 include a "
        "standalone point, which has no direction."},
       {"tangent at a standalone point and an arc's end",
        c(K::tangent, {end_of(kArc), start_of(kPoint)}, {}),
-       "sketch.constraint.tangency_needs_least_circle_arc_ellipse",
+       "sketch.constraint.tangency_point_has_no_direction",
        {{"first", "cu:4.4"}, {"second", "cu:4.0"}}},
       {"tangent at an arc's center",
        c(K::tangent, {end_of(kLine), center_of(kArc)}, {}),

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "api/rebuild_cache.hpp"
+#include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
+#include "bus/command/connection.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
@@ -115,6 +117,18 @@ std::size_t undone_step_of(const doc::Document& document, const std::vector<jour
   return carried;
 }
 
+// Takes the rebuilt document's steps back from the top until only steps of `applied` stand
+// applied (carry_history tells whether those are its lowest); true when it took any back.
+bool take_back_to(doc::Document& document, const std::set<std::uint64_t>& applied) {
+  bool taken = false;
+  while (document.undo_position() > 0 &&
+         applied.count(document.undo_steps()[document.undo_position() - 1].operation_number) == 0) {
+    document.undo_step();
+    taken = true;
+  }
+  return taken;
+}
+
 }  // namespace rebuild_document_detail
 
 std::vector<journal::Record> settle_records(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
@@ -138,6 +152,17 @@ std::set<std::uint64_t> history_operations(const doc::Document& document, std::s
 
 std::vector<journal::Record> applied_recipe(const SlotState& slot, const Registry& registry) {
   return settle_records(plain_records(slot.timeline), applied_operations(*slot.document), registry);
+}
+
+std::uint64_t jump_target(const RecordList& timeline, const doc::Document& document) {
+  const std::set<std::uint64_t> applied = applied_operations(document);
+  std::uint64_t target = 0;
+  std::set<std::uint64_t> opened;
+  for (const journal::Record& record : timeline) {
+    const std::uint64_t operation = record.replayNumber;
+    if (operation != 0 && applied.count(operation) != 0 && opened.insert(operation).second) target = operation;
+  }
+  return target;
 }
 
 void RebuildReport::take_failure(RebuildResult& result) {
@@ -171,12 +196,21 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
 
   // A move through the history keeps the redo tail: the steps it holds, from `carried` down.
   std::size_t carried = tail == RedoTail::kept ? old.undo_steps().size() : old.undo_position();
+  // The recipe's moves through the history name the steps they land on by where those stand in it
+  // (a jump lands behind the one whose record stands last of those it leaves applied, an undo takes
+  // back the one on top), and a reorder moves a record among the others': after it they would land
+  // elsewhere. Keeping the redo tail across one, the rebuild leaves them out, builds every step the
+  // history holds and takes the document back to the steps applied now, and the recipe ends with
+  // the one jump that lands there.
+  const bool lands_again = tail == RedoTail::kept && !reorders.empty();
   std::unique_ptr<Session> scratch;
   RebuildResult result;
   for (;;) {
     SettledRecords settled =
         tail == RedoTail::discarded
             ? settle_with_places(plain_records(slot.timeline), applied_operations(old), registry)
+        : lands_again
+            ? settle_with_places(plain_records(slot.timeline), history_operations(old, carried), registry)
             : drop_discarded_with_places(plain_records(slot.timeline), history_operations(old, carried), registry);
     std::vector<FeatureEdit> placed = edits;
     place_edits_in(settled.places, placed);
@@ -197,6 +231,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     carried = failed;
   }
   doc::Document rebuilt = std::move(*scratch->documents.front().document);
+  const bool taken_back = lands_again && take_back_to(rebuilt, applied_operations(old));
   if (!rebuilt.carry_history(carried_history(old, carried))) {
     report.set_message(rebuild_lost_history, json::object());
     return;
@@ -211,6 +246,15 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   slot.document.reset();
   slot.document.emplace(std::move(rebuilt));
   slot.timeline = shared_records(std::move(result.timeline));
+  if (taken_back) {
+    journal::Record jump;
+    jump.seq = slot.timeline.size() + 1;
+    jump.at = utc_timestamp_now();
+    jump.clientId = context.connection ? context.connection->client_id() : std::string();
+    jump.command = "doc.set_step";
+    jump.args = {{"step", jump_target(slot.timeline, *slot.document)}, {"confirm", false}};
+    slot.timeline.push_back(std::move(jump));
+  }
   ++slot.generation;
   slot.raise_counters_over_branches();
   report.ok = true;

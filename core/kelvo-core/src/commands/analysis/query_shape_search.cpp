@@ -20,6 +20,7 @@
 #include "bus/command/session.hpp"
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
+#include "document_frame/path_arguments.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/body_list.hpp"
@@ -95,6 +96,7 @@ Outcome refuse_file_list(const ShapeFileList& list) {
   switch (list.fault) {
     case ShapeFileList::path_empty: return Outcome::failure(path_empty);
     case ShapeFileList::path_relative: return Outcome::failure(path_relative, path);
+    case ShapeFileList::unusable: return path_trouble_refusal(list.entry, list.trouble);
     case ShapeFileList::file_folder: return Outcome::failure(file_folder, path);
     case ShapeFileList::not_kelvo: return Outcome::failure(not_kelvo, path);
     case ShapeFileList::too_many_entries: {

@@ -11,6 +11,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/component_steps.hpp"
+#include "document_frame/path_arguments.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
 
@@ -77,6 +78,7 @@ Outcome relink(Context& context) {
   if (resolved_to.empty()) {
     return Outcome::failure(with_details(make_error(relative_unsaved, {{"to", to}}), {{"to", to}}));
   }
+  if (std::optional<Outcome> refused = refuse_path_trouble(path_to_utf8(resolved_to))) return std::move(*refused);
   if (!assembly::names_regular_file(resolved_to)) {
     const std::string where = path_to_utf8(resolved_to);
     return Outcome::failure(with_details(

@@ -127,8 +127,10 @@ constexpr Refusal angled_needs_angle{
     ErrorCode::invalid_argument, "sketch.angled_plane_needs_angle",
     "An angled plane needs an angle, and none was given.",
     "Pass angle in degrees, e.g. 30. Positive swings the plane by the right-hand rule about the edge's direction."};
-constexpr Refusal angled_angle_not_finite{ErrorCode::invalid_argument, "sketch.angle_must_finite_number",
-                                          "angle must be a finite number.", "Pass an angle in degrees, e.g. 30."};
+// Both planes that take an angle refuse one that is not finite in the same words, each with its hint.
+constexpr MessageTemplate angle_not_finite{"sketch.angle_must_finite_number", "angle must be a finite number."};
+constexpr MessageTemplate angled_angle_not_finite_hint{"sketch.angle_must_finite_number.hint",
+                                                       "Pass an angle in degrees, e.g. 30."};
 constexpr MessageTemplate angled_edge_crosses_hint{
     "sketch.edge_crosses_plane_would.hint",
     "Pick an edge that runs along that plane \u2014 one of its own edges, or an edge parallel to it."};
@@ -185,7 +187,6 @@ constexpr MessageTemplate tangent_curved_hint{
 constexpr Refusal tangent_needs_cylinder{ErrorCode::invalid_argument, "sketch.tangent_plane_needs_cylinder",
                                          "A tangent plane needs a cylinder to touch, and none was given.",
                                          "Pass cylinder, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces."};
-constexpr MessageTemplate tangent_angle_not_finite{"sketch.angle_must_finite_number", "angle must be a finite number."};
 constexpr MessageTemplate tangent_angle_not_finite_hint{
     "sketch.angle_must_finite_number.hint_2",
     "Pass an angle in degrees, e.g. 30, or leave it out for a plane parallel to the base."};
@@ -490,7 +491,7 @@ std::optional<Outcome> build_tangent(const doc::Document& document, const PlaneA
                             {cylinder});
   }
   const double angle = in.given(in.f.angle) ? in.number(in.f.angle) : 0.0;
-  if (!std::isfinite(angle)) return plane_refusal(tangent_angle_not_finite, tangent_angle_not_finite_hint);
+  if (!std::isfinite(angle)) return plane_refusal(angle_not_finite, tangent_angle_not_finite_hint);
   switch (sketch::tangent_plane(draft.bases.front().frame, face.axis_point, face.axis, face.radius, angle, draft.frame)) {
     case sketch::FrameStatus::impossible:
       return plane_refusal_naming(tangent_axis_crosses, tangent_axis_crosses_hint, {{"cylinder", cylinder}}, {cylinder});
@@ -517,7 +518,7 @@ std::optional<Outcome> build_angle(const doc::Document& document, const PlaneArg
   if (!resolve_edge_axis(document, edge, start, direction, refusal)) return refusal;
   if (!in.given(in.f.angle)) return Outcome::failure(angled_needs_angle);
   const double angle = in.number(in.f.angle);
-  if (!std::isfinite(angle)) return Outcome::failure(angled_angle_not_finite);
+  if (!std::isfinite(angle)) return plane_refusal(angle_not_finite, angled_angle_not_finite_hint);
   switch (sketch::angle_plane(draft.bases.front().frame, start, direction, angle, draft.frame)) {
     case sketch::FrameStatus::impossible:
       return plane_refusal_naming(angled_edge_crosses, angled_edge_crosses_hint, {{"edge", edge}}, {edge});

@@ -40,6 +40,8 @@ struct BlendRefusals {
   MessageTemplate cannot_rest;
   Refusal too_large;
   Refusal record_refused;
+  Refusal smooth;        // an edge between two faces that meet tangent
+  Refusal sizes_differ;  // two edges of one tangent chain at different sizes
   std::string label;  // the undo step's, before the body's name
 };
 
@@ -66,6 +68,14 @@ const BlendRefusals fillet_refusals{
     {ErrorCode::kernel_op_failed, "body_edit.document_refused_record_fillet",
      "The document refused to record that fillet.",
      "Call query.tree and try again \u2014 the body this feature was about is no longer in the document."},
+    {ErrorCode::invalid_argument, "body_edit.fillet_edge_smooth",
+     "Edge {edge} is where two faces meet smoothly, tangent to each other, so there is no corner there to round.",
+     "Name an edge where the faces meet at an angle; query.edges lists this body's live edges."},
+    {ErrorCode::invalid_argument, "body_edit.fillet_sizes_differ_on_chain",
+     "{edge} and {other} run on into each other smoothly, so one round follows both at one size, and they were "
+     "given different sizes.",
+     "Give every edge of one smooth run the same size, or name only one of them \u2014 the round follows the run "
+     "from it. A round whose size changes along its run is a stops law on one edge of it."},
     "Fillet "};
 
 const BlendRefusals chamfer_refusals{
@@ -88,6 +98,15 @@ const BlendRefusals chamfer_refusals{
     {ErrorCode::kernel_op_failed, "body_edit.document_refused_record_chamfer",
      "The document refused to record that chamfer.",
      "Call query.tree and try again \u2014 the body this feature was about is no longer in the document."},
+    {ErrorCode::invalid_argument, "body_edit.chamfer_edge_smooth",
+     "Edge {edge} is where two faces meet smoothly, tangent to each other, so there is no corner there for a "
+     "chamfer to cut.",
+     "Name an edge where the faces meet at an angle; query.edges lists this body's live edges."},
+    {ErrorCode::invalid_argument, "body_edit.chamfer_sizes_differ_on_chain",
+     "{edge} and {other} run on into each other smoothly, so one chamfer follows both with one pair of setbacks, "
+     "and they were given different ones.",
+     "Give every edge of one smooth run the same setbacks, each on the same side of the run, or name only one of "
+     "them \u2014 the chamfer follows the run from it."},
     "Chamfer "};
 
 constexpr Refusal chamfer_edge_one_side{
@@ -226,6 +245,18 @@ Outcome refuse_blend_failure(const kernel::KernelError& failure, const NamedEdge
   entities.push_back(named.body_id);
   const std::string blamed = blame.edge.empty() ? "no" : "yes";
   const json count = named.names.size();
+  if (failure.kind == Kind::sizes_differ_on_chain && failure.edges.size() == 2) {
+    const auto name_of = [&named](std::uint64_t index) -> const std::string& {
+      return named.names[static_cast<std::size_t>(std::find(named.indices.begin(), named.indices.end(), index) -
+                                                  named.indices.begin())];
+    };
+    const std::string& edge = name_of(failure.edges[0]);
+    const std::string& other = name_of(failure.edges[1]);
+    return Outcome::failure(words.sizes_differ, {{"edge", edge}, {"other", other}}, {edge, other, named.body_id});
+  }
+  if (failure.kind == Kind::edge_smooth) {
+    return Outcome::failure(words.smooth, {{"edge", blame.edge}}, std::move(entities));
+  }
   if (failure.kind == Kind::edge_not_between_faces && &words == &chamfer_refusals) {
     return Outcome::failure(chamfer_edge_one_side, {{"known", blamed}, {"edge", blame.edge}}, std::move(entities));
   }

@@ -64,7 +64,6 @@ Outcome save_document(Context& context) {
   const DocSaveArguments& arguments = argument_fields<DocSaveArguments>();
   const std::string path_text = arguments.path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
-  if (std::optional<Outcome> refused = refuse_folder_target(path_text)) return std::move(*refused);
   // Saving through a link writes the file it names, beside that file, and leaves the link a link.
   const fs::path requested = platform::follow_links(fs::path(path_text));
   if (std::optional<Outcome> refused = refuse_missing_output_folder(path_to_utf8(requested), "save")) {

@@ -18,14 +18,9 @@ constexpr Refusal path_xor_content{ErrorCode::invalid_argument, "import_source.p
                                    "{both, select, yes {Send path or content, not both.} other {Send path or content "
                                    "- this call has neither.}}",
                                    "path names the {format} file on disk; content carries its bytes as base64."};
-constexpr MessageTemplate no_file{"diff.file", "There is no file at {path}."};
 constexpr MessageTemplate no_file_hint{
     "import_source.no_file.hint",
     "Check the path - send the absolute path of a file that exists. A person can pick one with Import in the window."};
-constexpr MessageTemplate not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
-constexpr MessageTemplate not_read_hint{"import_source.locked.hint",
-                                        "Close the other program (cloud-sync clients often hold locks) and import it "
-                                        "again."};
 constexpr Refusal file_too_large{ErrorCode::invalid_argument, "import_source.file_too_large",
                                  "{path} is larger than {limit} bytes, more than Kelvo reads in one import.",
                                  "Import a smaller file - split the model, or export it at a coarser tolerance."};
@@ -111,15 +106,14 @@ std::optional<Outcome> read_import_source(json& args, std::string_view extension
   // A FIFO or a device is never read: it could hold the command thread for ever.
   platform::RegularFileRead read = platform::read_regular_file(path, cap);
   if (read.status == platform::RegularFileRead::absent) {
-    return Outcome::failure(make_error(ErrorCode::invalid_path, no_file, no_file_hint, {{"path", sent}}));
+    return refuse_missing_file(sent, no_file_hint);
   }
   if (read.status == platform::RegularFileRead::unreadable) {
     std::error_code error;
     if (!fs::is_regular_file(fs::status(path, error))) {
-      return Outcome::failure(make_error(ErrorCode::invalid_path, no_file, no_file_hint, {{"path", sent}}));
+      return refuse_missing_file(sent, no_file_hint);
     }
-    return Outcome::failure(read.denied ? refuse_read_denied(sent)
-                                        : make_error(ErrorCode::file_locked, not_read, not_read_hint, {{"path", sent}}));
+    return read.denied ? Outcome::failure(refuse_read_denied(sent)) : refuse_locked_import(sent);
   }
   if (read.status == platform::RegularFileRead::too_large) {
     return Outcome::failure(file_too_large, {{"path", sent}, {"limit", cap}});

@@ -28,12 +28,21 @@ constexpr MessageTemplate read_denied_hint{
 
 constexpr MessageTemplate document_file_missing{"diff.file", "There is no file at {path}."};
 constexpr MessageTemplate document_file_not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
+constexpr MessageTemplate import_locked_hint{"import_source.locked.hint",
+                                             "Close the other program (cloud-sync clients often hold locks) and import "
+                                             "it again."};
 
 }  // namespace file_refusals_detail
 
 Error refuse_read_denied(const std::string& path_text) {
   using namespace file_refusals_detail;
   return make_error(ErrorCode::access_denied, document_file_not_read, read_denied_hint, {{"path", path_text}});
+}
+
+Outcome refuse_locked_import(const std::string& path_text) {
+  using namespace file_refusals_detail;
+  return Outcome::failure(
+      make_error(ErrorCode::file_locked, document_file_not_read, import_locked_hint, {{"path", path_text}}));
 }
 
 Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/build_info.hpp"
+#include "base/platform.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {
@@ -30,6 +31,30 @@ constexpr Refusal no_folder{
     ErrorCode::invalid_argument, "path_argument.no_folder", "The folder {folder} does not exist.",
     "Create the folder first, or {verb, select, save {save} recipe {save the recipe} slice {slice} other {export}} "
     "somewhere that already exists."};
+constexpr Refusal name_too_long{
+    ErrorCode::invalid_argument, "path_argument.name_too_long",
+    "{path} holds a name {length} bytes long, and the file system takes names of at most {limit} bytes.",
+    "Shorten that name - each folder and file name counts on its own, and a letter outside plain ASCII takes two "
+    "bytes or more."};
+constexpr Refusal path_too_long{
+    ErrorCode::invalid_argument, "path_argument.path_too_long",
+    "{path} is {length} bytes long, and the file system takes paths of at most {limit} bytes.",
+    "Use a shorter path - a folder nearer the top, or shorter folder names."};
+constexpr Refusal link_loop{
+    ErrorCode::invalid_argument, "path_argument.link_loop",
+    "{path} cannot be followed: the link {link} leads round in a loop, or through more links than the system "
+    "follows.",
+    "Point that link at a file or folder that exists, or give a path that does not pass through it."};
+constexpr Refusal through_file{ErrorCode::invalid_argument, "path_argument.through_file",
+                               "{path} goes through {file}, which is a file, not a folder.",
+                               "Every name in a path but the last must be a folder: check the path's spelling."};
+constexpr Refusal folder_denied{
+    ErrorCode::access_denied, "path_argument.folder_denied",
+    "The system does not let Kelvo look inside {folder}, so it cannot reach {path}.",
+    "Check that folder's permissions, or use a path through folders this account can open."};
+constexpr Refusal unusable{ErrorCode::invalid_argument, "path_argument.unusable",
+                           "The file system cannot take {path}: {trouble}.",
+                           "Check the path and the drive it lies on, then send the call again."};
 constexpr Refusal names_folder{
     ErrorCode::invalid_path, "path_argument.names_folder", "{path} is a folder, not a file.",
     "Give the full path of the file to write, its name included - inside that folder if you like."};
@@ -113,6 +138,33 @@ Outcome invalid_argument_refusal(const MessageTemplate& message, const MessageTe
   return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(arguments)));
 }
 
+Outcome path_trouble_refusal(std::string_view path, const platform::PathTrouble& trouble) {
+  using namespace path_arguments_detail;
+  using Trouble = platform::PathTrouble;
+  const std::string where = path_to_utf8(trouble.where);
+  switch (trouble.kind) {
+    case Trouble::name_too_long:
+      return Outcome::failure(name_too_long, {{"path", path}, {"length", where.size()}, {"limit", trouble.limit}});
+    case Trouble::path_too_long:
+      return Outcome::failure(path_too_long, {{"path", path}, {"length", path.size()}, {"limit", trouble.limit}});
+    case Trouble::link_loop: return Outcome::failure(link_loop, {{"path", path}, {"link", where}});
+    case Trouble::through_file: return Outcome::failure(through_file, {{"path", path}, {"file", where}});
+    case Trouble::denied: return Outcome::failure(folder_denied, {{"path", path}, {"folder", where}});
+    case Trouble::none:
+    case Trouble::other: break;
+  }
+  return Outcome::failure(unusable,
+                          {{"path", path}, {"trouble", lower_first_letter(platform::error_text(trouble.error))}});
+}
+
+std::optional<Outcome> refuse_path_trouble(std::string_view path) {
+  // A NUL would end the name the system reads early: the path asked about would be another one.
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  const platform::PathTrouble trouble = platform::path_trouble(fs::path(path));
+  if (trouble.kind == platform::PathTrouble::none) return std::nullopt;
+  return path_trouble_refusal(path, trouble);
+}
+
 std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view extension) {
   using namespace path_arguments_detail;
   if (path.empty()) return invalid_argument_refusal(path_empty, path_empty_hint, {{"extension", extension}});
@@ -124,7 +176,7 @@ std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view e
   if (path.find('\0') != std::string_view::npos) {
     return Outcome::failure(path_nul, {{"extension", extension}});
   }
-  return std::nullopt;
+  return refuse_path_trouble(path);
 }
 
 std::optional<Outcome> refuse_bad_path_entry(std::string_view path, std::size_t index, std::string_view extension) {
@@ -136,7 +188,7 @@ std::optional<Outcome> refuse_bad_path_entry(std::string_view path, std::size_t 
     return invalid_argument_refusal(entry_relative, path_relative_hint,
                                     {{"index", index}, {"path", path}, {"extension", extension}});
   }
-  return std::nullopt;
+  return refuse_path_trouble(path);
 }
 
 Outcome check_output_folder(std::string_view folder, std::string_view verb) {
@@ -148,21 +200,15 @@ std::optional<Outcome> refuse_missing_output_folder(std::string_view path, std::
   using namespace path_arguments_detail;
   // A path ending in a separator has no file name: the writer would make one up from nothing.
   if (!path.empty() && path.back() == '/') return Outcome::failure(names_folder, {{"path", path}});
+  if (std::optional<Outcome> refused = refuse_path_trouble(path)) return refused;
   std::error_code error;
+  // A folder in the file's place would make the writer put the bytes beside it under another name.
+  if (fs::is_directory(fs::path(path), error)) return Outcome::failure(names_folder, {{"path", path}});
   const fs::path folder = fs::path(path).parent_path();
-  const fs::file_status status = fs::status(folder, error);
-  if (status.type() == fs::file_type::not_found) return check_output_folder(path_to_utf8(folder), verb);
-  if (error) throw fs::filesystem_error("the folder to write into could not be examined", folder, error);
-  return std::nullopt;
-}
-
-std::optional<Outcome> refuse_folder_target(std::string_view path) {
-  using namespace path_arguments_detail;
-  std::error_code error;
-  if ((!path.empty() && path.back() == '/') || fs::is_directory(fs::path(path), error)) {
-    return Outcome::failure(names_folder, {{"path", path}});
+  if (fs::status(folder, error).type() == fs::file_type::not_found) {
+    return check_output_folder(path_to_utf8(folder), verb);
   }
-  return std::nullopt;
+  return refuse_path_trouble(path_to_utf8(folder));
 }
 
 std::string lowercase_extension(std::string_view path) {

@@ -55,7 +55,8 @@ Outcome enlarge(Context& context) {
   if (read.refusal) return *read.refusal;
   const drawing::DetailView request{std::move(read.child), window_change(fields.detail, args), fields.x.find(args),
                                     fields.y.find(args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::detail_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));

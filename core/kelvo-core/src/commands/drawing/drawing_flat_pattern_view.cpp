@@ -32,7 +32,8 @@ Outcome lay_out(Context& context) {
   const drawing::FlatPatternView request{doc::number_of(*sheet.record), fields.place.name.find(args).value_or(""),
                                          body,                          fields.place.x.find(args),
                                          fields.place.y.find(args),     view_scale(fields.place.scale, args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::flat_pattern_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));

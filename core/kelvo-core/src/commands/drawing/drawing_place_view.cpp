@@ -49,7 +49,8 @@ Outcome place(Context& context) {
                                    .scale = view_scale(fields.place.scale, args),
                                    .hidden_lines = fields.hidden_lines.read(args),
                                    .tangent_edges = fields.tangent_edges.read(args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::place_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));

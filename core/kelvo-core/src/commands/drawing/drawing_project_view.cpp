@@ -31,7 +31,8 @@ Outcome project(Context& context) {
       {fields.view, shared.name, shared.bodies, shared.scale, fields.hidden_lines, shared.tangent_edges}, document, args);
   if (read.refusal) return *read.refusal;
   const drawing::ProjectView request{std::move(read.child), fields.side.find(args), shared.offset.find(args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::project_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));

@@ -38,7 +38,8 @@ Outcome section(Context& context) {
   if (read.refusal) return *read.refusal;
   const drawing::SectionView request{{std::move(read.child), fields.side.find(args), shared.offset.find(args)},
                                      fields.position.find(args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::section_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));

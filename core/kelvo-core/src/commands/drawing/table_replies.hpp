@@ -53,7 +53,7 @@ Outcome placed_outcome(const doc::Document& document, const drawing::Answer<draw
 
 // Every table command's one path: the record `target` names (or its refusal), the request the
 // kind's field set reads, the library's edit and the kind's reply, saying what the table now
-// covers. A thread's face the sheet's reading cannot read only leaves that row out of a chart, so
+// covers. A thread's face the sheet's reading cannot read only leaves that callout's words out, so
 // its refusal is not the command's.
 template <typename Record, typename Fields, typename Request, typename Number>
 Outcome edit_table(Context& context, const IdField<Record>& target, const Fields& fields,

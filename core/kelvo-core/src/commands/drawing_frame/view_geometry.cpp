@@ -288,7 +288,7 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
       fit, annotation_view_rows(document, view, basis, bend_rows, services.faces, references, &held));
   json gdt = shorten_row_points(fit, view_gdt_rows(references, document, view, basis));
   json hole_tables =
-      shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, services.faces, references, &held));
+      shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, references, &held));
 
   if (typed != nullptr) {
     json reply = {{"bendLines", std::move(bend_lines)},

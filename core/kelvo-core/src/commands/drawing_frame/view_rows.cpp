@@ -154,11 +154,11 @@ json view_holes_json(const doc::Document& document, const doc::View& view, const
 }
 
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                           const FaceReader& faces, ReferenceResolver& references, HeldHoles* held) {
+                           ReferenceResolver& references, HeldHoles* held) {
   json tables = json::array();
   if (view.holeTables.empty()) return tables;
   HeldHoles own(document, view);
-  const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, faces, (held ? *held : own).get());
+  const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, (held ? *held : own).get());
 
   // Tagged once for the whole view, so every chart on it names a hole alike.
   std::vector<std::pair<std::string, std::uint64_t>> sizes;

@@ -9,6 +9,7 @@
 #include "three_mf_materials.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_measures.hpp"
+#include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 
 namespace kelvo::bus {
@@ -55,6 +56,10 @@ Outcome export_3mf_file(Context& context) {
     return *refused;
   }
   const ExportBodies& bodies = input.target.bodies;
+  for (std::size_t i = 0; slice.wanted && i < bodies.size() && i < input.shapes.size(); ++i) {
+    const Box box = kernel::bounding_box_or_zero(input.shapes[i]);
+    slice.parts.push_back({bodies[i]->id, box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+  }
   const BaseMaterialTable table = build_base_material_table(gather_body_colours(bodies));
   kernel::KernelError error;
   const kernel::MeshFile file = kernel::write_3mf(input.shapes, export_body_names(bodies), table.materials,

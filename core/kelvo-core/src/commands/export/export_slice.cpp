@@ -341,6 +341,19 @@ void run_slice(json& reply, const SliceRun& slice_run) {
   const fs::path& model = slice_run.model;
   if (!plan.wanted) return;
   const fs::path output = sliced_path(plan, model);
+  // A part the printer cannot build is told before the slicer runs, whether or not the slicer
+  // would have said so itself.
+  if (const Reason outside = print::check_build_volume(plan.slicer, plan.facts, plan.parts); !outside.empty()) {
+    json slice = {{"slicer", plan.slicer.name}, {"path", path_to_utf8(output)}};
+    set_failure(slice, outside.key, outside.template_text, message_arguments_json(outside.args));
+    slice["sliced"] = false;
+    slice["log"] = "";
+    if (plan.send) {
+      slice["sent"] = send_result_json(print::unsent_after_failed_slice(*plan.send, path_to_utf8(output.filename())));
+    }
+    reply["slice"] = std::move(slice);
+    return;
+  }
   const FileMark before = mark_of(output);
   std::vector<std::string> arguments =
       print::slicer_arguments(plan.slicer.family, plan.profiles, model, output);

@@ -26,6 +26,7 @@ struct SlicePlan {
   std::filesystem::path output;  // empty: beside the 3MF under its name
   int timeoutSeconds = 300;
   std::optional<print::SendPlan> send;
+  std::vector<print::PartSize> parts;  // what the 3MF holds, each as big as it stands
 };
 
 json slice_schema();

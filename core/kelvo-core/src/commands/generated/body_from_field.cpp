@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -48,6 +49,13 @@ constexpr MessageTemplate edit_list_hint{"body.from_field.edit_list.hint",
 constexpr MessageTemplate no_surface{"body.from_field.no_surface", "Body {id}'s field has no surface to mesh."};
 constexpr MessageTemplate empty_at_spacing{"body.from_field.empty_at_spacing",
                                            "Body {id}'s field holds no material at this spacing."};
+constexpr MessageTemplate walls_between_samples{
+    "body.from_field.walls_between_samples",
+    "At an edgeLength of {edge} mm the samples fall either side of body {id}'s walls, which are thinner than that "
+    "spacing, so the mesh would have no triangles."};
+constexpr MessageTemplate walls_between_samples_hint{
+    "body.from_field.walls_between_samples.hint",
+    "Use an edgeLength of at most {holds} mm, which meets them. Nothing was added."};
 constexpr Refusal edge_too_coarse{
     ErrorCode::invalid_argument, "body.from_field.edge_too_coarse",
     "An edgeLength of {edge} mm is coarser than the smallest size body {id} names ({smallest} mm), so the mesh could "
@@ -123,7 +131,7 @@ Spacing choose_spacing(const Context& context, const doc::Body& body, const std:
     const double edge = *asked;
     if (smallest < edge) {
       return {0.0, Outcome::failure(edge_too_coarse,
-                                    {{"edge", four_decimals(edge)},
+                                    {{"edge", four_decimals(edge, smallest)},
                                      {"id", id},
                                      {"smallest", four_decimals(smallest)},
                                      {"most", four_decimals(two_figures(smallest, false))}},
@@ -169,6 +177,18 @@ Spacing choose_spacing(const Context& context, const doc::Body& body, const std:
   return {cell, std::nullopt};
 }
 
+// Walls thinner than a spacing can fall between its samples: the coarsest spacing halving down
+// from `from` that meets them on a grid one conversion holds, rounded down to two figures; none
+// when none does.
+std::optional<double> spacing_that_holds(const std::vector<field::Node>& nodes, const field::FieldBox& box,
+                                         double from) {
+  for (double cell = from / 2; field::grid_node_estimate(grown(box, cell)) <= kGridBudget; cell /= 2) {
+    const mesh::FieldSurface surface = mesh::field_surface(nodes, grown(box, cell), 0.01 * cell, kMostTriangles);
+    if (!surface.triangles.triangles.empty()) return two_figures(cell, false);
+  }
+  return std::nullopt;
+}
+
 Outcome convert_field(Context& context) {
   const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
   const json& args = context.args;
@@ -209,6 +229,10 @@ Outcome convert_field(Context& context) {
   }
   if (!surface.ok) return Outcome::failure(unmeshed, {{"id", text}, {"reason", surface.reason.to_message()}}, {text});
   if (surface.triangles.triangles.empty()) {
+    if (const std::optional<double> holds = spacing_that_holds(nodes, box, h)) {
+      return result_invalid_for_body(text, walls_between_samples_hint, walls_between_samples,
+                                     {{"edge", four_decimals(h)}, {"id", text}, {"holds", four_decimals(*holds)}});
+    }
     return result_invalid_for_body(text, edit_list_hint, empty_at_spacing, {{"id", text}});
   }
 
@@ -259,7 +283,8 @@ CommandDef body_from_field() {
           "box, and the new body's bodyId, name and featureId. Refused: a body that is not a field body; an "
           "edgeLength coarser than the smallest size the field names (the mesh could lose that feature) or finer "
           "than one conversion holds, the refusal naming the finest that fits; a body too large for its finest "
-          "feature; and a mesh of more than 5,000,000 triangles. Set preview true to have the mesh made and measured "
+          "feature; a spacing whose samples fall either side of walls thinner than it, the refusal naming one that "
+          "meets them; and a mesh of more than 5,000,000 triangles. Set preview true to have the mesh made and measured "
           "without adding it.",
       .schema = object_schema({fields.body, fields.edge_length, fields.name, fields.preview, fields.group}),
       .handler = convert_field,

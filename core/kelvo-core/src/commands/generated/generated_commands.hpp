@@ -29,6 +29,9 @@ json field_box_json(const std::array<double, 6>& box);
 json size_json(double size);
 // Four decimals, zeros kept: 0.5 gives "0.5000".
 std::string four_decimals(double value);
+// The same for a number said to lie past `limit`: with as many more decimals as it takes to read
+// apart from the limit written alike, so that 1.00001 past 1 is not written as 1.0000.
+std::string four_decimals(double value, double limit);
 // A positive finite number rounded up or down to two significant figures (2.345 down to 2.3, 0.01234
 // up to 0.013); a number already on a two-figure step stays as it is, however its division by the
 // step rounds. Anything else comes back as it was.

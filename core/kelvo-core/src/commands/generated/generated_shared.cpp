@@ -17,11 +17,27 @@ json field_box_json(const std::array<double, 6>& box) {
 
 json size_json(double size) { return std::isfinite(size) ? json(size) : json(); }
 
-std::string four_decimals(double value) {
+namespace generated_shared_detail {
+
+std::string fixed_decimals(double value, int decimals) {
   char buffer[400];
-  const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+  const std::to_chars_result written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   std::string text(buffer, written.ptr);
-  return text == "-0.0000" ? "0.0000" : text;
+  return text.find_first_not_of("-0.") == std::string::npos && text.front() == '-' ? text.substr(1) : text;
+}
+
+}  // namespace generated_shared_detail
+
+std::string four_decimals(double value) { return generated_shared_detail::fixed_decimals(value, 4); }
+
+std::string four_decimals(double value, double limit) {
+  using generated_shared_detail::fixed_decimals;
+  int decimals = 4;
+  while (decimals < 17 && value != limit && fixed_decimals(value, decimals) == fixed_decimals(limit, decimals)) {
+    ++decimals;
+  }
+  return fixed_decimals(value, decimals);
 }
 
 double two_figures(double x, bool up) {

@@ -1,11 +1,11 @@
 // doc.set_step: the document moved to the state just after a chosen step, however far back or
-// forward, in one reply. Every timeline edit among the crossed steps is folded into one rebuild
-// before the position is walked, so a long jump costs one replay, not one per edit.
+// forward, in one reply. The timeline edits among the crossed steps are folded into one rebuild
+// before the position is walked, so a long jump costs one replay, not one per edit; a marker move
+// and a reorder are crossed one at a time, as undo and redo cross them.
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -16,9 +16,9 @@
 #include "document/recipe_json.hpp"
 #include "modelling/change_events.hpp"
 #include "step_descriptions.hpp"
+#include "undo_rebuild.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/rebuild_document.hpp"
-#include "replay/rollback.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_step_detail {
@@ -60,7 +60,6 @@ struct SetStepArguments {
 // The recipe changes that stand for the crossed timeline edits, folded into one rebuild.
 struct JumpRebuild {
   std::vector<FeatureEdit> edits;
-  std::vector<FeatureMove> reorders;
   std::vector<LinkRetarget> link_paths;
   std::vector<ParameterRename> renames;
   std::vector<doc::DocumentParameter> parameters;
@@ -70,7 +69,7 @@ struct JumpRebuild {
   bool parameters_drive_geometry = false;
 
   bool needed() const {
-    return !edits.empty() || !reorders.empty() || !link_paths.empty() || !renames.empty() || parameters_drive_geometry;
+    return !edits.empty() || !link_paths.empty() || !renames.empty() || parameters_drive_geometry;
   }
 };
 
@@ -95,21 +94,15 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
       rebuild.edits[at->second].command = command;
     }
   }
-  // Reorders, relinks and renames take effect in the order the walk crosses them.
+  // Relinks and renames take effect in the order the walk crosses them.
   std::vector<const doc::UndoStep*> walk = steps;
   if (back) std::reverse(walk.begin(), walk.end());
   const doc::UndoStep* setting = nullptr;
   for (const doc::UndoStep* step : walk) {
-    if (const doc::undo::Rebuild* record = step->rebuild_record()) {
-      if (record->moves_feature) {
-        rebuild.reorders.push_back(back ? FeatureMove{record->rebuild_feature, record->position_before,
-                                                      record->records_behind_before}
-                                        : FeatureMove{record->rebuild_feature, record->position_after, std::nullopt});
-      } else if (record->relinks) {
-        rebuild.relinks = true;
-        rebuild.link_paths.push_back(back ? LinkRetarget{record->link_after, record->link_before}
-                                          : LinkRetarget{record->link_before, record->link_after});
-      }
+    if (const doc::undo::Rebuild* record = step->rebuild_record(); record && record->relinks) {
+      rebuild.relinks = true;
+      rebuild.link_paths.push_back(back ? LinkRetarget{record->link_after, record->link_before}
+                                        : LinkRetarget{record->link_before, record->link_after});
     }
     std::vector<ParameterRename> renames = parameter_renames(*step, direction);
     if (step->touches_parameters()) setting = step;
@@ -132,38 +125,12 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
   return rebuild;
 }
 
-bool moves_marker(const doc::UndoStep& step) {
+// A marker move changes which records are built, and a reorder where each stands: either is
+// crossed by the rebuild that undo or redo of it makes, at its own place in the history, where the
+// steps applied are those it was made on.
+bool crossed_alone(const doc::UndoStep& step) {
   const doc::undo::Rebuild* record = step.rebuild_record();
-  return record && record->moves_rollback;
-}
-
-// A redo puts each feature it brings back among the others by its number, which is the timeline's
-// order until a reorder changes it. A jump forward across a reorder rebuilds with the reorder
-// first, so the timeline already stands in the order the jump ends in, and the features the walk
-// brought back take their places from it, as redoing each step in turn would leave them. A
-// feature no record of the timeline makes stays behind the one before it.
-void follow_timeline_order(DocumentSlot& slot) {
-  std::map<std::uint64_t, std::size_t> made_at;
-  for (std::size_t i = 0; i < slot.timeline.size(); ++i) {
-    if (slot.timeline[i].feature != 0) made_at.emplace(slot.timeline[i].feature, i);
-  }
-  doc::FeatureList& features = slot.document->features();
-  std::vector<std::pair<std::size_t, std::size_t>> order;  // (place in the timeline, place now)
-  std::size_t place = 0;
-  for (std::size_t i = 0; i < features.size(); ++i) {
-    const auto found = made_at.find(features[i].number);
-    if (found != made_at.end()) place = found->second;
-    order.emplace_back(place, i);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  bool moved = false;
-  for (std::size_t i = 0; i < order.size(); ++i) moved = moved || order[i].second != i;
-  if (!moved) return;
-  std::vector<doc::Shared<doc::Feature>> shared;
-  for (const auto& [made, now] : order) shared.push_back(features.share(now));
-  while (!features.empty()) features.erase(features.size() - 1);
-  for (doc::Shared<doc::Feature>& feature : shared) features.push_back(std::move(feature));
+  return record && (record->moves_rollback || record->moves_feature);
 }
 
 struct JumpFailure {
@@ -171,10 +138,10 @@ struct JumpFailure {
   bool relinks = false;
 };
 
-// Moves the position to `to` across steps none of which moves the marker, their timeline edits
+// Moves the position to `to` across steps none of which is crossed alone, their timeline edits
 // folded into one rebuild first; `rebuilt` is raised when it ran.
-std::optional<JumpFailure> jump_without_markers(Context& context, const Registry& registry, std::uint64_t to,
-                                                HistoryDirection direction, bool& rebuilt) {
+std::optional<JumpFailure> jump_without_alone_steps(Context& context, const Registry& registry, std::uint64_t to,
+                                                    HistoryDirection direction, bool& rebuilt) {
   DocumentSlot& slot = context.document_slot();
   const std::uint64_t from = slot.document->undo_position();
   std::vector<const doc::UndoStep*> crossed;
@@ -186,12 +153,10 @@ std::optional<JumpFailure> jump_without_markers(Context& context, const Registry
           ? JumpRebuild{}
           : fold_crossed_edits(crossed, direction,
                                [&slot](const doc::UndoStep& step) { return needs_parameter_rebuild(slot, step, false); });
-  const bool reordered = !rebuild.reorders.empty();
   if (rebuild.needed()) {
     RebuildReport report;
-    rebuild_current_document(report, context, registry, std::move(rebuild.edits), std::move(rebuild.reorders),
-                             std::move(rebuild.parameters), std::move(rebuild.link_paths), std::move(rebuild.renames),
-                             RedoTail::kept);
+    rebuild_current_document(report, context, registry, std::move(rebuild.edits), {}, std::move(rebuild.parameters),
+                             std::move(rebuild.link_paths), std::move(rebuild.renames), RedoTail::kept);
     if (!report.ok) return JumpFailure{std::move(report), rebuild.relinks};
     rebuilt = true;
   }
@@ -200,7 +165,6 @@ std::optional<JumpFailure> jump_without_markers(Context& context, const Registry
   }
   while (document.undo_position() < to && document.redo_step()) {
   }
-  if (reordered && direction == HistoryDirection::redo) follow_timeline_order(slot);
   return std::nullopt;
 }
 
@@ -281,12 +245,12 @@ Outcome set_step(Context& context) {
     }
   };
   std::vector<Event> events;
-  // Undo and redo cross a marker move by moving the marker back or forward; so does a jump, stage
-  // by stage: to the next marker move the way a jump goes, over it as undo or redo go, and on. A
-  // marker move brings held steps back into the history or holds them, so the target is found by
-  // its number again after each. A stage that fails leaves the document as the jump found it.
+  // A jump goes stage by stage: to the next step crossed alone the way it goes, over it as undo or
+  // redo go, and on. A marker move brings held steps back into the history or holds them, so the
+  // target is found by its number again after each. A stage that fails leaves the document as the
+  // jump found it.
   std::optional<SlotState> before;
-  if (std::any_of(crossed.begin(), crossed.end(), [](const doc::UndoStep* step) { return moves_marker(*step); })) {
+  if (std::any_of(crossed.begin(), crossed.end(), [](const doc::UndoStep* step) { return crossed_alone(*step); })) {
     before = slot;
   }
   bool rebuilds = false;
@@ -298,29 +262,29 @@ Outcome set_step(Context& context) {
     if (to && position == *to) break;
     const auto& now = slot.document->undo_steps();
     const std::uint64_t bound = to ? *to : direction == HistoryDirection::undo ? 0 : now.size();
-    std::optional<std::uint64_t> marker;  // the index of the next marker move on the way
+    std::optional<std::uint64_t> alone;  // the index of the next step crossed alone on the way
     if (direction == HistoryDirection::undo) {
       for (std::uint64_t i = position; i-- > bound;) {
-        if (moves_marker(now[i])) {
-          marker = i;
+        if (crossed_alone(now[i])) {
+          alone = i;
           break;
         }
       }
     } else {
       for (std::uint64_t i = position; i < bound; ++i) {
-        if (moves_marker(now[i])) {
-          marker = i;
+        if (crossed_alone(now[i])) {
+          alone = i;
           break;
         }
       }
     }
-    if (!to && !marker) {
+    if (!to && !alone) {
       RebuildReport lost;
       lost.set_message(rebuild_lost_history, json::object());
       failure = JumpFailure{std::move(lost), false};
       break;
     }
-    const std::uint64_t stage = !marker ? *to : direction == HistoryDirection::undo ? *marker + 1 : *marker;
+    const std::uint64_t stage = !alone ? *to : direction == HistoryDirection::undo ? *alone + 1 : *alone;
     // A marker move taken back brings back the steps it held, which were not asked about before.
     if (asks_before_reversing && position != current) {
       std::vector<const doc::UndoStep*> reversed;
@@ -331,16 +295,15 @@ Outcome set_step(Context& context) {
       }
     }
     note_crossed(position, stage);
-    failure = jump_without_markers(context, registry, stage, direction, rebuilds);
+    failure = jump_without_alone_steps(context, registry, stage, direction, rebuilds);
     if (failure) break;
-    if (!marker || slot.document->undo_position() != stage) break;
-    const doc::UndoStep& step = slot.document->undo_steps()[*marker];
-    note_crossed(*marker, *marker + 1);
-    const doc::undo::Rebuild& record = *step.rebuild_record();
+    if (!alone || slot.document->undo_position() != stage) break;
+    const doc::UndoStep& step = slot.document->undo_steps()[*alone];
+    note_crossed(*alone, *alone + 1);
     RebuildReport report;
     const bool undo = direction == HistoryDirection::undo;
-    rebuild_to_position(report, context, registry, undo ? record.rollback_before : record.rollback_after,
-                        undo ? RollbackMove::undo : RollbackMove::redo, &step, "");
+    std::vector<std::string> about;
+    rebuild_across_record(report, context, registry, step, direction, about);
     if (!report.ok) {
       failure = JumpFailure{std::move(report), false};
       break;
@@ -389,14 +352,7 @@ Outcome set_step(Context& context) {
   // steps applied (a reorder puts records out of the order of their steps, and may move one record
   // of a gesture away from the step it rejoins). A recipe's own jump already names its step so.
   if (context.replaying_recipe()) return outcome;
-  std::set<std::uint64_t> applied;
-  for (std::uint64_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
-  std::uint64_t recorded = 0;
-  std::set<std::uint64_t> opened;
-  for (const journal::Record& record : slot.timeline) {
-    const std::uint64_t operation = record.replayNumber;
-    if (operation != 0 && applied.count(operation) != 0 && opened.insert(operation).second) recorded = operation;
-  }
+  const std::uint64_t recorded = jump_target(slot.timeline, document);
   if (recorded != requested) {
     json args = context.args;
     args["step"] = recorded;

@@ -1,5 +1,7 @@
 #include "undo_rebuild.hpp"
 
+#include <algorithm>
+
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/recipe_json.hpp"
@@ -62,19 +64,27 @@ std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
   return doc::format_entity_id(make_entity_id(kind, number));
 }
 
+// The records behind the one that makes `feature` in the applied recipe that stay with it when a
+// feature is moved behind it (those that make none, or joined its step): a reorder made again puts
+// its feature behind exactly those, not behind records a step made since.
+std::uint64_t records_staying_behind(const std::vector<journal::Record>& recipe, std::uint64_t feature) {
+  const auto maker = std::find_if(recipe.begin(), recipe.end(),
+                                  [feature](const journal::Record& record) { return record.feature == feature; });
+  if (maker == recipe.end()) return 0;
+  std::size_t at = static_cast<std::size_t>(maker - recipe.begin()) + 1;
+  const std::size_t first = at;
+  while (at < recipe.size() && (recipe[at].feature == 0 || joins_step_before(recipe, at))) ++at;
+  return at - first;
+}
+
 }  // namespace undo_rebuild_detail
 
-Outcome rebuild_across_edit(Context& context, const Registry& registry, const doc::UndoStep& step,
-                            HistoryDirection direction) {
+void rebuild_across_record(RebuildReport& report, Context& context, const Registry& registry,
+                           const doc::UndoStep& step, HistoryDirection direction, std::vector<std::string>& about) {
   using namespace undo_rebuild_detail;
   // The rebuild replaces the document and its history, the step and its record with them.
-  const std::uint64_t number = step.step;
   const doc::undo::Rebuild record = *step.rebuild_record();
   const bool undo = direction == HistoryDirection::undo;
-  DocumentSlot& slot = context.document_slot();
-
-  RebuildReport report;
-  std::vector<std::string> entities;
   if (record.moves_rollback) {
     rebuild_to_position(report, context, registry, undo ? record.rollback_before : record.rollback_after,
                         undo ? RollbackMove::undo : RollbackMove::redo, &step, "");
@@ -82,28 +92,43 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
     rebuild_with_link_path(report, context, registry, undo ? record.link_after : record.link_before,
                            undo ? record.link_before : record.link_after, RedoTail::kept);
   } else if (record.moves_feature) {
-    entities.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
+    about.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
+    const std::optional<std::uint64_t> behind =
+        undo ? std::optional<std::uint64_t>(record.records_behind_before)
+        : record.position_after == 0
+            ? std::nullopt
+            : std::optional<std::uint64_t>(records_staying_behind(
+                  applied_recipe(context.document_slot(), registry), record.position_after));
     rebuild_with_reorder(report, context, registry, record.rebuild_feature,
-                         undo ? record.position_before : record.position_after,
-                         undo ? std::optional<std::uint64_t>(record.records_behind_before) : std::nullopt,
-                         RedoTail::kept);
+                         undo ? record.position_before : record.position_after, behind, RedoTail::kept);
   } else if (record.rebuild_plane != 0) {
-    entities.push_back(entity_text(doc::EntityKind::construction_plane, record.rebuild_plane));
+    about.push_back(entity_text(doc::EntityKind::construction_plane, record.rebuild_plane));
     std::vector<FeatureEdit> edits;
     edits.push_back(
       FeatureEdit{0,
           doc::recorded_json(undo ? record.arguments_before : record.arguments_after), "", record.rebuild_plane});
     rebuild_with_edits_list(report, context, registry, std::move(edits), RedoTail::kept);
   } else {
-    entities.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
+    about.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
     rebuild_with_feature_edit(report, context, registry, record.rebuild_feature,
                               doc::recorded_json(undo ? record.arguments_before : record.arguments_after),
                               undo ? record.command_before : record.command_after, RedoTail::kept);
   }
+}
+
+Outcome rebuild_across_edit(Context& context, const Registry& registry, const doc::UndoStep& step,
+                            HistoryDirection direction) {
+  using namespace undo_rebuild_detail;
+  const std::uint64_t number = step.step;
+  const bool relinks = step.rebuild_record()->relinks;
+  DocumentSlot& slot = context.document_slot();
+  RebuildReport report;
+  std::vector<std::string> entities;
+  rebuild_across_record(report, context, registry, step, direction, entities);
   if (!report.ok) {
-    RebuildRefusal refusal{cross_edit_failed, record.relinks ? cross_relink_failed_hint : cross_edit_failed_hint,
+    RebuildRefusal refusal{cross_edit_failed, relinks ? cross_relink_failed_hint : cross_edit_failed_hint,
                            std::nullopt, false};
-    refusal.args = {{"direction", direction_word(direction)}, {"kind", record.relinks ? "relink" : "edit"}};
+    refusal.args = {{"direction", direction_word(direction)}, {"kind", relinks ? "relink" : "edit"}};
     refusal.details = {{"step", number}};
     refusal.entities = std::move(entities);
     return refuse_failed_rebuild(slot, report, std::move(refusal));

@@ -35,10 +35,6 @@ constexpr Refusal library_not_base64{
     "Send the .emp file's bytes base64-encoded, or send library and let Kelvo read the file."};
 constexpr MessageTemplate no_file_hint{"idf_import.no_file.hint",
                                        "Check the path - send the absolute path of a file that exists."};
-constexpr MessageTemplate not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
-constexpr MessageTemplate not_read_hint{
-    "import_source.locked.hint",
-    "Close the other program (cloud-sync clients often hold locks) and import it again."};
 constexpr Refusal library_too_large{
     ErrorCode::invalid_argument, "idf.library_too_large",
     "{path} is larger than {limit} bytes, more than Kelvo reads as an IDF library.",
@@ -94,8 +90,7 @@ LibraryText read_library_file(const std::string& path_text) {
     return {std::nullopt, refuse_missing_file(sent, no_file_hint)};
   }
   if (read.status == platform::RegularFileRead::unreadable) {
-    return {std::nullopt,
-            Outcome::failure(make_error(ErrorCode::file_locked, not_read, not_read_hint, {{"path", sent}}))};
+    return {std::nullopt, refuse_locked_import(sent)};
   }
   if (read.status == platform::RegularFileRead::too_large) {
     return {std::nullopt, Outcome::failure(library_too_large, {{"path", sent}, {"limit", kernel::kIdfMaxBytes}})};

@@ -281,7 +281,7 @@ Outcome texture_mesh(Context& context) {
     case mesh::SurfaceTextureStatus::textured: break;
     case mesh::SurfaceTextureStatus::edge_coarser_than_texture: {
       Error error = make_error_with_entities(edge_coarser_than_texture,
-                                             {{"edge", mesh::format_length_mm(*edge_length)},
+                                             {{"edge", mesh::format_length_mm(*edge_length, settings.size / 4)},
                                               {"size", mesh::format_length_mm(settings.size)},
                                               {"suggested", mesh::format_length_mm(suggested)}},
                                              {id});
@@ -304,7 +304,7 @@ Outcome texture_mesh(Context& context) {
     case mesh::SurfaceTextureStatus::triangles_too_coarse: {
       Error error = make_error_with_entities(triangles_too_coarse,
                                              {{"body", id},
-                                              {"mean", mesh::format_length_mm(texture.result.mean_edge)},
+                                              {"mean", mesh::format_length_mm(texture.result.mean_edge, settings.size / 4)},
                                               {"size", mesh::format_length_mm(settings.size)},
                                               {"suggested", mesh::format_length_mm(suggested)}},
                                              {id});

@@ -117,13 +117,7 @@ Outcome read_recipe(Context& context) {
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvorecipe")) return std::move(*refused);
   const fs::path path(path_text);
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error && error != std::errc::no_such_file_or_directory) {
-    throw fs::filesystem_error("status", path, error);
-  }
-  if (!fs::is_regular_file(status)) {
-    return refuse_missing_file(path_text, recipe_no_file_hint);
-  }
+  if (!fs::is_regular_file(fs::status(path, error))) return refuse_missing_file(path_text, recipe_no_file_hint);
   std::variant<Recipe, Outcome> read = read_recipe_file(path, path_text, registry);
   if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
   Recipe& recipe = std::get<Recipe>(read);

@@ -6,6 +6,7 @@
 
 #include "bus/command/refusals.hpp"
 #include "constraint_forms.hpp"
+#include "document_frame/path_arguments.hpp"
 #include "sketch_edit_support.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/point_arguments.hpp"
@@ -545,6 +546,7 @@ std::optional<Outcome> read_text_entry(const sketch::Sketch& sketch, const Entry
   sketch::TextRequest request;
   request.text = e.text("text");
   request.fontPath = e.text("font");
+  if (std::optional<Outcome> refused = refuse_path_trouble(request.fontPath)) return refused;
   request.size = e.number("size", 0.0);
   request.position = e.point("position");
   request.rotation = e.number("rotation", 0.0);

@@ -8,8 +8,8 @@
 #include "bus/command/refusals.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
-#include "document/feature_faces.hpp"
 #include "document/recipe_json.hpp"
+#include "feature/hole_records.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "bus/command/kernel_error_json.hpp"
@@ -130,13 +130,11 @@ NamedFaceCheck thread_face_check(const doc::Document& document, const NamedFaces
     if (face.surface != "cylinder") {
       return Outcome::failure(not_cylindrical, {{"face", text}, {"surface", surface_kind_message(face)}}, {text});
     }
-    if (const doc::Feature* thread = doc::feature_naming_face(document, "feature.thread", text)) {
-      const std::string thread_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, thread->number));
-      const json pitch = doc::recorded_json(thread->arguments).value("pitch", json(0.0));
-      return Outcome::failure(
-          already_threaded,
-          {{"face", text}, {"thread", thread_id}, {"pitch", format_number(pitch.is_number() ? pitch.get<double>() : 0.0)}},
-          {text, thread_id});
+    if (const std::optional<feature::ThreadRecord> threaded = feature::thread_naming_face(document, text)) {
+      const std::string thread_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, threaded->feature));
+      return Outcome::failure(already_threaded,
+                              {{"face", text}, {"thread", thread_id}, {"pitch", format_number(threaded->pitch)}},
+                              {text, thread_id});
     }
     return std::nullopt;
   };

@@ -26,6 +26,19 @@ constexpr MessageTemplate kSetbackTooLarge{
 constexpr MessageTemplate kChamferRefused{"kernel.refused_chamfer",
                                           "The geometry kernel refused that chamfer{because}"};
 
+// Whether two edges of one tangent chain ask for one cut: the same setback on each side of the
+// chain. A face both edges border stands on the same side for both; edges that share no face are
+// matched only when both cuts are symmetric, since which side is which is not read off the chain.
+bool same_cut(const SetbackChamfer& a, const std::vector<std::uint64_t>& a_faces, const SetbackChamfer& b,
+              const std::vector<std::uint64_t>& b_faces) {
+  if (a.setback1 == a.setback2 && b.setback1 == b.setback2) return a.setback1 == b.setback1;
+  const bool same_side = a_faces[0] == b_faces[0] || a_faces[1] == b_faces[1];
+  const bool other_side = a_faces[0] == b_faces[1] || a_faces[1] == b_faces[0];
+  if (same_side) return a.setback1 == b.setback1 && a.setback2 == b.setback2;
+  if (other_side) return a.setback1 == b.setback2 && a.setback2 == b.setback1;
+  return false;
+}
+
 }  // namespace
 
 Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& chamfers,
@@ -40,25 +53,28 @@ Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& cha
         TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
         TopExp::MapShapesAndAncestors(operand.shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
         // Every edge is examined before any chamfer is attempted, in the caller's order.
-        std::vector<std::uint64_t> first_faces;
-        first_faces.reserve(chamfers.size());
+        std::vector<std::vector<std::uint64_t>> sides;  // each edge's two faces, the first setback's first
+        sides.reserve(chamfers.size());
         for (const SetbackChamfer& entry : chamfers) {
-          const std::vector<std::uint64_t> faces =
-              edge_face_indices(own, edge_faces, entry.edge);
+          std::vector<std::uint64_t> faces = edge_face_indices(own, edge_faces, entry.edge);
           if (faces.size() < 2) {
             error.kind = KernelError::Kind::edge_not_between_faces;
             error.edge = entry.edge;
             error.set(kEdgeNotBetweenFaces, {{"edge", entry.edge}});
             return Solid{};
           }
-          first_faces.push_back(faces.front());
+          sides.push_back(std::move(faces));
         }
         BRepFilletAPI_MakeChamfer chamfer(operand.shape);
-        for (std::size_t i = 0; i < chamfers.size(); ++i) {
+        const auto same_setbacks = [&](std::size_t a, std::size_t b) {
+          return same_cut(chamfers[a], sides[a], chamfers[b], sides[b]);
+        };
+        const auto add = [&](std::size_t i) {
           chamfer.Add(chamfers[i].setback1, chamfers[i].setback2, operand.edges[chamfers[i].edge],
-                      operand.faces[first_faces[i]]);
-        }
-        if (blame_edge_left_out(chamfer, chamfers, operand.edges, "chamfer", error)) return Solid{};
+                      operand.faces[sides[i].front()]);
+        };
+        if (!add_along_chains(chamfer, chamfers, operand.edges, same_setbacks, add, error)) return Solid{};
+        if (blame_edge_left_out(chamfer, operand.shape, chamfers, operand.edges, "chamfer", error)) return Solid{};
         Solid result = build_local_operation(chamfer, kSetbackTooLarge, error);
         if (!result.empty() && history != nullptr) {
           capture_blend_history(chamfer, own, result.shape, *history);

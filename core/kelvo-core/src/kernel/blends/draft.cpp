@@ -9,6 +9,7 @@
 
 #include "blends/local_operation.hpp"
 #include "naming/edit_history.hpp"
+#include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
@@ -24,10 +25,6 @@ constexpr MessageTemplate kDraftWithoutFaces{
     "kernel.draft_needs_least_face_taper_none",
     "A draft needs at least one face to taper and none were named. Read query.tree at depth 3 and "
     "name one of the face positions it reports."};
-constexpr MessageTemplate kDraftFaceOutOfRange{
-    "kernel.body_only_faces_no_face_index_2",
-    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
-    "index {index}. Read query.tree at depth 3 and name one of the positions it reports."};
 constexpr MessageTemplate kDraftFaceTwice{
     "kernel.face_named_twice_taper_face_once",
     "Face {face} was named twice. Taper a face once, or make two drafts."};
@@ -70,7 +67,7 @@ bool check_draft_faces(const Shape& body, const std::vector<DraftFace>& faces,
   named.reserve(faces.size());
   for (const DraftFace& entry : faces) {
     if (entry.face >= face_count) {
-      error.set(kDraftFaceOutOfRange, {{"faces", face_count}, {"index", entry.face}});
+      error.set(kFaceIndexPastBody, {{"faces", face_count}, {"index", entry.face}});
       return false;
     }
     if (std::find(named.begin(), named.end(), entry.face) != named.end()) {

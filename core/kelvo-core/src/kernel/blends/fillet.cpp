@@ -28,6 +28,14 @@ constexpr MessageTemplate kLawTooSteep{
 constexpr MessageTemplate kFilletRefused{"kernel.refused_fillet",
                                          "The geometry kernel refused that fillet{because}"};
 
+bool same_round(const FilletEdge& a, const FilletEdge& b) {
+  if (a.radius || b.radius) return a.radius == b.radius;
+  return a.stops.size() == b.stops.size() &&
+         std::equal(a.stops.begin(), a.stops.end(), b.stops.begin(), [](const RadiusStop& x, const RadiusStop& y) {
+           return x.position == y.position && x.radius == y.radius;
+         });
+}
+
 void add_round(BRepFilletAPI_MakeFillet& fillet, const FilletEdge& entry, const TopoDS_Edge& edge) {
   if (entry.stops.empty()) {
     fillet.Add(*entry.radius, edge);
@@ -59,8 +67,10 @@ Solid fillet_edges_impl(const Solid& solid, const std::vector<FilletEdge>& edges
         const Shape own = unshared_copy(solid.shape);
         const Shape::Impl& body = *own.impl();
         BRepFilletAPI_MakeFillet fillet(body.shape, ChFi3d_Rational);
-        for (const FilletEdge& entry : edges) add_round(fillet, entry, body.edges[entry.edge]);
-        if (blame_edge_left_out(fillet, edges, body.edges, "round", error)) return Solid{};
+        const auto same_size = [&edges](std::size_t a, std::size_t b) { return same_round(edges[a], edges[b]); };
+        const auto add = [&](std::size_t i) { add_round(fillet, edges[i], body.edges[edges[i].edge]); };
+        if (!add_along_chains(fillet, edges, body.edges, same_size, add, error)) return Solid{};
+        if (blame_edge_left_out(fillet, body.shape, edges, body.edges, "round", error)) return Solid{};
         Solid result = build_local_operation(fillet, kRadiusTooLarge, error);
         // A steep law comes back done but self-crossing; a constant round that is done is sound,
         // so only laws pay for the check.

@@ -4,10 +4,15 @@
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
+#include "kelvo/message_template.hpp"
 
 class BRepAlgoAPI_BuilderAlgo;
 
 namespace kelvo::kernel {
+
+// Every boolean refuses a body without geometry in these words.
+inline constexpr MessageTemplate kBooleanNeedsTwoSolids{
+    "kernel.boolean_needs_two_solids_them_no", "A boolean needs two solids and one of them has no geometry"};
 
 // Runs the builder (already given both operands' shapes, first and second in that order), merges
 // faces and edges that lie on one surface or curve, and wraps the result. Not done: a failure in

@@ -20,9 +20,6 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr MessageTemplate kNeedsTwoSolids{
-    "kernel.boolean_needs_two_solids_them_no",
-    "A boolean needs two solids and one of them has no geometry"};
 constexpr MessageTemplate kNotCombined{"kernel.not_combine_two_solids",
                                        "The geometry kernel could not combine those two solids"};
 constexpr MessageTemplate kCombineRefused{"kernel.refused_combination",
@@ -132,7 +129,7 @@ Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
 Solid combine(const Solid& first, const Solid& second, std::uint8_t operation, KernelError& error,
               CombineHistory* history) {
   if (first.empty() || second.empty()) {
-    error.set(kNeedsTwoSolids);
+    error.set(kBooleanNeedsTwoSolids);
     return {};
   }
   return run_guarded(
@@ -164,7 +161,7 @@ Solid combine_without_history(const Solid& first, const Solid& second, std::uint
 Solid fuse_all(const std::vector<Solid>& bodies, KernelError& error, CombineHistory* history) {
   if (bodies.size() < 2 ||
       std::any_of(bodies.begin(), bodies.end(), [](const Solid& body) { return body.empty(); })) {
-    error.set(kNeedsTwoSolids);
+    error.set(kBooleanNeedsTwoSolids);
     return {};
   }
   return run_guarded(

@@ -16,9 +16,6 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr MessageTemplate kCommonNeedsTwoBodies{
-    "kernel.boolean_needs_two_solids_them_no",
-    "A boolean needs two solids and one of them has no geometry"};
 constexpr MessageTemplate kCommonRefused{"kernel.refused_intersection",
                                          "The geometry kernel refused that intersection{because}"};
 constexpr MessageTemplate kSharedUnmeasured{"kernel.shared_volume_unmeasured",
@@ -28,7 +25,7 @@ constexpr MessageTemplate kSharedUnmeasured{"kernel.shared_volume_unmeasured",
 
 Solid common(const Shape& first, const Shape& second, KernelError& error) {
   if (occt_shape(first).IsNull() || occt_shape(second).IsNull()) {
-    error.set(kCommonNeedsTwoBodies);
+    error.set(kBooleanNeedsTwoSolids);
     return {};
   }
   return run_guarded(
@@ -54,7 +51,7 @@ Solid common(const Shape& first, const Shape& second, KernelError& error) {
 SharedVolume shared_volume(const Shape& first, const Shape& second, KernelError& error) {
   SharedVolume shared;
   if (occt_shape(first).IsNull() || occt_shape(second).IsNull()) {
-    error.set(kCommonNeedsTwoBodies);
+    error.set(kBooleanNeedsTwoSolids);
     return shared;
   }
   const TopoDS_Shape made = run_guarded(

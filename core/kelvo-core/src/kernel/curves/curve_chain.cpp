@@ -48,7 +48,7 @@ constexpr MessageTemplate kChainCurveGap{
     " does not join up — one curve does not meet the next. Close the gap in the sketch, or add a "
     "coincident constraint at the ends."};
 constexpr MessageTemplate kChainRefused{
-    "kernel.not_build_chain", "The geometry kernel could not build " KELVO_CHAIN_ROLE "{because}"};
+    "kernel.not_build_curve_chain", "The geometry kernel could not build " KELVO_CHAIN_ROLE "{because}"};
 constexpr MessageTemplate kChainNoEdges{
     "kernel.owner_needs_chain_no_edges_given", KELVO_CHAIN_OWNER
     " needs {what, select, path {a path, and no path edges were given} guide_rail {a guide rail, "

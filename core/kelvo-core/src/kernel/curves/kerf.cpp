@@ -35,8 +35,6 @@ constexpr MessageTemplate kKerfClosesHole{"kernel.kerf_wide_closes_face_holes",
 constexpr MessageTemplate kKerfClosesOutline{
     "kernel.kerf_wide_closes_face_outline_itself",
     "A kerf that wide closes the face's own outline on itself"};
-constexpr MessageTemplate kKerfNoEdges{"kernel.face_no_edges_project",
-                                       "That face has no edges to project"};
 constexpr MessageTemplate kKerfRefused{"kernel.not_offset",
                                        "The geometry kernel could not offset that{because}"};
 
@@ -79,7 +77,7 @@ std::vector<Curve2d> kerf_path_unguarded(const Solid& body, const SubShapeRef& r
       curves.push_back(std::move(curve));
     }
   }
-  if (curves.empty()) error.set(kKerfNoEdges);
+  if (curves.empty()) error.set(kFaceNoEdgesToProject);
   return curves;
 }
 

@@ -84,8 +84,6 @@ constexpr MessageTemplate kTargetNeverCaps{
     "kernel.target_never_caps_sweep_within_mm",
     KELVO_TARGET_STOOD_OFF " never caps that sweep — within {travel} mm of travel the sweep still "
                            "runs past it"};
-constexpr MessageTemplate kNoAreaToSweep{"kernel.region_encloses_no_area_sweep",
-                                         "That region encloses no area to sweep"};
 constexpr MessageTemplate kMaterialNotCut{"kernel.not_cut_sweep_against_material",
                                           "The geometry kernel could not cut the sweep against that material"};
 constexpr MessageTemplate kMaterialNeverCaps{
@@ -409,7 +407,7 @@ Solid extrude_to_material(const Region& region, double start, double limit,
         if (at.face.IsNull()) return {};
         const gp_Dir& normal = at.normal;
         const double area = area_of(at.face);
-        if (!(area > 0.0)) return refuse(error, kNoAreaToSweep);
+        if (!(area > 0.0)) return refuse(error, kRegionWithoutArea);
 
         const double travel = limit - start;
         const auto prism = sweep_face(at.face, normal, travel, error);

@@ -7,8 +7,13 @@
 
 #include "kernel/kernel_error.hpp"
 #include "kernel/types.hpp"
+#include "kelvo/message_template.hpp"
 
 namespace kelvo::kernel {
+
+// A face projected for its outline (a drawing's, a kerf's) that has none.
+inline constexpr MessageTemplate kFaceNoEdgesToProject{"kernel.face_no_edges_project",
+                                                        "That face has no edges to project"};
 
 // Where 2-D coordinates are measured: u = x . (P - origin), v = y . (P - origin). The projection
 // runs along x * y, whatever normal the frame it came from claims.

@@ -28,8 +28,6 @@ constexpr MessageTemplate kProjectFaceEdgeOn{
     "kernel.face_seen_exactly_edge_none_edges",
     "That face is seen exactly edge-on, and none of its edges lands on the plane as more than a "
     "point or a line traced twice. Project it onto a plane it is not perpendicular to."};
-constexpr MessageTemplate kProjectNoEdges{"kernel.face_no_edges_project",
-                                          "That face has no edges to project"};
 constexpr MessageTemplate kProjectRefused{"kernel.not_project",
                                           "The geometry kernel could not project that{because}"};
 constexpr MessageTemplate kImprintNoSheet{
@@ -69,7 +67,7 @@ std::vector<Curve2d> project_shape_edges(const TopoDS_Shape& shape, const Projec
       error.kind = KernelError::Kind::degenerate;
       error.set(kProjectFaceEdgeOn);
     } else {
-      error.set(kProjectNoEdges);
+      error.set(kFaceNoEdgesToProject);
     }
     return {};
   }

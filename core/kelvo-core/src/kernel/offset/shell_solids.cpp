@@ -32,8 +32,6 @@ constexpr MessageTemplate kPiecesCollide{
 constexpr MessageTemplate kNotPutBack{
     "kernel.shelled_pieces_body_not_put_back",
     "The shelled pieces of that body could not be put back into one body"};
-constexpr MessageTemplate kShellOfPiecesRefused{"kernel.refused_shell",
-                                        "The geometry kernel refused that shell{because}"};
 
 // The body taken apart for a shell, and the request's faces in each piece's own numbering.
 struct ShellPieces {
@@ -130,7 +128,7 @@ Solid shell_faces_impl(const Shape& body, const std::vector<std::uint64_t>& open
         [&] { return first_overlapping_walls(results); },
         [&](const Standard_Failure& failure) {
           refused = true;
-          error.set(kShellOfPiecesRefused, {{"because", failure_reason(failure)}});
+          error.set(kShellRefused, {{"because", failure_reason(failure)}});
           return std::optional<std::pair<std::size_t, std::size_t>>{};
         });
     if (refused) return {};
@@ -156,7 +154,7 @@ Solid shell_faces_impl(const Shape& body, const std::vector<std::uint64_t>& open
         return whole;
       },
       [&](const Standard_Failure& failure) {
-        error.set(kShellOfPiecesRefused, {{"because", failure_reason(failure)}});
+        error.set(kShellRefused, {{"because", failure_reason(failure)}});
         return Solid{};
       });
 }
@@ -174,7 +172,7 @@ Solid shell_entry(const Shape& body, const std::vector<std::uint64_t>& open_face
   const Shape own = !copied ? body
                             : run_guarded([&] { return unshared_copy(body); },
                                           [&](const Standard_Failure& failure) {
-                                            error.set(kShellOfPiecesRefused, {{"because", failure_reason(failure)}});
+                                            error.set(kShellRefused, {{"because", failure_reason(failure)}});
                                             return Shape{};
                                           });
   if (copied && !own) return {};

@@ -105,8 +105,6 @@ constexpr MessageTemplate kMiddleInPieces{
     "kernel.middle_wall_came_back_pieces_rather",
     "That middle wall came back in {pieces} pieces rather than one. Use a thinner wall, or open a "
     "different face."};
-constexpr MessageTemplate kShellRefused{"kernel.refused_shell",
-                                        "The geometry kernel refused that shell{because}"};
 
 // A middle wall is two half walls, each of which must reach the modelling tolerance.
 constexpr double kSmallestMiddleShell = 2.0 * kMinimumLength;

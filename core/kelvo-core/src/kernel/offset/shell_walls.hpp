@@ -10,8 +10,13 @@
 #include "kernel/lineage.hpp"
 #include "kernel/shell.hpp"
 #include "kernel/solid.hpp"
+#include "kelvo/message_template.hpp"
 
 namespace kelvo::kernel {
+
+// The kernel's refusal of a shell, whole or in pieces.
+inline constexpr MessageTemplate kShellRefused{"kernel.refused_shell",
+                                               "The geometry kernel refused that shell{because}"};
 
 // False after recording the first problem of the request.
 bool check_shell_arguments(const Shape& body, const std::vector<std::uint64_t>& open_faces,

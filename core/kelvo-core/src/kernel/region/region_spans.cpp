@@ -21,8 +21,6 @@ namespace {
 constexpr MessageTemplate kSpanEndsNotFinite{
     "kernel.section_two_ends_must_both_finite",
     "A section's two ends must both be finite numbers of millimetres"};
-constexpr MessageTemplate kSpanRegionWithoutArea{"kernel.region_encloses_no_area_sweep",
-                                                 "That region encloses no area to sweep"};
 constexpr MessageTemplate kSpanCommonFailed{
     "kernel.not_work_out_where_sweep_meets",
     "The geometry kernel could not work out where that sweep meets the body"};
@@ -49,7 +47,7 @@ std::vector<RegionSpan> region_spans_in_body(const Region& region, double start,
         if (at.face.IsNull()) return {};
         const double area = area_of(at.face);
         if (!(area > 0.0)) {
-          error.set(kSpanRegionWithoutArea);
+          error.set(kRegionWithoutArea);
           return {};
         }
         const auto prism = sweep_face(at.face, at.normal, length, error);

@@ -13,8 +13,13 @@
 
 #include "kernel/kernel_error.hpp"
 #include "kernel/region.hpp"
+#include "kelvo/message_template.hpp"
 
 namespace kelvo::kernel {
+
+// A region swept, to a target or between two ends, that holds no area.
+inline constexpr MessageTemplate kRegionWithoutArea{"kernel.region_encloses_no_area_sweep",
+                                                    "That region encloses no area to sweep"};
 
 struct RegionFaceAt {
   TopoDS_Face face;  // null when the face was refused

@@ -10,6 +10,12 @@
 
 namespace kelvo::kernel {
 
+// A face index past a body's faces, in the words of the edits that take one face by its index.
+inline constexpr MessageTemplate kFaceIndexPastBody{
+    "kernel.body_only_faces_no_face_index_2",
+    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
+    "index {index}. Read query.tree at depth 3 and name one of the positions it reports."};
+
 inline constexpr MessageTemplate kFaceIndexPastEnd{
     "kernel.body_only_faces_no_face_index",
     "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "

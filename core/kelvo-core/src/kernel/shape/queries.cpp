@@ -34,12 +34,8 @@ namespace {
 
 constexpr MessageTemplate kFaceNoSolid{"kernel.body_no_solid_no_faces_measure",
                                        "That body has no solid, so it has no faces to measure"};
-constexpr MessageTemplate kFaceNotMeasured{"kernel.not_measure_face_2",
-                                           "The geometry kernel could not measure that face{because}"};
 constexpr MessageTemplate kEdgeNoSolid{"kernel.body_no_solid_no_edges_measure",
                                        "That body has no solid, so it has no edges to measure"};
-constexpr MessageTemplate kEdgeNotMeasured{"kernel.not_measure_edge",
-                                           "The geometry kernel could not measure that edge{because}"};
 constexpr MessageTemplate kEdgeEndsNotRead{
     "kernel.not_read_edge_ends", "The geometry kernel could not read that edge's ends{because}"};
 constexpr MessageTemplate kFractionOutside{
@@ -191,7 +187,7 @@ Face face_at(const Shape& shape, std::uint64_t index, KernelError& error) {
   };
   if (std::optional<Face> kept = kept_face_record(impl, index)) return labelled(std::move(*kept));
   bool measured = false;
-  Face answer = guarded_query(kFaceNotMeasured, error, [&] {
+  Face answer = guarded_query(kFaceMeasureFailed, error, [&] {
     const TopoDS_Face& face = impl.faces[index];
     Face record;
     record.box = bounding_box(face);
@@ -254,13 +250,13 @@ EdgeMeasure edge_record_start(const TopoDS_Edge& edge) {
 EdgeMeasure edge_length_and_centroid(const Shape& shape, std::uint64_t index, KernelError& error) {
   if (!edge_usable(shape, index, error)) return {};
   const TopoDS_Edge& edge = shape.impl()->edges[index];
-  return guarded_query(kEdgeNotMeasured, error, [&] { return edge_record_start(edge); });
+  return guarded_query(kEdgeMeasureFailed, error, [&] { return edge_record_start(edge); });
 }
 
 EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& error) {
   if (!edge_usable(shape, index, error)) return {};
   const TopoDS_Edge& edge = shape.impl()->edges[index];
-  return guarded_query(kEdgeNotMeasured, error, [&] {
+  return guarded_query(kEdgeMeasureFailed, error, [&] {
     EdgeMeasure answer = edge_record_start(edge);
     const BRepAdaptor_Curve curve(edge);
     answer.closed = starts_and_ends_at_one_vertex(stored_ends(edge));
@@ -279,7 +275,7 @@ EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& e
 Box edge_box(const Shape& shape, std::uint64_t index, KernelError& error) {
   if (!edge_usable(shape, index, error)) return {};
   const TopoDS_Edge& edge = shape.impl()->edges[index];
-  return guarded_query(kEdgeNotMeasured, error, [&] { return bounding_box(edge); });
+  return guarded_query(kEdgeMeasureFailed, error, [&] { return bounding_box(edge); });
 }
 
 EdgeEnds edge_end_vertices(const Shape& shape, std::uint64_t index, KernelError& error) {
@@ -334,7 +330,7 @@ bool Shape::point_along_edge(std::uint64_t index, double fraction, Vec3& point, 
     return false;
   }
   const TopoDS_Edge& edge = impl_->edges[index];
-  return guarded_query(kEdgeNotMeasured, error, [&] {
+  return guarded_query(kEdgeMeasureFailed, error, [&] {
     const BRepAdaptor_Curve curve(edge);
     const double t0 = curve.FirstParameter();
     const double t1 = curve.LastParameter();

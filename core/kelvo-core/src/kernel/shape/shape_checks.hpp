@@ -19,6 +19,7 @@
 
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
+#include "kelvo/message_template.hpp"
 
 class BRepAlgoAPI_BooleanOperation;
 class BRepAlgoAPI_Splitter;
@@ -26,6 +27,12 @@ class BRepExtrema_DistShapeShape;
 class BRepBuilderAPI_MakeShape;
 
 namespace kelvo::kernel {
+
+// The kernel's failure to measure an edge or a face, for whatever asked for the measure.
+inline constexpr MessageTemplate kEdgeMeasureFailed{"kernel.not_measure_edge",
+                                                  "The geometry kernel could not measure that edge{because}"};
+inline constexpr MessageTemplate kFaceMeasureFailed{"kernel.not_measure_face_2",
+                                                  "The geometry kernel could not measure that face{because}"};
 
 // ---- Counting and measuring ------------------------------------------------------------------
 

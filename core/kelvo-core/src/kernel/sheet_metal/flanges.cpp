@@ -33,12 +33,8 @@ namespace {
 
 constexpr MessageTemplate kNoEdgesToFold{"kernel.body_no_solid_no_edges_fold",
                                          "That body has no solid, so it has no edges to fold"};
-constexpr MessageTemplate kSeatNotMeasured{"kernel.not_measure_edge",
-                                           "The geometry kernel could not measure that edge{because}"};
 constexpr MessageTemplate kNoFacesToCarryOn{"kernel.body_no_solid_no_faces_carry",
                                             "That body has no solid, so it has no faces to carry on"};
-constexpr MessageTemplate kSectionEndNotMeasured{"kernel.not_measure_face_2",
-                                           "The geometry kernel could not measure that face{because}"};
 
 constexpr double kShortestSeat = 1e-7;
 constexpr double kSquareAngle = 1e-12;
@@ -224,7 +220,7 @@ FlangeSeat flange_seat(const Solid& body, std::uint64_t edge, KernelError& error
   }
   return run_guarded([&] { return read_seat(body.shape, edge); },
                      [&](const Standard_Failure& failure) {
-                       error.set(kSeatNotMeasured, {{"because", failure_reason(failure)}});
+                       error.set(kEdgeMeasureFailed, {{"because", failure_reason(failure)}});
                        return FlangeSeat{};
                      });
 }
@@ -241,7 +237,7 @@ FlangeEnd flange_end(const Solid& body, std::uint64_t face, KernelError& error) 
   }
   return run_guarded([&] { return read_end(body.shape, face); },
                      [&](const Standard_Failure& failure) {
-                       error.set(kSectionEndNotMeasured, {{"because", failure_reason(failure)}});
+                       error.set(kFaceMeasureFailed, {{"because", failure_reason(failure)}});
                        return FlangeEnd{};
                      });
 }

@@ -24,10 +24,6 @@ constexpr MessageTemplate kThreadNoFace{
     "kernel.thread_needs_least_face_cut_none",
     "A thread needs at least one face to cut and none were named. Read query.tree at depth 3 and "
     "name one of the face positions it reports."};
-constexpr MessageTemplate kThreadFacePastEnd{
-    "kernel.body_only_faces_no_face_index_2",
-    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
-    "index {index}. Read query.tree at depth 3 and name one of the positions it reports."};
 constexpr MessageTemplate kThreadFaceTwice{
     "kernel.face_named_twice_thread_face_once",
     "Face {face} was named twice. Thread a face once, or make two threads."};
@@ -67,7 +63,7 @@ bool check_thread_request(const Shape& body, const std::vector<std::uint64_t>& f
     error.set(kThreadNoFace);
     return false;
   }
-  if (!check_distinct_face_indices(body, faces, kThreadFacePastEnd, kThreadFaceTwice, error)) {
+  if (!check_distinct_face_indices(body, faces, kFaceIndexPastBody, kThreadFaceTwice, error)) {
     return false;
   }
   if (!check_length(numbers.pitch, "thread_pitch", error)) return false;

@@ -139,9 +139,11 @@ TopoDS_Shape span_cylinder(const gp_Ax2& base, double radius, double length) {
 
 }  // namespace
 
+double thread_form_depth(double pitch) { return 5.0 / 8.0 * (std::sqrt(3.0) / 2.0) * pitch; }
+
 ThreadForm thread_form(double radius, double pitch, double clearance, bool external) {
   ThreadForm form;
-  form.depth = 5.0 / 8.0 * (std::sqrt(3.0) / 2.0) * pitch;
+  form.depth = thread_form_depth(pitch);
   // The clearance loosens: an outside thread's form moves in, an inside thread's out.
   form.crest = external ? radius - clearance : radius + clearance;
   form.root = external ? form.crest - form.depth : form.crest + form.depth;

@@ -489,6 +489,28 @@ struct View {
   std::string folder;                        // where documents may be saved
 };
 
+// Whether a move through the history, sent on the document `model` shows, crosses a reorder.
+bool crosses_a_reorder(const json& model, const std::string& command, const json& args) {
+  const json& steps = model["steps"];
+  const std::size_t position = model["undoPosition"];
+  std::size_t from = position;
+  std::size_t to = position;
+  if (command == "doc.undo" && position > 0) from = position - 1;
+  if (command == "doc.redo" && position < steps.size()) to = position + 1;
+  if (command == "doc.set_step" && args.contains("step")) {
+    std::size_t target = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (steps[i]["step"] == args["step"]) target = i + 1;
+    }
+    from = std::min(position, target);
+    to = std::max(position, target);
+  }
+  for (std::size_t i = from; i < to; ++i) {
+    if (steps[i]["command"] == "feature.reorder") return true;
+  }
+  return false;
+}
+
 using Rng = std::mt19937_64;
 
 std::uint64_t pick(Rng& rng, std::uint64_t count) { return std::uniform_int_distribution<std::uint64_t>(0, count - 1)(rng); }
@@ -3196,6 +3218,7 @@ protected:
     twin_has_tab = true;
 
     std::map<std::uint64_t, std::pair<std::string, std::string>> meanings;  // step number -> command, label
+    std::map<json, json> shown;  // the applied steps' numbers -> the part they showed first
     std::uint64_t newest = 0;
     View view = look(model);
     for (std::uint64_t step = 0; step < steps; ++step) {
@@ -3209,12 +3232,18 @@ protected:
       if (commands.empty()) continue;
       const json& before = view.model;
       bool refused = false;
+      std::string failed_to_restore;
       Replies replies;
       for (const Sent& one : commands) {
         const json args = one.args_from ? one.args_from(replies) : one.args;
         const json reply = ask(*person, one.command, args);
         sent_log << "  " << one.command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
         refused = refused || reply["ok"] != true;
+        const std::string hint = reply.value("error", json::object()).value("hintId", "");
+        if ((hint == "history.set_step.rebuild_failed.hint" || hint == "history.cross_edit.rebuild_failed.hint") &&
+            replies.empty() && crosses_a_reorder(before, one.command, args)) {
+          failed_to_restore = one.command + " " + args.dump() + ": " + reply["error"].dump();
+        }
         if (must_be_accepted || !one.mirrored) {
           EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
         }
@@ -3226,6 +3255,9 @@ protected:
       }
       SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << made_by << "); sent:\n"
                                         << sent_log.str());
+      // A move through the history across a reorder restores what the history holds: failing to
+      // rebuild it is the core's fault, never the caller's.
+      ASSERT_EQ(failed_to_restore, "");
       View now = look(model);
       if (refused && commands.size() == 1) {
         // Nothing of a refused command stays: not the model, not the history, not the revision.
@@ -3274,6 +3306,16 @@ protected:
         ASSERT_EQ(ask(*person, "doc.redo")["error"]["code"], "NOTHING_TO_REDO");
       }
       newest = top;
+      // (g) The same steps applied show the part they showed when they first stood applied, however
+      // the history was crossed to get back there: over reorders, edits and marker moves alike.
+      json applied = json::array();
+      for (std::size_t i = 0; i < now.model["undoPosition"].get<std::size_t>(); ++i) {
+        applied.push_back(now.model["steps"][i]["step"]);
+      }
+      const json part = {now.model["digest"], now.model["features"], now.model["bodies"]};
+      if (const auto [first, fresh] = shown.emplace(applied, part); !fresh) {
+        ASSERT_EQ(first->second, part) << "steps " << applied << " show another part than they first showed";
+      }
       // (a) The document is what its own recipe rebuilds.
       const json live = built_state(now.model, now.features);
       ASSERT_EQ(rebuilt_copy(view.model_document), live);
@@ -3557,6 +3599,29 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
       {"two boxes, the second moved first, a jump to the start and back",
        {chamfered_bar[0], other_box, {"feature.reorder", {{"feature", "ft:2"}}}, {"doc.set_step", {{"step", 0}}},
         {"doc.set_step", {{"step", 3}}}},
+       true},
+      // Each jump and undo across the reorder lands on the order its steps name, and the recipe's
+      // earlier jumps keep naming the steps they landed on when a later crossing moves a record.
+      {"two boxes, the second moved first, jumps and undos across the move from every side",
+       {chamfered_bar[0], other_box, {"feature.reorder", {{"feature", "ft:2"}}}, {"doc.set_step", {{"step", 1}}},
+        {"doc.set_step", {{"step", 3}}}, {"doc.set_step", {{"step", 2}}}, {"doc.set_step", {{"step", 3}}},
+        {"doc.set_step", {{"step", 2}}}, {"doc.redo", json::object()}, {"doc.set_step", {{"step", 0}}},
+        {"doc.set_step", {{"step", 3}}}, undo, {"doc.redo", json::object()}, undo, undo,
+        {"doc.set_step", {{"step", 3}}}, {"doc.set_step", {{"step", 1}}}, {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
+      // Made again, the move puts the box behind the other and the records that stayed with it then,
+      // not behind the parameter made since.
+      {"the first box moved behind the second, a parameter made after, all undone and redone and jumped across",
+       {chamfered_bar[0], other_box, {"feature.reorder", {{"feature", "ft:1"}, {"after", "ft:2"}}},
+        {"param.create", {{"name", "p1"}, {"expression", "2"}}}, undo, undo, {"doc.redo", json::object()},
+        {"doc.redo", json::object()}, {"doc.set_step", {{"step", 0}}}, {"doc.set_step", {{"step", 4}}}},
+       true},
+      {"three boxes, the last moved between the others and the first moved last, jumped through both moves",
+       {chamfered_bar[0], other_box, {"body.box", {{"width", 1.0}, {"depth", 1.0}, {"height", 1.0}}},
+        {"feature.reorder", {{"feature", "ft:3"}, {"after", "ft:1"}}}, {"feature.reorder", {{"feature", "ft:1"}, {"after", "ft:2"}}},
+        {"doc.set_step", {{"step", 2}}}, {"doc.set_step", {{"step", 5}}}, {"doc.set_step", {{"step", 4}}}, undo,
+        {"doc.set_step", {{"step", 0}}}, {"doc.redo", json::object()}, {"doc.set_step", {{"step", 5}}}},
        true},
   };
   for (const auto& [name, sent, all_accepted] : sessions) {

@@ -88,8 +88,13 @@ TEST(PathArguments, AWriteNeedsAFolderThatExists) {
   EXPECT_EQ(missing->error.hint, "Create the folder first, or save somewhere that already exists.");
   EXPECT_EQ(check_output_folder("/x", "slice").error.hint, "Create the folder first, or slice somewhere that already exists.");
   EXPECT_FALSE(refuse_missing_output_folder((dir / "a.kelvo").string(), "save"));
-  // A plain file where the folder should be fails later, when the file is written.
-  EXPECT_FALSE(refuse_missing_output_folder((dir / "plain" / "a.kelvo").string(), "save"));
+  std::optional<Outcome> through = refuse_missing_output_folder((dir / "plain" / "a.kelvo").string(), "save");
+  ASSERT_TRUE(through);
+  EXPECT_EQ(through->error.messageArgs, json({{"path", (dir / "plain" / "a.kelvo").string()},
+                                              {"file", (dir / "plain").string()}}));
+  std::optional<Outcome> folder = refuse_missing_output_folder(dir.path().string(), "save");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->error.code, ErrorCode::invalid_path);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.hpp"
 
 namespace kelvo::analysis {
 
@@ -16,10 +17,11 @@ inline constexpr std::size_t max_shape_search_files = 1000;
 inline constexpr std::size_t max_shape_search_entries = 100000;
 
 struct ShapeFileList {
-  enum Fault { none, path_empty, path_relative, file_folder, not_kelvo, too_many_files, too_many_entries };
+  enum Fault { none, path_empty, path_relative, unusable, file_folder, not_kelvo, too_many_files, too_many_entries };
   std::vector<std::filesystem::path> files;  // lexically normal, in `path_text_before` order
   Fault fault = none;
   std::string entry;  // the entry at fault, as given
+  platform::PathTrouble trouble;  // what the file system made of an `unusable` entry
 };
 
 // A folder is walked whole, links to folders not followed, and the walk ends once the list or the

@@ -112,6 +112,20 @@ RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t
 // followed gives a path without "." or ".." parts. The core's own files are never reached this way.
 std::filesystem::path follow_links(const std::filesystem::path& path);
 
+// What keeps the file system from looking at a path a person named, found by a stat that follows
+// its links and opens nothing. A path that names something, or nothing yet, has no trouble: what a
+// missing file or folder means is the caller's to say.
+struct PathTrouble {
+  enum Kind { none, name_too_long, path_too_long, link_loop, through_file, denied, other };
+  Kind kind = none;
+  // The part at fault: the long name, the whole path, the looping link, the file taken for a
+  // folder, the folder that may not be opened; the path itself for `other`.
+  std::filesystem::path where;
+  std::size_t limit = 0;  // the longest name or path the file system takes, for the two lengths
+  int error = 0;          // the errno value
+};
+PathTrouble path_trouble(const std::filesystem::path& path);
+
 // Renames over an existing target and makes the move durable (fsync of the folder); 0 or errno.
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Renames only when the target does not exist (EEXIST otherwise), durably; 0 or errno.

@@ -1,9 +1,10 @@
 #pragma once
-// The words of a hole or thread callout, read off the recorded arguments of the feature that made
-// the hole on every read (so editing the feature edits the print), the places its holes sit, and
-// the holes a drawing view draws: those of the hole and thread features as the drawn bodies hold
-// them now, and the plain bores its solids show end-on that no feature drilled. Nothing here
-// changes or keeps anything.
+// The words of a hole or thread callout, read off what the feature that made the hole recorded on
+// every read (so editing the feature edits the print) and off what the drawn bodies hold (a hole
+// drilled through reads THRU, a tapped hole's thread is named by its nominal size), the places its
+// holes sit, and the holes a drawing view draws: those of the hole and thread features as the
+// drawn bodies hold them now, and the plain bores its solids show end-on that no feature drilled.
+// Nothing here changes or keeps anything.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "document/document.hpp"
 #include "document/drawing.hpp"
 #include "feature/hole_facts.hpp"
+#include "feature/hole_records.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
 #include "kelvo/geometry.hpp"
@@ -51,9 +53,11 @@ std::optional<kernel::Face> find_face_surface(const FaceReader& faces, std::stri
 // "" below 2, else "4X ".
 std::string count_prefix(std::uint64_t count);
 // What the bodies a view draws hold now, body by body: their holes, and their threaded walls that
-// no hole feature drilled. The bodies sit where the document holds them, so a move, a pattern, a
-// mirror, a placement or a joint has already carried them.
+// no hole feature drilled, with what every hole and thread feature recorded, read once for them
+// all. The bodies sit where the document holds them, so a move, a pattern, a mirror, a placement
+// or a joint has already carried them.
 struct ViewBodyHoles {
+  feature::HoleFeatureRecords records;
   std::vector<feature::BodyHole> holes;
   std::vector<feature::ThreadedWall> threaded_walls;
 };
@@ -76,16 +80,18 @@ private:
 // The callout of feature `id` on `view`, whose bodies hold `held`: a hole feature's holes among
 // them, a thread's walls among them (the faces it names and their copies, for a wall no hole
 // feature made). Dangling when the view holds none of them.
-CalloutReading derive_callout(const doc::Document& document, const doc::View& view, const ViewBodyHoles& held,
-                              const FaceReader& faces, std::string_view id);
+CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, const FaceReader& faces,
+                              std::string_view id);
 
-// The holes of the hole and thread features in the bodies the view draws, in timeline order.
+// The holes of the hole and thread features in the bodies the view draws, in timeline order: each
+// feature's own, so a tapped hole is there once as its hole feature's and once as its thread's.
 std::vector<ViewHole> view_feature_holes(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                                          const FaceReader& faces, const ViewBodyHoles& held);
-// The feature holes, then the bores of the view's exact solids seen end-on that no feature hole
-// covers: what a hole chart lists.
+// What a hole chart lists, one row per hole: feature by feature in timeline order, each drilled
+// hole with its thread when tapped ("⌀5 THRU M6×1") and each tapped wall no hole feature drilled
+// (a thread on a boss is no hole), then the bores of the view's exact solids seen end-on that none
+// of those covers. The words are without a count.
 std::vector<ViewHole> view_holes_with_bores(const doc::Document& document, const doc::View& view,
-                                            const ViewBasis& basis, const FaceReader& faces,
-                                            const ViewBodyHoles& held);
+                                            const ViewBasis& basis, const ViewBodyHoles& held);
 
 }  // namespace kelvo::drawing

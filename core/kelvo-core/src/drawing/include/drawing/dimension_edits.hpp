@@ -37,7 +37,7 @@ struct AddDimension {
   doc::ViewNumber view;
   DimensionFields fields;
 };
-// `faces` reads the faces of the threads the sheet's callouts and charts name, which the placement
+// `faces` reads the faces of the threads the sheet's callouts name, which the placement
 // keeps clear of. The answer says what the dimension covers where it landed and whether it leaves the page.
 Answer<Placed<doc::DimensionNumber>> add_dimension(doc::Document& document, const AddDimension& request,
                                                    doc::StepOptions options,

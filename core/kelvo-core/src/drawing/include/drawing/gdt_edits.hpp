@@ -74,7 +74,7 @@ struct AddGdt {
 };
 // Its place left out, where it reads clear of everything else by the mark placement's rule. The
 // answer says what the symbol covers where it landed and whether it leaves the page; `faces` reads
-// the faces of the threads the sheet's callouts and charts name.
+// the faces of the threads the sheet's callouts name.
 Answer<Placed<doc::GdtNumber>> add_gdt(doc::Document& document, const AddGdt& request, doc::StepOptions options,
                                        const FaceReader& faces = {});
 // A call that changes nothing answers as one that does, without a step.

@@ -42,12 +42,11 @@ SceneTitleBlock title_block_scene(const doc::Document& document, const doc::Draw
 // A chart on `view` as it prints at its stored place, listing what the view draws now: a hole
 // chart's rows hold the words that can run long (each hole's size).
 SceneTable hole_chart_scene(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
-                            const doc::HoleTable& table, const FaceReader& faces);
+                            const doc::HoleTable& table);
 SceneTable bend_chart_scene(const doc::Document& document, const doc::View& view, const doc::BendTable& table);
 // The sheet's tables as they print, in a scene's order: each view's hole charts and bend charts in
-// the sheet's order of views, then the parts lists, then the revision tables; `faces` reads the
-// faces of the threads a chart names.
-std::vector<SceneTable> printed_tables(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
+// the sheet's order of views, then the parts lists, then the revision tables.
+std::vector<SceneTable> printed_tables(const doc::Document& document, const doc::Sheet& sheet);
 // Its ruled frame on the sheet, every row grown to hold its words.
 PaperBox table_frame(const SceneTable& table);
 
@@ -55,7 +54,7 @@ PaperBox table_frame(const SceneTable& table);
 // with an ellipsis, in print order.
 std::vector<std::string> cut_title_cells(const SceneTitleBlock& block);
 
-// `faces` reads the faces of the threads a callout or a chart names.
+// `faces` reads the faces of the threads a callout names.
 SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
 // The view standing where it stands on its sheet, at its scale, holding nothing yet.
 SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view);

@@ -20,8 +20,7 @@ namespace kelvo::drawing {
 // it on the sheet (with every row the table lists now); with no clear place left, the default
 // place, and the answer says what the table covers there. A sent place answers what the table's
 // frame covers there; every answer, and every change, says whether it leaves the page. `faces`
-// reads the faces a hole chart's threads are on, so that the charts already on the sheet are kept
-// clear of with all their rows.
+// reads the faces of the threads the sheet's callouts name, whose words the answer weighs.
 struct TablePlace {
   std::optional<double> x;
   std::optional<double> y;

@@ -52,11 +52,10 @@ struct TakenRoom {
 };
 // The title block - or, with `keep_title_corner`, the corner it takes by default where the sheet
 // carries none yet - and the tables with every row they list now, each row grown to hold its
-// words (a hole chart's rows are the holes its view draws, read through `faces`; a bend chart's the
-// bends of its blank), then every view's picture with its room, each list in the sheet's order.
+// words (a hole chart's rows are the holes its view draws; a bend chart's the bends of its blank),
+// then every view's picture with its room, each list in the sheet's order.
 std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Sheet& sheet,
-                                  doc::ProjectionAngle projection, const FaceReader& faces = {},
-                                  bool keep_title_corner = true);
+                                  doc::ProjectionAngle projection, bool keep_title_corner = true);
 bool clear_of(const PaperBox& box, std::span<const TakenRoom> taken);
 // What `box` lands over, in the sheet's order; room kept free for an item not there yet is not named.
 std::vector<SheetItem> covered_by(const PaperBox& box, std::span<const TakenRoom> taken);
@@ -99,7 +98,7 @@ std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view
 // block itself (`keep_title_corner` false), off the title block's corner.
 FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet, const PaperBox& footprint,
                           Vec2 preferred, std::optional<double> sent_x, std::optional<double> sent_y,
-                          const FaceReader& faces, bool keep_title_corner = true);
+                          bool keep_title_corner = true);
 
 // Where a view that must stay on a line from its parent goes: `room` is its room at offset zero,
 // `along` the unit direction it moves in, `spaced` the offset that keeps it clear of its parent.

@@ -6,9 +6,11 @@
 // no faces left and is not listed; a hole feature lists holes only in bodies it actually cut.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "feature/hole.hpp"
+#include "feature/hole_records.hpp"
 #include "kelvo/geometry.hpp"
 
 namespace kelvo::doc {
@@ -18,12 +20,29 @@ struct Body;
 
 namespace kelvo::feature {
 
+// A thread as a drawing names it. An inside thread is named by the major diameter its form reaches
+// from the wall it is cut on: the standard's nominal size when the wall is that size's tap drill
+// at its pitch (a Ø5 wall at pitch 1 is M6), else the diameter the form cuts to. An outside
+// thread is named by its boss's own diameter.
+struct ThreadSize {
+  double nominal = 0.0;  // mm
+  double pitch = 0.0;    // mm
+  bool left_handed = false;
+  // The standard's own name of an inch thread whose tap drill the wall is, "1/4-20 UNC"; empty for
+  // every other thread, which is named by its numbers.
+  std::string unified;
+
+  bool operator==(const ThreadSize&) const = default;
+};
+ThreadSize thread_size(double wall_diameter, double pitch, bool left_handed, bool internal);
+
 // A thread feature that names one of the hole's wall faces (or a face the wall was copied from).
 struct HoleThread {
   std::uint64_t feature = 0;  // the ft:<n> of the thread
   double diameter = 0.0;      // of the threaded wall as measured, millimetres
-  double pitch = 0.0;
-  bool left_handed = false;
+  ThreadSize size;
+
+  bool operator==(const HoleThread&) const = default;
 };
 
 // One hole as the body holds it. Lengths in millimetres, angles in radians, points and directions
@@ -38,6 +57,9 @@ struct BodyHole {
   // and the head numbers are those of the head the body still holds.
   HoleForm measured;
   HoleForm recorded;  // the feature's own numbers, as its callout states them
+  // The drilled wall leaves the material at its far end, however deep the feature said to drill:
+  // a hole drilled through.
+  bool through = false;
   std::optional<HoleThread> thread;
   std::vector<std::uint64_t> faces;  // stable numbers of the body's faces that make the hole
 
@@ -53,6 +75,10 @@ struct ThreadedWall {
   std::uint64_t face = 0;    // stable number of the body's face
   Vec3 axis_point;           // the axis point nearest the face's centroid, carried through the placement
   double diameter = 0.0;     // as measured, millimetres
+  double depth = 0.0;        // the wall's length along its axis
+  bool internal = false;     // a bore's wall rather than a boss's
+  bool through = false;      // a bore open at both ends
+  ThreadSize size;
 
   bool operator==(const ThreadedWall&) const = default;
 };
@@ -67,6 +93,8 @@ struct BodyHoleFacts {
 // placed entry), so copies of one hole list in a fixed order, and every threaded wall no hole
 // feature drilled. `placement` maps the body's coordinates to the caller's (an assembly placement
 // or a joint); the identity by default. Only an exact body holds holes.
+BodyHoleFacts body_hole_facts(const doc::Document& document, const HoleFeatureRecords& records, const doc::Body& body,
+                              const RigidMotion& placement = {});
 BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& body, const RigidMotion& placement = {});
 // Only the holes.
 std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body& body,

@@ -57,6 +57,8 @@ struct KernelError {
     no_enclosed_cell = 20,
     faces_cannot_stretch = 21,
     kerf_closes = 22,
+    edge_smooth = 23,            // with edge: its two faces meet tangent, with no corner to blend
+    sizes_differ_on_chain = 24,  // with edges: two named edges of one tangent chain, the earlier first
   };
 
   // Import healing state, read by the import command to choose its hint.
@@ -80,7 +82,7 @@ struct KernelError {
   std::optional<FaceCheckCount> invalid_body;  // the first body of a file or paste that fails
   std::optional<Station> station;  // with path_hard_corner and station_beyond_path
   std::optional<FaceAtFault> face;  // with face_not_tapered
-  std::vector<std::uint64_t> edges;  // junction edges, with boundary_not_one_loop
+  std::vector<std::uint64_t> edges;  // junction edges, with boundary_not_one_loop; see sizes_differ_on_chain
   std::optional<std::uint64_t> edge;  // the one edge at fault
   std::optional<bool> kerf_hole;  // with kerf_closes: a hole (true) or the outline (false)
   // Views of program constants, never of owned text, so copies stay valid.

@@ -18,6 +18,11 @@ struct ThreadSpec {
   double clearance = 0.0;
 };
 
+// How deep the groove of a thread of this pitch is cut past its crest, in mm: five eighths of the
+// 60-degree form's fundamental triangle, as the groove below is cut. An inside thread cut on a
+// drilled wall reaches its major diameter, the size it is named by, at twice this past the wall.
+double thread_form_depth(double pitch);
+
 // Cuts the groove of every named face (positions in the body's face list) in one boolean: either
 // all are cut or the body is left as it was. A boss gets an outside thread, a hole wall an inside
 // one. `history`, when given, is filled on success: the body's positions in `first`, in `second`

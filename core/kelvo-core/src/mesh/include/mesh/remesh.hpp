@@ -108,5 +108,8 @@ class SurfaceGrid {
 // A length for a message: four significant digits as a stream writes a double, then " mm"
 // (2 mm, 1.235 mm, 1.235e+04 mm).
 std::string format_length_mm(double value);
+// The same for a length said to lie past `limit`: with as many more digits as it takes to read
+// apart from the limit written alike, so that 1.0001 mm past 1 mm is not written as 1 mm.
+std::string format_length_mm(double value, double limit);
 
 }  // namespace kelvo::mesh

@@ -29,6 +29,20 @@ struct ProfileInfo {
   Reason reason;
   bool binaryGcode = false;        // the config's binary_gcode is exactly "1"
   bool binaryGcodeStated = false;  // the config has a binary_gcode line at all
+  // The build volume the profile states, mm: across its bed's outline in x and in y (bed_shape,
+  // printable_area), and up (max_print_height, printable_height). Empty where it states none.
+  std::optional<double> bedX;
+  std::optional<double> bedY;
+  std::optional<double> height;
+  std::string file;  // the profile's file name, for the sentences
+};
+
+// One object of the model the slicer is handed, as big as it stands, mm.
+struct PartSize {
+  std::string name;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
 };
 
 struct SliceProfile {
@@ -50,6 +64,12 @@ std::string_view profile_extension(SlicerFamily family);
 ProfileInfo read_profile(SlicerFamily family, std::string_view file_name, std::string_view text);
 Reason check_profile_set(SlicerFamily family, const std::vector<SliceProfile>& profiles);
 bool output_ending_fits(SlicerFamily family, std::string_view output_path);
+// The first part the build volume the profiles state cannot hold as it stands (a later profile's
+// setting overriding an earlier one's), as the sentence naming its size and the limit; empty when
+// every part fits, or the profiles state no volume. A slicer arranges the parts on its bed, and
+// some build a part taller than their printer without a word.
+Reason check_build_volume(const SlicerProgram& slicer, const std::vector<ProfileInfo>& infos,
+                          const std::vector<PartSize>& parts);
 Reason check_output_for_profiles(SlicerFamily family, const std::vector<ProfileInfo>& infos,
                                  std::string_view output_path);
 // The sliced file beside the model when the caller names none: "hub.3mf" slices to "hub.gcode".

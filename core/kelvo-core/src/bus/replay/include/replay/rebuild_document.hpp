@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
@@ -54,6 +55,10 @@ std::set<std::uint64_t> applied_operations(const doc::Document& document);
 std::set<std::uint64_t> history_operations(const doc::Document& document, std::size_t count);
 // The slot's recipe as its applied steps made it: settle_records of its timeline.
 std::vector<journal::Record> applied_recipe(const SlotState& slot, const Registry& registry);
+// The step a recipe's jump names to land where the document stands: the applied one whose first
+// record stands last in the timeline (a reorder puts records out of the order of their steps);
+// 0 when none is applied.
+std::uint64_t jump_target(const RecordList& timeline, const doc::Document& document);
 
 struct RebuildReport {
   bool ok = false;

@@ -18,6 +18,8 @@ namespace kelvo::bus {
 Outcome refuse_document_unreadable(const MessageTemplate& message, json arguments, json details);
 // INVALID_PATH "diff.file": nothing readable at the path; the hint says what such a file is.
 Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint);
+// FILE_LOCKED "diff.kelvo_read": a file to import that is there and could not be read.
+Outcome refuse_locked_import(const std::string& path_text);
 // ACCESS_DENIED "diff.kelvo_read": a file the system does not let this process read.
 Error refuse_read_denied(const std::string& path_text);
 // The same for a sentence that has no message id.

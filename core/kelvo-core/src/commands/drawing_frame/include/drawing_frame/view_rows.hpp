@@ -43,12 +43,12 @@ json view_edges(const std::vector<BodyMeasures>& bodies, const ViewBasis& basis)
 json view_holes_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                      const FaceReader& faces, HeldHoles* held = nullptr);
 
-// One entry per hole table of the view, in its order, each with every hole of the view tagged
-// (lettered by size in the order sizes are met, numbered within the letter) and measured from the
-// table's own origin. The holes are listed once for all the view's tables, and not at all when it
+// One entry per hole table of the view, in its order, each with every hole of the view, one row a
+// hole (view_holes_with_bores), tagged (lettered by size in the order sizes are met, numbered
+// within the letter) and measured from the table's own origin. The holes are listed once for all the view's tables, and not at all when it
 // has none.
 json view_hole_tables_json(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                           const FaceReader& faces, ReferenceResolver& references, HeldHoles* held = nullptr);
+                           ReferenceResolver& references, HeldHoles* held = nullptr);
 
 // One row per annotation of the view, in its order: {id, kind, text printed, entities, x, y,
 // points where the leaders land, dangling}. `bend_rows` are the view's bend-table rows (empty
