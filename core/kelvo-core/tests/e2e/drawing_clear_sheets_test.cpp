@@ -274,7 +274,8 @@ TEST_F(ClearSheets, ACrowdedSheetNamesEveryOverlapAndEveryItemOffThePageInEachRe
 
 // A part whose description is longer than its column on an A4 sheet: every word of it prints
 // inside the description column and the table's frame, line under line, the row grown to hold
-// them and the next row under it; no word meets another.
+// them and the next row under it; as the title of a title block, whose cell cannot grow, the same
+// words are cut with an ellipsis inside it and the reply names the cell. No word meets another.
 TEST_F(ClearSheets, ALongPartsListDescriptionWrapsWithinItsColumnAndItsRowGrows) {
   result_of("body.box", {{"width", 30}, {"depth", 20}, {"height", 10}, {"origin", xyz(0, 0, 0)}});
   result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(50, 0, 0)}});
@@ -291,10 +292,25 @@ TEST_F(ClearSheets, ALongPartsListDescriptionWrapsWithinItsColumnAndItsRowGrows)
     if (column["key"] == "description") from = 20 + width, to = from + column["width"].get<double>();
     width += column["width"].get<double>();
   }
+  // The same words as the document's own description are the title block's title, whose cell
+  // cannot grow: cut to fit with an ellipsis, and the reply says so.
+  ok("doc.set_metadata", {{"fields", {{"description", description}}}});
+  const json block = result_of("drawing.insert_title_block", {{"sheet", "sh:1"}});
+  EXPECT_EQ(block["cut"], json{"title"}) << block;
   const auto [answer, found] = exported("sh:1", "long_description", "pdf");
   EXPECT_EQ(answer["overlaps"], json::array());
   EXPECT_EQ(answer["offSheet"], json::array());
   const std::vector<Box> words = words_of(found);
+  const double title_x = block["x"].get<double>() + 90, title_y = block["y"].get<double>() + 28;
+  std::vector<Box> title;
+  for (const Box& w : words) {
+    if (w.x0 >= title_x && w.x1 <= title_x + 90 && w.y0 >= title_y && w.y1 <= title_y + 14 && w.name != "TITLE") {
+      title.push_back(w);
+    }
+  }
+  ASSERT_FALSE(title.empty());
+  EXPECT_EQ(title.front().name, "Machined");
+  EXPECT_TRUE(title.back().name.ends_with("\u2026")) << title.back() << " ends the title, cut inside its cell";
   std::istringstream said(description);
   std::vector<Box> lines;
   for (std::string word; said >> word;) {
