@@ -27,6 +27,20 @@ inline double bare_volume(const TopoDS_Shape& shape) {
   return properties.Mass();
 }
 
+// The integrations a body's measures come from, at the relative `precision`: its volume (mass,
+// centre, inertia) and its surface (area, shared faces counted).
+struct BareIntegrals {
+  GProp_GProps volume;
+  GProp_GProps surface;
+};
+
+inline BareIntegrals bare_volume_and_surface(const TopoDS_Shape& shape, double precision) {
+  BareIntegrals integrals;
+  BRepGProp::VolumeProperties(shape, integrals.volume, precision, Standard_False, Standard_False);
+  BRepGProp::SurfaceProperties(shape, integrals.surface, precision, Standard_False);
+  return integrals;
+}
+
 // Each solid's volume, as a result's "has it any volume" check integrates them.
 inline double bare_solid_volumes(const TopoDS_Shape& shape) {
   double largest = 0.0;

@@ -68,13 +68,14 @@ public:
     ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
   }
   void send(const std::string& text) { ws_.write(asio::buffer(text)); }
-  // The next text frame; empty once the connection has ended.
+  // The next frame; empty once the connection has ended.
   std::string receive() {
     buffer_.clear();
     beast::error_code ec;
     ws_.read(buffer_, ec);
     return ec ? std::string() : beast::buffers_to_string(buffer_.data());
   }
+  bool received_binary() const { return ws_.got_binary(); }
   // Frames until the one that carries `marker`.
   std::string receive_containing(const std::string& marker) {
     while (true) {
@@ -89,11 +90,18 @@ private:
   beast::flat_buffer buffer_;
 };
 
-// The baseline: a Beast WebSocket server that answers every frame with a fixed text, one thread
-// per connection, on 127.0.0.1. It lives until the program ends.
+// One frame an echo answers with.
+struct EchoFrame {
+  std::string bytes;
+  bool binary = false;
+};
+
+// The baseline: a Beast WebSocket server that answers every frame with fixed frames, one thread per
+// connection, on 127.0.0.1. It lives until the program ends.
 class EchoServer {
 public:
-  explicit EchoServer(std::string answer, bool binary = false) : answer_(std::move(answer)), binary_(binary) {
+  explicit EchoServer(std::string answer) : EchoServer(std::vector<EchoFrame>{{std::move(answer)}}) {}
+  explicit EchoServer(std::vector<EchoFrame> answers) : answers_(std::move(answers)) {
     acceptor_.open(tcp::v4());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
     acceptor_.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
@@ -112,23 +120,25 @@ private:
       socket.set_option(tcp::no_delay(true), ec);
       std::thread([this, socket = std::move(socket)]() mutable {
         websocket::stream<tcp::socket> ws(std::move(socket));
-        // A large binary answer leaves as one frame, the way the bus writes it.
-        ws.binary(binary_);
-        ws.auto_fragment(!binary_);
         beast::error_code error;
         ws.accept(error);
         beast::flat_buffer buffer;
         while (!error) {
           ws.read(buffer, error);
           buffer.clear();
-          if (!error) ws.write(asio::buffer(answer_), error);
+          for (const EchoFrame& answer : answers_) {
+            if (error) break;
+            // A large binary answer leaves as one frame, the way the bus writes it.
+            ws.binary(answer.binary);
+            ws.auto_fragment(!answer.binary);
+            ws.write(asio::buffer(answer.bytes), error);
+          }
         }
       }).detach();
     }
   }
 
-  std::string answer_;
-  bool binary_ = false;
+  std::vector<EchoFrame> answers_;
   asio::io_context ioc_{1};
   tcp::acceptor acceptor_{ioc_};
 };
@@ -439,14 +449,34 @@ const DenseSphere& dense_sphere() {
   return sphere;
 }
 
+// The binary answer to the sphere's request: its mesh frame, then its reply. Text frames before the
+// mesh are other clients' comings and goings.
+struct BinaryAnswer {
+  std::string frame;
+  std::string reply;
+};
+
+BinaryAnswer receive_binary_answer(SyncClient& client) {
+  BinaryAnswer answer;
+  do {
+    answer.frame = client.receive();
+  } while (!answer.frame.empty() && !client.received_binary());
+  answer.reply = client.receive_containing("\"id\":\"t\"");
+  return answer;
+}
+
 void BM_TessellateQueryBinary(benchmark::State& state) {
   const std::string request = dense_sphere().request("binary");
   SyncClient client(shared_bus().port(), shared_bus().token());
   std::size_t bytes = 0;
   for (auto _ : state) {
     client.send(request);
-    const std::string frame = client.receive();
-    bytes = frame.size() + client.receive_containing("\"ok\"").size();
+    const BinaryAnswer answer = receive_binary_answer(client);
+    if (answer.frame.empty() || answer.reply.find("\"ok\":true") == std::string::npos) {
+      state.SkipWithError("no mesh frame and reply");
+      break;
+    }
+    bytes = answer.frame.size() + answer.reply.size();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["reply_bytes"] = static_cast<double>(bytes);
@@ -471,22 +501,33 @@ void BM_TessellateQueryJson(benchmark::State& state) {
 }
 BENCHMARK(BM_TessellateQueryJson)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same bytes as the binary answer (frame and reply) through a bare Beast echo: the floor for
-// carrying them over the loopback.
+// The binary answer itself, its mesh frame and its reply as the bus sent them, through a bare Beast
+// echo of the same request: the floor for carrying them over the loopback.
 void BM_BareEchoOfTessellationBytes(benchmark::State& state) {
-  static const std::size_t size = [] {
+  const std::string request = dense_sphere().request("binary");
+  static const BinaryAnswer answer = [&request] {
     SyncClient client(shared_bus().port(), shared_bus().token());
-    client.send(dense_sphere().request("binary"));
-    const std::string frame = client.receive();
-    return frame.size() + client.receive_containing("\"ok\"").size();
+    client.send(request);
+    return receive_binary_answer(client);
   }();
-  static EchoServer& echo = *new EchoServer(std::string(size, 'k'), true);
+  if (answer.frame.empty() || answer.reply.find("\"ok\":true") == std::string::npos) {
+    state.SkipWithError("the bus sent no mesh frame and reply to copy");
+    return;
+  }
+  static EchoServer& echo = *new EchoServer({{answer.frame, true}, {answer.reply, false}});
   SyncClient client(echo.port(), "");
   for (auto _ : state) {
-    client.send(query_frame);
-    if (client.receive().size() != size) state.SkipWithError("no echo");
+    client.send(request);
+    const std::size_t frame = client.receive().size();
+    const bool binary = client.received_binary();
+    if (!binary || frame != answer.frame.size() || client.receive().size() != answer.reply.size()) {
+      state.SkipWithError("the echo did not carry the mesh frame and the reply");
+      break;
+    }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  const std::size_t bytes = answer.frame.size() + answer.reply.size();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_BareEchoOfTessellationBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_TessellateQueryBinary", "BM_BareEchoOfTessellationBytes", "part wall");

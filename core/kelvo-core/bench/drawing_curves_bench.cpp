@@ -338,6 +338,7 @@ BENCHMARK(BM_HiddenLinesKernel)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillis
 
 // Plates of 100, 1,000 and 5,000 faces (47 x 2, 71 x 14 and 227 x 22 holes) seen along the diagonal:
 // whether the view grows as the library's removal does, or the kernel's own cleaning grows faster.
+// The largest takes minutes a run: one repetition tells its time.
 const kernel::Solid& plate_of_faces(std::int64_t faces) {
   static std::map<std::int64_t, kernel::Solid> made;
   auto found = made.find(faces);
@@ -351,7 +352,8 @@ void BM_HiddenLinesGrowthBare(benchmark::State& state) {
   const TopoDS_Shape& shape = kernel::occt_shape(plate_of_faces(state.range(0)).shape);
   for (auto _ : state) kelvo::bench::bare_view_hidden_lines(shape, gp_Ax2(gp_Pnt(), gp_Dir(1, 1, 1)));
 }
-BENCHMARK(BM_HiddenLinesGrowthBare)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenLinesGrowthBare)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenLinesGrowthBare)->Arg(5000)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_HiddenLinesGrowthKernel", "BM_HiddenLinesGrowthBare", "part");
 
 void BM_HiddenLinesGrowthKernel(benchmark::State& state) {
@@ -361,7 +363,8 @@ void BM_HiddenLinesGrowthKernel(benchmark::State& state) {
     benchmark::DoNotOptimize(kernel::project_hidden_lines({&body}, kDiagonal, error));
   }
 }
-BENCHMARK(BM_HiddenLinesGrowthKernel)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenLinesGrowthKernel)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenLinesGrowthKernel)->Arg(5000)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 // The 256-hole plate on a drawing sheet in a front, a top and an isometric view.
 const doc::Document& plate_drawing() {

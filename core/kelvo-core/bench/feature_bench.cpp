@@ -1,6 +1,6 @@
 // The features' shared measures against the bare calls they stand on: how far a "through_all" end
-// travels (the boxes are measured once per shape and kept) beside Open CASCADE measuring the same
-// boxes, and the six-decimal message number beside the plain one.
+// travels on bodies not measured yet beside Open CASCADE measuring the same boxes, and on bodies
+// whose boxes are kept; and the six-decimal message number beside the plain one.
 #include <benchmark/benchmark.h>
 
 #include <BRepBndLib.hxx>
@@ -38,19 +38,44 @@ std::vector<doc::Body> bench_bodies(std::int64_t count) {
   return bodies;
 }
 
-void BM_ThroughAllDistance(benchmark::State& state) {
-  const std::vector<doc::Body> bodies = bench_bodies(state.range(0));
+std::vector<const doc::Body*> pointers_to(const std::vector<doc::Body>& bodies) {
   std::vector<const doc::Body*> pointers;
   for (const doc::Body& body : bodies) pointers.push_back(&body);
-  for (auto _ : state) benchmark::DoNotOptimize(kelvo::feature::through_all_distance(pointers, kBenchPlane, 1.0));
+  return pointers;
+}
+
+// Fresh bodies every round, made and let go untimed: a shape keeps its box once measured.
+template <typename Measure>
+void on_fresh_bodies(benchmark::State& state, Measure measure) {
+  std::vector<doc::Body> bodies;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bodies = bench_bodies(state.range(0));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(measure(bodies));
+  }
+}
+
+void BM_ThroughAllDistance(benchmark::State& state) {
+  on_fresh_bodies(state, [](const std::vector<doc::Body>& bodies) {
+    return kelvo::feature::through_all_distance(pointers_to(bodies), kBenchPlane, 1.0);
+  });
 }
 BENCHMARK(BM_ThroughAllDistance)->Arg(1)->Arg(16);
 
+// The same bodies every time: each box is read where the first measure kept it.
+void BM_ThroughAllDistanceKept(benchmark::State& state) {
+  const std::vector<doc::Body> bodies = bench_bodies(state.range(0));
+  const std::vector<const doc::Body*> pointers = pointers_to(bodies);
+  for (auto _ : state) benchmark::DoNotOptimize(kelvo::feature::through_all_distance(pointers, kBenchPlane, 1.0));
+}
+BENCHMARK(BM_ThroughAllDistanceKept)->Arg(1)->Arg(16);
+KELVO_BENCH_PAIR("BM_ThroughAllDistanceKept", "BM_ThroughAllDistance", "part");
+
 // The same answer straight from Open CASCADE: measure each box, then the same sum.
 void BM_BareBoxesThroughAll(benchmark::State& state) {
-  const std::vector<doc::Body> bodies = bench_bodies(state.range(0));
-  const kelvo::Vec3& n = kBenchPlane.normal;
-  for (auto _ : state) {
+  on_fresh_bodies(state, [](const std::vector<doc::Body>& bodies) {
+    const kelvo::Vec3& n = kBenchPlane.normal;
     double farthest = -HUGE_VAL;
     for (const doc::Body& body : bodies) {
       Bnd_Box box;
@@ -63,8 +88,8 @@ void BM_BareBoxesThroughAll(benchmark::State& state) {
       farthest = std::max(farthest, f);
     }
     const double ahead = std::max(0.0, farthest);
-    benchmark::DoNotOptimize(ahead + std::max(0.001 * ahead, 0.01));
-  }
+    return ahead + std::max(0.001 * ahead, 0.01);
+  });
 }
 BENCHMARK(BM_BareBoxesThroughAll)->Arg(1)->Arg(16);
 KELVO_BENCH_PAIR("BM_ThroughAllDistance", "BM_BareBoxesThroughAll", "same");

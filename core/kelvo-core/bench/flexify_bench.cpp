@@ -3,7 +3,9 @@
 // corefinements of the same tools in the same order, then the same segments with one boolean on
 // the body per joint, and with one boolean on the body for all of them (the segments' regions
 // made first); the probes the command checks every joint with; and a ring of 24 segments on a
-// 192,000-triangle loop cut tool by tool, with its sockets put on the segments, and by slabs.
+// 192,000-triangle loop cut tool by tool, with its sockets put on the segments, and by slabs. Each
+// cut takes half a minute to minutes: one repetition tells its time to a few percent, where five
+// would keep the program past the benchmark table's time limit.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -133,7 +135,7 @@ void BM_TailToolByTool(benchmark::State& state) {
   const Tail& t = tail();
   for (auto _ : state) report(state, cuts::ball_segments(t.body, t.joints, t.sizes, false, cuts::CutOrder::tool_by_tool));
 }
-BENCHMARK(BM_TailToolByTool)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TailToolByTool)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_TailOneCutPerJoint", "BM_TailToolByTool", "same");
 KELVO_BENCH_PAIR("BM_TailSlabs", "BM_TailToolByTool", "same");
 
@@ -186,7 +188,7 @@ void BM_TailBareCorefinements(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(faces);
   }
 }
-BENCHMARK(BM_TailBareCorefinements)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TailBareCorefinements)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_TailToolByTool", "BM_TailBareCorefinements", "part");
 
 void BM_TailOneCutPerJoint(benchmark::State& state) {
@@ -195,13 +197,13 @@ void BM_TailOneCutPerJoint(benchmark::State& state) {
     report(state, cuts::ball_segments(t.body, t.joints, t.sizes, false, cuts::CutOrder::one_cut_per_joint));
   }
 }
-BENCHMARK(BM_TailOneCutPerJoint)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TailOneCutPerJoint)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 void BM_TailSlabs(benchmark::State& state) {
   const Tail& t = tail();
   for (auto _ : state) report(state, cuts::ball_segments(t.body, t.joints, t.sizes, false, cuts::CutOrder::slabs));
 }
-BENCHMARK(BM_TailSlabs)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TailSlabs)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 // What the command asks of the scan before it cuts: each joint's centre and the end of its neck.
 void BM_TailProbes(benchmark::State& state) {
@@ -221,7 +223,7 @@ void BM_LoopToolByTool(benchmark::State& state) {
   const Loop& l = loop();
   for (auto _ : state) report(state, cuts::ball_segments(l.body, l.joints, l.sizes, true, cuts::CutOrder::tool_by_tool));
 }
-BENCHMARK(BM_LoopToolByTool)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LoopToolByTool)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_LoopOneCutPerJoint", "BM_LoopToolByTool", "same");
 KELVO_BENCH_PAIR("BM_LoopSlabs", "BM_LoopToolByTool", "same");
 
@@ -231,13 +233,13 @@ void BM_LoopOneCutPerJoint(benchmark::State& state) {
     report(state, cuts::ball_segments(l.body, l.joints, l.sizes, true, cuts::CutOrder::one_cut_per_joint));
   }
 }
-BENCHMARK(BM_LoopOneCutPerJoint)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LoopOneCutPerJoint)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 void BM_LoopSlabs(benchmark::State& state) {
   const Loop& l = loop();
   for (auto _ : state) report(state, cuts::ball_segments(l.body, l.joints, l.sizes, true, cuts::CutOrder::slabs));
 }
-BENCHMARK(BM_LoopSlabs)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LoopSlabs)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 }  // namespace
 

@@ -5,14 +5,15 @@
 // beside the bare interpolation.
 #include <benchmark/benchmark.h>
 
+#include "bare_kernel_work.hpp"
 #include "bench_pairs.hpp"
 #include "command_path.hpp"
-#include "kernel/mass_properties.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/edge_positions.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/point_references.hpp"
+#include "shape/shape_impl.hpp"
 #include "sketch/shape.hpp"
 
 namespace {
@@ -58,12 +59,18 @@ void BM_QueryMeasureCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryMeasureCommand);
 
+// The integrations the answer's volume, centre and area come from, at the kernel's precision, done
+// every time: the shape keeps what the kernel worked out once, so asking the kernel again would time
+// a read of what it kept.
 void BM_MassPropertiesBare(benchmark::State& state) {
   kernel::KernelError error;
-  const kernel::Solid box = kernel::make_box({0, 0, 0}, 10, 20, 30, error);
+  const kernel::Solid made = kernel::make_box({0, 0, 0}, 10, 20, 30, error);
+  const TopoDS_Shape& box = kernel::occt_shape(made.shape);
+  constexpr double kPrecision = 1e-7;
   for (auto _ : state) {
-    kernel::KernelError measured;
-    benchmark::DoNotOptimize(kernel::mass_properties(box.shape, measured));
+    const kelvo::bench::BareIntegrals integrals = kelvo::bench::bare_volume_and_surface(box, kPrecision);
+    benchmark::DoNotOptimize(integrals.volume.CentreOfMass());
+    benchmark::DoNotOptimize(integrals.surface.Mass());
   }
 }
 BENCHMARK(BM_MassPropertiesBare);

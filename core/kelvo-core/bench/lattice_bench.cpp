@@ -2,8 +2,11 @@
 // hold): the graph and the union of its struts and balls as the lattice command builds them, beside
 // the bare library calls on the very same pieces: a left fold of exact unions, one piece at a time,
 // and the library's one-pass self-intersection removal over all the pieces in one mesh. The bare
-// runs build their meshes outside the timing.
+// runs build their meshes outside the timing. Each run takes a minute or more: one repetition tells
+// its time to a few percent, where five would keep the program past the benchmark table's limit.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <array>
 #include <chrono>
@@ -64,11 +67,21 @@ void BM_StrutLattice(benchmark::State& state) {
   }
   counters(state, graph, triangles);
 }
-BENCHMARK(BM_StrutLattice)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_StrutLattice)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 // Every piece joined to the union of those before it. Each join meets the whole union so far, so
-// the fold is stopped after kFoldLimit: `folded` below `pieces` says it was, and how far it came.
-constexpr std::chrono::seconds kFoldLimit{900};
+// neither lattice's fold ends within a quarter of an hour; it is stopped after kFoldLimit of
+// processor time, the clock its row is read on, or after kFoldWallLimit on a machine too busy to
+// give it that, so that both stay inside the benchmark table's time limit. Its time is then a
+// bound: `folded` below `pieces` says it was stopped, and how far it came.
+constexpr double kFoldLimit = 120;
+constexpr std::chrono::seconds kFoldWallLimit{240};
+
+double thread_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void BM_BareLeftFold(benchmark::State& state) {
   const mesh::LatticeGraph& graph = graph_of(state.range(0));
@@ -80,10 +93,13 @@ void BM_BareLeftFold(benchmark::State& state) {
     for (const mesh::Triangles& part : parts) meshes.push_back(bare_mesh(part));
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
+    const double start_seconds = thread_seconds();
     ExactMesh all = std::move(meshes.front());
     std::size_t folded = 1;
     for (; folded < meshes.size(); ++folded) {
-      if (std::chrono::steady_clock::now() - start > kFoldLimit) break;
+      if (thread_seconds() - start_seconds > kFoldLimit || std::chrono::steady_clock::now() - start > kFoldWallLimit) {
+        break;
+      }
       ExactMesh next;
       if (!bare::corefine_and_compute_union(all, meshes[folded], next)) {
         state.SkipWithError("no closed union");
@@ -97,7 +113,7 @@ void BM_BareLeftFold(benchmark::State& state) {
   }
   counters(state, graph, triangles);
 }
-BENCHMARK(BM_BareLeftFold)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BareLeftFold)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_StrutLattice", "BM_BareLeftFold", "part");
 
 // All pieces in one mesh, refined where they cross and their inner sheets removed in one pass.
@@ -117,7 +133,7 @@ void BM_BareAutorefine(benchmark::State& state) {
   }
   counters(state, graph, triangles);
 }
-BENCHMARK(BM_BareAutorefine)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BareAutorefine)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_StrutLattice", "BM_BareAutorefine", "part");
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bare_kernel_work.hpp"
 #include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
@@ -49,12 +50,9 @@ void BM_BareVolumeAndSurfaceProperties(benchmark::State& state) {
   const TopoDS_Shape& shape = kernel::occt_shape(sixteen_hole_plate().shape);
   for (auto _ : state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-      GProp_GProps volume;
-      BRepGProp::VolumeProperties(shape, volume, kPrecision, Standard_False, Standard_False);
-      GProp_GProps surface;
-      BRepGProp::SurfaceProperties(shape, surface, kPrecision, Standard_False);
-      benchmark::DoNotOptimize(volume.PrincipalProperties());
-      benchmark::DoNotOptimize(surface.Mass());
+      const kelvo::bench::BareIntegrals integrals = kelvo::bench::bare_volume_and_surface(shape, kPrecision);
+      benchmark::DoNotOptimize(integrals.volume.PrincipalProperties());
+      benchmark::DoNotOptimize(integrals.surface.Mass());
     }
   }
 }

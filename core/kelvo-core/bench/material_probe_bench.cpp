@@ -138,10 +138,11 @@ void BM_CrossSection(benchmark::State& state) {
   state.counters["curves"] = static_cast<double>(curves);
 }
 
-// Each bare call runs right beside the operation built on it.
-BENCHMARK(BM_BareWallRays)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Each bare call runs right beside the operation built on it; the wall rays, twenty seconds a run,
+// once each.
+BENCHMARK(BM_BareWallRays)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_FaceWallThickness", "BM_BareWallRays", "part");
-BENCHMARK(BM_FaceWallThickness)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FaceWallThickness)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_BareProbeRays)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_Probe", "BM_BareProbeRays", "part");
 BENCHMARK(BM_Probe)->Unit(benchmark::kMillisecond);

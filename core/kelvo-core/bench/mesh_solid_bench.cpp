@@ -184,7 +184,8 @@ void BM_TreeUnion(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(all.triangle_count());
   }
 }
-BENCHMARK(BM_TreeUnion)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Minutes a run, the two together: one repetition of each tells their ratio.
+BENCHMARK(BM_TreeUnion)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 void BM_BareLeftFold(benchmark::State& state) {
   const std::vector<mesh::Triangles> balls = grid_balls();
@@ -203,7 +204,7 @@ void BM_BareLeftFold(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(all.number_of_faces());
   }
 }
-BENCHMARK(BM_BareLeftFold)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareLeftFold)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 KELVO_BENCH_PAIR("BM_TreeUnion", "BM_BareLeftFold", "part");
 
 // A 10 x 10 grid of nodes 4 apart in a plane with every neighbour joined: 180 struts.

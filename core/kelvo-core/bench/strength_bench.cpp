@@ -58,7 +58,7 @@ void BM_StrengthCheckDefaultCube(benchmark::State& state) {
     benchmark::DoNotOptimize(result.report);
   }
 }
-BENCHMARK(BM_StrengthCheckDefaultCube)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrengthCheckDefaultCube)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 // The 100 x 10 x 10 mm cantilever at 2.5 mm (640 cubes), held at x = 0 and pushed 10 N down at
 // x = 100: bench/strength_calculix.py solves the same grid with CalculiX for comparison.
@@ -119,7 +119,7 @@ void BM_StrengthDefaultCantilever(benchmark::State& state) {
   request.loads = {{1, {0, 0, -100}}};
   run_default_check(state, beam, request);
 }
-BENCHMARK(BM_StrengthDefaultCantilever)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrengthDefaultCantilever)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 const kernel::Solid& bracket() {
   static const kernel::Solid body = [] {
@@ -136,7 +136,7 @@ void BM_StrengthDefaultBracket(benchmark::State& state) {
   request.loads = {{face_at(bracket(), 2.5, 15, 40), {100, 0, 0}}};
   run_default_check(state, bracket(), request);
 }
-BENCHMARK(BM_StrengthDefaultBracket)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrengthDefaultBracket)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 void BM_InsideCellsProbeColumns(benchmark::State& state) {
   const kernel::Shape& shape = body_of(state).shape;

@@ -89,12 +89,17 @@ void BM_DisplayCacheHit(benchmark::State& state) {
   }
 }
 
-// Each level's bare mesher runs right beside the kernel's tessellation of it.
+// Each level's bare mesher runs right beside the kernel's tessellation of it. The finest level
+// takes half a minute a run: one repetition of it tells its time.
 const bool registered = [] {
   for (int level : {8, 16, 32, 64, 128}) {
-    benchmark::RegisterBenchmark("BM_BareIncrementalMesh", BM_BareIncrementalMesh)->Arg(level)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Tessellate", BM_Tessellate)->Arg(level)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_TessellateAgain", BM_TessellateAgain)->Arg(level)->Unit(benchmark::kMillisecond);
+    for (benchmark::internal::Benchmark* registered :
+         {benchmark::RegisterBenchmark("BM_BareIncrementalMesh", BM_BareIncrementalMesh),
+          benchmark::RegisterBenchmark("BM_Tessellate", BM_Tessellate),
+          benchmark::RegisterBenchmark("BM_TessellateAgain", BM_TessellateAgain)}) {
+      registered->Arg(level)->Unit(benchmark::kMillisecond);
+      if (level == 128) registered->Repetitions(1);
+    }
   }
   benchmark::RegisterBenchmark("BM_DisplayCacheHit", BM_DisplayCacheHit)->Arg(64)->Unit(benchmark::kMicrosecond);
   return true;

@@ -3,9 +3,12 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
+#include <thread>
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
@@ -300,6 +303,20 @@ Outcome store_view_cut(Context& context) {
   return Outcome::success({{"view", view}});
 }
 
+// Stands for a command that works long: the command thread is held until the time is up or the
+// release file exists, and its client hears first that it holds.
+Outcome hold_command_thread(Context& context) {
+  const std::chrono::duration<double> seconds(context.args["seconds"].get<double>());
+  const auto until = std::chrono::steady_clock::now() + seconds;
+  const std::string release = context.args.value("releaseFile", std::string());
+  const auto released = [&] { return !release.empty() && std::filesystem::exists(release); };
+  context.connection->send_event(bus::Event{"test.holding", json::object()});
+  while (!released() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return Outcome::success({{"released", released()}});
+}
+
 }  // namespace
 
 void register_geometry_test_commands(bus::Registry& registry) {
@@ -384,6 +401,14 @@ void register_geometry_test_commands(bus::Registry& registry) {
                     [](bus::Context& context) {
                       return Outcome::success({{"value", 1e308 * context.args["factor"].get<double>()}});
                     },
+                .command_class = bus::CommandClass::other});
+  registry.add({.name = "query.test_hold",
+                .summary = "Test only.",
+                .schema = object_of({{"seconds", {{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 120}}},
+                                     {"releaseFile", {{"type", "string"}}}},
+                                    {"seconds"}),
+                .readOnly = true,
+                .handler = hold_command_thread,
                 .command_class = bus::CommandClass::other});
   const json free_object = {{"type", "object"}};
   registry.add({.name = "drawing.test_view_cut",

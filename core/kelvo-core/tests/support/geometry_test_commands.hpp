@@ -24,6 +24,8 @@
 //                      them, angles in radians) to a sketch as one edit
 //   drawing.test_view_cut {view: n, broken?: {axis, from, to, gap}, breakout?: {x, y, radius, depth}}
 //                      stores a view's break or break-out exactly as sent, unchecked
+//   query.test_hold    {seconds, releaseFile?}  holds the command thread for `seconds`, or until the
+//                      file `releaseFile` exists, after telling its client so (test.holding)
 namespace kelvo::bus {
 class Registry;
 }

@@ -286,9 +286,10 @@ void Server::Impl::run_item(InboxItem& item) {
 
 // A frame run on the connection thread that read it, while poll waits: that thread is the one
 // that runs commands until it is done, and it writes the reply itself, as poll does for the last
-// item of a batch. The command's log line is kept: the client's next frame would otherwise wait
-// behind its writes. Poll writes kept lines when it returns, at most a slice of its wait after the
-// command; a run of quick commands writes them once they are due.
+// item of a batch; should the command run long, poll's thread reads that connection meanwhile. The
+// command's log line is kept: the client's next frame would otherwise wait behind its writes. Poll
+// writes kept lines when it returns, at most a slice of its wait after the command; a run of quick
+// commands writes them once they are due.
 void Server::Impl::run_lent(InboxItem& item) {
   ServerLog::Polling polling_here(log);
   try {

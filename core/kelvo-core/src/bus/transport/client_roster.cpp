@@ -5,6 +5,13 @@
 
 namespace kelvo::bus {
 
+namespace client_roster_detail {
+
+// Set while the command thread reads a connection whose frame runs on that connection's thread.
+thread_local bool serving_lent_connection = false;
+
+}  // namespace client_roster_detail
+
 // ---- BusClient ----------------------------------------------------------------------------------
 
 std::uint64_t BusClient::send_binary(std::string bytes) {
@@ -96,7 +103,11 @@ void ClientRoster::detach_client(const BusClientPtr& client) {
 
 void ClientRoster::push(InboxItem item) {
   std::unique_lock lock(inbox_mutex_);
-  not_full_.wait(lock, [this] { return inbox_closed_ || inbox_.size() < inbox_capacity; });
+  // The command thread reading for a connection cannot wait for room that only it makes: what it
+  // read goes in, and it stops reading once the inbox is past full (see serve_lent_connection).
+  if (!client_roster_detail::serving_lent_connection) {
+    not_full_.wait(lock, [this] { return inbox_closed_ || inbox_.size() < inbox_capacity; });
+  }
   if (inbox_closed_) return;
   inbox_.push_back(std::move(item));
   inbox_ready_.store(true, std::memory_order_release);
@@ -110,29 +121,54 @@ void ClientRoster::push(InboxItem item) {
 // thread that read it: handing it over would cost a wake-up of the command thread, and on a busy
 // machine its wait for a processor, as much as the rest of a short command's round trip. Commands
 // still run one at a time, in the order they arrived: only one thread holds the right, the inbox
-// must be empty, and the command thread takes back the right before it takes the inbox.
+// must be empty, and the command thread takes back the right before it takes the inbox. The frame
+// runs outside the connection's loop, which the command thread serves should it run long: the
+// connection still answers its pings and its close.
 bool ClientRoster::run_if_lent(InboxItem& item) {
+  if (client_roster_detail::serving_lent_connection) return false;
+  std::shared_ptr<net::WebSocketConnection> socket = item.client->socket();
   {
     std::lock_guard lock(inbox_mutex_);
-    if (!lent_ || running_here_ || inbox_closed_ || !inbox_.empty()) return false;
+    if (!socket || !lent_ || running_here_ || inbox_closed_ || !inbox_.empty()) return false;
     running_here_ = true;
+    served_ = false;
+    lent_at_ = std::chrono::steady_clock::now();
+    lent_socket_ = socket;
   }
-  struct Returned {
-    ClientRoster& roster;
-    ~Returned() {
-      bool taking_back = false;
-      {
-        std::lock_guard lock(roster.inbox_mutex_);
-        roster.running_here_ = false;
-        roster.ran_here_ = true;
-        taking_back = !roster.lent_;
-      }
-      // The command thread is woken only when it waits for the right to come back; otherwise it
-      // sees the run at the end of its slice of the wait (see take).
-      if (taking_back) roster.not_empty_.notify_one();
-    }
-  } returned{*this};
-  run_here_(item);
+  socket->run_outside_loop([this, frame = std::move(item)]() mutable {
+    run_here_(frame);
+    give_back();
+  });
+  return true;
+}
+
+void ClientRoster::give_back() {
+  bool taking_back = false;
+  {
+    std::lock_guard lock(inbox_mutex_);
+    running_here_ = false;
+    ran_here_ = true;
+    lent_socket_.reset();
+    taking_back = !lent_;
+  }
+  // The command thread is woken only when it waits for the right to come back; otherwise it sees
+  // the run at the end of its slice of the wait (see take), or once the loop it serves is taken back.
+  if (taking_back) not_empty_.notify_one();
+}
+
+bool ClientRoster::serve_lent_connection(std::unique_lock<std::mutex>& lock) {
+  if (!running_here_ || served_ || std::chrono::steady_clock::now() < lent_at_ + lent_serve_after) return false;
+  served_ = true;
+  const std::shared_ptr<net::WebSocketConnection> socket = lent_socket_;
+  lock.unlock();
+  client_roster_detail::serving_lent_connection = true;
+  // Past full only by what this thread read itself: others wait for room at the capacity.
+  socket->serve_while_away([this] {
+    std::lock_guard inbox(inbox_mutex_);
+    return inbox_.size() > inbox_capacity;
+  });
+  client_roster_detail::serving_lent_connection = false;
+  lock.lock();
   return true;
 }
 
@@ -149,17 +185,26 @@ bool ClientRoster::take(std::vector<InboxItem>& batch, int period_ms) {
       // returns soon after them without a wake-up per frame.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(period_ms);
       while (!arrived() && !(ran_here_ && !running_here_)) {
-        const auto slice_end = std::chrono::steady_clock::now() + lent_wait_slice;
-        if (period_ms < 0) {
-          not_empty_.wait_until(lock, slice_end);
-        } else {
-          if (std::chrono::steady_clock::now() >= deadline) break;
-          not_empty_.wait_until(lock, std::min(deadline, slice_end));
+        if (serve_lent_connection(lock)) continue;
+        const auto now = std::chrono::steady_clock::now();
+        auto wake_at = now + lent_wait_slice;
+        if (running_here_ && !served_) wake_at = std::min(wake_at, lent_at_ + lent_serve_after);
+        if (period_ms >= 0) {
+          if (now >= deadline) break;
+          wake_at = std::min(wake_at, deadline);
         }
+        not_empty_.wait_until(lock, wake_at);
       }
       lent_ = false;
       // A frame being run on its connection's thread ends before anything queued behind it starts.
-      not_empty_.wait(lock, [this] { return !running_here_; });
+      while (running_here_) {
+        if (serve_lent_connection(lock)) continue;
+        if (served_) {
+          not_empty_.wait(lock);
+        } else {
+          not_empty_.wait_until(lock, lent_at_ + lent_serve_after);
+        }
+      }
     }
     ran_elsewhere = ran_here_;
     ran_here_ = false;

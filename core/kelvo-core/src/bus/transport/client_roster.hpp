@@ -65,8 +65,9 @@ public:
   // Waits up to `period_ms` (0: not at all, negative: until something arrives) and moves
   // everything that arrived into `batch`. While it waits, the right to run commands is lent to the
   // connection threads; it returns once a frame run on one of them has finished, with the right
-  // back, so nothing runs between two takes but what the caller runs itself. True when frames
-  // were run on connection threads meanwhile.
+  // back, so nothing runs between two takes but what the caller runs itself. Meanwhile, once that
+  // frame has run for lent_serve_after, the caller reads that frame's connection for it. True when
+  // frames were run on connection threads meanwhile.
   bool take(std::vector<InboxItem>& batch, int period_ms);
   // Ends a take that waits, as an arrival does, with nothing put in the inbox: work done elsewhere
   // waits for the command thread. Any thread may call it.
@@ -87,6 +88,10 @@ public:
   static constexpr std::size_t inbox_capacity = 256;
   // How long after a frame run on a connection thread the command thread's take returns at most.
   static constexpr std::chrono::milliseconds lent_wait_slice{20};
+  // How long a frame runs on its connection's thread before the command thread reads that
+  // connection for it: longer than a quick command takes, so that those cost no hand-over, and far
+  // below any client's wait for a pong.
+  static constexpr std::chrono::milliseconds lent_serve_after{20};
 
 private:
   void register_client(const BusClientPtr& client);
@@ -95,6 +100,10 @@ private:
   // Runs a frame on the calling connection thread when the command thread has lent its right and
   // nothing is queued ahead of it; false when the frame must go to the inbox instead.
   bool run_if_lent(InboxItem& item);
+  void give_back();
+  // Under the lock, on the command thread: reads the connection of the frame that has run elsewhere
+  // for a while, until it ends; true when it did.
+  bool serve_lent_connection(std::unique_lock<std::mutex>& lock);
   std::vector<BusClientPtr> snapshot() const;
 
   ServerLog& log_;
@@ -114,6 +123,11 @@ private:
   bool lent_ = false;
   bool running_here_ = false;
   bool ran_here_ = false;
+  // Under inbox_mutex_: the connection of the frame running elsewhere, since when it runs, and
+  // whether the command thread has read that connection for it yet.
+  std::shared_ptr<net::WebSocketConnection> lent_socket_;
+  std::chrono::steady_clock::time_point lent_at_;
+  bool served_ = false;
   // Set with every push, so the command thread can look without the lock.
   std::atomic<bool> inbox_ready_{false};
 };

@@ -1,12 +1,14 @@
 // One accepted WebSocket client, from the moment its request passed the gate: once the upgrade is
-// answered its own thread reads and parses frames, and sends are written straight to its socket
-// by whichever thread makes them.
+// answered its own thread reads and parses frames (or, while that thread runs a command outside its
+// loop, the thread that serves the loop for it), and sends are written straight to its socket by
+// whichever thread makes them.
 #include "transport/listener_internals.hpp"
 
 #include <sys/uio.h>
 
 #include <array>
 #include <boost/beast/websocket/detail/utf8_checker.hpp>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 
@@ -32,9 +34,11 @@ bool close_reason_is_utf8(std::string_view text) {
 
 // An open connection. Until the upgrade is answered, frames sent to it wait in its queue; then its
 // thread reads and parses the client's frames, answers pings and closes, and finishes writes the
-// socket could not take at once. Frames are written by whichever thread sends them, straight to
-// the socket, under the connection's lock: a reply leaves the moment the command has its answer,
-// without waking another thread.
+// socket could not take at once. A frame's handler may hand work to run on that thread outside the
+// loop (a command); meanwhile another thread may serve the loop, one thread at a time, so that the
+// client's pings and close are still answered however long the work runs. Frames are written by
+// whichever thread sends them, straight to the socket, under the connection's lock: a reply leaves
+// the moment the command has its answer, without waking another thread.
 class Connection final : public AcceptedConnection, public std::enable_shared_from_this<Connection> {
 public:
   Connection(const ListenerOptions& options, SendBudget& budget) : options_(options), budget_(budget) {}
@@ -88,6 +92,26 @@ public:
   }
 
   void shed(std::string reason) override { begin_close(1008, std::move(reason), true); }
+
+  void run_outside_loop(std::function<void()> work) override { away_work_ = std::move(work); }
+
+  void serve_while_away(const std::function<bool()>& enough) override {
+    {
+      std::lock_guard lock(away_mutex_);
+      if (away_ != Away::out) return;
+      away_ = Away::served;
+    }
+    bool wanted_back = false;
+    while (!wanted_back && !enough() && ioc_.run_one() > 0) {
+      std::lock_guard lock(away_mutex_);
+      wanted_back = wanted_back_;
+    }
+    {
+      std::lock_guard lock(away_mutex_);
+      away_ = Away::left;
+    }
+    away_changed_.notify_all();
+  }
 
   // The end of the batch this connection's frames waited in: its own thread writes them, so one
   // command's events reach many clients in parallel, one hand-off and one write each.
@@ -295,8 +319,30 @@ private:
 
   void run() {
     read_some();
-    ioc_.run();
+    // One handler at a time: a frame that hands work out of the loop is followed by that work.
+    while (ioc_.run_one() > 0) {
+      if (away_work_) step_out();
+    }
     report_end();
+  }
+
+  // Runs the work a frame handed out, then takes the loop back from whoever served it meanwhile.
+  void step_out() {
+    const std::function<void()> work = std::move(away_work_);
+    away_work_ = nullptr;
+    {
+      std::lock_guard lock(away_mutex_);
+      away_ = Away::out;
+    }
+    work();
+    std::unique_lock lock(away_mutex_);
+    if (away_ == Away::served) {
+      wanted_back_ = true;
+      asio::post(ioc_, [] {});  // ends the serving thread's wait on the socket
+      away_changed_.wait(lock, [this] { return away_ != Away::served; });
+      wanted_back_ = false;
+    }
+    away_ = Away::home;
   }
 
   void report_end() {
@@ -335,8 +381,19 @@ private:
                                 return;
                               }
                               self->input_end_ += n;
-                              if (self->parse() && !self->ended_.load()) self->read_some();
+                              self->take_input();
                             });
+  }
+
+  // Parses what has arrived and reads on. Bytes behind a frame that handed work out of the loop
+  // wait for whichever thread serves the loop next.
+  void take_input() {
+    if (!parse() || ended_.load()) return;
+    if (away_work_ && input_end_ > 0) {
+      post_to_self([](Connection& self) { self.take_input(); });
+    } else {
+      read_some();
+    }
   }
 
   enum class Header { need_more, ok, stop };
@@ -370,6 +427,7 @@ private:
         keep_reading = false;
         break;
       }
+      if (away_work_) break;
     }
     input_end_ -= at;
     std::memmove(input_.data(), input_.data() + at, input_end_);
@@ -590,7 +648,16 @@ private:
   std::atomic<bool> ended_{false};
   std::atomic<bool> finished_{false};
 
-  // The connection's own thread only.
+  // Where the loop is: on the connection's own thread (home), left while it runs work handed out of
+  // the loop (out), served by another thread meanwhile (served), or left by it (left).
+  enum class Away { home, out, served, left };
+  std::mutex away_mutex_;
+  std::condition_variable away_changed_;
+  Away away_ = Away::home;
+  bool wanted_back_ = false;  // the work has ended: the serving thread leaves the loop
+
+  // The thread serving the loop only: the connection's own, or the one serving it while it is away.
+  std::function<void()> away_work_;
   std::vector<char> input_ = std::vector<char>(read_buffer_bytes);
   std::size_t input_end_ = 0;
   bool in_frame_ = false;

@@ -40,6 +40,15 @@ public:
   virtual void close(std::uint16_t code, std::string reason) = 0;
   // Bytes handed over for sending and not yet written to the socket.
   virtual std::size_t buffered_bytes() const = 0;
+  // Called from on_text: `work` runs on the connection's own thread once that frame is read, outside
+  // the loop that reads the socket, so that another thread may serve the loop while it runs (see
+  // serve_while_away). Nothing more is read until one of them does.
+  virtual void run_outside_loop(std::function<void()> work) = 0;
+  // While the connection's own thread runs work outside its loop, serves the loop on the calling
+  // thread: frames are read and handed on, pings and closes answered, writes finished. Returns once
+  // that work has ended, or when `enough` says so (asked between two frames), or at once when no
+  // such work runs or another thread has served the loop during it.
+  virtual void serve_while_away(const std::function<bool()>& enough) = 0;
 };
 
 // How a connection ended.
@@ -72,8 +81,9 @@ private:
 };
 
 // on_open is called on the accept thread, in the order requests passed the gate, before the
-// handshake is answered; the others on the connection's own thread, but on_close on the accept
-// thread when the handshake then fails.
+// handshake is answered; the others on the thread serving the connection's loop (its own, or the one
+// serving it while its own runs work outside it), but on_close on the connection's own thread, or
+// on the accept thread when the handshake fails.
 struct ConnectionHandlers {
   std::function<void()> on_open;
   std::function<void(std::string text)> on_text;

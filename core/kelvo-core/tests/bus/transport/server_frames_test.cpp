@@ -2,12 +2,19 @@
 // fragments, control frames, and the protocol errors a careless or hostile client sends.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <random>
+#include <unistd.h>
 
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
 #include "raw_socket.hpp"
+#include "transport/client_roster.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -131,17 +138,22 @@ TEST(BusFrames, FragmentsAndHeadersSplitAnywhereMakeOneCommand) {
   EXPECT_EQ(answer["ok"], true) << reply->payload;
 }
 
-TEST(BusFrames, AClientsCloseIsAnsweredWithItsCodeAndLogged) {
-  BusFixture bus;
-  ASSERT_TRUE(bus.start());
-  RawClient client(bus.port(), bus.token());
-  ASSERT_TRUE(client.upgraded());
+// The client closes with 1001 "window closed": the bus answers with the code and ends the connection.
+void expect_close_answered(RawClient& client) {
   client.send_bytes(RawClient::frame(8, close_payload(1001, "window closed")));
   std::optional<Frame> answer = client.next();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->opcode, 8);
   EXPECT_EQ(answer->payload, close_payload(1001));
   EXPECT_TRUE(client.ended());
+}
+
+TEST(BusFrames, AClientsCloseIsAnsweredWithItsCodeAndLogged) {
+  BusFixture bus;
+  ASSERT_TRUE(bus.start());
+  RawClient client(bus.port(), bus.token());
+  ASSERT_TRUE(client.upgraded());
+  expect_close_answered(client);
   bus.stop();
   const auto lines = bus.log_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "client cl:1 disconnected with code 1001: window closed"),
@@ -307,6 +319,129 @@ TEST(BusFrames, MutatedFramesNeverCrashHangOrKeepASlot) {
     everyone.push_back(std::make_unique<RawClient>(bus.port(), bus.token()));
     ASSERT_TRUE(everyone.back()->upgraded()) << "client " << i;
   }
+}
+
+// A bus polled with long waits, so that a frame sent while the poll waits runs on the thread of the
+// connection that read it, and a command that holds that thread until the test lets it go.
+class HeldCommandBus {
+public:
+  HeldCommandBus() {
+    bus.options.rate_limit = false;
+    bus.registry.add(test::reading_command("test.hold", [this](Context&) {
+      std::unique_lock lock(mutex_);
+      ran_on_ = ::gettid();
+      holding_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+      holding_ = released_ = false;
+      return Outcome::success({{"held", true}});
+    }));
+    bus.registry.add(test::reading_command("test.turn", [](Context& context) {
+      return Outcome::success({{"n", context.args["n"]}});
+    }));
+    bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
+    std::string error;
+    EXPECT_TRUE(bus.server->start(error)) << error;
+    poller_ = std::thread([this] {
+      poller_id_ = ::gettid();
+      std::string ignored;
+      while (!stop_) bus.server->poll(10'000, ignored);
+    });
+  }
+  ~HeldCommandBus() {
+    release();
+    stop_ = true;
+    // An arrival ends the poll's long wait.
+    RawClient waker(bus.port(), bus.token());
+    poller_.join();
+  }
+
+  // Sends test.hold once the poll lends its turn, and returns once the command holds.
+  void hold(RawClient& client) {
+    ASSERT_TRUE(kelvo::test::eventually([&] { return bus.server->lends_its_turn(); }));
+    client.send_bytes(RawClient::frame(1, R"({"id":"hold","cmd":"test.hold","args":{}})"));
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return holding_; });
+  }
+  bool holding() {
+    std::lock_guard lock(mutex_);
+    return holding_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = holding_;
+    changed_.notify_all();
+  }
+  // The command ran on a thread of its connection, not on the poll's.
+  bool ran_on_its_connection() {
+    std::lock_guard lock(mutex_);
+    return ran_on_ != 0 && ran_on_ != poller_id_.load();
+  }
+
+  BusFixture bus;
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holding_ = false;
+  bool released_ = false;
+  pid_t ran_on_ = 0;
+  std::atomic<pid_t> poller_id_{0};
+  std::atomic<bool> stop_{false};
+  std::thread poller_;
+};
+
+std::string turn_frame(int n) {
+  return RawClient::frame(1, R"({"id":")" + std::to_string(n) + R"(","cmd":"test.turn","args":{"n":)" +
+                                 std::to_string(n) + "}}");
+}
+
+// More frames than the inbox holds arrive behind the long command; they run after it, in order.
+TEST(BusFrames, AConnectionWhoseCommandRunsLongAnswersItsPingsAndRunsWhatItSentMeanwhileInOrder) {
+  HeldCommandBus held;
+  RawClient client(held.bus.port(), held.bus.token());
+  ASSERT_TRUE(client.upgraded());
+  held.hold(client);
+  client.send_bytes(RawClient::frame(9, "are you there"));
+  std::optional<Frame> pong = client.next();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->opcode, 10);
+  EXPECT_EQ(pong->payload, "are you there");
+  EXPECT_TRUE(held.holding());
+  EXPECT_TRUE(held.ran_on_its_connection());
+
+  constexpr int kBehind = 300;
+  static_assert(kBehind > ClientRoster::inbox_capacity);
+  std::string behind;
+  for (int n = 0; n < kBehind; ++n) behind += turn_frame(n);
+  client.send_bytes(behind);
+  held.release();
+  std::optional<Frame> reply = client.next();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(json::parse(reply->payload)["id"], "hold") << reply->payload;
+  for (int n = 0; n < kBehind; ++n) {
+    reply = client.next();
+    ASSERT_TRUE(reply) << "no reply to " << n;
+    EXPECT_EQ(json::parse(reply->payload)["result"]["n"], n) << reply->payload;
+  }
+  // The connection's own thread reads it again, and runs what finds the poll waiting.
+  held.hold(client);
+  client.send_bytes(RawClient::frame(9, "still there"));
+  pong = client.next();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->payload, "still there");
+  held.release();
+}
+
+TEST(BusFrames, AConnectionWhoseCommandRunsLongAnswersItsCloseAtOnce) {
+  HeldCommandBus held;
+  RawClient client(held.bus.port(), held.bus.token());
+  ASSERT_TRUE(client.upgraded());
+  held.hold(client);
+  expect_close_answered(client);
+  EXPECT_TRUE(held.holding());
+  held.release();
+  EXPECT_TRUE(kelvo::test::eventually([&] { return held.bus.server->client_count() == 0; }));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// A command that holds the core's command thread long, asked by Python's websockets client at its
+// default keepalive, as the README's examples connect: the connection answers its pings meanwhile,
+// and the command's reply reaches it.
+#include "core_runner.hpp"
+
+namespace kelvo::e2e {
+namespace {
+
+class LongCommands : public CoreSession {
+protected:
+  void SetUp() override { start(geometry_core_binary()); }
+
+  // What the client printed once it ran to its end.
+  std::string run_client(const std::vector<std::string>& mode) {
+    const json discovery = json::parse(test::read_text(core->discovery_file()));
+    std::vector<std::string> arguments{KELVO_LONG_COMMAND_CLIENT, std::to_string(discovery["port"].get<int>()),
+                                       discovery["token"]};
+    arguments.insert(arguments.end(), mode.begin(), mode.end());
+    std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + scratch.path().string(), "LC_ALL=C.UTF-8"};
+    std::vector<char*> env;
+    for (std::string& text : texts) env.push_back(text.data());
+    env.push_back(nullptr);
+    const pid_t pid = spawn("/usr/bin/python3", arguments, env.data(), scratch / "out", scratch / "err");
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(4)), 0) << test::read_text(scratch / "err");
+    return test::read_text(scratch / "out");
+  }
+
+  test::TempDir scratch;
+};
+
+// The command ends only once the client has its pong, when it makes the release file.
+TEST_F(LongCommands, APingOnTheConnectionIsAnsweredWhileItsCommandRuns) {
+  EXPECT_TRUE(run_client({"ping", (scratch / "release").string()}).starts_with("ok: pong after ")) << core->err();
+}
+
+// The client pings 20 s after it connects and gives up 20 s later without a pong: a command held
+// past both is the shortest that shows its connection kept.
+TEST_F(LongCommands, AReplyAfterTheClientsPingAndItsTimeOutReachesIt) {
+  EXPECT_EQ(run_client({"keepalive", "45"}), "ok: a 45 s command answered on a connection kept alive by 20 s pings\n")
+      << core->err();
+}
+
+}  // namespace
+}  // namespace kelvo::e2e

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""scripts/bench-ratios' growth table on run names as Google Benchmark writes them: which runs are
+one benchmark at several sizes, and the exponent fitted over them."""
+import importlib.machinery
+import importlib.util
+import os
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "scripts", "bench-ratios")
+
+
+def load_script():
+    loader = importlib.machinery.SourceFileLoader("bench_ratios", SCRIPT)
+    found = importlib.util.spec_from_loader("bench_ratios", loader)
+    module = importlib.util.module_from_spec(found)
+    loader.exec_module(module)
+    return module
+
+
+bench_ratios = load_script()
+
+
+class SizedRuns(unittest.TestCase):
+    def test_which_arguments_are_sizes(self):
+        cases = [
+            ("Arg or Complexity", ["BM_R/25", "BM_R/100", "BM_R/400"], {"BM_R/*": [25, 100, 400]}),
+            ("named Args, the others held", ["BM_C/op:0/count:1/blocks:0", "BM_C/op:0/count:100/blocks:0",
+                                             "BM_C/op:1/count:1/blocks:0", "BM_C/op:0/count:1/blocks:1"],
+             {"BM_C/op:0/count:*/blocks:0": [1, 100]}),
+            ("a label before the size", ["BM_G/holes/500", "BM_G/holes/2000", "BM_G/outline/500"],
+             {"BM_G/holes/*": [500, 2000]}),
+            ("how long it ran is no part of it", ["BM_I/2/iterations:3", "BM_I/8/iterations:1"], {"BM_I/*": [2, 8]}),
+            ("a flag", ["BM_F/0", "BM_F/1"], {}),
+            ("case numbers", ["BM_K/0", "BM_K/1", "BM_K/2"], {}),
+            ("threads", ["BM_T/threads:1", "BM_T/threads:8", "BM_T/real_time/threads:8"], {}),
+            ("one size", ["BM_O/64", "BM_P"], {}),
+        ]
+        for what, names, expected in cases:
+            with self.subTest(what):
+                found = {key: sorted(runs) for key, runs in bench_ratios.sized_runs(names).items()}
+                self.assertEqual(found, expected)
+
+
+def timed(seconds_by_run, unit="ms"):
+    """A report's times as collect() keeps them, each run's repetitions alike on both clocks."""
+    return {run: {"unit": unit, "cpu": {0: value, 1: value}, "wall": {0: value * 3, 1: value * 3}}
+            for run, value in seconds_by_run.items()}
+
+
+class GrowthRows(unittest.TestCase):
+    def test_the_exponent_is_fitted_over_each_size_on_the_clock_it_ran_on(self):
+        times = timed({"BM_Square/10": 1.0, "BM_Square/100": 100.0, "BM_Square/1000": 10000.0,
+                       "BM_Line/8/real_time": 2.0, "BM_Line/64/real_time": 16.0, "BM_Flag/0": 5.0, "BM_Flag/1": 7.0})
+        self.assertEqual(bench_ratios.growth_rows("p", times), [
+            "| p | `BM_Line/*/real_time` | wall | 8, 64 | 1.00 |",
+            "| p | `BM_Square/*` | cpu | 10, 100, 1000 | 2.00 |",
+        ])
+
+
+if __name__ == "__main__":
+    unittest.main()
