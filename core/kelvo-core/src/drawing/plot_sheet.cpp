@@ -136,6 +136,11 @@ void add_drawn_bounds(const CurveGeometry& curve, plot::PageBox& box) {
   const auto add = [&](double x, double y) {
     if (std::isfinite(x) && std::isfinite(y)) box.add(x, y);
   };
+  const auto add_box = [&](const plot::PageBox& extent) {
+    if (!extent.valid) return;
+    add(extent.min_x, extent.min_y);
+    add(extent.max_x, extent.max_y);
+  };
   switch (curve.kind) {
     case CurveGeometryKind::line:
       add(curve.start.x, curve.start.y);
@@ -144,19 +149,13 @@ void add_drawn_bounds(const CurveGeometry& curve, plot::PageBox& box) {
     case CurveGeometryKind::arc: {
       plot::PageBox arc;
       plot::add_arc_bounds(arc, curve.center, curve.radius, curve.start_angle, curve.end_angle);
-      if (arc.valid) {
-        add(arc.min_x, arc.min_y);
-        add(arc.max_x, arc.max_y);
-      }
+      add_box(arc);
       return;
     }
     case CurveGeometryKind::ellipse: {
       plot::PageBox ellipse;
       plot::add_ellipse_bounds(ellipse, curve.center, curve.radius, curve.minor_radius, curve.rotation);
-      if (ellipse.valid) {
-        add(ellipse.min_x, ellipse.min_y);
-        add(ellipse.max_x, ellipse.max_y);
-      }
+      add_box(ellipse);
       return;
     }
     case CurveGeometryKind::spline:

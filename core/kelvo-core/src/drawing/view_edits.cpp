@@ -233,8 +233,7 @@ PaperBox whole_page(const doc::Sheet& sheet) { return {0.0, 0.0, sheet.width, sh
 // keeps from its parent's picture by its own rule: its room may reach into the parent's, but its
 // picture stays that gap clear of the parent's.
 std::vector<TakenRoom> taken_beside_parent(const doc::Document& document, const doc::Sheet& sheet,
-                                           doc::ProjectionAngle projection, const doc::View& parent,
-                                           const FaceReader& faces) {
+                                           doc::ProjectionAngle projection, const doc::View& parent) {
   std::vector<TakenRoom> taken = taken_room(document, sheet, projection);
   const double inset = view_dimension_room - picture_gap;
   for (TakenRoom& room : taken) {
@@ -283,7 +282,7 @@ PaperBox picture_at_origin(const std::vector<const kernel::Solid*>& shapes, cons
 FoundOffset default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
                                      doc::ProjectionAngle projection, const ViewBasis& parent_basis,
                                      const ViewBasis& basis, const std::vector<doc::BodyNumber>& bodies,
-                                     doc::ProjectionSide side, std::optional<double> scale, const FaceReader& faces) {
+                                     doc::ProjectionSide side, std::optional<double> scale) {
   const double ps = view_effective_scale(sheet, parent);
   const double ns = scale.value_or(ps);
   const bool across = horizontal(side);
@@ -306,7 +305,7 @@ FoundOffset default_projected_offset(const doc::Document& document, const doc::S
 // own room does; failing both, `preferred`, with what it covers there.
 FoundPlace default_base_place(const doc::Document& document, const doc::Sheet& sheet, doc::ProjectionAngle projection,
                               const doc::View& probe, Vec2 preferred, std::optional<double> sent_x,
-                              std::optional<double> sent_y, const FaceReader& faces) {
+                              std::optional<double> sent_y) {
   const std::vector<TakenRoom> taken = taken_room(document, sheet, projection);
   PlaceSearch search{.preferred = preferred, .sent_x = sent_x, .sent_y = sent_y, .page = whole_page(sheet)};
   const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
@@ -381,7 +380,7 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
     offset.offset = *request.offset;
   } else {
     offset = default_projected_offset(document, sheet, from, parent->projection, parent_basis, basis, child.bodies,
-                                      side, child.scale, faces);
+                                      side, child.scale);
   }
 
   const doc::View* made = nullptr;
@@ -463,7 +462,7 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
     probe.direction = request.direction;
     probe.scale = request.scale;
     place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
-                               sheet_middle(*sheet), request.x, request.y, faces);
+                               sheet_middle(*sheet), request.x, request.y);
   }
   doc::ViewDraft draft{.look = {.name = request.name,
                                 .bodies = request.bodies,
@@ -498,7 +497,7 @@ ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& req
     probe.scale = request.scale;
     probe.flatPattern = true;
     place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
-                               sheet_middle(*sheet), request.x, request.y, faces);
+                               sheet_middle(*sheet), request.x, request.y);
   }
   doc::FlatViewDraft draft{
       .name = request.name, .body = *request.body, .x = place.at.x, .y = place.at.y, .scale = request.scale};
@@ -581,7 +580,7 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
                         .sent_x = request.x,
                         .sent_y = request.y,
                         .page = whole_page(sheet)},
-                       taken_beside_parent(document, sheet, parent->projection, from, faces));
+                       taken_beside_parent(document, sheet, parent->projection, from));
   }
   doc::DetailViewDraft draft{
       .look = look_of(request.child.name, std::move(child)), .window = window, .x = place.at.x, .y = place.at.y};
@@ -680,7 +679,7 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
     const double pmax = shapes_extent_along(view_source_shapes(document, from), seen_in_parent).second;
     const double nmin = shapes_extent_along(shapes_of(document, child.bodies), seen_in_view).first;
     const double spaced = positive_or_gap(ps * pmax - ns * nmin + picture_gap);
-    const std::vector<TakenRoom> taken = taken_beside_parent(document, sheet, parent->projection, from, faces);
+    const std::vector<TakenRoom> taken = taken_beside_parent(document, sheet, parent->projection, from);
     const Vec2 origin = view_page_position(sheet, from, parent->projection);
     const PaperBox room = with_view_room(picture_at_origin(shapes_of(document, child.bodies), basis, ns));
     FoundOffset found = find_offset(room.moved(origin.x, origin.y), along, spaced, whole_page(sheet), taken);

@@ -1,10 +1,6 @@
 #include "drawing/view_settings.hpp"
 
 #include <algorithm>
-
-#include "drawing/sheet_draft.hpp"
-
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>

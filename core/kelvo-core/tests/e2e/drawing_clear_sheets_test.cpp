@@ -338,6 +338,7 @@ struct SheetCase {
   const char* across;
   const char* plan;    // where the top view goes
 };
+void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
 
 class TheFlange : public ClearSheets, public ::testing::WithParamInterface<SheetCase> {};
 

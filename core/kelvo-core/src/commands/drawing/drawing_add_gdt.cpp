@@ -58,8 +58,7 @@ CommandDef drawing_add_gdt() {
           "legal only where the standards allow them - a frame that can never be right is refused saying why. A "
           "datum references by LETTER: a frame may name datum B before a datum B exists, and prints that cell amber "
           "until it does. x and y are where the box's lower-left corner sits, in the view's own millimetres; left out, "
-          "outside the picture beside the corner it points at, clear of everything else on the sheet. "
-          "" +
+          "outside the picture beside the corner it points at, clear of everything else on the sheet. " +
           std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no geometry, no "
           "mass and no export.",
       .schema = object_schema({fields.view, symbol.kind, symbol.label, symbol.characteristic, symbol.tolerance,

@@ -7,6 +7,7 @@
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing_frame/scene_records.hpp"
 #include "drawing_frame/scene_tables.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/view_captions.hpp"
 #include "drawing/view_chains.hpp"
@@ -19,33 +20,10 @@ namespace sheet_composer_detail {
 
 using namespace scene_json;
 
-constexpr double kPi = 3.141592653589793;
-
 // The parent's name when the sheet holds it, else the stored id text.
 std::string parent_label(const doc::Sheet& sheet, const doc::View& view) {
   const doc::View* parent = sheet.find_view(view.parent);
   return parent != nullptr ? parent->name : parent_id(view);
-}
-
-// The marks that the sheet's section, detail and auxiliary views put on their parent, in three
-// passes over the sheet's order.
-void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, const std::vector<json>& listings,
-                     SceneView& scene_view) {
-  for (std::size_t i = 0; i < sheet.views.size(); ++i) {
-    const doc::View& child = sheet.views[i];
-    if (child.parent != doc::number_of(parent) || !child.section) continue;
-    scene_view.section_marks.push_back(
-        {std::string(projection_side_name(child.side)), *child.section, text(listings[i], "sectionArrow"), child.name});
-  }
-  for (const doc::View& child : sheet.views) {
-    if (child.parent != doc::number_of(parent) || !child.detail) continue;
-    scene_view.detail_circles.push_back({child.detail->x, child.detail->y, child.detail->radius, child.name});
-  }
-  for (const doc::View& child : sheet.views) {
-    if (child.parent != doc::number_of(parent) || !child.auxiliary) continue;
-    const double angle = child.auxiliary->angle * kPi / 180.0;
-    scene_view.auxiliary_arrows.push_back({std::cos(angle), std::sin(angle), child.name});
-  }
 }
 
 void add_bend_lines(const json& reply, SceneView& scene_view) {
@@ -93,14 +71,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
   scene.standard = drawing != nullptr && drawing->standard == doc::DraftingStandard::asme ? "asme" : "iso";
   const doc::ProjectionAngle projection = drawing != nullptr ? drawing->projection : doc::ProjectionAngle::first;
 
-  // Each view's listing, once: a child's section arrow is read from its own.
-  std::vector<json> listings;
-  listings.reserve(sheet.views.size());
-  for (const doc::View& view : sheet.views) listings.push_back(view_to_json(sheet, view, projection));
-
-  for (std::size_t i = 0; i < sheet.views.size(); ++i) {
-    const doc::View& view = sheet.views[i];
-    const json& listing = listings[i];
+  for (const doc::View& view : sheet.views) {
     ViewPicture picture = compute_view_picture(document, view, services);
     if (picture.refusal) {
       composed.refusal = std::move(picture.refusal);
@@ -124,7 +95,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
     scene_view.breakout_boundary = std::move(picture.breakout_boundary);
     add_bend_lines(picture.reply, scene_view);
     add_scene_records(picture.reply, document.units(), scene_view);
-    add_child_marks(sheet, view, listings, scene_view);
+    add_child_marks(sheet, view, projection, scene_view);
     add_break_lines(picture.reply, scene_view);
     add_view_tables(view, picture.reply, scene_view, scene.tables);
     scene.views.push_back(std::move(scene_view));
