@@ -28,19 +28,18 @@ def main(folder):
         front = core.call("drawing.place_view", sheet=sheet, direction="front", x=80, y=150)["view"]
         top = core.call("drawing.project_view", view=front, side="below")["view"]
 
-        # No picture is drawn, so labels are placed by arithmetic on the corners and circles the
-        # view reports, in millimetres from the view's origin.
+        # A dimension names what it measures by the corners and circles the view reports; left
+        # without a place, its number goes where it reads, beside what it measures and clear of
+        # everything else on the sheet.
         seen = core.call("query.view_geometry", view=top)
         corners, circles = seen["vertices"], seen["circles"]
         left, right = min(corners, key=lambda c: c["x"]), max(corners, key=lambda c: c["x"])
         low, high = min(corners, key=lambda c: c["y"]), max(corners, key=lambda c: c["y"])
         hole = next(c for c in circles if abs(c["radius"] - 3) < 1e-6)
         round_ = min((c for c in circles if abs(c["radius"] - 5) < 1e-6), key=lambda c: c["x"] + c["y"])
-        for kind, entities, x, y in (("horizontal", [left["id"], right["id"]], 30, -10),
-                                     ("vertical", [low["id"], high["id"]], -10, 20),
-                                     ("diameter", [hole["id"]], hole["x"], hole["y"] + 10),
-                                     ("radial", [round_["id"]], round_["x"] - 12, round_["y"] - 10)):
-            core.call("drawing.add_dimension", view=top, kind=kind, entities=entities, x=x, y=y)
+        for kind, entities in (("horizontal", [left["id"], right["id"]]), ("vertical", [low["id"], high["id"]]),
+                               ("diameter", [hole["id"]]), ("radial", [round_["id"]])):
+            core.call("drawing.add_dimension", view=top, kind=kind, entities=entities)
 
         core.call("drawing.insert_bom", sheet=sheet)
         core.call("drawing.insert_title_block", sheet=sheet,
@@ -50,8 +49,9 @@ def main(folder):
             print("dimension:", dimension["text"])
         for ending in ("pdf", "dxf"):
             path = os.path.join(folder, "plate." + ending)
-            core.call("drawing.export", sheet=sheet, format=ending, path=path)
-            print("written:", path)
+            written = core.call("drawing.export", sheet=sheet, format=ending, path=path)
+            # The export says what prints over what and what leaves the page: nothing here.
+            print("written:", path, "overlaps:", len(written["overlaps"]), "off the page:", len(written["offSheet"]))
         core.call("doc.close", document=document)
 
 

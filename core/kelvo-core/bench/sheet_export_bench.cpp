@@ -1,6 +1,8 @@
 // A four-view sheet of the 256-hole plate exported as a PDF and as a DXF (composed, plotted and
 // written, as drawing.export does) beside the four bare hidden-line runs of Open CASCADE its views
-// are made of, in the same run; and the two sheet writers alone, in bytes per second.
+// are made of, in the same run; what the sheet prints over what, beside the plot alone; a
+// dimension placed on it by default beside one whose place is sent; and the two sheet writers
+// alone, in bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <gp_Ax2.hxx>
@@ -13,6 +15,8 @@
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing_frame/sheet_composer.hpp"
+#include "drawing/dimension_edits.hpp"
+#include "drawing/sheet_ink.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
@@ -100,6 +104,47 @@ void BM_PlotPlateSheet(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(drawing::plot_sheet(composed.scene));
 }
 BENCHMARK(BM_PlotPlateSheet)->Unit(benchmark::kMillisecond);
+
+// The plot with what printed each text and curve, and what of the sheet prints over what and
+// leaves the page, as drawing.export answers it: beside the plot alone.
+void BM_PlateSheetFindings(benchmark::State& state) {
+  const doc::Document& document = exported_plate_sheet();
+  const doc::Sheet& sheet = *doc::find_sheet(document, "sh:1");
+  const drawing::SheetComposition composed =
+      drawing::compose_sheet(document, sheet, doc::find_drawing(document, "dw:1"), {}, {}, kServices);
+  for (auto _ : state) {
+    drawing::PlotOwners owners;
+    const plot::SheetPlot page = drawing::plot_sheet(composed.scene, &owners);
+    benchmark::DoNotOptimize(
+        drawing::sheet_findings(drawing::sheet_ink(sheet, composed.scene, page, owners), sheet.width, sheet.height));
+  }
+}
+BENCHMARK(BM_PlateSheetFindings)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_PlateSheetFindings", "BM_PlotPlateSheet", "part");
+
+// A dimension put on the front view, its place left out (sought:1) and sought clear of the sheet's
+// draft, or sent (sought:0): the placing command's library call either way, so the ratio is what
+// the search costs over an add that checks, measures and reports what it covers.
+void BM_AddDimensionOnPlateSheet(benchmark::State& state) {
+  const doc::Document& sheet_document = exported_plate_sheet();
+  const doc::Body& plate = *sheet_document.find(doc::BodyNumber{1});
+  drawing::DimensionFields fields;
+  fields.kind = doc::DimensionKind::horizontal;
+  fields.entities = std::vector<std::string>{plate.vertex_id(0), plate.vertex_id(1)};
+  if (state.range(0) == 0) {
+    fields.x = 50.0;
+    fields.y = -10.0;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc::Document document = sheet_document;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        drawing::add_dimension(document, {doc::ViewNumber{1}, fields}, {"bench", "", "cl:1", ""}, {}, kServices.faces));
+  }
+}
+BENCHMARK(BM_AddDimensionOnPlateSheet)->ArgName("sought")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_AddDimensionOnPlateSheet/sought:1", "BM_AddDimensionOnPlateSheet/sought:0", "part");
 
 // With the sketch's spline flattening, and (argument 0) with splines left out, which sets the
 // writer's own work apart from the flattening.

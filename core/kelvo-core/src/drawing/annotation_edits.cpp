@@ -6,7 +6,10 @@
 #include "drawing/dimension_arguments.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
+#include "drawing/mark_places.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/view_chains.hpp"
+#include "drawing/view_marks.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kernel/naming_capture.hpp"
@@ -65,12 +68,13 @@ bool replaces(const ViewPoint& now, const ViewPoint& kept) {
 
 using namespace annotation_edits_detail;
 
-Answer<doc::AnnotationNumber> add_annotation(doc::Document& document, const AddAnnotation& request,
-                                             doc::StepOptions options, const AnnotationReplay& replay,
-                                             const FaceReader& faces) {
-  using Number = doc::AnnotationNumber;
+Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, const AddAnnotation& request,
+                                                     doc::StepOptions options, const AnnotationReplay& replay,
+                                                     const FaceReader& faces) {
+  using Number = Placed<doc::AnnotationNumber>;
   const AnnotationFields& sent = request.fields;
-  const doc::View* view = document.drawings().locate<doc::View>(request.view.value).item;
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
+  const doc::View* view = place.view;
   if (view == nullptr) return refuse<Number>(record_left(named_here_left::view));
   const AnnotationKind kind = sent.kind.value_or(AnnotationKind::note);
   AnnotationEntities entities = parse_annotation_entities(document, sent.entities, kind, replay, faces);
@@ -90,17 +94,43 @@ Answer<doc::AnnotationNumber> add_annotation(doc::Document& document, const AddA
   }
   if (auto refusal = check_view_point(sent.x, "x")) return refuse<Number>(std::move(*refusal));
   if (auto refusal = check_view_point(sent.y, "y")) return refuse<Number>(std::move(*refusal));
+  Vec2 at{sent.x.value_or(0.0), sent.y.value_or(0.0)};
+  if (!sent.x || !sent.y) {
+    doc::Annotation probe{.kind = kind,
+                          .text = sent.text.value_or(""),
+                          .entities = entities.ids,
+                          .unresolved = entities.unresolved};
+    const ViewBasis basis = view_basis_of(*place.sheet, *view, place.drawing->projection);
+    ReferenceResolver references(document);
+    HeldHoles holes(document, *view);
+    const SceneView bare = bare_view(document, *place.sheet, *view);
+    const MarkAt mark_at = [&](Vec2 p) {
+      probe.x = p.x;
+      probe.y = p.y;
+      SceneView drawn = bare;
+      drawn.annotations.push_back(annotation_mark(document, *view, basis, probe, faces, references, holes));
+      return drawn;
+    };
+    if (kind == AnnotationKind::centre_mark || kind == AnnotationKind::centreline) {
+      // A mark with no words stands on what it marks: where a lost one's amber cross then shows.
+      const SceneView drawn = mark_at(at);
+      const std::vector<Vec2>& points = drawn.annotations.front().points;
+      if (!points.empty()) at = {sent.x.value_or(points.front().x), sent.y.value_or(points.front().y)};
+    } else if (kind != AnnotationKind::bend_callout) {
+      at = place_mark(document, {*place.sheet, *view, InkOwner::Kind::annotation, mark_at, sent.x, sent.y}, faces);
+    }
+  }
   const doc::Annotation* made =
-      doc::add_annotation(document, request.view, kind, sent.text.value_or(""), std::move(entities.ids),
-                          sent.x.value_or(0.0), sent.y.value_or(0.0), std::move(options), std::move(entities.unresolved));
+      doc::add_annotation(document, request.view, kind, sent.text.value_or(""), std::move(entities.ids), at.x, at.y,
+                          std::move(options), std::move(entities.unresolved));
   if (made == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {doc::number_of(*made), std::nullopt};
+  return {placed_on_sheet<doc::Annotation>(document, doc::number_of(*made), faces), std::nullopt};
 }
 
-Answer<doc::AnnotationNumber> set_annotation(doc::Document& document, const SetAnnotation& request,
-                                             doc::StepOptions options, const AnnotationReplay& replay,
-                                             const FaceReader& faces) {
-  using Number = doc::AnnotationNumber;
+Answer<Placed<doc::AnnotationNumber>> set_annotation(doc::Document& document, const SetAnnotation& request,
+                                                     doc::StepOptions options, const AnnotationReplay& replay,
+                                                     const FaceReader& faces) {
+  using Number = Placed<doc::AnnotationNumber>;
   const AnnotationFields& sent = request.fields;
   const std::vector<std::string> named{doc::id_text(request.annotation)};
   const doc::DrawingPlace<doc::Annotation> place =
@@ -129,7 +159,7 @@ Answer<doc::AnnotationNumber> set_annotation(doc::Document& document, const SetA
                            sent.x, sent.y, std::move(options), std::move(entities.unresolved))) {
     return refuse<Number>(record_left(named_here_left::annotation, named));
   }
-  return {request.annotation, std::nullopt};
+  return {placed_on_sheet<doc::Annotation>(document, request.annotation, faces), std::nullopt};
 }
 
 Answer<RemovedItem> remove_annotation(doc::Document& document, doc::AnnotationNumber annotation,

@@ -1,4 +1,5 @@
 #include "document/drawing_steps.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
 #include "drawing/view_room.hpp"
@@ -35,21 +36,20 @@ Answer<Placed<doc::BendTableNumber>> insert_bend_table(doc::Document& document, 
   if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const TableOrigin preferred = view_table_origin(request.place, growth, place.sheet->height);
-  double width = 0.0;
-  for (const TableColumn& column : bend_table_columns()) width += column.width;
-  FoundPlace at = place_on_sheet(document, *place.sheet,
-                                 table_footprint(width, growth, bend_chart_rows(document, *place.view)),
-                                 {preferred.x, preferred.y}, request.place.x, request.place.y, faces);
+  SceneTable probe = bend_chart_scene(document, *place.view, doc::BendTable{.direction = growth});
+  FoundPlace at = place_on_sheet(document, *place.sheet, table_frame(probe), {preferred.x, preferred.y},
+                                 request.place.x, request.place.y);
   const doc::BendTable* table =
       doc::insert_bend_table(document, request.view, at.at.x, at.at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {{doc::number_of(*table), std::move(at.overlaps)}, std::nullopt};
+  return {placed_after_search<doc::BendTable>(document, doc::number_of(*table), std::move(at.overlaps), faces),
+          std::nullopt};
 }
 
-Answer<doc::BendTableNumber> set_bend_table(doc::Document& document, const SetBendTable& request,
-                                            doc::StepOptions options) {
+Answer<Placed<doc::BendTableNumber>> set_bend_table(doc::Document& document, const SetBendTable& request,
+                                                    doc::StepOptions options, const FaceReader& faces) {
   using namespace bend_table_edits_detail;
-  using Number = doc::BendTableNumber;
+  using Number = Placed<doc::BendTableNumber>;
   if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
   if (!request.place.x && !request.place.y && !request.direction) {
     return refuse<Number>(DrawingRefusal{ErrorCode::invalid_argument, nothing, nothing_hint, {}, {}});
@@ -58,7 +58,7 @@ Answer<doc::BendTableNumber> set_bend_table(doc::Document& document, const SetBe
                            std::move(options))) {
     return refuse<Number>(record_left(named_here_left::bend_table, {doc::id_text(request.table)}));
   }
-  return {request.table, std::nullopt};
+  return {placed_on_sheet<doc::BendTable>(document, request.table, faces), std::nullopt};
 }
 
 }  // namespace kelvo::drawing

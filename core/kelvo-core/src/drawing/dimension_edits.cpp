@@ -6,6 +6,10 @@
 #include "drawing/dimension_references.hpp"
 #include "drawing/dimension_tolerance.hpp"
 #include "drawing/flat_view.hpp"
+#include "drawing/mark_places.hpp"
+#include "drawing/sheet_draft.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/view_marks.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -56,12 +60,14 @@ std::optional<DrawingRefusal> check_dimension_fields(const DimensionFields& sent
 
 using namespace dimension_edits_detail;
 
-Answer<doc::DimensionNumber> add_dimension(doc::Document& document, const AddDimension& request,
-                                           doc::StepOptions options,
-                                           const std::vector<std::string>& replay_unresolved) {
-  using Number = doc::DimensionNumber;
+Answer<Placed<doc::DimensionNumber>> add_dimension(doc::Document& document, const AddDimension& request,
+                                                   doc::StepOptions options,
+                                                   const std::vector<std::string>& replay_unresolved,
+                                                   const FaceReader& faces) {
+  using Number = Placed<doc::DimensionNumber>;
   const DimensionFields& sent = request.fields;
-  const doc::View* view = document.drawings().locate<doc::View>(request.view.value).item;
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
+  const doc::View* view = place.view;
   if (view == nullptr) return refuse<Number>(record_left(named_here_left::view));
   if (auto flat = refuse_on_flat_view(*view, "dimension")) return refuse<Number>(std::move(*flat));
   const doc::DimensionKind measured = sent.kind.value_or(doc::DimensionKind::aligned);
@@ -81,18 +87,39 @@ Answer<doc::DimensionNumber> add_dimension(doc::Document& document, const AddDim
   if (auto fit = refuse_fit_not_on_size(measured, fields.tolerance.value)) return refuse<Number>(std::move(*fit));
   if (auto angle = refuse_dual_units_on_angle(measured, dual)) return refuse<Number>(std::move(*angle));
 
+  Vec2 at{sent.x.value_or(0.0), sent.y.value_or(0.0)};
+  if (!sent.x || !sent.y) {
+    doc::DrawingDimension probe{.kind = measured,
+                                .entities = entities.entities,
+                                .tolerance = fields.tolerance.value,
+                                .precision = fields.precision.value,
+                                .dualUnits = dual,
+                                .unresolved = entities.unresolved};
+    const ViewBasis basis = view_basis_of(*place.sheet, *view, place.drawing->projection);
+    ReferenceResolver resolver(document);
+    const SceneView bare = bare_view(document, *place.sheet, *view);
+    const MarkAt mark_at = [&](Vec2 p) {
+      probe.x = p.x;
+      probe.y = p.y;
+      SceneView drawn = bare;
+      drawn.dimensions.push_back(dimension_mark(probe, basis, resolver, document.units()));
+      return drawn;
+    };
+    at = place_mark(document, {*place.sheet, *view, InkOwner::Kind::dimension, mark_at, sent.x, sent.y}, faces);
+  }
   const doc::DrawingDimension* made =
-      doc::add_dimension(document, request.view, measured, std::move(entities.entities), sent.x.value_or(0.0),
-                         sent.y.value_or(0.0), std::move(options), std::move(fields.tolerance.value),
-                         fields.precision.value, dual, std::move(entities.unresolved));
+      doc::add_dimension(document, request.view, measured, std::move(entities.entities), at.x, at.y,
+                         std::move(options), std::move(fields.tolerance.value), fields.precision.value, dual,
+                         std::move(entities.unresolved));
   if (made == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {doc::number_of(*made), std::nullopt};
+  return {placed_on_sheet<doc::DrawingDimension>(document, doc::number_of(*made), faces), std::nullopt};
 }
 
-Answer<doc::DimensionNumber> set_dimension(doc::Document& document, const SetDimension& request,
-                                           doc::StepOptions options,
-                                           const std::vector<std::string>& replay_unresolved) {
-  using Number = doc::DimensionNumber;
+Answer<Placed<doc::DimensionNumber>> set_dimension(doc::Document& document, const SetDimension& request,
+                                                   doc::StepOptions options,
+                                                   const std::vector<std::string>& replay_unresolved,
+                                                   const FaceReader& faces) {
+  using Number = Placed<doc::DimensionNumber>;
   const DimensionFields& sent = request.fields;
   const std::vector<std::string> named{doc::id_text(request.dimension)};
   const doc::DrawingDimension* stored =
@@ -134,7 +161,7 @@ Answer<doc::DimensionNumber> set_dimension(doc::Document& document, const SetDim
       tolerance.given ? std::optional(tolerance.value) : std::nullopt, sent_precision, sent.dual_units,
       std::move(entities.unresolved));
   if (!changed) return refuse<Number>(record_left(named_here_left::dimension, named));
-  return {request.dimension, std::nullopt};
+  return {placed_on_sheet<doc::DrawingDimension>(document, request.dimension, faces), std::nullopt};
 }
 
 Answer<RemovedItem> remove_dimension(doc::Document& document, doc::DimensionNumber dimension,

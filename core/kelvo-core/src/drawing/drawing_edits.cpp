@@ -5,6 +5,7 @@
 
 #include "catalog/sheet_sizes.hpp"
 #include "document/drawing_steps.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_layout.hpp"
 #include "shared_sentences.hpp"
 
@@ -157,25 +158,27 @@ Answer<RemovedSheet> remove_sheet(doc::Document& document, doc::SheetNumber shee
   return {std::move(removed), std::nullopt};
 }
 
-Answer<doc::SheetNumber> set_sheet(doc::Document& document, const SetSheet& request, doc::StepOptions options) {
+Answer<Placed<doc::SheetNumber>> set_sheet(doc::Document& document, const SetSheet& request, doc::StepOptions options,
+                                           const FaceReader& faces) {
+  using Number = Placed<doc::SheetNumber>;
   const doc::DrawingPlace<doc::Sheet> place = document.drawings().locate<doc::Sheet>(request.sheet.value);
-  if (!place) return refuse<doc::SheetNumber>(record_left(named_here_left::sheet));
+  if (!place) return refuse<Number>(record_left(named_here_left::sheet));
   const doc::Sheet& before = *place.sheet;
   const std::uint64_t count = place.drawing->sheets.size();
 
   const SheetLengths size = sheet_lengths(request.size, before.width, before.height);
-  if (size.refusal) return refuse<doc::SheetNumber>(*size.refusal);
-  if (auto refusal = check_scale(request.scale)) return refuse<doc::SheetNumber>(std::move(*refusal));
+  if (size.refusal) return refuse<Number>(*size.refusal);
+  if (auto refusal = check_scale(request.scale)) return refuse<Number>(std::move(*refusal));
   std::optional<std::uint64_t> position;
   if (request.position) {
     const std::int64_t sent = *request.position;
     if (sent < 1 || static_cast<std::uint64_t>(sent) > count) {
-      return refuse<doc::SheetNumber>(invalid(bad_position, bad_position_hint, {{"count", count}}));
+      return refuse<Number>(invalid(bad_position, bad_position_hint, {{"count", count}}));
     }
     position = static_cast<std::uint64_t>(sent);
   }
   if (!size.changed && !request.scale && !position) {
-    return refuse<doc::SheetNumber>(invalid(nothing_to_set, nothing_to_set_hint));
+    return refuse<Number>(invalid(nothing_to_set, nothing_to_set_hint));
   }
 
   std::vector<BlockMove> moves;
@@ -188,9 +191,10 @@ Answer<doc::SheetNumber> set_sheet(doc::Document& document, const SetSheet& requ
   }
   if (!doc::set_sheet(document, request.sheet, {width, height, request.scale, position, std::move(moves)},
                       std::move(options))) {
-    return refuse<doc::SheetNumber>(record_left(named_here_left::sheet));
+    return refuse<Number>(record_left(named_here_left::sheet));
   }
-  return {request.sheet, std::nullopt};
+  const doc::Sheet& after = *document.drawings().locate<doc::Sheet>(request.sheet.value).sheet;
+  return {{request.sheet, {}, sheet_draft_findings(document, after, faces).off_sheet}, std::nullopt};
 }
 
 }  // namespace kelvo::drawing

@@ -5,6 +5,10 @@
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
 #include "drawing/gdt_symbols.hpp"
+#include "drawing/mark_places.hpp"
+#include "drawing/sheet_draft.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/view_marks.hpp"
 #include "gdt_refusals.hpp"
 
 namespace kelvo::drawing {
@@ -71,8 +75,9 @@ bool sends_anything(const SentFields& sent, const GdtFields& request) {
 
 using namespace gdt_edits_detail;
 
-Answer<doc::GdtNumber> add_gdt(doc::Document& document, const AddGdt& request, doc::StepOptions options) {
-  using Number = doc::GdtNumber;
+Answer<Placed<doc::GdtNumber>> add_gdt(doc::Document& document, const AddGdt& request, doc::StepOptions options,
+                                       const FaceReader& faces) {
+  using Number = Placed<doc::GdtNumber>;
   const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
   if (!place) return refuse<Number>(record_left(named_here_left::view));
   if (std::optional<DrawingRefusal> flat = refuse_on_flat_view(*place.view, "feature control frame")) {
@@ -109,14 +114,32 @@ Answer<doc::GdtNumber> add_gdt(doc::Document& document, const AddGdt& request, d
   if (std::optional<DrawingRefusal> wrong = check_gdt_symbol(record, place.drawing)) {
     return refuse<Number>(std::move(*wrong));
   }
+  if (!request.fields.x || !request.fields.y) {
+    const ViewBasis basis = view_basis_of(*place.sheet, *place.view, place.drawing->projection);
+    ReferenceResolver resolver(document);
+    const SceneView bare = bare_view(document, *place.sheet, *place.view);
+    doc::GdtSymbol probe = record;
+    const MarkAt mark_at = [&](Vec2 p) {
+      probe.x = p.x;
+      probe.y = p.y;
+      SceneView drawn = bare;
+      drawn.gdt.push_back(gdt_mark(probe, place.drawing, basis, resolver));
+      return drawn;
+    };
+    const Vec2 at = place_mark(
+        document, {*place.sheet, *place.view, InkOwner::Kind::gdt, mark_at, request.fields.x, request.fields.y}, faces);
+    record.x = at.x;
+    record.y = at.y;
+  }
   const doc::GdtSymbol* stored =
       doc::add_gdt_symbol(document, request.view, std::move(record), std::move(options));
   if (stored == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {doc::number_of(*stored), std::nullopt};
+  return {placed_on_sheet<doc::GdtSymbol>(document, doc::number_of(*stored), faces), std::nullopt};
 }
 
-Answer<doc::GdtNumber> set_gdt(doc::Document& document, const SetGdt& request, doc::StepOptions options) {
-  using Number = doc::GdtNumber;
+Answer<Placed<doc::GdtNumber>> set_gdt(doc::Document& document, const SetGdt& request, doc::StepOptions options,
+                                       const FaceReader& faces) {
+  using Number = Placed<doc::GdtNumber>;
   const std::vector<std::string> named{doc::id_text(request.symbol)};
   const doc::DrawingPlace<doc::GdtSymbol> place = document.drawings().locate<doc::GdtSymbol>(request.symbol.value);
   if (!place) return refuse<Number>(record_left(named_here_left::gd_t_symbol, named));
@@ -158,7 +181,7 @@ Answer<doc::GdtNumber> set_gdt(doc::Document& document, const SetGdt& request, d
   if (!doc::set_gdt_symbol(document, request.symbol, std::move(copy), std::move(options))) {
     return refuse<Number>(record_left(named_here_left::gd_t_symbol, named));
   }
-  return {request.symbol, std::nullopt};
+  return {placed_on_sheet<doc::GdtSymbol>(document, request.symbol, faces), std::nullopt};
 }
 
 Answer<RemovedItem> remove_gdt(doc::Document& document, doc::GdtNumber symbol, doc::StepOptions options) {

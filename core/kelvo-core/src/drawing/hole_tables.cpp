@@ -9,6 +9,7 @@
 #include "drawing/dimension_references.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/table_readers.hpp"
 #include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
@@ -77,20 +78,20 @@ Answer<Placed<doc::HoleTableNumber>> insert_hole_table(doc::Document& document, 
   if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const TableOrigin preferred = view_table_origin(request.place, growth, place.sheet->height);
-  double width = 0.0;
-  for (const TableColumn& column : hole_table_columns()) width += column.width;
-  FoundPlace at = place_on_sheet(
-      document, *place.sheet, table_footprint(width, growth, hole_chart_rows(document, *place.sheet, *place.view, faces)),
-      {preferred.x, preferred.y}, request.place.x, request.place.y, faces);
+  const SceneTable probe =
+      hole_chart_scene(document, *place.sheet, *place.view, doc::HoleTable{.direction = growth});
+  FoundPlace at = place_on_sheet(document, *place.sheet, table_frame(probe), {preferred.x, preferred.y},
+                                 request.place.x, request.place.y);
   const doc::HoleTable* table =
       doc::insert_hole_table(document, request.view, *request.origin, at.at.x, at.at.y, growth, std::move(options));
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {{doc::number_of(*table), std::move(at.overlaps)}, std::nullopt};
+  return {placed_after_search<doc::HoleTable>(document, doc::number_of(*table), std::move(at.overlaps), faces),
+          std::nullopt};
 }
 
-Answer<doc::HoleTableNumber> set_hole_table(doc::Document& document, const SetHoleTable& request,
-                                            doc::StepOptions options) {
-  using Number = doc::HoleTableNumber;
+Answer<Placed<doc::HoleTableNumber>> set_hole_table(doc::Document& document, const SetHoleTable& request,
+                                                    doc::StepOptions options, const FaceReader& faces) {
+  using Number = Placed<doc::HoleTableNumber>;
   if (request.origin) {
     if (auto refusal = check_hole_table_origin(document, *request.origin)) return refuse<Number>(std::move(*refusal));
   }
@@ -102,7 +103,7 @@ Answer<doc::HoleTableNumber> set_hole_table(doc::Document& document, const SetHo
                            request.direction, std::move(options))) {
     return refuse<Number>(record_left(named_here_left::hole_table, {doc::id_text(request.table)}));
   }
-  return {request.table, std::nullopt};
+  return {placed_on_sheet<doc::HoleTable>(document, request.table, faces), std::nullopt};
 }
 
 }  // namespace kelvo::drawing

@@ -1,10 +1,13 @@
 // Notes, callouts, balloons, surface-finish and weld symbols, centre marks and centrelines of a
-// view in the ISO or the ASME manner, and the ruled grids of tables and title blocks.
+// view in the ISO or the ASME manner, and the ruled grids of tables and title blocks, their words
+// wrapped or cut to keep within their cells.
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 #include "drawing/sheet_plotting.hpp"
+#include "drawing/table_layout.hpp"
+#include "plot/pdf_writer.hpp"
 #include "plot_ink.hpp"
 
 namespace kelvo::drawing {
@@ -47,6 +50,74 @@ void note_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec
   view_line(plot, place, plot::pens::leader, add(anchor, mul(u, place.mm(gap))), p, false);
 }
 
+// Where a note's leader leaves its words: the end of the line of text nearer the point it goes
+// to, so that the leader never runs back under the words.
+Vec2 text_end_toward(const Placement& place, Vec2 anchor, Vec2 p, const std::string& words) {
+  const double width = place.mm(plot::pdf_text_width(words, plot::text_height(plot::TextStyle::annotation)));
+  return p.x > anchor.x + width / 2.0 ? Vec2{anchor.x + width, anchor.y} : anchor;
+}
+
+void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneAnnotation& note, bool asme) {
+  const double t = std::tan(std::numbers::pi / 6.0);
+  const Vec2 a{note.x, note.y};
+  if (!finite(a)) return;
+  const bool h = note.dangling || (note.kind == "balloon" && note.text.empty());
+  const auto mm = [&](double x, double y) { return Vec2{place.mm(x), place.mm(y)}; };
+  Vec2 offset{};
+  std::uint8_t align = 0;
+  bool middle = false;
+  if (note.kind == "centre_mark" || note.kind == "centreline") {
+    plot_centre_marking(plot, place, note, a);
+    return;
+  }
+  const std::string words = annotation_label(note);
+  if (note.kind == "surface_finish") {
+    view_line(plot, place, plot::pens::annotation, a, add(a, mm(-2.5 * t, 2.5)), h);
+    const Vec2 top = add(a, mm(5.0 * t, 5.0));
+    view_line(plot, place, plot::pens::annotation, a, top, h);
+    if (!asme) view_line(plot, place, plot::pens::annotation, top, add(top, mm(5.0, 0.0)), h);
+    offset = asme ? Vec2{-2.5 * t - 0.8, 2.5} : Vec2{5.0 * t + 0.8, 5.0 + 0.8};
+    align = asme ? 2 : 0;
+  } else if (note.kind == "weld") {
+    const Vec2 w = add(a, mm(10.0, 0.0));
+    view_line(plot, place, plot::pens::annotation, a, w, h);
+    if (!asme) view_line(plot, place, plot::pens::annotation_dashed, sub(a, mm(0.0, 1.5)), sub(w, mm(0.0, 1.5)), h);
+    if (!note.points.empty() && finite(note.points[0])) {
+      const Vec2 p = note.points[0];
+      const Vec2 start = p.x > a.x + place.mm(5.0) ? w : a;
+      const double d = length(sub(p, start));
+      if (d > 0.0) {
+        view_line(plot, place, plot::pens::annotation, start, p, h);
+        arrowhead(plot, plot::pens::annotation, place.at(p), mul(sub(p, start), 1.0 / d), kNoteArrowLength, kNoteArrowHalfAngle, h);
+      }
+    }
+    offset = asme ? Vec2{0.8, -0.8 - 3.2} : Vec2{0.8, 0.8};
+  } else if (note.kind == "balloon") {
+    circle(plot, plot::pens::annotation, place.at(a), 3.2, h);
+    if (!note.points.empty()) note_leader(plot, place, a, note.points[0], 3.2);
+    align = 1;
+    middle = true;
+  } else if (note.kind == "note") {
+    for (const Vec2 p : note.points) note_leader(plot, place, text_end_toward(place, a, p, words), p, 3.0);
+  } else if (note.kind == "callout") {
+    // A callout names one feature: its leader goes to the nearest of its points only.
+    const Vec2* nearest = nullptr;
+    double best = std::numeric_limits<double>::infinity();
+    for (const Vec2& p : note.points) {
+      if (!finite(p)) continue;
+      const double d = length(sub(p, a));
+      if (nearest == nullptr || d < best) {
+        nearest = &p;
+        best = d;
+      }
+    }
+    if (nearest != nullptr) note_leader(plot, place, text_end_toward(place, a, *nearest, words), *nearest, 3.0);
+  } else {
+    return;  // bend callouts and kinds this plot does not know draw nothing
+  }
+  text(plot, plot::TextStyle::annotation, h, place.at(add(a, mm(offset.x, offset.y))), align, middle, words);
+}
+
 }  // namespace
 
 std::string annotation_label(const SceneAnnotation& annotation) {
@@ -56,88 +127,44 @@ std::string annotation_label(const SceneAnnotation& annotation) {
   return annotation.text;
 }
 
-void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme) {
+void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme, RecordEnds* ends) {
   const Placement place = placement(view);
-  const double t = std::tan(std::numbers::pi / 6.0);
   for (const SceneAnnotation& note : view.annotations) {
     ++plot.counters.annotations;
-    const Vec2 a{note.x, note.y};
-    if (!finite(a)) continue;
-    const bool h = note.dangling || (note.kind == "balloon" && note.text.empty());
-    const auto mm = [&](double x, double y) { return Vec2{place.mm(x), place.mm(y)}; };
-    Vec2 offset{};
-    std::uint8_t align = 0;
-    bool middle = false;
-    if (note.kind == "centre_mark" || note.kind == "centreline") {
-      plot_centre_marking(plot, place, note, a);
-      continue;
-    }
-    if (note.kind == "surface_finish") {
-      view_line(plot, place, plot::pens::annotation, a, add(a, mm(-2.5 * t, 2.5)), h);
-      const Vec2 top = add(a, mm(5.0 * t, 5.0));
-      view_line(plot, place, plot::pens::annotation, a, top, h);
-      if (!asme) view_line(plot, place, plot::pens::annotation, top, add(top, mm(5.0, 0.0)), h);
-      offset = asme ? Vec2{-2.5 * t - 0.8, 2.5} : Vec2{5.0 * t + 0.8, 5.0 + 0.8};
-      align = asme ? 2 : 0;
-    } else if (note.kind == "weld") {
-      const Vec2 w = add(a, mm(10.0, 0.0));
-      view_line(plot, place, plot::pens::annotation, a, w, h);
-      if (!asme) view_line(plot, place, plot::pens::annotation_dashed, sub(a, mm(0.0, 1.5)), sub(w, mm(0.0, 1.5)), h);
-      if (!note.points.empty() && finite(note.points[0])) {
-        const Vec2 p = note.points[0];
-        const Vec2 start = p.x > a.x + place.mm(5.0) ? w : a;
-        const double d = length(sub(p, start));
-        if (d > 0.0) {
-          view_line(plot, place, plot::pens::annotation, start, p, h);
-          arrowhead(plot, plot::pens::annotation, place.at(p), mul(sub(p, start), 1.0 / d), kNoteArrowLength, kNoteArrowHalfAngle, h);
-        }
-      }
-      offset = asme ? Vec2{0.8, -0.8 - 3.2} : Vec2{0.8, 0.8};
-    } else if (note.kind == "balloon") {
-      circle(plot, plot::pens::annotation, place.at(a), 3.2, h);
-      if (!note.points.empty()) note_leader(plot, place, a, note.points[0], 3.2);
-      align = 1;
-      middle = true;
-    } else if (note.kind == "note") {
-      for (const Vec2 p : note.points) note_leader(plot, place, a, p, 3.0);
-    } else if (note.kind == "callout") {
-      // A callout names one feature: its leader goes to the nearest of its points only.
-      const Vec2* nearest = nullptr;
-      double best = std::numeric_limits<double>::infinity();
-      for (const Vec2& p : note.points) {
-        if (!finite(p)) continue;
-        const double d = length(sub(p, a));
-        if (nearest == nullptr || d < best) {
-          nearest = &p;
-          best = d;
-        }
-      }
-      if (nearest != nullptr) note_leader(plot, place, a, *nearest, 3.0);
-    } else {
-      continue;  // bend callouts and kinds this plot does not know draw nothing
-    }
-    text(plot, plot::TextStyle::annotation, h, place.at(add(a, mm(offset.x, offset.y))), align, middle, annotation_label(note));
+    plot_annotation(plot, place, note, asme);
+    if (ends) ends->close(plot);
   }
 }
 
 void plot_table(plot::SheetPlot& plot, const SceneTable& table) {
   ++plot.counters.tables;
   const bool h = table.dangling;
-  const double r = table.row_height > 0.0 ? table.row_height : 8.0;
+  const TableLayout layout = table_layout(table);
+  const double r = layout.row_height;
   const std::size_t n = table.rows.size();
-  double width = 0.0;
-  for (const SceneTableColumn& column : table.columns) width += column.width;
-  const double height = static_cast<double>(n + 1) * r;
+  const double width = layout.width;
   const double x = table.x, y = table.y;
   const bool up = table.grows_up;
-  const double y0 = up ? y : y + r - height;
-  const double y1 = y0 + height;
+  const double y0 = layout.bottom(y, up);
+  const double y1 = y0 + layout.height();
+  // Each row's lower edge: above the header when the rows stack up, below it when they read down.
+  std::vector<double> bottoms(n);
+  double edge = up ? y + layout.heights[0] : y;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (up) {
+      bottoms[k] = edge;
+      edge += layout.heights[k + 1];
+    } else {
+      edge -= layout.heights[k + 1];
+      bottoms[k] = edge;
+    }
+  }
   line(plot, plot::pens::thick_table, {x, y0}, {x + width, y0}, h);
   line(plot, plot::pens::thick_table, {x + width, y0}, {x + width, y1}, h);
   line(plot, plot::pens::thick_table, {x + width, y1}, {x, y1}, h);
   line(plot, plot::pens::thick_table, {x, y1}, {x, y0}, h);
   for (std::size_t i = 0; i < n; ++i) {
-    const double v = up ? y + static_cast<double>(i + 1) * r : y - static_cast<double>(i) * r;
+    const double v = up ? bottoms[i] : bottoms[i] + layout.heights[i + 1];
     line(plot, i == 0 ? plot::pens::thick_table : plot::pens::thin_table, {x, v}, {x + width, v}, h);
   }
   double left = x;
@@ -146,15 +173,18 @@ void plot_table(plot::SheetPlot& plot, const SceneTable& table) {
     left += table.columns[j].width;
   }
   left = x;
+  const double first_line = 0.65 * r, pitch = cell_line_pitch * r;
   for (std::size_t j = 0; j < table.columns.size(); ++j) {
     const SceneTableColumn& column = table.columns[j];
-    text(plot, plot::TextStyle::heading, h, {left + 1.5, y + 0.35 * r}, 0, false, column.label);
-    for (std::size_t k = 1; k <= n; ++k) {
-      const SceneTableRow& row = table.rows[k - 1];
-      if (j >= row.cells.size() || row.cells[j].empty()) continue;
-      const double indent = column.key == "name" ? 3.0 * static_cast<double>(row.level) : 0.0;
-      const double row_y = up ? y + static_cast<double>(k) * r : y - static_cast<double>(k) * r;
-      text(plot, plot::TextStyle::cell, h, {left + 1.5 + indent, row_y + 0.35 * r}, 0, false, row.cells[j]);
+    text(plot, layout.headings[j].style, h, {left + cell_padding, y + 0.35 * r}, 0, false, layout.headings[j].text);
+    for (std::size_t k = 0; k < n; ++k) {
+      const double indent = column.key == "name" ? 3.0 * static_cast<double>(table.rows[k].level) : 0.0;
+      const double top = bottoms[k] + layout.heights[k + 1];
+      const std::vector<std::string>& lines = layout.cells[k][j];
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        text(plot, plot::TextStyle::cell, h, {left + cell_padding + indent, top - first_line - pitch * static_cast<double>(l)},
+             0, false, lines[l]);
+      }
     }
     left += column.width;
   }
@@ -173,8 +203,14 @@ void plot_title_block(plot::SheetPlot& plot, const SceneTitleBlock& block) {
     line(plot, plot::pens::thin_table, {cx + cw, cy}, {cx + cw, cy + ch}, false);
     line(plot, plot::pens::thin_table, {cx + cw, cy + ch}, {cx, cy + ch}, false);
     line(plot, plot::pens::thin_table, {cx, cy + ch}, {cx, cy}, false);
-    text(plot, plot::TextStyle::heading, false, {cx + 1.5, cy + ch - 2.8 - 0.8}, 0, false, cell.label);
-    if (!cell.value.empty()) text(plot, plot::TextStyle::cell, false, {cx + 1.5, cy + 0.2 * ch}, 0, false, cell.value);
+    // A cell of the block cannot grow: words wider than it are set smaller, or cut with an ellipsis.
+    const double room = cw - 2.0 * cell_padding;
+    const FittedWords label = fit_cell_words(cell.label, room, plot::TextStyle::heading);
+    text(plot, label.style, false, {cx + cell_padding, cy + ch - 2.8 - 0.8}, 0, false, label.text);
+    if (!cell.value.empty()) {
+      const FittedWords value = fit_cell_words(cell.value, room, plot::TextStyle::cell);
+      text(plot, value.style, false, {cx + cell_padding, cy + 0.2 * ch}, 0, false, value.text);
+    }
   }
 }
 

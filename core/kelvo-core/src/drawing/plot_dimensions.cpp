@@ -283,7 +283,7 @@ OrdinateLeader ordinate_leader(const SceneDimension& dimension) {
   return leader;
 }
 
-void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme) {
+void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme, RecordEnds* ends) {
   const Placement place = placement(view);
   for (const SceneDimension& dimension : view.dimensions) {
     ++plot.counters.dimensions;
@@ -294,8 +294,11 @@ void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme) {
     } else if (is_ordinate_kind(dimension.kind)) {
       plot_label(plot, place, dimension);
       const OrdinateLeader leader = ordinate_leader(dimension);
-      if (!leader.valid) continue;
-      for (int i = 0; i < 3; ++i) view_line(plot, place, plot::pens::dimension, leader.points[i], leader.points[i + 1], false);
+      if (leader.valid) {
+        for (int i = 0; i < 3; ++i) {
+          view_line(plot, place, plot::pens::dimension, leader.points[i], leader.points[i + 1], false);
+        }
+      }
     } else {
       const LinearLayout layout = linear_layout(dimension);
       if (layout.valid) {
@@ -304,6 +307,7 @@ void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme) {
         plot_label(plot, place, dimension);
       }
     }
+    if (ends) ends->close(plot);
   }
 }
 

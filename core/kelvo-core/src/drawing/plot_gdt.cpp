@@ -105,6 +105,65 @@ double leaving_box(Vec2 from, Vec2 to, Vec2 low, Vec2 high) {
   return t0 < t1 ? t1 : 0.0;
 }
 
+void plot_gdt_symbol(plot::SheetPlot& plot, const Placement& place, const SceneGdt& symbol) {
+  if (!finite({symbol.x, symbol.y})) return;
+  const bool h = symbol.dangling;
+  const bool datum = symbol.kind == "datum";
+  const std::vector<std::string> cells = gdt_cells(symbol);
+  const std::vector<double> widths = gdt_cell_widths(cells);
+  const Vec2 corner = place.at({symbol.x, symbol.y});
+  const double c = corner.x, b = corner.y;
+  double d = 0.0;
+  for (const double w : widths) d += w;
+  const double e = c + d, t = b + kBoxHeight;
+  line(plot, plot::pens::annotation, {c, b}, {e, b}, h);
+  line(plot, plot::pens::annotation, {e, b}, {e, t}, h);
+  line(plot, plot::pens::annotation, {e, t}, {c, t}, h);
+  line(plot, plot::pens::annotation, {c, t}, {c, b}, h);
+  double left = c;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const double w = widths[i];
+    if (i > 0) line(plot, plot::pens::annotation, {left, b}, {left, t}, h);
+    if (i == 0 && !datum) {
+      for (plot::PlotCurve& curve : draw_characteristic(symbol.characteristic, {left + 0.96, b + 0.96}, 4.48, h)) {
+        plot.curves.push_back(std::move(curve));
+      }
+    } else {
+      // A datum letter no datum symbol carries is amber in its own box only.
+      const bool missing = !datum && i >= 2 && i - 2 < symbol.datums.size() && symbol.datums[i - 2].missing;
+      text_box(plot, cells[i], left, w, b, h || missing);
+    }
+    left += w;
+  }
+  for (const Vec2 point : symbol.points) {
+    if (!finite(point)) continue;
+    const Vec2 p = place.at(point);
+    if (datum) {
+      const Vec2 s{c + d / 2.0, b};
+      const double distance = length(sub(p, s));
+      if (!(distance > 0.0)) continue;
+      const Vec2 u = mul(sub(p, s), 1.0 / distance);
+      const Vec2 apex = sub(p, mul(u, 2.7));
+      const Vec2 a = add(p, mul({-u.y, u.x}, 1.5)), bb = add(p, mul({u.y, -u.x}, 1.5));
+      // The leader starts where it leaves the box, however the symbol stands to its feature.
+      const double out = leaving_box(s, apex, {c, b}, {e, t});
+      if (out < 1.0) line(plot, plot::pens::leader, out > 0.0 ? add(s, mul(sub(apex, s), out)) : s, apex, h);
+      line(plot, plot::pens::annotation, a, bb, h);
+      line(plot, plot::pens::annotation, bb, apex, h);
+      line(plot, plot::pens::annotation, apex, a, h);
+      // Solid, so the datum's foot reads as a datum and not as an open arrow.
+      plot.fills.push_back({plot::pens::annotation, static_cast<std::uint8_t>(h ? 1 : 0), {a, bb, apex}});
+    } else {
+      const Vec2 s = c + d / 2.0 > p.x ? Vec2{c, b + 3.2} : Vec2{e, b + 3.2};
+      const double distance = length(sub(p, s));
+      if (!(distance > 0.0)) continue;
+      line(plot, plot::pens::leader, s, p, h);
+      arrowhead(plot, plot::pens::leader, p, mul(sub(p, s), 1.0 / distance), 2.0, std::numbers::pi / 6.0, h);
+    }
+  }
+  ++plot.counters.gdt;
+}
+
 }  // namespace
 
 std::vector<double> gdt_cell_widths(const std::vector<std::string>& cells) {
@@ -169,65 +228,11 @@ std::vector<plot::PlotCurve> draw_characteristic(const std::string& characterist
   return curves;
 }
 
-void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view) {
+void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view, RecordEnds* ends) {
   const Placement place = placement(view);
   for (const SceneGdt& symbol : view.gdt) {
-    if (!finite({symbol.x, symbol.y})) continue;
-    const bool h = symbol.dangling;
-    const bool datum = symbol.kind == "datum";
-    const std::vector<std::string> cells = gdt_cells(symbol);
-    const std::vector<double> widths = gdt_cell_widths(cells);
-    const Vec2 corner = place.at({symbol.x, symbol.y});
-    const double c = corner.x, b = corner.y;
-    double d = 0.0;
-    for (const double w : widths) d += w;
-    const double e = c + d, t = b + kBoxHeight;
-    line(plot, plot::pens::annotation, {c, b}, {e, b}, h);
-    line(plot, plot::pens::annotation, {e, b}, {e, t}, h);
-    line(plot, plot::pens::annotation, {e, t}, {c, t}, h);
-    line(plot, plot::pens::annotation, {c, t}, {c, b}, h);
-    double left = c;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const double w = widths[i];
-      if (i > 0) line(plot, plot::pens::annotation, {left, b}, {left, t}, h);
-      if (i == 0 && !datum) {
-        for (plot::PlotCurve& curve : draw_characteristic(symbol.characteristic, {left + 0.96, b + 0.96}, 4.48, h)) {
-          plot.curves.push_back(std::move(curve));
-        }
-      } else {
-        // A datum letter no datum symbol carries is amber in its own box only.
-        const bool missing = !datum && i >= 2 && i - 2 < symbol.datums.size() && symbol.datums[i - 2].missing;
-        text_box(plot, cells[i], left, w, b, h || missing);
-      }
-      left += w;
-    }
-    for (const Vec2 point : symbol.points) {
-      if (!finite(point)) continue;
-      const Vec2 p = place.at(point);
-      if (datum) {
-        const Vec2 s{c + d / 2.0, b};
-        const double distance = length(sub(p, s));
-        if (!(distance > 0.0)) continue;
-        const Vec2 u = mul(sub(p, s), 1.0 / distance);
-        const Vec2 apex = sub(p, mul(u, 2.7));
-        const Vec2 a = add(p, mul({-u.y, u.x}, 1.5)), bb = add(p, mul({u.y, -u.x}, 1.5));
-        // The leader starts where it leaves the box, however the symbol stands to its feature.
-        const double out = leaving_box(s, apex, {c, b}, {e, t});
-        if (out < 1.0) line(plot, plot::pens::leader, out > 0.0 ? add(s, mul(sub(apex, s), out)) : s, apex, h);
-        line(plot, plot::pens::annotation, a, bb, h);
-        line(plot, plot::pens::annotation, bb, apex, h);
-        line(plot, plot::pens::annotation, apex, a, h);
-        // Solid, so the datum's foot reads as a datum and not as an open arrow.
-        plot.fills.push_back({plot::pens::annotation, static_cast<std::uint8_t>(h ? 1 : 0), {a, bb, apex}});
-      } else {
-        const Vec2 s = c + d / 2.0 > p.x ? Vec2{c, b + 3.2} : Vec2{e, b + 3.2};
-        const double distance = length(sub(p, s));
-        if (!(distance > 0.0)) continue;
-        line(plot, plot::pens::leader, s, p, h);
-        arrowhead(plot, plot::pens::leader, p, mul(sub(p, s), 1.0 / distance), 2.0, std::numbers::pi / 6.0, h);
-      }
-    }
-    ++plot.counters.gdt;
+    plot_gdt_symbol(plot, place, symbol);
+    if (ends) ends->close(plot);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "drawing/section_hatching.hpp"
 #include "drawing/sheet_plotting.hpp"
+#include "drawing/table_layout.hpp"
 #include "plot/pdf_writer.hpp"
 #include "plot_ink.hpp"
 #include "sketch/curve_flattening.hpp"
@@ -19,6 +20,8 @@ namespace kelvo::drawing {
 namespace ink {
 
 void line(plot::SheetPlot& plot, std::uint8_t pen, Vec2 from, Vec2 to, bool highlight) {
+  // A stroke of no length prints as a dot where nothing was meant.
+  if (!(length(sub(to, from)) > 1e-9)) return;
   plot.curves.push_back(plot::plot_line(pen, from, to, highlight ? 1 : 0));
 }
 
@@ -58,6 +61,10 @@ using plot::PageBox;
 
 constexpr double kMarkArrowLength = 2.0;
 constexpr double kMarkArrowHalfAngle = std::numbers::pi / 6.0;
+// How closely a spline's flattening follows it where only where its ink lies is wanted.
+constexpr double kBoundsTolerance = 0.05;
+// Paper millimetres under which a stroke would print as a dot.
+constexpr double kShortestPiece = 0.01;
 
 void place_all(plot::SheetPlot& plot, const SceneView& view, const std::vector<CurveGeometry>& curves,
                std::uint8_t pen) {
@@ -74,10 +81,7 @@ void place_all(plot::SheetPlot& plot, const SceneView& view, const std::vector<C
 PageBox joined_bounds(std::initializer_list<const std::vector<CurveGeometry>*> lists) {
   PageBox all;
   for (const auto* list : lists) {
-    const PageBox one = plot::plot_bounds(*list);
-    if (!one.valid) continue;
-    all.add(one.min_x, one.min_y);
-    all.add(one.max_x, one.max_y);
+    for (const CurveGeometry& curve : *list) add_drawn_bounds(curve, all);
   }
   return all;
 }
@@ -116,15 +120,58 @@ std::vector<std::pair<Vec2, Vec2>> outside_boxes(Vec2 a, Vec2 b, std::span<const
   std::vector<std::pair<Vec2, Vec2>> pieces;
   double t = 0.0;
   const auto at = [&](double s) { return add(a, mul(step, s)); };
+  // A piece a box leaves too short to see would print as a dot: it is left out.
+  const double shortest = length(step) > 0.0 ? kShortestPiece / length(step) : 1.0;
   for (const auto& [t0, t1] : cuts) {
-    if (t0 > t) pieces.emplace_back(t == 0.0 ? a : at(t), at(t0));
+    if (t0 > t + shortest) pieces.emplace_back(t == 0.0 ? a : at(t), at(t0));
     t = std::max(t, t1);
   }
-  if (t < 1.0) pieces.emplace_back(t == 0.0 ? a : at(t), b);
+  if (t < 1.0 - shortest) pieces.emplace_back(t == 0.0 ? a : at(t), b);
   return pieces;
 }
 
 }  // namespace
+
+void add_drawn_bounds(const CurveGeometry& curve, plot::PageBox& box) {
+  const auto add = [&](double x, double y) {
+    if (std::isfinite(x) && std::isfinite(y)) box.add(x, y);
+  };
+  const auto add_box = [&](const plot::PageBox& extent) {
+    if (!extent.valid) return;
+    add(extent.min_x, extent.min_y);
+    add(extent.max_x, extent.max_y);
+  };
+  switch (curve.kind) {
+    case CurveGeometryKind::line:
+      add(curve.start.x, curve.start.y);
+      add(curve.end.x, curve.end.y);
+      return;
+    case CurveGeometryKind::arc: {
+      plot::PageBox arc;
+      plot::add_arc_bounds(arc, curve.center, curve.radius, curve.start_angle, curve.end_angle);
+      add_box(arc);
+      return;
+    }
+    case CurveGeometryKind::ellipse: {
+      plot::PageBox ellipse;
+      plot::add_ellipse_bounds(ellipse, curve.center, curve.radius, curve.minor_radius, curve.rotation);
+      add_box(ellipse);
+      return;
+    }
+    case CurveGeometryKind::spline:
+      // A rational spline's poles can stand far off the curve: its flattened points are what prints.
+      if (const std::optional<plot::SplinePolyline> flat = sheet_spline_polyline(curve, kBoundsTolerance)) {
+        for (const Vec2& p : flat->points) add(p.x, p.y);
+        return;
+      }
+      for (std::size_t i = 0; i + 1 < curve.poles.size(); i += 2) add(curve.poles[i], curve.poles[i + 1]);
+      return;
+    case CurveGeometryKind::circle:
+      add(curve.center.x - curve.radius, curve.center.y - curve.radius);
+      add(curve.center.x + curve.radius, curve.center.y + curve.radius);
+      return;
+  }
+}
 
 void plot_view_edges(plot::SheetPlot& plot, const SceneView& view) {
   const Placement place = placement(view);
@@ -149,108 +196,117 @@ void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme)
   plot_section_lines(plot, view, asme, room);
 }
 
-void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room) {
+namespace {
+
+// One cutting line of `view`, whose shown material spans `box`.
+void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageBox& box, const SceneSectionMark& mark,
+                       bool asme, TextRoom& room) {
+  const Placement place = placement(view);
+  Vec2 d{};
+  bool arrows = true;
+  if (mark.arrow == "left") {
+    d = {-1.0, 0.0};
+  } else if (mark.arrow == "right") {
+    d = {1.0, 0.0};
+  } else if (mark.arrow == "up") {
+    d = {0.0, 1.0};
+  } else if (mark.arrow == "down") {
+    d = {0.0, -1.0};
+  } else {
+    arrows = false;
+  }
+  Vec2 ends[2];
+  if (mark.side == "left" || mark.side == "right") {
+    const double e = std::max(0.12 * std::fabs(box.max_y - box.min_y), 2.0);
+    ends[0] = {mark.section, box.min_y - e};
+    ends[1] = {mark.section, box.max_y + e};
+  } else {
+    const double e = std::max(0.12 * std::fabs(box.max_x - box.min_x), 2.0);
+    ends[0] = {box.min_x - e, mark.section};
+    ends[1] = {box.max_x + e, mark.section};
+  }
+  // Each end's way out along the line, in the view and on the sheet.
+  Vec2 out[2]{};
+  Vec2 out_on_sheet[2]{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Vec2 along = sub(ends[i], ends[1 - i]);
+    const Vec2 on_sheet = sub(place.at(ends[i]), place.at(ends[1 - i]));
+    if (length(along) > 0.0) out[i] = mul(along, 1.0 / length(along));
+    if (length(on_sheet) > 0.0) out_on_sheet[i] = mul(on_sheet, 1.0 / length(on_sheet));
+  }
+  // A reader matches the line to its view by the letter, so it stands at both ends: past the
+  // arrowhead, or past the line's end when there is no arrow to follow. A letter that would meet
+  // another text goes further out with its end of the line, so letter and arrow stay together.
+  const double end_piece = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
+  std::optional<plot::PlotText> labels[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (mark.label.empty()) continue;
+    Vec2 letter_at = place.at(ends[i]);
+    Vec2 away = sub(ends[i], ends[1 - i]);
+    if (arrows) {
+      letter_at = place.at(add(ends[i], mul(d, place.mm(5.0))));
+      away = d;
+    }
+    const double span = length(away);
+    if (!(span > 0.0)) continue;
+    const Vec2 u = mul(away, 1.0 / span);
+    plot::PlotText label;
+    label.style = plot::TextStyle::annotation;
+    label.x = letter_at.x + u.x * view.tag_gap;
+    label.y = letter_at.y + u.y * view.tag_gap;
+    label.align = u.x < -0.5 ? 2 : u.x > 0.5 ? 0 : 1;
+    label.middle = 1;
+    label.text = mark.label;
+    // The letter moves with the line's end (as far in as a thick end reaches) and the arrow,
+    // so all three come clear together.
+    TextBox group = text_box(label);
+    const Vec2 reach[3] = {place.at(ends[i]), place.at(sub(ends[i], mul(out[i], end_piece))),
+                           arrows ? place.at(add(ends[i], mul(d, place.mm(5.0)))) : place.at(ends[i])};
+    for (const Vec2 p : reach) {
+      group = {std::min(group.x0, p.x), std::min(group.y0, p.y), std::max(group.x1, p.x), std::max(group.y1, p.y)};
+    }
+    const double shift = room.shift(group, out_on_sheet[i]);
+    if (shift > 0.0) {
+      ends[i] = add(ends[i], mul(out[i], place.mm(shift)));
+      label.x += out_on_sheet[i].x * shift;
+      label.y += out_on_sheet[i].y * shift;
+    }
+    room.taken.push_back(text_box(label));
+    labels[i] = std::move(label);
+  }
+  // The line is broken where it passes a text, as a caption it now reaches past.
+  const auto stroke = [&](std::uint8_t pen, Vec2 from, Vec2 to) {
+    for (const auto& [a, b] : outside_boxes(place.at(from), place.at(to), room.taken)) line(plot, pen, a, b, false);
+  };
+  if (asme) {
+    stroke(plot::pens::section, ends[0], ends[1]);
+  } else {
+    // ISO draws the cutting line thin and chained, thick where it ends. A thick end is shorter
+    // than the chain's first dash, so it prints solid on the section's own pen.
+    const double thick = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
+    const Vec2 inner[2] = {sub(ends[0], mul(out[0], thick)), sub(ends[1], mul(out[1], thick))};
+    stroke(plot::pens::section, ends[0], inner[0]);
+    if (length(sub(inner[1], inner[0])) > 0.0) stroke(plot::pens::thin_section, inner[0], inner[1]);
+    stroke(plot::pens::section, inner[1], ends[1]);
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (arrows) {
+      const Vec2 shaft_end = add(ends[i], mul(d, place.mm(5.0)));
+      view_line(plot, place, plot::pens::section, ends[i], shaft_end, false);
+      arrowhead(plot, plot::pens::section, place.at(shaft_end), d, kMarkArrowLength, kMarkArrowHalfAngle, false);
+    }
+    if (labels[i]) plot.texts.push_back(std::move(*labels[i]));
+  }
+}
+
+}  // namespace
+
+void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room, RecordEnds* ends) {
   if (view.section_marks.empty()) return;
   const PageBox box = material_box(view);
-  if (!box.valid) return;
-  const Placement place = placement(view);
   for (const SceneSectionMark& mark : view.section_marks) {
-    if (!std::isfinite(mark.section)) continue;
-    Vec2 d{};
-    bool arrows = true;
-    if (mark.arrow == "left") {
-      d = {-1.0, 0.0};
-    } else if (mark.arrow == "right") {
-      d = {1.0, 0.0};
-    } else if (mark.arrow == "up") {
-      d = {0.0, 1.0};
-    } else if (mark.arrow == "down") {
-      d = {0.0, -1.0};
-    } else {
-      arrows = false;
-    }
-    Vec2 ends[2];
-    if (mark.side == "left" || mark.side == "right") {
-      const double e = std::max(0.12 * std::fabs(box.max_y - box.min_y), 2.0);
-      ends[0] = {mark.section, box.min_y - e};
-      ends[1] = {mark.section, box.max_y + e};
-    } else {
-      const double e = std::max(0.12 * std::fabs(box.max_x - box.min_x), 2.0);
-      ends[0] = {box.min_x - e, mark.section};
-      ends[1] = {box.max_x + e, mark.section};
-    }
-    // Each end's way out along the line, in the view and on the sheet.
-    Vec2 out[2]{};
-    Vec2 out_on_sheet[2]{};
-    for (std::size_t i = 0; i < 2; ++i) {
-      const Vec2 along = sub(ends[i], ends[1 - i]);
-      const Vec2 on_sheet = sub(place.at(ends[i]), place.at(ends[1 - i]));
-      if (length(along) > 0.0) out[i] = mul(along, 1.0 / length(along));
-      if (length(on_sheet) > 0.0) out_on_sheet[i] = mul(on_sheet, 1.0 / length(on_sheet));
-    }
-    // A reader matches the line to its view by the letter, so it stands at both ends: past the
-    // arrowhead, or past the line's end when there is no arrow to follow. A letter that would meet
-    // another text goes further out with its end of the line, so letter and arrow stay together.
-    const double end_piece = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
-    std::optional<plot::PlotText> labels[2];
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (mark.label.empty()) continue;
-      Vec2 letter_at = place.at(ends[i]);
-      Vec2 away = sub(ends[i], ends[1 - i]);
-      if (arrows) {
-        letter_at = place.at(add(ends[i], mul(d, place.mm(5.0))));
-        away = d;
-      }
-      const double span = length(away);
-      if (!(span > 0.0)) continue;
-      const Vec2 u = mul(away, 1.0 / span);
-      plot::PlotText label;
-      label.style = plot::TextStyle::annotation;
-      label.x = letter_at.x + u.x * view.tag_gap;
-      label.y = letter_at.y + u.y * view.tag_gap;
-      label.align = u.x < -0.5 ? 2 : u.x > 0.5 ? 0 : 1;
-      label.middle = 1;
-      label.text = mark.label;
-      // The letter moves with the line's end (as far in as a thick end reaches) and the arrow,
-      // so all three come clear together.
-      TextBox group = text_box(label);
-      const Vec2 reach[3] = {place.at(ends[i]), place.at(sub(ends[i], mul(out[i], end_piece))),
-                             arrows ? place.at(add(ends[i], mul(d, place.mm(5.0)))) : place.at(ends[i])};
-      for (const Vec2 p : reach) {
-        group = {std::min(group.x0, p.x), std::min(group.y0, p.y), std::max(group.x1, p.x), std::max(group.y1, p.y)};
-      }
-      const double shift = room.shift(group, out_on_sheet[i]);
-      if (shift > 0.0) {
-        ends[i] = add(ends[i], mul(out[i], place.mm(shift)));
-        label.x += out_on_sheet[i].x * shift;
-        label.y += out_on_sheet[i].y * shift;
-      }
-      room.taken.push_back(text_box(label));
-      labels[i] = std::move(label);
-    }
-    // The line is broken where it passes a text, as a caption it now reaches past.
-    const auto stroke = [&](std::uint8_t pen, Vec2 from, Vec2 to) {
-      for (const auto& [a, b] : outside_boxes(place.at(from), place.at(to), room.taken)) line(plot, pen, a, b, false);
-    };
-    if (asme) {
-      stroke(plot::pens::section, ends[0], ends[1]);
-    } else {
-      // ISO draws the cutting line thin and chained, thick where it ends. A thick end is shorter
-      // than the chain's first dash, so it prints solid on the section's own pen.
-      const double thick = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
-      const Vec2 inner[2] = {sub(ends[0], mul(out[0], thick)), sub(ends[1], mul(out[1], thick))};
-      stroke(plot::pens::section, ends[0], inner[0]);
-      if (length(sub(inner[1], inner[0])) > 0.0) stroke(plot::pens::thin_section, inner[0], inner[1]);
-      stroke(plot::pens::section, inner[1], ends[1]);
-    }
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (arrows) {
-        const Vec2 shaft_end = add(ends[i], mul(d, place.mm(5.0)));
-        view_line(plot, place, plot::pens::section, ends[i], shaft_end, false);
-        arrowhead(plot, plot::pens::section, place.at(shaft_end), d, kMarkArrowLength, kMarkArrowHalfAngle, false);
-      }
-      if (labels[i]) plot.texts.push_back(std::move(*labels[i]));
-    }
+    if (box.valid && std::isfinite(mark.section)) plot_section_line(plot, view, box, mark, asme, room);
+    if (ends) ends->close(plot);
   }
 }
 
@@ -259,16 +315,15 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view) {
   plot_view_arrows(plot, view, room);
 }
 
-void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room) {
+void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room, RecordEnds* ends) {
   if (view.auxiliary_arrows.empty()) return;
   const PageBox box = material_box(view);
-  if (!box.valid) return;
   const Placement place = placement(view);
   const Vec2 c{(box.min_x + box.max_x) / 2.0, (box.min_y + box.max_y) / 2.0};
   const Vec2 corners[4] = {{box.min_x, box.min_y}, {box.max_x, box.min_y}, {box.max_x, box.max_y}, {box.min_x, box.max_y}};
   const double margin = std::max(0.12 * std::max(box.max_y - box.min_y, box.max_x - box.min_x), 2.0);
-  for (const SceneAuxiliaryArrow& arrow : view.auxiliary_arrows) {
-    if (!std::isfinite(arrow.dx) || !std::isfinite(arrow.dy)) continue;
+  const auto plot_arrow = [&](const SceneAuxiliaryArrow& arrow) {
+    if (!box.valid || !std::isfinite(arrow.dx) || !std::isfinite(arrow.dy)) return;
     const Vec2 d{arrow.dx, arrow.dy};
     double reach = 0.0;
     for (const Vec2 corner : corners) reach = std::max(reach, (corner.x - c.x) * d.x + (corner.y - c.y) * d.y);
@@ -292,6 +347,10 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& ro
     view_line(plot, place, plot::pens::section, far, near, false);
     arrowhead(plot, plot::pens::section, place.at(near), mul(d, -1.0), kMarkArrowLength, kMarkArrowHalfAngle, false);
     if (label) plot.texts.push_back(std::move(*label));
+  };
+  for (const SceneAuxiliaryArrow& arrow : view.auxiliary_arrows) {
+    plot_arrow(arrow);
+    if (ends) ends->close(plot);
   }
 }
 
@@ -300,15 +359,15 @@ void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view) {
   plot_detail_circles(plot, view, room);
 }
 
-void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room) {
+void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room, RecordEnds* ends) {
   const Placement place = placement(view);
-  for (const SceneDetailCircle& detail : view.detail_circles) {
+  const auto plot_circle = [&](const SceneDetailCircle& detail) {
     const Vec2 centre{detail.x, detail.y};
-    if (!finite(centre) || !(detail.radius > 0.0)) continue;
+    if (!finite(centre) || !(detail.radius > 0.0)) return;
     const double r = detail.radius * place.guarded;
     const Vec2 at = place.at(centre);
     circle(plot, plot::pens::annotation, at, r, false);
-    if (detail.label.empty()) continue;
+    if (detail.label.empty()) return;
     // Up and to the right of the circle, further out on the same diagonal when another text is there.
     const double off = r * 0.7071067811865476 + view.tag_gap;
     plot::PlotText label{plot::TextStyle::annotation, 0, at.x + off, at.y + off, 0, 0, detail.label};
@@ -317,6 +376,10 @@ void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom&
     label.y += shift * 0.7071067811865476;
     room.taken.push_back(text_box(label));
     plot.texts.push_back(std::move(label));
+  };
+  for (const SceneDetailCircle& detail : view.detail_circles) {
+    plot_circle(detail);
+    if (ends) ends->close(plot);
   }
 }
 
@@ -440,7 +503,29 @@ double TextRoom::shift(const TextBox& box, Vec2 d) const {
   return on_paper ? t : 0.0;
 }
 
-plot::SheetPlot plot_sheet(const SheetScene& scene) {
+namespace {
+
+// Hands what the plot gained since the owners were last brought up to date to `owner`.
+void claim(const plot::SheetPlot& plot, PlotOwners* owners, InkOwner owner) {
+  if (owners == nullptr) return;
+  owners->texts.resize(plot.texts.size(), owner);
+  owners->curves.resize(plot.curves.size(), owner);
+}
+
+// Hands each record's ink, as a plotter closed `ends`, to that record.
+void claim_records(const plot::SheetPlot& plot, PlotOwners* owners, const RecordEnds& ends, InkOwner::Kind kind,
+                   std::size_t view) {
+  if (owners == nullptr) return;
+  for (std::size_t k = 0; k < ends.texts.size(); ++k) {
+    owners->texts.resize(ends.texts[k], {kind, view, k});
+    owners->curves.resize(ends.curves[k], {kind, view, k});
+  }
+  claim(plot, owners, {InkOwner::Kind::view, view, 0});
+}
+
+}  // namespace
+
+plot::SheetPlot plot_sheet(const SheetScene& scene, PlotOwners* owners) {
   const bool asme = scene.standard == "asme";
   // The texts that stay where they are put, plotted once on a draft to learn where they fall.
   plot::SheetPlot draft;
@@ -458,12 +543,9 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
   for (const plot::PlotText& text : draft.texts) taken.push_back(text_box(text));
   // A table or title block is taken whole, its texts with it, so nothing is set inside its grid.
   for (const SceneTable& table : scene.tables) {
-    const double r = table.row_height > 0.0 ? table.row_height : 8.0;
-    double width = 0.0;
-    for (const SceneTableColumn& column : table.columns) width += column.width;
-    const double height = static_cast<double>(table.rows.size() + 1) * r;
-    const double y0 = table.grows_up ? table.y : table.y + r - height;
-    taken.push_back({table.x, y0, table.x + width, y0 + height});
+    const TableLayout layout = table_layout(table);
+    const double y0 = layout.bottom(table.y, table.grows_up);
+    taken.push_back({table.x, y0, table.x + layout.width, y0 + layout.height()});
   }
   for (const SceneTitleBlock& block : scene.title_blocks) {
     taken.push_back({block.x, block.y, block.x + block.width, block.y + block.height});
@@ -486,22 +568,40 @@ plot::SheetPlot plot_sheet(const SheetScene& scene) {
   line(plot, plot::pens::border, {w, 0.0}, {w, h}, false);
   line(plot, plot::pens::border, {w, h}, {0.0, h}, false);
   line(plot, plot::pens::border, {0.0, h}, {0.0, 0.0}, false);
+  claim(plot, owners, {});
   for (std::size_t i = 0; i < scene.views.size(); ++i) {
     const SceneView& view = scene.views[i];
     ++plot.counters.views;
     plot_view_edges(plot, view);
-    plot_section_lines(plot, view, asme, room);
-    plot_detail_circles(plot, view, room);
-    plot_view_arrows(plot, view, room);
+    claim(plot, owners, {InkOwner::Kind::view, i, 0});
+    RecordEnds sections, details, arrows, dimensions, annotations, symbols;
+    plot_section_lines(plot, view, asme, room, &sections);
+    claim_records(plot, owners, sections, InkOwner::Kind::section_mark, i);
+    plot_detail_circles(plot, view, room, &details);
+    claim_records(plot, owners, details, InkOwner::Kind::detail_circle, i);
+    plot_view_arrows(plot, view, room, &arrows);
+    claim_records(plot, owners, arrows, InkOwner::Kind::auxiliary_arrow, i);
     plot_break_lines(plot, view);
-    plot_dimensions(plot, view, asme);
-    plot_annotations(plot, view, asme);
-    plot_gdt_symbols(plot, view);
+    claim(plot, owners, {InkOwner::Kind::view, i, 0});
+    plot_dimensions(plot, view, asme, &dimensions);
+    claim_records(plot, owners, dimensions, InkOwner::Kind::dimension, i);
+    plot_annotations(plot, view, asme, &annotations);
+    claim_records(plot, owners, annotations, InkOwner::Kind::annotation, i);
+    plot_gdt_symbols(plot, view, &symbols);
+    claim_records(plot, owners, symbols, InkOwner::Kind::gdt, i);
     plot_tags_and_origins(plot, view);
+    claim(plot, owners, {InkOwner::Kind::view, i, 0});
     plot_view_caption(plot, view, drops[i]);
+    claim(plot, owners, {InkOwner::Kind::caption, i, 0});
   }
-  for (const SceneTable& table : scene.tables) plot_table(plot, table);
-  for (const SceneTitleBlock& block : scene.title_blocks) plot_title_block(plot, block);
+  for (std::size_t t = 0; t < scene.tables.size(); ++t) {
+    plot_table(plot, scene.tables[t]);
+    claim(plot, owners, {InkOwner::Kind::table, 0, t});
+  }
+  for (std::size_t b = 0; b < scene.title_blocks.size(); ++b) {
+    plot_title_block(plot, scene.title_blocks[b]);
+    claim(plot, owners, {InkOwner::Kind::title_block, 0, b});
+  }
   return plot;
 }
 

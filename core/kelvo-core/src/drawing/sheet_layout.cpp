@@ -1,13 +1,9 @@
 #include "drawing/sheet_layout.hpp"
 
 #include "drawing/sheet_tables.hpp"
-#include "drawing/view_chains.hpp"
 
 namespace kelvo::drawing {
 namespace sheet_layout_detail {
-
-// Paper millimetres a block or a view may stand past the page's edge and still count as on it.
-constexpr double page_tolerance = 1e-9;
 
 double columns_width(std::span<const TableColumn> columns) {
   double width = 0.0;
@@ -63,28 +59,6 @@ std::vector<BlockMove> reanchor_moves(const doc::Sheet& sheet, double new_width,
     moves.push_back({block.kind, block.number, right ? block.x + dw : block.x, top ? block.y + dh : block.y});
   }
   return moves;
-}
-
-std::vector<doc::EntityId> off_sheet_records(const doc::Document& document, const doc::Sheet& sheet) {
-  const double w = sheet.width;
-  const double h = sheet.height;
-  std::vector<doc::EntityId> ids;
-  for (const SheetBlock& block : sheet_blocks(sheet)) {
-    if (block.x < -page_tolerance || block.y < -page_tolerance || block.x + block.width > w + page_tolerance ||
-        block.y + block.height > h + page_tolerance) {
-      ids.push_back(doc::make_entity_id(block.kind, block.number));
-    }
-  }
-  const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
-  const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
-  for (const doc::View& view : sheet.views) {
-    const Vec2 place = view_page_position(sheet, view, projection);
-    if (place.x < -page_tolerance || place.y < -page_tolerance || place.x > w + page_tolerance ||
-        place.y > h + page_tolerance) {
-      ids.push_back(doc::make_entity_id(doc::EntityKind::drawing_view, view.number));
-    }
-  }
-  return ids;
 }
 
 }  // namespace kelvo::drawing

@@ -1,6 +1,7 @@
 #include <numeric>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
@@ -51,18 +52,29 @@ double default_sheet_table_y(const doc::Sheet& sheet, doc::TableGrowth direction
 }
 
 template <typename Record>
-Answer<Placed<doc::RecordNumber<doc::drawing_item_kind<Record>()>>> placed(const Record* record,
-                                                                            std::vector<SheetItem> overlaps,
-                                                                            const MessageTemplate& left) {
-  using Number = Placed<doc::RecordNumber<doc::drawing_item_kind<Record>()>>;
-  if (record == nullptr) return refuse<Number>(record_left(left));
-  return {{doc::number_of(*record), std::move(overlaps)}, std::nullopt};
+using PlacedNumber = Placed<doc::RecordNumber<doc::drawing_item_kind<Record>()>>;
+
+// The record placed, with what it covers and whether it leaves the page.
+template <typename Record>
+Answer<PlacedNumber<Record>> placed(const doc::Document& document, const Record* record,
+                                    std::vector<SheetItem> overlaps, const MessageTemplate& left,
+                                    const FaceReader& faces) {
+  if (record == nullptr) return refuse<PlacedNumber<Record>>(record_left(left));
+  return {placed_after_search<Record>(document, doc::number_of(*record), std::move(overlaps), faces), std::nullopt};
 }
 
-std::size_t bom_row_count(const std::vector<doc::BomRow>& rows) {
-  std::size_t count = 0;
-  for (const doc::BomRow& row : rows) count += 1 + bom_row_count(row.children);
-  return count;
+// The table changed, with what it covers now and whether it leaves the page.
+template <typename Record>
+Answer<PlacedNumber<Record>> moved(const doc::Document& document, doc::RecordNumber<doc::drawing_item_kind<Record>()> number,
+                                   const FaceReader& faces) {
+  return {placed_on_sheet<Record>(document, number, faces), std::nullopt};
+}
+
+// A table's frame around its header's lower-left corner, every row grown to hold its words.
+PaperBox footprint_of(SceneTable table) {
+  table.x = 0.0;
+  table.y = 0.0;
+  return table_frame(table);
 }
 
 // What a removal answers: where the record stood, looked up before it went.
@@ -98,17 +110,21 @@ Answer<Placed<doc::BomTableNumber>> insert_bom(doc::Document& document, const In
   });
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::up);
   const doc::BomMode mode = request.mode.value_or(doc::BomMode::parts_only);
-  const std::size_t rows = bom_row_count(doc::bom_rows(document, mode == doc::BomMode::structured));
-  FoundPlace at = place_on_sheet(document, *sheet, table_footprint(width, growth, rows),
+  const doc::BomTable probe{.mode = mode, .direction = growth, .columns = keys};
+  const PaperBox footprint =
+      footprint_of(bom_scene_table(probe, doc::bom_rows(document, mode == doc::BomMode::structured)));
+  FoundPlace at = place_on_sheet(document, *sheet, footprint,
                                  {sheet->width - table_margin - width, default_sheet_table_y(*sheet, growth)},
-                                 request.place.x, request.place.y, faces);
-  return placed(doc::insert_bom_table(document, request.sheet, at.at.x, at.at.y, mode, growth, std::move(keys),
+                                 request.place.x, request.place.y);
+  return placed(document,
+                doc::insert_bom_table(document, request.sheet, at.at.x, at.at.y, mode, growth, std::move(keys),
                                       std::move(options)),
-                std::move(at.overlaps), named_here_left::sheet);
+                std::move(at.overlaps), named_here_left::sheet, faces);
 }
 
-Answer<doc::BomTableNumber> set_bom(doc::Document& document, const SetBom& request, doc::StepOptions options) {
-  using Number = doc::BomTableNumber;
+Answer<Placed<doc::BomTableNumber>> set_bom(doc::Document& document, const SetBom& request, doc::StepOptions options,
+                                            const FaceReader& faces) {
+  using Number = Placed<doc::BomTableNumber>;
   const std::vector<std::string> named{doc::id_text(request.table)};
   if (request.columns) {
     if (auto refusal = check_bom_columns(*request.columns)) return refuse<Number>(std::move(*refusal));
@@ -121,7 +137,7 @@ Answer<doc::BomTableNumber> set_bom(doc::Document& document, const SetBom& reque
                           request.direction, request.columns, std::move(options))) {
     return refuse<Number>(record_left(named_here_left::bom_table, named));
   }
-  return {request.table, std::nullopt};
+  return moved<doc::BomTable>(document, request.table, faces);
 }
 
 Answer<RemovedItem> remove_bom(doc::Document& document, doc::BomTableNumber table, doc::StepOptions options) {
@@ -145,17 +161,19 @@ Answer<Placed<doc::RevisionTableNumber>> insert_revision_table(doc::Document& do
   double width = 0.0;
   for (const TableColumn& column : revision_table_columns()) width += column.width;
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
-  FoundPlace at = place_on_sheet(document, *sheet, table_footprint(width, growth, rows.rows.size()),
+  const doc::RevisionTable probe{.direction = growth, .rows = rows.rows};
+  FoundPlace at = place_on_sheet(document, *sheet, footprint_of(revision_scene_table(probe)),
                                  {sheet->width - table_margin - width, default_sheet_table_y(*sheet, growth)},
-                                 request.place.x, request.place.y, faces);
-  return placed(doc::insert_revision_table(document, request.sheet, at.at.x, at.at.y, growth, std::move(rows.rows),
+                                 request.place.x, request.place.y);
+  return placed(document,
+                doc::insert_revision_table(document, request.sheet, at.at.x, at.at.y, growth, std::move(rows.rows),
                                            std::move(options)),
-                std::move(at.overlaps), named_here_left::sheet);
+                std::move(at.overlaps), named_here_left::sheet, faces);
 }
 
-Answer<doc::RevisionTableNumber> set_revision_table(doc::Document& document, const SetRevisionTable& request,
-                                                    doc::StepOptions options) {
-  using Number = doc::RevisionTableNumber;
+Answer<Placed<doc::RevisionTableNumber>> set_revision_table(doc::Document& document, const SetRevisionTable& request,
+                                                            doc::StepOptions options, const FaceReader& faces) {
+  using Number = Placed<doc::RevisionTableNumber>;
   const std::vector<std::string> named{doc::id_text(request.table)};
   std::optional<std::vector<doc::RevisionRow>> rows;
   if (request.rows) {
@@ -171,7 +189,7 @@ Answer<doc::RevisionTableNumber> set_revision_table(doc::Document& document, con
                                std::move(rows), std::move(options))) {
     return refuse<Number>(record_left(named_here_left::revision_table, named));
   }
-  return {request.table, std::nullopt};
+  return moved<doc::RevisionTable>(document, request.table, faces);
 }
 
 Answer<RemovedItem> remove_revision_table(doc::Document& document, doc::RevisionTableNumber table,
@@ -194,19 +212,21 @@ Answer<Placed<doc::TitleBlockNumber>> insert_title_block(doc::Document& document
   }
   if (auto refusal = check_title_block_words(request.fields)) return refuse<Number>(std::move(*refusal));
   if (auto refusal = check_title_block_place(request.place)) return refuse<Number>(std::move(*refusal));
+  // The corner kept free for the block is its own.
   FoundPlace at = place_on_sheet(document, *sheet, {0.0, 0.0, title_block_width(), title_block_height()},
                                  {sheet->width - table_margin - title_block_width(), table_margin}, request.place.x,
-                                 request.place.y, faces);
+                                 request.place.y, false);
   const TitleBlockWords& words = request.fields;
-  return placed(doc::insert_title_block(document, request.sheet, at.at.x, at.at.y, words.company.value_or(""),
+  return placed(document,
+                doc::insert_title_block(document, request.sheet, at.at.x, at.at.y, words.company.value_or(""),
                                         words.drawn.value_or(""), words.checked.value_or(""),
                                         words.approved.value_or(""), words.date.value_or(""), std::move(options)),
-                std::move(at.overlaps), named_here_left::sheet);
+                std::move(at.overlaps), named_here_left::sheet, faces);
 }
 
-Answer<doc::TitleBlockNumber> set_title_block(doc::Document& document, const SetTitleBlock& request,
-                                              doc::StepOptions options) {
-  using Number = doc::TitleBlockNumber;
+Answer<Placed<doc::TitleBlockNumber>> set_title_block(doc::Document& document, const SetTitleBlock& request,
+                                                      doc::StepOptions options, const FaceReader& faces) {
+  using Number = Placed<doc::TitleBlockNumber>;
   const std::vector<std::string> named{doc::id_text(request.block)};
   if (auto refusal = check_title_block_words(request.fields)) return refuse<Number>(std::move(*refusal));
   if (auto refusal = check_title_block_place(request.place)) return refuse<Number>(std::move(*refusal));
@@ -218,7 +238,7 @@ Answer<doc::TitleBlockNumber> set_title_block(doc::Document& document, const Set
                             words.drawn, words.checked, words.approved, words.date, std::move(options))) {
     return refuse<Number>(record_left(named_here_left::title_block, named));
   }
-  return {request.block, std::nullopt};
+  return moved<doc::TitleBlock>(document, request.block, faces);
 }
 
 Answer<RemovedItem> remove_title_block(doc::Document& document, doc::TitleBlockNumber block,

@@ -6,6 +6,7 @@
 
 #include "document/drawing_steps.hpp"
 #include "drawing/view_chains.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/entity_id.hpp"
@@ -159,11 +160,16 @@ ViewAnswer view_refused(DrawingRefusal refusal) {
   return answer;
 }
 
-ViewAnswer view_made(const doc::View* made, const MessageTemplate& left, std::vector<SheetItem> overlaps = {}) {
+// The view made, with what it covers: what its room covers where the search found it none left
+// (`searched`), else what it prints over; and whether it leaves the page.
+ViewAnswer view_made(const doc::Document& document, const doc::View* made, const MessageTemplate& left,
+                     std::vector<SheetItem> searched, const FaceReader& faces) {
   if (made == nullptr) return view_refused(record_left(left));
   ViewAnswer answer;
   answer.view = doc::number_of(*made);
-  answer.overlaps = std::move(overlaps);
+  const std::string id = doc::id_of(*made);
+  report_view(document, answer, std::span(&id, 1), faces);
+  if (!searched.empty()) answer.overlaps = std::move(searched);
   return answer;
 }
 
@@ -227,9 +233,8 @@ PaperBox whole_page(const doc::Sheet& sheet) { return {0.0, 0.0, sheet.width, sh
 // keeps from its parent's picture by its own rule: its room may reach into the parent's, but its
 // picture stays that gap clear of the parent's.
 std::vector<TakenRoom> taken_beside_parent(const doc::Document& document, const doc::Sheet& sheet,
-                                           doc::ProjectionAngle projection, const doc::View& parent,
-                                           const FaceReader& faces) {
-  std::vector<TakenRoom> taken = taken_room(document, sheet, projection, faces);
+                                           doc::ProjectionAngle projection, const doc::View& parent) {
+  std::vector<TakenRoom> taken = taken_room(document, sheet, projection);
   const double inset = view_dimension_room - picture_gap;
   for (TakenRoom& room : taken) {
     if (room.item.id != doc::id_of(parent)) continue;
@@ -277,7 +282,7 @@ PaperBox picture_at_origin(const std::vector<const kernel::Solid*>& shapes, cons
 FoundOffset default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
                                      doc::ProjectionAngle projection, const ViewBasis& parent_basis,
                                      const ViewBasis& basis, const std::vector<doc::BodyNumber>& bodies,
-                                     doc::ProjectionSide side, std::optional<double> scale, const FaceReader& faces) {
+                                     doc::ProjectionSide side, std::optional<double> scale) {
   const double ps = view_effective_scale(sheet, parent);
   const double ns = scale.value_or(ps);
   const bool across = horizontal(side);
@@ -290,35 +295,36 @@ FoundOffset default_projected_offset(const doc::Document& document, const doc::S
                                : spaced_offset(side, ps * pmin, ps * pmax, own.min_y, own.max_y);
   const Vec2 from = view_page_position(sheet, parent, projection);
   return find_offset(with_view_room(own).moved(from.x, from.y), side_direction(side), spaced, whole_page(sheet),
-                     taken_room(document, sheet, projection, faces));
+                     taken_room(document, sheet, projection));
 }
 
-// The place nearest `preferred` (a sent coordinate kept) where the base view's room, and the room
-// of a view projected on each of its four sides, clear everything already on the sheet and stay
-// on the page; failing that, where its own room does; failing both, `preferred`, with what it
-// covers there.
+// `preferred` (a sent coordinate kept) where the base view's room, and the room of a view
+// projected on each of its four sides, clear everything already on the sheet and stay on the page,
+// or on a sheet where nothing stands yet where its own room lies on the page; else the place where
+// that holds nearest the one that puts its picture's middle on `preferred`; failing that, where its
+// own room does; failing both, `preferred`, with what it covers there.
 FoundPlace default_base_place(const doc::Document& document, const doc::Sheet& sheet, doc::ProjectionAngle projection,
                               const doc::View& probe, Vec2 preferred, std::optional<double> sent_x,
-                              std::optional<double> sent_y, const FaceReader& faces) {
-  const std::vector<TakenRoom> taken = taken_room(document, sheet, projection, faces);
+                              std::optional<double> sent_y) {
+  const std::vector<TakenRoom> taken = taken_room(document, sheet, projection);
   PlaceSearch search{.preferred = preferred, .sent_x = sent_x, .sent_y = sent_y, .page = whole_page(sheet)};
-  if (!taken.empty()) {
-    const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
-    const double scale = view_effective_scale(sheet, probe);
-    const ViewBasis basis = standard_view_basis(probe.direction);
-    const PaperBox own =
-        probe.flatPattern ? flat_blank_box(document, probe, scale) : picture_at_origin(shapes, basis, scale);
-    search.footprint.push_back(with_view_room(own));
-    // A blank is kept clear of by its own room alone.
-    if (!probe.flatPattern) {
-      for (const doc::ProjectionSide side : {doc::ProjectionSide::right, doc::ProjectionSide::left,
-                                             doc::ProjectionSide::above, doc::ProjectionSide::below}) {
-        const PaperBox child = picture_at_origin(shapes, projected_view_basis(basis, side, projection), scale);
-        const double offset = horizontal(side) ? spaced_offset(side, own.min_x, own.max_x, child.min_x, child.max_x)
-                                               : spaced_offset(side, own.min_y, own.max_y, child.min_y, child.max_y);
-        const Vec2 along = side_direction(side);
-        search.footprint.push_back(with_view_room(child).moved(along.x * offset, along.y * offset));
-      }
+  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
+  const double scale = view_effective_scale(sheet, probe);
+  const ViewBasis basis = standard_view_basis(probe.direction);
+  const PaperBox own =
+      probe.flatPattern ? flat_blank_box(document, probe, scale) : picture_at_origin(shapes, basis, scale);
+  search.footprint.push_back(with_view_room(own));
+  // Moved at all, the picture, not the model's origin, is what is kept nearest the middle.
+  search.nearest = Vec2{preferred.x - (own.min_x + own.max_x) / 2.0, preferred.y - (own.min_y + own.max_y) / 2.0};
+  // A blank is kept clear of by its own room alone.
+  if (!probe.flatPattern) {
+    for (const doc::ProjectionSide side : {doc::ProjectionSide::right, doc::ProjectionSide::left,
+                                           doc::ProjectionSide::above, doc::ProjectionSide::below}) {
+      const PaperBox child = picture_at_origin(shapes, projected_view_basis(basis, side, projection), scale);
+      const double offset = horizontal(side) ? spaced_offset(side, own.min_x, own.max_x, child.min_x, child.max_x)
+                                             : spaced_offset(side, own.min_y, own.max_y, child.min_y, child.max_y);
+      const Vec2 along = side_direction(side);
+      search.footprint.push_back(with_view_room(child).moved(along.x * offset, along.y * offset));
     }
   }
   return find_place(search, taken);
@@ -374,7 +380,7 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
     offset.offset = *request.offset;
   } else {
     offset = default_projected_offset(document, sheet, from, parent->projection, parent_basis, basis, child.bodies,
-                                      side, child.scale, faces);
+                                      side, child.scale);
   }
 
   const doc::View* made = nullptr;
@@ -400,7 +406,7 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
     made = doc::project_view(document, doc::number_of(from),
                              {look_of(request.child.name, std::move(child)), side, offset.offset}, std::move(options));
   }
-  return view_made(made, named_here_left::view, std::move(offset.overlaps));
+  return view_made(document, made, named_here_left::view, std::move(offset.overlaps), faces);
 }
 
 // Every view made from `root` on the sheet, at any depth, breadth first: the direct children in
@@ -456,7 +462,7 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
     probe.direction = request.direction;
     probe.scale = request.scale;
     place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
-                               sheet_middle(*sheet), request.x, request.y, faces);
+                               sheet_middle(*sheet), request.x, request.y);
   }
   doc::ViewDraft draft{.look = {.name = request.name,
                                 .bodies = request.bodies,
@@ -467,7 +473,7 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
                        .x = place.at.x,
                        .y = place.at.y};
   const doc::View* made = doc::place_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::sheet, std::move(place.overlaps));
+  return view_made(document, made, named_here_left::sheet, std::move(place.overlaps), faces);
 }
 
 ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options,
@@ -491,12 +497,12 @@ ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& req
     probe.scale = request.scale;
     probe.flatPattern = true;
     place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
-                               sheet_middle(*sheet), request.x, request.y, faces);
+                               sheet_middle(*sheet), request.x, request.y);
   }
   doc::FlatViewDraft draft{
       .name = request.name, .body = *request.body, .x = place.at.x, .y = place.at.y, .scale = request.scale};
   const doc::View* made = doc::flat_pattern_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::sheet, std::move(place.overlaps));
+  return view_made(document, made, named_here_left::sheet, std::move(place.overlaps), faces);
 }
 
 ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options,
@@ -574,12 +580,12 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
                         .sent_x = request.x,
                         .sent_y = request.y,
                         .page = whole_page(sheet)},
-                       taken_beside_parent(document, sheet, parent->projection, from, faces));
+                       taken_beside_parent(document, sheet, parent->projection, from));
   }
   doc::DetailViewDraft draft{
       .look = look_of(request.child.name, std::move(child)), .window = window, .x = place.at.x, .y = place.at.y};
   const doc::View* made = doc::detail_view(document, doc::number_of(from), std::move(draft), std::move(options));
-  return view_made(made, named_here_left::view, std::move(place.overlaps));
+  return view_made(document, made, named_here_left::view, std::move(place.overlaps), faces);
 }
 
 HingeCheck check_auxiliary_face(const doc::Document& document, std::string_view face_text, const doc::View& parent,
@@ -673,7 +679,7 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
     const double pmax = shapes_extent_along(view_source_shapes(document, from), seen_in_parent).second;
     const double nmin = shapes_extent_along(shapes_of(document, child.bodies), seen_in_view).first;
     const double spaced = positive_or_gap(ps * pmax - ns * nmin + picture_gap);
-    const std::vector<TakenRoom> taken = taken_beside_parent(document, sheet, parent->projection, from, faces);
+    const std::vector<TakenRoom> taken = taken_beside_parent(document, sheet, parent->projection, from);
     const Vec2 origin = view_page_position(sheet, from, parent->projection);
     const PaperBox room = with_view_room(picture_at_origin(shapes_of(document, child.bodies), basis, ns));
     FoundOffset found = find_offset(room.moved(origin.x, origin.y), along, spaced, whole_page(sheet), taken);
@@ -684,7 +690,7 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
   const doc::View* made =
       doc::auxiliary_view(document, doc::number_of(from), {.look = look_of(request.child.name, std::move(child)), .offset = offset},
                           std::move(hinge.hinge), std::move(options));
-  return view_made(made, named_here_left::view, std::move(overlaps));
+  return view_made(document, made, named_here_left::view, std::move(overlaps), faces);
 }
 
 Answer<RemovedView> remove_view(doc::Document& document, doc::ViewNumber view, doc::StepOptions options) {

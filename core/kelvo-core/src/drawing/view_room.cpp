@@ -8,6 +8,9 @@
 
 #include "document/bill_of_materials.hpp"
 #include "drawing/callouts.hpp"
+#include "drawing/mark_places.hpp"
+#include "drawing/sheet_draft.hpp"
+#include "drawing/sheet_ink.hpp"
 #include "drawing/sheet_layout.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_readers.hpp"
@@ -23,21 +26,6 @@ namespace view_room_detail {
 // Paper millimetres two boxes may share, or a box may stand past the page, and still count as
 // apart, or on it.
 constexpr double touch_tolerance = 1e-6;
-
-std::size_t row_count(const std::vector<doc::BomRow>& rows) {
-  std::size_t count = 0;
-  for (const doc::BomRow& row : rows) count += 1 + row_count(row.children);
-  return count;
-}
-
-// A table's header row grown by its rows the way they stack.
-PaperBox table_box(const SheetBlock& header, doc::TableGrowth growth, std::size_t rows) {
-  const double stacked = static_cast<double>(rows) * header.height;
-  PaperBox box{header.x, header.y, header.x + header.width, header.y + header.height};
-  if (growth == doc::TableGrowth::up) box.max_y += stacked;
-  else box.min_y -= stacked;
-  return box;
-}
 
 // The pattern of a flat-pattern view's one body, developed as its picture is; none when it cannot be.
 std::optional<kernel::FlatPattern> developed_blank(const doc::Document& document, const doc::View& view) {
@@ -103,36 +91,18 @@ PaperBox view_picture_box(const doc::Document& document, const doc::Sheet& sheet
 }
 
 std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Sheet& sheet,
-                                  doc::ProjectionAngle projection, const FaceReader& faces) {
+                                  doc::ProjectionAngle projection, bool keep_title_corner) {
   std::vector<TakenRoom> taken;
   if (const std::optional<doc::TitleBlock>& block = sheet.titleBlock) {
     taken.push_back({{block->x, block->y, block->x + title_block_width(), block->y + title_block_height()},
                      {doc::id_of(*block), "title block"}});
+  } else if (keep_title_corner) {
+    taken.push_back({title_block_corner(sheet), {}});
   }
-  for (const doc::RevisionTable& table : sheet.revisionTables) {
-    taken.push_back({table_box(table_block(table), table.direction, table.rows.size()),
-                     {doc::id_of(table), "revision table"}});
-  }
-  std::array<std::optional<std::size_t>, 2> bom_rows_by_mode;
-  for (const doc::BomTable& table : sheet.boms) {
-    const bool structured = table.mode == doc::BomMode::structured;
-    std::optional<std::size_t>& rows = bom_rows_by_mode[structured ? 1 : 0];
-    if (!rows) rows = row_count(doc::bom_rows(document, structured));
-    taken.push_back({table_box(table_block(table), table.direction, *rows), {doc::id_of(table), "parts list"}});
-  }
-  for (const doc::View& view : sheet.views) {
-    if (!view.holeTables.empty()) {
-      const std::size_t rows = hole_chart_rows(document, sheet, view, faces);
-      for (const doc::HoleTable& table : view.holeTables) {
-        taken.push_back({table_box(table_block(table), table.direction, rows), {doc::id_of(table), "hole table"}});
-      }
-    }
-    if (!view.bendTables.empty()) {
-      const std::size_t rows = bend_chart_rows(document, view);
-      for (const doc::BendTable& table : view.bendTables) {
-        taken.push_back({table_box(table_block(table), table.direction, rows), {doc::id_of(table), "bend table"}});
-      }
-    }
+  const std::vector<SceneTable> tables = printed_tables(document, sheet);
+  const std::vector<SheetItem> items = table_items(sheet);
+  for (std::size_t i = 0; i < tables.size() && i < items.size(); ++i) {
+    taken.push_back({table_frame(tables[i]), items[i]});
   }
   for (const doc::View& view : sheet.views) {
     taken.push_back({with_view_room(view_picture_box(document, sheet, view, projection)), {doc::id_of(view), view.name}});
@@ -147,16 +117,14 @@ bool clear_of(const PaperBox& box, std::span<const TakenRoom> taken) {
 std::vector<SheetItem> covered_by(const PaperBox& box, std::span<const TakenRoom> taken) {
   std::vector<SheetItem> covered;
   for (const TakenRoom& other : taken) {
-    if (box.overlaps(other.box)) covered.push_back(other.item);
+    if (!other.item.id.empty() && box.overlaps(other.box)) covered.push_back(other.item);
   }
   return covered;
 }
 
 FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> taken) {
   const Vec2 preferred{search.sent_x.value_or(search.preferred.x), search.sent_y.value_or(search.preferred.y)};
-  // On an empty sheet nothing can be in the way: the preferred place it is, whatever the page's
-  // edges.
-  if (taken.empty() || search.footprint.empty()) return {preferred, {}};
+  if (search.footprint.empty()) return {preferred, {}};
   const auto fits = [&](Vec2 at, std::size_t boxes) {
     for (std::size_t i = 0; i < boxes; ++i) {
       const PaperBox box = search.footprint[i].moved(at.x, at.y);
@@ -177,30 +145,24 @@ FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> take
     for (std::size_t i = 0; i <= count; ++i) at.push_back(first + static_cast<double>(i) * place_step);
     return at;
   };
-  std::vector<Vec2> candidates{preferred};
+  // The preferred anchor, where all of it is clear; on a sheet where nothing stands yet, where its
+  // own box lies on the page.
+  const bool standing =
+      std::any_of(taken.begin(), taken.end(), [](const TakenRoom& room) { return !room.item.id.empty(); });
+  if (fits(preferred, search.footprint.size()) || (!standing && fits(preferred, 1))) return {preferred, {}};
+  std::vector<Vec2> candidates;
   for (const double x : steps(search.sent_x, search.grid_origin.x, search.page.max_x)) {
     for (const double y : steps(search.sent_y, search.grid_origin.y, search.page.max_y)) candidates.push_back({x, y});
   }
-  const auto distance = [&](Vec2 p) {
-    return (p.x - preferred.x) * (p.x - preferred.x) + (p.y - preferred.y) * (p.y - preferred.y);
-  };
+  const Vec2 near{search.sent_x.value_or(search.nearest.value_or(preferred).x),
+                  search.sent_y.value_or(search.nearest.value_or(preferred).y)};
+  const auto distance = [&](Vec2 p) { return (p.x - near.x) * (p.x - near.x) + (p.y - near.y) * (p.y - near.y); };
   std::stable_sort(candidates.begin(), candidates.end(), [&](Vec2 a, Vec2 b) { return distance(a) < distance(b); });
   for (const std::size_t boxes : {search.footprint.size(), std::size_t{1}}) {
     const auto found = std::find_if(candidates.begin(), candidates.end(), [&](Vec2 at) { return fits(at, boxes); });
     if (found != candidates.end()) return {*found, {}};
   }
   return {preferred, covered_by(search.footprint.front().moved(preferred.x, preferred.y), taken)};
-}
-
-PaperBox table_footprint(double width, doc::TableGrowth growth, std::size_t rows) {
-  return table_box(SheetBlock{.width = width, .height = table_row_height()}, growth, rows);
-}
-
-std::size_t hole_chart_rows(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
-                            const FaceReader& faces) {
-  const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
-  const ViewBasis basis = view_basis_of(sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
-  return view_holes_with_bores(document, view, basis, view_body_holes(document, view)).size();
 }
 
 std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view) {
@@ -210,11 +172,10 @@ std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view
 
 FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet, const PaperBox& footprint,
                           Vec2 preferred, std::optional<double> sent_x, std::optional<double> sent_y,
-                          const FaceReader& faces) {
+                          bool keep_title_corner) {
   if (sent_x && sent_y) return {{*sent_x, *sent_y}, {}};
   const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
-  const std::vector<TakenRoom> taken =
-      taken_room(document, sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, faces);
+  const std::vector<TakenRoom> taken = taken_room(document, sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, keep_title_corner);
   return find_place({.footprint = {footprint},
                      .preferred = preferred,
                      .sent_x = sent_x,

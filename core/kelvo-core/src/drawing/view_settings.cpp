@@ -7,6 +7,7 @@
 
 #include "view_readers.hpp"
 #include "document/drawing_steps.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/view_breaks.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"
@@ -271,6 +272,30 @@ std::optional<ViewAnswer> refuse_misplaced(const Change& change) {
   return std::nullopt;
 }
 
+// The view and everything whose place follows it: the views made from it at any depth, and every
+// dimension, annotation and symbol on any of them.
+std::vector<std::string> moved_with(const doc::Document& document, doc::ViewNumber view) {
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(view.value);
+  if (!place) return {};
+  std::vector<doc::ViewNumber> views{view};
+  for (std::size_t next = 0; next < views.size(); ++next) {
+    for (const doc::View& child : place.sheet->views) {
+      if (child.parent == views[next] && std::find(views.begin(), views.end(), doc::number_of(child)) == views.end()) {
+        views.push_back(doc::number_of(child));
+      }
+    }
+  }
+  std::vector<std::string> ids;
+  for (const doc::ViewNumber number : views) {
+    const doc::View& moved = *place.sheet->find_view(number);
+    ids.push_back(doc::id_of(moved));
+    for (const doc::DrawingDimension& mark : moved.dimensions) ids.push_back(doc::id_of(mark));
+    for (const doc::Annotation& mark : moved.annotations) ids.push_back(doc::id_of(mark));
+    for (const doc::GdtSymbol& mark : moved.gdt) ids.push_back(doc::id_of(mark));
+  }
+  return ids;
+}
+
 // The whole command; it lives beside its sentences, whose names other parts of the library share.
 ViewAnswer set_view_checked(doc::Document& document, const SetView& sent, doc::StepOptions options,
                             const FaceReader& faces) {
@@ -318,6 +343,7 @@ ViewAnswer set_view_checked(doc::Document& document, const SetView& sent, doc::S
   }
   ViewAnswer answer;
   answer.view = sent.view;
+  report_view(document, answer, moved_with(document, sent.view), faces);
   return answer;
 }
 

@@ -117,14 +117,14 @@ TEST_F(AnnotationRows, AReplayCarriesACornerThatIsGoneAndTheNoteDangles) {
   const std::string corner = this->corner({100, 50, 20});
   const AddAnnotation request{doc::ViewNumber{1}, {std::nullopt, "  ", std::vector<std::string>{corner, "vx:1.99"}}};
 
-  const Answer<doc::AnnotationNumber> live = add_annotation(document, request, options(), {}, faces);
+  const Answer<Placed<doc::AnnotationNumber>> live = add_annotation(document, request, options(), {}, faces);
   ASSERT_TRUE(live.refusal);
   EXPECT_EQ(live.refusal->message.id, "entity.unknown_corner");
   EXPECT_EQ(live.refusal->entities, std::vector<std::string>{"vx:1.99"});
 
-  const Answer<doc::AnnotationNumber> replayed = add_annotation(document, request, options(), {true, {"vx:1.99"}}, faces);
+  const Answer<Placed<doc::AnnotationNumber>> replayed = add_annotation(document, request, options(), {true, {"vx:1.99"}}, faces);
   ASSERT_FALSE(replayed.refusal) << replayed.refusal->message.id;
-  EXPECT_EQ(replayed.result, doc::AnnotationNumber{1});
+  EXPECT_EQ(replayed.result.record, doc::AnnotationNumber{1});
   const doc::Annotation& stored = view(top).annotations.at(0);
   EXPECT_EQ(stored.text, "  ") << "a replay stores the words as they were accepted";
   EXPECT_EQ(stored.unresolved, std::vector<std::string>{"vx:1.99"});
@@ -169,7 +169,7 @@ TEST_F(AnnotationRows, ACentreMarkSitsAtItsRimsCentreOrOnItsCorner) {
     SCOPED_TRACE(c.name);
     const AddAnnotation request{doc::ViewNumber{top},
                                 {AnnotationKind::centre_mark, "", std::vector<std::string>{c.entity}}};
-    const Answer<doc::AnnotationNumber> answer = add_annotation(document, request, options(), {}, faces);
+    const Answer<Placed<doc::AnnotationNumber>> answer = add_annotation(document, request, options(), {}, faces);
     if (*c.refusal != '\0') {
       EXPECT_EQ(message_of(answer.refusal), c.refusal);
       continue;

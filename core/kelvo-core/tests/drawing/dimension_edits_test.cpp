@@ -49,11 +49,11 @@ protected:
     rim = curved_edge("circle", 20);
   }
 
-  Answer<doc::DimensionNumber> add(const Sent& sent, const std::vector<std::string>& replay = {},
-                                   std::uint64_t on = 1) {
+  Answer<Placed<doc::DimensionNumber>> add(const Sent& sent, const std::vector<std::string>& replay = {},
+                                           std::uint64_t on = 1) {
     return add_dimension(document, {doc::ViewNumber{on}, sent.fields}, options(), replay);
   }
-  Answer<doc::DimensionNumber> set(std::uint64_t number, const Sent& sent) {
+  Answer<Placed<doc::DimensionNumber>> set(std::uint64_t number, const Sent& sent) {
     return set_dimension(document, {doc::DimensionNumber{number}, sent.fields}, options(), {});
   }
   // The dimension as query.drawings lists it.
@@ -101,31 +101,35 @@ TEST_F(DimensionEdits, AddChecksItsFieldsInOrderAndChangesNothingWhenItRefuses) 
   };
   const std::uint64_t revision = document.revision();
   for (const Row& row : rows) EXPECT_EQ(refused(add(row.sent, {}, row.view), revision), row.message) << row.what;
-  const Answer<doc::DimensionNumber> needs = add(Sent().kind(K::angular));
+  const Answer<Placed<doc::DimensionNumber>> needs = add(Sent().kind(K::angular));
   EXPECT_EQ(message_arguments_json(needs.refusal->args), (json{{"family", "angular"}, {"example", R"(["vx:1.0", "vx:1.1", "vx:1.4"])"}}));
   EXPECT_TRUE(view(1).dimensions.empty());
 }
 
 TEST_F(DimensionEdits, AddStoresTheDefaultsAndNumbersFromOneDocumentCounter) {
-  const Answer<doc::DimensionNumber> made = add(Sent().entities({a, b}));
+  const Answer<Placed<doc::DimensionNumber>> made = add(Sent().entities({a, b}));
   ASSERT_FALSE(made.refusal);
-  EXPECT_EQ(listed(made.result), (json{{"id", "dm:1"},
+  // Its words where they read: the first dimension line's distance under the edge it measures,
+  // the block's lowest, in the middle of it, on a sheet that has room.
+  EXPECT_TRUE(made.result.overlaps.empty());
+  EXPECT_TRUE(made.result.off_sheet.empty());
+  EXPECT_EQ(listed(made.result.record), (json{{"id", "dm:1"},
                                        {"kind", "aligned"},
                                        {"entities", {a, b}},
-                                       {"x", 0.0},
-                                       {"y", 0.0},
+                                       {"x", 50.0},
+                                       {"y", -10.0},
                                        {"tolerance", {{"type", "none"}}},
                                        {"precision", nullptr},
                                        {"dualUnits", false}}));
   EXPECT_EQ(document.undo_steps().back().label, "Add dimension");
-  EXPECT_EQ(add(Sent().entities({a, b})).result, doc::DimensionNumber{2});
+  EXPECT_EQ(add(Sent().entities({a, b})).result.record, doc::DimensionNumber{2});
   ASSERT_FALSE(drawing::remove_dimension(document, doc::DimensionNumber{2}, options()).refusal);
   EXPECT_EQ(document.undo_steps().back().label, "Remove dimension");
-  EXPECT_EQ(add(Sent().entities({a, b})).result, doc::DimensionNumber{3}) << "a number is never given twice";
+  EXPECT_EQ(add(Sent().entities({a, b})).result.record, doc::DimensionNumber{3}) << "a number is never given twice";
 }
 
 TEST_F(DimensionEdits, AReplayStoresWhatItCouldNotFindAndALiveCallRefusesIt) {
-  const Answer<doc::DimensionNumber> replayed = add(Sent().entities({a, "vx:1.900"}), {"vx:1.900"});
+  const Answer<Placed<doc::DimensionNumber>> replayed = add(Sent().entities({a, "vx:1.900"}), {"vx:1.900"});
   ASSERT_FALSE(replayed.refusal);
   EXPECT_EQ(view(1).dimensions.front().unresolved, (std::vector<std::string>{"vx:1.900"}));
   EXPECT_EQ(refused(add(Sent().entities({a, "vx:1.900"})), document.revision()), "entity.unknown_corner");
@@ -163,7 +167,7 @@ TEST_F(DimensionEdits, SetChangesWhatIsSentAndRefusesWhatTheStoredDimensionForbi
   };
   for (const Row& row : rows) EXPECT_EQ(refused(set(row.dimension, row.sent), revision), row.message) << row.what;
 
-  const Answer<doc::DimensionNumber> family = set(1, Sent().kind(K::radial));
+  const Answer<Placed<doc::DimensionNumber>> family = set(1, Sent().kind(K::radial));
   EXPECT_EQ(message_arguments_json(family.refusal->args), (json{{"kind", "radial"},
                                                            {"family", "circular"},
                                                            {"count", 2},
@@ -191,7 +195,7 @@ TEST_F(DimensionEdits, SetChangesWhatIsSentAndRefusesWhatTheStoredDimensionForbi
   ASSERT_FALSE(set(1, Sent().at(5.0, std::nullopt).precision(std::nullopt)).refusal);
   const json moved = listed(doc::DimensionNumber{1});
   EXPECT_EQ(moved["x"], 5.0);
-  EXPECT_EQ(moved["y"], 0.0);
+  EXPECT_EQ(moved["y"], -10.0) << "where it was placed";
   EXPECT_TRUE(moved["precision"].is_null()) << "null restores the default rendering";
   EXPECT_EQ(moved["entities"], (json{a, b}));
 }
@@ -228,12 +232,12 @@ TEST_F(DimensionEdits, RandomFieldsAreRefusedCleanlyOrAcceptedNeverACrash) {
     if (rng() % 3 == 0) sent.fields.precision = PrecisionSent{maybe(static_cast<std::int64_t>(rng() % 10) - 1), rng() % 4 != 0};
     if (rng() % 3 == 0) sent.dual_units(rng() % 2 == 0);
     const std::uint64_t revision = document.revision();
-    const Answer<doc::DimensionNumber> added = add(sent, {}, 1 + rng() % 3);
+    const Answer<Placed<doc::DimensionNumber>> added = add(sent, {}, 1 + rng() % 3);
     if (added.refusal) {
       EXPECT_EQ(document.revision(), revision);
     }
     const std::uint64_t before_set = document.revision();
-    const Answer<doc::DimensionNumber> changed = set(1 + rng() % 3, sent);
+    const Answer<Placed<doc::DimensionNumber>> changed = set(1 + rng() % 3, sent);
     if (changed.refusal) {
       EXPECT_EQ(document.revision(), before_set);
     }

@@ -22,7 +22,8 @@ namespace {
 using testing::options;
 
 // remove_gdt in the shape of the other two edits.
-Answer<RemovedItem> remove_gdt_request(doc::Document& document, const doc::GdtNumber& symbol, doc::StepOptions options) {
+Answer<RemovedItem> remove_gdt_request(doc::Document& document, const doc::GdtNumber& symbol, doc::StepOptions options,
+                                       const FaceReader&) {
   return remove_gdt(document, symbol, options);
 }
 
@@ -36,10 +37,11 @@ protected:
 
   // The refusal's message id and arguments, after checking that nothing changed; or "accepted".
   template <typename Request, typename Result>
-  std::pair<std::string, json> refused(Answer<Result> (*edit)(doc::Document&, const Request&, doc::StepOptions),
+  std::pair<std::string, json> refused(Answer<Result> (*edit)(doc::Document&, const Request&, doc::StepOptions,
+                                                              const FaceReader&),
                                        const Request& request) {
     const std::uint64_t revision = document.revision();
-    const Answer<Result> answer = edit(document, request, options());
+    const Answer<Result> answer = edit(document, request, options(), {});
     if (!answer.refusal) return {"accepted", json::object()};
     EXPECT_EQ(document.revision(), revision);
     return {std::string(answer.refusal->message.id), message_arguments_json(answer.refusal->args)};

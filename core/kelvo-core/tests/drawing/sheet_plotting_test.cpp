@@ -11,6 +11,7 @@
 
 #include "drawing/section_hatching.hpp"
 #include "drawing/sheet_plotting.hpp"
+#include "drawing/table_layout.hpp"
 #include "plot/pdf_writer.hpp"
 
 namespace kelvo::drawing {
@@ -494,8 +495,9 @@ TEST(SheetPlotting, DimensionsDrawExtensionLinesArrowsAndACentredLabel) {
                             dimension("aligned", {kNaN, 0}, {{0, 0}, {1, 0}}, 1.0)};
   SheetPlot counted = blank();
   plot_dimensions(counted, short_lines, false);
-  // 3 lines, 3 lines and 4 strokes, 2 lines, 2 lines, and nothing without a placement.
-  EXPECT_EQ(counted.curves.size(), 14u);
+  // 3 lines, 3 lines and 4 strokes, 2 lines, 1 line (the text stands on the rim, so no leader
+  // of no length prints a dot there), and nothing without a placement.
+  EXPECT_EQ(counted.curves.size(), 13u);
   EXPECT_EQ(counted.texts.size(), 4u);
   EXPECT_EQ(counted.counters.dimensions, 5u);
 }
@@ -562,6 +564,15 @@ TEST(SheetPlotting, AnnotationsDrawTheirSymbolsLeadersAndWords) {
   EXPECT_EQ(notes.curves[2].highlight, 1);
   expect_segment(notes.curves[4], {-3, 0}, {13, 0}, "a centreline overshooting by 3 mm");
   EXPECT_EQ(notes.curves[4].highlight, 0);
+
+  // A point right of the words is reached from their right end, never back under them.
+  view.annotations = {note("note", "DEBURR", {0, 0}, {{40, 0}}), note("callout", "M6", {50, 0}, {{20, 0}})};
+  SheetPlot ends = blank();
+  plot_annotations(ends, view, false);
+  const double deburr = plot::pdf_text_width("DEBURR", plot::text_height(plot::TextStyle::annotation));
+  ASSERT_EQ(ends.curves.size(), 2u);
+  expect_segment(ends.curves[0], {deburr + 3, 0}, {40, 0}, "from the end of the words");
+  expect_segment(ends.curves[1], {47, 0}, {20, 0}, "a point to the left: from where the words begin");
 }
 
 TEST(SheetPlotting, IsoAndAsmeDifferOnlyInFinishBarsWeldLinesAndTheirWords) {
@@ -623,6 +634,66 @@ TEST(SheetPlotting, TablesAreRuledGridsWithTheirHeadingOnTopOrBelow) {
   EXPECT_NEAR(title.texts[1].y, 2.0, 1e-12);
   EXPECT_EQ(title.texts[2].text, "");
   EXPECT_EQ(title.counters.title_blocks, 1u);
+}
+
+TEST(SheetPlotting, ACellsWordsWrapWithinItsColumnAndAFixedCellsAreSetSmallOrCut) {
+  const auto wide = [](const std::string& words) {
+    return plot::pdf_text_width(words, plot::text_height(plot::TextStyle::cell));
+  };
+  struct Case {
+    const char* what;
+    std::string words;
+    double width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"short words stay on one line", "Bolt M6", 40, {"Bolt M6"}},
+      {"long words break at spaces", "Machined flange with a hub", wide("Machined flange") + 0.1,
+       {"Machined flange", "with a hub"}},
+      {"a word wider than the column breaks between its characters", "ABCDEFGH", wide("ABC") + 0.01, {"ABC", "DEF", "GH"}},
+      {"a line feed starts a line", "a\nb c", 40, {"a", "b c"}},
+      {"no words, no line", "", 40, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> lines = wrap_words(c.words, c.width, plot::TextStyle::cell);
+    EXPECT_EQ(lines, c.lines);
+    for (const std::string& line : lines) EXPECT_LE(wide(line), c.width + 1e-9);
+  }
+
+  // A row grows by a line's pitch for each line its fullest cell holds past the first.
+  SceneTable table;
+  table.x = 10;
+  table.y = 100;
+  table.grows_up = false;
+  table.columns = {SceneTableColumn{"item", "ITEM", 15}, SceneTableColumn{"description", "DESCRIPTION", 30}};
+  table.rows = {SceneTableRow{{"1", "A long description of the part that runs on"}, 0}, SceneTableRow{{"2", "Pin"}, 0}};
+  const TableLayout layout = table_layout(table);
+  const std::size_t lines = layout.cells[0][1].size();
+  ASSERT_GE(lines, 2u);
+  EXPECT_EQ(layout.heights, (std::vector<double>{8, 8 + 3.6 * static_cast<double>(lines - 1), 8}));
+  SheetPlot plot = blank();
+  plot_table(plot, table);
+  const double bottom = 100 + 8 - layout.height();
+  expect_segment(plot.curves[0], {10, bottom}, {55, bottom}, "the frame holds every line");
+  for (const PlotText& text : plot.texts) {
+    const TextBox box = text_box(text);
+    EXPECT_GE(box.y0, bottom) << text.text;
+    if (text.text == "Pin" || text.text == "2") EXPECT_NEAR(text.y, bottom + 0.35 * 8, 1e-9) << "the last row under the grown one";
+    if (text.x > 25) EXPECT_LE(box.x1, 55 - 1.5 + 1e-9) << text.text << " keeps inside its column";
+  }
+
+  // A title block's cell cannot grow: its words are set small where that is enough, else cut.
+  const double room = 20 - 3;
+  EXPECT_EQ(fit_cell_words("A3", room, plot::TextStyle::cell).style, plot::TextStyle::cell);
+  const FittedWords smaller = fit_cell_words("FIRST ANGLE", room, plot::TextStyle::cell);
+  EXPECT_EQ(smaller.text, "FIRST ANGLE");
+  EXPECT_EQ(smaller.style, plot::TextStyle::small);
+  EXPECT_FALSE(smaller.cut);
+  const FittedWords cut = fit_cell_words("Machined flange with a hub", room, plot::TextStyle::cell);
+  EXPECT_TRUE(cut.cut);
+  EXPECT_TRUE(cut.text.ends_with("\u2026")) << cut.text;
+  EXPECT_LE(wide(cut.text), room + 1e-9);
 }
 
 SceneGdt position_frame() {

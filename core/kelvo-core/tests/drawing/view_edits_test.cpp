@@ -13,6 +13,7 @@
 #include "document/body_creation.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/drawing_edits.hpp"
+#include "drawing/table_edits.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_edits.hpp"
 #include "kernel/primitives.hpp"
@@ -241,7 +242,9 @@ TEST_F(ViewEdits, DefaultsMeasureABrokenParentAsItIsDrawn) {
   EXPECT_NEAR(section.offset, drawn_right + 24, 1e-6) << "room for a dimension beside each picture";
   // A break along the picture's x leaves a view above it measured whole.
   EXPECT_NEAR(*made(section_view(document, {{child(1), doc::ProjectionSide::above}}, options())).section, 5, 1e-6);
-  // Level with its circle, the detail would stand in the section's room; lower down, it is not.
+  // Level with its circle, the detail would stand in the section's room; lower down, it is not,
+  // once the title block stands out of its corner there.
+  ASSERT_FALSE(insert_title_block(document, {.sheet = doc::SheetNumber{1}, .place = {10.0, 150.0}}, options()).refusal);
   const doc::View& detail = made(detail_view(document, {.child = child(1), .y = 20.0}, options()));
   EXPECT_NEAR(detail.detail->x, drawn_right / 2, 1e-6);
   EXPECT_NEAR(detail.detail->radius, 2.5, 1e-6);

@@ -1,7 +1,8 @@
 // The one search that puts what is placed by default on a sheet: on a small sheet with a few
-// boxes standing on it, it keeps the preferred place when that is clear, takes the nearest clear
-// place otherwise (giving up the room it would like kept before its own), keeps a sent coordinate,
-// and with no clear place left stays put and names what it lands over.
+// boxes standing on it, it keeps the preferred place when that is clear and on the page, takes the
+// nearest clear place otherwise (giving up the room it would like kept before its own, and keeping
+// clear of room held free for what is not there yet), keeps a sent coordinate, and with no clear
+// place left stays put and names what it lands over.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,10 +24,19 @@ TEST(PlaceSearch, FindsTheNearestClearPlaceOrSaysWhatItCovers) {
     std::vector<TakenRoom> taken;
     Vec2 at;
     std::vector<std::string> overlaps;
+    bool clear = true;  // where it lands, nothing is covered
   };
   const PaperBox ten{0, 0, 10, 10};
   const Case cases[] = {
-      {"an empty sheet keeps the preferred place, even off the page", {{ten}, {95, 55}, {}, {}, kPage}, {}, {95, 55}, {}},
+      {"an empty sheet keeps the preferred place", {{ten}, {11.3, 3.1}, {}, {}, kPage}, {}, {11.3, 3.1}, {}},
+      {"but not off the page", {{ten}, {95, 55}, {}, {}, kPage}, {}, {90, 50}, {}},
+      // Room kept free for what is not there yet is kept clear of, and not named once nothing else is left.
+      {"room kept free is no item standing, and is kept clear of", {{ten}, {45, 5}, {}, {}, kPage},
+       {{{40, 0, 60, 20}, {}}}, {30, 5}, {}},
+      {"nor is it named where it is covered", {{{0, 0, 100, 60}}, {0, 0}, {}, {}, kPage}, {{{40, 0, 60, 20}, {}}},
+       {0, 0}, {}, false},
+      {"moved at all, the place nearest the one sought", {{ten}, {40, 21}, {}, {}, kPage, {}, Vec2{75, 10}}, kTaken,
+       {75, 10}, {}},
       {"a clear preferred place is kept off the grid", {{ten}, {11.3, 3.1}, {}, {}, kPage}, kTaken, {11.3, 3.1}, {}},
       // The nearest grid place clear of the block touches its left edge.
       {"the nearest clear grid place", {{ten}, {40, 21}, {}, {}, kPage}, kTaken, {30, 20}, {}},
@@ -51,7 +61,7 @@ TEST(PlaceSearch, FindsTheNearestClearPlaceOrSaysWhatItCovers) {
     std::vector<std::string> ids;
     for (const SheetItem& item : found.overlaps) ids.push_back(item.id);
     EXPECT_EQ(ids, c.overlaps);
-    if (c.overlaps.empty()) {
+    if (c.overlaps.empty() && c.clear) {
       EXPECT_TRUE(clear_of(c.search.footprint.front().moved(found.at.x, found.at.y), c.taken));
     }
   }

@@ -334,7 +334,8 @@ TEST_F(DrawingAnnotations, HoleChartsTagEveryHoleBySizeAndMeasureItFromTheOrigin
   EXPECT_EQ(set["y"], 192.0);
   EXPECT_EQ(set["origin"], origin);
   EXPECT_EQ(last_step_label(), "Set hole table");
-  EXPECT_EQ(changed("drawing.insert_hole_table", {{"view", top}, {"origin", origin}, {"direction", "up"}})["y"], 10.0);
+  // Its default corner, the lower left, reaches into the title block's corner: it stands on that.
+  EXPECT_EQ(changed("drawing.insert_hole_table", {{"view", top}, {"origin", origin}, {"direction", "up"}})["y"], 52.5);
   EXPECT_EQ(changed("drawing.remove_hole_table", {{"holeTable", "ht:1"}}), (json{{"holeTable", "ht:1"}, {"view", top}}));
   EXPECT_EQ(last_step_label(), "Remove hole table");
   EXPECT_EQ(changed("drawing.insert_hole_table", {{"view", top}, {"origin", origin}})["holeTable"], "ht:3");

@@ -101,12 +101,14 @@ protected:
 
 TEST_F(DrawingDimensions, ADimensionStoresWhatItMeasuresAndTheViewMeasuresIt) {
   const std::string a = corner_at(0, 0), b = corner_at(100, 0);
+  // Placed where it reads: its line the first line's distance under the lower edge it measures, its
+  // number in the middle.
   const json made = changed("drawing.add_dimension", {{"view", "vw:1"}, {"entities", {a, b}}});
   EXPECT_EQ(made, (json{{"id", "dm:1"},
                         {"kind", "aligned"},
                         {"entities", {a, b}},
-                        {"x", 0.0},
-                        {"y", 0.0},
+                        {"x", 50.0},
+                        {"y", -10.0},
                         {"tolerance", {{"type", "none"}}},
                         {"precision", nullptr},
                         {"dualUnits", false},

@@ -144,7 +144,8 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   EXPECT_EQ(counted["curves"], 4 + hidden);
   EXPECT_EQ(read_back(out / "hidden.dxf")["entities"].value("HIDDEN:LINE", 0), hidden);
 
-  // A revision text holding DXF group codes is printed as words, never read as an entity.
+  // A revision text holding DXF group codes is printed as words, a line of the cell for each of its
+  // lines, never read as an entity.
   ok("drawing.insert_revision_table",
      {{"sheet", "sh:1"}, {"x", 10}, {"y", 10}, {"rows", {{{"rev", "A"}, {"description", "a\n0\nLINE"}}}}});
   const json with_table = exported({{"sheet", "sh:1"}, {"format", "dxf"}, {"path", target("revised.dxf")}});
@@ -154,7 +155,9 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   EXPECT_EQ(revised["entities"].value("VISIBLE:LINE", 0), 4);
   EXPECT_EQ(revised["entities"].value("0:LINE", 0), 4);
   const std::vector<std::string> texts = revised["texts"];
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "a 0 LINE"), texts.end()) << revised["texts"];
+  for (const char* line : {"a", "0", "LINE"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line << " in " << revised["texts"];
+  }
 }
 
 TEST_F(DrawingExport, RefusalsNameTheirCauseAndWriteNoFile) {

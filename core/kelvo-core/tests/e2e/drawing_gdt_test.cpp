@@ -300,11 +300,12 @@ TEST_F(DrawingGdt, SetJudgesTheRecordItWouldProduceAndTurnsKindsOnlyWithWhatTheN
 
   // Two changes under one group token are one undo step.
   const std::size_t steps = history_steps();
+  const json placed = listed()[1]["x"];
   changed("drawing.set_gdt", {{"gdt", "gt:2"}, {"x", 40}, {"group", "drag"}});
   changed("drawing.set_gdt", {{"gdt", "gt:2"}, {"x", 45}, {"group", "drag"}});
   EXPECT_EQ(history_steps(), steps + 1);
   ok("doc.undo");
-  EXPECT_EQ(listed()[1]["x"], 0.0);
+  EXPECT_EQ(listed()[1]["x"], placed);
 }
 
 TEST_F(DrawingGdt, AFlatPatternViewCarriesNoSymbolOfEitherKind) {

@@ -395,9 +395,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.run("drawing.section_view", {{"view", top["view"]}, {"side", "right"}});
                       },
                       true},
-        // A table placed on purpose where the plate's top face folds down to on a first-angle sheet.
+        // A table placed on purpose where the plate's top face folds down to on a first-angle sheet;
+        // the title block stands at the top, so the lower corner it would keep is free.
         PlacementCase{"auxiliary_past_a_table",
                       [](DefaultPlacement& s) {
+                        s.run("drawing.insert_title_block", {{"sheet", "sh:1"}, {"x", 10}, {"y", 245}});
                         const json front = s.run("drawing.place_view", {{"sheet", "sh:1"}});
                         s.run("drawing.insert_revision_table", {{"sheet", "sh:1"}, {"x", 170}, {"y", 120}});
                         return s.run("drawing.auxiliary_view", {{"view", front["view"]}, {"face", s.top_face()}});

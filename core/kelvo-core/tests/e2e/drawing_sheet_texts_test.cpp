@@ -118,7 +118,7 @@ std::vector<Stroke> cutting_line(const std::vector<Stroke>& strokes, bool vertic
   for (const Stroke& s : strokes) {
     if (!s.section) continue;
     const double p = vertical ? s.a.x : s.a.y, q = vertical ? s.b.x : s.b.y;
-    if (std::abs(p - at) < 1e-6 && std::abs(q - at) < 1e-6 && distance(s.a, s.b) > 1e-6) pieces.push_back(s);
+    if (std::abs(p - at) < 1e-6 && std::abs(q - at) < 1e-6) pieces.push_back(s);
   }
   const auto low = [&](const Stroke& s) { return vertical ? std::min(s.a.y, s.b.y) : std::min(s.a.x, s.b.x); };
   std::sort(pieces.begin(), pieces.end(), [&](const Stroke& s, const Stroke& t) { return low(s) < low(t); });
@@ -216,6 +216,8 @@ TEST_F(DrawingSheetTexts, NoTwoWordsMeetTheDatumLeaderStartsOnItsBoxAndCuttingLi
       SCOPED_TRACE(std::string(format) + (vertical ? ", the vertical cut" : ", the horizontal cut"));
       const std::vector<Stroke> pieces = cutting_line(std::string(format) == "pdf" ? strokes : dxf_lines, vertical, at);
       ASSERT_GE(pieces.size(), iso ? 3u : 1u);
+      // No piece so short it prints as a dot where the line passes a text.
+      for (const Stroke& piece : pieces) EXPECT_GT(distance(piece.a, piece.b), 0.01);
       int thin = 0;
       for (std::size_t i = 0; i < pieces.size(); ++i) {
         const bool end = i == 0 || i + 1 == pieces.size();

@@ -93,6 +93,7 @@ def check_assembly(printed, folder):
 
 def check_drawing(printed, folder):
     assert re.findall(r"^dimension: (.*)$", printed, re.M) == ["60", "40", "\u23006", "R5"], printed
+    assert re.findall(r"overlaps: (\d+) off the page: (\d+)$", printed, re.M) == [("0", "0")] * 2, printed
     text = pdf_text(os.path.join(folder, "plate.pdf"))
     for words in ("Mounting plate", "KV-100", "Kelvo examples", "Aluminium 6061", "60", "R5"):
         assert words in text, "%r is not on the PDF:\n%s" % (words, text)

@@ -80,10 +80,13 @@ drawing::AnnotationFields annotation_fields(const AnnotationFields& fields, cons
   return {fields.kind.find(args), std::move(text), std::move(entities), x.find(args), y.find(args)};
 }
 
-Outcome annotation_outcome(const doc::Document& document, const drawing::Answer<doc::AnnotationNumber>& answer) {
+Outcome annotation_outcome(const doc::Document& document,
+                           const drawing::Answer<drawing::Placed<doc::AnnotationNumber>>& answer) {
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
-  const doc::Annotation& annotation = *document.drawings().locate<doc::Annotation>(answer.result.value).item;
+  const doc::Annotation& annotation = *document.drawings().locate<doc::Annotation>(answer.result.record.value).item;
   json result = drawing::annotation_json(document, annotation);
+  add_overlaps(result, answer.result.overlaps);
+  add_off_sheet(result, answer.result.off_sheet);
   json drawing_id = result["drawing"];
   return Outcome::success(std::move(result), {Event{"drawing.changed", {{"drawingId", std::move(drawing_id)}}}});
 }

@@ -27,6 +27,7 @@ drawing::AnnotationFields annotation_fields(const AnnotationFields& fields, cons
 
 // The annotation as the commands answer it, with the view, sheet and drawing that hold it; the
 // refusal unchanged.
-Outcome annotation_outcome(const doc::Document& document, const drawing::Answer<doc::AnnotationNumber>& answer);
+Outcome annotation_outcome(const doc::Document& document,
+                           const drawing::Answer<drawing::Placed<doc::AnnotationNumber>>& answer);
 
 }  // namespace kelvo::bus

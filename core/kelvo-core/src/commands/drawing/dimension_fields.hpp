@@ -47,8 +47,13 @@ struct DimensionFields {
   NumberField x{"x",
                 "Where the text sits: millimetres from the view's own origin to the right - the same coordinates "
                 "query.view_geometry answers, so a number read off the picture is the number to send. Left out on "
-                "add: 0."};
-  NumberField y{"y", "Where the text sits: millimetres from the view's own origin, upward. Left out on add: 0."};
+                "add, where the dimension reads: its line outside the picture on the side nearer what it measures, "
+                "10 mm off and then 7 mm further for each line already there, a radius, diameter or angle out along "
+                "its own line, its words and lines clear of every other word, line and picture and on the page; a "
+                "sent y keeps, and only x is sought."};
+  NumberField y{"y",
+                "Where the text sits: millimetres from the view's own origin, upward. Left out on add, where the "
+                "dimension reads, as for x; a sent x keeps, and only y is sought."};
   SchemaField tolerance{"tolerance", tolerance_schema()};
   SchemaField precision{
       "precision",
@@ -70,9 +75,10 @@ struct DimensionFields {
 
 // The fields as sent.
 drawing::DimensionFields dimension_fields(const DimensionFields& fields, const json& args);
-// The dimension as query.drawings lists it, with the view, sheet and drawing that hold it; the
-// refusal unchanged.
-Outcome dimension_outcome(const doc::Document& document, const drawing::Answer<doc::DimensionNumber>& answer);
+// The dimension as query.drawings lists it, with the view, sheet and drawing that hold it and what
+// it covers or leaves the page by; the refusal unchanged.
+Outcome dimension_outcome(const doc::Document& document,
+                          const drawing::Answer<drawing::Placed<doc::DimensionNumber>>& answer);
 
 // The ids a replay of the running command could not find again; none for a live command.
 inline const std::vector<std::string>& replay_unresolved_ids(const Context& context) {

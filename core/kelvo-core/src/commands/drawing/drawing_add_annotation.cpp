@@ -16,8 +16,13 @@ struct DrawingAddAnnotationArguments {
   NumberField x{"x",
                 "Millimetres from the view's own origin, to the right - where the note's text sits. These are the "
                 "same coordinates query.view_geometry answers, so a number read off the picture is the number to "
-                "send. Left out, the view's origin."};
-  NumberField y{"y", "Millimetres from the view's own origin, upward. Left out, the view's origin."};
+                "send. Left out, where the words read: out beyond the picture from the point the leader goes to (a "
+                "note that points at nothing under the picture's lower-left corner), clear of every other word, "
+                "line and picture and on the page; a centre mark or a centreline on what it marks. A sent y keeps, "
+                "and only x is sought."};
+  NumberField y{"y",
+                "Millimetres from the view's own origin, upward. Left out, where the words read, as for x; a sent x "
+                "keeps, and only y is sought."};
   SchemaField group = drawing_group_field();
 };
 
@@ -52,7 +57,9 @@ CommandDef drawing_add_annotation() {
           "corners, a leader to each, or at none; a centre mark takes exactly one circular edge (its cross at the "
           "circle's centre) or one corner, and a centreline exactly two corners, neither with text. Corners are named in the MODEL (\"vx:<body>.<n>\"), so the mark survives a "
           "recompute, and a corner removed later leaves the annotation in place, dangling and still carrying its "
-          "words. x and y are where the text sits, in the view's own millimetres. Undoable; it adds nothing to the "
+          "words. x and y are where the text sits, in the view's own millimetres; left out, "
+          "at the end of a leader outside the picture, clear of everything else on the sheet. " +
+          std::string(placement_report) + "Undoable; it adds nothing to the "
           "timeline and changes no geometry, mass or export.",
       .schema = object_schema({fields.view, fields.annotation.text, fields.annotation.entities, fields.annotation.kind,
                                fields.x, fields.y, fields.group}),

@@ -4,6 +4,7 @@
 #include "dimension_fields.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing_replies.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_add_dimension_detail {
@@ -22,8 +23,9 @@ Outcome add(Context& context) {
   const Named<doc::View> view = named(fields.view, document, context.args);
   if (view.refusal) return *view.refusal;
   const drawing::AddDimension request{doc::number_of(*view.record), dimension_fields(fields.dimension, context.args)};
+  Outcome unread;
   return dimension_outcome(document, drawing::add_dimension(document, request, context.step<doc::StepOptions>(),
-                                                            replay_unresolved_ids(context)));
+                                                            replay_unresolved_ids(context), face_reader(document, unread)));
 }
 
 }  // namespace drawing_add_dimension_detail
@@ -53,7 +55,8 @@ CommandDef drawing_add_dimension() {
           "on every read - a fit goes on a size only (aligned, horizontal, vertical, diameter). precision is the "
           "decimals printed (0 to 6; default up to two, trailing zeros dropped); dualUnits also prints the other "
           "unit system in brackets (not on an angle). x and y are where the text sits, in the view's own "
-          "millimetres. Answers the dimension with its view, sheet and drawing. Undoable, and it changes no "
+          "millimetres; left out, where it reads beside what it measures, clear of everything else on the sheet. Answers the dimension with its view, sheet and drawing. " +
+          std::string(placement_report) + "Undoable, and it changes no "
           "geometry and adds nothing to the timeline.",
       .schema = std::move(schema),
       .handler = add,

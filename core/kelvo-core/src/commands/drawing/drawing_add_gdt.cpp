@@ -4,6 +4,7 @@
 #include "drawing/gdt_edits.hpp"
 #include "drawing_replies.hpp"
 #include "gdt_fields.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_add_gdt_detail {
@@ -15,8 +16,13 @@ struct DrawingAddGdtArguments {
   GdtFields symbol;
   NumberField x{"x",
                 "Millimetres from the view's own origin, to the right - where the box's lower-left corner sits. The "
-                "same coordinates query.view_geometry answers. Left out, the view's origin."};
-  NumberField y{"y", "Millimetres from the view's own origin, upward. Left out, the view's origin."};
+                "same coordinates query.view_geometry answers. Left out, where the symbol reads: out beyond the "
+                "picture from the corner its leader goes to (one that points at nothing under the picture's "
+                "lower-left corner), clear of every other word, line and picture and on the page. A sent y keeps, "
+                "and only x is sought."};
+  NumberField y{"y",
+                "Millimetres from the view's own origin, upward. Left out, where the symbol reads, as for x; a sent x "
+                "keeps, and only y is sought."};
   SchemaField group = drawing_group_field();
 };
 
@@ -27,7 +33,9 @@ Outcome add(Context& context) {
   if (named_record.refusal) return *named_record.refusal;
   const drawing::AddGdt request{doc::number_of(*named_record.record),
                             gdt_fields(fields.symbol, fields.x, fields.y, context.args)};
-  return gdt_outcome(document, drawing::add_gdt(document, request, context.step<doc::StepOptions>()));
+  Outcome unread;
+  return gdt_outcome(document, drawing::add_gdt(document, request, context.step<doc::StepOptions>(),
+                                                 face_reader(document, unread)));
 }
 
 }  // namespace drawing_add_gdt_detail
@@ -49,8 +57,9 @@ CommandDef drawing_add_gdt() {
           "take no datum, orientation and runout require one, a \u2300 zone and a material-condition modifier are "
           "legal only where the standards allow them - a frame that can never be right is refused saying why. A "
           "datum references by LETTER: a frame may name datum B before a datum B exists, and prints that cell amber "
-          "until it does. x and y are where the box's lower-left corner sits, in the view's own millimetres. "
-          "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no geometry, no "
+          "until it does. x and y are where the box's lower-left corner sits, in the view's own millimetres; left out, "
+          "outside the picture beside the corner it points at, clear of everything else on the sheet. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no geometry, no "
           "mass and no export.",
       .schema = object_schema({fields.view, symbol.kind, symbol.label, symbol.characteristic, symbol.tolerance,
                                symbol.diameter, symbol.modifier, symbol.datums, symbol.entities, fields.x, fields.y,

@@ -69,7 +69,8 @@ CommandDef drawing_auxiliary_view() {
           "third-angle drawing it sits on the side the face looks toward, on a first-angle drawing on the opposite "
           "side, offset millimetres away along that line. The hinge is worked out from the face ONCE and stored "
           "(query.drawings answers it as auxiliary.angle, degrees counter-clockwise from the parent's paper-right). "
-          "Nothing projects off an auxiliary, and an auxiliary of a section or a detail is refused. Undoable, and it "
+          "Nothing projects off an auxiliary, and an auxiliary of a section or a detail is refused. " +
+          std::string(placement_report) + "Undoable, and it "
           "is not a modelling step - no geometry, no mass and no export changes.",
       .schema = object_schema({fields.view, fields.face, fields.offset, fields.name, fields.bodies, fields.scale,
                                fields.hidden_lines, fields.tangent_edges, fields.group}),

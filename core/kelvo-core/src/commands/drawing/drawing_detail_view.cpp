@@ -55,7 +55,8 @@ Outcome enlarge(Context& context) {
   if (read.refusal) return *read.refusal;
   const drawing::DetailView request{std::move(read.child), window_change(fields.detail, args), fields.x.find(args),
                                     fields.y.find(args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::detail_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
@@ -75,7 +76,8 @@ CommandDef drawing_detail_view() {
           "put, because both drafting standards let a detail sit wherever there is room and the detail's name is the "
           "link. Its scale, left out, is TWICE the scale of the view it enlarges, live - rescale that view and the "
           "detail follows. Nothing projects off a detail, and a detail of a detail is refused: enlarge the first "
-          "one's window instead. Undoable, and it is not a modelling step - a detail is a picture of the part, so no "
+          "one's window instead. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling step - a detail is a picture of the part, so no "
           "geometry, no mass and no export changes.",
       .schema = object_schema({fields.view, fields.detail, fields.x, fields.y, fields.name, fields.bodies, fields.scale,
                                fields.hidden_lines, fields.tangent_edges, fields.group}),

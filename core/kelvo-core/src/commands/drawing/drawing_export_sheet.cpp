@@ -137,6 +137,14 @@ Outcome export_sheet(Context& context) {
                  {"tables", counts.tables},
                  {"titleBlocks", counts.title_blocks},
                  {"unhatched", counts.unhatched}};
+  json overlaps = json::array();
+  for (const auto& [first, second] : exported.findings.overlaps) {
+    overlaps.push_back({sheet_item_json(first), sheet_item_json(second)});
+  }
+  result["overlaps"] = std::move(overlaps);
+  json off_sheet = json::array();
+  for (const drawing::OffSheet& off : exported.findings.off_sheet) off_sheet.push_back(off_sheet_json(off));
+  result["offSheet"] = std::move(off_sheet);
   if (preview) return Outcome::success(std::move(result));
   files::AtomicWriteOptions options;
   options.attempts = 6;
@@ -168,7 +176,11 @@ CommandDef drawing_export_sheet() {
           "Every view is worked out afresh from the model, as query.view_geometry works it out. Exporting changes "
           "nothing and cannot be undone; the file is written atomically and the reply says where the bytes landed "
           "and what was drawn (unhatched counts the cut curves that closed no region, so their section went "
-          "without hatch). Set preview true to be told how big the file would be and what it would hold without "
+          "without hatch), and what the sheet shows that a person would mend: overlaps lists each pair of items "
+          "that print over one another (a view's picture or caption, a dimension, annotation or GD&T symbol's words "
+          "or frame, a table or the title block), each as its id and name, and offSheet each item that reaches "
+          "past the page, with how many millimetres past each edge (left, right, bottom, top) it reaches - both "
+          "empty on a sheet where nothing lands on anything. Set preview true to be told how big the file would be and what it would hold without "
           "writing anything.",
       .schema = object_schema({fields.sheet, fields.format, fields.path, fields.preview, fields.open, fields.captions,
                                fields.headings}),

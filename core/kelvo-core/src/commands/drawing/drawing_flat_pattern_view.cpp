@@ -32,7 +32,8 @@ Outcome lay_out(Context& context) {
   const drawing::FlatPatternView request{doc::number_of(*sheet.record), fields.place.name.find(args).value_or(""),
                                          body,                          fields.place.x.find(args),
                                          fields.place.y.find(args),     view_scale(fields.place.scale, args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::flat_pattern_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
@@ -58,7 +59,8 @@ CommandDef drawing_flat_pattern_view() {
           "neutral axis sits inside the metal: build it with feature.base_flange or set one with "
           "doc.set_sheet_metal_rule. THE PICTURE IS NOT STORED: the blank is worked out from the part every time it "
           "is asked for, exactly as query.flat_pattern does and from the same code, so the sheet, the DXF and the "
-          "read can never describe three different parts. Undoable, and it is not a modelling step: it adds nothing "
+          "read can never describe three different parts. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing "
           "to the timeline and changes no geometry, no mass and no export.",
       .schema = object_schema({fields.place.sheet, fields.body, fields.place.name, fields.place.x, fields.place.y,
                                fields.place.scale, fields.group}),

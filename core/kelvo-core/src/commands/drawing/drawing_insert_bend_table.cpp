@@ -1,6 +1,7 @@
 // drawing.insert_bend_table: a bend chart on a flat-pattern view, its rows worked out on every read.
 #include "bend_table_fields.hpp"
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/table_edits.hpp"
 #include "table_replies.hpp"
 
@@ -38,7 +39,8 @@ CommandDef drawing_insert_bend_table() {
           "table's header row sits in the SHEET's millimetres - left out, the upper-left corner 10 mm in, rows "
           "reading down - or, " "where something already stands there, the nearest place on the sheet clear of every view's room, the "
           "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
-          "overlaps names what it covers. Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
+          "overlaps names what it covers. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
           "geometry.",
       .schema = fields.table.schema(fields.view),
       .handler = insert,

@@ -1,6 +1,7 @@
 // drawing.insert_bom: a parts list on a sheet, printing query.bom's rows on every read.
 #include "bom_fields.hpp"
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/table_edits.hpp"
 #include "table_replies.hpp"
 #include "sheet_table_fields.hpp"
@@ -36,8 +37,8 @@ CommandDef drawing_insert_bom() {
           "where something already stands there, the nearest place on the sheet clear of every view's room, the "
           "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
           "overlaps names what it covers. The reply's layout gives "
-          "every column's printed label and paper width and the row height, which is what a client draws from. "
-          "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
+          "every column's printed label and paper width and the row height, which is what a client draws from. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema = fields.bom.schema(fields.sheet),
       .handler = insert,
       .command_class = CommandClass::recorded,

@@ -1,5 +1,6 @@
 // drawing.insert_hole_table: a hole chart on a drawing view, its rows worked out on every read.
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/hole_tables.hpp"
 #include "table_replies.hpp"
 #include "hole_table_fields.hpp"
@@ -39,7 +40,8 @@ CommandDef drawing_insert_hole_table() {
           "out, the upper-left corner 10 mm in, rows reading down - or, "
           "where something already stands there, the nearest place on the sheet clear of every view's room, the "
           "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
-          "overlaps names what it covers. Undoable, and it is not a modelling step: it adds "
+          "overlaps names what it covers. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds "
           "nothing to the timeline and changes no geometry.",
       .schema = std::move(schema),
       .handler = insert,

@@ -1,5 +1,6 @@
 // drawing.insert_revision_table: a REV block on a sheet, its rows stored as sent.
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/table_edits.hpp"
 #include "table_replies.hpp"
 #include "revision_table_fields.hpp"
@@ -35,7 +36,8 @@ CommandDef drawing_insert_revision_table() {
           "where something already stands there, the nearest place on the sheet clear of every view's room, the "
           "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
           "overlaps names what it covers. The reply's layout gives every "
-          "column's printed label and paper width and the row height, which is what a client draws from. Undoable, "
+          "column's printed label and paper width and the row height, which is what a client draws from. " +
+          std::string(placement_report) + "Undoable, "
           "and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema = fields.table.schema(fields.sheet),
       .handler = insert,

@@ -1,5 +1,6 @@
 // drawing.insert_title_block: the one block that names a sheet's print.
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/table_edits.hpp"
 #include "table_replies.hpp"
 #include "title_block_fields.hpp"
@@ -36,7 +37,8 @@ CommandDef drawing_insert_title_block() {
           "where something already stands there, the nearest place on the sheet clear of every view's room, the "
           "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
           "overlaps names what it covers - with every word empty. The reply's cells give each cell's label (ISO 7200's wording on an ISO drawing, ASME Y14.100's on "
-          "an ASME one), value, place and size, which is what a client draws from. Undoable, and it is not a "
+          "an ASME one), value, place and size, which is what a client draws from. " +
+          std::string(placement_report) + "Undoable, and it is not a "
           "modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema = fields.block.schema(fields.sheet),
       .handler = insert,

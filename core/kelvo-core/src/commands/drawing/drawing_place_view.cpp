@@ -49,7 +49,8 @@ Outcome place(Context& context) {
                                    .scale = view_scale(fields.place.scale, args),
                                    .hidden_lines = fields.hidden_lines.read(args),
                                    .tangent_edges = fields.tangent_edges.read(args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::place_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
@@ -77,7 +78,8 @@ CommandDef drawing_place_view() {
           "not. tangentEdges says whether the smooth join where a fillet runs out into the face it blends into is "
           "drawn thin; left out, it is not, which is what ISO 128 and ASME Y14.2 ask for. THE PICTURE IS NOT STORED: "
           "the view records what to draw and query.view_geometry works out the curves each time it is asked, so "
-          "editing the model updates the drawing with nothing to regenerate. Undoable, and it is not a modelling "
+          "editing the model updates the drawing with nothing to regenerate. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling "
           "step: it adds nothing to the timeline and changes no geometry, no mass and no export.",
       .schema =
           object_schema({fields.place.sheet, fields.place.name, fields.direction, fields.bodies, fields.place.x,

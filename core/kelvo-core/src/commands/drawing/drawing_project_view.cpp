@@ -31,7 +31,8 @@ Outcome project(Context& context) {
       {fields.view, shared.name, shared.bodies, shared.scale, fields.hidden_lines, shared.tangent_edges}, document, args);
   if (read.refusal) return *read.refusal;
   const drawing::ProjectView request{std::move(read.child), fields.side.find(args), shared.offset.find(args)};
-  // A thread's face the placement cannot read only leaves that row out of a chart's room.
+  // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
+  // reply weighs.
   Outcome unread;
   return view_outcome(document,
                       drawing::project_view(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)));
@@ -54,7 +55,8 @@ CommandDef drawing_project_view() {
           "what it lands on. An isometric view projects nothing. "
           "THE CHILD IS LOCKED TO ITS PARENT: it draws the same bodies, at the same scale, aligned on the same line, "
           "and it follows when the parent is moved, turned or rescaled - so aiming a base view re-aims the whole "
-          "arrangement with nothing to regenerate. Undoable, and it is not a modelling step: it adds nothing to the "
+          "arrangement with nothing to regenerate. " +
+          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the "
           "timeline and changes no geometry, no mass and no export.",
       .schema = object_schema({fields.view, fields.side, fields.shared.name, fields.shared.bodies, fields.shared.offset,
                                fields.shared.scale, fields.hidden_lines, fields.shared.tangent_edges, fields.group}),

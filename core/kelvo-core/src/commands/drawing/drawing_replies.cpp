@@ -119,11 +119,29 @@ Outcome drawing_changed(json result, doc::DrawingNumber drawing) {
                           {Event{"drawing.changed", {{"drawingId", drawing ? json(doc::id_text(drawing)) : json()}}}});
 }
 
+json sheet_item_json(const drawing::SheetItem& item) { return {{"id", item.id}, {"name", item.name}}; }
+
+json off_sheet_json(const drawing::OffSheet& off) {
+  json row = sheet_item_json(off.item);
+  for (const auto& [edge, past] : {std::pair{"left", off.past.left}, std::pair{"right", off.past.right},
+                                   std::pair{"bottom", off.past.bottom}, std::pair{"top", off.past.top}}) {
+    if (past > 0.0) row[edge] = past;
+  }
+  return row;
+}
+
 void add_overlaps(json& result, const std::vector<drawing::SheetItem>& overlaps) {
   if (overlaps.empty()) return;
   json list = json::array();
-  for (const drawing::SheetItem& item : overlaps) list.push_back({{"id", item.id}, {"name", item.name}});
+  for (const drawing::SheetItem& item : overlaps) list.push_back(sheet_item_json(item));
   result["overlaps"] = std::move(list);
+}
+
+void add_off_sheet(json& result, const std::vector<drawing::OffSheet>& off_sheet) {
+  if (off_sheet.empty()) return;
+  json list = json::array();
+  for (const drawing::OffSheet& off : off_sheet) list.push_back(off_sheet_json(off));
+  result["offSheet"] = std::move(list);
 }
 
 json with_holders(json record, const doc::Document& document, const doc::View* view) {

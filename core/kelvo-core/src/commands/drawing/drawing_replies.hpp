@@ -3,6 +3,7 @@
 // drawing.changed event naming the drawing concerned. And the fields they share.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"
@@ -24,9 +25,20 @@ Outcome drawing_changed(json result, doc::DrawingNumber drawing);
 // holds it and of that view's sheet and drawing, each null when there is none.
 json with_holders(json record, const doc::Document& document, const doc::View* view);
 
-// `overlaps`, what a record placed by default with no clear room left covers: each item's id and
-// name. Left out when it covers nothing, so a reply placed clear reads as it always did.
+// `overlaps`, what a record placed covers: each item's id and name. Left out when it covers
+// nothing, so a reply placed clear reads as it always did.
 void add_overlaps(json& result, const std::vector<drawing::SheetItem>& overlaps);
+// `offSheet`, each item that reaches past the page: its id and name and how many millimetres it
+// reaches past each edge it crosses (left, right, bottom, top). Left out when all is on the page.
+void add_off_sheet(json& result, const std::vector<drawing::OffSheet>& off_sheet);
+// One item of those lists.
+json sheet_item_json(const drawing::SheetItem& item);
+json off_sheet_json(const drawing::OffSheet& off);
+// What the summary of every command that places or moves something on a sheet says of the two.
+inline constexpr std::string_view placement_report =
+    "The reply's overlaps names what the item prints over - each item's id and name - and offSheet each item that "
+    "reaches past the page, with how many millimetres past its left, right, bottom or top edge; neither is there "
+    "where it stands clear and on the page. ";
 
 SchemaField drawing_group_field();
 

@@ -46,7 +46,8 @@ CommandDef drawing_set_annotation() {
           "leaving a general note. Every rule is checked against the annotation as it will be, so a change of kind "
           "brings what the new kind needs in the same call: an empty text to turn a note into a mark or a derived "
           "kind, a feature to make a callout, a face to make a bend callout, corners to turn those back into "
-          "anything else. Undoable; it changes no geometry.",
+          "anything else. " +
+          std::string(placement_report) + "Undoable; it changes no geometry.",
       .schema = object_schema({fields.annotation, fields.fields.text, fields.fields.entities, fields.fields.kind,
                                fields.x, fields.y, fields.group}),
       .handler = set,

@@ -1,6 +1,7 @@
 // drawing.set_bend_table: where a bend chart sits or which way it reads.
 #include "bend_table_fields.hpp"
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/table_edits.hpp"
 #include "table_replies.hpp"
 
@@ -30,7 +31,8 @@ CommandDef drawing_set_bend_table() {
           "Change where a bend chart sits on the sheet or which way its rows read - absolute values only, and any "
           "subset. Absent fields are left exactly as they are, so a retry is always safe and nothing here is ever a "
           "nudge; send at least one. There is no origin to set: a bend's angle, radius and allowance are measured "
-          "from nothing, so a bend chart has no datum corner and nothing about it can come adrift. Undoable, and it "
+          "from nothing, so a bend chart has no datum corner and nothing about it can come adrift. " +
+          std::string(placement_report) + "Undoable, and it "
           "changes no geometry - a chart is a reading of the part, not a shape.",
       .schema = fields.table.schema(fields.bend_table),
       .handler = set,

@@ -1,6 +1,7 @@
 // drawing.set_bom: where a parts list sits, which way it reads, its mode or its columns.
 #include "bom_fields.hpp"
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/table_edits.hpp"
 #include "table_replies.hpp"
 
@@ -29,7 +30,8 @@ CommandDef drawing_set_bom() {
       .summary = "Change where a parts list sits, which way its rows stack, which mode it prints or which columns - "
                  "absolute values only, and any subset. Absent fields are left exactly as they are, so a retry is "
                  "always safe and nothing here is ever a nudge; send at least one. columns replaces the whole list "
-                 "when sent. Undoable, and it changes no geometry - a table is a recipe on a page, not a shape.",
+                 "when sent. " +
+          std::string(placement_report) + "Undoable, and it changes no geometry - a table is a recipe on a page, not a shape.",
       .schema = fields.fields.schema(fields.bom),
       .handler = set,
       .command_class = CommandClass::recorded,

@@ -4,6 +4,7 @@
 #include "dimension_fields.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing_replies.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_set_dimension_detail {
@@ -22,8 +23,9 @@ Outcome set(Context& context) {
   const Named<doc::DrawingDimension> dimension = named(fields.dimension, document, context.args);
   if (dimension.refusal) return *dimension.refusal;
   const drawing::SetDimension request{doc::number_of(*dimension.record), dimension_fields(fields.fields, context.args)};
+  Outcome unread;
   return dimension_outcome(document, drawing::set_dimension(document, request, context.step<doc::StepOptions>(),
-                                                            replay_unresolved_ids(context)));
+                                                            replay_unresolved_ids(context), face_reader(document, unread)));
 }
 
 }  // namespace drawing_set_dimension_detail
@@ -43,7 +45,8 @@ CommandDef drawing_set_dimension() {
           "cannot turn radial, angular or ordinate unless another tolerance comes with the kind; one printing dual "
           "units cannot turn angular unless dualUnits false comes with it. precision null restores the default "
           "rendering. The number is never stored: query.view_geometry measures it on every read. Answers the "
-          "dimension as it now is. Undoable, and it changes no geometry.",
+          "dimension as it now is. " +
+          std::string(placement_report) + "Undoable, and it changes no geometry.",
       .schema = object_schema({f.dimension, f.fields.entities, f.fields.kind, f.fields.x, f.fields.y,
                                f.fields.tolerance, f.fields.precision, f.fields.dualUnits, f.group}),
       .handler = set,

@@ -4,6 +4,7 @@
 #include "drawing/gdt_edits.hpp"
 #include "drawing_replies.hpp"
 #include "gdt_fields.hpp"
+#include "view_replies.hpp"
 
 namespace kelvo::bus {
 namespace drawing_set_gdt_detail {
@@ -26,7 +27,9 @@ Outcome set(Context& context) {
   const drawing::SetGdt request{doc::number_of(*named_record.record),
                             gdt_fields(fields.symbol, fields.x, fields.y, context.args)};
   const std::uint64_t revision = document.revision();
-  Outcome outcome = gdt_outcome(document, drawing::set_gdt(document, request, context.step<doc::StepOptions>()));
+  Outcome unread;
+  Outcome outcome = gdt_outcome(document, drawing::set_gdt(document, request, context.step<doc::StepOptions>(),
+                                                           face_reader(document, unread)));
   // Nothing changed, so nothing joins the timeline: replayed after the step that made the symbol
   // was undone and discarded, the record would name a symbol no longer there.
   if (outcome.ok && document.revision() == revision) outcome.unrecorded = true;
@@ -48,7 +51,8 @@ CommandDef drawing_set_gdt() {
           "naming them, and the fix is to send both in one call. Sending entities is how a dangling symbol is "
           "reattached; sending an empty list on a frame takes its leaders off. Turning a datum into a frame needs a "
           "characteristic and a tolerance in the same call. Re-lettering a datum other frames reference is allowed "
-          "- those frames report the old letter missing. Undoable, and a call that changes nothing records no step.",
+          "- those frames report the old letter missing. " +
+          std::string(placement_report) + "Undoable, and a call that changes nothing records no step.",
       .schema = object_schema({fields.gdt, symbol.kind, symbol.label, symbol.characteristic, symbol.tolerance,
                                symbol.diameter, symbol.modifier, symbol.datums, symbol.entities, fields.x, fields.y,
                                fields.group}),

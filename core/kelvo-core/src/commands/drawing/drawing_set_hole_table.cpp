@@ -1,5 +1,6 @@
 // drawing.set_hole_table: which corner a hole chart measures from, where it sits, which way it reads.
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/hole_tables.hpp"
 #include "table_replies.hpp"
 #include "hole_table_fields.hpp"
@@ -30,7 +31,8 @@ CommandDef drawing_set_hole_table() {
           "Change which corner a hole chart measures from, where it sits on the sheet or which way its rows read - "
           "absolute values only, and any subset. Absent fields are left exactly as they are, so a retry is always "
           "safe and nothing here is ever a nudge; send at least one. Sending origin is how a dangling chart is "
-          "reattached: name a corner that exists and every X and Y reads again. Undoable, and it changes no "
+          "reattached: name a corner that exists and every X and Y reads again. " +
+          std::string(placement_report) + "Undoable, and it changes no "
           "geometry - a chart is a reading of the part, not a shape.",
       .schema = fields.table.schema(fields.hole_table),
       .handler = set,

@@ -1,5 +1,6 @@
 // drawing.set_revision_table: where a REV block sits, which way it reads, or its rows.
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/table_edits.hpp"
 #include "table_replies.hpp"
 #include "revision_table_fields.hpp"
@@ -30,7 +31,8 @@ CommandDef drawing_set_revision_table() {
           "Change where a revision table sits, which way its rows stack, or its rows - absolute values only, and any "
           "subset. Absent fields are left exactly as they are, so a retry is always safe and nothing here is ever a "
           "nudge; send at least one. rows replaces the whole list when sent - to add a revision, send every row plus "
-          "the new one - and an empty list clears the block. Undoable, and it changes no geometry.",
+          "the new one - and an empty list clears the block. " +
+          std::string(placement_report) + "Undoable, and it changes no geometry.",
       .schema = fields.fields.schema(fields.table),
       .handler = set,
       .command_class = CommandClass::recorded,

@@ -40,17 +40,18 @@ Outcome set(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const Named<doc::Sheet> sheet = named(fields.sheet, document, args);
   if (sheet.refusal) return *sheet.refusal;
+  Outcome unread;
   const auto changed = drawing::set_sheet(document,
                                           {doc::number_of(*sheet.record), sheet_size(fields.size, args),
                                            fields.size.scale.find(args), fields.position.find_whole(args)},
-                                          context.step<doc::StepOptions>());
+                                          context.step<doc::StepOptions>(), face_reader(document, unread));
   if (changed.refusal) return drawing_refusal_outcome(*changed.refusal);
-  const doc::DrawingPlace<doc::Sheet> now = document.drawings().locate<doc::Sheet>(changed.result.value);
+  const doc::DrawingPlace<doc::Sheet> now = document.drawings().locate<doc::Sheet>(changed.result.record.value);
   json reply = drawing::sheet_to_json(document, *now.sheet);
   json off = json::array();
-  for (const doc::EntityId& id : drawing::off_sheet_records(document, *now.sheet)) off.push_back(doc::format_entity_id(id));
+  for (const drawing::OffSheet& item : changed.result.off_sheet) off.push_back(off_sheet_json(item));
   reply["offSheet"] = std::move(off);
-  reply["sheet"] = doc::id_text(changed.result);
+  reply["sheet"] = doc::id_text(changed.result.record);
   reply["drawing"] = doc::id_of(*now.drawing);
   reply["position"] = now.sheet_index + 1;
   return drawing_changed(std::move(reply), doc::number_of(*now.drawing));
@@ -70,8 +71,10 @@ CommandDef drawing_set_sheet() {
           "one or the other, never both. orientation on its own turns the sheet, swapping the two lengths without "
           "restating them. position is 1-based within this sheet's own drawing and is how sheets are reordered. A new "
           "size moves the title block and every table with the corner it sits nearest, so one placed 10 mm in from a "
-          "corner is still 10 mm in from it; views stay where they are. The reply's offSheet names every block and "
-          "view that no longer fits the page - empty when everything does. Undoable, and it changes no geometry - a "
+          "corner is still 10 mm in from it; views stay where they are. The reply's offSheet names every item that "
+          "no longer fits the page - a view whose picture or caption reaches past it, a table, the title block, a "
+          "dimension, note or symbol - each as its id and name with how many millimetres it reaches past its left, "
+          "right, bottom or top edge; empty when everything fits. Undoable, and it changes no geometry - a "
           "sheet is a page, not a shape.",
       .schema = object_schema({fields.sheet, fields.size.size, fields.size.width, fields.size.height,
                                fields.size.orientation, fields.size.scale, fields.position, fields.group}),

@@ -1,5 +1,6 @@
 // drawing.set_title_block: a title block's place or stored words.
 #include "bus/command/command_def.hpp"
+#include "drawing_replies.hpp"
 #include "drawing/table_edits.hpp"
 #include "table_replies.hpp"
 #include "title_block_fields.hpp"
@@ -30,7 +31,8 @@ CommandDef drawing_set_title_block() {
                  "subset. Absent fields are left exactly as they are, so a retry is always safe and nothing here is "
                  "ever a nudge; send at least one. A word sent as the empty string is cleared. The derived cells are "
                  "changed where they live - doc.set_metadata, drawing.set_sheet, the sheet's revision table - and the "
-                 "block follows. Undoable, and it changes no geometry.",
+                 "block follows. " +
+          std::string(placement_report) + "Undoable, and it changes no geometry.",
       .schema = fields.fields.schema(fields.block),
       .handler = set,
       .command_class = CommandClass::recorded,

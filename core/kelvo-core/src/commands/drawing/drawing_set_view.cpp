@@ -178,7 +178,8 @@ CommandDef drawing_set_view() {
           "length is broken by the front view's own band, because the two share the axis - so it is sent to the "
           "base view, or to a projected child only along the axis it does not share. A view is drawn with a break "
           "or a break-out, never both, and a detail of a broken-out view shows the pocket. The reply is the view as "
-          "query.drawings lists it. Undoable, and it changes no geometry - a view is a picture, not a shape.",
+          "query.drawings lists it. " +
+          std::string(placement_report) + "Undoable, and it changes no geometry - a view is a picture, not a shape.",
       .schema = object_schema({fields.view, fields.bodies, fields.direction, fields.x, fields.y, fields.offset,
                                fields.section, fields.detail, fields.auxiliary, fields.broken, fields.breakout,
                                fields.scale, fields.hidden_lines, fields.tangent_edges, fields.group}),

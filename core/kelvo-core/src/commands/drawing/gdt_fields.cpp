@@ -145,11 +145,14 @@ drawing::GdtFields gdt_fields(const GdtFields& fields, const NumberField& x, con
           y.find(args)};
 }
 
-Outcome gdt_outcome(const doc::Document& document, const drawing::Answer<doc::GdtNumber>& answer) {
+Outcome gdt_outcome(const doc::Document& document, const drawing::Answer<drawing::Placed<doc::GdtNumber>>& answer) {
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
-  const doc::DrawingPlace<doc::GdtSymbol> place = document.drawings().locate<doc::GdtSymbol>(answer.result.value);
+  const doc::DrawingPlace<doc::GdtSymbol> place =
+      document.drawings().locate<doc::GdtSymbol>(answer.result.record.value);
   json reply = with_holders(drawing::gdt_frame_to_json(*place.item), document,
                             doc::find_view_of_gdt_symbol(document, doc::id_of(*place.item)));
+  add_overlaps(reply, answer.result.overlaps);
+  add_off_sheet(reply, answer.result.off_sheet);
   return drawing_changed(std::move(reply), doc::number_of(*place.drawing));
 }
 

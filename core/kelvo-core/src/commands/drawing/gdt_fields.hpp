@@ -26,6 +26,6 @@ drawing::GdtFields gdt_fields(const GdtFields& fields, const NumberField& x, con
 
 // The symbol as the commands answer it, with the view, sheet and drawing that hold it; the refusal
 // unchanged.
-Outcome gdt_outcome(const doc::Document& document, const drawing::Answer<doc::GdtNumber>& answer);
+Outcome gdt_outcome(const doc::Document& document, const drawing::Answer<drawing::Placed<doc::GdtNumber>>& answer);
 
 }  // namespace kelvo::bus

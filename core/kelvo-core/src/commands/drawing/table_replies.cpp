@@ -1,6 +1,7 @@
 #include "table_replies.hpp"
 
 #include "drawing_frame/drawing_json.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing_replies.hpp"
 
@@ -100,6 +101,9 @@ Outcome title_block_outcome(const doc::Document& document, const drawing::Answer
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
   const auto place = placed<doc::TitleBlock>(document, answer.result);
   json block = drawing::title_block_json(document, *place.drawing, *place.sheet, *place.item);
+  const std::vector<std::string> cut =
+      drawing::cut_title_cells(drawing::title_block_scene(document, *place.drawing, *place.sheet, *place.item));
+  if (!cut.empty()) block["cut"] = cut;
   block["block"] = doc::id_of(*place.item);
   block["sheet"] = doc::id_of(*place.sheet);
   block["drawing"] = doc::id_of(*place.drawing);

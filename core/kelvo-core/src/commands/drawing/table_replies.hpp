@@ -38,31 +38,39 @@ Outcome revision_table_outcome(const doc::Document& document,
 Outcome title_block_outcome(const doc::Document& document, const drawing::Answer<doc::TitleBlockNumber>& answer);
 Outcome bend_table_outcome(const doc::Document& document, const drawing::Answer<doc::BendTableNumber>& answer);
 Outcome hole_table_outcome(const doc::Document& document, const drawing::Answer<doc::HoleTableNumber>& answer);
-// The same for a table just placed, with what it covers (`overlaps`) where no clear room was left.
+// The same for a table just placed or changed, with what it covers (`overlaps`) and what of it
+// lies past the page (`offSheet`).
 template <typename Number>
 Outcome placed_outcome(const doc::Document& document, const drawing::Answer<drawing::Placed<Number>>& answer,
                        Outcome (*outcome)(const doc::Document&, const drawing::Answer<Number>&)) {
   Outcome reply = outcome(document, {answer.result.record, answer.refusal});
-  if (reply.ok) add_overlaps(reply.result, answer.result.overlaps);
+  if (reply.ok) {
+    add_overlaps(reply.result, answer.result.overlaps);
+    add_off_sheet(reply.result, answer.result.off_sheet);
+  }
   return reply;
 }
 
 // Every table command's one path: the record `target` names (or its refusal), the request the
-// kind's field set reads, the library's edit and the kind's reply.
-template <typename Record, typename Fields, typename Request, typename Answer>
+// kind's field set reads, the library's edit and the kind's reply, saying what the table now
+// covers. A thread's face the sheet's reading cannot read only leaves that callout's words out, so
+// its refusal is not the command's.
+template <typename Record, typename Fields, typename Request, typename Number>
 Outcome edit_table(Context& context, const IdField<Record>& target, const Fields& fields,
-                   Answer (*edit)(doc::Document&, const Request&, doc::StepOptions),
-                   Outcome (*reply)(const doc::Document&, const Answer&)) {
+                   drawing::Answer<drawing::Placed<Number>> (*edit)(doc::Document&, const Request&, doc::StepOptions,
+                                                                     const drawing::FaceReader&),
+                   Outcome (*reply)(const doc::Document&, const drawing::Answer<Number>&)) {
   doc::Document& document = *context.document_slot().document;
   const Named<Record> named_record = named(target, document, context.args);
   if (named_record.refusal) return *named_record.refusal;
   const Request request = fields.template request<Request>(doc::number_of(*named_record.record), context.args);
-  return reply(document, edit(document, request, context.step<doc::StepOptions>()));
+  Outcome unread;
+  return placed_outcome(document, edit(document, request, context.step<doc::StepOptions>(), face_reader(document, unread)),
+                        reply);
 }
 
 // The same path for a table placed anew: the place is searched clear of what the sheet holds, and
-// the reply names what it covers where no clear room was left. A thread's face the search cannot
-// read only leaves that row out of a chart's room, so its refusal is not the command's.
+// the reply names what it covers where no clear room was left.
 template <typename Record, typename Fields, typename Request, typename Number>
 Outcome insert_table(Context& context, const IdField<Record>& target, const Fields& fields,
                      drawing::Answer<drawing::Placed<Number>> (*insert)(doc::Document&, const Request&,

@@ -74,6 +74,7 @@ Outcome view_outcome(const doc::Document& document, const drawing::ViewAnswer& a
   result["sheet"] = doc::id_of(*place.sheet);
   result["drawing"] = doc::id_of(*place.drawing);
   add_overlaps(result, answer.overlaps);
+  add_off_sheet(result, answer.off_sheet);
   return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 
@@ -167,12 +168,14 @@ SheetPlaceFields sheet_place_fields() {
                         "of every sheet is View1. doc.rename can change it."},
       .x = NumberField{"x",
                        "Millimetres from the sheet's lower-left corner, to the right. Left out, the middle of the "
-                       "sheet, or the nearest place clear of what the sheet already holds; a sent y keeps that search "
-                       "on its line. Nothing is clamped to the page."},
+                       "sheet where the view's picture lies on the page there, or the nearest place clear of what the "
+                       "sheet already holds and on the page, its picture kept nearest the middle; a sent y keeps that "
+                       "search on its line. Nothing sent is clamped to the page: the reply's offSheet says how far a "
+                       "view reaches past it."},
       .y = NumberField{"y",
                        "Millimetres from the sheet's lower-left corner, upward. Left out, the middle of the sheet, or "
-                       "the nearest place clear of what the sheet already holds; a sent x keeps that search on its "
-                       "line."},
+                       "the nearest place clear of what the sheet already holds and on the page; a sent x keeps that "
+                       "search on its line."},
       .scale = nullable_scale_field(
           "The drawn length over the model length: 1 is full size, 0.5 is 1:2, 2 is 2:1. Greater than zero. Left out "
           "or null, this view draws at its SHEET's scale and keeps following it."),
@@ -190,7 +193,10 @@ ProjectedFields projected_fields() {
       .offset = NumberField{"offset",
                             "Millimetres on the page between this view and the one it is projected from, greater than "
                             "zero. Left out, the two are spaced from the part's own size so the pictures do not "
-                            "overlap - worked out once and then an ordinary number a drag can change."},
+                            "overlap, then further along the side past whatever else stands in the new view's room "
+                            "while the page lasts - worked out once and then an ordinary number a drag can change. "
+                            "Where nothing clears, the reply's overlaps names what it lands on, and offSheet how far "
+                            "it reaches past the page."},
       .scale = nullable_scale_field(
           "The drawn length over the model length, greater than zero. Left out or null, this view draws at the scale "
           "of the one it is projected from and keeps following it - which is what puts a whole arrangement on one "

@@ -2,6 +2,7 @@
 #include "drawing/dimension_references.hpp"
 #include "drawing/gdt_symbols.hpp"
 #include "drawing_frame/view_rows.hpp"
+#include "drawing/view_marks.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -12,20 +13,9 @@ json view_gdt_rows(ReferenceResolver& resolver, const doc::Document& document, c
   json rows = json::array();
   for (const doc::GdtSymbol& symbol : view.gdt) {
     json row = gdt_frame_to_json(symbol);
+    const SceneGdt item = gdt_mark(symbol, drawing, basis, resolver);
     json points = json::array();
-    bool dangling = false;
-    for (const std::string& corner : symbol.entities) {
-      const std::optional<Vec3> at = resolver.corner(corner);
-      if (!at) {
-        // Half a set of leaders would point at the wrong feature as surely as none.
-        dangling = true;
-        points = json::array();
-        break;
-      }
-      const ViewPoint projected = project_to_view(basis, at->x, at->y, at->z);
-      points.push_back({{"x", projected.u}, {"y", projected.v}});
-    }
-    const SceneGdt item = gdt_display_item(symbol, drawing);
+    for (const Vec2& p : item.points) points.push_back({{"x", p.x}, {"y", p.y}});
     json missing = json::array();
     if (symbol.kind != doc::GdtKind::datum) {
       // The stored form lists the references in the same order; each gains its "missing".
@@ -38,7 +28,7 @@ json view_gdt_rows(ReferenceResolver& resolver, const doc::Document& document, c
     json cells = json::array();
     for (std::string& cell : gdt_cells(item)) cells.push_back(std::move(cell));
     row["points"] = std::move(points);
-    row["dangling"] = dangling;
+    row["dangling"] = item.dangling;
     row["cells"] = std::move(cells);
     row["missingDatums"] = std::move(missing);
     rows.push_back(std::move(row));

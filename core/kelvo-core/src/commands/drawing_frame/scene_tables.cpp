@@ -5,6 +5,7 @@
 
 #include "document/bill_of_materials.hpp"
 #include "drawing_frame/drawing_json.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "scene_json.hpp"
 
@@ -70,32 +71,6 @@ void add_view_tables(const doc::View& view, const json& reply, SceneView& scene_
   add_charts(view.bendTables, list(reply, "bendTables"), bend_table_to_json, false, scene_view, tables);
 }
 
-std::string bom_cell_text(const doc::BomRow& row, std::string_view key) {
-  if (key == "item") return std::to_string(row.item);
-  if (key == "quantity") return std::to_string(row.quantity);
-  if (key == "name") return row.name;
-  constexpr std::string_view custom_prefix = "custom.";
-  if (key.starts_with(custom_prefix)) {
-    const auto found = row.metadata.custom.find(std::string(key.substr(custom_prefix.size())));
-    return found != row.metadata.custom.end() ? found->second : std::string();
-  }
-  if (key == "partNumber") return row.metadata.partNumber;
-  if (key == "description") return row.metadata.description;
-  if (key == "material") return row.metadata.material;
-  if (key == "revision") return row.metadata.revision;
-  return {};
-}
-
-void append_bom_rows(const std::vector<doc::BomRow>& rows, std::int32_t level, SceneTable& table) {
-  for (const doc::BomRow& row : rows) {
-    SceneTableRow printed;
-    printed.level = level;
-    for (const SceneTableColumn& column : table.columns) printed.cells.push_back(bom_cell_text(row, column.key));
-    table.rows.push_back(std::move(printed));
-    append_bom_rows(row.children, level + 1, table);
-  }
-}
-
 std::string heading_for(const SceneTexts& headings, std::string_view text) {
   const auto found = headings.find(text);
   return found != headings.end() ? found->second : std::string(text);
@@ -112,34 +87,16 @@ void add_sheet_tables(const doc::Document& document, const doc::Sheet& sheet, co
   std::array<std::optional<std::vector<doc::BomRow>>, 2> bom_by_mode;
   for (const doc::BomTable& stored : sheet.boms) {
     const bool structured = stored.mode == doc::BomMode::structured;
-    SceneTable table = laid_out_table(stored.x, stored.y, stored.direction, value_of(bom_table_to_json(stored), "layout"));
     std::optional<std::vector<doc::BomRow>>& rows = bom_by_mode[structured ? 1 : 0];
     if (!rows) rows = doc::bom_rows(document, structured);
-    append_bom_rows(*rows, 0, table);
-    scene.tables.push_back(std::move(table));
+    scene.tables.push_back(bom_scene_table(stored, *rows));
   }
-  for (const doc::RevisionTable& stored : sheet.revisionTables) {
-    const json table_json = revision_table_to_json(stored);
-    SceneTable table = laid_out_table(stored.x, stored.y, stored.direction, value_of(table_json, "layout"));
-    for (const json& item : list(table_json, "rows")) {
-      SceneTableRow printed;
-      for (const SceneTableColumn& column : table.columns) printed.cells.push_back(text(item, column.key));
-      table.rows.push_back(std::move(printed));
-    }
-    scene.tables.push_back(std::move(table));
-  }
+  for (const doc::RevisionTable& stored : sheet.revisionTables) scene.tables.push_back(revision_scene_table(stored));
   if (sheet.titleBlock && drawing != nullptr) {
-    const json block_json = title_block_json(document, *drawing, sheet, *sheet.titleBlock);
-    const json& layout = value_of(block_json, "layout");
-    SceneTitleBlock block;
-    block.x = sheet.titleBlock->x;
-    block.y = sheet.titleBlock->y;
-    block.width = number(layout, "width", 180.0);
-    block.height = number(layout, "height", 42.0);
-    for (const json& cell : list(block_json, "cells")) {
-      block.cells.push_back({heading_for(headings, text(cell, "label")),
-                             title_cell_value(headings, text(cell, "key"), text(cell, "value")), number(cell, "x"),
-                             number(cell, "y"), number(cell, "width"), number(cell, "height")});
+    SceneTitleBlock block = title_block_scene(document, *drawing, sheet, *sheet.titleBlock);
+    for (SceneTitleCell& cell : block.cells) {
+      cell.label = heading_for(headings, cell.label);
+      cell.value = title_cell_value(headings, cell.key, cell.value);
     }
     scene.title_blocks.push_back(std::move(block));
   }

@@ -7,7 +7,9 @@
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing_frame/scene_records.hpp"
 #include "drawing_frame/scene_tables.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_tables.hpp"
+#include "drawing/view_captions.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
@@ -18,33 +20,10 @@ namespace sheet_composer_detail {
 
 using namespace scene_json;
 
-constexpr double kPi = 3.141592653589793;
-
 // The parent's name when the sheet holds it, else the stored id text.
 std::string parent_label(const doc::Sheet& sheet, const doc::View& view) {
   const doc::View* parent = sheet.find_view(view.parent);
   return parent != nullptr ? parent->name : parent_id(view);
-}
-
-// The marks that the sheet's section, detail and auxiliary views put on their parent, in three
-// passes over the sheet's order.
-void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, const std::vector<json>& listings,
-                     SceneView& scene_view) {
-  for (std::size_t i = 0; i < sheet.views.size(); ++i) {
-    const doc::View& child = sheet.views[i];
-    if (child.parent != doc::number_of(parent) || !child.section) continue;
-    scene_view.section_marks.push_back(
-        {std::string(projection_side_name(child.side)), *child.section, text(listings[i], "sectionArrow"), child.name});
-  }
-  for (const doc::View& child : sheet.views) {
-    if (child.parent != doc::number_of(parent) || !child.detail) continue;
-    scene_view.detail_circles.push_back({child.detail->x, child.detail->y, child.detail->radius, child.name});
-  }
-  for (const doc::View& child : sheet.views) {
-    if (child.parent != doc::number_of(parent) || !child.auxiliary) continue;
-    const double angle = child.auxiliary->angle * kPi / 180.0;
-    scene_view.auxiliary_arrows.push_back({std::cos(angle), std::sin(angle), child.name});
-  }
 }
 
 void add_bend_lines(const json& reply, SceneView& scene_view) {
@@ -69,26 +48,17 @@ void add_break_lines(const json& reply, SceneView& scene_view) {
 using namespace sheet_composer_detail;
 
 std::string default_view_caption(const json& view, std::string_view parent_label) {
-  std::string name = text(view, "name");
-  if (name.empty()) name = text(view, "id");
-  const json& direction_value = value_of(view, "direction");
-  std::string direction = text(view, "direction");
-  if (!direction.empty()) direction[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(direction[0])));
-  std::string middle;
-  if (flag(view, "flatPattern")) {
-    middle = "Flat pattern";
-  } else if (value_of(view, "detail").is_object()) {
-    middle = "Detail of " + std::string(parent_label);
-  } else if (value_of(view, "auxiliary").is_object() && !direction_value.is_string()) {
-    middle = "Auxiliary of " + std::string(parent_label);
-  } else {
-    middle = direction;
-  }
-  std::string caption = name + " \u2014 " + middle + " " + scale_text(number(view, "effectiveScale", 1.0));
-  if (const double rotation = number(view, "rotation"); rotation != 0.0) {
-    caption += " \u00b7 rotated " + std::to_string(std::llround(rotation)) + "\u00b0";
-  }
-  return caption;
+  CaptionFacts facts;
+  facts.name = text(view, "name");
+  if (facts.name.empty()) facts.name = text(view, "id");
+  if (value_of(view, "direction").is_string()) facts.direction = text(view, "direction");
+  facts.flat_pattern = flag(view, "flatPattern");
+  facts.detail = value_of(view, "detail").is_object();
+  facts.auxiliary = value_of(view, "auxiliary").is_object();
+  facts.parent = std::string(parent_label);
+  facts.scale = number(view, "effectiveScale", 1.0);
+  facts.rotation = number(view, "rotation");
+  return view_caption(facts);
 }
 
 SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
@@ -101,14 +71,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
   scene.standard = drawing != nullptr && drawing->standard == doc::DraftingStandard::asme ? "asme" : "iso";
   const doc::ProjectionAngle projection = drawing != nullptr ? drawing->projection : doc::ProjectionAngle::first;
 
-  // Each view's listing, once: a child's section arrow is read from its own.
-  std::vector<json> listings;
-  listings.reserve(sheet.views.size());
-  for (const doc::View& view : sheet.views) listings.push_back(view_to_json(sheet, view, projection));
-
-  for (std::size_t i = 0; i < sheet.views.size(); ++i) {
-    const doc::View& view = sheet.views[i];
-    const json& listing = listings[i];
+  for (const doc::View& view : sheet.views) {
     ViewPicture picture = compute_view_picture(document, view, services);
     if (picture.refusal) {
       composed.refusal = std::move(picture.refusal);
@@ -117,7 +80,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
     SceneView scene_view;
     const auto caption = captions.find(doc::number_of(view));
     scene_view.caption =
-        caption != captions.end() ? caption->second : default_view_caption(listing, parent_label(sheet, view));
+        caption != captions.end() ? caption->second : view_caption(caption_facts(sheet, view, projection));
     // The view's place, scale and line choices are the records' own, not its listing's.
     const Vec2 place = view_page_position(sheet, view, projection);
     scene_view.x = place.x;
@@ -132,7 +95,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
     scene_view.breakout_boundary = std::move(picture.breakout_boundary);
     add_bend_lines(picture.reply, scene_view);
     add_scene_records(picture.reply, document.units(), scene_view);
-    add_child_marks(sheet, view, listings, scene_view);
+    add_child_marks(sheet, view, projection, scene_view);
     add_break_lines(picture.reply, scene_view);
     add_view_tables(view, picture.reply, scene_view, scene.tables);
     scene.views.push_back(std::move(scene_view));

@@ -33,7 +33,8 @@ SheetExport export_sheet_bytes(const doc::Document& document, const doc::Sheet& 
     exported.refusal = composed.refusal;
     return exported;
   }
-  const plot::SheetPlot page = plot_sheet(composed.scene);
+  PlotOwners owners;
+  const plot::SheetPlot page = plot_sheet(composed.scene, &owners);
   Reason reason;
   exported.bytes = format == SheetFormat::pdf ? plot::drawing_sheet_pdf(page, reason, sheet_spline_polyline)
                                    : plot::write_sheet_dxf(page, reason);
@@ -45,6 +46,7 @@ SheetExport export_sheet_bytes(const doc::Document& document, const doc::Sheet& 
     return exported;
   }
   exported.counters = page.counters;
+  exported.findings = sheet_findings(sheet_ink(sheet, composed.scene, page, owners), sheet.width, sheet.height);
   return exported;
 }
 

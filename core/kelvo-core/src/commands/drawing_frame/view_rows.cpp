@@ -13,6 +13,7 @@
 #include "drawing/dimension_rows.hpp"
 #include "drawing/hole_tables.hpp"
 #include "drawing/sheet_tables.hpp"
+#include "drawing/view_marks.hpp"
 #include "drawing/vocabulary.hpp"
 #include "drawing_frame/bend_tables.hpp"
 #include "drawing_frame/drawing_json.hpp"
@@ -43,7 +44,6 @@ json landing_json(double x, double y, double depth) {
 
 json text_or_null(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
-json point_json(const ViewPoint& at) { return {{"x", at.u}, {"y", at.v}}; }
 
 }  // namespace view_rows_detail
 
@@ -53,12 +53,7 @@ json view_dimension_rows(const doc::Document& document, const doc::View& view, c
                          ReferenceResolver& resolver) {
   json rows = json::array();
   for (const doc::DrawingDimension& dimension : view.dimensions) {
-    DimensionLabel label = dimension_label_of(dimension, document.units());
-    measure_dimension(dimension, basis, resolver, label);
-    if (label.dangling) {
-      label.value.reset();
-      label.points.clear();
-    }
+    const DimensionLabel label = dimension_mark(dimension, basis, resolver, document.units());
     const DimensionText text = dimension_label_text(label);
     json fit = nullptr;
     if (dimension.tolerance.kind == doc::ToleranceKind::fit) {
@@ -227,64 +222,34 @@ json annotation_view_rows(const doc::Document& document, const doc::View& view, 
   HeldHoles own(document, view);  // read once, at the first callout, unless the caller holds them
   HeldHoles& holes = held ? *held : own;
   for (const doc::Annotation& annotation : view.annotations) {
-    const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
-    std::string text = annotation.text;
+    SceneAnnotation mark = annotation_mark(document, view, basis, annotation, faces, references, holes);
     json points = json::array();
-    bool dangling = false;
-    switch (annotation.kind) {
-      case AnnotationKind::callout: {
-        const CalloutReading reading = derive_callout(view, holes.get(), faces, first);
-        text = reading.text;
-        dangling = reading.dangling;
-        for (const Vec3& p : reading.points) points.push_back(point_json(project_to_view(basis, p.x, p.y, p.z)));
-        break;
-      }
-      case AnnotationKind::bend_callout: {
-        if (bend_rows.is_array()) {
-          const auto row = std::find_if(bend_rows.begin(), bend_rows.end(), [&](const json& candidate) {
-            const json face = member_or_null(candidate, "innerFace");
-            return face.is_string() && face.get_ref<const std::string&>() == first;
-          });
-          if (row != bend_rows.end()) {
-            text = bend_callout_text(*row);
-            const json landing = member_or_null(*row, "landing");
-            points.push_back({{"x", member_or_null(landing, "x")}, {"y", member_or_null(landing, "y")}});
-          }
+    if (annotation.kind == AnnotationKind::bend_callout) {
+      const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
+      if (bend_rows.is_array()) {
+        const auto row = std::find_if(bend_rows.begin(), bend_rows.end(), [&](const json& candidate) {
+          const json face = member_or_null(candidate, "innerFace");
+          return face.is_string() && face.get_ref<const std::string&>() == first;
+        });
+        if (row != bend_rows.end()) {
+          mark.text = bend_callout_text(*row);
+          const json landing = member_or_null(*row, "landing");
+          points.push_back({{"x", member_or_null(landing, "x")}, {"y", member_or_null(landing, "y")}});
         }
-        dangling = points.empty();
-        break;
       }
-      case AnnotationKind::balloon: {
-        if (!annotation.unresolved.empty()) break;
-        const BalloonResolution resolution = resolve_balloon_corner(references, document, first);
-        text = resolution.text;
-        dangling = resolution.dangling;
-        if (resolution.corner) {
-          const Vec3& p = *resolution.corner;
-          points.push_back(point_json(project_to_view(basis, p.x, p.y, p.z)));
-        }
-        break;
-      }
-      default: break;
+      mark.dangling = points.empty() || !annotation.unresolved.empty();
+      if (mark.dangling) points = json::array();
+    } else {
+      points = points_json(mark.points);
     }
-    if (!annotation.unresolved.empty()) dangling = true;
-    if (lands_on_corners(annotation.kind)) {
-      for (const std::string& entity : annotation.entities) {
-        if (dangling) break;
-        const std::optional<Vec3> p = annotation_landing(references, annotation.kind, entity);
-        if (p) points.push_back(point_json(project_to_view(basis, p->x, p->y, p->z)));
-        else dangling = true;
-      }
-    }
-    if (dangling) points = json::array();
     rows.push_back({{"id", doc::id_of(annotation)},
-                    {"kind", annotation_kind_name(annotation.kind)},
-                    {"text", std::move(text)},
+                    {"kind", std::move(mark.kind)},
+                    {"text", std::move(mark.text)},
                     {"entities", annotation.entities},
                     {"x", annotation.x},
                     {"y", annotation.y},
                     {"points", std::move(points)},
-                    {"dangling", dangling}});
+                    {"dangling", mark.dangling}});
   }
   return rows;
 }

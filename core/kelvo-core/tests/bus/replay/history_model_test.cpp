@@ -2713,7 +2713,8 @@ const std::vector<Generator>& generators() {
          }
          const std::optional<json> on = any_of(views, rng);
          const char* letters[] = {"A", "B", "AA"};
-         json args = {{"x", static_cast<double>(pick(rng, 50))}};
+         json args = json::object();
+         if (pick(rng, 2) == 0) args["x"] = static_cast<double>(pick(rng, 50));
          if (on) args["view"] = *on;
          json corners = json::array();
          for (std::size_t n = pick(rng, 3); n > 0; --n) {
@@ -2846,7 +2847,9 @@ const std::vector<Generator>& generators() {
          }
          const std::string corner =
              body ? "vx:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 8)) : "vx:1.0";
-         json args = {{"view", (*placed)["id"]}, {"x", static_cast<double>(pick(rng, 50))}};
+         // Often placed by the core where it reads, which a replay must find again.
+         json args = {{"view", (*placed)["id"]}};
+         if (pick(rng, 2) == 0) args["x"] = static_cast<double>(pick(rng, 50));
          switch (pick(rng, 4)) {
            case 0: args["text"] = "BREAK ALL SHARP EDGES"; break;
            case 1: args.update({{"text", "DEBURR"}, {"entities", {corner}}}); break;

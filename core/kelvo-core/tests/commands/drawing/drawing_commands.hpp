@@ -6,6 +6,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bus/command/registry.hpp"
 #include "commands/command_families.hpp"
@@ -14,6 +15,16 @@
 #include "part_document.hpp"
 
 namespace kelvo::bus::test {
+
+// An offSheet list names exactly `ids`, in order, each reaching past the right edge only.
+inline void expect_past_right(const json& off, const std::vector<std::string>& ids) {
+  ASSERT_EQ(off.size(), ids.size()) << off;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(off[i]["id"], ids[i]) << off;
+    EXPECT_GT(off[i].value("right", 0.0), 0.0) << off[i];
+    for (const char* edge : {"left", "bottom", "top"}) EXPECT_FALSE(off[i].contains(edge)) << off[i];
+  }
+}
 
 class DrawingCommands : public ::testing::Test {
 protected:

@@ -64,7 +64,8 @@ TEST_F(DrawingFamily, ANewSizeMovesTheTitleBlockWithItsCornerAndNamesWhatFallsOf
   doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 297, 100}, placed());
   const json shrunk = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a4"}});
   EXPECT_EQ(shrunk["titleBlock"]["x"], 230.0 - 123.0);
-  EXPECT_EQ(shrunk["offSheet"], (json::array({"vw:1"})));
+  // The view at 400 lies past the new edge, and the one at 297 prints its caption across it.
+  test::expect_past_right(shrunk["offSheet"], {"vw:1", "vw:2"});
   EXPECT_EQ(shrunk["position"], 1);
   EXPECT_EQ(shrunk["drawing"], "dw:1");
 }

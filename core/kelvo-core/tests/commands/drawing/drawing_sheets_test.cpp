@@ -105,11 +105,12 @@ TEST_F(DrawingSheets, ANewSizeKeepsBlocksAtTheirNearestCornersAndNamesWhatFallsO
   const json shrunk = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"size", "iso-a4"}});
   EXPECT_EQ(shrunk["titleBlock"]["x"], 230.0 - 123.0);
   EXPECT_EQ(shrunk["views"][0]["x"], 400.0) << "views stay where they are";
-  EXPECT_EQ(shrunk["offSheet"], (json::array({"vw:1"})));
+  // The view at 400 lies past the new edge, and the one at 297 prints its caption across it.
+  test::expect_past_right(shrunk["offSheet"], {"vw:1", "vw:2"});
   // A scale alone moves nothing and still names what lies off the page.
   const json rescaled = ok("drawing.set_sheet", {{"sheet", "sh:1"}, {"scale", 2}});
   EXPECT_EQ(rescaled["titleBlock"]["x"], 107.0);
-  EXPECT_EQ(rescaled["offSheet"], (json::array({"vw:1"})));
+  test::expect_past_right(rescaled["offSheet"], {"vw:1", "vw:2"});
   EXPECT_EQ(rescaled["titleBlock"]["cells"][10]["value"], "2:1");
 }
 

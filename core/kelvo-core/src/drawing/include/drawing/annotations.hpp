@@ -18,6 +18,7 @@
 #include "drawing/dimension_references.hpp"
 #include "drawing/drawing_edits.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_item.hpp"
 #include "drawing/table_readers.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
@@ -87,8 +88,9 @@ std::optional<DrawingRefusal> check_annotation_view(const doc::View& view, doc::
 std::optional<DrawingRefusal> check_annotation_operands(doc::AnnotationKind kind,
                                                         const std::vector<std::string>& entities);
 
-// An annotation's fields as sent, each left out where it was (on add: a note at the view's origin,
-// pointing at nothing).
+// An annotation's fields as sent, each left out where it was (on add: a note pointing at nothing,
+// its words placed where they read clear of everything else by the mark placement's rule; a
+// centre mark or a centreline on what it marks).
 struct AnnotationFields {
   std::optional<doc::AnnotationKind> kind;
   std::optional<std::string> text;
@@ -100,17 +102,18 @@ struct AddAnnotation {
   doc::ViewNumber view;
   AnnotationFields fields;
 };
-Answer<doc::AnnotationNumber> add_annotation(doc::Document& document, const AddAnnotation& request,
-                                             doc::StepOptions options, const AnnotationReplay& replay,
-                                             const FaceReader& faces);
+// The answer says what the annotation covers where it landed and whether it leaves the page.
+Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, const AddAnnotation& request,
+                                                     doc::StepOptions options, const AnnotationReplay& replay,
+                                                     const FaceReader& faces);
 // Checked as the annotation will be.
 struct SetAnnotation {
   doc::AnnotationNumber annotation;
   AnnotationFields fields;
 };
-Answer<doc::AnnotationNumber> set_annotation(doc::Document& document, const SetAnnotation& request,
-                                             doc::StepOptions options, const AnnotationReplay& replay,
-                                             const FaceReader& faces);
+Answer<Placed<doc::AnnotationNumber>> set_annotation(doc::Document& document, const SetAnnotation& request,
+                                                     doc::StepOptions options, const AnnotationReplay& replay,
+                                                     const FaceReader& faces);
 Answer<RemovedItem> remove_annotation(doc::Document& document, doc::AnnotationNumber annotation,
                                             doc::StepOptions options);
 

@@ -13,11 +13,14 @@
 #include "drawing/dimension_arguments.hpp"
 #include "drawing/dimension_tolerance.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_item.hpp"
+#include "drawing/view_edits.hpp"
 
 namespace kelvo::drawing {
 
-// A dimension's fields as sent, each left out where it was (on add: aligned, at the view's origin,
-// no tolerance, the default rendering, one unit).
+// A dimension's fields as sent, each left out where it was (on add: aligned, placed where it reads
+// clear of everything else - the mark placement's rule - no tolerance, the default rendering, one
+// unit).
 struct DimensionFields {
   std::optional<doc::DimensionKind> kind;
   std::optional<std::vector<std::string>> entities;
@@ -34,16 +37,20 @@ struct AddDimension {
   doc::ViewNumber view;
   DimensionFields fields;
 };
-Answer<doc::DimensionNumber> add_dimension(doc::Document& document, const AddDimension& request,
-                                           doc::StepOptions options,
-                                           const std::vector<std::string>& replay_unresolved);
+// `faces` reads the faces of the threads the sheet's callouts name, which the placement
+// keeps clear of. The answer says what the dimension covers where it landed and whether it leaves the page.
+Answer<Placed<doc::DimensionNumber>> add_dimension(doc::Document& document, const AddDimension& request,
+                                                   doc::StepOptions options,
+                                                   const std::vector<std::string>& replay_unresolved,
+                                                   const FaceReader& faces = {});
 struct SetDimension {
   doc::DimensionNumber dimension;
   DimensionFields fields;
 };
-Answer<doc::DimensionNumber> set_dimension(doc::Document& document, const SetDimension& request,
-                                           doc::StepOptions options,
-                                           const std::vector<std::string>& replay_unresolved);
+Answer<Placed<doc::DimensionNumber>> set_dimension(doc::Document& document, const SetDimension& request,
+                                                   doc::StepOptions options,
+                                                   const std::vector<std::string>& replay_unresolved,
+                                                   const FaceReader& faces = {});
 
 Answer<RemovedItem> remove_dimension(doc::Document& document, doc::DimensionNumber dimension,
                                           doc::StepOptions options);

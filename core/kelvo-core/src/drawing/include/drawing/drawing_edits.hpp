@@ -11,6 +11,8 @@
 #include "document/drawing.hpp"
 #include "document/undo_step.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_item.hpp"
+#include "drawing/view_edits.hpp"
 
 namespace kelvo::drawing {
 
@@ -63,6 +65,9 @@ struct SetSheet {
   std::optional<std::int64_t> position;  // 1-based in the drawing; a number that is no whole one reads as 0
 };
 // A new size keeps the title block and tables at their nearest corners; views stay where they are.
-Answer<doc::SheetNumber> set_sheet(doc::Document& document, const SetSheet& request, doc::StepOptions options);
+// The answer names every item of the sheet that then reaches past its page; `faces` reads the
+// faces of the threads its callouts and charts name.
+Answer<Placed<doc::SheetNumber>> set_sheet(doc::Document& document, const SetSheet& request, doc::StepOptions options,
+                                           const FaceReader& faces = {});
 
 }  // namespace kelvo::drawing

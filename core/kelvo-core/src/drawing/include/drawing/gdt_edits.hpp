@@ -12,6 +12,8 @@
 #include "document/drawing.hpp"
 #include "document/undo_step.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_item.hpp"
+#include "drawing/view_edits.hpp"
 
 namespace kelvo::drawing {
 
@@ -21,7 +23,8 @@ struct DatumSent {
   std::optional<doc::MaterialModifier> modifier;
 };
 
-// The symbol's fields as sent, each left out where it was (on add: a frame at the view's origin).
+// The symbol's fields as sent, each left out where it was (on add: a frame, placed where it reads
+// clear of everything else by the mark placement's rule).
 // An empty list of datums counts as sent.
 struct GdtFields {
   std::optional<doc::GdtKind> kind;
@@ -69,13 +72,18 @@ struct AddGdt {
   doc::ViewNumber view;
   GdtFields fields;
 };
-Answer<doc::GdtNumber> add_gdt(doc::Document& document, const AddGdt& request, doc::StepOptions options);
+// Its place left out, where it reads clear of everything else by the mark placement's rule. The
+// answer says what the symbol covers where it landed and whether it leaves the page; `faces` reads
+// the faces of the threads the sheet's callouts name.
+Answer<Placed<doc::GdtNumber>> add_gdt(doc::Document& document, const AddGdt& request, doc::StepOptions options,
+                                       const FaceReader& faces = {});
 // A call that changes nothing answers as one that does, without a step.
 struct SetGdt {
   doc::GdtNumber symbol;
   GdtFields fields;
 };
-Answer<doc::GdtNumber> set_gdt(doc::Document& document, const SetGdt& request, doc::StepOptions options);
+Answer<Placed<doc::GdtNumber>> set_gdt(doc::Document& document, const SetGdt& request, doc::StepOptions options,
+                                       const FaceReader& faces = {});
 // Frames referencing a removed datum report its letter missing.
 Answer<RemovedItem> remove_gdt(doc::Document& document, doc::GdtNumber symbol, doc::StepOptions options);
 

@@ -39,7 +39,7 @@ struct SetHoleTable {
   std::optional<doc::TableGrowth> direction;
   TablePlace place;
 };
-Answer<doc::HoleTableNumber> set_hole_table(doc::Document& document, const SetHoleTable& request,
-                                            doc::StepOptions options);
+Answer<Placed<doc::HoleTableNumber>> set_hole_table(doc::Document& document, const SetHoleTable& request,
+                                                    doc::StepOptions options, const FaceReader& faces = {});
 
 }  // namespace kelvo::drawing

@@ -1,24 +1,41 @@
 #pragma once
-// Something standing on a sheet, as a reply names what a placement lands over.
+// Something standing on a sheet, as a reply names what a placement lands over or leaves the page.
 #include <string>
 #include <vector>
 
 namespace kelvo::drawing {
 
 // Its id, and a view's name or what the item is ("title block", "parts list", "revision table",
-// "hole table", "bend table").
+// "hole table", "bend table", "dimension", an annotation's kind, "datum" or "frame").
 struct SheetItem {
   std::string id;
   std::string name;
   bool operator==(const SheetItem&) const = default;
 };
 
-// A record placed where its caller left the place out, with what it covers there: nothing when
-// the sheet had room for it.
+// How far an item reaches past each edge of its page, paper millimetres; 0 where it stays on it.
+struct PastEdges {
+  double left = 0.0;
+  double right = 0.0;
+  double bottom = 0.0;
+  double top = 0.0;
+
+  bool any() const { return left > 0.0 || right > 0.0 || bottom > 0.0 || top > 0.0; }
+  bool operator==(const PastEdges&) const = default;
+};
+struct OffSheet {
+  SheetItem item;
+  PastEdges past;
+  bool operator==(const OffSheet&) const = default;
+};
+
+// A record placed, with what it covers where it landed and what of it lies past the page: nothing
+// when the sheet had room for it.
 template <typename Number>
 struct Placed {
   Number record{};
   std::vector<SheetItem> overlaps;
+  std::vector<OffSheet> off_sheet;
 };
 
 }  // namespace kelvo::drawing

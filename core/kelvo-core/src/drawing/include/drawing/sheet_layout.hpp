@@ -35,7 +35,5 @@ SheetBlock table_block(const Table& table);
 // One move per block, also for those that keep their place: a block whose centre lies right of
 // (above) the sheet's old centre keeps its distance to the right (top) edge.
 std::vector<BlockMove> reanchor_moves(const doc::Sheet& sheet, double new_width, double new_height);
-// The blocks reaching past the page, then the views whose page position lies off it.
-std::vector<doc::EntityId> off_sheet_records(const doc::Document& document, const doc::Sheet& sheet);
 
 }  // namespace kelvo::drawing

@@ -11,16 +11,60 @@
 #include <vector>
 
 #include "drawing/sheet_scene.hpp"
+#include "plot/curves.hpp"
 #include "plot/sheet_plot.hpp"
 #include "plot/spline_flattening.hpp"
 
 namespace kelvo::drawing {
 
+// What printed a text or a curve of a sheet's plot, by its place in the scene: a view (its edges,
+// hatching, break lines and tags) or its caption, one of its dimensions, annotations or GD&T symbols,
+// a mark a child view puts on it (a cutting line, a detail circle, an auxiliary view's arrow, by
+// its place among the view's marks of that kind), a table (by its place in the scene's tables),
+// the title block, or the sheet's own edge.
+struct InkOwner {
+  enum class Kind : std::uint8_t {
+    sheet,
+    view,
+    caption,
+    dimension,
+    annotation,
+    gdt,
+    section_mark,
+    detail_circle,
+    auxiliary_arrow,
+    table,
+    title_block
+  };
+  Kind kind = Kind::sheet;
+  std::size_t view = 0;
+  std::size_t index = 0;
+
+  bool operator==(const InkOwner&) const = default;
+};
+// One owner per text and per curve of the plot, in the plot's order.
+struct PlotOwners {
+  std::vector<InkOwner> texts;
+  std::vector<InkOwner> curves;
+};
+
 // No two texts it places overprint where it can move one: a caption drops below the dimension
 // texts, notes and tables in its way, and the letters of child views' marks move out past every
 // other text (a cutting line's with its end of the line and its arrow). Texts the user placed
-// never move.
-plot::SheetPlot plot_sheet(const SheetScene& scene);
+// never move. `owners`, when given, is filled with what printed each text and curve.
+plot::SheetPlot plot_sheet(const SheetScene& scene, PlotOwners* owners = nullptr);
+
+// Where each record's ink ends in a plot, in the order a plotter met the records: after the i-th
+// the plot held texts[i] texts and curves[i] curves.
+struct RecordEnds {
+  std::vector<std::size_t> texts;
+  std::vector<std::size_t> curves;
+
+  void close(const plot::SheetPlot& plot) {
+    texts.push_back(plot.texts.size());
+    curves.push_back(plot.curves.size());
+  }
+};
 
 // Where a text's ink lies on the sheet, square to the page however the text turns: a quarter of
 // its height below the baseline and four fifths above, where the glyphs of a sheet's font end,
@@ -53,25 +97,28 @@ struct TextRoom {
   double shift(const TextBox& box, Vec2 d) const;
 };
 
-// The per-view plotters, in the order plot_sheet calls them.
+// The per-view plotters, in the order plot_sheet calls them. Those given `ends` close it after
+// each record they plot.
 void plot_view_edges(plot::SheetPlot& plot, const SceneView& view);
 // The cutting lines of the view's section views: on an ISO sheet a thin chain line with thick ends,
 // on an ASME sheet one thick chain line. Each label clears every text the room holds and is added
 // to it.
-void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room);
+void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room,
+                        RecordEnds* ends = nullptr);
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme);
 // A detail's letter and an auxiliary view's letter, like a cutting line's, move out (on the
 // circle's diagonal, along the arrow) past every text the room holds and are added to it.
-void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room);
+void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room, RecordEnds* ends = nullptr);
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view);
-void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room);
+void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room, RecordEnds* ends = nullptr);
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view);
 void plot_break_lines(plot::SheetPlot& plot, const SceneView& view);
 // On an ISO sheet a dimension's text sits above its line and turns with it; on an ASME sheet it
 // stays horizontal and the line is broken around it.
-void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme);
-void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme);
-void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view);
+void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme, RecordEnds* ends = nullptr);
+// A note's or a callout's leader leaves its words at the end nearer the point it goes to.
+void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme, RecordEnds* ends = nullptr);
+void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view, RecordEnds* ends = nullptr);
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view);
 // The caption, `drop` mm lower than its own place below the view.
 void plot_view_caption(plot::SheetPlot& plot, const SceneView& view, double drop = 0.0);
@@ -120,6 +167,10 @@ std::vector<double> gdt_cell_widths(const std::vector<std::string>& cells);
 // name the frames do not know.
 std::vector<plot::PlotCurve> draw_characteristic(const std::string& characteristic, Vec2 corner, double side,
                                                  bool highlight);
+
+// Grows `box` by where the curve's ink lies: an arc or an ellipse by its own extent, a spline by
+// its flattened points (its poles only where it cannot be flattened).
+void add_drawn_bounds(const CurveGeometry& curve, plot::PageBox& box);
 
 // The sketch's flattening of a spline, as the plot writers take it: none for a spline without
 // enough data to be a curve.

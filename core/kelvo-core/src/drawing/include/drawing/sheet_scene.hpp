@@ -145,6 +145,7 @@ struct SceneTitleCell {
   double y = 0.0;
   double width = 0.0;
   double height = 0.0;
+  std::string key;  // which cell it is: "title", "scale" ...
 
   bool operator==(const SceneTitleCell&) const = default;
 };

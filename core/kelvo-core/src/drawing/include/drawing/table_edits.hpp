@@ -18,8 +18,9 @@ namespace kelvo::drawing {
 // Where a table's header row (a title block's lower-left corner) goes, in sheet millimetres. What
 // is left out takes the family's default place when that is clear, else the clear place nearest
 // it on the sheet (with every row the table lists now); with no clear place left, the default
-// place, and the answer says what the table covers there. `faces` reads the faces a hole chart's
-// threads are on, so that the charts already on the sheet are kept clear of with all their rows.
+// place, and the answer says what the table covers there. A sent place answers what the table's
+// frame covers there; every answer, and every change, says whether it leaves the page. `faces`
+// reads the faces of the threads the sheet's callouts name, whose words the answer weighs.
 struct TablePlace {
   std::optional<double> x;
   std::optional<double> y;
@@ -44,7 +45,8 @@ struct SetBom {
   std::optional<std::vector<std::string>> columns;
   TablePlace place;
 };
-Answer<doc::BomTableNumber> set_bom(doc::Document& document, const SetBom& request, doc::StepOptions options);
+Answer<Placed<doc::BomTableNumber>> set_bom(doc::Document& document, const SetBom& request, doc::StepOptions options,
+                                            const FaceReader& faces = {});
 
 // One revision as sent, each word left out where it was.
 struct RevisionRowWords {
@@ -72,8 +74,8 @@ struct SetRevisionTable {
   std::optional<std::vector<RevisionRowWords>> rows;
   TablePlace place;
 };
-Answer<doc::RevisionTableNumber> set_revision_table(doc::Document& document, const SetRevisionTable& request,
-                                                    doc::StepOptions options);
+Answer<Placed<doc::RevisionTableNumber>> set_revision_table(doc::Document& document, const SetRevisionTable& request,
+                                                            doc::StepOptions options, const FaceReader& faces = {});
 
 // The five words a title block stores, as sent: each left out where it was, the empty text
 // clearing it.
@@ -100,8 +102,8 @@ struct SetTitleBlock {
   TitleBlockWords fields;
   TablePlace place;
 };
-Answer<doc::TitleBlockNumber> set_title_block(doc::Document& document, const SetTitleBlock& request,
-                                              doc::StepOptions options);
+Answer<Placed<doc::TitleBlockNumber>> set_title_block(doc::Document& document, const SetTitleBlock& request,
+                                                      doc::StepOptions options, const FaceReader& faces = {});
 
 // On a flat-pattern view only, checked before anything else. Left out, the chart reads down from
 // the sheet's upper-left corner, 10 mm in.
@@ -117,8 +119,8 @@ struct SetBendTable {
   std::optional<doc::TableGrowth> direction;
   TablePlace place;
 };
-Answer<doc::BendTableNumber> set_bend_table(doc::Document& document, const SetBendTable& request,
-                                            doc::StepOptions options);
+Answer<Placed<doc::BendTableNumber>> set_bend_table(doc::Document& document, const SetBendTable& request,
+                                                    doc::StepOptions options, const FaceReader& faces = {});
 
 Answer<RemovedItem> remove_bom(doc::Document& document, doc::BomTableNumber table, doc::StepOptions options);
 Answer<RemovedItem> remove_revision_table(doc::Document& document, doc::RevisionTableNumber table,

@@ -28,13 +28,15 @@ namespace kelvo::drawing {
 std::optional<DrawingRefusal> check_view_bodies(const doc::Document& document,
                                                 const std::vector<doc::BodyNumber>& bodies);
 
-// The answer of a view edit: the view it made or changed, and what it covers where it was placed
-// by default with no clear room left. A refusal the library could not word itself (a failed
+// The answer of a view edit: the view it made or changed, what it covers (where it was placed by
+// default with no clear room left, what its room covers; else what it prints over) and what of it
+// (and of what moved with it) lies past the page. A refusal the library could not word itself (a failed
 // kernel development, or a face the command layer's face reader turned away) leaves `refusal`
 // empty and sets one of the two below; nothing was changed then either.
 struct ViewAnswer {
   doc::ViewNumber view;
   std::vector<SheetItem> overlaps;
+  std::vector<OffSheet> off_sheet;
   std::optional<DrawingRefusal> refusal;
   std::optional<kernel::KernelError> kernel_failure;
   bool face_refused = false;
@@ -51,10 +53,10 @@ struct FaceReader {
 
 // What a view draws where one is placed on a sheet. Bodies left out, every solid body, which
 // keeps being true as the part grows; scale left out, the sheet's. x and y left out, the middle of
-// an empty sheet, else the place nearest it where the view's room (and, where there is room for
-// them too, the places of views projected off it) clears everything on the sheet; a sent
-// coordinate stays. `faces` reads the faces a hole chart's threads are on, so each chart on the
-// sheet is kept clear of with every row it lists.
+// the sheet where its room lies on the page and clears what stands there (with, where there is
+// room for them too, the places of views projected off it), else the place nearest the one that
+// centres its picture there where it does; a sent coordinate stays. `faces` reads the faces of the
+// threads the sheet's callouts name, which the reply's account of what the view covers reads.
 struct PlaceView {
   doc::SheetNumber sheet;
   std::string name;  // empty: View<n> counting within the sheet

@@ -45,17 +45,19 @@ PaperBox flat_blank_box(const doc::Document& document, const doc::View& view, do
 // place, shortened by its break; a detail view is its window, a flat-pattern view its blank.
 PaperBox view_picture_box(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
                           doc::ProjectionAngle projection);
+// Room an item takes; a room with no id is kept free for an item not there yet.
 struct TakenRoom {
   PaperBox box;
   SheetItem item;
 };
-// The title block and the tables with every row they list now (a hole chart's rows are the holes
-// its view draws, read through `faces`; a bend chart's the bends of its blank), then every view's
-// picture with its room, each list in the sheet's order.
+// The title block - or, with `keep_title_corner`, the corner it takes by default where the sheet
+// carries none yet - and the tables with every row they list now, each row grown to hold its
+// words (a hole chart's rows are the holes its view draws; a bend chart's the bends of its blank),
+// then every view's picture with its room, each list in the sheet's order.
 std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Sheet& sheet,
-                                  doc::ProjectionAngle projection, const FaceReader& faces = {});
+                                  doc::ProjectionAngle projection, bool keep_title_corner = true);
 bool clear_of(const PaperBox& box, std::span<const TakenRoom> taken);
-// What `box` lands over, in the sheet's order.
+// What `box` lands over, in the sheet's order; room kept free for an item not there yet is not named.
 std::vector<SheetItem> covered_by(const PaperBox& box, std::span<const TakenRoom> taken);
 
 // How finely a default place is searched, paper millimetres: every anchor on this grid over the
@@ -65,8 +67,9 @@ inline constexpr double place_step = 2.5;
 // What is to be placed: its boxes around the anchor (the first its own; the rest room it would
 // like kept free too, such as the places of the views a base view may have projected off it),
 // the anchor it would take on an empty sheet, the coordinates that were sent and stay, the paper
-// its boxes must keep within, and a point the grid runs through (a table's own corner, so that
-// tables moved aside stay flush with the margins they keep).
+// its boxes must keep within, a point the grid runs through (a table's own corner, so that tables
+// moved aside stay flush with the margins they keep), and the anchor a place is sought nearest
+// to when the preferred one will not do (the preferred one when none is given).
 struct PlaceSearch {
   std::vector<PaperBox> footprint;
   Vec2 preferred;
@@ -74,31 +77,28 @@ struct PlaceSearch {
   std::optional<double> sent_y;
   PaperBox page;
   Vec2 grid_origin{};
+  std::optional<Vec2> nearest;
 };
 // Where it goes, and what its own box covers there: nothing when a clear place was found.
 struct FoundPlace {
   Vec2 at;
   std::vector<SheetItem> overlaps;
 };
-// The preferred anchor when nothing stands on the sheet. Otherwise the anchor nearest it (ties in
-// grid order) where the whole footprint is clear and on the page; failing that, where the item's
-// own box is; failing both, the preferred anchor, saying what it covers there.
+// The preferred anchor where the whole footprint is clear and on the page, or, on a sheet where
+// nothing stands yet, where the item's own box is. Otherwise the grid's anchor nearest the one
+// sought (ties in grid order) where the whole footprint is clear and on the page; failing that,
+// where the item's own box is; failing both, the preferred anchor, saying what it covers there.
 FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> taken);
 
-// A table's header row `width` wide with `rows` rows stacked the way it grows, around the header's
-// lower-left corner.
-PaperBox table_footprint(double width, doc::TableGrowth growth, std::size_t rows);
-// The rows a hole chart on `view` lists now: one per hole the view draws.
-std::size_t hole_chart_rows(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
-                            const FaceReader& faces);
 // The rows a bend chart on `view` lists now: one per bend of its blank, none when it develops none.
 std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view);
 // Where a table or a title block goes: where it was sent, or for what was left out the clear place
 // nearest the anchor its family gives it (`preferred`), `footprint` being its box around its
-// anchor, kept within the margin a table keeps from the sheet's edges.
+// anchor, kept within the margin a table keeps from the sheet's edges and, but for the title
+// block itself (`keep_title_corner` false), off the title block's corner.
 FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet, const PaperBox& footprint,
                           Vec2 preferred, std::optional<double> sent_x, std::optional<double> sent_y,
-                          const FaceReader& faces);
+                          bool keep_title_corner = true);
 
 // Where a view that must stay on a line from its parent goes: `room` is its room at offset zero,
 // `along` the unit direction it moves in, `spaced` the offset that keeps it clear of its parent.

@@ -1,8 +1,8 @@
 #pragma once
 // The tables and the title block of a scene: a view's hole and bend tables with their rows and
 // tags from its geometry reply, the sheet's parts lists from the document's bill of materials, its
-// revision tables from their stored rows, and the title block's cells; each laid out by its own
-// table JSON. Last, the words of a person's language replace the English headings.
+// revision tables from their stored rows, and the title block's cells. Last, the words of a
+// person's language replace the English headings.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include "document/bill_of_materials.hpp"
 #include "document/document.hpp"
 #include "document/drawing.hpp"
+#include "drawing/sheet_draft.hpp"
 #include "drawing_frame/sheet_composer.hpp"
 #include "drawing/sheet_scene.hpp"
 #include "kelvo/json.hpp"
@@ -25,12 +26,6 @@ void add_view_tables(const doc::View& view, const json& reply, SceneView& scene_
 // the sheet); last every column label of every table goes through heading_for.
 void add_sheet_tables(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
                       const SceneTexts& headings, SheetScene& scene);
-
-// A parts-list cell: "item" and "quantity" as decimal numbers, "name", "custom.<field>" from the
-// row's custom metadata, a metadata field by its name; empty for any other key.
-std::string bom_cell_text(const doc::BomRow& row, std::string_view key);
-// Depth first: each row, then its children one level deeper.
-void append_bom_rows(const std::vector<doc::BomRow>& rows, std::int32_t level, SceneTable& table);
 
 // The words the map holds for exactly that text (bytes, case and all), else the text.
 std::string heading_for(const SceneTexts& headings, std::string_view text);

@@ -7,6 +7,7 @@
 
 #include "document/document.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_ink.hpp"
 #include "drawing_frame/sheet_composer.hpp"
 #include "drawing_frame/view_geometry.hpp"
 #include "plot/sheet_plot.hpp"
@@ -15,9 +16,12 @@ namespace kelvo::drawing {
 
 enum class SheetFormat : std::uint8_t { pdf, dxf };
 
+// What the written sheet shows, besides its bytes: what was drawn, what prints over what and what
+// lies past the page.
 struct SheetExport {
   std::string bytes;
   plot::PlotCounters counters;
+  SheetFindings findings;
   std::optional<DrawingRefusal> refusal;  // set, nothing else is
 };
 

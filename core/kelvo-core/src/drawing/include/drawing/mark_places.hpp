@@ -1,0 +1,40 @@
+#pragma once
+// Where a dimension, an annotation or a GD&T symbol goes when its caller leaves its place out:
+// where it reads beside what it points at - a dimension's line outside the picture on the side
+// nearer what it measures, a radius or an angle out along its own line, a note's, a callout's or a
+// frame's words at the end of a leader outside the picture - with its words and lines clear of
+// every other item's ink, its view's caption still clear once the mark pushes it down, all on the
+// page and off the title block's corner. Failing that, the first place it would read at. A sent
+// coordinate stays. Nothing in the document changes.
+#include <functional>
+#include <optional>
+
+#include "document/document.hpp"
+#include "document/drawing.hpp"
+#include "drawing/sheet_plotting.hpp"
+#include "drawing/sheet_scene.hpp"
+#include "drawing/view_edits.hpp"
+#include "drawing/view_room.hpp"
+
+namespace kelvo::drawing {
+
+// The view the mark goes on, standing where it stands, holding the one mark at `at` (view
+// millimetres) and nothing else: its measured points follow the place where they depend on it.
+using MarkAt = std::function<SceneView(Vec2 at)>;
+
+struct MarkSearch {
+  const doc::Sheet& sheet;
+  const doc::View& view;
+  InkOwner::Kind kind;  // dimension, annotation or gdt
+  MarkAt mark_at;
+  std::optional<double> sent_x;
+  std::optional<double> sent_y;
+};
+// The mark's place in view millimetres.
+Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces);
+
+// The paper a title block takes in its corner by default, whether or not the sheet carries one:
+// no item placed by default lands there.
+PaperBox title_block_corner(const doc::Sheet& sheet);
+
+}  // namespace kelvo::drawing

@@ -1,0 +1,94 @@
+#pragma once
+// A sheet ready to plot without working out any view's edges: each view's picture is the outline of
+// its bodies' box along its paper axes, drawn with its caption, the marks its child views put on it
+// and its dimensions, annotations and GD&T symbols as measured now; then its charts, parts lists,
+// revision tables and title block as they print. What a placement is weighed against, and what a
+// reply says a placed item covers. The pieces a composed sheet shares with it are here too.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/bill_of_materials.hpp"
+#include "document/document.hpp"
+#include "document/drawing.hpp"
+#include "document/drawing_table.hpp"
+#include "drawing/sheet_ink.hpp"
+#include "drawing/sheet_item.hpp"
+#include "drawing/sheet_scene.hpp"
+#include "drawing/view_edits.hpp"
+
+namespace kelvo::drawing {
+
+// The marks the sheet's section, detail and auxiliary views put on `parent`, in three passes over
+// the sheet's order: each section's cutting line, each detail's circle, each auxiliary view's arrow.
+void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, doc::ProjectionAngle projection,
+                     SceneView& scene_view);
+
+// A parts-list cell: "item" and "quantity" as decimal numbers, "name", "custom.<field>" from the
+// row's custom metadata, a metadata field by its name; empty for any other key.
+std::string bom_cell_text(const doc::BomRow& row, std::string_view key);
+// Depth first: each row, then its children one level deeper.
+void append_bom_rows(const std::vector<doc::BomRow>& rows, std::int32_t level, SceneTable& table);
+// A parts list printing `rows`, a revision table its stored rows, each under its fixed columns in
+// English.
+SceneTable bom_scene_table(const doc::BomTable& table, const std::vector<doc::BomRow>& rows);
+SceneTable revision_scene_table(const doc::RevisionTable& table);
+// `drawing` owns `sheet`, which carries `block`: its cells, in English.
+SceneTitleBlock title_block_scene(const doc::Document& document, const doc::Drawing& drawing, const doc::Sheet& sheet,
+                                  const doc::TitleBlock& block);
+
+// A chart on `view` as it prints at its stored place, listing what the view draws now: a hole
+// chart's rows hold the words that can run long (each hole's size).
+SceneTable hole_chart_scene(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
+                            const doc::HoleTable& table);
+SceneTable bend_chart_scene(const doc::Document& document, const doc::View& view, const doc::BendTable& table);
+// The sheet's tables as they print, in a scene's order: each view's hole charts and bend charts in
+// the sheet's order of views, then the parts lists, then the revision tables.
+std::vector<SceneTable> printed_tables(const doc::Document& document, const doc::Sheet& sheet);
+// Its ruled frame on the sheet, every row grown to hold its words.
+PaperBox table_frame(const SceneTable& table);
+
+// The keys of the block's cells whose words do not fit their cell even set small, and so print cut
+// with an ellipsis, in print order.
+std::vector<std::string> cut_title_cells(const SceneTitleBlock& block);
+
+// `faces` reads the faces of the threads a callout names.
+SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
+// The view standing where it stands on its sheet, at its scale, holding nothing yet.
+SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view);
+
+// What the items named by `ids` cover on the sheet as it stands now, and which of them reach past
+// its page: the draft plotted and its ink read.
+ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
+                                 std::span<const std::string> ids, const FaceReader& faces);
+// What the items named by `ids` (a view made or changed, and what moved with it) cover on the view's
+// sheet and which of them leave its page, into `answer`.
+void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const std::string> ids,
+                 const FaceReader& faces);
+// A record just placed or moved, with what it covers on its sheet and whether it leaves the page.
+template <typename Record, typename Number>
+Placed<Number> placed_on_sheet(const doc::Document& document, Number number, const FaceReader& faces) {
+  Placed<Number> placed{number, {}, {}};
+  const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
+  if (place.sheet == nullptr) return placed;
+  const std::string id = doc::id_text(number);
+  ItemFindings found = sheet_item_findings(document, *place.sheet, std::span(&id, 1), faces);
+  placed.overlaps = std::move(found.overlaps);
+  placed.off_sheet = std::move(found.off_sheet);
+  return placed;
+}
+// The same for a record placed by a search that left it over `searched` (nothing when the search
+// found it room): those are what it covers.
+template <typename Record, typename Number>
+Placed<Number> placed_after_search(const doc::Document& document, Number number, std::vector<SheetItem> searched,
+                                   const FaceReader& faces) {
+  Placed<Number> placed = placed_on_sheet<Record>(document, number, faces);
+  if (!searched.empty()) placed.overlaps = std::move(searched);
+  return placed;
+}
+// The same for every item of the sheet, pair by pair.
+SheetFindings sheet_draft_findings(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
+
+}  // namespace kelvo::drawing

@@ -1,0 +1,344 @@
+#include "drawing/mark_places.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "drawing/sheet_draft.hpp"
+#include "drawing/sheet_ink.hpp"
+#include "drawing/sheet_tables.hpp"
+#include "drawing/table_readers.hpp"
+
+namespace kelvo::drawing {
+namespace mark_places_detail {
+
+using Kind = InkOwner::Kind;
+
+// The first dimension line stands this far off the picture, each further one this much further.
+constexpr double kFirstLine = 10.0;
+constexpr double kNextLine = 7.0;
+// Words and frames keep this far from other ink, lines a little less.
+constexpr double kClearance = 1.0;
+constexpr double kLineClearance = 0.5;
+// Marks keep this far inside the sheet's edge, where the border is drawn.
+constexpr double kPageMargin = 5.0;
+// How far out a leader's words are tried, and in what steps, beyond the picture.
+constexpr double kLeaderReach = 4.0;
+constexpr double kLeaderStep = 3.0;
+constexpr int kSteps = 24;
+// How much longer a leader square to the page's edges is taken to be than it is.
+constexpr double kSquareLeader = 15.0;
+
+Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+Vec2 mul(Vec2 a, double k) { return {a.x * k, a.y * k}; }
+double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+double norm(Vec2 a) { return std::hypot(a.x, a.y); }
+Vec2 unit(Vec2 a) {
+  const double n = norm(a);
+  return n > 1e-12 ? mul(a, 1.0 / n) : Vec2{1.0, 0.0};
+}
+
+PaperBox grown(const PaperBox& box, double by) { return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by}; }
+
+// Whether the segment runs through the box's inside.
+bool crosses(const Stroke& s, const PaperBox& box) {
+  double t0 = 0.0, t1 = 1.0;
+  const double from[2] = {s.a.x, s.a.y}, step[2] = {s.b.x - s.a.x, s.b.y - s.a.y};
+  const double lo[2] = {box.min_x, box.min_y}, hi[2] = {box.max_x, box.max_y};
+  for (int k = 0; k < 2; ++k) {
+    if (std::abs(step[k]) < 1e-12) {
+      if (from[k] <= lo[k] || from[k] >= hi[k]) return false;
+      continue;
+    }
+    double p = (lo[k] - from[k]) / step[k], q = (hi[k] - from[k]) / step[k];
+    if (p > q) std::swap(p, q);
+    t0 = std::max(t0, p);
+    t1 = std::min(t1, q);
+  }
+  return t0 < t1;
+}
+
+// How far along the unit direction `u` from `p` the box `box` ends; 0 when p lies outside it.
+double exit_distance(Vec2 p, Vec2 u, const PaperBox& box) {
+  if (p.x < box.min_x || p.x > box.max_x || p.y < box.min_y || p.y > box.max_y) return 0.0;
+  double t = HUGE_VAL;
+  if (u.x > 1e-12) t = std::min(t, (box.max_x - p.x) / u.x);
+  if (u.x < -1e-12) t = std::min(t, (box.min_x - p.x) / u.x);
+  if (u.y > 1e-12) t = std::min(t, (box.max_y - p.y) / u.y);
+  if (u.y < -1e-12) t = std::min(t, (box.min_y - p.y) / u.y);
+  return std::isfinite(t) ? t : 0.0;
+}
+
+// What stands on the sheet, and the view the mark goes on.
+struct Ground {
+  std::vector<InkItem> items;
+  std::size_t own = 0;  // the view's item
+  PaperBox picture;
+  std::optional<PaperBox> reserved;
+  PaperBox page;
+  SceneView drawn;  // the view as it is drawn now, marks and all
+  bool asme = false;
+};
+
+// A candidate, drawn, is clear: its boxes and the view's caption where it would push it keep
+// off every other item's boxes and the title block's corner and stay on the page; its lines run
+// through no other item's boxes but the view's own picture; no other item's line runs through
+// its boxes.
+bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption) {
+  std::vector<PaperBox> boxes = mine.boxes;
+  if (caption) boxes.push_back(*caption);
+  for (const PaperBox& box : boxes) {
+    if (box.min_x < ground.page.min_x || box.min_y < ground.page.min_y || box.max_x > ground.page.max_x ||
+        box.max_y > ground.page.max_y) {
+      return false;
+    }
+    if (ground.reserved && grown(box, kClearance).overlaps(*ground.reserved)) return false;
+  }
+  for (std::size_t n = 0; n < ground.items.size(); ++n) {
+    const InkItem& other = ground.items[n];
+    const bool own = n == ground.own;
+    std::vector<PaperBox> their_boxes = other.boxes;
+    their_boxes.insert(their_boxes.end(), other.on_parent.begin(), other.on_parent.end());
+    for (const PaperBox& theirs : their_boxes) {
+      // The caption the view had moves with the mark, and is weighed where it goes.
+      if (own && other.caption && theirs == *other.caption) continue;
+      for (const PaperBox& box : boxes) {
+        if (grown(box, kClearance).overlaps(theirs)) return false;
+      }
+      const bool own_picture = own && other.frame && theirs == *other.frame;
+      if (own_picture) continue;
+      for (const Stroke& line : mine.strokes) {
+        if (crosses(line, grown(theirs, kLineClearance))) return false;
+      }
+    }
+    for (const Stroke& line : other.strokes) {
+      for (const PaperBox& box : boxes) {
+        if (crosses(line, grown(box, kLineClearance))) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Where the view's caption prints once the mark is on it: lower when the mark stands below it.
+std::optional<PaperBox> caption_with(const Ground& ground, const SceneView& mark, Kind kind) {
+  SceneView view = ground.drawn;
+  if (kind == Kind::dimension) view.dimensions.push_back(mark.dimensions.front());
+  else if (kind == Kind::annotation) view.annotations.push_back(mark.annotations.front());
+  else view.gdt.push_back(mark.gdt.front());
+  const std::optional<plot::PlotText> caption = view_caption_text(view);
+  if (!caption) return std::nullopt;
+  const TextBox box = text_box(*caption);
+  return PaperBox{box.x0, box.y0, box.x1, box.y1};
+}
+
+Vec2 on_paper(const SceneView& view, Vec2 p) { return {view.x + view.scale * p.x, view.y + view.scale * p.y}; }
+
+// A linear dimension's places: its line on each side of what it measures, the nearer side first,
+// at the first line's distance off the picture and then each further line's.
+std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe) {
+  const SceneDimension& d = probe.dimensions.front();
+  if (d.points.size() < 2) return {};
+  const Vec2 p0 = on_paper(probe, d.points[0]), p1 = on_paper(probe, d.points[1]);
+  const Vec2 along = d.kind == "horizontal" ? Vec2{1.0, 0.0} : d.kind == "vertical" ? Vec2{0.0, 1.0} : unit(sub(p1, p0));
+  const Vec2 n{-along.y, along.x};
+  const Vec2 mid = mul(add(p0, p1), 0.5);
+  const PaperBox& b = ground.picture;
+  const std::array<Vec2, 4> corners{{{b.min_x, b.min_y}, {b.max_x, b.min_y}, {b.max_x, b.max_y}, {b.min_x, b.max_y}}};
+  struct Side {
+    double sign;
+    double reach;  // how far the picture reaches past the measured points on this side
+  };
+  std::array<Side, 2> sides{{{1.0, 0.0}, {-1.0, 0.0}}};
+  for (Side& side : sides) {
+    side.reach = std::max(0.0, side.sign * dot(sub(p1, p0), n));
+    for (const Vec2& c : corners) side.reach = std::max(side.reach, side.sign * dot(sub(c, p0), n));
+  }
+  // The side the measured points stand nearer; above or to the right when they stand alike.
+  if (sides[1].reach + 1e-9 < sides[0].reach) std::swap(sides[0], sides[1]);
+  // Every line on the nearer side before the far one, whose extension lines would cross the picture.
+  std::vector<Vec2> places;
+  for (const Side& side : sides) {
+    for (int k = 0; k < kSteps; ++k) {
+      const double offset = side.sign * (side.reach + kFirstLine + kNextLine * k);
+      places.push_back(add(mid, mul(n, offset - dot(sub(mid, p0), n))));
+    }
+  }
+  return places;
+}
+
+// Places out along rays from `from` in each direction, beyond the picture by a little and then
+// further step by step: the shortest leaders first, where what runs across the picture counts half
+// (the picture's box is no outline: across a round part every way is as long) and a leader square
+// to the page's edges counts longer than it is, as it would run along the lines dimensions take;
+// of leaders as long, the directions in the order given.
+std::vector<Vec2> rays(const Ground& ground, Vec2 from, const std::vector<Vec2>& directions, double beyond) {
+  struct Ray {
+    double weight;
+    Vec2 at;
+  };
+  std::vector<Ray> found;
+  for (const Vec2& u : directions) {
+    const double across = exit_distance(from, u, ground.picture);
+    for (int k = 0; k < kSteps; ++k) {
+      const double t = across + beyond + kLeaderStep * k;
+      const bool square = std::abs(u.x) < 1e-9 || std::abs(u.y) < 1e-9;
+      found.push_back({t - 0.5 * across + (square ? kSquareLeader : 0.0), add(from, mul(u, t))});
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Ray& a, const Ray& b) { return a.weight < b.weight - 1e-9; });
+  std::vector<Vec2> places;
+  for (const Ray& ray : found) places.push_back(ray.at);
+  return places;
+}
+
+// The eight ways out of a picture from a point: the slants first, whose leaders keep off the lines
+// dimensions run level with the picture's edges, then straight out; of each, the ones leading away
+// from the picture's middle first.
+std::vector<Vec2> ways_out(const Ground& ground, Vec2 from) {
+  const double d = 0.7071067811865476;
+  std::vector<Vec2> slants{{d, d}, {-d, d}, {d, -d}, {-d, -d}};
+  std::vector<Vec2> straight{{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  const Vec2 middle{(ground.picture.min_x + ground.picture.max_x) / 2.0,
+                    (ground.picture.min_y + ground.picture.max_y) / 2.0};
+  const Vec2 away = sub(from, middle);
+  const auto outward = [&](Vec2 a, Vec2 b) { return dot(a, away) > dot(b, away) + 1e-9; };
+  std::stable_sort(slants.begin(), slants.end(), outward);
+  std::stable_sort(straight.begin(), straight.end(), outward);
+  slants.insert(slants.end(), straight.begin(), straight.end());
+  return slants;
+}
+
+// The words' box around an anchor at the origin, as the mark draws them.
+PaperBox words_box(const InkItem& ink, Vec2 anchor) {
+  if (ink.boxes.empty()) return {anchor.x, anchor.y, anchor.x, anchor.y};
+  PaperBox box = ink.boxes.front();
+  for (const PaperBox& b : ink.boxes) {
+    box = {std::min(box.min_x, b.min_x), std::min(box.min_y, b.min_y), std::max(box.max_x, b.max_x),
+           std::max(box.max_y, b.max_y)};
+  }
+  return box.moved(-anchor.x, -anchor.y);
+}
+
+// The anchor that sets the words' box, drawn around an anchor at `words`, on the far side of `q`
+// along `u`: a leader's end meets the words where they begin.
+Vec2 anchor_beyond(Vec2 q, Vec2 u, const PaperBox& words) {
+  const double w = words.max_x - words.min_x, h = words.max_y - words.min_y;
+  double x = q.x - words.min_x, y = q.y - words.min_y;
+  if (u.x < -0.3) x -= w;
+  else if (u.x <= 0.3) x -= w / 2.0;
+  if (u.y < -0.3) y -= h;
+  else if (u.y <= 0.3) y -= h / 2.0;
+  return {x, y};
+}
+
+std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind kind, const InkItem& probe_ink) {
+  if (kind == Kind::dimension) {
+    const SceneDimension& d = probe.dimensions.front();
+    if (d.points.size() < 2) return {};
+    if (d.kind == "radial" || d.kind == "diameter") {
+      const Vec2 a = on_paper(probe, d.points[0]), b = on_paper(probe, d.points[1]);
+      const Vec2 centre = d.kind == "radial" ? a : mul(add(a, b), 0.5);
+      return rays(ground, centre, ways_out(ground, centre), kLeaderReach);
+    }
+    if (d.kind == "angular") {
+      if (d.points.size() < 3) return {};
+      const Vec2 v = on_paper(probe, d.points[0]);
+      const Vec2 l1 = unit(sub(on_paper(probe, d.points[1]), v)), l2 = unit(sub(on_paper(probe, d.points[2]), v));
+      Vec2 bisector = add(l1, l2);
+      bisector = norm(bisector) > 1e-9 ? unit(bisector) : Vec2{-l1.y, l1.x};
+      return rays(ground, v, {bisector}, kFirstLine);
+    }
+    if (d.kind == "ordinate_x" || d.kind == "ordinate_y") {
+      const Vec2 c = on_paper(probe, d.points[1]);
+      const bool x = d.kind == "ordinate_x";
+      std::vector<Vec2> places;
+      for (int k = 0; k < kSteps; ++k) {
+        const double out = kFirstLine + kNextLine * k;
+        if (x) {
+          places.push_back({c.x, ground.picture.max_y + out});
+          places.push_back({c.x, ground.picture.min_y - out});
+        } else {
+          places.push_back({ground.picture.max_x + out, c.y});
+          places.push_back({ground.picture.min_x - out, c.y});
+        }
+      }
+      return places;
+    }
+    return linear_places(ground, probe);
+  }
+  // A note, a callout, a frame or a datum: its words or boxes out beyond the point its leader goes to.
+  std::vector<Vec2> points;
+  if (kind == Kind::annotation) {
+    for (const Vec2& p : probe.annotations.front().points) points.push_back(on_paper(probe, p));
+  } else {
+    for (const Vec2& p : probe.gdt.front().points) points.push_back(on_paper(probe, p));
+  }
+  const PaperBox words = words_box(probe_ink, kind == Kind::gdt ? on_paper(probe, {probe.gdt.front().x, probe.gdt.front().y})
+                                                                 : on_paper(probe, {probe.annotations.front().x,
+                                                                                    probe.annotations.front().y}));
+  std::vector<Vec2> places;
+  if (points.empty()) {
+    // A note or a frame that points at nothing stands under the picture's lower-left corner.
+    const Vec2 corner{ground.picture.min_x, ground.picture.min_y};
+    for (const Vec2& q : rays(ground, corner, {{0, -1}, {-1, 0}, {0, 1}, {1, 0}}, kLeaderReach)) {
+      places.push_back(anchor_beyond(q, {1, -1}, words));
+    }
+  } else {
+    // The point farthest out of the picture, so that its leader is the one drawn and is short.
+    const Vec2 middle{(ground.picture.min_x + ground.picture.max_x) / 2.0,
+                      (ground.picture.min_y + ground.picture.max_y) / 2.0};
+    const Vec2 target = *std::max_element(points.begin(), points.end(), [&](Vec2 a, Vec2 b) {
+      return norm(sub(a, middle)) < norm(sub(b, middle));
+    });
+    const std::vector<Vec2> ways = ways_out(ground, target);
+    for (const Vec2& q : rays(ground, target, ways, kLeaderReach)) places.push_back(anchor_beyond(q, unit(sub(q, target)), words));
+  }
+  return places;
+}
+
+}  // namespace mark_places_detail
+
+using namespace mark_places_detail;
+
+PaperBox title_block_corner(const doc::Sheet& sheet) {
+  const double x = sheet.width - table_margin - title_block_width();
+  return {x, table_margin, x + title_block_width(), table_margin + title_block_height()};
+}
+
+Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces) {
+  const doc::Sheet& sheet = search.sheet;
+  Ground ground;
+  const SheetScene scene = draft_sheet(document, sheet, faces);
+  PlotOwners owners;
+  const plot::SheetPlot plot = plot_sheet(scene, &owners);
+  ground.items = sheet_ink(sheet, scene, plot, owners);
+  ground.asme = scene.standard == "asme";
+  ground.page = {kPageMargin, kPageMargin, sheet.width - kPageMargin, sheet.height - kPageMargin};
+  if (!sheet.titleBlock) ground.reserved = title_block_corner(sheet);
+  const auto own = std::find_if(sheet.views.begin(), sheet.views.end(),
+                                [&](const doc::View& v) { return v.number == search.view.number; });
+  ground.own = static_cast<std::size_t>(own - sheet.views.begin());
+  const SceneView probe = search.mark_at({search.sent_x.value_or(0.0), search.sent_y.value_or(0.0)});
+  const Vec2 fallback{search.sent_x.value_or(0.0), search.sent_y.value_or(0.0)};
+  if (ground.own >= scene.views.size()) return fallback;
+  ground.drawn = scene.views[ground.own];
+  ground.picture = ground.items[ground.own].frame.value_or(PaperBox{probe.x, probe.y, probe.x, probe.y});
+
+  const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
+  std::optional<Vec2> first;
+  for (const Vec2& paper : candidates(ground, probe, search.kind, probe_ink)) {
+    if (!(probe.scale > 0.0) || !std::isfinite(paper.x) || !std::isfinite(paper.y)) break;
+    const Vec2 at{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
+                  search.sent_y.value_or((paper.y - probe.y) / probe.scale)};
+    if (!first) first = at;
+    const SceneView mark = search.mark_at(at);
+    const InkItem ink = mark_ink(mark, search.kind, ground.asme);
+    if (clear(ground, ink, caption_with(ground, mark, search.kind))) return at;
+  }
+  return first.value_or(fallback);
+}
+
+}  // namespace kelvo::drawing

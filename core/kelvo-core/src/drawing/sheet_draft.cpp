@@ -1,0 +1,263 @@
+#include "drawing/sheet_draft.hpp"
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "document/drawing_steps.hpp"
+#include "drawing/callouts.hpp"
+#include "drawing/dimension_references.hpp"
+#include "drawing/sheet_plotting.hpp"
+#include "drawing/sheet_tables.hpp"
+#include "drawing/table_layout.hpp"
+#include "drawing/view_captions.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/view_marks.hpp"
+#include "drawing/view_room.hpp"
+#include "drawing/view_scale.hpp"
+#include "drawing/vocabulary.hpp"
+#include "kernel/flat_pattern.hpp"
+
+namespace kelvo::drawing {
+namespace sheet_draft_detail {
+
+constexpr double kPi = 3.141592653589793;
+
+SceneTable table_under(double x, double y, doc::TableGrowth direction, std::span<const TableColumn> columns) {
+  SceneTable table;
+  table.x = x;
+  table.y = y;
+  table.grows_up = direction != doc::TableGrowth::down;
+  table.row_height = table_row_height();
+  for (const TableColumn& column : columns) {
+    table.columns.push_back({std::string(column.key), std::string(column.label), column.width});
+  }
+  return table;
+}
+
+// The outline of the paper box `picture` in the view's own millimetres, as its edges would draw it.
+std::vector<kernel::Curve2d> outline(const PaperBox& picture, Vec2 place, double scale) {
+  if (!(scale > 0.0) || !std::isfinite(scale) || !(picture.max_x > picture.min_x || picture.max_y > picture.min_y)) {
+    return {};
+  }
+  const double x0 = (picture.min_x - place.x) / scale, x1 = (picture.max_x - place.x) / scale;
+  const double y0 = (picture.min_y - place.y) / scale, y1 = (picture.max_y - place.y) / scale;
+  return {line_geometry({x0, y0}, {x1, y0}), line_geometry({x1, y0}, {x1, y1}), line_geometry({x1, y1}, {x0, y1}),
+          line_geometry({x0, y1}, {x0, y0})};
+}
+
+// A hole chart's rows as they print, where only the size can be long enough to wrap.
+std::vector<SceneTableRow> hole_rows(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                                     HeldHoles& holes) {
+  std::vector<SceneTableRow> rows;
+  for (const ViewHole& hole : view_holes_with_bores(document, view, basis, holes.get())) {
+    rows.push_back({{"", "", "", hole.single_text}, 0});
+  }
+  return rows;
+}
+
+SceneTable chart_under(const doc::HoleTable& stored, std::vector<SceneTableRow> rows) {
+  SceneTable table = table_under(stored.x, stored.y, stored.direction, hole_table_columns());
+  table.rows = std::move(rows);
+  return table;
+}
+
+doc::ProjectionAngle projection_of(const doc::Document& document, const doc::Sheet& sheet) {
+  const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
+  return drawing ? drawing->projection : doc::ProjectionAngle::first;
+}
+
+}  // namespace sheet_draft_detail
+
+using namespace sheet_draft_detail;
+
+void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, doc::ProjectionAngle projection,
+                     SceneView& scene_view) {
+  const ViewBasis parent_basis = view_basis_of(sheet, parent, projection);
+  for (const doc::View& child : sheet.views) {
+    if (child.parent != doc::number_of(parent) || !child.section) continue;
+    scene_view.section_marks.push_back({std::string(projection_side_name(child.side)), *child.section,
+                                        std::string(sight_direction_name(parent_basis,
+                                                                         view_basis_of(sheet, child, projection))),
+                                        child.name});
+  }
+  for (const doc::View& child : sheet.views) {
+    if (child.parent != doc::number_of(parent) || !child.detail) continue;
+    scene_view.detail_circles.push_back({child.detail->x, child.detail->y, child.detail->radius, child.name});
+  }
+  for (const doc::View& child : sheet.views) {
+    if (child.parent != doc::number_of(parent) || !child.auxiliary) continue;
+    const double angle = child.auxiliary->angle * kPi / 180.0;
+    scene_view.auxiliary_arrows.push_back({std::cos(angle), std::sin(angle), child.name});
+  }
+}
+
+std::string bom_cell_text(const doc::BomRow& row, std::string_view key) {
+  if (key == "item") return std::to_string(row.item);
+  if (key == "quantity") return std::to_string(row.quantity);
+  if (key == "name") return row.name;
+  constexpr std::string_view custom_prefix = "custom.";
+  if (key.starts_with(custom_prefix)) {
+    const auto found = row.metadata.custom.find(std::string(key.substr(custom_prefix.size())));
+    return found != row.metadata.custom.end() ? found->second : std::string();
+  }
+  if (key == "partNumber") return row.metadata.partNumber;
+  if (key == "description") return row.metadata.description;
+  if (key == "material") return row.metadata.material;
+  if (key == "revision") return row.metadata.revision;
+  return {};
+}
+
+void append_bom_rows(const std::vector<doc::BomRow>& rows, std::int32_t level, SceneTable& table) {
+  for (const doc::BomRow& row : rows) {
+    SceneTableRow printed;
+    printed.level = level;
+    for (const SceneTableColumn& column : table.columns) printed.cells.push_back(bom_cell_text(row, column.key));
+    table.rows.push_back(std::move(printed));
+    append_bom_rows(row.children, level + 1, table);
+  }
+}
+
+SceneTable bom_scene_table(const doc::BomTable& stored, const std::vector<doc::BomRow>& rows) {
+  std::vector<TableColumn> columns;
+  for (const std::string& key : stored.columns) columns.push_back(bom_column_of(key));
+  SceneTable table = table_under(stored.x, stored.y, stored.direction, columns);
+  append_bom_rows(rows, 0, table);
+  return table;
+}
+
+SceneTable revision_scene_table(const doc::RevisionTable& stored) {
+  SceneTable table = table_under(stored.x, stored.y, stored.direction, revision_table_columns());
+  for (const doc::RevisionRow& row : stored.rows) {
+    table.rows.push_back({{row.zone, row.rev, row.description, row.date, row.approved}, 0});
+  }
+  return table;
+}
+
+SceneTitleBlock title_block_scene(const doc::Document& document, const doc::Drawing& drawing, const doc::Sheet& sheet,
+                                  const doc::TitleBlock& stored) {
+  SceneTitleBlock block;
+  block.x = stored.x;
+  block.y = stored.y;
+  block.width = title_block_width();
+  block.height = title_block_height();
+  for (const TitleBlockCell& cell : title_block_cells(document, drawing, sheet, stored)) {
+    block.cells.push_back(
+        {std::string(cell.label), cell.value, cell.x, cell.y, cell.width, cell.height, std::string(cell.key)});
+  }
+  return block;
+}
+
+std::vector<std::string> cut_title_cells(const SceneTitleBlock& block) {
+  std::vector<std::string> cut;
+  for (const SceneTitleCell& cell : block.cells) {
+    const double room = cell.width - 2.0 * cell_padding;
+    if (fit_cell_words(cell.label, room, plot::TextStyle::heading).cut ||
+        fit_cell_words(cell.value, room, plot::TextStyle::cell).cut) {
+      cut.push_back(cell.key);
+    }
+  }
+  return cut;
+}
+
+SceneTable hole_chart_scene(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
+                            const doc::HoleTable& stored) {
+  HeldHoles holes(document, view);
+  return chart_under(stored, hole_rows(document, view, view_basis_of(sheet, view, projection_of(document, sheet)),
+                                       holes));
+}
+
+SceneTable bend_chart_scene(const doc::Document& document, const doc::View& view, const doc::BendTable& stored) {
+  SceneTable table = table_under(stored.x, stored.y, stored.direction, bend_table_columns());
+  table.rows.assign(bend_chart_rows(document, view), SceneTableRow{std::vector<std::string>(bend_table_columns().size()), 0});
+  return table;
+}
+
+std::vector<SceneTable> printed_tables(const doc::Document& document, const doc::Sheet& sheet) {
+  const doc::ProjectionAngle projection = projection_of(document, sheet);
+  std::vector<SceneTable> tables;
+  for (const doc::View& view : sheet.views) {
+    if (!view.holeTables.empty()) {
+      HeldHoles holes(document, view);
+      const std::vector<SceneTableRow> rows =
+          hole_rows(document, view, view_basis_of(sheet, view, projection), holes);
+      for (const doc::HoleTable& stored : view.holeTables) tables.push_back(chart_under(stored, rows));
+    }
+    for (const doc::BendTable& stored : view.bendTables) tables.push_back(bend_chart_scene(document, view, stored));
+  }
+  std::array<std::optional<std::vector<doc::BomRow>>, 2> bom_by_mode;
+  for (const doc::BomTable& stored : sheet.boms) {
+    std::optional<std::vector<doc::BomRow>>& rows = bom_by_mode[stored.mode == doc::BomMode::structured ? 1 : 0];
+    if (!rows) rows = doc::bom_rows(document, stored.mode == doc::BomMode::structured);
+    tables.push_back(bom_scene_table(stored, *rows));
+  }
+  for (const doc::RevisionTable& stored : sheet.revisionTables) tables.push_back(revision_scene_table(stored));
+  return tables;
+}
+
+PaperBox table_frame(const SceneTable& table) {
+  const TableLayout layout = table_layout(table);
+  const double y0 = layout.bottom(table.y, table.grows_up);
+  return {table.x, y0, table.x + layout.width, y0 + layout.height()};
+}
+
+SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view) {
+  const Vec2 place = view_page_position(sheet, view, projection_of(document, sheet));
+  SceneView drawn;
+  drawn.x = place.x;
+  drawn.y = place.y;
+  drawn.scale = view_effective_scale(sheet, view);
+  return drawn;
+}
+
+ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
+                                 std::span<const std::string> ids, const FaceReader& faces) {
+  const SheetScene scene = draft_sheet(document, sheet, faces);
+  PlotOwners owners;
+  const plot::SheetPlot plot = plot_sheet(scene, &owners);
+  return findings_for(sheet_ink(sheet, scene, plot, owners), ids, sheet.width, sheet.height);
+}
+
+void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const std::string> ids,
+                 const FaceReader& faces) {
+  const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(answer.view.value);
+  if (!place) return;
+  ItemFindings found = sheet_item_findings(document, *place.sheet, ids, faces);
+  answer.overlaps = std::move(found.overlaps);
+  answer.off_sheet = std::move(found.off_sheet);
+}
+
+SheetFindings sheet_draft_findings(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
+  const SheetScene scene = draft_sheet(document, sheet, faces);
+  PlotOwners owners;
+  const plot::SheetPlot plot = plot_sheet(scene, &owners);
+  return sheet_findings(sheet_ink(sheet, scene, plot, owners), sheet.width, sheet.height);
+}
+
+SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
+  const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
+  const doc::ProjectionAngle projection = projection_of(document, sheet);
+  SheetScene scene;
+  scene.width = sheet.width;
+  scene.height = sheet.height;
+  scene.standard = drawing && drawing->standard == doc::DraftingStandard::asme ? "asme" : "iso";
+  ReferenceResolver references(document);
+  for (const doc::View& view : sheet.views) {
+    SceneView& drawn = scene.views.emplace_back();
+    drawn.caption = view_caption(caption_facts(sheet, view, projection));
+    const Vec2 place = view_page_position(sheet, view, projection);
+    drawn.x = place.x;
+    drawn.y = place.y;
+    drawn.scale = view_effective_scale(sheet, view);
+    drawn.visible = outline(view_picture_box(document, sheet, view, projection), place, drawn.scale);
+    const ViewBasis basis = view_basis_of(sheet, view, projection);
+    HeldHoles holes(document, view);
+    add_view_marks(document, view, basis, faces, references, holes, drawn);
+    add_child_marks(sheet, view, projection, drawn);
+  }
+  scene.tables = printed_tables(document, sheet);
+  if (sheet.titleBlock && drawing) scene.title_blocks.push_back(title_block_scene(document, *drawing, sheet, *sheet.titleBlock));
+  return scene;
+}
+
+}  // namespace kelvo::drawing

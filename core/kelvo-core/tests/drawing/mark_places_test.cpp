@@ -1,0 +1,140 @@
+// Marks put on a view without a place, in process, on a real 100 x 50 x 20 block seen from the
+// front at 1:1: dimensions stand the first line's distance off the picture on the side nearer
+// what they measure and stack outward, notes, frames and datums stand outside the picture at the
+// end of their leaders, and the drafted sheet then holds no two items over one another and none
+// past the page. With no room left a mark takes the first place it reads at and says what it
+// covers; a child view's letters on its parent stand there by design.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dimension_fixture.hpp"
+#include "document/drawing_steps.hpp"
+#include "drawing/annotations.hpp"
+#include "drawing/dimension_edits.hpp"
+#include "drawing/gdt_edits.hpp"
+#include "drawing/sheet_draft.hpp"
+#include "drawing/view_edits.hpp"
+#include "drawing/view_settings.hpp"
+
+namespace kelvo::drawing {
+namespace {
+
+using testing::options;
+using K = doc::DimensionKind;
+
+class MarkPlaces : public testing::DimensionDrawing {
+protected:
+  void SetUp() override {
+    DimensionDrawing::SetUp();
+    add_body(testing::dimension_block(false));
+    place();  // vw:1, front, at (100, 100): the picture spans x 100..200, y 100..120
+  }
+
+  Placed<doc::DimensionNumber> dimension(K kind, std::vector<std::string> entities) {
+    DimensionFields fields;
+    fields.kind = kind;
+    fields.entities = std::move(entities);
+    const auto answer = add_dimension(document, {doc::ViewNumber{1}, fields}, options(), {});
+    EXPECT_FALSE(answer.refusal) << answer.refusal->message.id;
+    return answer.result;
+  }
+  Vec2 at(const doc::DrawingDimension& stored) const { return {stored.x, stored.y}; }
+
+  SheetFindings findings() { return sheet_draft_findings(document, *doc::find_sheet(document, "sh:1"), {}); }
+};
+
+TEST_F(MarkPlaces, EachMarkReadsBesideWhatItPointsAtClearOfEveryOther) {
+  const std::string low_left = corner({0, 0, 0}), low_right = corner({100, 0, 0});
+  const std::string high_left = corner({0, 0, 20}), high_right = corner({100, 0, 20});
+  // The lower edge, under the picture, then a second line 7 further out; the left edge to its left.
+  struct Row {
+    const char* what;
+    K kind;
+    std::vector<std::string> entities;
+    Vec2 at;
+  };
+  const Row rows[] = {
+      {"the lower edge, below it", K::horizontal, {low_left, low_right}, {50, -10}},
+      {"the same length again, one line further out", K::aligned, {low_left, low_right}, {50, -17}},
+      {"the left edge, left of it", K::vertical, {low_left, high_left}, {-10, 10}},
+      {"the upper edge, above it", K::horizontal, {high_left, high_right}, {50, 30}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Placed<doc::DimensionNumber> placed = dimension(row.kind, row.entities);
+    const doc::DrawingDimension& stored = *document.drawings().locate<doc::DrawingDimension>(placed.record.value).item;
+    EXPECT_NEAR(at(stored).x, row.at.x, 1e-9);
+    EXPECT_NEAR(at(stored).y, row.at.y, 1e-9);
+    EXPECT_TRUE(placed.overlaps.empty());
+    EXPECT_TRUE(placed.off_sheet.empty());
+  }
+
+  // A note and a frame at the ends of leaders, a datum on the lowest left corner: each outside the
+  // picture, and nothing on the sheet prints over anything else.
+  AnnotationFields note{.text = "BREAK SHARP EDGES", .entities = std::vector<std::string>{high_right}};
+  const auto noted = add_annotation(document, {doc::ViewNumber{1}, note}, options(), {}, {});
+  ASSERT_FALSE(noted.refusal);
+  GdtFields datum;
+  datum.kind = doc::GdtKind::datum;
+  datum.label = "A";
+  datum.entities = std::vector<std::string>{low_left};
+  ASSERT_FALSE(add_gdt(document, {doc::ViewNumber{1}, datum}, options()).refusal);
+  GdtFields frame;
+  frame.characteristic = doc::GdtCharacteristic::parallelism;
+  frame.tolerance = 0.05;
+  frame.datums = std::vector<DatumSent>{{"A", std::nullopt}};
+  frame.entities = std::vector<std::string>{high_right};
+  ASSERT_FALSE(add_gdt(document, {doc::ViewNumber{1}, frame}, options()).refusal);
+  const doc::View& front = view(1);
+  for (const Vec2 p : {Vec2{front.annotations[0].x, front.annotations[0].y}, Vec2{front.gdt[0].x, front.gdt[0].y},
+                       Vec2{front.gdt[1].x, front.gdt[1].y}}) {
+    EXPECT_FALSE(p.x > 0 && p.x < 100 && p.y > 0 && p.y < 20) << p.x << ", " << p.y << " is on the picture";
+  }
+  const SheetFindings found = findings();
+  EXPECT_TRUE(found.overlaps.empty()) << found.overlaps.front()[0].id << " over " << found.overlaps.front()[1].id;
+  EXPECT_TRUE(found.off_sheet.empty());
+
+  // A sent coordinate stays: only the other is sought.
+  DimensionFields fields;
+  fields.kind = K::vertical;
+  fields.entities = std::vector<std::string>{low_right, high_right};
+  fields.y = 4.0;
+  const auto kept = add_dimension(document, {doc::ViewNumber{1}, fields}, options(), {});
+  ASSERT_FALSE(kept.refusal);
+  const doc::DrawingDimension& sent = *document.drawings().locate<doc::DrawingDimension>(kept.result.record.value).item;
+  EXPECT_EQ(sent.y, 4.0);
+  EXPECT_GT(sent.x, 100.0) << "right of the picture, where the right edge it measures stands";
+}
+
+TEST_F(MarkPlaces, WithNoRoomLeftAMarkTakesTheFirstPlaceItReadsAtAndSaysWhatItCovers) {
+  // The page's edge close under the block, and a second view close over it, so that a line above
+  // could only stand past that view, its extension lines crossing it.
+  ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{1}, {.y = 6.0}, options()));
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 38},
+                  options());
+  const Placed<doc::DimensionNumber> placed = dimension(K::horizontal, {corner({0, 0, 0}), corner({100, 0, 0})});
+  const doc::DrawingDimension& stored = *document.drawings().locate<doc::DrawingDimension>(placed.record.value).item;
+  EXPECT_EQ(stored.y, -10.0) << "the first place it reads at";
+  ASSERT_FALSE(placed.off_sheet.empty());
+  EXPECT_EQ(placed.off_sheet.front().item.id, "dm:1");
+  EXPECT_GT(placed.off_sheet.front().past.bottom, 0.0);
+  EXPECT_EQ(placed.off_sheet.front().past.top, 0.0);
+}
+
+TEST_F(MarkPlaces, AChildViewsLettersOnItsParentCoverNothing) {
+  const ViewAnswer detail = detail_view(document, {.child = {.parent = doc::ViewNumber{1}}}, options());
+  ASSERT_FALSE(detail.refused());
+  EXPECT_TRUE(detail.overlaps.empty());
+  const SheetFindings found = findings();
+  EXPECT_TRUE(found.overlaps.empty());
+  // Moved onto its parent's picture, the detail's own picture covers it.
+  ViewAnswer moved = drawing::set_view(document, {.view = detail.view, .x = 100.0, .y = 100.0}, options(), {});
+  ASSERT_FALSE(moved.refused());
+  ASSERT_EQ(moved.overlaps.size(), 1u);
+  EXPECT_EQ(moved.overlaps.front().id, "vw:1");
+}
+
+}  // namespace
+}  // namespace kelvo::drawing

@@ -1,0 +1,410 @@
+// Sheets where nothing lands on anything, over the real kelvo-core's WebSocket. A machined flange
+// (a disc with a hub, a bored centre, six tapped holes on a bolt circle from a sketch pattern, a
+// fillet and a chamfer) drawn on an ISO A3 and an ASME B sheet with every item placed by default -
+// a parts list first, the title block, a front view, two projections, an isometric, a section, a
+// detail, a hole chart, callouts, dimensions, a datum and a frame: every word pdftotext and ezdxf
+// read back lies on the page and meets no other, and no reply nor the export's answer names
+// anything. A crowded sheet filled at given places: each reply names exactly what the item it
+// placed or moved prints over and what of it leaves the page, as the test measures them, and so
+// does the export's answer, pair by pair. A parts list whose description runs long: the words wrap
+// inside the column and the row grows to hold them. Each sheet is kept as a picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core_runner.hpp"
+#include "sheet_reading.hpp"
+
+namespace kelvo::drawing_clear_sheets_test {
+
+using namespace e2e;
+
+const fs::path kPictures = fs::path(KELVO_E2E_ARTEFACTS) / "drawing_clear_sheets";
+
+struct Box {
+  std::string name;
+  double x0, y0, x1, y1;
+
+  bool overlaps(const Box& o) const {
+    constexpr double kHair = 0.01;
+    return x0 < o.x1 - kHair && o.x0 < x1 - kHair && y0 < o.y1 - kHair && o.y0 < y1 - kHair;
+  }
+  bool within(double width, double height) const { return x0 >= -0.01 && y0 >= -0.01 && x1 <= width + 0.01 && y1 <= height + 0.01; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << b.name << " [" << b.x0 << ", " << b.y0 << " .. " << b.x1 << ", " << b.y1 << "]";
+}
+
+std::vector<Box> words_of(const json& found) {
+  std::vector<Box> words;
+  for (const json& w : found["words"]) words.push_back({w["text"], w["x0"], w["y0"], w["x1"], w["y1"]});
+  return words;
+}
+
+class ClearSheets : public CoreSession {
+protected:
+  void SetUp() override {
+    start(core_binary());
+    result_of("doc.new");
+    out = core->dir / "out";
+    fs::create_directories(out);
+    fs::create_directories(kPictures);
+  }
+
+  // The sheet written as `format` under `name`, and what the reader found in it; a PDF's page is
+  // kept as a picture.
+  std::pair<json, json> exported(const std::string& sheet, const std::string& name, const char* format) {
+    const fs::path file = out / (name + "." + format);
+    const json answer = unchanged_result("drawing.export", {{"sheet", sheet}, {"format", format}, {"path", file.string()}});
+    const std::vector<std::string> picture =
+        std::string(format) == "pdf" ? std::vector<std::string>{(kPictures / (name + ".png")).string()}
+                                     : std::vector<std::string>{};
+    return {answer, read_with(KELVO_SHEET_LAYOUT_READER, file, out, picture)};
+  }
+
+  // A point sketch on the plane `z` up: the ids of the points at `at`.
+  std::vector<std::string> points_at(double z, const std::vector<std::pair<double, double>>& at) {
+    const std::string plane = result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", z}})["planeId"];
+    const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    json curves = json::array();
+    std::vector<std::string> ids;
+    for (const auto& [x, y] : at) {
+      ids.push_back("cu:" + sketch.substr(3) + "." + std::to_string(curves.size()));
+      curves.push_back({{"type", "point"}, {"start", xy(x, y)}});
+    }
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    return ids;
+  }
+  // Its circles of that radius, as the top view `view` lists them, highest first.
+  std::vector<std::string> circles(const std::string& view, double radius) {
+    std::vector<std::pair<double, std::string>> found;
+    const json picture = unchanged_result("query.view_geometry", {{"view", view}});
+    for (const json& row : picture["circles"]) {
+      if (std::abs(row["radius"].get<double>() - radius) < 1e-6) found.push_back({row["depth"], row["id"]});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> ids;
+    for (const auto& [depth, id] : found) ids.push_back(id);
+    return ids;
+  }
+
+  // The circular edge of bd:1 of that radius whose centre stands `z` up.
+  std::string rim(double radius, double z) {
+    json ids = json::array();
+    const json edges = result_of("query.edges", {{"bodyId", "bd:1"}});
+    for (const json& edge : edges["edges"]) ids.push_back(edge["id"]);
+    const json measured = result_of("query.measure", {{"entities", ids}});
+    for (const json& edge : measured["entities"]) {
+      if (edge.value("curve", "") == "circle" && std::abs(edge.value("radius", 0.0) - radius) < 1e-6 &&
+          std::abs(edge["centre"]["z"].get<double>() - z) < 1e-6) {
+        return edge["id"];
+      }
+    }
+    ADD_FAILURE() << "no rim of radius " << radius << " at " << z;
+    return "";
+  }
+
+  // A 120 mm disc 20 thick with a 60 mm hub 15 high on it, the hub's foot filleted and the disc's
+  // rim chamfered, bored 40 through; six 5 mm holes on a 90 mm circle from one point and its sketch
+  // pattern, tapped 1 mm. Answers the bore's and the threads' features.
+  std::pair<std::string, std::string> flange() {
+    result_of("body.cylinder", {{"radius", 60}, {"height", 20}, {"origin", xyz(0, 0, 0)}});
+    result_of("body.cylinder", {{"radius", 30}, {"height", 15}, {"origin", xyz(0, 0, 20)}});
+    ok("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "join"}});
+    ok("feature.fillet", {{"edges", {{{"edge", rim(30, 20)}, {"radius", 3}}}}});
+    ok("feature.chamfer", {{"edges", {{{"edge", rim(60, 20)}, {"distance", 1}}}}});
+    const std::string bore = result_of("feature.hole", {{"points", points_at(35, {{0, 0}})}, {"diameter", 40},
+                                                         {"depth", -40}})["featureId"];
+    const std::string seed = points_at(20, {{45, 0}}).front();
+    const std::string sketch = "sk:" + seed.substr(3, seed.find('.') - 3);
+    ok("sketch.pattern", {{"sketchId", sketch}, {"curves", {seed}}, {"type", "circular"}, {"count", 6}, {"angle", 60},
+                          {"center", xy(0, 0)}});
+    json holes = json::array();
+    for (int i = 0; i < 6; ++i) holes.push_back(seed.substr(0, seed.find('.') + 1) + std::to_string(i));
+    ok("feature.hole", {{"points", holes}, {"diameter", 5}, {"depth", -25}});
+    json walls = json::array();
+    for (int i = 0;; ++i) {
+      const std::string face = "fc:1." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {face}}});
+      if (!reply["ok"].get<bool>()) break;
+      const json& measured = reply["result"]["entities"][0];
+      if (measured.value("surface", "") == "cylinder" && std::abs(measured.value("radius", 0.0) - 2.5) < 1e-6) {
+        walls.push_back(face);
+      }
+    }
+    EXPECT_EQ(walls.size(), 6u);
+    const std::string thread = result_of("feature.thread", {{"faces", walls}, {"pitch", 1}})["featureId"];
+    return {bore, thread};
+  }
+
+  fs::path out;
+};
+
+// An A4 sheet filled at given places, item by item, with a 100 x 40 x 20 block's front and top
+// views, a dimension and a note written on the front view's picture, a parts list and a title
+// block hanging past the right edge, and last the top view moved onto the title block. After each
+// step the PDF is read back and each item measured on it: a view by the curves of its geometry,
+// a mark by its words, a table by its columns and rows. The reply names exactly the items its own
+// one now prints over and what of it leaves the page; the export's answer names every pair and
+// every item off the page, none missed and none made up.
+TEST_F(ClearSheets, ACrowdedSheetNamesEveryOverlapAndEveryItemOffThePageInEachReplyAndOnExport) {
+  result_of("body.box", {{"width", 100}, {"depth", 40}, {"height", 20}, {"origin", xyz(0, 0, 0)}});
+  result_of("drawing.create", {{"standard", "iso"}});
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 297}, {"height", 210}});
+  constexpr double kWidth = 297, kHeight = 210;
+
+  struct Measured {
+    std::vector<Box> items;
+    std::set<std::pair<std::string, std::string>> pairs;  // ids, the earlier item first
+    std::map<std::string, Box> off;  // how far each item reaches past the left, bottom, right and top edges
+  };
+  int exports = 0;
+  // Each item's box on the page now, and which meet and which leave the page.
+  const auto measure = [&]() {
+    Measured m;
+    const auto [answer, found] = exported("sh:1", "crowded_" + std::to_string(++exports), "pdf");
+    const std::vector<Box> words = words_of(found);
+    const json sheet = result_of("query.drawings")["drawings"][0]["sheets"][0];
+    for (const json& view : sheet["views"]) {
+      const json picture = unchanged_result("query.view_geometry", {{"view", view["id"]}});
+      Box box{view["id"], 1e9, 1e9, -1e9, -1e9};
+      const double s = view["effectiveScale"], x = view["x"], y = view["y"];
+      for (const json& curve : picture["visible"]) {
+        for (const char* end : {"start", "end"}) {
+          box.x0 = std::min(box.x0, x + s * curve[end]["x"].get<double>());
+          box.y0 = std::min(box.y0, y + s * curve[end]["y"].get<double>());
+          box.x1 = std::max(box.x1, x + s * curve[end]["x"].get<double>());
+          box.y1 = std::max(box.y1, y + s * curve[end]["y"].get<double>());
+        }
+      }
+      m.items.push_back(box);
+    }
+    // A mark is where its words print.
+    const auto words_box = [&](const std::string& id, const std::set<std::string>& texts) {
+      Box box{id, 1e9, 1e9, -1e9, -1e9};
+      for (const Box& w : words) {
+        if (!texts.count(w.name)) continue;
+        box = {id, std::min(box.x0, w.x0), std::min(box.y0, w.y0), std::max(box.x1, w.x1), std::max(box.y1, w.y1)};
+      }
+      if (box.x1 > box.x0) m.items.push_back(box);
+    };
+    words_box("dm:1", {"100"});
+    words_box("nt:1", {"DEBURR", "ALL", "EDGES"});
+    for (const json& bom : sheet["boms"]) {
+      double width = 0.0;
+      for (const json& column : bom["layout"]["columns"]) width += column["width"].get<double>();
+      m.items.push_back({bom["id"], bom["x"], bom["y"], bom["x"].get<double>() + width, bom["y"].get<double>() + 8.0});
+    }
+    if (sheet["titleBlock"].is_object()) {
+      const json& block = sheet["titleBlock"];
+      m.items.push_back({block["id"], block["x"], block["y"], block["x"].get<double>() + 180.0,
+                         block["y"].get<double>() + 42.0});
+    }
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+      for (std::size_t j = i + 1; j < m.items.size(); ++j) {
+        if (m.items[i].overlaps(m.items[j])) m.pairs.insert(std::minmax(m.items[i].name, m.items[j].name));
+      }
+      const Box& b = m.items[i];
+      if (!b.within(kWidth, kHeight)) {
+        m.off[b.name] = {b.name, std::max(0.0, -b.x0), std::max(0.0, -b.y0), std::max(0.0, b.x1 - kWidth),
+                         std::max(0.0, b.y1 - kHeight)};
+      }
+    }
+    // What the export answers, in the same form.
+    std::set<std::pair<std::string, std::string>> named;
+    for (const json& pair : answer["overlaps"]) named.insert(std::minmax(pair[0]["id"].get<std::string>(), pair[1]["id"].get<std::string>()));
+    EXPECT_EQ(named, m.pairs) << answer["overlaps"];
+    std::set<std::string> off_named, off_met;
+    for (const json& item : answer["offSheet"]) off_named.insert(item["id"]);
+    for (const auto& [id, past] : m.off) off_met.insert(id);
+    EXPECT_EQ(off_named, off_met) << answer["offSheet"];
+    return m;
+  };
+  // The reply of the step that placed or moved `id` against what the page shows now.
+  const auto check = [&](const json& reply, const std::string& id) {
+    SCOPED_TRACE(id);
+    const Measured m = measure();
+    std::set<std::string> covered, named;
+    for (const auto& [a, b] : m.pairs) {
+      if (a == id) covered.insert(b);
+      if (b == id) covered.insert(a);
+    }
+    if (reply.contains("overlaps")) {
+      for (const json& item : reply["overlaps"]) named.insert(item["id"]);
+    }
+    EXPECT_EQ(named, covered) << reply;
+    const auto off = m.off.find(id);
+    ASSERT_EQ(reply.contains("offSheet"), off != m.off.end()) << reply;
+    if (off == m.off.end()) return;
+    ASSERT_EQ(reply["offSheet"].size(), 1u);
+    const json& past = reply["offSheet"][0];
+    EXPECT_EQ(past["id"], id);
+    const Box& far = off->second;  // left, bottom, right and top as its corners
+    for (const auto& [edge, measured] : {std::pair{"left", far.x0}, std::pair{"bottom", far.y0},
+                                         std::pair{"right", far.x1}, std::pair{"top", far.y1}}) {
+      EXPECT_NEAR(past.value(edge, 0.0), measured, 1e-6) << edge << " in " << past;
+    }
+  };
+
+  const std::string front = "vw:1";
+  check(result_of("drawing.place_view", {{"sheet", "sh:1"}, {"x", 60}, {"y", 120}, {"scale", 1}}), front);
+  check(result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}, {"x", 120}, {"y", 125}}), "vw:2");
+  const std::string low_left = corner_drawn_at(unchanged_result("query.view_geometry", {{"view", front}}), 0, 0);
+  const std::string low_right = corner_drawn_at(unchanged_result("query.view_geometry", {{"view", front}}), 100, 0);
+  check(result_of("drawing.add_dimension",
+                  {{"view", front}, {"kind", "horizontal"}, {"entities", {low_left, low_right}}, {"x", 50}, {"y", 10}}),
+        "dm:1");
+  check(result_of("drawing.add_annotation", {{"view", front}, {"text", "DEBURR ALL EDGES"}, {"x", 52}, {"y", 12}}),
+        "nt:1");
+  check(result_of("drawing.insert_bom", {{"sheet", "sh:1"}, {"x", 250}, {"y", 20}}), "bt:1");
+  check(result_of("drawing.insert_title_block", {{"sheet", "sh:1"}, {"x", 200}, {"y", 5}}), "tb:1");
+  check(result_of("drawing.set_view", {{"view", "vw:2"}, {"x", 230}, {"y", 40}}), "vw:2");
+  // The sheet as it was meant to be crowded.
+  const Measured last = measure();
+  EXPECT_EQ(last.pairs, (std::set<std::pair<std::string, std::string>>{
+                            {"dm:1", "nt:1"}, {"dm:1", "vw:1"}, {"nt:1", "vw:1"}, {"bt:1", "tb:1"}, {"tb:1", "vw:2"}}));
+  std::set<std::string> off;
+  for (const auto& [id, past] : last.off) off.insert(id);
+  EXPECT_EQ(off, (std::set<std::string>{"bt:1", "tb:1", "vw:2"}));
+}
+
+// A part whose description is longer than its column on an A4 sheet: every word of it prints
+// inside the description column and the table's frame, line under line, the row grown to hold
+// them and the next row under it; as the title of a title block, whose cell cannot grow, the same
+// words are cut with an ellipsis inside it and the reply names the cell. No word meets another.
+TEST_F(ClearSheets, ALongPartsListDescriptionWrapsWithinItsColumnAndItsRowGrows) {
+  result_of("body.box", {{"width", 30}, {"depth", 20}, {"height", 10}, {"origin", xyz(0, 0, 0)}});
+  result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(50, 0, 0)}});
+  result_of("assembly.create_component", {{"bodies", {"bd:1"}}, {"name", "Flange"}});
+  result_of("assembly.create_component", {{"bodies", {"bd:2"}}, {"name", "Pin"}});
+  const std::string description =
+      "Machined flange with a hub, bored for a bearing and drilled with six tapped holes on a bolt circle";
+  ok("doc.set_metadata", {{"entity", "cp:1"}, {"fields", {{"description", description}}}});
+  result_of("drawing.create", {{"standard", "iso"}});
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 297}, {"height", 210}});
+  const json bom = result_of("drawing.insert_bom", {{"sheet", "sh:1"}, {"direction", "down"}, {"x", 20}, {"y", 150}});
+  double from = 20, to = 20, width = 0;
+  for (const json& column : bom["layout"]["columns"]) {
+    if (column["key"] == "description") from = 20 + width, to = from + column["width"].get<double>();
+    width += column["width"].get<double>();
+  }
+  // The same words as the document's own description are the title block's title, whose cell
+  // cannot grow: cut to fit with an ellipsis, and the reply says so.
+  ok("doc.set_metadata", {{"fields", {{"description", description}}}});
+  const json block = result_of("drawing.insert_title_block", {{"sheet", "sh:1"}});
+  EXPECT_EQ(block["cut"], json{"title"}) << block;
+  const auto [answer, found] = exported("sh:1", "long_description", "pdf");
+  EXPECT_EQ(answer["overlaps"], json::array());
+  EXPECT_EQ(answer["offSheet"], json::array());
+  const std::vector<Box> words = words_of(found);
+  const double title_x = block["x"].get<double>() + 90, title_y = block["y"].get<double>() + 28;
+  std::vector<Box> title;
+  for (const Box& w : words) {
+    if (w.x0 >= title_x && w.x1 <= title_x + 90 && w.y0 >= title_y && w.y1 <= title_y + 14 && w.name != "TITLE") {
+      title.push_back(w);
+    }
+  }
+  ASSERT_FALSE(title.empty());
+  EXPECT_EQ(title.front().name, "Machined");
+  EXPECT_TRUE(title.back().name.ends_with("\u2026")) << title.back() << " ends the title, cut inside its cell";
+  std::istringstream said(description);
+  std::vector<Box> lines;
+  for (std::string word; said >> word;) {
+    const auto at = std::find_if(words.begin(), words.end(), [&](const Box& w) { return w.name == word; });
+    ASSERT_NE(at, words.end()) << word << " is printed nowhere";
+    EXPECT_GE(at->x0, from) << *at;
+    EXPECT_LE(at->x1, to) << *at << " runs out of its column, " << from << " to " << to;
+    if (lines.empty() || at->y1 < lines.back().y0) lines.push_back(*at);
+  }
+  EXPECT_GE(lines.size(), 2u) << "the description wraps";
+  // The second row, the pin's, prints under the last line of the grown one.
+  const auto pin = std::find_if(words.begin(), words.end(), [](const Box& w) { return w.name == "Pin"; });
+  ASSERT_NE(pin, words.end());
+  EXPECT_LT(pin->y1, lines.back().y0);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t j = i + 1; j < words.size(); ++j) EXPECT_FALSE(words[i].overlaps(words[j])) << words[i] << " over " << words[j];
+  }
+}
+
+struct SheetCase {
+  const char* name;
+  const char* standard;
+  double width, height;
+  const char* beside;  // where the side view and, across the front view, the section go
+  const char* across;
+  const char* plan;    // where the top view goes
+};
+void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
+
+class TheFlange : public ClearSheets, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
+  const SheetCase& c = GetParam();
+  const auto [bore, thread] = flange();
+  result_of("drawing.create", {{"standard", c.standard}});
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", c.width}, {"height", c.height}, {"scale", 0.5}});
+
+  std::vector<json> replies;
+  const auto place = [&](const std::string& command, json args) {
+    replies.push_back(result_of(command, std::move(args)));
+    return replies.back();
+  };
+  place("drawing.insert_bom", {{"sheet", "sh:1"}});
+  place("drawing.insert_title_block", {{"sheet", "sh:1"}});
+  const std::string front = place("drawing.place_view", {{"sheet", "sh:1"}})["view"];
+  const std::string top = place("drawing.project_view", {{"view", front}, {"side", c.plan}})["view"];
+  place("drawing.project_view", {{"view", front}, {"side", c.beside}});
+  place("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "isometric"}});
+  place("drawing.section_view", {{"view", front}, {"side", c.across}});
+  place("drawing.detail_view", {{"view", front}});
+  const json picture = unchanged_result("query.view_geometry", {{"view", top}});
+  place("drawing.insert_hole_table", {{"view", top}, {"origin", picture["vertices"][0]["id"]}});
+  place("drawing.add_annotation", {{"view", top}, {"kind", "callout"}, {"entities", {thread}}});
+  place("drawing.add_annotation", {{"view", top}, {"kind", "callout"}, {"entities", {bore}}});
+  place("drawing.add_dimension", {{"view", top}, {"kind", "diameter"}, {"entities", {circles(top, 60).front()}}});
+  place("drawing.add_dimension", {{"view", top}, {"kind", "diameter"}, {"entities", {circles(top, 20).front()}},
+                                  {"tolerance", {{"type", "fit"}, {"designation", "H7"}}}});
+  const std::string foot = corner_drawn_at(unchanged_result("query.view_geometry", {{"view", front}}), 60, 0);
+  const std::string crown = corner_drawn_at(unchanged_result("query.view_geometry", {{"view", front}}), 30, 35);
+  place("drawing.add_dimension", {{"view", front}, {"kind", "vertical"}, {"entities", {foot, crown}}});
+  place("drawing.add_dimension", {{"view", front}, {"kind", "horizontal"}, {"entities", {foot, crown}}});
+  place("drawing.add_gdt", {{"view", front}, {"kind", "datum"}, {"label", "A"}, {"entities", {foot}}});
+  place("drawing.add_gdt", {{"view", front}, {"characteristic", "perpendicularity"}, {"tolerance", 0.05},
+                            {"datums", {{{"label", "A"}}}}, {"entities", {crown}}});
+  for (const json& reply : replies) {
+    EXPECT_FALSE(reply.contains("overlaps")) << reply;
+    EXPECT_FALSE(reply.contains("offSheet")) << reply;
+  }
+
+  for (const char* format : {"pdf", "dxf"}) {
+    SCOPED_TRACE(format);
+    const auto [answer, found] = exported("sh:1", std::string("flange_") + c.name, format);
+    EXPECT_EQ(answer["overlaps"], json::array());
+    EXPECT_EQ(answer["offSheet"], json::array());
+    EXPECT_TRUE(found.value("qpdfOk", false) || found.value("dxfOk", false)) << found;
+    const std::vector<Box> words = words_of(found);
+    // Every item's words are there: a word of each kind, and each view's name.
+    for (const char* word : {"M6\u00d71", "THRU", "H7", "35", "30", "0.05", "SIZE", "QTY", "SHEET", "View1", "View2",
+                             "View3", "View4", "View5", "View6"}) {
+      EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const Box& w) { return w.name.find(word) != std::string::npos; }))
+          << word << " is printed nowhere";
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_TRUE(words[i].within(c.width, c.height)) << words[i] << " off the page";
+      for (std::size_t j = i + 1; j < words.size(); ++j) {
+        EXPECT_FALSE(words[i].overlaps(words[j])) << words[i] << " prints over " << words[j];
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, TheFlange,
+                         ::testing::Values(SheetCase{"iso", "iso", 420, 297, "right", "left", "below"},
+                                           SheetCase{"asme", "asme", 431.8, 279.4, "left", "right", "above"}),
+                         [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+
+}  // namespace kelvo::drawing_clear_sheets_test
