@@ -104,11 +104,15 @@ Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, co
     ReferenceResolver references(document);
     HeldHoles holes(document, *view);
     const SceneView bare = bare_view(document, *place.sheet, *view);
+    const std::vector<BendLanding> bends =
+        kind == AnnotationKind::bend_callout ? bend_landings(document, *view) : std::vector<BendLanding>{};
     const MarkAt mark_at = [&](Vec2 p) {
       probe.x = p.x;
       probe.y = p.y;
       SceneView drawn = bare;
-      drawn.annotations.push_back(annotation_mark(document, *view, basis, probe, faces, references, holes));
+      SceneAnnotation& mark = drawn.annotations.emplace_back(
+          annotation_mark(document, *view, basis, probe, faces, references, holes));
+      if (kind == AnnotationKind::bend_callout) land_bend_callout(bends, probe, mark);
       return drawn;
     };
     if (kind == AnnotationKind::centre_mark || kind == AnnotationKind::centreline) {
@@ -116,7 +120,7 @@ Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, co
       const SceneView drawn = mark_at(at);
       const std::vector<Vec2>& points = drawn.annotations.front().points;
       if (!points.empty()) at = {sent.x.value_or(points.front().x), sent.y.value_or(points.front().y)};
-    } else if (kind != AnnotationKind::bend_callout) {
+    } else {
       at = place_mark(document, {*place.sheet, *view, InkOwner::Kind::annotation, mark_at, sent.x, sent.y}, faces);
     }
   }

@@ -60,6 +60,25 @@ bool crosses(const Stroke& s, const PaperBox& box) {
   return t0 < t1;
 }
 
+double point_to_segment(Vec2 p, const Stroke& s) {
+  const Vec2 d = sub(s.b, s.a);
+  const double l2 = dot(d, d);
+  const double t = l2 > 1e-18 ? std::clamp(dot(sub(p, s.a), d) / l2, 0.0, 1.0) : 0.0;
+  return norm(sub(p, add(s.a, mul(d, t))));
+}
+
+// Whether two strokes lie along one line and come nearer than `gap`: a leader that would read as
+// one line with another mark's, or meet it arrow to arrow.
+bool runs_along(const Stroke& s, const Stroke& t, double gap) {
+  constexpr double kSameWay = 0.035;  // two degrees, as a sine
+  const Vec2 d = sub(s.b, s.a), e = sub(t.b, t.a);
+  const double ls = norm(d), lt = norm(e);
+  if (ls < 1e-9 || lt < 1e-9) return false;
+  if (std::abs(d.x * e.y - d.y * e.x) / (ls * lt) > kSameWay) return false;
+  return std::min({point_to_segment(s.a, t), point_to_segment(s.b, t), point_to_segment(t.a, s),
+                   point_to_segment(t.b, s)}) < gap;
+}
+
 // How far along the unit direction `u` from `p` the box `box` ends; 0 when p lies outside it.
 double exit_distance(Vec2 p, Vec2 u, const PaperBox& box) {
   if (p.x < box.min_x || p.x > box.max_x || p.y < box.min_y || p.y > box.max_y) return 0.0;
@@ -84,8 +103,8 @@ struct Ground {
 
 // A candidate, drawn, is clear: its boxes and the view's caption where it would push it keep
 // off every other item's boxes and the title block's corner and stay on the page; its lines run
-// through no other item's boxes but the view's own picture; no other item's line runs through
-// its boxes.
+// through no other item's boxes but the view's own picture, nor along another mark's line but
+// where two dimensions share an extension line; no other item's line runs through its boxes.
 bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption) {
   std::vector<PaperBox> boxes = mine.boxes;
   if (caption) boxes.push_back(*caption);
@@ -116,6 +135,11 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
     for (const Stroke& line : other.strokes) {
       for (const PaperBox& box : boxes) {
         if (crosses(line, grown(box, kLineClearance))) return false;
+      }
+      // Dimensions stacked on one feature share their extension lines by design.
+      if (mine.kind == Kind::dimension && other.kind == Kind::dimension) continue;
+      for (const Stroke& mine_line : mine.strokes) {
+        if (runs_along(mine_line, line, kLineClearance)) return false;
       }
     }
   }

@@ -7,6 +7,7 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_references.hpp"
+#include "drawing/hole_tables.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_layout.hpp"
@@ -60,6 +61,30 @@ SceneTable chart_under(const doc::HoleTable& stored, std::vector<SceneTableRow> 
   SceneTable table = table_under(stored.x, stored.y, stored.direction, hole_table_columns());
   table.rows = std::move(rows);
   return table;
+}
+
+// The tags the view's first hole chart or first bend chart lands beside what each row names, and
+// each hole chart's origin mark where its corner resolves, as the charts print them.
+void add_chart_marks(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                     ReferenceResolver& references, HeldHoles& holes, SceneView& drawn) {
+  drawn.tag_gap = table_tag_gap;
+  if (!view.holeTables.empty()) {
+    const std::vector<ViewHole> found = view_holes_with_bores(document, view, basis, holes.get());
+    const std::vector<std::string> tags = hole_tags(found);
+    for (std::size_t i = 0; i < found.size(); ++i) drawn.tags.push_back({tags[i], found[i].x, found[i].y});
+    for (const doc::HoleTable& table : view.holeTables) {
+      const std::optional<Vec3> corner = references.corner(table.origin);
+      if (!corner) continue;
+      const ViewPoint at = project_to_view(basis, corner->x, corner->y, corner->z);
+      drawn.origin_marks.push_back({at.u, at.v, hole_table_origin_radius});
+    }
+  }
+  if (!view.bendTables.empty()) {
+    const std::vector<BendLanding> bends = bend_landings(document, view);
+    for (std::size_t k = 0; k < bends.size(); ++k) {
+      drawn.tags.push_back({std::to_string(k + 1), bends[k].landing.x, bends[k].landing.y});
+    }
+  }
 }
 
 doc::ProjectionAngle projection_of(const doc::Document& document, const doc::Sheet& sheet) {
@@ -253,6 +278,7 @@ SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, c
     const ViewBasis basis = view_basis_of(sheet, view, projection);
     HeldHoles holes(document, view);
     add_view_marks(document, view, basis, faces, references, holes, drawn);
+    add_chart_marks(document, view, basis, references, holes, drawn);
     add_child_marks(sheet, view, projection, drawn);
   }
   scene.tables = printed_tables(document, sheet);

@@ -1,9 +1,17 @@
 #include "drawing/view_marks.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
 #include "document/drawing_steps.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing/dimension_rows.hpp"
 #include "drawing/gdt_symbols.hpp"
+#include "drawing/sheet_tables.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -12,6 +20,14 @@ namespace view_marks_detail {
 Vec2 land(const ViewBasis& basis, const Vec3& p) {
   const ViewPoint at = project_to_view(basis, p.x, p.y, p.z);
   return {at.u, at.v};
+}
+
+// The hole's circle, when the view looks along its axis; none when it is seen at a slant or from
+// the side, where it draws no circle.
+double rim_seen(const ViewBasis& basis, const HoleOpening& opening) {
+  constexpr double kEndOn = 1e-6;
+  const double along = std::abs(dot3(opening.axis, basis.normal));
+  return std::abs(along - 1.0) <= kEndOn && opening.radius > 0.0 ? opening.radius : 0.0;
 }
 
 }  // namespace view_marks_detail
@@ -47,6 +63,7 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
       mark.text = reading.text;
       mark.dangling = reading.dangling;
       for (const Vec3& p : reading.points) mark.points.push_back(land(basis, p));
+      for (const HoleOpening& opening : reading.openings) mark.rims.push_back(rim_seen(basis, opening));
       break;
     }
     case AnnotationKind::balloon: {
@@ -68,8 +85,35 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
       else mark.dangling = true;
     }
   }
-  if (mark.dangling) mark.points.clear();
+  if (mark.dangling) {
+    mark.points.clear();
+    mark.rims.clear();
+  }
   return mark;
+}
+
+std::vector<BendLanding> bend_landings(const doc::Document& document, const doc::View& view) {
+  const std::optional<kernel::FlatPattern> blank = developed_blank(document, view);
+  if (!blank) return {};
+  const doc::Body& body = *view_source_bodies(document, view).front();
+  std::vector<BendLanding> bends;
+  for (const kernel::FlatBendLine& line : blank->bend_lines) {
+    bends.push_back({body.face_id(line.inner_face), bend_callout_words(line.up, line.angle * 180.0 / std::numbers::pi, line.radius),
+                     {(line.start.x + line.end.x) * 0.5, (line.start.y + line.end.y) * 0.5}});
+  }
+  return bends;
+}
+
+void land_bend_callout(std::span<const BendLanding> bends, const doc::Annotation& annotation, SceneAnnotation& mark) {
+  const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
+  const auto named = std::find_if(bends.begin(), bends.end(), [&](const BendLanding& b) { return b.inner_face == first; });
+  mark.points.clear();
+  if (named != bends.end()) {
+    mark.text = named->words;
+    mark.points.push_back(named->landing);
+  }
+  mark.dangling = mark.points.empty() || !annotation.unresolved.empty();
+  if (mark.dangling) mark.points.clear();
 }
 
 SceneGdt gdt_mark(const doc::GdtSymbol& symbol, const doc::Drawing* drawing, const ViewBasis& basis,
@@ -87,13 +131,31 @@ SceneGdt gdt_mark(const doc::GdtSymbol& symbol, const doc::Drawing* drawing, con
   return mark;
 }
 
+void add_callout_rims(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                      const FaceReader& faces, SceneView& scene_view) {
+  const auto callout = [](const doc::Annotation& a) { return a.kind == doc::AnnotationKind::callout; };
+  if (std::none_of(view.annotations.begin(), view.annotations.end(), callout)) return;
+  ReferenceResolver references(document);
+  HeldHoles holes(document, view);
+  for (std::size_t k = 0; k < view.annotations.size() && k < scene_view.annotations.size(); ++k) {
+    if (!callout(view.annotations[k])) continue;
+    scene_view.annotations[k].rims =
+        annotation_mark(document, view, basis, view.annotations[k], faces, references, holes).rims;
+  }
+}
+
 void add_view_marks(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                     const FaceReader& faces, ReferenceResolver& references, HeldHoles& holes, SceneView& scene_view) {
   for (const doc::DrawingDimension& dimension : view.dimensions) {
     scene_view.dimensions.push_back(dimension_mark(dimension, basis, references, document.units()));
   }
+  std::optional<std::vector<BendLanding>> bends;  // developed at the first bend callout
   for (const doc::Annotation& annotation : view.annotations) {
-    scene_view.annotations.push_back(annotation_mark(document, view, basis, annotation, faces, references, holes));
+    SceneAnnotation& mark =
+        scene_view.annotations.emplace_back(annotation_mark(document, view, basis, annotation, faces, references, holes));
+    if (annotation.kind != doc::AnnotationKind::bend_callout) continue;
+    if (!bends) bends = bend_landings(document, view);
+    land_bend_callout(*bends, annotation, mark);
   }
   const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
   for (const doc::GdtSymbol& symbol : view.gdt) scene_view.gdt.push_back(gdt_mark(symbol, drawing, basis, references));

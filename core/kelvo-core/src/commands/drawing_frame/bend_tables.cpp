@@ -54,8 +54,7 @@ json view_bend_tables_json(const doc::View& view, const json& rows, bool danglin
 
 std::string bend_callout_text(const json& row) {
   using namespace bend_tables_detail;
-  return std::string(folds_up(row) ? "UP" : "DOWN") + " " + format_thousandths(number_or_zero(row, "angle")) +
-         "\u00b0 R" + format_thousandths(number_or_zero(row, "radius"));
+  return bend_callout_words(folds_up(row), number_or_zero(row, "angle"), number_or_zero(row, "radius"));
 }
 
 }  // namespace kelvo::drawing

@@ -11,6 +11,7 @@
 #include "drawing/sheet_tables.hpp"
 #include "drawing/view_captions.hpp"
 #include "drawing/view_chains.hpp"
+#include "drawing/view_marks.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
 #include "scene_json.hpp"
@@ -95,6 +96,7 @@ SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& 
     scene_view.breakout_boundary = std::move(picture.breakout_boundary);
     add_bend_lines(picture.reply, scene_view);
     add_scene_records(picture.reply, document.units(), scene_view);
+    add_callout_rims(document, view, view_basis_of(sheet, view, projection), services.faces, scene_view);
     add_child_marks(sheet, view, projection, scene_view);
     add_break_lines(picture.reply, scene_view);
     add_view_tables(view, picture.reply, scene_view, scene.tables);

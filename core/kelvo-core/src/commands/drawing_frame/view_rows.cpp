@@ -160,16 +160,7 @@ json view_hole_tables_json(const doc::Document& document, const doc::View& view,
   HeldHoles own(document, view);
   const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, (held ? *held : own).get());
 
-  // Tagged once for the whole view, so every chart on it names a hole alike.
-  std::vector<std::pair<std::string, std::uint64_t>> sizes;
-  std::vector<std::string> tags;
-  tags.reserve(holes.size());
-  for (const ViewHole& hole : holes) {
-    auto size = std::find_if(sizes.begin(), sizes.end(), [&](const auto& met) { return met.first == hole.single_text; });
-    if (size == sizes.end()) size = sizes.insert(sizes.end(), {hole.single_text, 0});
-    ++size->second;
-    tags.push_back(hole_tag_letters(static_cast<std::uint64_t>(size - sizes.begin())) + std::to_string(size->second));
-  }
+  const std::vector<std::string> tags = hole_tags(holes);
 
   const std::vector<std::string>& columns = hole_table_column_keys();
   for (const doc::HoleTable& table : view.holeTables) {

@@ -1,9 +1,10 @@
 #pragma once
 // A sheet ready to plot without working out any view's edges: each view's picture is the outline of
-// its bodies' box along its paper axes, drawn with its caption, the marks its child views put on it
-// and its dimensions, annotations and GD&T symbols as measured now; then its charts, parts lists,
-// revision tables and title block as they print. What a placement is weighed against, and what a
-// reply says a placed item covers. The pieces a composed sheet shares with it are here too.
+// its bodies' box along its paper axes, drawn with its caption, the marks its child views put on it,
+// its dimensions, annotations and GD&T symbols as measured now and its charts' tags and origin
+// marks; then its charts, parts lists, revision tables and title block as they print. What a
+// placement is weighed against, and what a reply says a placed item covers. The pieces a composed
+// sheet shares with it are here too.
 #include <cstdint>
 #include <span>
 #include <string>
