@@ -64,6 +64,36 @@ bool replaces(const ViewPoint& now, const ViewPoint& kept) {
   return now.u == kept.u && now.depth < kept.depth;
 }
 
+// Each balloon where its standoff puts it when that is clear, else where the search finds it room,
+// weighed against the sheet holding the balloons placed before it: on a copy of the document,
+// which takes each as it is placed.
+void place_balloons(const doc::Document& document, doc::ViewNumber view_number, const ViewBasis& basis,
+                    const FaceReader& faces, std::vector<doc::Annotation>& balloons) {
+  doc::Document scratch = document;
+  for (doc::Annotation& balloon : balloons) {
+    const doc::DrawingPlace<doc::View> place = scratch.drawings().locate<doc::View>(view_number.value);
+    if (!place) return;
+    ReferenceResolver references(scratch);
+    HeldHoles holes(scratch, *place.view);
+    const SceneView bare = bare_view(scratch, *place.sheet, *place.view);
+    doc::Annotation probe = balloon;
+    const MarkAt mark_at = [&](Vec2 p) {
+      probe.x = p.x;
+      probe.y = p.y;
+      SceneView drawn = bare;
+      drawn.annotations.push_back(annotation_mark(scratch, *place.view, basis, probe, faces, references, holes));
+      return drawn;
+    };
+    const Vec2 at = place_mark(scratch,
+                               {*place.sheet, *place.view, InkOwner::Kind::annotation, mark_at, std::nullopt,
+                                std::nullopt, Vec2{balloon.x, balloon.y}},
+                               faces);
+    balloon.x = at.x;
+    balloon.y = at.y;
+    doc::add_balloons(scratch, view_number, {balloon}, {});
+  }
+}
+
 }  // namespace annotation_edits_detail
 
 using namespace annotation_edits_detail;
@@ -178,7 +208,8 @@ Answer<RemovedItem> remove_annotation(doc::Document& document, doc::AnnotationNu
   return {removed, std::nullopt};
 }
 
-Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& request, doc::StepOptions options) {
+Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& request, doc::StepOptions options,
+                                  const FaceReader& faces) {
   const std::vector<std::string> named{doc::id_text(request.view)};
   const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
   if (!place) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
@@ -241,8 +272,13 @@ Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& re
     balloon.y = candidate.at.v + standoff;
     balloons.push_back(std::move(balloon));
   }
-  made.balloons = doc::add_balloons(document, request.view, std::move(balloons), std::move(options));
-  if (made.balloons.empty()) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
+  if (!request.standoff) place_balloons(document, request.view, basis, faces, balloons);
+  const std::vector<doc::AnnotationNumber> numbers =
+      doc::add_balloons(document, request.view, std::move(balloons), std::move(options));
+  if (numbers.empty()) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
+  for (const doc::AnnotationNumber number : numbers) {
+    made.balloons.push_back(placed_on_sheet<doc::Annotation>(document, number, faces));
+  }
   return {std::move(made), std::nullopt};
 }
 

@@ -352,8 +352,10 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   ground.picture = ground.items[ground.own].frame.value_or(PaperBox{probe.x, probe.y, probe.x, probe.y});
 
   const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
+  std::vector<Vec2> places = candidates(ground, probe, search.kind, probe_ink);
+  if (search.preferred) places.insert(places.begin(), on_paper(probe, *search.preferred));
   std::optional<Vec2> first;
-  for (const Vec2& paper : candidates(ground, probe, search.kind, probe_ink)) {
+  for (const Vec2& paper : places) {
     if (!(probe.scale > 0.0) || !std::isfinite(paper.x) || !std::isfinite(paper.y)) break;
     const Vec2 at{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
                   search.sent_y.value_or((paper.y - probe.y) / probe.scale)};

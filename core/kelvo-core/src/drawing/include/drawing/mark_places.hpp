@@ -29,6 +29,9 @@ struct MarkSearch {
   MarkAt mark_at;
   std::optional<double> sent_x;
   std::optional<double> sent_y;
+  // Where the mark's own rule puts it first (view millimetres), tried before the places the search
+  // finds: a balloon's standoff up and to the right of its corner.
+  std::optional<Vec2> preferred = std::nullopt;
 };
 // The mark's place in view millimetres.
 Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces);
