@@ -62,19 +62,10 @@ std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
   return doc::format_entity_id(make_entity_id(kind, number));
 }
 
-}  // namespace undo_rebuild_detail
-
-Outcome rebuild_across_edit(Context& context, const Registry& registry, const doc::UndoStep& step,
-                            HistoryDirection direction) {
-  using namespace undo_rebuild_detail;
-  // The rebuild replaces the document and its history, the step and its record with them.
-  const std::uint64_t number = step.step;
-  const doc::undo::Rebuild record = *step.rebuild_record();
-  const bool undo = direction == HistoryDirection::undo;
-  DocumentSlot& slot = context.document_slot();
-
-  RebuildReport report;
-  std::vector<std::string> entities;
+// Rebuilds the slot across the step's edit by the route its record names; the ids a refusal names
+// go into `entities`.
+void rebuild_over_edit(RebuildReport& report, Context& context, const Registry& registry, const doc::UndoStep& step,
+                       const doc::undo::Rebuild& record, bool undo, std::vector<std::string>& entities) {
   if (record.moves_rollback) {
     rebuild_to_position(report, context, registry, undo ? record.rollback_before : record.rollback_after,
                         undo ? RollbackMove::undo : RollbackMove::redo, &step, "");
@@ -100,6 +91,27 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
                               doc::recorded_json(undo ? record.arguments_before : record.arguments_after),
                               undo ? record.command_before : record.command_after, RedoTail::kept);
   }
+}
+
+}  // namespace undo_rebuild_detail
+
+Outcome rebuild_across_edit(Context& context, const Registry& registry, const doc::UndoStep& step,
+                            HistoryDirection direction) {
+  using namespace undo_rebuild_detail;
+  // The rebuild replaces the document and its history, the step and its record with them.
+  const std::uint64_t number = step.step;
+  const doc::undo::Rebuild record = *step.rebuild_record();
+  const bool undo = direction == HistoryDirection::undo;
+  DocumentSlot& slot = context.document_slot();
+
+  RebuildReport report;
+  std::vector<std::string> entities;
+  // A state the slot stood in before is put back as it was, unless the move is the marker's, which
+  // brings back held records as well.
+  const bool kept = !record.moves_rollback;
+  if (!kept || !rebuild_from_kept_world(report, context, number, undo)) {
+    rebuild_over_edit(report, context, registry, step, record, undo, entities);
+  }
   if (!report.ok) {
     RebuildRefusal refusal{cross_edit_failed, record.relinks ? cross_relink_failed_hint : cross_edit_failed_hint,
                            std::nullopt, false};
@@ -111,8 +123,11 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
   doc::Document& document = *slot.document;
   const doc::UndoStep* moved = move_position(document, direction);
   if (!moved) return refuse_lost_step(number);
-  Outcome outcome = Outcome::success(undo_result(*moved, document, moved_member(direction)),
-                                     {Event{"document.changed", {{"documentId", document.id()}}}});
+  json result = undo_result(*moved, document, moved_member(direction));
+  result["replayed"] = report.replayed;
+  result["reused"] = report.reused;
+  if (kept) keep_worlds_of_move(context, report, number, undo, RedoTail::kept);
+  Outcome outcome = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}}});
   // The rebuilt recipe already holds the change as it now stands.
   outcome.unrecorded = true;
   return outcome;

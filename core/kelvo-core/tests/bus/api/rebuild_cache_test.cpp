@@ -32,8 +32,12 @@ struct KeptRebuilds : TimelineFixture {
     ASSERT_EQ(replay_journal(with_document, registry, full).failed, 0u);
   }
 
+  // How many records a rebuild took from kept states is the one thing the long way differs in.
   static json without_document_id(json reply) {
-    if (reply.is_object()) reply.erase("documentId");
+    if (reply.is_object()) {
+      reply.erase("documentId");
+      reply.erase("reused");
+    }
     return reply;
   }
 
