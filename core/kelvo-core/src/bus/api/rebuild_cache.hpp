@@ -70,9 +70,11 @@ public:
   // history.
   static constexpr std::size_t max_kept_bytes = std::size_t{256} << 20;
   // What a kept state is reckoned to hold: its slot, record and result, and per element of a
-  // shape it made, the shape's share and the body's numbering of it.
+  // shape it made, the shape's share and the body's numbering of it. A shape made by an edit shares
+  // its untouched faces with the one before, and a body version the names it did not change: the
+  // versions of a plate cut 400 times hold about 110 bytes a face, edge and vertex each, all told.
   static constexpr std::size_t state_bytes = 4096;
-  static constexpr std::size_t element_bytes = 400;
+  static constexpr std::size_t element_bytes = 128;
 
   struct Node;
   using Place = Node*;
