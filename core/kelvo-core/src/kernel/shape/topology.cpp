@@ -242,10 +242,6 @@ EdgeAndVertexLists shape_edge_and_vertex_lists(const TopoDS_Shape& shape, std::s
   }
   sort_edges_canonically(lists.edges);
   sort_vertices_canonically(lists.vertices);
-  // The lists live as long as the shape, in every version an undo history keeps: room reserved
-  // beyond them would be a third of what they hold.
-  lists.edges.shrink_to_fit();
-  lists.vertices.shrink_to_fit();
   return lists;
 }
 
