@@ -470,10 +470,11 @@ void drop_own_names(json& value) {
 }
 
 // A reply as the twin's must match it: the request id, the document's and the client's own names
-// apart.
+// apart, and how many records a rebuild took from kept states, which the twin keeps none of.
 json comparable(json reply) {
   reply.erase("id");
   drop_own_names(reply);
+  if (reply.contains("result") && reply["result"].is_object()) reply["result"].erase("reused");
   return reply;
 }
 
@@ -3576,6 +3577,17 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         {"feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}}},
         undo,
         {"doc.redo", json::object()}},
+       true},
+      // Each move over an edit puts back the state the one before it left, through a chain of
+      // them; a box made between ends the chain, and the undo after it rebuilds.
+      {"a box edited twice, both edits undone and redone twice over, then a box made between",
+       {other_box,
+        {"feature.edit",
+         {{"feature", "ft:1"}, {"arguments", {{"width", 4.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 36.0}, {"y", 0}, {"z", 0}}}}}}},
+        {"feature.edit",
+         {{"feature", "ft:1"}, {"arguments", {{"width", 4.0}, {"depth", 3.0}, {"height", 2.0}, {"origin", {{"x", 36.0}, {"y", 0}, {"z", 0}}}}}}},
+        undo, undo, {"doc.redo", json::object()}, {"doc.redo", json::object()}, undo, undo,
+        {"doc.redo", json::object()}, chamfered_bar[0], undo, undo, {"doc.redo", json::object()}},
        true},
       // Redone one by one, the boxes would come back by their numbers; the reorder crossed on the
       // way puts the second first again, as it stands in the recipe.
