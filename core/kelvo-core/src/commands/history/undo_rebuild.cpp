@@ -127,8 +127,9 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
   RebuildReport report;
   std::vector<std::string> entities;
   // A state the slot stood in before is put back as it was, unless the move is the marker's, which
-  // brings back held records as well.
-  const bool kept = !record.moves_rollback;
+  // brings back held records as well, or a reorder's, whose rebuild writes the recipe anew (its
+  // moves left out, one jump at the end) where a kept state holds the recipe it stood with.
+  const bool kept = !record.moves_rollback && !record.moves_feature;
   if (!kept || !rebuild_from_kept_world(report, context, number, undo)) {
     rebuild_across_record(report, context, registry, step, direction, entities);
   }
