@@ -372,7 +372,7 @@ Outcome check_strength(Context& context) {
       analysis::prepare_strength(shape, request, [&](std::uint64_t face) { return body->face_id(face); });
   StrengthFaces faces{fields.fixed.list(context.args), loads, body_id};
   if (prepared.result.fault != StrengthResult::none) return strength_outcome(prepared.result, faces, base);
-  return answer_later(context, [prepared = std::make_shared<analysis::StrengthPreparation>(std::move(prepared)),
+  return answer_later(context, PendingWork::Kind::processor, [prepared = std::make_shared<analysis::StrengthPreparation>(std::move(prepared)),
                                 faces = std::move(faces), base]() -> LaterAnswer {
     auto result = std::make_shared<StrengthResult>(analysis::solve_prepared(std::move(*prepared)));
     return [result, faces, base] { return strength_outcome(*result, faces, base); };

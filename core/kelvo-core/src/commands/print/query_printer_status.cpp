@@ -109,7 +109,7 @@ Outcome status(Context& context) {
                  {"job", nullptr}};
   // The printer is asked on a worker, which may wait the whole time-out: every other client is
   // answered meanwhile.
-  return answer_later(context, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
+  return answer_later(context, PendingWork::Kind::wait, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
                                 timeout = asked.timeoutSeconds]() mutable -> LaterAnswer {
     if (printer.kind == "bambu") {
       ask_bambu(result, kit, printer, timeout);
