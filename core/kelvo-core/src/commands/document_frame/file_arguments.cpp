@@ -114,6 +114,7 @@ std::optional<Outcome> read_import_source(json& args, std::string_view extension
     return Outcome::failure(make_error(ErrorCode::invalid_path, no_file, no_file_hint, {{"path", sent}}));
   }
   if (read.status == platform::RegularFileRead::unreadable) {
+    if (std::optional<Outcome> refused = refuse_not_a_file(path, sent)) return refused;
     std::error_code error;
     if (!fs::is_regular_file(fs::status(path, error))) {
       return Outcome::failure(make_error(ErrorCode::invalid_path, no_file, no_file_hint, {{"path", sent}}));

@@ -135,6 +135,9 @@ constexpr MessageTemplate kReaderHeld{
     "kernel.format_reader_stopped_answering",
     "The {format} reader stopped answering while it read that file and was stopped after {seconds} seconds — try "
     "the import again"};
+constexpr MessageTemplate kReaderStopped{
+    "kernel.format_reader_stopped_before_read",
+    "The {format} reader was stopped before it had read that file — nothing was imported"};
 constexpr MessageTemplate kReaderFailed{
     "kernel.format_reader_failed_on_file",
     "The {format} reader failed on that file and was stopped — the file is damaged in a way Kelvo's checks did not "
@@ -421,8 +424,10 @@ ImportedSolids ExactRead::take(KernelError& error) {
     case process::CopyRunEnd::processor_exhausted:
       error.set(kReaderOutOfTime, {format_argument, {"seconds", static_cast<std::uint64_t>(bounds.processor.count())}});
       return {};
-    case process::CopyRunEnd::timed_out:
     case process::CopyRunEnd::stopped:
+      error.set(kReaderStopped, {format_argument});
+      return {};
+    case process::CopyRunEnd::timed_out:
       error.set(kReaderHeld, {format_argument, {"seconds", static_cast<std::uint64_t>(
                                                                std::chrono::duration_cast<std::chrono::seconds>(bounds.wall).count())}});
       return {};
