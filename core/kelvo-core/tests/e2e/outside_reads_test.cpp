@@ -99,6 +99,8 @@ TEST_F(OutsideReads, AnImportReadsWhileOthersAreAnsweredAndGoesInAsOneStepWhenRe
     EXPECT_NE(reply["error"]["message"].get<std::string>().find(at("slow.step")), std::string::npos) << reply;
     EXPECT_EQ(reply["error"]["details"]["pending"], "import.step");
   }
+  // What only selects or looks is answered for the reading client too.
+  ok("select.set", {{"entityIds", {"bd:1"}}});
   // Every one of them was answered while the file was still being read.
   EXPECT_FALSE(client->reply_to("import", 0ms).has_value());
 

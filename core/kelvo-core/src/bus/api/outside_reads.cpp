@@ -10,10 +10,10 @@ namespace kelvo::bus {
 
 namespace outside_reads_detail {
 
-constexpr Refusal own_read_pending{
+constexpr Refusal own_read{
     ErrorCode::document_busy, "outside_read.own_read_pending",
     "{command} was not run: this connection's {reading} is still reading {named, select, yes {{file}} other {its "
-    "file}}, and the connection changes nothing else until that has answered.",
+    "file}}, and until that has answered the connection changes no document and moves to no other.",
     "Send it again once {reading} has answered; queries are answered meanwhile."};
 constexpr Refusal document_taking{
     ErrorCode::document_busy, "outside_read.document_taking_read",
@@ -42,11 +42,18 @@ Error document_taking_read(const OutsideRead& read, std::string_view command) {
   return outside_reads_detail::busy(outside_reads_detail::document_taking, read, command);
 }
 
+Error own_read_pending(const OutsideRead& read, std::string_view command) {
+  return outside_reads_detail::busy(outside_reads_detail::own_read, read, command);
+}
+
 std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command) {
   using namespace outside_reads_detail;
   if (command.readOnly || session.outside_reads.empty()) return std::nullopt;
-  if (const OutsideRead* own = session.outside_read_by(client_id)) return busy(own_read_pending, *own, command.name);
-  if (!is_journaled_command(command)) return std::nullopt;
+  const bool changes = is_journaled_command(command);
+  if (const OutsideRead* own = session.outside_read_by(client_id); own && (changes || command.copies_document)) {
+    return own_read_pending(*own, command.name);
+  }
+  if (!changes) return std::nullopt;
   const std::string* document = session.documents[session.slot_index_for(client_id)].document_id();
   if (!document) return std::nullopt;
   if (const OutsideRead* read = session.outside_read_into(*document)) return document_taking_read(*read, command.name);

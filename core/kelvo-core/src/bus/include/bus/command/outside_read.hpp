@@ -23,10 +23,15 @@ struct OutsideRead {
   std::string file;      // as the refusals name it: the path sent, else the name given, else empty
 };
 
-// DOCUMENT_BUSY for a command the reading connection sends before its read has answered (unless
-// it only reads), and for one that would change a document a read is going into; none otherwise.
+// DOCUMENT_BUSY for a command that would change a document, or move its caller to another one,
+// sent by the reading connection before its read has answered, and for one that would change a
+// document a read is going into; none otherwise. What only reads, selects, looks or draws is never
+// refused.
 std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command);
 // DOCUMENT_BUSY for `command`, which would change or close the document `read` goes into.
 Error document_taking_read(const OutsideRead& read, std::string_view command);
+// DOCUMENT_BUSY for `command`, which would move the reading connection off the document its read
+// goes into (a command that moves its caller asks this itself).
+Error own_read_pending(const OutsideRead& read, std::string_view command);
 
 }  // namespace kelvo::bus
