@@ -140,7 +140,7 @@ std::size_t ExactReadsAhead::begin_batch() {
       if (read.read) {
         ++forked;
       } else {
-        read.taken = true;
+        read.back = true;
       }
     }
   }
@@ -160,20 +160,22 @@ void ExactReadsAhead::stop() {
 }
 
 void ExactReadsAhead::take_batch() {
-  for (std::size_t i = first_of_batch_; i < end_of_batch_; ++i) {
-    ExactReadAhead& read = reads_[i];
-    if (!read.read) continue;
-    read.solids = read.read->take(read.error);
-    read.read.reset();
-    read.taken = true;
+  for (std::size_t i = first_of_batch_; i < end_of_batch_; ++i) reads_[i].back = true;
+}
+
+kernel::ImportedSolids ExactReadAhead::solids(kernel::KernelError& refused) const {
+  if (!read) {
+    refused = error;
+    return {};
   }
+  return read->take(refused);
 }
 
 const ExactReadAhead* ExactReadsAhead::taken_read(std::string_view format, std::string_view bytes,
                                                   const kernel::HealOptions& options) const {
   using namespace exact_reads_ahead_detail;
   for (const ExactReadAhead& read : reads_) {
-    if (read.taken && read.format == format && same_options(read.options, options) && read.bytes == bytes) return &read;
+    if (read.back && read.format == format && same_options(read.options, options) && read.bytes == bytes) return &read;
   }
   return nullptr;
 }

@@ -122,8 +122,7 @@ Outcome put_in_import(Context& context, ExactImport& import, const std::string& 
   kernel::KernelError error;
   kernel::ImportedSolids read;
   if (const ExactReadAhead* ahead = read_ahead(import.format, bytes, import.options)) {
-    error = ahead->error;
-    read = ahead->solids;
+    read = ahead->solids(error);
   } else {
     read = import.reader(bytes, import.options, error);
   }

@@ -47,7 +47,8 @@ public:
   void wait();
   // From any thread: the copy is ended at once, and wait returns.
   void stop();
-  // The solids, or the refusal set on `error`; waits first when nobody has.
+  // The solids, or the refusal set on `error`; waits first when nobody has. Each call makes the
+  // shapes anew from the copy's answer, so that no two callers share one.
   ImportedSolids take(KernelError& error);
 
 private:

@@ -27,11 +27,15 @@ struct ExactReadAhead {
   std::string format;  // "STEP" or "IGES"
   std::string bytes;
   kernel::HealOptions options;
-  std::unique_ptr<kernel::ExactRead> read;  // begun and not yet taken
-  bool begun = false;
-  bool taken = false;
-  kernel::ImportedSolids solids;
+  // Begun; none when the checks before reading refused the file (`error` says why).
+  std::unique_ptr<kernel::ExactRead> read;
   kernel::KernelError error;
+  bool begun = false;
+  bool back = false;  // its copy has answered, or it was refused at once
+
+  // The solids for one import, made anew from the copy's answer every time (two imports of the
+  // same file share no shape), or the refusal; on the command thread, once it is back.
+  kernel::ImportedSolids solids(kernel::KernelError& refused) const;
 };
 
 class ExactReadsAhead {
@@ -63,10 +67,10 @@ public:
   void wait_batch();
   // From any thread: stops every read under way.
   void stop();
-  // On the command thread, after wait_batch: takes the batch's solids.
+  // On the command thread, after wait_batch: the batch is back.
   void take_batch();
 
-  // The read of these bytes with these options, taken; null when there is none.
+  // The read of these bytes with these options, back; null when there is none.
   const ExactReadAhead* taken_read(std::string_view format, std::string_view bytes,
                                    const kernel::HealOptions& options) const;
   bool empty() const { return reads_.empty(); }
