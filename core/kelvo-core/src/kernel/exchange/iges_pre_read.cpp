@@ -294,13 +294,14 @@ void check_counts(std::int64_t type, CountCheck& check) {
               break;
     case 126: {
       const std::uint64_t k = non_negative(at(1)), m = non_negative(at(2));
-      check.parameters((k + m + 2) + times(k + 1, 4) + 5, k, 7);
+      // The knots, weights and poles; what follows them a writer may leave to its defaults.
+      check.parameters((k + m + 2) + times(k + 1, 4), k, 7);
       break;
     }
     case 128: {
       const std::uint64_t k1 = non_negative(at(1)), k2 = non_negative(at(2)), m1 = non_negative(at(3)),
                           m2 = non_negative(at(4));
-      check.parameters((k1 + m1 + 2) + (k2 + m2 + 2) + times(times(k1 + 1, k2 + 1), 4) + 4, std::max(k1, k2), 10);
+      check.parameters((k1 + m1 + 2) + (k2 + m2 + 2) + times(times(k1 + 1, k2 + 1), 4), std::max(k1, k2), 10);
       break;
     }
     case 141: {
