@@ -133,7 +133,6 @@ std::size_t ExactReadsAhead::begin_batch() {
     end_of_batch_ = std::min(reads_.size(), first_of_batch_ + batch);
     for (std::size_t i = first_of_batch_; i < end_of_batch_; ++i) {
       ExactReadAhead& read = reads_[i];
-      read.begun = true;
       read.read = read.format == "IGES" ? kernel::begin_read_iges(read.bytes, read.options, read.error)
                                         : kernel::begin_read_step(read.bytes, read.options, read.error);
       // Refused by the checks before reading: the import is refused alike, at once.

@@ -30,7 +30,6 @@ struct ExactReadAhead {
   // Begun; none when the checks before reading refused the file (`error` says why).
   std::unique_ptr<kernel::ExactRead> read;
   kernel::KernelError error;
-  bool begun = false;
   bool back = false;  // its copy has answered, or it was refused at once
 
   // The solids for one import, made anew from the copy's answer every time (two imports of the
