@@ -453,7 +453,9 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
 
   const auto handler_started = std::chrono::steady_clock::now();
   HandlerRun run = body();
-  const auto handler_took = std::chrono::steady_clock::now() - handler_started;
+  // What the record costs a replay, which runs it whole and at once: for one that answered later,
+  // its wait or its work as well as this rest of it.
+  const auto handler_took = std::chrono::steady_clock::now() - (marks.later ? marks.started_at : handler_started);
   if (run.thrown) {
     log.write(log::error, request_id, run.outcome.error.message);
     refuse(client, request_id, run.outcome.error);
