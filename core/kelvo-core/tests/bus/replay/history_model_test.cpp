@@ -656,6 +656,7 @@ json sketch_line_args(double x0, double y0, double x1, double y1) {
 // clipboard of the same two, and a binary STL of one box. Made once by the kernel.
 struct ImportFixtures {
   std::string step;
+  std::string iges;
   std::string copy;
   std::string stl;
 };
@@ -666,6 +667,7 @@ const ImportFixtures& import_fixtures() {
                                               kernel::make_box({6, 0, 0}, 1, 1, 1, error).shape};
     ImportFixtures made;
     made.step = base64url_encode(kernel::write_step(boxes, {"a", "b"}, kernel::StepSchema::ap214, error));
+    made.iges = base64url_encode(kernel::write_iges(boxes, error));
     made.copy = base64url_encode(kernel::copy_bodies(boxes, error));
     made.stl = base64url_encode(kernel::write_stl({boxes[0]}, 0.1, kernel::StlEncoding::binary, error).bytes);
     if (error.reports_failure()) throw std::runtime_error("import fixtures: " + error.message);
@@ -1623,6 +1625,12 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) args["name"] = "hub";
          return std::vector<Sent>{{"import.step", args}};
        }},
+      {"import an IGES file", 1,
+       [](View&, Rng& rng) {
+         json args = {{"content", import_fixtures().iges}};
+         if (pick(rng, 2) == 0) args["name"] = "plate";
+         return std::vector<Sent>{{"import.iges", args}};
+       }},
       {"import a DXF drawing", 1,
        [](View&, Rng& rng) {
          // A line, a bulged polyline and a guide on the construction layer, in inches.
@@ -2457,6 +2465,8 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) {
            operations.push_back({{"command", "assembly.create_component"}, {"args", {{"bodies", {"bd:1"}}}}});
          }
+         // A part that imports a STEP file is built once the file is read beside the command thread.
+         if (pick(rng, 3) == 0) operations.push_back({{"command", "import.step"}, {"args", {{"content", import_fixtures().step}}}});
          const json file = {{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}};
          json args = {{"content", base64url_encode(file.dump())}};
          if (pick(rng, 2) == 0) args["name"] = "Insert " + std::to_string(++view.names);
