@@ -130,7 +130,7 @@ NamedFaceCheck thread_face_check(const doc::Document& document, const NamedFaces
     if (face.surface != "cylinder") {
       return Outcome::failure(not_cylindrical, {{"face", text}, {"surface", surface_kind_message(face)}}, {text});
     }
-    if (const doc::Feature* thread = doc::feature_naming_face(document, "feature.thread", text)) {
+    if (const doc::Feature* thread = doc::thread_feature_of_face(document, text)) {
       const std::string thread_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, thread->number));
       const json pitch = doc::recorded_json(thread->arguments).value("pitch", json(0.0));
       return Outcome::failure(
