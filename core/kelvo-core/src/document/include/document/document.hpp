@@ -429,6 +429,11 @@ public:
   std::uint64_t undo_position() const { return undo_position_; }
   std::uint64_t step_counter() const { return step_counter_; }
   std::uint64_t operation_counter() const { return operation_counter_; }
+  // Undo and redo pass the display commands by: a body an undo takes away keeps the visible flag
+  // and opacity it was last given for the redo that brings it back, since its step's image holds
+  // those it was made with.
+  void keep_undone_display(const Body& body);
+  void restore_undone_display(BodyNumber body);
 
 private:
   // Replaces the geometry of the named bodies; the before- and after-images of those bodies. The
@@ -489,6 +494,7 @@ private:
   FeatureList features_;
   ParameterList parameters_;
   std::array<bool, 3> origin_plane_visible_{};
+  std::map<std::uint64_t, std::pair<bool, double>> undone_display_;  // visible, opacity by body number
   std::uint64_t revision_ = 0;
   SharedList<UndoStep> undo_steps_;
   std::uint64_t undo_position_ = 0;
