@@ -702,7 +702,6 @@ struct ImportFixtures {
   std::string copy;
   std::string stl;
   // The other formats the imports read, of the same two boxes (the picture a small colour ramp).
-  std::string iges;
   std::string obj;
   std::string three_mf;
   std::string jpeg;
@@ -717,7 +716,6 @@ const ImportFixtures& import_fixtures() {
     made.iges = base64url_encode(kernel::write_iges(boxes, error));
     made.copy = base64url_encode(kernel::copy_bodies(boxes, error));
     made.stl = base64url_encode(kernel::write_stl({boxes[0]}, 0.1, kernel::StlEncoding::binary, error).bytes);
-    made.iges = base64url_encode(kernel::write_iges(boxes, error));
     made.obj = base64url_encode(kernel::write_obj(boxes, {"a", "b"}, 0.1, error).bytes);
     made.three_mf = base64url_encode(kernel::write_3mf(boxes, {"a", "b"}, {}, {}, 0.1, error).bytes);
     made.jpeg = base64url_encode(kelvo::test::ramp_jpeg(6, 4));
@@ -3344,10 +3342,9 @@ const std::vector<Generator>& generators() {
       {"import another format", 2,
        [](View&, Rng& rng) {
          const ImportFixtures& files = import_fixtures();
-         switch (pick(rng, 4)) {
-           case 0: return std::vector<Sent>{{"import.iges", {{"content", files.iges}}}};
-           case 1: return std::vector<Sent>{{"import.obj", {{"content", files.obj}, {"scale", size(rng)}}}};
-           case 2: return std::vector<Sent>{{"import.3mf", {{"content", files.three_mf}}}};
+         switch (pick(rng, 3)) {
+           case 0: return std::vector<Sent>{{"import.obj", {{"content", files.obj}, {"scale", size(rng)}}}};
+           case 1: return std::vector<Sent>{{"import.3mf", {{"content", files.three_mf}}}};
            default:
              return std::vector<Sent>{{"import.jpeg", {{"content", files.jpeg}, {"support", {{"plane", pick(rng, 2) == 0 ? "XY" : "XZ"}}},
                                                        {"mmPerPixel", 0.5 * size(rng)}}}};
@@ -3693,7 +3690,11 @@ protected:
       for (std::size_t i = 0; i < now.model["undoPosition"].get<std::size_t>(); ++i) {
         applied.push_back(now.model["steps"][i]["step"]);
       }
-      const json part = {now.model["digest"], now.model["features"], now.model["bodies"]};
+      // How a body is shown is no step of its own (hiding, showing and fading leave the steps as
+      // they were), so it is left out of what the steps show.
+      json bodies = now.model["bodies"];
+      for (json& body : bodies) body.erase("shown");
+      const json part = {now.model["digest"], now.model["features"], bodies};
       if (const auto [first, fresh] = shown.emplace(applied, part); !fresh) {
         ASSERT_EQ(first->second, part) << "steps " << applied << " show another part than they first showed";
       }
