@@ -143,9 +143,11 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
   };
   return run_guarded(
       [&]() -> Solid {
-        // The offset and the cells of a parted press write tolerances and curves onto the faces
-        // they keep, so they work on a copy: the body's shape is shared with the states its
-        // document keeps, and a refused press must leave it as it was.
+        // The body's shape is shared with the states its document keeps, and nothing here may
+        // write onto it, refused or not: the cells of a parted press are cut, by a builder that
+        // widens tolerances in place, from the offset's faces, among them the body's own faces the
+        // press leaves where they were, and the offset builder promises no better. Both work on a
+        // copy.
         const Shape own_copy = thick_solid_operand(body.shape);
         const Shape::Impl& own = *own_copy.impl();
         BRepOffset_MakeOffset offset;
