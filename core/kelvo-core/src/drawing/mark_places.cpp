@@ -235,6 +235,17 @@ std::vector<Vec2> ways_out(const Ground& ground, Vec2 from) {
   return slants;
 }
 
+// The eight ways halfway between those, for a crowded view where none of those is clear: the ones
+// leading away from the picture's middle first.
+std::vector<Vec2> ways_between(const Ground& ground, Vec2 from) {
+  const double c = 0.9238795325112867, s = 0.3826834323650898;  // 22.5 degrees off the page's edges
+  std::vector<Vec2> ways{{c, s}, {s, c}, {-s, c}, {-c, s}, {-c, -s}, {-s, -c}, {s, -c}, {c, -s}};
+  const Vec2 away = sub(from, Vec2{(ground.picture.min_x + ground.picture.max_x) / 2.0,
+                                   (ground.picture.min_y + ground.picture.max_y) / 2.0});
+  std::stable_sort(ways.begin(), ways.end(), [&](Vec2 a, Vec2 b) { return dot(a, away) > dot(b, away) + 1e-9; });
+  return ways;
+}
+
 // The words' box around an anchor at the origin, as the mark draws them.
 PaperBox words_box(const InkItem& ink, Vec2 anchor) {
   if (ink.boxes.empty()) return {anchor.x, anchor.y, anchor.x, anchor.y};
@@ -317,8 +328,11 @@ std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind 
     const Vec2 target = *std::max_element(points.begin(), points.end(), [&](Vec2 a, Vec2 b) {
       return norm(sub(a, middle)) < norm(sub(b, middle));
     });
-    const std::vector<Vec2> ways = ways_out(ground, target);
-    for (const Vec2& q : rays(ground, target, ways, kLeaderReach)) places.push_back(anchor_beyond(q, unit(sub(q, target)), words));
+    for (const auto& ways : {ways_out(ground, target), ways_between(ground, target)}) {
+      for (const Vec2& q : rays(ground, target, ways, kLeaderReach)) {
+        places.push_back(anchor_beyond(q, unit(sub(q, target)), words));
+      }
+    }
   }
   return places;
 }
