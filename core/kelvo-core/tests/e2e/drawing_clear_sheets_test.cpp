@@ -1,13 +1,15 @@
 // Sheets where nothing lands on anything, over the real kelvo-core's WebSocket. A machined flange
 // (a disc with a hub, a bored centre, six tapped holes on a bolt circle from a sketch pattern, a
-// fillet and a chamfer) drawn on an ISO A3 and an ASME B sheet with every item placed by default -
-// a parts list first, the title block, a front view, two projections, an isometric, a section, a
-// detail, a hole chart, callouts, dimensions, a datum and a frame: every word pdftotext and ezdxf
-// read back lies on the page and meets no other, and no reply nor the export's answer names
-// anything. A crowded sheet filled at given places: each reply names exactly what the item it
-// placed or moved prints over and what of it leaves the page, as the test measures them, and so
-// does the export's answer, pair by pair. A parts list whose description runs long: the words wrap
-// inside the column and the row grows to hold them. Each sheet is kept as a picture.
+// slot and its mirror image, a fillet and a chamfer) drawn at half size on an ISO A3 and an ASME B
+// sheet with every item placed by default - a parts list first, the title block, a front view,
+// two projections, an isometric, a section, a detail, a hole chart, callouts, dimensions, a datum,
+// a frame and a balloon: every word pdftotext and ezdxf read back lies on the page and meets no
+// other nor the chart's origin mark, each callout's leader ends on its hole's circle, and no reply
+// nor the export's answer names anything. A crowded sheet filled at given places: each reply names
+// exactly what the item it placed or moved prints over and what of it leaves the page, as the test
+// measures them, and so does the export's answer, pair by pair. A parts list whose description runs
+// long: the words wrap inside the column and the row grows to hold them. Each sheet is kept as a
+// picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -423,6 +425,12 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
     called.push_back(std::move(one));
   }
   ASSERT_EQ(called.size(), 2u);
+  // The chart's origin mark, its circle and the cross through it twice as far out, where its
+  // corner is drawn: no word of any item prints on it.
+  ASSERT_EQ(marks["holeTables"].size(), 1u);
+  const json& origin = marks["holeTables"][0]["originPoint"];
+  const double ox = x + s * origin["x"].get<double>(), oy = y + s * origin["y"].get<double>();
+  const Box origin_mark{"origin mark", ox - 4.0, oy - 4.0, ox + 4.0, oy + 4.0};
 
   for (const char* format : {"pdf", "dxf"}) {
     SCOPED_TRACE(format);
@@ -439,6 +447,7 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
       EXPECT_TRUE(words[i].within(c.width, c.height)) << words[i] << " off the page";
+      EXPECT_FALSE(words[i].overlaps(origin_mark)) << words[i] << " prints over the chart's " << origin_mark;
       for (std::size_t j = i + 1; j < words.size(); ++j) {
         EXPECT_FALSE(words[i].overlaps(words[j])) << words[i] << " prints over " << words[j];
       }
