@@ -347,7 +347,6 @@ struct SheetCase {
   const char* beside;  // where the side view and, across the front view, the section go
   const char* across;
   const char* plan;    // where the top view goes
-  double scale;        // the sheet's, 0 for none sent
 };
 void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
 
@@ -363,9 +362,7 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
   const auto [bore, thread] = flange();
   result_of("assembly.create_component", {{"bodies", {"bd:1"}}, {"name", "Flange"}});
   result_of("drawing.create", {{"standard", c.standard}});
-  json sheet = {{"drawing", "dw:1"}, {"width", c.width}, {"height", c.height}};
-  if (c.scale > 0.0) sheet["scale"] = c.scale;
-  result_of("drawing.add_sheet", sheet);
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", c.width}, {"height", c.height}, {"scale", 0.5}});
 
   std::vector<json> replies;
   const auto place = [&](const std::string& command, json args) {
@@ -492,8 +489,8 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, TheFlange,
-                         ::testing::Values(SheetCase{"iso", "iso", 420, 297, "right", "left", "below", 0.5},
-                                           SheetCase{"asme", "asme", 431.8, 279.4, "left", "right", "above", 0.5}),
+                         ::testing::Values(SheetCase{"iso", "iso", 420, 297, "right", "left", "below"},
+                                           SheetCase{"asme", "asme", 431.8, 279.4, "left", "right", "above"}),
                          [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace kelvo::drawing_clear_sheets_test
