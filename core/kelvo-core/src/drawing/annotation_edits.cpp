@@ -64,6 +64,18 @@ bool replaces(const ViewPoint& now, const ViewPoint& kept) {
   return now.u == kept.u && now.depth < kept.depth;
 }
 
+// The view drawn with the mark standing at each place tried: what the mark points at and says does
+// not hang on where its words stand, so it is read once for the whole search.
+MarkAt at_each_place(const SceneView& bare, SceneAnnotation mark) {
+  return [&bare, mark = std::move(mark)](Vec2 p) {
+    SceneView drawn = bare;
+    SceneAnnotation& placed = drawn.annotations.emplace_back(mark);
+    placed.x = p.x;
+    placed.y = p.y;
+    return drawn;
+  };
+}
+
 // Each balloon where its standoff puts it when that is clear, else where the search finds it room,
 // weighed against the sheet holding the balloons placed before it: on a copy of the document,
 // which takes each as it is placed.
@@ -76,14 +88,7 @@ void place_balloons(const doc::Document& document, doc::ViewNumber view_number, 
     ReferenceResolver references(scratch);
     HeldHoles holes(scratch, *place.view);
     const SceneView bare = bare_view(scratch, *place.sheet, *place.view);
-    doc::Annotation probe = balloon;
-    const MarkAt mark_at = [&](Vec2 p) {
-      probe.x = p.x;
-      probe.y = p.y;
-      SceneView drawn = bare;
-      drawn.annotations.push_back(annotation_mark(scratch, *place.view, basis, probe, faces, references, holes));
-      return drawn;
-    };
+    const MarkAt mark_at = at_each_place(bare, annotation_mark(scratch, *place.view, basis, balloon, faces, references, holes));
     const Vec2 at = place_mark(scratch,
                                {*place.sheet, *place.view, InkOwner::Kind::annotation, mark_at, std::nullopt,
                                 std::nullopt, Vec2{balloon.x, balloon.y}},
@@ -126,25 +131,17 @@ Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, co
   if (auto refusal = check_view_point(sent.y, "y")) return refuse<Number>(std::move(*refusal));
   Vec2 at{sent.x.value_or(0.0), sent.y.value_or(0.0)};
   if (!sent.x || !sent.y) {
-    doc::Annotation probe{.kind = kind,
-                          .text = sent.text.value_or(""),
-                          .entities = entities.ids,
-                          .unresolved = entities.unresolved};
+    const doc::Annotation probe{.kind = kind,
+                                .text = sent.text.value_or(""),
+                                .entities = entities.ids,
+                                .unresolved = entities.unresolved};
     const ViewBasis basis = view_basis_of(*place.sheet, *view, place.drawing->projection);
     ReferenceResolver references(document);
     HeldHoles holes(document, *view);
     const SceneView bare = bare_view(document, *place.sheet, *view);
-    const std::vector<BendLanding> bends =
-        kind == AnnotationKind::bend_callout ? bend_landings(document, *view) : std::vector<BendLanding>{};
-    const MarkAt mark_at = [&](Vec2 p) {
-      probe.x = p.x;
-      probe.y = p.y;
-      SceneView drawn = bare;
-      SceneAnnotation& mark = drawn.annotations.emplace_back(
-          annotation_mark(document, *view, basis, probe, faces, references, holes));
-      if (kind == AnnotationKind::bend_callout) land_bend_callout(bends, probe, mark);
-      return drawn;
-    };
+    SceneAnnotation read = annotation_mark(document, *view, basis, probe, faces, references, holes);
+    if (kind == AnnotationKind::bend_callout) land_bend_callout(bend_landings(document, *view), probe, read);
+    const MarkAt mark_at = at_each_place(bare, std::move(read));
     if (kind == AnnotationKind::centre_mark || kind == AnnotationKind::centreline) {
       // A mark with no words stands on what it marks: where a lost one's amber cross then shows.
       const SceneView drawn = mark_at(at);
@@ -276,9 +273,7 @@ Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& re
   const std::vector<doc::AnnotationNumber> numbers =
       doc::add_balloons(document, request.view, std::move(balloons), std::move(options));
   if (numbers.empty()) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
-  for (const doc::AnnotationNumber number : numbers) {
-    made.balloons.push_back(placed_on_sheet<doc::Annotation>(document, number, faces));
-  }
+  made.balloons = placed_together<doc::Annotation, doc::AnnotationNumber>(document, numbers, faces);
   return {std::move(made), std::nullopt};
 }
 

@@ -147,12 +147,18 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
 }
 
 // Where the view's caption prints once the mark is on it: lower when the mark stands below it.
-std::optional<PaperBox> caption_with(const Ground& ground, const SceneView& mark, Kind kind) {
-  SceneView view = ground.drawn;
-  if (kind == Kind::dimension) view.dimensions.push_back(mark.dimensions.front());
-  else if (kind == Kind::annotation) view.annotations.push_back(mark.annotations.front());
-  else view.gdt.push_back(mark.gdt.front());
-  const std::optional<plot::PlotText> caption = view_caption_text(view);
+// The mark joins the view as drawn for the reading and leaves it after, the view kept as it was.
+std::optional<PaperBox> caption_with(SceneView& drawn, const SceneView& mark, Kind kind) {
+  const auto read_with = [&](auto& list, const auto& one) {
+    list.push_back(one);
+    std::optional<plot::PlotText> caption = view_caption_text(drawn);
+    list.pop_back();
+    return caption;
+  };
+  const std::optional<plot::PlotText> caption = kind == Kind::dimension ? read_with(drawn.dimensions, mark.dimensions.front())
+                                                : kind == Kind::annotation
+                                                    ? read_with(drawn.annotations, mark.annotations.front())
+                                                    : read_with(drawn.gdt, mark.gdt.front());
   if (!caption) return std::nullopt;
   const TextBox box = text_box(*caption);
   return PaperBox{box.x0, box.y0, box.x1, box.y1};
@@ -376,7 +382,7 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
     if (!first) first = at;
     const SceneView mark = search.mark_at(at);
     const InkItem ink = mark_ink(mark, search.kind, ground.asme);
-    if (clear(ground, ink, caption_with(ground, mark, search.kind))) return at;
+    if (clear(ground, ink, caption_with(ground.drawn, mark, search.kind))) return at;
   }
   return first.value_or(fallback);
 }

@@ -235,12 +235,16 @@ SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, cons
   return drawn;
 }
 
-ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
-                                 std::span<const std::string> ids, const FaceReader& faces) {
+std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
   const SheetScene scene = draft_sheet(document, sheet, faces);
   PlotOwners owners;
   const plot::SheetPlot plot = plot_sheet(scene, &owners);
-  return findings_for(sheet_ink(sheet, scene, plot, owners), ids, sheet.width, sheet.height);
+  return sheet_ink(sheet, scene, plot, owners);
+}
+
+ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
+                                 std::span<const std::string> ids, const FaceReader& faces) {
+  return findings_for(drafted_ink(document, sheet, faces), ids, sheet.width, sheet.height);
 }
 
 void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const std::string> ids,
@@ -253,10 +257,7 @@ void report_view(const doc::Document& document, ViewAnswer& answer, std::span<co
 }
 
 SheetFindings sheet_draft_findings(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
-  const SheetScene scene = draft_sheet(document, sheet, faces);
-  PlotOwners owners;
-  const plot::SheetPlot plot = plot_sheet(scene, &owners);
-  return sheet_findings(sheet_ink(sheet, scene, plot, owners), sheet.width, sheet.height);
+  return sheet_findings(drafted_ink(document, sheet, faces), sheet.width, sheet.height);
 }
 
 SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
