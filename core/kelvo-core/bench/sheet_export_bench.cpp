@@ -14,7 +14,7 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing_frame/sheet_composer.hpp"
+#include "drawing/sheet_composer.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing/sheet_ink.hpp"
 #include "drawing/sheet_plotting.hpp"

@@ -14,7 +14,7 @@
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
-#include "drawing_frame/sheet_export.hpp"
+#include "drawing/sheet_export.hpp"
 #include "drawing_replies.hpp"
 #include "export_texts.hpp"
 #include "view_services.hpp"

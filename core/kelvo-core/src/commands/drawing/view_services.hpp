@@ -1,12 +1,12 @@
 #pragma once
-// What a view's picture is worked out with from a command: curves written as query.sketch spells
-// them, a flat-pattern blank developed by query.flat_pattern itself, and faces read as every face
-// argument is. query.view_geometry and drawing.export draw from the same services, so a print
-// and the geometry answer always show one picture.
+// What a view's picture is worked out with from a command: a flat-pattern blank developed as
+// query.flat_pattern develops it, and faces read as every face argument is. query.view_geometry
+// and drawing.export draw from the same services, so a print and the geometry answer always show
+// one picture.
 #include "bus/command/context.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
-#include "drawing_frame/view_geometry.hpp"
+#include "drawing/view_geometry.hpp"
 
 namespace kelvo::bus {
 

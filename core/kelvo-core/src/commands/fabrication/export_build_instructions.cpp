@@ -16,7 +16,6 @@
 #include "drawing_frame/booklet_models.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing_frame/view_geometry.hpp"
 #include "fabrication_output.hpp"
 
 namespace kelvo::bus {
