@@ -19,6 +19,8 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Reader.hxx>
 #include <Interface_Static.hxx>
 #include <OSD_Path.hxx>
 #include <RWStl.hxx>
@@ -171,6 +173,56 @@ void BM_ReadStep(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
+
+const std::string& hundred_bodies_iges() {
+  static const std::string bytes = [] {
+    kernel::KernelError error;
+    std::string written = kernel::write_iges(hundred_bodies(), error);
+    if (error.reports_failure()) throw std::runtime_error(error.message);
+    return written;
+  }();
+  return bytes;
+}
+
+// The translator alone on the file staged once: no look before it, no copy, no check of the solids.
+void BM_BareIgesRead(benchmark::State& state) {
+  kernel::quiet_translators();
+  const std::string& bytes = hundred_bodies_iges();
+  const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file(bytes, ".igs");
+  for (auto _ : state) {
+    IGESControl_Controller::Init();
+    IGESControl_Reader reader;
+    if (reader.ReadFile(file.path().c_str()) != IFSelect_RetDone || reader.TransferRoots() < 1) {
+      state.SkipWithError("the plain reader failed");
+    }
+    benchmark::DoNotOptimize(reader.NbShapes());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// The looks before the translator: how deep entities hold each other, then numbers, counts and
+// strings, as read_iges makes them.
+void BM_IgesPreRead(benchmark::State& state) {
+  const std::string& bytes = hundred_bodies_iges();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kernel::iges_entity_depth(bytes));
+    if (kernel::iges_trouble(bytes).kind != kernel::IgesTrouble::none) state.SkipWithError("a sound file was refused");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_ReadIges(benchmark::State& state) {
+  const std::string& bytes = hundred_bodies_iges();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    const kernel::ImportedSolids read = kernel::read_iges(bytes, {0.01, false}, error);
+    if (read.solids.size() != 100) state.SkipWithError("the reader lost bodies");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+KELVO_BENCH_PAIR("BM_ReadIges/real_time", "BM_BareIgesRead", "part wall");
+KELVO_BENCH_PAIR("BM_BareIgesRead", "BM_IgesPreRead", "part");
 
 // The bodies meshed on copies and handed to lib3mf as they are: no check, no welding, no closure
 // test.
@@ -445,6 +497,9 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStepHere", BM_ReadStepHere)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareIgesRead", BM_BareIgesRead)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_IgesPreRead", BM_IgesPreRead)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ReadIges", BM_ReadIges)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Bare3mfWrite", BM_Bare3mfWrite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Write3mf", BM_Write3mf)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Bare3mfRead", BM_Bare3mfRead)->Unit(benchmark::kMillisecond);

@@ -45,7 +45,8 @@
   code(unknown_render_request, "UNKNOWN_RENDER_REQUEST")          \
   code(no_printer_store, "NO_PRINTER_STORE")                       \
   code(printer_certificate, "PRINTER_CERTIFICATE")                 \
-  code(confirmation_required, "CONFIRMATION_REQUIRED")
+  code(confirmation_required, "CONFIRMATION_REQUIRED")             \
+  code(document_busy, "DOCUMENT_BUSY")
 
 namespace kelvo {
 

@@ -6,9 +6,7 @@
 #include "analysis/face_reads.hpp"
 #include "document/document.hpp"
 #include "document/feature_faces.hpp"
-#include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/cylindrical_faces.hpp"
 #include "sketch/sketch.hpp"
 
@@ -16,23 +14,8 @@ namespace kelvo::analysis {
 
 namespace {
 
-std::optional<double> number_member(const json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto member = object.find(key);
-  if (member == object.end() || !member->is_number()) return std::nullopt;
-  return member->get<double>();
-}
-
-// A feature.fit keeps its arguments as they were recorded.
-RecordedFit recorded_fit(const json& arguments) {
-  RecordedFit fit{number_member(arguments, "nominal"), std::nullopt, number_member(arguments, "lower"),
-                  number_member(arguments, "upper")};
-  if (arguments.is_object()) {
-    const auto designation = arguments.find("designation");
-    if (designation != arguments.end() && designation->is_string()) fit.designation = designation->get<std::string>();
-  }
-  return fit;
-}
+// A fit's band as it was recorded.
+RecordedFit recorded_fit(const doc::FitParameters& fit) { return {fit.nominal, fit.designation, fit.lower, fit.upper}; }
 
 using catalog::DesignRuleEntry;
 
@@ -70,7 +53,8 @@ void judge_fit_rule(const DesignRuleEntry& rule, const doc::Document& document, 
     const double predicted = line->scale * round.diameter + line->offset;
     const std::string face = body.face_id(i);
     if (const doc::Feature* fit = doc::fit_feature_of_face(document, face)) {
-      if (const std::optional<catalog::FitBand> band = fit_band(recorded_fit(doc::recorded_json(fit->arguments)))) {
+      const std::optional<doc::FitParameters> recorded = doc::fit_parameters(*fit);
+      if (const std::optional<catalog::FitBand> band = recorded ? fit_band(recorded_fit(*recorded)) : std::nullopt) {
         const double target = band->nominal + (band->lower + band->upper) / 2;
         const double half = (band->upper - band->lower) / 2;
         const double distance = std::abs(predicted - target);

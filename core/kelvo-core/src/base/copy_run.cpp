@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -217,27 +218,39 @@ bool take_available(int fd, std::string& into, std::size_t cap, bool& over) {
   }
 }
 
-// Reads the answer until the copy ends, its answer grows past the cap, or the wall time passes.
-// True when the copy ended by itself (to be reaped); false when it must be killed.
-bool collect_answer(pid_t pid, int answer_fd, const CopyBounds& bounds, std::string& answer, bool& over) {
-  const CopyClock::time_point deadline = CopyClock::now() + bounds.wall;
+// Reads the answer until the copy ends, its answer grows past the cap, the deadline passes or the
+// stop descriptor is written. True when the copy ended by itself (to be reaped); false when it must
+// be killed.
+bool collect_answer(pid_t pid, int answer_fd, int stop_fd, CopyClock::time_point deadline, const CopyBounds& bounds,
+                    std::string& answer, bool& over, bool& stopped) {
   platform::File pidfd(platform::open_pidfd(pid));
   bool pipe_open = true;
   while (true) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - CopyClock::now());
     if (left.count() <= 0) return false;
-    pollfd entries[2] = {{answer_fd, POLLIN, 0}, {pidfd.fd(), POLLIN, 0}};
+    // The answer first, the copy's end, then the stop: poll looks at the ones present in order.
+    pollfd entries[3];
+    nfds_t count = 0;
+    const int answer_at = pipe_open ? static_cast<int>(count) : -1;
+    if (pipe_open) entries[count++] = {answer_fd, POLLIN, 0};
+    const int end_at = pidfd.is_open() ? static_cast<int>(count) : -1;
+    if (pidfd.is_open()) entries[count++] = {pidfd.fd(), POLLIN, 0};
+    const int stop_at = stop_fd >= 0 ? static_cast<int>(count) : -1;
+    if (stop_fd >= 0) entries[count++] = {stop_fd, POLLIN, 0};
     // Without a pidfd the copy is asked for every few milliseconds.
     const int wait_ms = pidfd.is_open() ? static_cast<int>(std::min<milliseconds::rep>(left.count(), 1 << 30)) : 5;
-    pollfd* first = pipe_open ? &entries[0] : &entries[1];
-    const nfds_t count = static_cast<nfds_t>((pipe_open ? 1 : 0) + (pidfd.is_open() ? 1 : 0));
-    const int ready = count > 0 ? ::poll(first, count, wait_ms) : (std::this_thread::sleep_for(milliseconds(5)), 0);
+    const int ready = count > 0 ? ::poll(entries, count, wait_ms) : (std::this_thread::sleep_for(milliseconds(5)), 0);
     if (ready < 0 && errno != EINTR) return false;
-    if (pipe_open && (entries[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (ready < 0) continue;
+    if (stop_at >= 0 && (entries[stop_at].revents & POLLIN)) {
+      stopped = true;
+      return false;
+    }
+    if (answer_at >= 0 && (entries[answer_at].revents & (POLLIN | POLLHUP | POLLERR))) {
       pipe_open = take_available(answer_fd, answer, bounds.answer_bytes, over);
       if (over) return false;
     }
-    bool ended = pidfd.is_open() && (entries[1].revents & POLLIN);
+    bool ended = end_at >= 0 && (entries[end_at].revents & POLLIN);
     if (!pidfd.is_open()) {
       siginfo_t info{};
       ended = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
@@ -252,13 +265,15 @@ bool collect_answer(pid_t pid, int answer_fd, const CopyBounds& bounds, std::str
 
 }  // namespace copy_answer_detail
 
-CopyAnswer answer_from_copy(const std::function<std::string()>& work, const CopyBounds& bounds) {
+AnsweringCopy::AnsweringCopy(const std::function<std::string()>& work, const CopyBounds& bounds)
+    : bounds_(bounds), started_(std::chrono::steady_clock::now()) {
   using namespace copy_answer_detail;
-  CopyAnswer result;
   int ends[2] = {-1, -1};
-  if (::pipe2(ends, O_CLOEXEC) != 0) return result;
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;
   platform::File reading(ends[0]);
   platform::File writing(ends[1]);
+  platform::File stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!stop.is_open()) return;
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
@@ -267,16 +282,46 @@ CopyAnswer answer_from_copy(const std::function<std::string()>& work, const Copy
   const pid_t pid = ::fork();
   if (pid == 0) answer_as_copy(work, parent, writing.fd(), bounds);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (pid < 0) return result;
+  if (pid < 0) return;
   // The copy holds the only writing end, so the pipe ends when the copy does.
   writing.close();
   ::fcntl(reading.fd(), F_SETFL, ::fcntl(reading.fd(), F_GETFL) | O_NONBLOCK);
+  pid_ = pid;
+  answer_fd_ = reading.release();
+  stop_fd_ = stop.release();
+}
+
+AnsweringCopy::~AnsweringCopy() {
+  if (pid_ >= 0 && !collected_) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (answer_fd_ >= 0) ::close(answer_fd_);
+  if (stop_fd_ >= 0) ::close(stop_fd_);
+}
+
+void AnsweringCopy::stop() {
+  if (stop_fd_ < 0) return;
+  const std::uint64_t one = 1;
+  // A full counter is as stopped as a written one.
+  [[maybe_unused]] const ssize_t written = ::write(stop_fd_, &one, sizeof one);
+}
+
+CopyAnswer AnsweringCopy::collect() {
+  using namespace copy_answer_detail;
+  CopyAnswer result;
+  if (pid_ < 0 || collected_) return result;
+  collected_ = true;
   bool over = false;
-  const bool ended = collect_answer(pid, reading.fd(), bounds, result.bytes, over);
-  if (!ended) ::kill(pid, SIGKILL);
+  bool stopped = false;
+  const bool ended = collect_answer(pid_, answer_fd_, stop_fd_, started_ + bounds_.wall, bounds_, result.bytes, over,
+                                    stopped);
+  if (!ended) ::kill(pid_, SIGKILL);
   int status = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.processor_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
@@ -285,8 +330,10 @@ CopyAnswer answer_from_copy(const std::function<std::string()>& work, const Copy
   const bool out_of_processor_time =
       result.signal == SIGXCPU ||
       (ended && result.signal == SIGKILL &&
-       result.processor_seconds >= static_cast<double>(std::max<std::chrono::seconds::rep>(bounds.processor.count(), 1)));
-  if (out_of_processor_time) {
+       result.processor_seconds >= static_cast<double>(std::max<std::chrono::seconds::rep>(bounds_.processor.count(), 1)));
+  if (stopped) {
+    result.end = CopyRunEnd::stopped;
+  } else if (out_of_processor_time) {
     result.end = CopyRunEnd::processor_exhausted;
   } else if (!ended && !over) {
     result.end = CopyRunEnd::timed_out;
@@ -297,6 +344,11 @@ CopyAnswer answer_from_copy(const std::function<std::string()>& work, const Copy
   }
   if (result.end != CopyRunEnd::finished) result.bytes.clear();
   return result;
+}
+
+CopyAnswer answer_from_copy(const std::function<std::string()>& work, const CopyBounds& bounds) {
+  AnsweringCopy copy(work, bounds);
+  return copy.collect();
 }
 
 }  // namespace kelvo::process

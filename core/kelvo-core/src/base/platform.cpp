@@ -82,6 +82,12 @@ std::uint64_t resident_bytes() {
   return read ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
+std::uint64_t physical_memory_bytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) : 0;
+}
+
 bool hand_back_free_memory(std::size_t threshold) {
   const struct mallinfo2 heap = ::mallinfo2();
   if (heap.fordblks < threshold) return false;

@@ -220,6 +220,7 @@ AppliedChanges Document::apply_step_changes(StepChanges changes, EditStep step) 
   for (ResultBody& result : changes.new_bodies) {
     const Body& added = bodies_.put(body_from_result(*this, std::move(result), at_revision));
     applied.new_body_ids.push_back(added.id);
+    applied.new_bodies.push_back(BodyNumber{added.number});
     if (records.empty()) first_name = added.name;
     records.emplace_back(undo::AddBody{bodies_.share(added.number)});
   }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "document/record_numbers.hpp"
@@ -185,9 +186,19 @@ std::vector<Group> group_elements(std::vector<Working>& working, OriginGroups& g
   return by_root;
 }
 
+// The names of the table's live records that begin with `prefix`: a fresh name begins with the
+// step's feature id, so only those can take one.
+std::set<std::string_view> live_names_from(const doc::BodyElementTable& table, std::string_view prefix) {
+  std::set<std::string_view> names;
+  for (const doc::ElementRecord& record : table.entries) {
+    if (record.live && record.name.starts_with(prefix)) names.insert(record.name);
+  }
+  return names;
+}
+
 // Orders one name group by quantised key (stable), marks equal neighbours as tied and gives each
 // element the first free name, the counter running on across the group.
-void name_group(std::vector<Working*>& members, const doc::BodyElementTable& table,
+void name_group(std::vector<Working*>& members, const std::set<std::string_view>& live,
                 std::set<std::string>& given) {
   std::vector<std::pair<QuantisedKey, Working*>> ordered;
   ordered.reserve(members.size());
@@ -202,7 +213,7 @@ void name_group(std::vector<Working*>& members, const doc::BodyElementTable& tab
   for (auto& [key, member] : ordered) {
     for (;;) {
       std::string candidate = with_counter(member->stem, counter++);
-      if (table.by_name.count(candidate) == 0 && given.count(candidate) == 0) {
+      if (live.count(candidate) == 0 && given.count(candidate) == 0) {
         member->name = candidate;
         given.insert(std::move(candidate));
         break;
@@ -212,37 +223,36 @@ void name_group(std::vector<Working*>& members, const doc::BodyElementTable& tab
 }
 
 void retire(doc::BodyElementTable& table, std::uint64_t number, doc::NumberList successors) {
-  doc::ElementRecord& record = table.entries[number];
+  doc::ElementRecord& record = table.entries.edit(number);
   record.live = false;
   record.tie = false;
-  const auto named = table.by_name.find(record.name);
-  if (named != table.by_name.end() && named->second == number) table.by_name.erase(named);
   record.successors = std::move(successors);
 }
 
 void write_record(doc::BodyElementTable& table, const Working& element) {
   if (table.entries.size() <= element.number) table.entries.resize(element.number + 1);
-  doc::ElementRecord& record = table.entries[element.number];
-  if (record.live && record.name == element.name) {
-    // A continuing element: its name and index entry stand.
+  const doc::ElementRecord& held = table.entries[element.number];
+  const auto kind = static_cast<std::uint8_t>(table.kind);
+  if (held.live && held.name == element.name) {
+    // A continuing element: its name stands, and a record with nothing to change is left shared.
+    if (held.number == element.number && held.kind == kind && held.tie == element.tie && held.successors.empty()) {
+      return;
+    }
+    doc::ElementRecord& record = table.entries.edit(element.number);
     record.number = element.number;
-    record.kind = static_cast<std::uint8_t>(table.kind);
+    record.kind = kind;
     record.tie = element.tie;
     record.successors.clear();
     return;
   }
-  if (!record.name.empty() && record.name != element.name) {
-    const auto named = table.by_name.find(record.name);
-    if (named != table.by_name.end() && named->second == element.number) table.by_name.erase(named);
-  }
+  doc::ElementRecord& record = table.entries.edit(element.number);
   record.number = element.number;
   record.name = element.name;
-  record.kind = static_cast<std::uint8_t>(table.kind);
+  record.kind = kind;
   record.live = true;
   record.tie = element.tie;
   record.successors.clear();
   record.origins = element.named_origins;
-  table.by_name[element.name] = element.number;
 }
 
 }  // namespace
@@ -334,7 +344,7 @@ std::vector<NamedElement> apply_naming_step(doc::BodyElementTable& table, Step s
   std::vector<Group> by_root = group_elements(working, groups, every_live);
 
   // Continuing and merged elements keep the smallest old number of their group, and its name
-  // (a live name, so fresh names keep clear of it through `by_name`).
+  // (a live name, so fresh names keep clear of it).
   std::vector<bool> kept(table.entries.size(), false);
   for (Working& element : working) {
     if (!keeps_old_number(element.category)) continue;
@@ -373,7 +383,10 @@ std::vector<NamedElement> apply_naming_step(doc::BodyElementTable& table, Step s
     }
   }
   std::set<std::string> given;
-  for (auto& [base_name, members] : name_groups) name_group(members, table, given);
+  if (!name_groups.empty()) {
+    const std::set<std::string_view> live = live_names_from(table, step.feature_id + '/');
+    for (auto& [base_name, members] : name_groups) name_group(members, live, given);
+  }
 
   std::vector<Working*> fresh;
   for (Working& element : working) {
@@ -401,8 +414,6 @@ std::vector<NamedElement> apply_naming_step(doc::BodyElementTable& table, Step s
     retire(table, number, std::move(successors));
   }
 
-  // Grown once: a body named from scratch would otherwise move its records at every doubling.
-  table.entries.reserve(next);
   for (const Working& element : working) write_record(table, element);
   table.next_number = next;
   if (table.entries.size() < next) table.entries.resize(next);

@@ -152,9 +152,11 @@ bool Document::carry_history(const HistoryCarry& carry) {
     taken[found->second] = true;
     counterpart[k] = found->second;
   }
+  // A timeline edit's own step (no replay number) is no step a replay makes: it is the carried
+  // history's to hold, not this one's, as when a state kept from before brings one along.
   std::vector<std::size_t> new_steps;
   for (std::size_t i = 0; i < undo_position_; ++i) {
-    if (!taken[i]) new_steps.push_back(i);
+    if (!taken[i] && undo_steps_[i].operation_number != 0) new_steps.push_back(i);
   }
   if (!new_steps.empty() && !carry.new_steps_at) return false;
 

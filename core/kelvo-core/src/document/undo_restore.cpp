@@ -17,6 +17,15 @@ void remove_body_with_id(BodyTable& bodies, const Shared<Body>& saved) {
   if (const Body* body = bodies.find(saved->id)) bodies.erase(body->number);
 }
 
+// An undone creation: what the body was last shown as is kept for its redo.
+void remove_created_body(Document& document, const Shared<Body>& saved) {
+  if (!saved) return;
+  if (const Body* body = document.bodies().find(saved->id)) {
+    document.keep_undone_display(*body);
+    document.bodies().erase(body->number);
+  }
+}
+
 // Bodies keep their current visible flag and opacity; a body the document no longer holds is
 // skipped.
 void assign_bodies(BodyTable& bodies, const std::vector<Shared<Body>>& saved) {
@@ -40,8 +49,12 @@ struct RecordRestore {
   bool undo;
 
   void operator()(const undo::AddBody& r) const {
-    if (undo) remove_body_with_id(document.bodies(), r.body);
-    else if (r.body) document.bodies().put(r.body);
+    if (undo) {
+      remove_created_body(document, r.body);
+    } else if (r.body) {
+      document.bodies().put(r.body);
+      document.restore_undone_display(BodyNumber{r.body->number});
+    }
   }
   void operator()(const undo::DeleteBody& r) const {
     if (!undo) remove_body_with_id(document.bodies(), r.body);
@@ -213,6 +226,23 @@ AppearanceTarget Document::resolve_appearance_target(std::string_view text) cons
 }
 
 void Document::undo_record(const UndoRecord& record) { record.restore(*this, true); }
+
+void Document::keep_undone_display(const Body& body) {
+  undone_display_[body.number] = {body.visible, body.opacity};
+}
+
+void Document::restore_undone_display(BodyNumber body) {
+  const auto kept = undone_display_.find(body.value);
+  if (kept == undone_display_.end()) return;
+  const auto [visible, opacity] = kept->second;
+  undone_display_.erase(kept);
+  const Body* restored = bodies_.find(body.value);
+  if (!restored || (restored->visible == visible && restored->opacity == opacity)) return;
+  bodies_.edit(body.value, [visible, opacity](Body& shown) {
+    shown.visible = visible;
+    shown.opacity = opacity;
+  });
+}
 
 void Document::redo_record(const UndoRecord& record) { record.restore(*this, false); }
 

@@ -18,7 +18,7 @@
 #include "modelling/record_json.hpp"
 
 namespace kelvo::doc {
-namespace {
+namespace document_tree_detail {
 
 std::string feature_id_text(std::uint64_t number) {
   return format_entity_id(make_entity_id(EntityKind::feature, number));
@@ -302,7 +302,9 @@ json without_children(const json& node) {
   return copy;
 }
 
-}  // namespace
+}  // namespace document_tree_detail
+
+using namespace document_tree_detail;
 
 std::string curve_display_name(const sketch::SketchCurve& curve) {
   std::string name(sketch::curve_kind_name(curve.kind));

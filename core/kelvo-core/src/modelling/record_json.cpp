@@ -5,7 +5,7 @@
 #include "document/recipe_json.hpp"
 
 namespace kelvo::doc {
-namespace {
+namespace record_json_detail {
 
 json number_or_null(const std::optional<double>& value) { return value ? json(*value) : json(); }
 
@@ -16,7 +16,9 @@ json text_or_null(const std::string& text) { return text.empty() ? json() : json
 // with, that was most of the answer's cost.
 json::object_t& members_of(json& object) { return *object.get_ptr<json::object_t*>(); }
 
-}  // namespace
+}  // namespace record_json_detail
+
+using namespace record_json_detail;
 
 json sheet_metal_rule_to_json(const SheetMetalRule& rule) {
   json relief = {{"type", rule.relief.type}};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <utility>
+#include <variant>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/connection.hpp"
@@ -14,6 +15,8 @@
 #include "kelvo/entity_id.hpp"
 #include "kernel/mesh_frame.hpp"
 #include "kernel/mesh_size.hpp"
+#include "mesh/field.hpp"
+#include "mesh/subdivision.hpp"
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
@@ -62,6 +65,38 @@ std::optional<Outcome> check_drawing_size(const doc::Body& body, std::uint32_t s
     return refuse(too_many_triangles, estimate.triangles, kMostDrawnTriangles);
   }
   return std::nullopt;
+}
+
+constexpr Refusal cage_undrawn{
+    ErrorCode::kernel_op_failed, "query.tessellate.cage_undrawn", "The cage of {id} cannot be drawn: {reason}.",
+    "The cage is not one closed or open surface of faces. Undo the step that made it, or report it with Help > Copy "
+    "diagnostics."};
+constexpr Refusal field_undrawn{ErrorCode::kernel_op_failed, "query.tessellate.field_undrawn",
+                                "The field of {id} cannot be drawn: {reason}.",
+                                "Edit its list with feature.edit, or undo the step that made it."};
+
+// A cage or a field that cannot be drawn, in the words of its drawing failure.
+Outcome refuse_undrawn(const Refusal& refusal, const doc::Body& body, const Reason& reason) {
+  return Outcome::failure(refusal, {{"id", body.id}, {"reason", reason.to_message()}}, {body.id});
+}
+
+// The body's display mesh built afresh, or the refusal that says why it cannot be.
+std::variant<DisplayMesh, Outcome> build_display_mesh(const doc::Body& body, std::uint32_t segments) {
+  const auto level = static_cast<std::int32_t>(segments);
+  if (const doc::Cage* cage = body.cage_part()) {
+    mesh::CageDisplay display = mesh::cage_display_mesh(*cage, level);
+    if (!display.failure.empty()) return refuse_undrawn(cage_undrawn, body, display.failure);
+    return std::move(display.mesh);
+  }
+  if (const std::vector<doc::FieldNodeRecord>* nodes = body.field_nodes()) {
+    field::DisplaySkin skin = field::display_skin(field::to_field_nodes(*nodes), level);
+    if (!skin.failure.empty()) return refuse_undrawn(field_undrawn, body, skin.failure);
+    return std::move(skin.mesh);
+  }
+  kernel::KernelError error;
+  DisplayMesh built = kernel::tessellate(body.brep_solid().shape, level, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  return built;
 }
 
 json face_enclosure(const doc::Body& body, std::size_t count, const std::vector<std::uint64_t>* own_face_of) {
@@ -140,6 +175,30 @@ const DrawingFields& drawing_fields() {
 const kernel::Solid* solid_asked_by_reference(const Context& context, const doc::Body& body) {
   return tessellation_reply_detail::drawing_fields().known_meshes.present(context.args) ? body.find_brep_solid()
                                                                                           : nullptr;
+}
+
+std::optional<Outcome> drawn_at_own_density(doc::Document& document, const doc::Body& body, DrawnBody& drawn) {
+  drawn.document = &document;
+  drawn.body = &body;
+  drawn.segments = static_cast<std::uint32_t>(std::clamp<std::int64_t>(body.segments, 3, 512));
+  return tessellation_reply_detail::check_drawing_size(body, drawn.segments);
+}
+
+std::variant<std::shared_ptr<const DisplayMesh>, Outcome> display_mesh_of(const DrawnBody& drawn) {
+  const doc::Body& body = *drawn.body;
+  // A mesh body's triangles are its own; drawing them costs a copy, so they are not cached.
+  if (const mesh::Triangles* triangles = body.mesh_triangles()) {
+    return std::make_shared<const DisplayMesh>(kernel::mesh_display_mesh(*triangles));
+  }
+  doc::DisplayMeshCache& cache = drawn.document->mesh_cache();
+  const doc::DisplayMeshKey key{body.id, body.changed_at_revision, drawn.segments};
+  std::shared_ptr<const DisplayMesh> mesh = cache.get(key);
+  if (!mesh) {
+    std::variant<DisplayMesh, Outcome> built = tessellation_reply_detail::build_display_mesh(body, drawn.segments);
+    if (Outcome* refusal = std::get_if<Outcome>(&built)) return std::move(*refusal);
+    mesh = cache.put(key, std::move(std::get<DisplayMesh>(built)));
+  }
+  return mesh;
 }
 
 std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_field,

@@ -101,8 +101,10 @@ std::string transfer_failure(const error_code& ec) {
   return text.empty() ? "no HTTP answer" : text;
 }
 
+// With `one_deadline`, the transfer's time-out counts from the start, the connect's time included.
 HttpAnswer exchange(http::verb verb, const std::string& url, const HttpHeaders& headers, const std::string& body,
-                    int connect_timeout, int transfer_timeout) {
+                    int connect_timeout, int transfer_timeout, bool one_deadline) {
+  const auto started = std::chrono::steady_clock::now();
   const std::optional<HttpTarget> target = split_url(url);
   if (!target) return failed(std::string(request_not_made));
   // The body is sent from the caller's bytes, never copied: an upload may be a large file. The
@@ -140,7 +142,11 @@ HttpAnswer exchange(http::verb verb, const std::string& url, const HttpHeaders& 
     if (ec) return;
     const int fd = stream.socket().native_handle();
     ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    stream.expires_after(wait_limit(transfer_timeout));
+    if (one_deadline) {
+      stream.expires_at(started + wait_limit(transfer_timeout));
+    } else {
+      stream.expires_after(wait_limit(transfer_timeout));
+    }
     http::async_write(stream, request, [&](const error_code& ec, std::size_t) {
       sent = ec;
       if (ec) return;
@@ -174,14 +180,14 @@ HttpAnswer exchange(http::verb verb, const std::string& url, const HttpHeaders& 
 }  // namespace
 
 HttpAnswer http_get(const std::string& url, const HttpHeaders& headers, int timeoutSeconds) {
-  return exchange(http::verb::get, url, headers, {}, timeoutSeconds, timeoutSeconds);
+  return exchange(http::verb::get, url, headers, {}, timeoutSeconds, timeoutSeconds, true);
 }
 
 HttpAnswer http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
                      const std::string& body, int connectTimeoutSeconds, int transferTimeoutSeconds) {
   if (method != "POST" && method != "PUT") return failed(std::string(request_not_made));
   return exchange(method == "POST" ? http::verb::post : http::verb::put, url, headers, body, connectTimeoutSeconds,
-                  transferTimeoutSeconds);
+                  transferTimeoutSeconds, false);
 }
 
 bool tcp_reachable(const std::string& host, int port, int timeoutSeconds, std::string& failure) {

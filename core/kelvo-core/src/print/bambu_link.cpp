@@ -1,6 +1,7 @@
 #include "print/bambu_link.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "bambu_exchange.hpp"
 #include "base/discovery.hpp"
@@ -202,6 +203,8 @@ bool wait_for_report(net::TlsConnection& connection, std::string& buffer, std::c
 }
 
 BambuStatus query_bambu_status(BambuDialer& dialer, const BambuTarget& target, int timeoutSeconds) {
+  // The report is waited for within the caller's time-out, not a fresh one after the connection.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 1));
   BambuStatus status;
   BambuLink link = open_bambu_link(dialer, target, timeoutSeconds);
   status.address = link.address;
@@ -237,7 +240,6 @@ BambuStatus query_bambu_status(BambuDialer& dialer, const BambuTarget& target, i
     status.message = bambu_sentence(status_request_unsent, {{"name", target.name}, {"failure", failure}});
     return status;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   const bool reported = wait_for_report(connection, link.buffer, deadline, failure, topic, status.report);
   disconnect_bambu_link(connection);
   if (reported) {

@@ -68,9 +68,24 @@ TEST(FeatureFaces, FirstUnsuppressedFeatureNamingTheFaceText) {
   for (const Feature& feature : {make_feature(1), fit, later, thread}) d.features().push_back(feature);
   EXPECT_EQ(fit_feature_of_face(d, "fc:1.3")->number, 2u);
   EXPECT_EQ(fit_feature_of_face(d, "fc:1.4"), nullptr);
-  EXPECT_EQ(feature_naming_face(d, "feature.thread", "fc:1.4")->number, 4u);
   d.features().edit(2, [](Feature& feature) { feature.suppressed = true; });
   EXPECT_EQ(fit_feature_of_face(d, "fc:1.3")->number, 3u);
+}
+
+// A member of another kind than its own reads as absent, and only a fit has fit parameters.
+TEST(FeatureFaces, FitParametersAreTheMembersOfTheirKind) {
+  Feature fit = make_feature(2, "feature.fit");
+  fit.arguments = recorded({{"faces", {"fc:1.3", 7}}, {"nominal", 5}, {"designation", "H7"}, {"lower", "-1"}, {"upper", 0.5}});
+  const std::optional<FitParameters> read = fit_parameters(fit);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->faces, std::vector<std::string>{"fc:1.3"});
+  EXPECT_EQ(read->nominal, 5.0);
+  EXPECT_EQ(read->designation, "H7");
+  EXPECT_EQ(read->lower, std::nullopt);
+  EXPECT_EQ(read->upper, 0.5);
+  Feature thread = make_feature(4, "feature.thread");
+  thread.arguments = fit.arguments;
+  EXPECT_FALSE(fit_parameters(thread));
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ TEST(Body, ACopySharesTheShapeAndNothingElse) {
   ElementRecord& record = first.face_table.entries.emplace_back();
   record.name = "n0";
   record.live = true;
-  first.face_table.by_name.emplace("n0", 0);
   first.appearance = Colour{1.0, 0.0, 0.0};
   first.face_appearances[1] = Colour{0.0, 1.0, 0.0};
 
@@ -48,14 +47,12 @@ TEST(Body, ACopySharesTheShapeAndNothingElse) {
 
   copy.name = "Box2";
   copy.face_names[0] = "Front";
-  copy.face_table.entries[0].live = false;
-  copy.face_table.by_name.clear();
+  copy.face_table.entries.edit(0).live = false;
   copy.appearance->r = 0.5;
   copy.face_appearances[1].g = 0.25;
   EXPECT_EQ(first.name, "Box1");
   EXPECT_EQ(first.face_names[0], "Left");
   EXPECT_TRUE(first.face_table.entries[0].live);
-  EXPECT_EQ(first.face_table.by_name.count("n0"), 1u);
   EXPECT_EQ(first.appearance->r, 1.0);
   EXPECT_EQ(first.face_appearances.at(1).g, 1.0);
   EXPECT_EQ(copy.shape.get(), first.shape.get());

@@ -12,23 +12,20 @@ namespace kelvo::doc::testing {
 // Replaces the table by live records named in order (record i is number i).
 inline void set_names(BodyElementTable& table, const std::vector<std::string>& names) {
   table.entries.clear();
-  table.by_name.clear();
   for (const std::string& name : names) {
     ElementRecord& record = table.entries.emplace_back();
     record.number = table.entries.size() - 1;
     record.name = name;
     record.kind = static_cast<std::uint8_t>(table.kind);
     record.live = true;
-    table.by_name[name] = record.number;
   }
   table.next_number = table.entries.size();
 }
 
 inline void retire(BodyElementTable& table, std::uint64_t number, std::vector<std::uint64_t> successors) {
-  ElementRecord& record = table.entries.at(number);
+  ElementRecord& record = table.entries.edit(number);
   record.live = false;
   record.successors = std::move(successors);
-  table.by_name.erase(record.name);
 }
 
 inline void add_named_body(Document& document, std::uint64_t number, const std::vector<std::string>& face_names) {

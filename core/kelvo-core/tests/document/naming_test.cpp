@@ -50,8 +50,8 @@ std::vector<std::string> names_by_index(const std::vector<NamedElement>& rows) {
   return names;
 }
 
-// What every run must leave: one record per number handed out, each live record indexed under
-// its own name, and no name shared by two live records.
+// What every run must leave: one record per number handed out, and no name shared by two live
+// records.
 void expect_consistent(const doc::BodyElementTable& table) {
   ASSERT_EQ(table.entries.size(), table.next_number);
   std::set<std::string> live_names;
@@ -64,11 +64,7 @@ void expect_consistent(const doc::BodyElementTable& table) {
     }
     EXPECT_TRUE(record.successors.empty()) << number;
     EXPECT_TRUE(live_names.insert(record.name).second) << "two live records named " << record.name;
-    const auto named = table.by_name.find(record.name);
-    ASSERT_NE(named, table.by_name.end()) << record.name;
-    EXPECT_EQ(named->second, number);
   }
-  EXPECT_EQ(table.by_name.size(), live_names.size());
 }
 
 TEST(NamingStep, NewBodyLabelsCountTheIndexInAtLeastSixDigits) {
@@ -135,7 +131,6 @@ TEST(ApplyNamingStep, ASplitEdgeGetsTwoNewNumbersAndRetiresWithBoth) {
   EXPECT_FALSE(table.entries[4].live);
   EXPECT_THAT(table.entries[4].successors, ElementsAre(5, 6));
   EXPECT_EQ(table.entries[4].name, "ft:1/e[edge:000004]#0");  // a retired record keeps its name
-  EXPECT_EQ(table.by_name.count("ft:1/e[edge:000004]#0"), 0u);
   EXPECT_FALSE(table.entries[5].tie);
   EXPECT_EQ(table.next_number, 7u);
   expect_consistent(table);
@@ -241,7 +236,6 @@ TEST(ApplyNamingStep, AnEmptyStepRetiresEverythingWithoutSuccessors) {
     EXPECT_FALSE(record.live);
     EXPECT_TRUE(record.successors.empty());
   }
-  EXPECT_TRUE(table.by_name.empty());
   expect_consistent(table);
 }
 

@@ -194,5 +194,26 @@ TEST(DrawingTable, IdsFindOnlyTheirOwnKindSpelledExactly) {
   EXPECT_EQ(drawings.locate<TitleBlock>("tb:1").item, nullptr);
 }
 
+// Copies share chunks, so each must still see only its own changes, at every chunk boundary.
+TEST(ChunkedList, ACopyNeverSeesAnotherCopysChanges) {
+  ChunkedList<int, 4> list;
+  for (int i = 0; i < 10; ++i) list.push_back(i);
+  const ChunkedList<int, 4> kept = list;
+  list.edit(4) = 40;
+  list.resize(6);
+  list.resize(9);
+  EXPECT_EQ(std::vector<int>(list.begin(), list.end()), (std::vector<int>{0, 1, 2, 3, 40, 5, 0, 0, 0}));
+  EXPECT_EQ(std::vector<int>(kept.begin(), kept.end()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_NE(list, kept);
+  ChunkedList<int, 4> again = kept;
+  again.edit(9) = 9;
+  EXPECT_EQ(again, kept);
+  again.resize(4);
+  EXPECT_EQ(again.size(), 4u);
+  EXPECT_EQ(again.back(), 3);
+  EXPECT_THROW(again.at(4), std::out_of_range);
+  EXPECT_EQ(kept.size(), 10u);
+}
+
 }  // namespace
 }  // namespace kelvo::doc

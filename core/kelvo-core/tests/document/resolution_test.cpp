@@ -21,7 +21,7 @@ std::optional<ReferenceIssue> ambiguous(std::vector<std::string> candidates) {
 TEST(ResolveElement, WhatBecameOfANumber) {
   BodyElementTable table(naming::ElementKind::edge);
   set_names(table, {"a", "b", "c", "d", "e", "f", "g", "h", "i"});
-  table.entries[1].tie = true;
+  table.entries.edit(1).tie = true;
   retire(table, 4, {7, 8});
   retire(table, 5, {2});
   retire(table, 6, {});
@@ -68,7 +68,7 @@ struct ReferenceIssues : ::testing::Test {
       retire(body.face_table, 5, {6});  // merged into 6, which is gone
       retire(body.face_table, 6, {});
       retire(body.face_table, 0, {2});  // merged into 2, which is tied
-      body.face_table.entries[2].tie = true;
+      body.face_table.entries.edit(2).tie = true;
     });
   }
 };

@@ -151,7 +151,7 @@ TEST_F(DiffCommand, RefusesInTheOrderItMeetsEachProblem) {
       {{{"beforeBranch", "main"}, {"after", missing}}, "NO_DOCUMENT", "doc.none_open",
        "There is no open document to act on."},
       {{{"before", missing}, {"after", garbled}}, "INVALID_PATH", "diff.file", nullptr},
-      {{{"before", folder}, {"after", missing}}, "INVALID_PATH", "diff.file", nullptr},
+      {{{"before", folder}, {"after", missing}}, "INVALID_PATH", "read_failure.not_a_file", nullptr},
       {{{"before", empty}, {"after", missing}}, "DOCUMENT_UNREADABLE", "query.diff.does_not_replay", nullptr},
       {{{"before", garbled}, {"after", empty}}, "DOCUMENT_UNREADABLE", nullptr, nullptr},
   };

@@ -207,7 +207,7 @@ TEST_F(DocumentFiles, BadPathsAreRefusedBeforeAnyFileIsTouched) {
       {"doc.open", (files / "a.dwg").string(), "INVALID_ARGUMENT", "path_argument.unread_format",
        "file_format.dwg.remedy"},
       {"doc.open", (files / "missing.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
-      {"doc.open", files.path().string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
+      {"doc.open", files.path().string(), "INVALID_PATH", "read_failure.not_a_file", "read_failure.not_a_file.hint"},
       {"doc.open", (files / "dangling.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
       {"doc.open", (files / "loop.kelvo").string(), "INVALID_ARGUMENT", "path_argument.link_loop",
        "path_argument.link_loop.hint"},

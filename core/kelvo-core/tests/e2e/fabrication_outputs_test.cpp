@@ -432,6 +432,10 @@ TEST_F(FabricationOutputs, AQuotePrintsWhatTheReadsAnswer) {
   const json flat_refusal = error_of("query.flat_pattern", {{"bodyId", "bd:1"}});
   const json as_sheet = error_of("export.quote", {{"bodyId", "bd:1"}, {"sheetMetal", json::object()}, {"preview", true}});
   EXPECT_EQ(as_sheet, flat_refusal) << "the read's refusal, unchanged";
+  // A scan is no body the flat pattern is taught, and the quote says so in the read's words.
+  const json scan_as_sheet = error_of("export.quote", {{"bodyId", "bd:2"}, {"sheetMetal", json::object()}, {"preview", true}});
+  EXPECT_EQ(scan_as_sheet["messageId"], "not_exact.untaught");
+  EXPECT_EQ(scan_as_sheet, error_of("query.flat_pattern", {{"bodyId", "bd:2"}}));
   expect_refusals(
       "export.quote",
       {{"both processes", {{"bodyId", "bd:1"}, {"print", json::object()}, {"sheetMetal", json::object()}, {"preview", true}},

@@ -68,6 +68,31 @@ TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
   EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:3"}}})["entities"][0]["volume"].get<double>(), 64, 1e-9);
 }
 
+// An edit of the first of 400 steps rebuilds all of them; its undo and its redo return to states
+// the document already stood in, and take them back whole: every record's state was kept, none ran.
+TEST_F(HistoryCommands, AnEditEarlyInALongRecipeIsUndoneAndRedoneWithoutReplayingIt) {
+  result_of("body.test_box", {{"size", 10}});
+  // Two more clients on the document, each within its own rate limit.
+  const std::unique_ptr<test::WsClient> growers[] = {core->connect(), core->connect()};
+  for (int i = 1; i < 400; ++i) ok(*growers[i % 2], "feature.test_grow", {{"body", "bd:1"}, {"by", 0.01}});
+  const json before = model();
+  ASSERT_EQ(before["recipe"].size(), 401u);
+
+  const json edited = result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 20}, {"height", 10}}}});
+  EXPECT_EQ(edited["replayed"], 401);
+  const json after = model();
+  EXPECT_NE(after["bodies"], before["bodies"]);
+  for (const char* move : {"doc.undo", "doc.redo", "doc.undo"}) {
+    const json moved = result_of(move);
+    EXPECT_EQ(moved["replayed"], 401) << move;
+    EXPECT_EQ(moved["reused"], 401) << move;
+  }
+  EXPECT_EQ(model()["bodies"], before["bodies"]);
+  EXPECT_EQ(model()["recipe"], before["recipe"]);
+  result_of("doc.redo");
+  EXPECT_EQ(model()["bodies"], after["bodies"]);
+}
+
 TEST_F(HistoryCommands, SuppressingTakesAFeatureOutOfTheRecipeAndPutsItBackAsItWas) {
   result_of("body.test_box", {{"size", 20}});
   result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});

@@ -168,9 +168,9 @@ TEST_F(HostileFiles, EachIsReadOrRefusedByNameAndTheCoreAnswersAfterwards) {
        "IMPORT_FAILED", "kernel.3mf_part_unpacks_past_its_size"},
       {"a 3MF that is no package", "import.3mf", {{"content", base64url_encode("PK\x03\x04 not a zip")}},
        "IMPORT_FAILED", "kernel.3mf_file_not_read"},
-      {"a FIFO", "import.stl", {{"path", out("pipe.stl")}}, "INVALID_PATH", "diff.file"},
-      {"a folder", "import.stl", {{"path", out("folder.stl")}}, "INVALID_PATH", "diff.file"},
-      {"a device", "import.stl", {{"path", "/dev/zero"}}, "INVALID_PATH", "diff.file"},
+      {"a FIFO", "import.stl", {{"path", out("pipe.stl")}}, "INVALID_PATH", "read_failure.not_a_file"},
+      {"a folder", "import.stl", {{"path", out("folder.stl")}}, "INVALID_PATH", "read_failure.not_a_file"},
+      {"a device", "import.stl", {{"path", "/dev/zero"}}, "INVALID_PATH", "read_failure.not_a_file"},
       {"a file the system will not let it read", "import.step", {{"path", "/proc/sys/vm/compact_memory"}},
        "ACCESS_DENIED", "diff.kelvo_read"},
   };
@@ -179,6 +179,14 @@ TEST_F(HostileFiles, EachIsReadOrRefusedByNameAndTheCoreAnswersAfterwards) {
     const json error = refused_unchanged(file.command, file.args);
     EXPECT_EQ(error["code"], file.code) << error;
     EXPECT_EQ(error["messageId"], file.message_id) << error;
+  }
+  // Each says what it found at the path.
+  const std::pair<std::string, std::string> not_files[] = {
+      {out("pipe.stl"), out("pipe.stl") + " is a named pipe (FIFO), not a file Kelvo reads."},
+      {out("folder.stl"), out("folder.stl") + " is a folder, not a file Kelvo reads."},
+      {"/dev/zero", "/dev/zero is a device, not a file Kelvo reads."}};
+  for (const auto& [path, message] : not_files) {
+    EXPECT_EQ(error_of("import.stl", {{"path", path}})["message"], message);
   }
   const json denied = error_of("doc.open", {{"path", "/proc/sys/vm/compact_memory"}});
   EXPECT_EQ(denied["code"], "ACCESS_DENIED") << denied;

@@ -3,6 +3,7 @@
 // listener that never answers, a port that refuses, and a TLS printer whose certificate is made at
 // run time. The key a printer is given never reaches its file, a reply or the log.
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -629,6 +630,127 @@ TEST_F(PrinterCommands, ASlowPrinterHoldsOnlyTheCommandThatAskedIt) {
   // It is answered again, now from a printer that answers at once.
   printer.route("/api/v1/status", {200, R"({"printer":{"state":"IDLE"}})"});
   EXPECT_EQ(result_of("query.printer_status", {{"name", "Slow MK4"}, {"timeoutSeconds", 2}})["state"], "idle");
+}
+
+// Replies to `ids` as they come on `on`, in the order they come, with the time each came.
+struct Arrival {
+  std::string id;
+  json reply;
+  std::chrono::steady_clock::duration after;
+};
+std::vector<Arrival> replies_as_they_come(test::WsClient& on, std::set<std::string> ids,
+                                          std::chrono::steady_clock::time_point since) {
+  std::vector<Arrival> arrived;
+  while (!ids.empty()) {
+    const std::optional<json> frame = on.next_json(60s);
+    if (!frame) {
+      ADD_FAILURE() << ids.size() << " replies never came";
+      break;
+    }
+    const std::string id = frame->value("id", "");
+    if (ids.erase(id) == 0) continue;
+    arrived.push_back({id, *frame, std::chrono::steady_clock::now() - since});
+  }
+  return arrived;
+}
+
+// Waits of different bounds sent together to a printer that never answers: each ends by its own
+// time-out however many wait (the longest were sent first, so a few workers taken in turn would
+// hold the short ones behind them), a solve sent after them all is not queued behind them, and
+// another client is answered while they wait.
+TEST_F(PrinterCommands, WaitsSentTogetherEachEndByTheirOwnBound) {
+  test::FakeHttpPrinter printer;
+  printer.route("/api/v1/status", {200, "{}", true});
+  set_printer("Silent MK4", "prusalink", printer.host());
+  ok("body.box", {{"width", 40}, {"depth", 10}, {"height", 10}});
+  const struct {
+    int seconds, count;
+  } waits[] = {{8, 4}, {4, 2}, {2, 2}, {1, 4}};
+  std::map<std::string, int> bound_of;
+  const auto sent_at = std::chrono::steady_clock::now();
+  for (const auto& wait : waits) {
+    for (int n = 0; n < wait.count; ++n) {
+      const std::string id = "wait " + std::to_string(wait.seconds) + "s #" + std::to_string(n);
+      bound_of[id] = wait.seconds;
+      client->send(json{{"id", id},
+                        {"cmd", "query.printer_status"},
+                        {"args", {{"name", "Silent MK4"}, {"timeoutSeconds", wait.seconds}}}});
+    }
+  }
+  client->send(json{{"id", "solve"},
+                    {"cmd", "query.strength"},
+                    {"args", {{"body", "bd:1"}, {"fixed", {"fc:1.0"}}, {"loads", {{{"face", "fc:1.1"}, {"force", {{"z", -5}}}}}},
+                              {"cellSize", 2.5}}}});
+  const std::unique_ptr<test::WsClient> other = core->connect();
+  EXPECT_EQ(ask(*other, "query.version")["ok"], true);
+
+  std::set<std::string> ids{"solve"};
+  for (const auto& [id, bound] : bound_of) ids.insert(id);
+  const std::vector<Arrival> arrived = replies_as_they_come(*client, ids, sent_at);
+  ASSERT_EQ(arrived.size(), ids.size());
+  EXPECT_EQ(arrived.front().id, "solve") << "the solve waited behind the printer";
+  EXPECT_EQ(arrived.front().reply["ok"], true) << arrived.front().reply;
+  int longest_so_far = 0;
+  for (const Arrival& arrival : arrived) {
+    if (arrival.id == "solve") continue;
+    const int bound = bound_of.at(arrival.id);
+    SCOPED_TRACE(arrival.id);
+    // Its own TIMEOUT: the printer said nothing in the time the call allowed.
+    EXPECT_EQ(arrival.reply["ok"], true) << arrival.reply;
+    EXPECT_EQ(arrival.reply["result"]["reachable"], false);
+    EXPECT_EQ(arrival.reply["result"]["detailId"], "printer_reach.no_answer");
+    EXPECT_NE(arrival.reply["result"]["detail"].get<std::string>().find("it did not answer in time"), std::string::npos);
+    // The shorter bounds answer first, and none answers before it has waited its own.
+    EXPECT_GE(bound, longest_so_far);
+    longest_so_far = std::max(longest_so_far, bound);
+    EXPECT_GE(arrival.after, std::chrono::seconds(bound));
+    // The property itself is a bound: generous, and far short of a wait queued behind the 8 s ones.
+    EXPECT_LT(arrival.after, std::chrono::seconds(bound + 5));
+  }
+}
+
+// A client that queues as many waits as it may and leaves takes them with it: the next client is
+// refused nothing and each of its waits ends by its own bound, and one client's share never held
+// another's.
+TEST_F(PrinterCommands, AClientThatQueuesWaitsAndLeavesHoldsNoOneElse) {
+  test::FakeHttpPrinter printer;
+  printer.route("/api/v1/status", {200, "{}", true});
+  set_printer("Silent MK4", "prusalink", printer.host());
+  const std::unique_ptr<test::WsClient> leaving = core->connect();
+  const auto send_waits = [](test::WsClient& on, const std::string& prefix, int count, int seconds) {
+    for (int n = 0; n < count; ++n) {
+      on.send(json{{"id", prefix + std::to_string(n)},
+                   {"cmd", "query.printer_status"},
+                   {"args", {{"name", "Silent MK4"}, {"timeoutSeconds", seconds}}}});
+    }
+  };
+  send_waits(*leaving, "held ", 64, 30);
+  // Its next is refused for its own share; another client's is not.
+  const json over = ask(*leaving, "query.printer_status", {{"name", "Silent MK4"}, {"timeoutSeconds", 30}});
+  EXPECT_EQ(over["error"]["code"], "RATE_LIMITED") << over;
+  EXPECT_EQ(over["error"]["messageId"], "pending_work.too_much_pending_for_client");
+  EXPECT_EQ(over["error"]["message"],
+            "This connection has 64 commands pending already that wait on a printer, a slicer, a file being read or a "
+            "solve.");
+  client->send(json{{"id", "beside"}, {"cmd", "query.printer_status"}, {"args", {{"name", "Silent MK4"}, {"timeoutSeconds", 1}}}});
+  leaving->close();
+
+  const std::unique_ptr<test::WsClient> next = core->connect();
+  const auto sent_at = std::chrono::steady_clock::now();
+  send_waits(*next, "next ", 64, 2);
+  const std::unique_ptr<test::WsClient> other = core->connect();
+  EXPECT_EQ(ask(*other, "query.version")["ok"], true);
+  std::set<std::string> ids;
+  for (int n = 0; n < 64; ++n) ids.insert("next " + std::to_string(n));
+  for (const Arrival& arrival : replies_as_they_come(*next, ids, sent_at)) {
+    SCOPED_TRACE(arrival.id);
+    EXPECT_EQ(arrival.reply["ok"], true) << arrival.reply;
+    EXPECT_EQ(arrival.reply["result"]["detailId"], "printer_reach.no_answer");
+    EXPECT_LT(arrival.after, 2s + 5s);
+  }
+  const std::optional<json> beside = client->reply_to("beside", 30s);
+  ASSERT_TRUE(beside.has_value());
+  EXPECT_EQ((*beside)["result"]["detailId"], "printer_reach.no_answer") << *beside;
 }
 
 // A command still waiting on a printer when the core shuts down is answered as cancelled.

@@ -296,5 +296,33 @@ TEST_F(SketchCommands, OpacityIsForBodiesOnly) {
   }
 }
 
+// Undo and redo pass the display commands by, so a body whose creation is undone comes back as it
+// was last shown and faded, whether it comes back by redo or by a move through the history.
+TEST_F(SketchCommands, ABodyUndoneAndRedoneKeepsItsDisplayState) {
+  ok("doc.new");
+  ok("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  ok("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", {{"x", 5}, {"y", 0}, {"z", 0}}}});
+  ok("doc.set_visible", {{"entities", {"bd:2"}}, {"visible", false}});
+  ok("doc.set_opacity", {{"entities", {"bd:2"}}, {"opacity", 0.25}});
+  const auto shown = [&] {
+    const json bodies = ok("query.tree", {{"depth", 2}})["result"]["tree"]["children"];
+    for (const json& folder : bodies) {
+      for (const json& row : folder.value("children", json::array())) {
+        if (row["id"] == "bd:2") return json{row["visible"], row["opacity"]};
+      }
+    }
+    return json();
+  };
+  ASSERT_EQ(shown(), json({false, 0.25}));
+  for (const std::vector<std::pair<std::string, json>>& moves :
+       {std::vector<std::pair<std::string, json>>{{"doc.undo", json::object()}, {"doc.redo", json::object()}},
+        {{"doc.set_step", {{"step", 1}}}, {"doc.set_step", {{"step", 2}}}}}) {
+    ok(moves[0].first, moves[0].second);
+    EXPECT_EQ(shown(), json()) << moves[0].first;
+    ok(moves[1].first, moves[1].second);
+    EXPECT_EQ(shown(), json({false, 0.25})) << moves[1].first;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "core_runner.hpp"
 
@@ -320,6 +321,43 @@ TEST_F(StrengthCheck, ALongCheckLetsAnotherClientWorkMeanwhile) {
   };
   RecordProperty("secondsBesideOtherClient", seconds(answered - sent));
   RecordProperty("secondsAlone", seconds(std::chrono::steady_clock::now() - answered));
+}
+
+// An answer that comes after its body was changed or deleted, or its document closed, would be
+// for a part that no longer exists: it is refused, naming what happened, and the document is as
+// the change left it.
+TEST_F(StrengthCheck, AnAnswerForAPartThatChangedMeanwhileIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& body)> change;
+  } cases[] = {
+      {"edited", [&](const std::string& body) {
+         ok("feature.move", {{"bodies", {body}}, {"type", "translate"}, {"delta", xyz(0, 0, 5)}});
+       }},
+      {"deleted", [&](const std::string& body) { ok("doc.delete", {{"entities", {body}}}); }},
+      {"closed", [&](const std::string&) {
+         ok("doc.close", {{"document", result_of("query.documents")["current"]}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    result_of("doc.new");
+    const std::string body = box(100, 20, 10);
+    const std::string face = "fc:" + body.substr(3);
+    client->send(json{{"id", "check"},
+                      {"cmd", "query.strength"},
+                      {"args", {{"body", body}, {"fixed", {face + ".0"}}, {"loads", {{{"face", face + ".1"}, {"force", xyz(0, 0, -10)}}}},
+                                {"cellSize", 1.25}}}});
+    c.change(body);
+    EXPECT_FALSE(client->reply_to("check", 0ms).has_value()) << "the solve ended before the change";
+    const std::optional<json> reply = client->reply_to("check", 600s);
+    ASSERT_TRUE(reply.has_value());
+    const json& error = (*reply)["error"];
+    EXPECT_EQ(error["code"], "MODEL_CHANGED") << *reply;
+    EXPECT_EQ(error["messageId"], "strength.model_changed");
+    EXPECT_EQ(error["messageArgs"], json({{"body", body}, {"what", c.what}}));
+    EXPECT_EQ(error["entities"], json::array({body}));
+  }
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Trsf.hxx>
 
+#include <sys/wait.h>
+
 #include <filesystem>
+#include <thread>
 #include <random>
 #include <sstream>
 
@@ -435,6 +438,140 @@ TEST(IgesEntityDepth, FollowsOnlyTheLinksOfEntitiesThatHoldOthers) {
   // A written box: its B-rep entities are a handful deep, whatever numbers their parameters hold.
   EXPECT_GE(iges_entity_depth(box), 1u);
   EXPECT_LE(iges_entity_depth(box), 10u);
+}
+
+// The core's own box as IGES, altered in the ways that make the translator read NaN without a word,
+// take gigabytes or minutes: each is found, naming the entity, before the translator sees it.
+TEST(IgesTrouble, FindsNumbersNoDoubleHoldsCountsPastTheParametersAndOverlongStrings) {
+  using kelvo::test::iges_of_parameters;
+  using kelvo::test::iges_parameter_written;
+  KernelError error;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  std::string global_nan = box;
+  global_nan.replace(global_nan.find(",10.,"), 5, ",NaN,");
+  const struct {
+    const char* name;
+    std::string bytes;
+    IgesTrouble::Kind kind;
+    const char* entity;  // how the trouble's entity begins
+    std::uint64_t count, limit;
+  } cases[] = {
+      {"the box as written", box, IgesTrouble::none, "", 0, 0},
+      {"a point at 1.D400", iges_parameter_written(box, 116, 1, "1.D400"), IgesTrouble::non_finite, "point at", 0, 0},
+      {"a direction of NaN", iges_parameter_written(box, 123, 2, "NaN"), IgesTrouble::non_finite, "direction at", 0, 0},
+      {"a line to -INF", iges_parameter_written(box, 110, 4, "-INF"), IgesTrouble::non_finite, "line at", 0, 0},
+      {"a vertex at 1.E400", iges_parameter_written(box, 502, 3, "1.E400"), IgesTrouble::non_finite, "vertex list", 0, 0},
+      {"a transform of Infinity", iges_of_parameters({"124,1.,0.,0.,0.,0.,1.,0.,Infinity,0.,0.,1.,0.;"}),
+       IgesTrouble::non_finite, "transformation matrix at directory line 1 (type 124)", 0, 0},
+      {"a model size of NaN", global_nan, IgesTrouble::non_finite, "global section", 0, 0},
+      {"a number at the edge of the range", iges_parameter_written(box, 116, 1, "1.7976931348623157D308"),
+       IgesTrouble::none, "", 0, 0},
+      {"an edge list of 10^9 edges", iges_parameter_written(box, 504, 1, "1000000000"),
+       IgesTrouble::count_past_parameters, "edge list at", 1'000'000'000, 12},
+      {"a loop of 10^9 edges", iges_parameter_written(box, 508, 1, "1000000000"), IgesTrouble::count_past_parameters,
+       "loop at", 1'000'000'000, 4},
+      {"a loop edge of 10^9 curves", iges_parameter_written(box, 508, 6, "1000000000"),
+       IgesTrouble::count_past_parameters, "loop at", 1'000'000'000, 7},
+      {"a face of 10^9 loops", iges_parameter_written(box, 510, 2, "1000000000"), IgesTrouble::count_past_parameters,
+       "face at", 1'000'000'000, 1},
+      {"a vertex list of 10^9 vertices", iges_parameter_written(box, 502, 1, "1000000000"),
+       IgesTrouble::count_past_parameters, "vertex list at", 1'000'000'000, 8},
+      {"a B-spline of 10^9 poles", iges_of_parameters({"126,1000000000,1,0,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.;"}),
+       IgesTrouble::count_past_parameters, "B-spline curve at directory line 1 (type 126)", 1'000'000'000, 9},
+      {"a product name of the longest string", kelvo::test::iges_product_name_of_length(box, kMostIgesStringCharacters),
+       IgesTrouble::none, "", 0, 0},
+      {"a product name one longer", kelvo::test::iges_product_name_of_length(box, kMostIgesStringCharacters + 1),
+       IgesTrouble::long_string, "global section", kMostIgesStringCharacters + 1, kMostIgesStringCharacters},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.bytes, c.name == std::string("the box as written") ? std::string() : box) << "no alteration made";
+    const IgesTrouble trouble = iges_trouble(c.bytes);
+    EXPECT_EQ(trouble.kind, c.kind);
+    EXPECT_THAT(trouble.entity, ::testing::StartsWith(c.entity));
+    if (c.kind == IgesTrouble::count_past_parameters || c.kind == IgesTrouble::long_string) {
+      EXPECT_EQ(trouble.count, c.count);
+      EXPECT_EQ(trouble.limit, c.limit);
+    }
+  }
+}
+
+// What the reader is refused with says which entity and what: the words of one of each, and the
+// sound box still reads.
+TEST(ReadIges, SaysWhichEntityAndWhatTheTroubleIs) {
+  using kelvo::test::iges_parameter_written;
+  KernelError written;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, written);
+  const struct {
+    std::string bytes;
+    const char* key;
+    const char* words;
+  } cases[] = {
+      {iges_parameter_written(box, 116, 1, "1.D400"), "kernel.iges_file_number_not_finite",
+       "that IGES file's point at directory line 9 (type 116) holds 1.D400, which is no finite number — too damaged "
+       "to read"},
+      {iges_parameter_written(box, 504, 1, "1000000000"), "kernel.iges_file_count_past_parameters",
+       "that IGES file's edge list at directory line 17 (type 504) gives a count of 1000000000 where its parameters "
+       "hold at most 12 — too damaged to read"},
+      {kelvo::test::iges_product_name_of_length(box, 10'000'000), "kernel.iges_file_string_too_long",
+       "that IGES file's global section holds a string of 10000000 characters, more than the 65536 any name or note "
+       "needs — too long to read"},
+  };
+  for (const auto& c : cases) {
+    KernelError error;
+    EXPECT_TRUE(read_iges(c.bytes, kNoHealing, error).solids.empty());
+    EXPECT_EQ(error.key, c.key);
+    EXPECT_EQ(error.message, c.words);
+  }
+  KernelError sound;
+  EXPECT_EQ(read_iges(box, kNoHealing, sound).solids.size(), 1u) << sound.message;
+}
+
+// The reading copy may grow by a base and so much per byte of the file, never past half the
+// machine's memory, and never under the base.
+TEST(ApartReadAddressSpace, FollowsTheFileAndTheMachine) {
+  constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+  const struct {
+    std::size_t file;
+    std::uint64_t machine, expected;
+  } cases[] = {
+      {0, 16 * gib, kApartReadBaseBytes},
+      {std::size_t{1} << 20, 16 * gib, kApartReadBaseBytes + kApartReadBytesPerFileByte * (std::uint64_t{1} << 20)},
+      {std::size_t{200} << 20, 16 * gib, 8 * gib},
+      {std::size_t{200} << 20, 0, kApartReadBaseBytes},
+      {std::size_t{1} << 20, gib, kApartReadBaseBytes},
+  };
+  for (const auto& c : cases) EXPECT_EQ(apart_read_address_space(c.file, c.machine), c.expected) << c.file << " " << c.machine;
+}
+
+// A read begun here is waited for on another thread, and one stopped before it ends answers at once
+// that nothing was read; neither leaves its copy behind.
+TEST(ExactRead, IsWaitedForElsewhereAndStoppedFromAnywhere) {
+  const std::string box = step_of({box_shape(10, 10, 10)});
+  KernelError begun;
+  std::unique_ptr<ExactRead> read = begin_read_step(box, kNoHealing, begun);
+  ASSERT_TRUE(read) << begun.message;
+  std::thread waiter([&] { read->wait(); });
+  waiter.join();
+  KernelError error;
+  EXPECT_EQ(read->take(error).solids.size(), 1u) << error.message;
+
+  // A list read in the square of its length keeps the reader busy far longer than the test waits.
+  std::string slow = box;
+  std::string list = "#9000001=PRESENTATION_LAYER_ASSIGNMENT('a','',(#1";
+  for (int i = 1; i < 99'999; ++i) list += ",#1";
+  slow.insert(slow.rfind("ENDSEC;"), list + "));\n");
+  std::unique_ptr<ExactRead> stopped = begin_read_step(slow, kNoHealing, begun);
+  ASSERT_TRUE(stopped);
+  std::thread stopping([&] { stopped->wait(); });
+  stopped->stop();
+  stopping.join();
+  KernelError refused;
+  EXPECT_TRUE(stopped->take(refused).solids.empty());
+  EXPECT_EQ(refused.key, "kernel.format_reader_stopped_before_read");
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a copy was left behind";
 }
 
 TEST(HealImportedShapes, KeepsValidSolidsSewsSurfacesAndRefusesWhatHealingCannotCure) {

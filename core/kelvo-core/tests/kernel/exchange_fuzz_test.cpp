@@ -12,6 +12,7 @@
 #include "kernel/exchange_scratch.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/mesh_exchange.hpp"
+#include "nested_files.hpp"
 #include "stored_zip.hpp"
 #include "test_shapes.hpp"
 #include "test_support.hpp"
@@ -177,6 +178,61 @@ TEST(ExchangeFuzz, EveryReaderReadsOrRefusesCleanly) {
     const std::filesystem::path scratch = exchange_scratch_folder();
     EXPECT_TRUE(!std::filesystem::exists(scratch) || std::filesystem::is_empty(scratch)) << reader.name;
   }
+}
+
+// The entity types of an IGES file's directory, in order.
+std::vector<int> iges_types(const std::string& iges) {
+  std::vector<int> types;
+  std::size_t at = 0;
+  while (at < iges.size()) {
+    std::size_t end = iges.find('\n', at);
+    if (end == std::string::npos) end = iges.size();
+    const std::string line = iges.substr(at, end - at);
+    at = end + 1;
+    if (line.size() >= 80 && line[72] == 'D' && std::stoul(line.substr(73)) % 2 == 1) types.push_back(std::stoi(line.substr(0, 8)));
+  }
+  return types;
+}
+
+// The core's own IGES with one parameter of a random entity written as a hostile file writes it (a
+// NaN, a number past a double's range, a count past any list, a string past any name): each is read
+// or refused with a sentence, never a crash; every number no double holds is refused before any
+// reader starts.
+TEST(ExchangeFuzz, HostileIgesParametersAreReadOrRefusedAndNonFiniteOnesAtOnce) {
+  install_fault_handlers();
+  const kelvo::test::TempDir temporary;
+  const kelvo::test::ScopedEnv appdata{"APPDATA", temporary.path().string()};
+  KernelError made;
+  const std::string iges = without_time_stamps(write_iges(seed_bodies(), made));
+  ASSERT_FALSE(made.reports_failure()) << made.message;
+  const std::vector<int> types = iges_types(iges);
+  ASSERT_FALSE(types.empty());
+  const struct {
+    const char* text;
+    bool finite;
+  } values[] = {{"NaN", false},        {"-INF", false},        {"Infinity", false},  {"1.D400", false},
+                {"-1.E999", false},     {"1000000000", true},   {"4294967296", true}, {"99999999999999999999", true},
+                {"-1", true},           {"0", true},            {"2", true},          {"1.7976931348623157E308", true}};
+  kelvo::test::SeededChoices choices(0x1e95u);
+  int altered = 0;
+  for (int i = 0; i < 120; ++i) {
+    const auto& value = values[choices.below(sizeof values / sizeof values[0])];
+    const int type = types[choices.below(types.size())];
+    const std::size_t index = 1 + choices.below(12);
+    const std::string input = i % 8 == 0 ? kelvo::test::iges_product_name_of_length(iges, 60'000 + choices.below(20'000))
+                                         : kelvo::test::iges_parameter_written(iges, type, index, value.text);
+    if (input == iges) continue;
+    ++altered;
+    KernelError error;
+    const ImportedSolids read = read_iges(input, {0.01, true}, error);
+    EXPECT_NE(error.reports_failure(), !read.solids.empty()) << type << " " << index << " " << value.text;
+    if (i % 8 != 0 && !value.finite) {
+      EXPECT_EQ(error.key, "kernel.iges_file_number_not_finite") << type << " " << index << " " << value.text;
+    }
+  }
+  EXPECT_GT(altered, 60);
+  const std::filesystem::path scratch = exchange_scratch_folder();
+  EXPECT_TRUE(!std::filesystem::exists(scratch) || std::filesystem::is_empty(scratch));
 }
 
 }  // namespace

@@ -30,22 +30,23 @@ doc::Body reference_body() {
     table.next_number = count;
   };
   auto retire = [](doc::BodyElementTable& table, std::uint64_t number, std::vector<std::uint64_t> successors) {
-    table.entries[number].live = false;
-    table.entries[number].successors = std::move(successors);
+    doc::ElementRecord& record = table.entries.edit(number);
+    record.live = false;
+    record.successors = std::move(successors);
   };
   fill(body.face_table, 8);
   retire(body.face_table, 1, {7});
   retire(body.face_table, 3, {4, 7});
   retire(body.face_table, 5, {});
   retire(body.face_table, 6, {1});
-  body.face_table.entries[2].tie = true;
+  body.face_table.entries.edit(2).tie = true;
   fill(body.edge_table, 3);
   retire(body.edge_table, 0, {1});
   retire(body.edge_table, 1, {0});
   retire(body.edge_table, 2, {});
   fill(body.vertex_table, 6);
   body.vertex_numbers = {0, 5};
-  body.vertex_table.entries[5].tie = true;
+  body.vertex_table.entries.edit(5).tie = true;
   return body;
 }
 
@@ -104,7 +105,7 @@ TEST(ResolveTopologyReference, DividedTiedAndConsumedElementsAreRefusedInFull) {
   doc::Body body = reference_body();
   body.edge_numbers = {5};                      // numbered, so edge 2 is looked up in its history
   body.vertex_numbers = {0, 4};                 // vertex 5, live and tied, is at no position
-  body.vertex_table.entries[3].live = false;    // consumed
+  body.vertex_table.entries.edit(3).live = false;  // consumed
   struct Case {
     ElementKind kind;
     const char* reference;

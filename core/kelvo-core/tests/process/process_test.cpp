@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "base/platform.hpp"
 #include "base/process.hpp"
@@ -346,6 +347,33 @@ TEST(AnswerFromCopy, TouchesNothingOfTheProcess) {
       {.extra_address_space = std::uint64_t{64} << 20});
   EXPECT_EQ(bounded.bytes, "refused");
 #endif
+  expect_no_children();
+}
+
+// A copy begun on one thread is collected on another and stopped from a third; one nobody collects
+// is ended with its owner. None is left behind.
+TEST(AnsweringCopy, IsCollectedElsewhereStoppedFromAnywhereAndNeverLeftBehind) {
+  const auto forever = [] {
+    for (volatile bool going = true; going;) {
+    }
+    return std::string();
+  };
+  AnsweringCopy answered([] { return std::string("read"); }, {});
+  CopyAnswer answer;
+  std::thread([&] { answer = answered.collect(); }).join();
+  EXPECT_EQ(answer.end, CopyRunEnd::finished);
+  EXPECT_EQ(answer.bytes, "read");
+
+  AnsweringCopy spinning(forever, {});
+  CopyAnswer stopped;
+  std::thread collector([&] { stopped = spinning.collect(); });
+  spinning.stop();
+  collector.join();
+  EXPECT_EQ(stopped.end, CopyRunEnd::stopped);
+  EXPECT_TRUE(stopped.bytes.empty());
+  spinning.stop();  // after the end, as harmless as before it
+
+  { AnsweringCopy forgotten(forever, {}); }
   expect_no_children();
 }
 

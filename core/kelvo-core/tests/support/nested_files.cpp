@@ -1,7 +1,9 @@
 #include "nested_files.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
+#include <string>
 #include <vector>
 
 namespace kelvo::test {
@@ -36,19 +38,13 @@ std::string eight(long value) {
 
 }  // namespace
 
-std::string nested_iges(std::size_t depth, bool loop) {
+std::string iges_of_parameters(const std::vector<std::string>& parameters) {
   // Entity k (0-based) sits at directory line 2k + 1 and parameter line k + 1.
-  std::vector<std::string> parameters;
-  for (std::size_t k = 0; k + 1 < depth; ++k) {
-    const std::size_t held = (k + 2 < depth || !loop) ? 2 * (k + 1) + 1 : 1;
-    parameters.push_back("102,1," + std::to_string(held) + ";");
-  }
-  if (!loop || depth == 1) parameters.push_back("110,0.,0.,0.,10.,0.,0.;");
   std::string file = card("made for a test", 'S', 1);
   file += card("1H,,1H;,4Htest,8Htest.igs,4Htest,4Htest,32,38,6,308,15,4Htest,1.,2,2HMM,1,1.,", 'G', 1);
   file += card("15H20260101.000000,1E-06,1000.,4Htest,4Htest,11,0,15H20260101.000000;", 'G', 2);
   for (std::size_t k = 0; k < parameters.size(); ++k) {
-    const long type = parameters[k].rfind("102,", 0) == 0 ? 102 : 110;
+    const long type = std::stol(parameters[k].substr(0, parameters[k].find(',')));
     file += card(eight(type) + eight(long(k + 1)) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) +
                      "00000000",
                  'D', 2 * k + 1);
@@ -60,6 +56,16 @@ std::string nested_iges(std::size_t depth, bool loop) {
                    eight(long(parameters.size())).substr(1),
                'T', 1);
   return file;
+}
+
+std::string nested_iges(std::size_t depth, bool loop) {
+  std::vector<std::string> parameters;
+  for (std::size_t k = 0; k + 1 < depth; ++k) {
+    const std::size_t held = (k + 2 < depth || !loop) ? 2 * (k + 1) + 1 : 1;
+    parameters.push_back("102,1," + std::to_string(held) + ";");
+  }
+  if (!loop || depth == 1) parameters.push_back("110,0.,0.,0.,10.,0.,0.;");
+  return iges_of_parameters(parameters);
 }
 
 namespace {
@@ -118,6 +124,114 @@ std::string step_point_of_coordinates(std::string step, std::size_t count) {
   coordinates.reserve(4 * count);
   for (std::size_t i = 1; i < count; ++i) coordinates += ",1.";
   return step.replace(static_cast<std::size_t>(found.position(1)), static_cast<std::size_t>(found.length(1)), coordinates);
+}
+
+namespace {
+
+// An IGES file as its sections: the start and global text (columns 1 to 72, joined), and each
+// entity's two directory cards and its parameters (columns 1 to 64 of its lines, joined).
+struct IgesFile {
+  std::vector<std::string> start;
+  std::string global;
+  struct Entity {
+    std::string card1, card2, parameters;
+  };
+  std::vector<Entity> entities;
+};
+
+IgesFile split_iges(const std::string& text) {
+  IgesFile file;
+  std::vector<std::string> directory, parameter;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 73) continue;
+    const std::string data = line.substr(0, 72);
+    switch (line[72]) {
+      case 'S': file.start.push_back(data); break;
+      case 'G': file.global += data; break;
+      case 'D': directory.push_back(data); break;
+      case 'P': parameter.push_back(line.substr(0, 64)); break;
+      default: break;
+    }
+  }
+  for (std::size_t e = 0; e + 1 < directory.size(); e += 2) {
+    IgesFile::Entity entity{directory[e], directory[e + 1], ""};
+    const long first = std::stol(directory[e].substr(8, 8));
+    const long count = std::stol(directory[e + 1].substr(24, 8));
+    for (long line = first; line < first + count && line >= 1 && line <= static_cast<long>(parameter.size()); ++line) {
+      entity.parameters += parameter[static_cast<std::size_t>(line - 1)];
+    }
+    while (!entity.parameters.empty() && entity.parameters.back() == ' ') entity.parameters.pop_back();
+    file.entities.push_back(std::move(entity));
+  }
+  return file;
+}
+
+std::string joined_iges(const IgesFile& file) {
+  std::string out;
+  for (std::size_t i = 0; i < file.start.size(); ++i) out += card(file.start[i], 'S', i + 1);
+  std::size_t global_lines = 0;
+  for (std::size_t at = 0; at < file.global.size(); at += 72) out += card(file.global.substr(at, 72), 'G', ++global_lines);
+  std::string directory, parameters;
+  std::size_t parameter_lines = 0;
+  for (std::size_t e = 0; e < file.entities.size(); ++e) {
+    const IgesFile::Entity& entity = file.entities[e];
+    const std::size_t first = parameter_lines + 1;
+    for (std::size_t at = 0; at == 0 || at < entity.parameters.size(); at += 64) {
+      parameters += card((entity.parameters.substr(std::min(at, entity.parameters.size()), 64) + std::string(64, ' ')).substr(0, 64) +
+                             eight(long(2 * e + 1)),
+                         'P', ++parameter_lines);
+    }
+    directory += card(entity.card1.substr(0, 8) + eight(long(first)) + entity.card1.substr(16), 'D', 2 * e + 1);
+    directory += card(entity.card2.substr(0, 24) + eight(long(parameter_lines + 1 - first)) + entity.card2.substr(32), 'D',
+                      2 * e + 2);
+  }
+  out += directory + parameters;
+  char counts[64];
+  std::snprintf(counts, sizeof counts, "S%7zuG%7zuD%7zuP%7zu", file.start.size(), global_lines, 2 * file.entities.size(),
+                parameter_lines);
+  return out + card(counts, 'T', 1);
+}
+
+}  // namespace
+
+std::string iges_parameter_written(const std::string& iges, int type, std::size_t index, std::string_view text) {
+  IgesFile file = split_iges(iges);
+  for (IgesFile::Entity& entity : file.entities) {
+    std::string& p = entity.parameters;
+    if (p.rfind(std::to_string(type) + ",", 0) != 0) continue;
+    // The parameters are split at the commas; the core's own files hold no string in an entity.
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < index && start != std::string::npos; ++k) {
+      start = p.find(',', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return iges;
+    const std::size_t end = p.find_first_of(",;", start);
+    p.replace(start, end - start, text);
+    return joined_iges(file);
+  }
+  return iges;
+}
+
+std::string iges_product_name_of_length(const std::string& iges, std::size_t length) {
+  IgesFile file = split_iges(iges);
+  // The product's name is the third parameter, after the two delimiters.
+  std::size_t start = 0;
+  for (int k = 0; k < 2 && start != std::string::npos; ++k) {
+    start = file.global.find(',', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return iges;
+  const std::size_t digits = file.global.find('H', start);
+  const std::size_t old_length = std::stoul(file.global.substr(start, digits - start));
+  file.global.replace(start, digits + 1 + old_length - start, std::to_string(length) + "H" + std::string(length, 'x'));
+  return joined_iges(file);
 }
 
 }  // namespace kelvo::test

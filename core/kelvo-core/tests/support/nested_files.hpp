@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvo::test {
 
@@ -12,6 +13,10 @@ std::string nested_step(std::size_t depth);
 
 // A STEP file of `count` vertices, each on a point the file never defines.
 std::string dangling_step(std::size_t count);
+
+// An IGES file of one entity a line of the parameter section, each given as its parameters (the
+// type first, none longer than 64 characters), in the default delimiters.
+std::string iges_of_parameters(const std::vector<std::string>& parameters);
 
 // An IGES file of a line held by `depth - 1` composite curves, each inside the next; with `loop`,
 // the innermost curve holds the outermost in place of the line.
@@ -27,5 +32,14 @@ std::string step_edges_referring_to_each_other(std::string step);
 std::string step_coordinates_written(std::string step, std::string_view number, std::size_t points = 20);
 // The first point given `count` coordinates.
 std::string step_point_of_coordinates(std::string step, std::size_t count);
+
+// An IGES file a writer made, altered as a hostile file would be, its cards laid out anew: the
+// parameter lines of an entity that grew are as many as it needs, and the directory's pointers, its
+// line counts and the terminate section say so. The file as it was when it holds no such entity.
+// Parameter `index` (the type itself is 0) of the first entity of `type` written as `text`.
+std::string iges_parameter_written(const std::string& iges, int type, std::size_t index, std::string_view text);
+// The global section's first name, the product's, made a string of `length` letters, in a file
+// whose global section names no delimiters of its own (as the core writes it).
+std::string iges_product_name_of_length(const std::string& iges, std::size_t length);
 
 }  // namespace kelvo::test

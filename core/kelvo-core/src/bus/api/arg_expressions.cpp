@@ -194,7 +194,7 @@ ExpressionApplication apply_expressions(const json& args, const json& expression
   return result;
 }
 
-namespace {
+namespace arg_expressions_detail {
 
 std::vector<expr::Parameter> expression_table(const auto& parameters) {
   std::vector<expr::Parameter> table;
@@ -226,7 +226,9 @@ expr::Lookup following_renames(expr::Lookup inner, const std::vector<std::pair<s
   };
 }
 
-}  // namespace
+}  // namespace arg_expressions_detail
+
+using namespace arg_expressions_detail;
 
 expr::Lookup replay_table_lookup(const ReplayContext& replay) {
   if (replay.parameters.empty()) return [](std::string_view) -> std::optional<double> { return std::nullopt; };

@@ -70,7 +70,7 @@ void write_result(std::string& out, const Outcome& outcome) {
   out += '}';
 }
 
-namespace {
+namespace outcome_detail {
 
 template <class Number>
 void put_numbers(Outcome& reply, const Context& context, const std::string& name, std::span<const Number> numbers) {
@@ -87,7 +87,9 @@ void put_numbers(Outcome& reply, const Context& context, const std::string& name
   reply.result[name] = json::array_t(numbers.begin(), numbers.end());
 }
 
-}  // namespace
+}  // namespace outcome_detail
+
+using namespace outcome_detail;
 
 void put_number_array(Outcome& reply, const Context& context, const std::string& name, std::span<const double> numbers) {
   put_numbers(reply, context, name, numbers);

@@ -5,11 +5,13 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "bus/command/command_def.hpp"
+#include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 
@@ -20,9 +22,15 @@ namespace pending_work_detail {
 constexpr Refusal shut_down_before_answered{ErrorCode::cancelled, "pending_work.shut_down_before_answered",
                                             "The core shut down before {command} had its answer.",
                                             "Re-run the command once Kelvo is running again."};
-constexpr Refusal too_much_pending{ErrorCode::rate_limited, "pending_work.too_much_pending",
-                                   "{count} commands that wait on a printer, a slicer or a solve are pending already.",
-                                   "Retry once one of them has answered."};
+constexpr Refusal too_much_pending{
+    ErrorCode::rate_limited, "pending_work.too_much_pending",
+    "{count} commands that wait on a printer, a slicer, a file being read or a solve are pending already.",
+    "Retry once one of them has answered."};
+constexpr Refusal too_much_pending_for_client{
+    ErrorCode::rate_limited, "pending_work.too_much_pending_for_client",
+    "This connection has {count} commands pending already that wait on a printer, a slicer, a file being read or a "
+    "solve.",
+    "Retry once one of them has answered; other connections are not held up by them."};
 
 // As the command thread words a handler that threw.
 Error thrown_on_worker(const std::string& command, const std::string& text, bool out_of_memory) {
@@ -41,57 +49,107 @@ constexpr auto leave_after = std::chrono::milliseconds(200);
 
 }  // namespace pending_work_detail
 
-// Shared with the workers, which may outlive the PendingWork when a peer holds one at shutdown.
+// Shared with the threads, which may outlive the PendingWork when a peer holds one at shutdown.
 struct PendingWork::State {
-  struct Job {
+  struct Entry {
     std::uint64_t number = 0;
-    Work work;
+    std::string client;
     Cancel cancel;
+    Abandon abandon;
+    // Its client has gone: its finding is dropped and it counts against no one.
+    bool abandoned = false;
+  };
+  struct Queued {
+    Entry entry;
+    Work work;
   };
   struct Done {
     std::uint64_t number = 0;
+    std::string client;
     Finish finish;
   };
 
   mutable std::mutex mutex;
   std::condition_variable work_ready;
   mutable std::condition_variable done_ready;
-  std::deque<Job> queued;
-  // Running: the job's cancel, kept here so that shutdown can answer it.
-  std::vector<std::pair<std::uint64_t, Cancel>> running;
+  std::deque<Queued> queued;  // processor work waiting for a worker
+  std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
-  std::size_t threads = 0;
-  std::size_t idle = 0;
+  std::size_t threads = 0;          // every thread, the waits' and the processor workers'
+  std::size_t processor_threads = 0;
+  std::size_t idle = 0;             // processor workers waiting for work
   std::uint64_t next_number = 0;
   bool stopping = false;
 
   std::size_t pending() const { return queued.size() + running.size() + done.size(); }
 
-  static void serve(const std::shared_ptr<State>& state) {
+  std::size_t pending_for(std::string_view client) const {
+    const auto count = [&](const auto& list, auto of) {
+      return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [&](const auto& item) { return of(item); }));
+    };
+    return count(queued, [&](const Queued& q) { return q.entry.client == client; }) +
+           count(running, [&](const Entry& e) { return !e.abandoned && e.client == client; }) +
+           count(done, [&](const Done& d) { return d.client == client; });
+  }
+
+  // With the lock held, once a job's work has returned: its finding goes to the command thread,
+  // unless shutdown answered it or its client left meanwhile.
+  void found(std::uint64_t number, Finish finish, std::vector<Finish>& dropped) {
+    const auto it = std::find_if(running.begin(), running.end(), [&](const Entry& e) { return e.number == number; });
+    if (it == running.end()) {
+      dropped.push_back(std::move(finish));
+      return;
+    }
+    const bool abandoned = it->abandoned;
+    std::string client = std::move(it->client);
+    running.erase(it);
+    if (abandoned) {
+      dropped.push_back(std::move(finish));
+      return;
+    }
+    done.push_back(Done{number, std::move(client), std::move(finish)});
+    done_ready.notify_all();
+    if (wake) wake();
+  }
+
+  // A wait, on a thread of its own from start to end.
+  static void wait_alone(const std::shared_ptr<State>& state, std::uint64_t number, Work work) {
+    // answer_later's work catches what it throws and answers with it.
+    Finish finish = work();
+    work = nullptr;
+    std::vector<Finish> dropped;
+    {
+      std::lock_guard lock(state->mutex);
+      state->found(number, std::move(finish), dropped);
+      --state->threads;
+      state->done_ready.notify_all();
+    }
+  }
+
+  static void serve_processor(const std::shared_ptr<State>& state) {
     std::unique_lock lock(state->mutex);
     while (true) {
       ++state->idle;
       state->work_ready.wait(lock, [&] { return state->stopping || !state->queued.empty(); });
       --state->idle;
       if (state->stopping) break;
-      Job job = std::move(state->queued.front());
+      Queued job = std::move(state->queued.front());
       state->queued.pop_front();
-      state->running.emplace_back(job.number, std::move(job.cancel));
+      const std::uint64_t number = job.entry.number;
+      state->running.push_back(std::move(job.entry));
       lock.unlock();
-      // answer_later's work catches what it throws and answers with it.
       Finish finish = job.work();
       job.work = nullptr;
+      std::vector<Finish> dropped;
       lock.lock();
-      const auto it = std::find_if(state->running.begin(), state->running.end(),
-                                   [&](const auto& entry) { return entry.first == job.number; });
-      // Gone when shutdown answered it meanwhile.
-      if (it == state->running.end()) continue;
-      state->running.erase(it);
-      state->done.push_back(Done{job.number, std::move(finish)});
-      state->done_ready.notify_all();
-      if (state->wake) state->wake();
+      state->found(number, std::move(finish), dropped);
+      // What a dropped finding holds goes without the lock.
+      lock.unlock();
+      dropped.clear();
+      lock.lock();
     }
+    --state->processor_threads;
     --state->threads;
     state->done_ready.notify_all();
   }
@@ -115,18 +173,42 @@ void PendingWork::set_wake(std::function<void()> wake) {
   state_->wake = std::move(wake);
 }
 
-bool PendingWork::start(Work work, Cancel cancel, std::string* id) {
+PendingWork::Started PendingWork::start(Job job, std::string* id) {
   std::lock_guard lock(state_->mutex);
-  if (state_->stopping || state_->pending() >= max_pending) return false;
+  if (state_->stopping) return Started::stopped;
+  if (state_->pending() >= max_pending) return Started::core_full;
+  if (!job.client.empty() && state_->pending_for(job.client) >= max_per_client) return Started::client_full;
   const std::uint64_t number = ++state_->next_number;
-  if (id) *id = "wk:" + std::to_string(number);
-  state_->queued.push_back(State::Job{number, std::move(work), std::move(cancel)});
-  if (state_->idle < state_->queued.size() && state_->threads < max_workers) {
+  State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false};
+  if (job.kind == Kind::wait) {
+    state_->running.push_back(std::move(entry));
+    try {
+      std::thread(State::wait_alone, state_, number, std::move(job.work)).detach();
+    } catch (const std::system_error&) {
+      // The system has no thread to give: refused as a full core is, with nothing left behind.
+      state_->running.pop_back();
+      return Started::core_full;
+    }
     ++state_->threads;
-    std::thread(State::serve, state_).detach();
+  } else {
+    state_->queued.push_back(State::Queued{std::move(entry), std::move(job.work)});
+    if (state_->idle < state_->queued.size() && state_->processor_threads < processor_workers) {
+      try {
+        std::thread(State::serve_processor, state_).detach();
+        ++state_->processor_threads;
+        ++state_->threads;
+      } catch (const std::system_error&) {
+        // The workers there are take it in turn; with none at all nothing would.
+        if (state_->processor_threads == 0) {
+          state_->queued.pop_back();
+          return Started::core_full;
+        }
+      }
+    }
+    state_->work_ready.notify_one();
   }
-  state_->work_ready.notify_one();
-  return true;
+  if (id) *id = "wk:" + std::to_string(number);
+  return Started::started;
 }
 
 std::size_t PendingWork::finish_done() {
@@ -152,13 +234,54 @@ bool PendingWork::wait_done(int timeout_ms) const {
                                      [&] { return !state_->done.empty(); });
 }
 
+void PendingWork::client_left(std::string_view client) {
+  std::vector<State::Queued> never_run;
+  std::vector<State::Done> never_finished;
+  std::vector<Cancel> never_cancelled;
+  std::vector<Abandon> abandons;
+  {
+    std::lock_guard lock(state_->mutex);
+    for (auto it = state_->queued.begin(); it != state_->queued.end();) {
+      if (it->entry.client != client) {
+        ++it;
+        continue;
+      }
+      if (it->entry.abandon) abandons.push_back(std::move(it->entry.abandon));
+      never_run.push_back(std::move(*it));
+      it = state_->queued.erase(it);
+    }
+    for (State::Entry& entry : state_->running) {
+      if (entry.client != client || entry.abandoned) continue;
+      entry.abandoned = true;
+      never_cancelled.push_back(std::move(entry.cancel));
+      if (entry.abandon) abandons.push_back(std::move(entry.abandon));
+    }
+    for (auto it = state_->done.begin(); it != state_->done.end();) {
+      if (it->client != client) {
+        ++it;
+        continue;
+      }
+      never_finished.push_back(std::move(*it));
+      it = state_->done.erase(it);
+    }
+  }
+  for (Abandon& abandon : abandons) abandon();
+}
+
 void PendingWork::shut_down() {
   std::vector<Cancel> cancels;
+  std::vector<Abandon> abandons;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
-    for (State::Job& job : state_->queued) cancels.push_back(std::move(job.cancel));
-    for (auto& [number, cancel] : state_->running) cancels.push_back(std::move(cancel));
+    for (State::Queued& job : state_->queued) {
+      cancels.push_back(std::move(job.entry.cancel));
+      if (job.entry.abandon) abandons.push_back(std::move(job.entry.abandon));
+    }
+    for (State::Entry& entry : state_->running) {
+      if (!entry.abandoned) cancels.push_back(std::move(entry.cancel));
+      if (entry.abandon) abandons.push_back(std::move(entry.abandon));
+    }
     state_->queued.clear();
     state_->running.clear();
     // Done but not finished: its answer is on the command thread already, so it goes out.
@@ -167,6 +290,7 @@ void PendingWork::shut_down() {
   for (Cancel& cancel : cancels) {
     if (cancel) cancel();
   }
+  for (Abandon& abandon : abandons) abandon();
   std::lock_guard lock(state_->mutex);
   state_->work_ready.notify_all();
 }
@@ -176,12 +300,20 @@ std::size_t PendingWork::pending_count() const {
   return state_->pending();
 }
 
-Outcome answer_later(Context& context, LaterWork work) {
+std::size_t PendingWork::pending_for(std::string_view client) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->pending_for(client);
+}
+
+Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon) {
   using namespace pending_work_detail;
-  if (!context.complete || !context.session) return work()();
+  if (!context.finish || !context.session) return work()();
   const std::string command = context.command ? context.command->name : std::string();
-  auto done = std::make_shared<std::function<void(const Outcome&)>>(context.complete);
-  PendingWork::Work job = [work = std::move(work), done, command]() -> PendingWork::Finish {
+  auto finish = std::make_shared<std::function<void(const LaterAnswer&)>>(context.finish);
+  PendingWork::Job job;
+  job.kind = kind;
+  if (context.connection) job.client = context.connection->client_id();
+  job.work = [work = std::move(work), finish, command]() -> PendingWork::Finish {
     LaterAnswer answer;
     try {
       answer = work();
@@ -194,14 +326,21 @@ Outcome answer_later(Context& context, LaterWork work) {
     } catch (...) {
       answer = [command] { return Outcome::failure(thrown_on_worker(command, "an unknown exception", false)); };
     }
-    return [answer = std::move(answer), done] { (*done)(answer()); };
+    return [answer = std::move(answer), finish] { (*finish)(answer); };
   };
-  PendingWork::Cancel cancel = [done, command] {
-    (*done)(Outcome::failure(shut_down_before_answered, {{"command", command}}));
+  job.cancel = [finish, command] {
+    (*finish)([command] { return Outcome::failure(shut_down_before_answered, {{"command", command}}); });
   };
+  job.abandon = std::move(abandon);
+  const std::string client = job.client;
   std::string id;
-  if (!context.session->pending_work.start(std::move(job), std::move(cancel), &id)) {
-    return Outcome::failure(too_much_pending, {{"count", PendingWork::max_pending}});
+  switch (context.session->pending_work.start(std::move(job), &id)) {
+    case PendingWork::Started::started: break;
+    case PendingWork::Started::client_full:
+      return Outcome::failure(too_much_pending_for_client, {{"count", context.session->pending_work.pending_for(client)}});
+    case PendingWork::Started::core_full:
+    case PendingWork::Started::stopped:
+      return Outcome::failure(too_much_pending, {{"count", context.session->pending_work.pending_count()}});
   }
   Outcome outcome;
   outcome.deferred = true;

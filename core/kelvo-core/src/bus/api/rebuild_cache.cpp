@@ -38,7 +38,67 @@ std::size_t state_bytes(const SlotState& state, const SlotState& before) {
   return bytes;
 }
 
+// Every version of a body the document holds: its bodies and the images its undo history keeps.
+std::set<const doc::Body*> body_versions(const doc::Document& document) {
+  std::set<const doc::Body*> versions;
+  for (const doc::Body& body : document.bodies()) versions.insert(&body);
+  const auto add = [&versions](const doc::Shared<doc::Body>& body) {
+    if (body) versions.insert(body.get());
+  };
+  for (const doc::UndoStep& step : document.undo_steps()) {
+    for (const doc::UndoRecord& record : step.records) {
+      if (const auto* added = record.as<doc::undo::AddBody>()) add(added->body);
+      if (const auto* deleted = record.as<doc::undo::DeleteBody>()) add(deleted->body);
+      if (const auto* modified = record.as<doc::undo::ModifyBodies>()) {
+        for (const doc::Shared<doc::Body>& body : modified->bodies_before) add(body);
+        for (const doc::Shared<doc::Body>& body : modified->bodies_after) add(body);
+      }
+    }
+  }
+  return versions;
+}
+
+// What a world is reckoned to hold beyond the world its document stands in: a share for itself,
+// and for every body version only it holds, a share per face, edge and vertex of its shape.
+std::size_t world_bytes(const KeptWorld& world, const std::set<const doc::Body*>& standing) {
+  std::size_t bytes = RebuildCache::state_bytes;
+  for (const doc::Body* body : body_versions(world.document)) {
+    if (standing.count(body) != 0 || !body->shape) continue;
+    const kernel::Shape& shape = body->shape->shape;
+    bytes += RebuildCache::element_bytes * (shape.face_count() + shape.edge_count() + shape.vertex_count());
+  }
+  return bytes;
+}
+
 }  // namespace rebuild_cache_detail
+
+struct RebuildCache::DocumentWorlds {
+  struct Move {
+    std::uint64_t step = 0;
+    bool undo = false;
+    std::uint64_t to = 0;
+  };
+  struct Node {
+    KeptWorld world;
+    std::vector<Move> moves;
+    std::size_t bytes = 0;
+  };
+  std::map<std::uint64_t, Node> nodes;
+  std::uint64_t standing = 0;  // 0: the slot stands in no kept world
+  SlotMark mark;
+  std::uint64_t next = 0;
+};
+
+SlotMark SlotMark::of(const SlotState& slot) {
+  SlotMark mark;
+  mark.generation = slot.generation;
+  if (slot.document) {
+    mark.revision = slot.document->revision();
+    mark.position = slot.document->undo_position();
+  }
+  mark.timeline = slot.timeline;
+  return mark;
+}
 
 RebuildCache::RebuildCache(std::size_t capacity_bytes) : capacity_(capacity_bytes) {}
 RebuildCache::~RebuildCache() = default;
@@ -92,6 +152,114 @@ void RebuildCache::clear() {
   starts_.clear();
   kept_ = 0;
   kept_bytes_ = 0;
+  worlds_.clear();
+  world_bytes_ = 0;
+}
+
+bool RebuildCache::stands_in(const SlotState& slot) const {
+  if (!enabled || !slot.document) return false;
+  const auto found = worlds_.find(slot.document->id());
+  return found != worlds_.end() && found->second.standing != 0 &&
+         found->second.nodes.count(found->second.standing) != 0 && found->second.mark == SlotMark::of(slot);
+}
+
+std::optional<RebuildCache::Reached> RebuildCache::world_reached(const SlotState& now, std::uint64_t step,
+                                                                 bool undo) const {
+  if (!stands_in(now)) return std::nullopt;
+  const DocumentWorlds& worlds = worlds_.find(now.document->id())->second;
+  for (const DocumentWorlds::Move& move : worlds.nodes.at(worlds.standing).moves) {
+    if (move.step != step || move.undo != undo) continue;
+    const auto reached = worlds.nodes.find(move.to);
+    if (reached == worlds.nodes.end()) return std::nullopt;
+    return Reached{move.to, &reached->second.world};
+  }
+  return std::nullopt;
+}
+
+std::uint64_t RebuildCache::keep_world(DocumentWorlds& worlds, const SlotState& state) {
+  const std::uint64_t number = ++worlds.next;
+  KeptWorld world{*state.document, state.timeline};
+  // Display meshes are made again when asked for; the model is what a move back needs.
+  world.document.mesh_cache() = doc::DisplayMeshCache{};
+  worlds.nodes.emplace(number, DocumentWorlds::Node{std::move(world), {}, 0});
+  return number;
+}
+
+void RebuildCache::note_move(const SlotState& before, std::uint64_t step, bool undo, const SlotState& after,
+                             std::optional<std::uint64_t> reached) {
+  if (!enabled || !before.document || !after.document || before.document->id() != after.document->id()) return;
+  const bool stood = stands_in(before);
+  DocumentWorlds& worlds = worlds_[after.document->id()];
+  const std::uint64_t from = stood ? worlds.standing : keep_world(worlds, before);
+  const std::uint64_t to = reached && worlds.nodes.count(*reached) != 0 ? *reached : keep_world(worlds, after);
+  const auto link = [&worlds](std::uint64_t at, std::uint64_t over, bool way, std::uint64_t target) {
+    std::vector<DocumentWorlds::Move>& moves = worlds.nodes.at(at).moves;
+    std::erase_if(moves, [&](const DocumentWorlds::Move& move) { return move.step == over && move.undo == way; });
+    moves.push_back({over, way, target});
+  };
+  link(from, step, undo, to);
+  link(to, step, !undo, from);
+  worlds.standing = to;
+  worlds.mark = SlotMark::of(after);
+  prune_worlds();
+}
+
+void RebuildCache::keep_worlds_of(const std::set<std::string, std::less<>>& documents) {
+  std::erase_if(worlds_, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
+  prune_worlds();
+}
+
+std::size_t RebuildCache::kept_worlds() const {
+  std::size_t count = 0;
+  for (const auto& [document, worlds] : worlds_) count += worlds.nodes.size();
+  return count;
+}
+
+void RebuildCache::prune_worlds() {
+  using namespace rebuild_cache_detail;
+  constexpr std::size_t reach = 2;
+  // Each world with its distance from where its document stands, nearest first.
+  struct Ranked {
+    std::size_t distance = 0;
+    std::uint64_t number = 0;
+    DocumentWorlds* worlds = nullptr;
+  };
+  std::vector<Ranked> ranked;
+  for (auto& [document, worlds] : worlds_) {
+    std::map<std::uint64_t, std::size_t> distance;
+    if (worlds.nodes.count(worlds.standing) != 0) {
+      std::vector<std::uint64_t> ring{worlds.standing};
+      distance[worlds.standing] = 0;
+      for (std::size_t d = 1; d <= reach && !ring.empty(); ++d) {
+        std::vector<std::uint64_t> next;
+        for (std::uint64_t at : ring) {
+          for (const DocumentWorlds::Move& move : worlds.nodes.at(at).moves) {
+            if (worlds.nodes.count(move.to) != 0 && distance.emplace(move.to, d).second) next.push_back(move.to);
+          }
+        }
+        ring = std::move(next);
+      }
+    }
+    std::erase_if(worlds.nodes, [&distance](const auto& node) { return distance.count(node.first) == 0; });
+    if (worlds.nodes.empty()) continue;
+    const std::set<const doc::Body*> standing = body_versions(worlds.nodes.at(worlds.standing).world.document);
+    for (auto& [number, node] : worlds.nodes) {
+      node.bytes = number == worlds.standing ? 0 : world_bytes(node.world, standing);
+      ranked.push_back({distance.at(number), number, &worlds});
+    }
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const Ranked& a, const Ranked& b) { return a.distance < b.distance; });
+  world_bytes_ = 0;
+  for (const Ranked& world : ranked) {
+    DocumentWorlds::Node& node = world.worlds->nodes.at(world.number);
+    if (world.distance == 0 || world_bytes_ + node.bytes <= max_world_bytes) {
+      world_bytes_ += node.bytes;
+      continue;
+    }
+    world.worlds->nodes.erase(world.number);
+  }
+  std::erase_if(worlds_, [](const auto& entry) { return entry.second.nodes.empty(); });
 }
 
 // A replay reaches a state only through the states before it, each used on the way, so only a

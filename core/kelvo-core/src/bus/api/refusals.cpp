@@ -212,21 +212,29 @@ Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::
 }
 
 const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, Representations accepted) {
+  return slot.document ? find_untaught_body(args, *slot.document, accepted) : nullptr;
+}
+
+const doc::Body* find_untaught_body(const json& args, const doc::Document& document, Representations accepted) {
   using namespace refusals_detail;
-  if (!slot.document) return nullptr;
   return walk_strings(args, [&](const std::string& text) -> const doc::Body* {
     if (text.size() <= 3 || !text.starts_with("bd:")) return nullptr;
     std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::body) return nullptr;
-    const doc::Body* body = slot.document->find(doc::parse_number<doc::BodyNumber>(text));
+    const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
     return body && !accepts_representation(accepted, body->representation) ? body : nullptr;
   });
 }
 
 std::optional<Outcome> refuse_untaught_body(std::string_view command, Representations accepted, Context& context) {
-  using namespace refusals_detail;
   const DocumentSlot& slot = context.document_slot();
-  const doc::Body* body = find_untaught_body(context.args, slot, accepted);
+  return slot.document ? refuse_untaught_body(command, accepted, context.args, *slot.document) : std::nullopt;
+}
+
+std::optional<Outcome> refuse_untaught_body(std::string_view command, Representations accepted, const json& args,
+                                            const doc::Document& document) {
+  using namespace refusals_detail;
+  const doc::Body* body = find_untaught_body(args, document, accepted);
   if (!body) return std::nullopt;
   return refuse_not_exact(*body, untaught, json{{"command", std::string(command)}});
 }

@@ -35,6 +35,29 @@ std::string Context::caller_id() const { return connection ? connection->client_
 
 Session::Session() : rebuild_cache(std::make_shared<RebuildCache>()) { documents.emplace_back(); }
 
+std::uint64_t Session::begin_outside_read(OutsideRead read) {
+  read.number = outside_reads.empty() ? 1 : outside_reads.back().number + 1;
+  outside_reads.push_back(std::move(read));
+  return outside_reads.back().number;
+}
+
+void Session::end_outside_read(std::uint64_t number) {
+  std::erase_if(outside_reads, [&](const OutsideRead& read) { return read.number == number; });
+}
+
+const OutsideRead* Session::outside_read_by(std::string_view client_id) const {
+  const auto found = std::find_if(outside_reads.begin(), outside_reads.end(),
+                                  [&](const OutsideRead& read) { return read.client == client_id; });
+  return found == outside_reads.end() ? nullptr : &*found;
+}
+
+const OutsideRead* Session::outside_read_into(std::string_view document_id) const {
+  if (document_id.empty()) return nullptr;
+  const auto found = std::find_if(outside_reads.begin(), outside_reads.end(),
+                                  [&](const OutsideRead& read) { return read.document == document_id; });
+  return found == outside_reads.end() ? nullptr : &*found;
+}
+
 std::size_t Session::first_unheld_slot() const {
   for (std::size_t i = 0; i < documents.size(); ++i) {
     if (!documents[i].held) return i;

@@ -4,12 +4,14 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace settings_refusals_detail {
 
 constexpr MessageTemplate not_saved_hint{"settings_file.not_saved.hint",
                                          "Nothing was changed. Check that the folder is writable, then try again."};
 
-}  // namespace
+}  // namespace settings_refusals_detail
+
+using namespace settings_refusals_detail;
 
 Outcome refuse_not_saved(const Reason& reason) {
   Error error;

@@ -370,55 +370,68 @@ void CommandRunner::handle_frame(const ClientPtr& client, const std::string& tex
 void CommandRunner::execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
                                    json args, json record_args) {
   using namespace command_execution_detail;
-  const auto started_at = std::chrono::steady_clock::now();
-  const std::string name = command.name;
+  const std::string& name = command.name;
   const std::string& client_id = client->client_id();
   if (log.wants(log::debug)) {
     log.write(log::debug, request_id, name + " args=" + logged_arguments(command, args));
   }
-  auto completion = [this, client, request_id, name, started_at](const Outcome& answered) {
-    // A later answer holds a number wherever it says it does, as one given at once does.
-    std::optional<Outcome> refused;
-    if (answered.ok) {
-      if (std::optional<std::string> place = first_non_finite_place(answered)) {
-        refused = Outcome::failure(non_finite_result_refusal(name, *place));
-      }
-    }
-    const Outcome& outcome = refused ? *refused : answered;
-    if (outcome.ok) {
-      log.write(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms (deferred)");
-    } else {
-      log.write(log::warning, request_id,
-          name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message);
-    }
-    send_reply(session, *client, reply_channels(), request_id, outcome);
-  };
-
   const bool dry_run = is_dry_run(args);
-  const bool journaled = options.journal_sink && !command.readOnly && is_journaled_command(command) && !dry_run;
-  const bool recorded = is_recorded_command(command) && !dry_run;
+  StepMarks marks;
+  marks.started_at = std::chrono::steady_clock::now();
+  marks.journaled = options.journal_sink && !command.readOnly && is_journaled_command(command) && !dry_run;
+  marks.recorded = is_recorded_command(command) && !dry_run;
   // Any command may move its caller to another document or change which are open.
-  const bool placed = options.journal_sink && !dry_run;
-  if (!journaled && !recorded && !command.copies_document) record_args = nullptr;
+  marks.placed = options.journal_sink && !dry_run;
+  if (!marks.journaled && !marks.recorded && !command.copies_document) record_args = nullptr;
 
-  if (std::optional<Error> refusal = held_document_guard(session, client_id, command)) {
+  std::optional<Error> refusal = held_document_guard(session, client_id, command);
+  if (!refusal) refusal = outside_read_guard(session, client_id, command);
+  if (refusal) {
     log.write(log::warning, request_id,
         name + " refused: " + std::string(wire_code(refusal->code)) + " - " + refusal->message);
     refuse(client, request_id, *refusal);
     return;
   }
 
+  Context context;
+  context.args = std::move(args);
+  context.session = &session;
+  context.connection = client.get();
+  context.registry = &registry;
+  context.requestId = request_id;
+  context.replyAsText = true;
+  // The rest of a command that answers later runs as its handler did, and is recorded as it would
+  // have been had it answered at once: its step, its timeline record and its journal line are
+  // made when the document changes, on this thread.
+  context.finish = [this, client, request_id, &command, marks,
+                    kept = std::make_shared<const json>(record_args)](const std::function<Outcome()>& answer) {
+    StepMarks later = marks;
+    later.later = true;
+    run_step(client, request_id, command, *kept, later,
+             [&] { return run_guarded(command, &session, client.get(), true, answer); });
+  };
+  context.complete = [finish = context.finish](const Outcome& outcome) {
+    finish([&outcome] { return outcome; });
+  };
+  run_step(client, request_id, command, record_args, marks, [&] { return run_handler(command, context); });
+}
+
+void CommandRunner::run_step(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
+                             const json& record_args, const StepMarks& marks, const std::function<HandlerRun()>& body) {
+  using namespace command_execution_detail;
+  const std::string& name = command.name;
+  const std::string& client_id = client->client_id();
   DocumentBefore before;
   before.slot_index = session.slot_index_for(client_id);
   before.slot_count = session.documents.size();
   {
     const DocumentSlot& slot = session.documents[before.slot_index];
     before.generation = slot.generation;
-    before.record = note_record_base(slot, recorded ? record_args : json());
+    before.record = note_record_base(slot, marks.recorded ? record_args : json());
     if (slot.document) before.declined_numbers = slot.document->declined_reserved_numbers().size();
   }
   // A read-only command opens and closes nothing.
-  if (placed && !command.readOnly) before.tabs = open_tabs(session);
+  if (marks.placed && !command.readOnly) before.tabs = open_tabs(session);
   std::vector<std::pair<std::string, std::optional<std::string>>> others;
   if (!command.readOnly) {
     for (const auto& other : clients.clients()) {
@@ -433,22 +446,16 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
       if (server) server->end_activity(client_id);
     }
   } activity;
-  if (recorded) {
+  if (marks.recorded) {
     begin_activity(client_id, name, before.record.document_id);
     activity = ActivityScope{this, client_id};
   }
 
-  Context context;
-  context.args = std::move(args);
-  context.session = &session;
-  context.connection = client.get();
-  context.registry = &registry;
-  context.complete = std::move(completion);
-  context.requestId = request_id;
-  context.replyAsText = true;
   const auto handler_started = std::chrono::steady_clock::now();
-  HandlerRun run = run_handler(command, context);
-  const auto handler_took = std::chrono::steady_clock::now() - handler_started;
+  HandlerRun run = body();
+  // What the record costs a replay, which runs it whole and at once: for one that answered later,
+  // its wait or its work as well as this rest of it.
+  const auto handler_took = std::chrono::steady_clock::now() - (marks.later ? marks.started_at : handler_started);
   if (run.thrown) {
     log.write(log::error, request_id, run.outcome.error.message);
     refuse(client, request_id, run.outcome.error);
@@ -466,18 +473,18 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   // The line goes to the log once the reply is on its way: the client does not wait for it.
   std::string line;
   if (outcome.ok) {
-    line.reserve(name.size() + 32);
+    line.reserve(name.size() + 48);
     line += name;
     line += " ok in ";
-    line += std::to_string(elapsed_ms(started_at));
-    line += " ms";
+    line += std::to_string(elapsed_ms(marks.started_at));
+    line += marks.later ? " ms (deferred)" : " ms";
   } else {
     line = name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
   }
   if (outcome.ok) {
     const std::size_t slot_now = session.slot_index_for(client_id);
     const std::size_t records_before = session.documents[slot_now].timeline.size();
-    record_success(*this, client, command, record_args, before, journaled, recorded, placed, outcome);
+    record_success(*this, client, command, record_args, before, marks.journaled, marks.recorded, marks.placed, outcome);
     note_live_cost(session.documents[slot_now], records_before, handler_took);
   }
   send_reply(session, *client, reply_channels(), request_id, outcome);

@@ -130,9 +130,15 @@ void RetiredStates::take(SlotState& state) {
 }
 
 HandlerRun run_handler(const CommandDef& command, Context& context) {
-  using namespace command_pipeline_detail;
   if (!command.handler) return {};
   context.command = &command;
+  return run_guarded(command, context.session, context.connection, context.replay == nullptr,
+                     [&] { return command.handler(context); });
+}
+
+HandlerRun run_guarded(const CommandDef& command, Session* session, const Connection* connection, bool live,
+                       const std::function<Outcome()>& body) {
+  using namespace command_pipeline_detail;
   std::optional<SlotRollback> rollback;
   // Run after the answer is made. A replay's records keep nothing back: their states are many and
   // the replay's caller frees what it does not keep.
@@ -142,14 +148,14 @@ HandlerRun run_handler(const CommandDef& command, Context& context) {
     ~RetireOnReturn() {
       if (rollback && live) rollback->retire();
     }
-  } retire_on_return{rollback, context.replay == nullptr};
+  } retire_on_return{rollback, live};
   try {
-    if (!command.readOnly) rollback.emplace(*context.session, context.connection->client_id());
+    if (!command.readOnly) rollback.emplace(*session, connection->client_id());
     // Made in place: a reply is large enough that building an empty one to move it into shows.
-    HandlerRun run{command.handler(context), std::nullopt};
+    HandlerRun run{body(), std::nullopt};
     if (run.outcome.ok && !run.outcome.deferred) {
       if (std::optional<std::string> place = first_non_finite_place(run.outcome)) {
-        if (rollback) rollback->restore(*context.session);
+        if (rollback) rollback->restore(*session);
         rollback.reset();
         run.outcome = Outcome::failure(non_finite_result_refusal(command.name, *place));
       }
@@ -159,7 +165,7 @@ HandlerRun run_handler(const CommandDef& command, Context& context) {
     const std::exception_ptr caught = std::current_exception();
     // Undone first: what the handler built goes, so that describing the failure has memory again
     // after running out of it.
-    if (rollback) rollback->restore(*context.session);
+    if (rollback) rollback->restore(*session);
     rollback.reset();
     ThrownDescription thrown = describe_thrown(caught);
     Outcome failure = Outcome::failure(thrown_refusal(command.name, thrown));

@@ -16,6 +16,8 @@
 
 namespace kelvo::bus {
 
+class Connection;
+class Session;
 struct Context;
 struct DocumentSlot;
 struct ReplayContext;
@@ -30,6 +32,10 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
 // document with its revision and undo history, its timeline, branches, selection, view and file
 // lock, with the slots it opened closed and its caller back on its slot.
 HandlerRun run_handler(const CommandDef& command, Context& context);
+// The same for `body`, run as `command` for the connection: the rest of a command that answered
+// later, which its finish runs on the command thread as its handler once ran.
+HandlerRun run_guarded(const CommandDef& command, Session* session, const Connection* connection, bool live,
+                       const std::function<Outcome()>& body);
 
 // While one is open on a thread, what a live command's slot held before it ran (a document a
 // rebuild replaced or a close let go, whose shapes nothing else shares) is freed when it closes

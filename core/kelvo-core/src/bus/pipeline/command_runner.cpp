@@ -16,6 +16,8 @@ void CommandRunner::handle_disconnect(const ClientPtr& client, const std::vector
   const std::string& id = client->client_id();
   if (session.render_router.provider_disconnected(id)) log.write(log::info, "", "render provider on " + id + " disconnected");
   buckets.erase(id);
+  // Nobody is left to answer: what it waits for no longer counts against the others.
+  session.pending_work.client_left(id);
   std::erase_if(held, [&](const HeldCommand& command) { return command.client == client; });
   session.pause.held = held.size();
   if (session.pause.paused && session.pause.pausedBy == id) {

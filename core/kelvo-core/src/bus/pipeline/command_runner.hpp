@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/client.hpp"
+#include "api/handler_runner.hpp"
 #include "api/server_log.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/command/ai_pause.hpp"
@@ -50,6 +51,16 @@ private:
   std::map<std::string, std::chrono::nanoseconds, std::less<>> longest_;
 };
 
+// How a command's run is recorded, settled when it starts.
+struct StepMarks {
+  std::chrono::steady_clock::time_point started_at;
+  bool journaled = false;
+  bool recorded = false;
+  bool placed = false;
+  // The rest of a command that answered later.
+  bool later = false;
+};
+
 struct HeldCommand {
   ClientPtr client;
   std::string requestId;
@@ -81,6 +92,11 @@ public:
   void execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
                        json record_args);
   void refuse(const ClientPtr& client, const std::string& request_id, const Error& error);
+  // Runs `body` (the handler, or the rest of a command that answered later) with what the
+  // caller's slot held noted before, then records and answers what it gave, unless it answers
+  // later.
+  void run_step(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
+                const json& record_args, const StepMarks& marks, const std::function<HandlerRun()>& body);
 
   // command_runner.cpp
   void notify_peers(const std::vector<std::string>& peers);

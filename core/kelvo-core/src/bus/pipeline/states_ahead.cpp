@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 
+#include "api/rebuild_cache.hpp"
 #include "pipeline/command_runner.hpp"
 #include "replay/rebuild_document.hpp"
 
@@ -104,6 +105,7 @@ bool CommandRunner::keep_states_ahead(const std::function<bool()>& stop) {
                                   (declined ? ", up to " + *declined : std::string()) + ")");
   }
   std::erase_if(kept_ahead, [&open](const auto& entry) { return open.count(entry.first) == 0; });
+  if (session.rebuild_cache) session.rebuild_cache->keep_worlds_of(open);
   return replayed;
 }
 

@@ -66,7 +66,7 @@ journal::Record command_record(const DocumentSlot& slot, const std::string& clie
   return record;
 }
 
-namespace {
+namespace timeline_entry_detail {
 
 // An undo straight after the redo of the same step, or a redo straight after its undo, leaves the
 // document and its history as they stood before the pair: the recipe keeps neither, so a session
@@ -92,7 +92,9 @@ std::size_t moves_a_jump_replaces(const RecordList& timeline, const journal::Rec
   return run;
 }
 
-}  // namespace
+}  // namespace timeline_entry_detail
+
+using namespace timeline_entry_detail;
 
 void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::Record record,
                         const RecordBase& before, const Outcome& outcome) {

@@ -130,6 +130,25 @@ bool take_back_to(doc::Document& document, const std::set<std::uint64_t>& applie
   return taken;
 }
 
+// Puts the rebuilt document into the slot in place of its own, as the client knows it, with the
+// recipe that built it.
+void put_rebuilt_document(Context& context, DocumentSlot& slot, doc::Document rebuilt, RecordList timeline) {
+  const doc::Document& old = *slot.document;
+  context.session->add_mesh_cache_totals(old);
+  // The recipe may no longer hold every record that made a number (a held record, or one of an
+  // undone step, settled away).
+  rebuilt.raise_number_marks(doc::FeatureNumber{old.feature_number_mark()}, doc::BodyNumber{old.body_number_mark()});
+  // The client knows the document by its id and name, so replies and events after the rebuild
+  // must name the same one.
+  rebuilt.take_identity_of(old);
+  rebuilt.count_revision_on_from(old);
+  slot.document.reset();
+  slot.document.emplace(std::move(rebuilt));
+  slot.timeline = std::move(timeline);
+  ++slot.generation;
+  slot.raise_counters_over_branches();
+}
+
 }  // namespace rebuild_document_detail
 
 std::vector<journal::Record> settle_records(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
@@ -240,16 +259,8 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     report.set_message(rebuild_lost_history, json::object());
     return;
   }
-  context.session->add_mesh_cache_totals(old);
-  // The recipe may no longer hold every record that made a number (a held record, or one of an
-  // undone step, settled away).
-  rebuilt.raise_number_marks(doc::FeatureNumber{old.feature_number_mark()}, doc::BodyNumber{old.body_number_mark()});
-  // The client knows the document by its id and name, so replies and events after the rebuild
-  // must name the same one.
-  rebuilt.take_identity_of(old);
-  slot.document.reset();
-  slot.document.emplace(std::move(rebuilt));
-  slot.timeline = shared_records(std::move(result.timeline));
+  report.replaced = std::make_shared<const SlotState>(slot);
+  put_rebuilt_document(context, slot, std::move(rebuilt), shared_records(std::move(result.timeline)));
   if (taken_back) {
     journal::Record jump;
     jump.seq = slot.timeline.size() + 1;
@@ -259,10 +270,61 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     jump.args = {{"step", jump_target(slot.timeline, *slot.document)}, {"confirm", false}};
     slot.timeline.push_back(std::move(jump));
   }
-  ++slot.generation;
-  slot.raise_counters_over_branches();
   report.ok = true;
   report.replayed = result.replay.replayed;
+  report.reused = result.replay.reused;
+}
+
+bool rebuild_from_kept_world(RebuildReport& report, Context& context, std::uint64_t step, bool undo) {
+  using namespace rebuild_document_detail;
+  report = RebuildReport{};
+  DocumentSlot& slot = context.document_slot();
+  const std::shared_ptr<RebuildCache>& cache = context.session->rebuild_cache;
+  if (context.replay || !slot.document || slot.held || !cache) return false;
+  const std::optional<RebuildCache::Reached> reached = cache->world_reached(slot, step, undo);
+  if (!reached) return false;
+  doc::Document rebuilt = reached->world->document;
+  const doc::Document& old = *slot.document;
+  const std::size_t carried = old.undo_steps().size();
+  if (!rebuilt.carry_history(carried_history(old, carried))) return false;
+  // The history may have let steps go since the state was kept (a redo tail a replay could no
+  // longer build): their records go with them.
+  std::vector<journal::Record> recipe =
+      drop_discarded_with_places(plain_records(reached->world->timeline), history_operations(old, carried),
+                                 *context.registry)
+          .records;
+  report.replaced = std::make_shared<const SlotState>(slot);
+  put_rebuilt_document(context, slot, std::move(rebuilt), shared_records(std::move(recipe)));
+  report.ok = true;
+  report.replayed = slot.timeline.size();
+  report.reused = report.replayed;
+  report.kept_world = reached->number;
+  return true;
+}
+
+void keep_worlds_of_move(Context& context, const RebuildReport& report, std::uint64_t step, bool undo,
+                         RedoTail tail) {
+  using namespace rebuild_document_detail;
+  const DocumentSlot& slot = context.document_slot();
+  const std::shared_ptr<RebuildCache>& cache = context.session->rebuild_cache;
+  if (context.replay || !report.ok || !report.replaced || !cache || slot.held) return;
+  if (cache->stands_in(*report.replaced)) {
+    cache->note_move(*report.replaced, step, undo, slot, report.kept_world);
+    return;
+  }
+  // A state first kept here is put back with its recipe as the move back's rebuild would leave
+  // it, which is what the rebuild just made of it leaves out: the records of the steps it dropped,
+  // and the moves across them or, where it dropped the redo tail, every move.
+  SlotState before = *report.replaced;
+  const doc::Document& document = *before.document;
+  std::vector<journal::Record> records = plain_records(before.timeline);
+  before.timeline = shared_records(
+      tail == RedoTail::discarded
+          ? settle_records(std::move(records), applied_operations(document), *context.registry)
+          : drop_discarded_with_places(std::move(records), history_operations(document, document.undo_steps().size()),
+                                       *context.registry)
+                .records);
+  cache->note_move(before, step, undo, slot, report.kept_world);
 }
 
 void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Registry& registry,
@@ -304,10 +366,13 @@ bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Re
   return !stopped;
 }
 
-Outcome rebuilt_document_answer(json result, const doc::Document& document, const RebuildReport& report) {
+Outcome rebuilt_document_answer(json result, Context& context, const RebuildReport& report) {
+  const doc::Document& document = *context.document_slot().document;
+  const std::uint64_t step = document.undo_steps()[document.undo_steps().size() - 1].step;
+  keep_worlds_of_move(context, report, step, false, RedoTail::discarded);
   result["documentId"] = document.id();
   result["replayed"] = report.replayed;
-  result["step"] = document.undo_steps()[document.undo_steps().size() - 1].step;
+  result["step"] = step;
   return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}}});
 }
 

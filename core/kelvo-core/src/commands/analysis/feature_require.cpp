@@ -59,7 +59,7 @@ Outcome require(Context& context) {
   // requirement on something the rebuilt model no longer makes must not stop the rebuild.
   MeasuredRequirement first;
   if (!context.replay) {
-    first = measure_requirement(*context.registry, context, args);
+    first = measure_requirement(*context.document_slot().document, args);
     if (first.refusal) return std::move(*first.refusal);
   }
   doc::Document& document = *context.document_slot().document;

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis_reads.hpp"
 #include "analysis/build_fit.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "document/document.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/geometry_arguments.hpp"
@@ -64,26 +67,13 @@ json cuts_json(const analysis::BuildFitPlan& plan) {
 Outcome plan_fit(Context& context) {
   const BuildFitArguments& fields = argument_fields<BuildFitArguments>();
   const std::string id = fields.body.find(context.args).value_or("");
-  const doc::Body* body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(id));
-  if (!body) return refuse_missing_body(id, {id});
-  const Vec3 volume = fields.volume.read(context.args);
-  const Box box = analysis::build_fit_box(*body);
-  const analysis::BuildFitPlan plan = analysis::plan_build_fit(box.min, box.max, volume);
-  if (plan.too_many_pieces()) {
-    return Outcome::failure(too_many_pieces,
-                            {{"body", id},
-                             {"x", format_number(plan.extent.x)},
-                             {"y", format_number(plan.extent.y)},
-                             {"z", format_number(plan.extent.z)},
-                             {"width", format_number(volume.x)},
-                             {"depth", format_number(volume.y)},
-                             {"height", format_number(volume.z)}},
-                            {id});
-  }
+  const BuildFitRead read = read_build_fit(*context.document_slot().document, id, fields.volume.read(context.args));
+  if (read.refusal) return *read.refusal;
+  const analysis::BuildFitPlan& plan = read.plan;
   const auto whole = [](double count) { return static_cast<std::int64_t>(count); };
   return Outcome::success({{"bodyId", id},
                            {"units", "mm"},
-                           {"boundingBox", bounding_box_json(box)},
+                           {"boundingBox", bounding_box_json(read.box)},
                            {"extent", point_json(plan.extent.x, plan.extent.y, plan.extent.z)},
                            {"fits", plan.fits},
                            {"fitsTurned", plan.fits_turned},
@@ -96,6 +86,31 @@ Outcome plan_fit(Context& context) {
 }
 
 }  // namespace query_build_fit_detail
+
+BuildFitRead read_build_fit(const doc::Document& document, const std::string& body_id, const Vec3& volume) {
+  using namespace query_build_fit_detail;
+  BuildFitRead read;
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(body_id));
+  if (!body) {
+    read.refusal = refuse_missing_body(body_id, {body_id});
+    return read;
+  }
+  read.box = analysis::build_fit_box(*body);
+  read.plan = analysis::plan_build_fit(read.box.min, read.box.max, volume);
+  if (read.plan.too_many_pieces()) {
+    const analysis::BuildFitPlan& plan = read.plan;
+    read.refusal = Outcome::failure(too_many_pieces,
+                                    {{"body", body_id},
+                                     {"x", format_number(plan.extent.x)},
+                                     {"y", format_number(plan.extent.y)},
+                                     {"z", format_number(plan.extent.z)},
+                                     {"width", format_number(volume.x)},
+                                     {"depth", format_number(volume.y)},
+                                     {"height", format_number(volume.z)}},
+                                    {body_id});
+  }
+  return read;
+}
 
 CommandDef query_build_fit() {
   using namespace query_build_fit_detail;
@@ -122,7 +137,7 @@ CommandDef query_build_fit() {
       .handler = plan_fit,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .representations = Representations::mesh,
+      .representations = build_fit_representations,
   };
 }
 

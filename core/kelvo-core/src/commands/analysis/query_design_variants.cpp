@@ -1,25 +1,26 @@
 // query.design_variants: versions of the part at other parameter values, each rebuilt from the
-// timeline in a scratch session and weighed with the reads a client would run itself.
+// timeline in a scratch session and weighed as the reads a client would run itself weigh it.
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/design_variants.hpp"
+#include "analysis_reads.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/registered_read.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "document/document.hpp"
+#include "modelling/print_estimate_read.hpp"
 #include "replay/rebuild_with_edits.hpp"
+#include "requirement_reads.hpp"
 
 namespace kelvo::bus {
 namespace query_design_variants_detail {
-
-constexpr MessageTemplate read_not_registered_hint{"registry.read_not_registered.variants_hint",
-                                                   "This build cannot weigh a version of the part."};
 
 constexpr Refusal unknown_parameter{
     ErrorCode::invalid_argument, "design_variants.unknown_parameter",
@@ -80,37 +81,9 @@ json print_schema(const CommandDef& estimate) {
   return schema;
 }
 
-Outcome run_variant_read(const Registry& registry, const Context& caller, std::string_view name, json arguments) {
-  return run_registered(registry, caller, name, std::move(arguments), read_not_registered_hint);
-}
-
 json member_or_null(const json& object, const char* name) {
   const auto member = object.find(name);
   return member != object.end() ? *member : json(nullptr);
-}
-
-std::optional<double> number_in(const json& object, const char* name) {
-  if (!object.is_object()) return std::nullopt;
-  const auto member = object.find(name);
-  return member != object.end() && member->is_number() ? std::optional<double>(member->get<double>()) : std::nullopt;
-}
-
-// A point's three numbers; none when it lacks one.
-std::optional<Vec3> point_in(const json& object, const char* name) {
-  const json point = object.is_object() ? member_or_null(object, name) : json();
-  const std::optional<double> x = number_in(point, "x"), y = number_in(point, "y"), z = number_in(point, "z");
-  if (!x || !y || !z) return std::nullopt;
-  return Vec3{*x, *y, *z};
-}
-
-analysis::EstimateFigures estimate_figures(const json& estimate) {
-  analysis::EstimateFigures figures{number_in(estimate, "seconds"), number_in(estimate, "grams"), std::nullopt};
-  if (const json cost = member_or_null(estimate, "cost"); cost.is_object()) {
-    const json currency = member_or_null(cost, "currency");
-    figures.cost = analysis::EstimateFigures::Cost{
-        number_in(cost, "total"), currency.is_string() ? std::optional<std::string>(currency.get<std::string>()) : std::nullopt};
-  }
-  return figures;
 }
 
 json totals_json(const std::optional<analysis::PrintTotals>& totals) {
@@ -123,54 +96,55 @@ json totals_json(const std::optional<analysis::PrintTotals>& totals) {
   return {{"seconds", totals->seconds}, {"grams", totals->grams}, {"cost", std::move(cost)}};
 }
 
-json weigh_model(const Registry& registry, const Context& context, const json* print) {
-  const doc::Document& document = *context.document_slot().document;
+json number_or_null(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+// The version weighed with the reads a client would run itself, each run as that read runs it.
+json weigh_model(const doc::Document& document, const json* print) {
   std::vector<std::string> bodies;
   for (const doc::Body& body : document.bodies()) bodies.push_back(body.id);
   json weighed{{"bodies", bodies.size()}, {"volume", nullptr}, {"area", nullptr}, {"mass", nullptr},
                {"size", nullptr}, {"requirements", nullptr}};
 
-  const Outcome mass = run_variant_read(registry, context, "query.mass_properties", json::object());
-  if (mass.ok && mass.result.contains("combined") && mass.result["combined"].is_object()) {
-    const json& combined = mass.result["combined"];
-    for (const char* name : {"volume", "area", "mass"}) weighed[name] = member_or_null(combined, name);
+  // query.mass_properties' combined rollup of every body.
+  const MassRead mass = read_mass(document, nullptr, std::nullopt, "com");
+  if (!mass.refusal && mass.report.combined) {
+    const analysis::MassFigures& combined = mass.report.combined->figures;
+    weighed["volume"] = combined.volume;
+    weighed["area"] = combined.area;
+    weighed["mass"] = number_or_null(combined.mass);
   }
 
+  // query.build_fit's box of each body, in a volume larger than anything modelled.
   analysis::ModelExtent extent;
   for (const std::string& id : bodies) {
-    const Outcome fit = run_variant_read(
-        registry, context, "query.build_fit",
-        {{"bodyId", id}, {"volume", {{"x", 1000000.0}, {"y", 1000000.0}, {"z", 1000000.0}}}});
-    if (!fit.ok) continue;
-    const json box = member_or_null(fit.result, "boundingBox");
-    const std::optional<Vec3> low = point_in(box, "min");
-    const std::optional<Vec3> high = point_in(box, "max");
-    if (low && high) extent.widen(*low, *high);
+    if (refuse_untaught_body("query.build_fit", build_fit_representations, {{"bodyId", id}}, document)) continue;
+    const BuildFitRead fit = read_build_fit(document, id, {1000000.0, 1000000.0, 1000000.0});
+    if (!fit.refusal) extent.widen(fit.box.min, fit.box.max);
   }
   if (const std::optional<Vec3> size = extent.size()) weighed["size"] = {{"x", size->x}, {"y", size->y}, {"z", size->z}};
 
-  const Outcome listed = run_variant_read(registry, context, "query.requirements", json::object());
-  if (listed.ok) {
-    json failing = json::array();
-    const json rows = member_or_null(listed.result, "requirements");
-    for (const json& row : rows.is_array() ? rows : json::array()) {
-      if (row.is_object() && row.value("status", json()) == "fail") failing.push_back(member_or_null(row, "featureId"));
-    }
-    const json counts = member_or_null(listed.result, "counts");
-    weighed["requirements"] = {{"counts", counts.is_null() ? json::object() : counts}, {"failing", std::move(failing)}};
-  }
+  RequirementListing listed = list_requirements(document);
+  weighed["requirements"] = {{"counts", std::move(listed.counts)}, {"failing", std::move(listed.failing)}};
 
   if (print) {
     analysis::PrintTally tally;
     for (const std::string& id : bodies) {
-      json arguments = *print;
-      arguments["bodyId"] = id;
-      const Outcome estimate = run_variant_read(registry, context, "query.print_estimate", std::move(arguments));
-      if (estimate.ok) {
-        tally.add_estimate(estimate_figures(estimate.result));
-      } else {
-        tally.add_refusal(id, estimate.error.message);
+      json settings = with_print_defaults(*print);
+      json sent = settings;
+      sent["bodyId"] = id;
+      if (std::optional<Outcome> untaught =
+              refuse_untaught_body("query.print_estimate", print_estimate_representations, sent, document)) {
+        tally.add_refusal(id, untaught->error.message);
+        continue;
       }
+      const PrintEstimateRead estimate = read_print_estimate(document, id, settings);
+      if (estimate.refusal) {
+        tally.add_refusal(id, estimate.refusal->error.message);
+        continue;
+      }
+      analysis::EstimateFigures figures{estimate.figures.seconds, estimate.figures.grams, std::nullopt};
+      if (estimate.cost) figures.cost = analysis::EstimateFigures::Cost{estimate.cost->total, estimate.cost->currency};
+      tally.add_estimate(figures);
     }
     weighed["print"] = totals_json(tally.totals());
     json not_printed = json::array();
@@ -226,13 +200,7 @@ json variant_row(const Registry& registry, const Context& context, const analysi
       rebuild_with_edits(plain_records(live.timeline), registry, *scratch, {}, {}, {}, live.file_path, {}, table);
   DocumentSlot& slot = scratch->documents.front();
   if (rebuilt.ok && slot.document) {
-    slot.timeline = shared_records(std::move(rebuilt.timeline));
-    Context version;
-    version.session = scratch.get();
-    version.connection = context.connection;
-    version.registry = &registry;
-    version.requestId = context.requestId;
-    json weighed = weigh_model(registry, version, print);
+    json weighed = weigh_model(*slot.document, print);
     for (auto& [name, value] : weighed.items()) row[name] = std::move(value);
     row["built"] = true;
     return row;
@@ -272,7 +240,7 @@ Outcome design_variants(const Registry& registry, Context& context, const Schema
   const json* print = print_field.find(context.args);
   if (print && !print->is_object()) print = nullptr;
 
-  json current = weigh_model(registry, context, print);
+  json current = weigh_model(document, print);
   current["inputs"] = json::array();
   json rows = json::array();
   for (std::size_t i = 0; i < read.variants.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/mass_report.hpp"
+#include "analysis_reads.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -158,27 +159,12 @@ json mass_row_json(const analysis::MassRow& body) {
 
 Outcome weigh(Context& context) {
   const MassArguments& fields = argument_fields<MassArguments>();
-  const doc::Document& document = *context.document_slot().document;
-  analysis::InertiaFrame frame;
-  if (std::optional<Outcome> refusal = read_frame(document, fields.frame.read(context.args), frame)) {
-    return std::move(*refusal);
-  }
-  std::vector<analysis::WeighedEntry> entries;
-  if (std::optional<Outcome> refusal = read_entries(document, fields.entities.present(context.args) ? &fields.entities.list(context.args) : nullptr, entries)) {
-    return std::move(*refusal);
-  }
-  if (const std::optional<analysis::RepeatedBody> repeated = analysis::first_repeated_body(entries)) {
-    const std::string& first = entries[repeated->first].name;
-    const std::string& second = entries[repeated->second].name;
-    return Outcome::failure(make_error_with_entities(
-        ErrorCode::invalid_argument, first == second ? named_twice : both_name, named_twice_hint,
-        {{"first", first}, {"second", second}, {"body", entries[repeated->second].body->id}}, {second, first}));
-  }
-  std::optional<double> density = fields.density.find(context.args);
-  if (density && !(*density > 0.0)) density.reset();
-  kernel::KernelError error;
-  const analysis::MassReport weighed = analysis::mass_report(entries, density, frame, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
+  const MassRead read =
+      read_mass(*context.document_slot().document,
+                fields.entities.present(context.args) ? &fields.entities.list(context.args) : nullptr,
+                fields.density.find(context.args), fields.frame.read(context.args));
+  if (read.refusal) return *read.refusal;
+  const analysis::MassReport& weighed = read.report;
   json report = {{"bodies", json::array()}, {"combined", nullptr}};
   for (const analysis::MassRow& row : weighed.bodies) report["bodies"].push_back(mass_row_json(row));
   if (weighed.combined) {
@@ -187,11 +173,39 @@ Outcome weigh(Context& context) {
   }
   report["units"] = "mm";
   report["upAxis"] = "Z";
-  report["frame"] = frame.name;
+  report["frame"] = read.frame.name;
   return Outcome::success(std::move(report));
 }
 
 }  // namespace query_mass_properties_detail
+
+MassRead read_mass(const doc::Document& document, const json* entities, std::optional<double> density,
+                   const std::string& frame) {
+  using namespace query_mass_properties_detail;
+  MassRead read;
+  if (std::optional<Outcome> refusal = read_frame(document, frame, read.frame)) {
+    read.refusal = std::move(refusal);
+    return read;
+  }
+  std::vector<analysis::WeighedEntry> weighed;
+  if (std::optional<Outcome> refusal = read_entries(document, entities, weighed)) {
+    read.refusal = std::move(refusal);
+    return read;
+  }
+  if (const std::optional<analysis::RepeatedBody> repeated = analysis::first_repeated_body(weighed)) {
+    const std::string& first = weighed[repeated->first].name;
+    const std::string& second = weighed[repeated->second].name;
+    read.refusal = Outcome::failure(make_error_with_entities(
+        ErrorCode::invalid_argument, first == second ? named_twice : both_name, named_twice_hint,
+        {{"first", first}, {"second", second}, {"body", weighed[repeated->second].body->id}}, {second, first}));
+    return read;
+  }
+  if (density && !(*density > 0.0)) density.reset();
+  kernel::KernelError error;
+  read.report = analysis::mass_report(weighed, density, read.frame, error);
+  if (error.reports_failure()) read.refusal = refuse_kernel_error(error);
+  return read;
+}
 
 CommandDef query_mass_properties() {
   using namespace query_mass_properties_detail;
@@ -231,7 +245,7 @@ CommandDef query_mass_properties() {
       .handler = weigh,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .representations = Representations::mesh,
+      .representations = mass_read_representations,
   };
 }
 

@@ -110,8 +110,7 @@ std::optional<std::string> element_in(const doc::Document& document, std::string
   return document.element_of_reference_key(id->kind, *id->owner, key);
 }
 
-RequirementPoint evaluate_requirement_at(const Registry& registry, const Context& context, const json& requirement,
-                                         const ReferenceKeys& keys) {
+RequirementPoint evaluate_requirement_at(const Context& context, const json& requirement, const ReferenceKeys& keys) {
   RequirementPoint point;
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) {
@@ -149,7 +148,7 @@ RequirementPoint evaluate_requirement_at(const Registry& registry, const Context
     point.set_reason(point_absent, {{"count", missing.size()}, {"names", names}});
     return point;
   }
-  const MeasuredRequirement measured = measure_requirement(registry, context, rewritten);
+  const MeasuredRequirement measured = measure_requirement(document, rewritten);
   const json row = requirement_status_row("", rewritten, false, &measured);
   point.status = row["status"].get<std::string>();
   if (row["measured"].is_number()) point.measured = row["measured"].get<double>();
@@ -249,7 +248,7 @@ Outcome blame(Context& context) {
     return Outcome::success(std::move(reply));
   }
   const ReferenceKeys keys = reference_keys_of(arguments, document);
-  RequirementPoint after = evaluate_requirement_at(registry, context, arguments, keys);
+  RequirementPoint after = evaluate_requirement_at(context, arguments, keys);
   reply["status"] = after.status;
   if (after.status == "pass") {
     set_reply_reason(reply, blame_met, json::object());
@@ -285,7 +284,7 @@ Outcome blame(Context& context) {
     earlier.connection = context.connection;
     earlier.registry = &registry;
     earlier.requestId = context.requestId;
-    const RequirementPoint before = evaluate_requirement_at(registry, earlier, arguments, keys);
+    const RequirementPoint before = evaluate_requirement_at(earlier, arguments, keys);
     const bool broke = before.status == "pass" || (before.absent && !after.absent && after.status == "fail");
     if (broke) {
       reply["brokenBy"] = made ? json(made_id) : json(nullptr);

@@ -4,35 +4,38 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "document/document.hpp"
 #include "document/recipe_json.hpp"
 #include "requirement_reads.hpp"
 
 namespace kelvo::bus {
 namespace query_requirements_detail {
 
-Outcome list_requirements(Context& context) {
-  const doc::Document& document = *context.document_slot().document;
-  json rows = json::array();
-  json counts{{"pass", 0}, {"fail", 0}, {"unmeasured", 0}, {"suppressed", 0}};
-  for (const doc::Feature& feature : document.features()) {
-    if (feature.command != "feature.require") continue;
-    const std::string id = requirement_feature_id(feature.number);
-    json row;
-    if (feature.suppressed) {
-      row = requirement_status_row(id, doc::recorded_json(feature.arguments), true, nullptr);
-    } else {
-      const MeasuredRequirement measured = measure_requirement(
-          *context.registry, context, doc::recorded_json(feature.arguments));
-      row = requirement_status_row(id, doc::recorded_json(feature.arguments), false, &measured);
-    }
-    json& count = counts[row["status"].get<std::string>()];
-    count = count.get<std::uint64_t>() + 1;
-    rows.push_back(std::move(row));
-  }
-  return Outcome::success({{"requirements", std::move(rows)}, {"counts", std::move(counts)}});
+Outcome list(Context& context) {
+  RequirementListing listed = list_requirements(*context.document_slot().document);
+  return Outcome::success({{"requirements", std::move(listed.rows)}, {"counts", std::move(listed.counts)}});
 }
 
 }  // namespace query_requirements_detail
+
+RequirementListing list_requirements(const doc::Document& document) {
+  RequirementListing listed;
+  listed.counts = {{"pass", 0}, {"fail", 0}, {"unmeasured", 0}, {"suppressed", 0}};
+  for (const doc::Feature& feature : document.features()) {
+    if (feature.command != "feature.require") continue;
+    const std::string id = requirement_feature_id(feature.number);
+    const json& arguments = doc::recorded_json(feature.arguments);
+    std::optional<MeasuredRequirement> measured;
+    if (!feature.suppressed) measured = measure_requirement(document, arguments);
+    const MeasuredRequirement* read = measured ? &*measured : nullptr;
+    const std::string status = requirement_status(arguments, feature.suppressed, read);
+    json& count = listed.counts[status];
+    count = count.get<std::uint64_t>() + 1;
+    if (status == "fail") listed.failing.push_back(id);
+    listed.rows.push_back(requirement_status_row(id, arguments, feature.suppressed, read));
+  }
+  return listed;
+}
 
 CommandDef query_requirements() {
   using namespace query_requirements_detail;
@@ -49,7 +52,7 @@ CommandDef query_requirements() {
           "for. Nothing is stored or changed; every read is a fresh check.",
       .schema = object_schema({}),
       .readOnly = true,
-      .handler = list_requirements,
+      .handler = list,
       .command_class = CommandClass::other,
       .needs_document = true,
   };

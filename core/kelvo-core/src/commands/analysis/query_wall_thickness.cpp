@@ -1,11 +1,14 @@
 // query.wall_thickness: how thick the wall behind each face of one body is.
 #include <string>
 
+#include "analysis_reads.hpp"
 #include "analysis/face_reads.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/refusals.hpp"
+#include "document/document.hpp"
 #include "modelling/body_edit_support.hpp"
 
 namespace kelvo::bus {
@@ -19,10 +22,10 @@ struct WallThicknessArguments {
 
 Outcome measure_walls(Context& context) {
   const std::string id = argument_fields<WallThicknessArguments>().body.find(context.args).value_or("");
-  const doc::Body* body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(id));
-  if (!body) return refuse_missing_body(id, {id});
+  const WallsRead read = read_walls(*context.document_slot().document, id);
+  if (read.refusal) return *read.refusal;
   json faces = json::array();
-  for (const analysis::FaceWallRow& row : analysis::face_walls(*body)) {
+  for (const analysis::FaceWallRow& row : read.rows) {
     const kernel::FaceWallThickness& wall = row.wall;
     faces.push_back({{"id", row.face_id},
                      {"minThickness", wall.defined ? json(wall.min_thickness) : json(nullptr)},
@@ -33,6 +36,17 @@ Outcome measure_walls(Context& context) {
 }
 
 }  // namespace query_wall_thickness_detail
+
+WallsRead read_walls(const doc::Document& document, const std::string& body_id) {
+  WallsRead read;
+  const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(body_id));
+  if (!body) {
+    read.refusal = refuse_missing_body(body_id, {body_id});
+    return read;
+  }
+  read.rows = analysis::face_walls(*body);
+  return read;
+}
 
 CommandDef query_wall_thickness() {
   using namespace query_wall_thickness_detail;
@@ -57,6 +71,7 @@ CommandDef query_wall_thickness() {
       .handler = measure_walls,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .representations = wall_read_representations,
   };
 }
 

@@ -1,15 +1,14 @@
 #include "requirement_reads.hpp"
 
-#include "bus/command/registered_read.hpp"
+#include "analysis_reads.hpp"
+#include "bus/command/refusals.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
+#include "modelling/measure_reads.hpp"
 
 namespace kelvo::bus {
 
-namespace {
-
-constexpr MessageTemplate read_not_registered_hint{"registry.read_not_registered.requirement_hint",
-                                                   "This build cannot measure what the requirement names."};
+namespace requirement_reads_detail {
 
 // The build volume a size read is sent: larger than anything modelled, so only the extent matters.
 constexpr double kSizeReadVolume = 1000000.0;
@@ -31,13 +30,8 @@ std::string text_member(const json& object, std::string_view name) {
   return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-json first_row(const json& result, std::string_view list) {
-  const json* rows = member(result, list);
-  if (!rows || !rows->is_array() || rows->empty() || !rows->front().is_object()) return json::object();
-  return rows->front();
-}
-
-// The command a read kind runs, and its arguments.
+// The command a read kind stands for, and its arguments: what a row says was read, so that the
+// same read can be asked again.
 std::pair<std::string, json> read_call(const analysis::RequirementRead& read) {
   using Kind = analysis::RequirementReadKind;
   const std::string& first = read.entities.front();
@@ -53,36 +47,88 @@ std::pair<std::string, json> read_call(const analysis::RequirementRead& read) {
   return {"query.mass_properties", {{"entities", read.entities}}};
 }
 
-// The facts of the read's answer that the requirement's quantity takes its number from.
-analysis::RequirementReadAnswer answer_facts(const analysis::Requirement& requirement, const json& result) {
-  analysis::RequirementReadAnswer answer;
-  const std::string& quantity = requirement.quantity;
-  if (quantity == "diameter") {
-    const json row = first_row(result, "entities");
-    answer.radius = number_member(row, "radius");
-    for (const char* word : {"curve", "surface"}) {
-      if (const json* value = member(row, word); value && value->is_string()) answer.shape = value->get<std::string>();
-    }
-  } else if (quantity == "distance") {
-    if (const json* between = member(result, "between"); between && between->is_object()) {
-      answer.distance = number_member(*between, "distance");
-    }
-  } else if (quantity == "wallThickness") {
-    const json* faces = member(result, "faces");
-    for (const json& row : faces && faces->is_array() ? *faces : json::array()) {
-      answer.walls.push_back({text_member(row, "id"), number_member(row, "minThickness")});
-    }
-  } else if (quantity == "size") {
-    const std::string axis = requirement.axis_text();
-    if (const json* extent = member(result, "extent"); extent && extent->is_object() && !axis.empty()) {
-      answer.extent = number_member(*extent, axis);
-    }
-  } else {
-    const json row = first_row(result, "bodies");
-    answer.value = number_member(row, quantity);
-    answer.volume_measured = number_member(row, "volume").has_value();
+// A solid mass row's figure of that name; none for a row that is no solid, or a name it has not.
+std::optional<double> mass_figure(const analysis::MassRow& row, std::string_view name) {
+  if (!row.solid) return std::nullopt;
+  const analysis::MassFigures& figures = *row.solid;
+  if (name == "volume") return figures.volume;
+  if (name == "area") return figures.area;
+  if (name == "density") return figures.density;
+  if (name == "mass") return figures.mass;
+  return std::nullopt;
+}
+
+// The registry's refusal of a body the read's command is not taught.
+std::optional<Outcome> refuse_untaught_read(const doc::Document& document, analysis::RequirementReadKind kind,
+                                            const json& arguments) {
+  using Kind = analysis::RequirementReadKind;
+  switch (kind) {
+    case Kind::measure: return refuse_untaught_body("query.measure", measure_representations, arguments, document);
+    case Kind::wall_thickness:
+      return refuse_untaught_body("query.wall_thickness", wall_read_representations, arguments, document);
+    case Kind::build_fit: return refuse_untaught_body("query.build_fit", build_fit_representations, arguments, document);
+    case Kind::mass_properties: break;
   }
-  return answer;
+  return refuse_untaught_body("query.mass_properties", mass_read_representations, arguments, document);
+}
+
+// The read run as the command it stands for runs it, and the facts of its answer that the
+// requirement's quantity takes its number from; or that command's refusal.
+std::optional<Outcome> read_answer(const doc::Document& document, const analysis::Requirement& requirement,
+                                   const analysis::RequirementRead& read, const json& arguments,
+                                   analysis::RequirementReadAnswer& answer) {
+  using Kind = analysis::RequirementReadKind;
+  const std::string& quantity = requirement.quantity;
+  const std::string& first = read.entities.front();
+  if (std::optional<Outcome> untaught = refuse_untaught_read(document, read.kind, arguments)) return untaught;
+  switch (read.kind) {
+    case Kind::measure: {
+      MeasuredEntities measured = measure_entities(document, member(arguments, "entities"));
+      if (measured.refusal) return std::move(measured.refusal);
+      const analysis::MeasureReport& report = measured.report;
+      if (quantity == "diameter") {
+        if (!report.rows.empty()) {
+          const analysis::MeasuredRow& row = report.rows.front();
+          answer.radius = row.radius;
+          if (row.curve) answer.shape = *row.curve;
+          if (row.surface) answer.shape = *row.surface;
+        }
+      } else if (quantity == "distance" && report.between) {
+        answer.distance = report.between->shortest.distance;
+      }
+      return std::nullopt;
+    }
+    case Kind::wall_thickness: {
+      WallsRead walls = read_walls(document, first);
+      if (walls.refusal) return std::move(walls.refusal);
+      if (quantity == "wallThickness") {
+        for (const analysis::FaceWallRow& row : walls.rows) {
+          answer.walls.push_back({row.face_id, row.wall.defined ? std::optional<double>(row.wall.min_thickness)
+                                                                : std::nullopt});
+        }
+      }
+      return std::nullopt;
+    }
+    case Kind::build_fit: {
+      BuildFitRead fit = read_build_fit(document, first, {kSizeReadVolume, kSizeReadVolume, kSizeReadVolume});
+      if (fit.refusal) return std::move(fit.refusal);
+      const std::string axis = requirement.axis_text();
+      if (quantity == "size") {
+        if (axis == "x") answer.extent = fit.plan.extent.x;
+        if (axis == "y") answer.extent = fit.plan.extent.y;
+        if (axis == "z") answer.extent = fit.plan.extent.z;
+      }
+      return std::nullopt;
+    }
+    case Kind::mass_properties: break;
+  }
+  MassRead mass = read_mass(document, member(arguments, "entities"), std::nullopt, "com");
+  if (mass.refusal) return std::move(mass.refusal);
+  if (!mass.report.bodies.empty()) {
+    answer.value = mass_figure(mass.report.bodies.front(), quantity);
+    answer.volume_measured = mass_figure(mass.report.bodies.front(), "volume").has_value();
+  }
+  return std::nullopt;
 }
 
 json number_or_null(const json& object, std::string_view name) {
@@ -90,7 +136,9 @@ json number_or_null(const json& object, std::string_view name) {
   return value && value->is_number() ? *value : json(nullptr);
 }
 
-}  // namespace
+}  // namespace requirement_reads_detail
+
+using namespace requirement_reads_detail;
 
 analysis::Requirement requirement_of(const json& arguments) {
   analysis::Requirement requirement;
@@ -126,18 +174,36 @@ std::optional<UnmeasuredReason> unmeasured_reason(const MeasuredRequirement& mea
   return std::nullopt;
 }
 
-MeasuredRequirement measure_requirement(const Registry& registry, const Context& context, const json& requirement) {
+MeasuredRequirement measure_requirement(const doc::Document& document, const json& requirement) {
   MeasuredRequirement measured;
   const analysis::Requirement checked = requirement_of(requirement);
-  auto [command, arguments] = read_call(analysis::requirement_read(checked));
-  measured.read = {{"command", command}, {"arguments", arguments}};
-  Outcome answer = run_registered(registry, context, command, std::move(arguments), read_not_registered_hint);
-  if (answer.ok) {
-    measured.measurement = analysis::take_measurement(checked, answer_facts(checked, answer.result));
+  const analysis::RequirementRead read = analysis::requirement_read(checked);
+  auto [command, arguments] = read_call(read);
+  analysis::RequirementReadAnswer answer;
+  std::optional<Outcome> refusal = read_answer(document, checked, read, arguments, answer);
+  // Worded as the registry words the read's own refusal.
+  if (refusal) {
+    if (std::optional<Error> clearer = rewrite_wrong_kind(refusal->error)) refusal->error = std::move(*clearer);
+  }
+  measured.read = {{"command", command}, {"arguments", std::move(arguments)}};
+  if (!refusal) {
+    measured.measurement = analysis::take_measurement(checked, answer);
     return measured;
   }
-  measured.refusal = std::move(answer);
+  measured.refusal = std::move(refusal);
   return measured;
+}
+
+const char* requirement_status(const json& requirement, bool suppressed, const MeasuredRequirement* measured) {
+  if (suppressed || !measured) return "suppressed";
+  const analysis::RequirementMeasurement& measurement = measured->measurement;
+  if (!measurement.measured || measured->refusal) return "unmeasured";
+  const analysis::Requirement checked = requirement_of(requirement);
+  const auto bound = [](const std::optional<analysis::RequirementBound>& b) {
+    return b ? b->number : std::optional<double>();
+  };
+  return analysis::requirement_passes(*measurement.measured, bound(checked.at_least), bound(checked.at_most)) ? "pass"
+                                                                                                             : "fail";
 }
 
 json requirement_status_row(std::string_view feature_id, const json& requirement, bool suppressed,
@@ -153,7 +219,7 @@ json requirement_status_row(std::string_view feature_id, const json& requirement
            {"atLeast", number_or_null(requirement, "atLeast")},
            {"atMost", number_or_null(requirement, "atMost")},
            {"unit", quantity ? std::string(quantity->unit) : std::string()},
-           {"status", "suppressed"},
+           {"status", requirement_status(requirement, suppressed, measured)},
            {"measured", nullptr},
            {"reason", nullptr},
            {"face", nullptr},
@@ -164,16 +230,8 @@ json requirement_status_row(std::string_view feature_id, const json& requirement
   if (!measurement.face.empty()) row["face"] = measurement.face;
   if (measurement.measured && !measured->refusal) {
     row["measured"] = *measurement.measured;
-    const analysis::Requirement checked = requirement_of(requirement);
-    const auto bound = [](const std::optional<analysis::RequirementBound>& b) {
-      return b ? b->number : std::optional<double>();
-    };
-    row["status"] = analysis::requirement_passes(*measurement.measured, bound(checked.at_least), bound(checked.at_most))
-                        ? "pass"
-                        : "fail";
     return row;
   }
-  row["status"] = "unmeasured";
   const std::optional<UnmeasuredReason> reason = unmeasured_reason(*measured);
   row["reason"] = reason ? reason->text : std::string();
   if (reason && !reason->id.empty()) {

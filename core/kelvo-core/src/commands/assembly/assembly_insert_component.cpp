@@ -21,6 +21,7 @@
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
+#include "document_frame/exact_reads_ahead.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -72,6 +73,18 @@ struct InsertComponentArguments {
                  false};
 };
 
+// What an insert has read of its file, for the build once the file's own imports are read.
+struct InsertPlan {
+  bool link = false;
+  bool by_path = false;
+  json sent_path;
+  json recorded;
+  ImportSource source;
+  json recipe;
+};
+
+Outcome build_and_insert(Context& context, InsertPlan& plan);
+
 Outcome insert_component(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
@@ -89,21 +102,55 @@ Outcome insert_component(Context& context) {
     }
   }
 
-  // Held until the part is built: its replay may read further documents inside this one.
+  // Held while the file is read and again while the part is built: its replay may read further
+  // documents inside this one.
   std::optional<assembly::LinkedRead> read;
   if (by_path && sent_path.is_string()) {
     read.emplace(std::filesystem::path(sent_path.get<std::string>()), slot.file_path);
     if (read->refusal()) return assembly_refusal(*read->refusal());
   }
-  ImportSource source;
+  auto plan = std::make_shared<InsertPlan>();
   if (std::optional<Outcome> refused =
-          read_import_source(context.args, "kelvo", {"kelvo"}, format, source, kMaxDocumentFileBytes)) {
+          read_import_source(context.args, "kelvo", {"kelvo"}, format, plan->source, kMaxDocumentFileBytes)) {
     return std::move(*refused);
   }
-  json recipe;
-  if (std::optional<Outcome> refused = read_component_document(source.fileBytes, recipe)) return std::move(*refused);
+  if (std::optional<Outcome> refused = read_component_document(plan->source.fileBytes, plan->recipe)) {
+    return std::move(*refused);
+  }
   if (std::optional<assembly::AssemblyRefusal> cycle = read ? read->cycle() : std::nullopt) {
     return assembly_refusal(std::move(*cycle));
+  }
+  read.reset();
+  plan->link = link;
+  plan->by_path = by_path;
+  plan->sent_path = sent_path;
+  plan->recorded = std::move(recorded);
+  // The STEP and IGES files the part's recipe imports are read first, beside the command thread,
+  // unless the part is built already.
+  const bool named_by_path = by_path && sent_path.is_string();
+  const std::string file = named_by_path ? sent_path.get<std::string>() : plan->source.sourceName;
+  const bool built = !link && assembly::component_build_cache().holds(
+                                  component_build_key(plan->recipe, plan->source.sourceName, context, *context.registry));
+  auto reads = built ? std::make_shared<ExactReadsAhead>()
+                     : ExactReadsAhead::find_in_steps(plan->recipe, named_by_path ? std::filesystem::path(file) : slot.file_path,
+                                                      *context.registry);
+  return after_reads_ahead(context, std::move(reads), file, [plan](Context& later) { return build_and_insert(later, *plan); });
+}
+
+Outcome build_and_insert(Context& context, InsertPlan& plan) {
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document_short();
+  const bool link = plan.link;
+  const bool by_path = plan.by_path;
+  const json& sent_path = plan.sent_path;
+  ImportSource& source = plan.source;
+  json& recipe = plan.recipe;
+  json& recorded = plan.recorded;
+  std::optional<assembly::LinkedRead> read;
+  if (by_path && sent_path.is_string()) {
+    read.emplace(std::filesystem::path(sent_path.get<std::string>()), slot.file_path);
+    if (read->refusal()) return assembly_refusal(*read->refusal());
+    if (std::optional<assembly::AssemblyRefusal> cycle = read->cycle()) return assembly_refusal(std::move(*cycle));
   }
 
   // A linked part's file may have changed since the same recipe was last built, so it is built anew.
@@ -195,6 +242,7 @@ CommandDef assembly_insert_component() {
       .schema = object_schema({fields.path, fields.content, fields.name, fields.link}),
       .handler = insert_component,
       .command_class = CommandClass::recorded,
+      .outside_file = "document",
   };
 }
 

@@ -16,6 +16,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "component_frame/component_build.hpp"
+#include "document_frame/exact_reads_ahead.hpp"
 #include "component_frame/component_file.hpp"
 #include "component_frame/prefix_rebuild.hpp"
 #include "document/component_steps.hpp"
@@ -231,7 +232,7 @@ std::optional<Outcome> measure_pose(Context& context, const doc::Document& docum
   return std::nullopt;
 }
 
-Outcome replace_component(Context& context) {
+Outcome replace_now(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
   doc::Document& document = *slot.document;
@@ -404,6 +405,19 @@ Outcome replace_component(Context& context) {
   return outcome;
 }
 
+// A part from a file whose recipe imports STEP or IGES files is replaced once those are read,
+// beside the command thread; the replacement itself runs whole, on it, as before.
+Outcome replace_component(Context& context) {
+  const json* path = member_of(argument_fields<ReplaceComponentArguments>().path, context.args);
+  if (context.finish && replace_request(context.args).from_file) {
+    if (std::shared_ptr<ExactReadsAhead> reads = part_reads_ahead(context, context.args, false)) {
+      return after_reads_ahead(context, std::move(reads), path && path->is_string() ? path->get<std::string>() : "",
+                               replace_now);
+    }
+  }
+  return replace_now(context);
+}
+
 }  // namespace assembly_replace_component_detail
 
 CommandDef assembly_replace_component() {
@@ -429,6 +443,7 @@ CommandDef assembly_replace_component() {
                                fields.anchors, fields.drop_joints, fields.resolve_joints, fields.group}),
       .handler = replace_component,
       .command_class = CommandClass::recorded,
+      .outside_file = "document",
   };
 }
 

@@ -1,9 +1,18 @@
 #include "assembly_shared.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
+#include "assembly/component_build.hpp"
 #include "assembly/joint_freedoms.hpp"
+#include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "component_frame/component_build.hpp"
+#include "component_frame/component_file.hpp"
+#include "document_frame/document_file.hpp"
+#include "document_frame/exact_reads_ahead.hpp"
+#include "document_frame/file_arguments.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly_records.hpp"
 #include "document/document.hpp"
@@ -33,6 +42,23 @@ json phrase_payload(const assembly::Phrase& phrase) {
 }  // namespace assembly_shared_detail
 
 using namespace assembly_shared_detail;
+
+std::shared_ptr<ExactReadsAhead> part_reads_ahead(const Context& context, const json& args, bool rebuilt) {
+  json copy = args;
+  ImportSource source;
+  if (read_import_source(copy, "kelvo", {"kelvo"}, "Kelvo document", source, kMaxDocumentFileBytes)) return nullptr;
+  json recipe;
+  if (read_component_document(source.fileBytes, recipe)) return nullptr;
+  const Registry& registry = *context.registry;
+  if (!rebuilt && assembly::component_build_cache().holds(component_build_key(recipe, source.sourceName, context, registry))) {
+    return nullptr;
+  }
+  const auto path = args.find("path");
+  const std::filesystem::path base = path != args.end() && path->is_string() ? std::filesystem::path(path->get<std::string>())
+                                                                             : context.document_slot().file_path;
+  std::shared_ptr<ExactReadsAhead> reads = ExactReadsAhead::find_in_steps(recipe, base, registry);
+  return reads->empty() ? nullptr : reads;
+}
 
 Outcome assembly_refusal(assembly::AssemblyRefusal refusal) {
   if (refusal.message.text.empty()) {

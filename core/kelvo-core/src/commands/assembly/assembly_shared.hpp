@@ -1,6 +1,7 @@
 #pragma once
 // What the assembly commands share: their checks' refusals as command refusals, the `offset`
 // argument, joint origins read from face arguments, and the reading of id texts.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,16 @@ class Document;
 
 namespace kelvo::bus {
 
+class ExactReadsAhead;
+struct Context;
+
 Outcome assembly_refusal(assembly::AssemblyRefusal refusal);
+
+// The STEP and IGES files the build of the part a call names by its `content` or `path` will read,
+// to be read ahead of it; null when there are none, when the build is kept already (unless
+// `rebuilt`: a linked part is built anew every time), or when the part cannot be read, which the
+// handler then refuses in its own words.
+std::shared_ptr<ExactReadsAhead> part_reads_ahead(const Context& context, const json& args, bool rebuilt);
 
 // A joint's `limits` as sent, for the joint checks to read.
 assembly::SentLimits sent_limits(const json& limits);

@@ -22,6 +22,7 @@
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
+#include "document_frame/exact_reads_ahead.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "replay/replay_steps.hpp"
@@ -189,7 +190,7 @@ std::string join_names(const std::vector<std::string>& names) {
   return joined;
 }
 
-Outcome derive(Context& context) {
+Outcome derive_now(Context& context) {
   const DeriveArguments& fields = argument_fields<DeriveArguments>();
   doc::Document& document = *context.document_slot().document;
   const Resolved placement = resolve_occurrence_argument(context);
@@ -302,6 +303,20 @@ Outcome derive(Context& context) {
   return answer;
 }
 
+// A source whose recipe imports STEP or IGES files is derived from once those are read, beside the
+// command thread; the derive itself runs whole, on it, as before.
+Outcome derive(Context& context) {
+  const DeriveArguments& fields = argument_fields<DeriveArguments>();
+  if (context.finish) {
+    if (std::shared_ptr<ExactReadsAhead> reads = part_reads_ahead(context, context.args, false)) {
+      const json* path = fields.path.find(context.args);
+      return after_reads_ahead(context, std::move(reads), path && path->is_string() ? path->get<std::string>() : "",
+                               derive_now);
+    }
+  }
+  return derive_now(context);
+}
+
 }  // namespace body_derive_detail
 
 CommandDef body_derive() {
@@ -329,6 +344,7 @@ CommandDef body_derive() {
       .handler = derive,
       .command_class = CommandClass::recorded,
       .needs_document = true,
+      .outside_file = "document",
   };
 }
 

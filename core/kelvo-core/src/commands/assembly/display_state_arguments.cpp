@@ -14,7 +14,7 @@
 #include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace display_state_arguments_detail {
 
 constexpr MessageTemplate origin_required{"section.origin_required_say_where",
                                           "`origin` is required - say where the cutting plane sits."};
@@ -101,7 +101,9 @@ using SectionShown = KindLookup<doc::SectionState, doc::EntityKind::section_stat
 using ExplodeShown = KindLookup<doc::ExplodeState, doc::EntityKind::explode_state,
                                 StateWords<doc::EntityKind::explode_state, explode_not_state>, true>;
 
-}  // namespace
+}  // namespace display_state_arguments_detail
+
+using namespace display_state_arguments_detail;
 
 std::variant<std::pair<Vec3, Vec3>, Outcome> read_section_plane(const json* sent_origin, const json* sent_normal,
                                                               bool moving) {
@@ -187,7 +189,7 @@ std::variant<doc::ViewCamera, Outcome> read_camera_argument(const json& value) {
   return camera;
 }
 
-namespace {
+namespace display_state_arguments_detail {
 
 template <typename Record, typename Lookup>
 std::optional<Outcome> read_state_number(const doc::Document& document, const json& value, bool null_clears,
@@ -202,7 +204,7 @@ std::optional<Outcome> read_state_number(const doc::Document& document, const js
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace display_state_arguments_detail
 
 std::optional<Outcome> read_shown_state(const doc::Document& document, const json& value, bool null_clears,
                                         doc::SectionStateNumber& into) {

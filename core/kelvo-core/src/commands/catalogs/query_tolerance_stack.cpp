@@ -2,20 +2,22 @@
 // tolerance and a direction, is added into one result, read both at its worst case and as a
 // statistical (RSS) spread; a size is a drawing dimension read off the drawing now, or a size the
 // caller has in hand.
-#include <map>
+#include <optional>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/registry.hpp"
 #include "bus/command/reply_text.hpp"
-#include "bus/command/schema.hpp"
 #include "catalog/iso286_fits.hpp"
 #include "catalog/tolerance_stack.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
+#include "drawing/dimension_label.hpp"
+#include "drawing/dimension_references.hpp"
+#include "drawing/dimension_rows.hpp"
+#include "drawing/view_chains.hpp"
 
 namespace kelvo::bus {
 namespace query_tolerance_stack_detail {
@@ -142,36 +144,15 @@ std::optional<Outcome> parse_contributor_tolerance(const json& tolerance, std::s
   return std::nullopt;
 }
 
-// A view's measured dimensions, computed by query.view_geometry at most once per view in one call.
-using ViewDimensions = std::map<std::string, json>;
-
-std::optional<Outcome> view_dimensions(Context& context, const std::string& view, ViewDimensions& cache,
-                                       const json*& dimensions) {
-  auto cached = cache.find(view);
-  if (cached == cache.end()) {
-    json measured;
-    if (const CommandDef* geometry = context.registry ? context.registry->find("query.view_geometry") : nullptr) {
-      Context run = context;
-      run.args = schema::with_defaults({{"view", view}}, geometry->schema);
-      run.command = geometry;
-      run.replyAsText = false;  // its result is read here, as json
-      Outcome outcome = geometry->handler(run);
-      if (!outcome.ok) return outcome;
-      measured = outcome.result.value("dimensions", json());
-    }
-    cached = cache.emplace(view, std::move(measured)).first;
-  }
-  dimensions = &cached->second;
-  return std::nullopt;
-}
-
-// A drawing dimension: its measured size and its own tolerance, read off the drawing now.
+// A drawing dimension: its measured size and its own tolerance, read off the drawing now, measured
+// in its view as query.view_geometry measures it.
 std::optional<Outcome> read_dimension(Context& context, const std::string& id, std::size_t n, StackContributor& c,
-                                      ViewDimensions& cache) {
+                                      std::optional<drawing::ReferenceResolver>& references) {
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
-  const doc::DrawingDimension* dimension = doc::find_drawing_dimension(*slot.document, id);
-  const doc::View* view = doc::find_view_of_dimension(*slot.document, id);
+  const doc::Document& document = *slot.document;
+  const doc::DrawingDimension* dimension = doc::find_drawing_dimension(document, id);
+  const doc::View* view = doc::find_view_of_dimension(document, id);
   if (!dimension || !view) {
     return Outcome::failure(no_such_dimension, {{"label", "Contributor " + std::to_string(n)}, {"id", id}}, {id});
   }
@@ -181,18 +162,16 @@ std::optional<Outcome> read_dimension(Context& context, const std::string& id, s
                             {{"n", n}, {"id", id}, {"kind", dimension->kind == K::angular ? "angular" : "ordinate"}},
                             {id});
   }
-  const json* dimensions = nullptr;
-  if (std::optional<Outcome> refusal = view_dimensions(context, doc::id_of(*view), cache, dimensions)) return refusal;
-  const json* measured = nullptr;
-  if (dimensions->is_array()) {
-    for (const json& row : *dimensions) {
-      if (row.is_object() && row.value("id", json()) == id) measured = &row;
-    }
-  }
-  if (!measured || measured->value("dangling", true) != false || !is_number_at(*measured, "value")) {
-    return Outcome::failure(dimension_unresolved, {{"n", n}, {"id", id}}, {id});
-  }
-  c.size.nominal = measured->at("value").get<double>();
+  static const doc::Sheet no_sheet;
+  const doc::Sheet* sheet = doc::find_sheet_of_view(document, doc::id_of(*view));
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(*view));
+  const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
+  if (!references) references.emplace(document);
+  drawing::DimensionLabel measured = drawing::dimension_label_of(*dimension, document.units());
+  drawing::measure_dimension(*dimension, drawing::view_basis_of(sheet ? *sheet : no_sheet, *view, projection),
+                             *references, measured);
+  if (measured.dangling || !measured.value) return Outcome::failure(dimension_unresolved, {{"n", n}, {"id", id}}, {id});
+  c.size.nominal = *measured.value;
   const doc::DimensionTolerance& own = dimension->tolerance;
   switch (own.kind) {
     case doc::ToleranceKind::none:
@@ -207,16 +186,14 @@ std::optional<Outcome> read_dimension(Context& context, const std::string& id, s
       c.size.lower = own.lower;
       break;
     case doc::ToleranceKind::fit: {
-      const json fit = measured->value("fit", json());
-      if (fit.is_object() && is_number_at(fit, "upper") && is_number_at(fit, "lower")) {
-        c.size.upper = fit.at("upper").get<double>();
-        c.size.lower = fit.at("lower").get<double>();
+      const drawing::FitDeviations fit = drawing::dimension_fit_deviations(measured);
+      if (fit.upper && fit.lower) {
+        c.size.upper = *fit.upper;
+        c.size.lower = *fit.lower;
         c.designation = own.designation;
         break;
       }
-      const json reason = fit.is_object() && fit.contains("reason") && fit.at("reason").is_string()
-                              ? fit.at("reason")
-                              : json(kNoDeviationsThere);
+      const json reason = fit.reason.empty() ? json(kNoDeviationsThere) : json(fit.reason);
       return Outcome::failure(class_not_stated, {{"n", n}, {"id", id}, {"reason", {{"message", reason}}}}, {id});
     }
   }
@@ -288,7 +265,7 @@ Outcome add_up_stack(Context& context) {
   }
 
   std::vector<StackContributor> chain;
-  ViewDimensions views;
+  std::optional<drawing::ReferenceResolver> references;
   const json& entries = fields.chain.list(context.args);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const json& entry = entries[i];
@@ -311,7 +288,7 @@ Outcome add_up_stack(Context& context) {
       const std::string id = entry.at("dimensionId").get<std::string>();
       c.dimension_id = id;
       if (entry.contains("tolerance")) return Outcome::failure(dimension_owns_tolerance, {{"n", n}, {"id", id}}, {id});
-      if (std::optional<Outcome> refusal = read_dimension(context, id, n, c, views)) return std::move(*refusal);
+      if (std::optional<Outcome> refusal = read_dimension(context, id, n, c, references)) return std::move(*refusal);
     }
     chain.push_back(std::move(c));
   }

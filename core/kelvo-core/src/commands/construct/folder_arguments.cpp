@@ -6,14 +6,16 @@
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace folder_arguments_detail {
 
 constexpr Refusal not_folder_id{
     ErrorCode::invalid_argument, "folder.not_folder_id", "`{argument}` is \"{id}\", which is not a folder ID.",
     "A folder is \"fd:<n>\", e.g. \"fd:1\". query.tree lists every one this document holds; doc.create_folder makes "
     "one."};
 
-}  // namespace
+}  // namespace folder_arguments_detail
+
+using namespace folder_arguments_detail;
 
 Outcome NamedFolder::malformed(std::string_view argument, const std::string& text, bool is_an_id) {
   return Outcome::failure(not_folder_id, {{"argument", argument}, {"id", text}}, id_entities(text, is_an_id));

@@ -1,13 +1,7 @@
 #include "direct_edit_commands.hpp"
 
 #include "bus/command/command_def.hpp"
-#include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
-#include "document/body.hpp"
-#include "kernel/kernel_error.hpp"
-#include "kernel/solid.hpp"
-#include "modelling/direct_edit_frame.hpp"
-#include "modelling/topology_reference.hpp"
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in a file beside
 // this one.
@@ -36,88 +30,10 @@
 
 namespace kelvo::bus {
 
-namespace direct_edit_commands_detail {
-
-constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
-constexpr MessageTemplate face_missing_hint{
-    "body_face.missing_counted.hint",
-    "It has {count} faces \u2014 call query.tree at depth 3 for their live IDs, because a boolean retires the IDs of "
-    "the faces it splits."};
-
-constexpr MessageTemplate reduced_to_nothing_hint{
-    "modify.reduced_to_nothing.hint",
-    "A body reduced to nothing is refused rather than deleted \u2014 deletion is a decision, not an arithmetic "
-    "outcome."};
-
-}  // namespace direct_edit_commands_detail
-
 KELVO_DIRECT_EDIT_COMMANDS(KELVO_DECLARE_COMMAND)
 
 void register_direct_edit_commands(Registry& registry) {
   for (CommandDef (*define)() : {KELVO_DIRECT_EDIT_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
-}
-
-Outcome refuse_face_edit_failure(const kernel::KernelError& failure, const Refusal& cannot_stretch,
-                                 const std::string& name, const std::string& body_id) {
-  using namespace direct_edit_commands_detail;
-  using Kind = kernel::KernelError::Kind;
-  if (failure.kind == Kind::faces_cannot_stretch) {
-    return Outcome::failure(cannot_stretch, {{"name", name}, {"body", body_id}}, {body_id});
-  }
-  if (failure.kind == Kind::result_invalid) {
-    return refuse_kernel_error_with(failure, ErrorCode::result_invalid, reduced_to_nothing_hint, {body_id});
-  }
-  return refuse_kernel_error(failure);
-}
-
-Outcome EditedFaceIds::malformed(const std::string& text, bool) { return refuse_not_face_id(text); }
-
-Outcome not_face_refusal(const std::string& text, const MessageTemplate& hint) {
-  return Outcome::failure(
-      make_error_with_entities(ErrorCode::invalid_argument, not_face_message, hint, {{"text", text}}, {}));
-}
-
-std::string body_id_of(std::uint64_t number) {
-  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
-}
-
-std::optional<Outcome> resolve_counted_body_face(const doc::Body& body, const std::string& body_id,
-                                                 const std::string& text, std::uint64_t face_number,
-                                                 std::uint64_t& index) {
-  using namespace direct_edit_commands_detail;
-  Outcome refusal;
-  const ReferenceResolution resolution =
-      resolve_topology_reference(body, naming::ElementKind::face, text, body_id, face_number, index, refusal);
-  if (resolution == ReferenceResolution::refused) return refusal;
-  const kernel::Solid* solid = body.find_brep_solid();
-  const std::size_t count = solid ? solid->shape.face_count() : 0;
-  if (resolution == ReferenceResolution::not_found || index >= count) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, face_missing, face_missing_hint,
-                                                     {{"body", body_id}, {"face", text}, {"count", count}},
-                                                     {text, body_id}));
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> NamedFaces::find(std::uint64_t index) const {
-  const auto at = positions_.find(index);
-  if (at == positions_.end()) return std::nullopt;
-  return at->second;
-}
-
-std::optional<Outcome> NamedFaces::refuse_repeat(std::uint64_t index, const std::string& text,
-                                                 const Refusal& twice) const {
-  const std::optional<std::size_t> earlier = find(index);
-  if (!earlier) return std::nullopt;
-  const std::string& other = texts[*earlier];
-  return Outcome::failure(twice, {{"same", text == other ? "yes" : "no"}, {"face", text}, {"other", other}},
-                          {text, other});
-}
-
-void NamedFaces::add(std::uint64_t index, const std::string& text) {
-  positions_.emplace(index, indices.size());
-  indices.push_back(index);
-  texts.push_back(text);
 }
 
 }  // namespace kelvo::bus

@@ -20,6 +20,7 @@
 #include "backups.hpp"
 #include "document_commands.hpp"
 #include "document_frame/document_file.hpp"
+#include "document_frame/exact_reads_ahead.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "document_frame/open_documents.hpp"
@@ -59,8 +60,9 @@ Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal:
                                     replay_failure_details(file.operations.size(), replay));
 }
 
+Outcome open_read_document(Context& context, DocumentFileContents& file, const fs::path& path);
+
 Outcome open_document(Context& context) {
-  const Registry& registry = *context.registry;
   const std::string path_text = argument_fields<DocOpenArguments>().path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
   if (std::optional<Outcome> refused = refuse_other_door(path_text, {"kelvo"}, "Kelvo documents")) {
@@ -74,8 +76,15 @@ Outcome open_document(Context& context) {
   std::variant<DocumentFileContents, Outcome> read =
       read_document_file_or_refuse(path, path_text, {no_file_hint, not_read_hint, too_large});
   if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
-  DocumentFileContents& file = std::get<DocumentFileContents>(read);
+  // The STEP and IGES files its imports carry are read first, beside the command thread; the
+  // replay then takes their solids and runs on it as before.
+  auto file = std::make_shared<DocumentFileContents>(std::move(std::get<DocumentFileContents>(read)));
+  return after_reads_ahead(context, ExactReadsAhead::find(file->operations, path, *context.registry), path_text,
+                           [file, path](Context& later) { return open_read_document(later, *file, path); });
+}
 
+Outcome open_read_document(Context& context, DocumentFileContents& file, const fs::path& path) {
+  const Registry& registry = *context.registry;
   Session& session = *context.session;
   // A document past the linked-document limit is refused whole, in the limit's words: its records
   // that linked past it would build only part of it, under failures nested a level per link.

@@ -109,6 +109,7 @@ std::optional<Outcome> read_import_source(json& args, std::string_view extension
     return refuse_missing_file(sent, no_file_hint);
   }
   if (read.status == platform::RegularFileRead::unreadable) {
+    if (std::optional<Outcome> refused = refuse_not_a_file(path, sent)) return refused;
     std::error_code error;
     if (!fs::is_regular_file(fs::status(path, error))) {
       return refuse_missing_file(sent, no_file_hint);

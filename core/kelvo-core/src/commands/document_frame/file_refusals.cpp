@@ -27,6 +27,14 @@ constexpr MessageTemplate read_denied_hint{
     "The system does not let Kelvo read that file: check its permissions, or copy it somewhere you can read."};
 
 constexpr MessageTemplate document_file_missing{"diff.file", "There is no file at {path}."};
+constexpr MessageTemplate not_a_file{
+    "read_failure.not_a_file",
+    "{path} is {kind, select, folder {a folder} pipe {a named pipe (FIFO)} device {a device} socket {a socket} other "
+    "{no regular file}}, not a file Kelvo reads."};
+constexpr MessageTemplate not_a_file_hint{
+    "read_failure.not_a_file.hint",
+    "Send the path of the file itself. Kelvo reads regular files only: a read of a pipe or a device could wait for "
+    "ever, or never end."};
 constexpr MessageTemplate document_file_not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
 constexpr MessageTemplate import_locked_hint{"import_source.locked.hint",
                                              "Close the other program (cloud-sync clients often hold locks) and import "
@@ -45,6 +53,21 @@ Outcome refuse_locked_import(const std::string& path_text) {
       make_error(ErrorCode::file_locked, document_file_not_read, import_locked_hint, {{"path", path_text}}));
 }
 
+std::optional<Outcome> refuse_not_a_file(const std::filesystem::path& path, const std::string& path_text) {
+  using namespace file_refusals_detail;
+  std::error_code error;
+  const fs::file_type type = fs::status(path, error).type();
+  if (error || type == fs::file_type::not_found || type == fs::file_type::none || type == fs::file_type::regular) {
+    return std::nullopt;
+  }
+  const char* kind = type == fs::file_type::directory                                         ? "folder"
+                     : type == fs::file_type::fifo                                            ? "pipe"
+                     : type == fs::file_type::character || type == fs::file_type::block ? "device"
+                     : type == fs::file_type::socket                                          ? "socket"
+                                                                                              : "other";
+  return Outcome::failure(make_error(ErrorCode::invalid_path, not_a_file, not_a_file_hint, {{"path", path_text}, {"kind", kind}}));
+}
+
 Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint) {
   using namespace file_refusals_detail;
   return Outcome::failure(make_error(ErrorCode::invalid_path, document_file_missing, hint, {{"path", path_text}}));
@@ -56,7 +79,10 @@ std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const s
   using namespace file_refusals_detail;
   const json path_argument = {{"path", path_text}};
   std::error_code error;
-  if (!fs::is_regular_file(fs::status(path, error))) return refuse_missing_file(path_text, words.no_file_hint);
+  if (!fs::is_regular_file(fs::status(path, error))) {
+    if (std::optional<Outcome> refused = refuse_not_a_file(path, path_text)) return std::move(*refused);
+    return refuse_missing_file(path_text, words.no_file_hint);
+  }
   platform::RegularFileRead read = platform::read_regular_file(path, kMaxDocumentFileBytes);
   if (read.status == platform::RegularFileRead::too_large) {
     return refuse_document_unreadable(words.too_large, {{"limit", std::to_string(kMaxDocumentFileBytes)}}, nullptr);

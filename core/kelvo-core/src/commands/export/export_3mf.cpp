@@ -72,7 +72,7 @@ Outcome export_3mf_file(Context& context) {
     const std::string written = outcome.result.value("path", input.target.path.string());
     // The 3MF is written; the slicer and the printer are waited on by a worker, while every other
     // client is answered.
-    return answer_later(context, [outcome, run = prepare_slice_run(slice, written, context)]() mutable -> LaterAnswer {
+    return answer_later(context, PendingWork::Kind::processor, [outcome, run = prepare_slice_run(slice, written, context)]() mutable -> LaterAnswer {
       run_slice(outcome.result, run);
       return [outcome = std::move(outcome)] { return outcome; };
     });

@@ -1,6 +1,6 @@
-// export.quote: one body's quote packet, a one-page A4 PDF. Every figure on it is the answer of a
-// read run through the registry (query.print_estimate or query.flat_pattern, and
-// query.mass_properties), so the packet never disagrees with those reads.
+// export.quote: one body's quote packet, a one-page A4 PDF. Every figure on it is worked out as the
+// reads work it out (query.print_estimate or query.flat_pattern, and query.mass_properties), so the
+// packet never disagrees with those reads.
 #include <memory>
 #include <stdexcept>
 
@@ -8,15 +8,18 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/registered_read.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
+#include "analysis/mass_report.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "drawing/fabrication_pages.hpp"
 #include "fabrication_output.hpp"
 #include "modelling/curve_vocabulary.hpp"
+#include "modelling/flat_pattern_read.hpp"
+#include "modelling/print_estimate_read.hpp"
 #include "print/fabrication_texts.hpp"
 #include "fabrication_commands.hpp"
 
@@ -32,8 +35,6 @@ constexpr Refusal print_or_sheet_metal{
 constexpr Refusal unwritten{ErrorCode::invalid_argument, "quote.unwritten", "Cannot write the quote for {body}: {reason}.",
                             "Call query.print_estimate or query.flat_pattern on the same body to read the figures as "
                             "numbers."};
-constexpr MessageTemplate read_not_registered_hint{"registry.read_not_registered.quote_hint",
-                                                   "This build cannot read what the packet prints."};
 
 constexpr const char* print_description =
     "Quote it as a filament 3D print: exactly query.print_estimate's arguments without bodyId - the printer profile, "
@@ -81,94 +82,61 @@ struct QuoteReadFields {
   SchemaField sheet_metal;
 };
 
-const json& member(const json& object, const char* key) {
-  static const json none;
-  return object.is_object() && object.contains(key) ? object[key] : none;
-}
-
-// The flat blank of a sheet-metal read: its outline and holes drawn, its bend lines as centre lines.
-drawing::QuotePicture flat_blank(const json& pattern) {
-  const json& outline = member(pattern, "outline");
-  std::vector<kernel::Curve2d> lines = curve2d_list_from_json(member(outline, "boundary"));
-  if (const json& holes = member(outline, "holes"); holes.is_array()) {
-    for (const json& hole : holes) {
-      std::vector<kernel::Curve2d> more = curve2d_list_from_json(hole);
-      lines.insert(lines.end(), more.begin(), more.end());
-    }
-  }
+// The flat blank of a sheet-metal part: its outline and holes drawn, its bend lines as centre lines.
+drawing::QuotePicture flat_blank(const kernel::FlatPattern& pattern) {
+  std::vector<kernel::Curve2d> lines = pattern.boundary;
+  for (const std::vector<kernel::Curve2d>& hole : pattern.holes) lines.insert(lines.end(), hole.begin(), hole.end());
   std::vector<kernel::Curve2d> bends;
-  if (const json& bend_lines = member(pattern, "bendLines"); bend_lines.is_array()) {
-    const auto coordinate = [](const json& point, const char* axis) {
-      const json& value = member(point, axis);
-      return value.is_number() ? value.get<double>() : 0.0;
-    };
-    for (const json& line : bend_lines) {
-      const json& start = member(line, "start");
-      const json& end = member(line, "end");
-      bends.push_back(line_geometry({coordinate(start, "x"), coordinate(start, "y")},
-                                    {coordinate(end, "x"), coordinate(end, "y")}));
-    }
-  }
+  for (const kernel::FlatBendLine& line : pattern.bend_lines) bends.push_back(line_geometry(line.start, line.end));
   return drawing::quote_picture("Flat pattern", std::move(lines), std::move(bends));
 }
 
-json number_or_null(const json& value) { return value.is_number() ? value : json(nullptr); }
+json number_or_null(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
 
-// A member's number; a missing or non-numeric one reads 0, so a figure the read left out prints 0.
-double number_of(const json& object, const char* key) {
-  if (!object.is_object()) return 0.0;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
+// The body's own mass record, as query.mass_properties weighs it about its centre of mass; none
+// when it cannot be weighed.
+std::optional<analysis::MassFigures> mass_record(const doc::Body& body) {
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(body.id);
+  if (!id || id->kind != doc::EntityKind::body || id->owner) return std::nullopt;
+  kernel::KernelError error;
+  const analysis::MassReport weighed =
+      analysis::mass_report({{body.id, &body}}, std::nullopt, analysis::centre_of_mass_frame(), error);
+  if (error.reports_failure() || weighed.bodies.empty()) return std::nullopt;
+  return weighed.bodies.front().solid;
 }
 
-std::optional<double> number_if(const json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_number() ? std::optional<double>(found->get<double>()) : std::nullopt;
-}
-
-std::vector<std::string> texts_of(const json& list) {
-  std::vector<std::string> texts;
-  for (const json& item : list.is_array() ? list : json::array()) {
-    if (item.is_string()) texts.push_back(item.get<std::string>());
-  }
-  return texts;
-}
-
-// What the quote takes from the first read's answer (query.print_estimate's for a print,
-// query.flat_pattern's otherwise) and from the body's mass record (null when there is none).
-print::QuoteReads quote_reads(bool print, const json& estimate, const json& mass) {
+// What the quote takes from the estimate (the print estimate for a print, the flat pattern
+// otherwise) and from the body's mass record.
+print::QuoteReads quote_reads(const PrintEstimateRead* estimate, const FlatPatternRead* blank,
+                              const std::optional<analysis::MassFigures>& mass) {
   print::QuoteReads reads;
-  reads.print = print;
-  reads.volume = number_if(mass, "volume");
-  reads.mass = number_if(mass, "mass");
-  if (const json& cost = member(estimate, "cost"); cost.is_object()) {
-    const json& code = member(cost, "currency");
-    reads.cost = print::QuoteCost{code.is_string() ? std::optional<std::string>(code.get<std::string>()) : std::nullopt,
-                                  number_of(cost, "material"),
-                                  number_of(cost, "machine"),
-                                  number_of(cost, "setup"),
-                                  number_of(cost, "bending"),
-                                  number_of(cost, "cutting"),
-                                  number_of(cost, "total"),
-                                  texts_of(member(cost, "notCounted"))};
+  reads.print = estimate != nullptr;
+  if (mass) {
+    reads.volume = mass->volume;
+    reads.mass = mass->mass;
   }
-  if (print) {
-    const json& up = member(estimate, "buildDirection");
-    const json& profile = member(estimate, "profile");
-    reads.print_read = {{number_of(up, "x"), number_of(up, "y"), number_of(up, "z")},
-                        number_of(profile, "layerHeight"),
-                        number_of(estimate, "layers"),
-                        number_of(profile, "walls"),
-                        number_of(profile, "infill"),
-                        number_of(estimate, "seconds"),
-                        number_of(estimate, "grams"),
-                        number_of(estimate, "filamentLength"),
-                        texts_of(member(estimate, "notCounted"))};
+  if (estimate) {
+    if (const std::optional<PrintCost>& cost = estimate->cost) {
+      reads.cost = print::QuoteCost{cost->currency, cost->material, cost->machine, cost->setup, 0.0, 0.0, cost->total, {}};
+    }
+    const print::PrintEstimate& figures = estimate->figures;
+    const print::PrintProfile& profile = estimate->profile;
+    reads.print_read = {estimate->up,
+                        profile.layerHeight,
+                        static_cast<double>(figures.layers),
+                        static_cast<double>(profile.walls),
+                        profile.infill,
+                        figures.seconds,
+                        figures.grams,
+                        figures.filamentLength,
+                        print_estimate_not_counted()};
   } else {
-    const json& bends = member(estimate, "bendLines");
-    reads.sheet_read = {number_of(estimate, "width"), number_of(estimate, "height"), bends.is_array() ? bends.size() : 0,
-                        number_of(estimate, "cutLength")};
+    if (const std::optional<FlatPatternCost>& cost = blank->cost) {
+      reads.cost = print::QuoteCost{cost->currency, 0.0,          0.0,        cost->setup, cost->bending,
+                                    cost->cutting,  cost->total, flat_pattern_not_counted()};
+    }
+    reads.sheet_read = {blank->pattern.width, blank->pattern.height, blank->pattern.bend_lines.size(),
+                        blank->cut_length};
   }
   return reads;
 }
@@ -194,29 +162,42 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
                            sent_path && sent_path->is_string() ? sent_path->get<std::string>() : std::string()};
   if (auto refused = read_output_request(args, sent, "pdf", {"pdf"}, request)) return std::move(*refused);
 
-  const RegisteredReader reader(*context.registry, context);
   const json* sent_read = (print ? reads.print : reads.sheet_metal).find(args);
-  json first_arguments = sent_read && sent_read->is_object() ? *sent_read : json::object();
-  first_arguments["bodyId"] = body_id;
+  json settings = sent_read && sent_read->is_object() ? *sent_read : json::object();
   // A body in a filament is printed in it, so its own density weighs the filament unless one is sent.
-  const bool density_sent = first_arguments.contains("density");
-  if (print && !density_sent && body->material && print::is_filament(body->material->name)) {
-    first_arguments["density"] = body->material->density;
+  const bool density_sent = settings.contains("density");
+  std::optional<PrintEstimateRead> estimate;
+  std::optional<FlatPatternRead> blank;
+  json estimate_json;
+  if (print) {
+    if (!density_sent && body->material && print::is_filament(body->material->name)) {
+      settings["density"] = body->material->density;
+    }
+    settings = with_print_defaults(std::move(settings));
   }
-  Outcome first = reader.read(print ? "query.print_estimate" : "query.flat_pattern", std::move(first_arguments),
-                              read_not_registered_hint);
-  if (!first.ok) return first;
-  const json& estimate = first.result;
-  json mass_record = nullptr;
-  const Outcome mass = reader.read("query.mass_properties", {{"entities", {body_id}}}, read_not_registered_hint);
-  if (mass.ok && mass.result.contains("bodies") && mass.result["bodies"].is_array() && !mass.result["bodies"].empty()) {
-    mass_record = mass.result["bodies"][0];
+  // The read's own gate first, as the registry would run it for that read.
+  json sent_to_read = settings;
+  sent_to_read["bodyId"] = body_id;
+  if (std::optional<Outcome> untaught =
+          print ? refuse_untaught_body("query.print_estimate", print_estimate_representations, sent_to_read, document)
+                : refuse_untaught_body("query.flat_pattern", flat_pattern_representations, sent_to_read, document)) {
+    return std::move(*untaught);
   }
+  if (print) {
+    estimate = read_print_estimate(document, body_id, settings);
+    if (estimate->refusal) return *estimate->refusal;
+    estimate_json = print_estimate_json(*estimate);
+  } else {
+    blank = read_priced_flat_pattern(document, body_id, settings);
+    if (blank->refusal) return *blank->refusal;
+    estimate_json = flat_pattern_json(*blank);
+  }
+  const std::optional<analysis::MassFigures> mass = mass_record(*body);
 
   std::vector<drawing::QuotePicture> pictures;
   if (const kernel::Solid* solid = body->find_brep_solid()) pictures = drawing::quote_pictures(*solid, print);
-  std::optional<drawing::QuotePicture> blank;
-  if (!print && !pictures.empty()) blank = flat_blank(estimate);
+  std::optional<drawing::QuotePicture> picture_of_blank;
+  if (!print && !pictures.empty()) picture_of_blank = flat_blank(blank->pattern);
 
   print::QuoteBody quoted{body->id, body->name, std::nullopt, 0.0, std::nullopt};
   if (body->material) {
@@ -225,8 +206,9 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
   }
   if (body->sheet_metal_rule) quoted.sheet_thickness = body->sheet_metal_rule->thickness;
   const print::QuotePriced priced =
-      print::quote_priced(quoted, print, number_if(member(estimate, "profile"), "density").value_or(0.0), density_sent);
-  const print::QuoteFigures figures = print::quote_figures(quote_reads(print, estimate, mass_record), quoted, priced);
+      print::quote_priced(quoted, print, estimate ? estimate->profile.density : 0.0, density_sent);
+  const print::QuoteFigures figures =
+      print::quote_figures(quote_reads(estimate ? &*estimate : nullptr, blank ? &*blank : nullptr, mass), quoted, priced);
 
   drawing::QuotePage page;
   const json* title = fields.title.find(args);
@@ -237,7 +219,7 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
   page.mesh_body = body->representation == "mesh";
   for (const print::QuoteRow& row : figures.rows) page.rows.push_back({{row.label, row.value}, 0});
   page.not_counted = figures.not_counted;
-  const drawing::QuoteSheet sheet = drawing::quote_sheet(pictures, blank, page);
+  const drawing::QuoteSheet sheet = drawing::quote_sheet(pictures, picture_of_blank, page);
 
   Reason reason;
   const std::string bytes = drawing::fabrication_pdf({sheet.sheet}, reason);
@@ -250,11 +232,11 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
                  {"date", page.date},
                  {"bytes", bytes.size()},
                  {"views", sheet.views},
-                 {"estimate", estimate},
+                 {"estimate", std::move(estimate_json)},
                  {"mass",
-                  {{"volume", number_or_null(member(mass_record, "volume"))},
-                   {"mass", number_or_null(member(mass_record, "mass"))},
-                   {"density", number_or_null(member(mass_record, "density"))},
+                  {{"volume", mass ? json(mass->volume) : json(nullptr)},
+                   {"mass", number_or_null(mass ? mass->mass : std::nullopt)},
+                   {"density", number_or_null(mass ? mass->density : std::nullopt)},
                    {"material", body->material ? json(body->material->name) : json(nullptr)}}},
                  {"priced",
                   {{"process", priced.process},

@@ -1,16 +1,19 @@
 // export.viewer: the model as one self-contained web page that turns it in any browser. Every
-// triangle and edge on the page is what query.tessellate and query.edges answer, read through the
-// registry, so the page draws each body exactly as the window does.
+// triangle and edge on the page is drawn as query.tessellate and query.edges draw it, from the same
+// cached display mesh and the same edge polylines, so the page draws each body exactly as the
+// window does.
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/registered_read.hpp"
+#include "bus/command/refusals.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "fabrication_output.hpp"
+#include "kernel/tessellation.hpp"
 #include "modelling/body_list.hpp"
+#include "modelling/tessellation_reply.hpp"
 #include "plot/web_viewer_page.hpp"
 #include "viewer_replies.hpp"
 
@@ -24,8 +27,6 @@ constexpr Refusal none_these_bodies_surface{
     ErrorCode::invalid_argument, "viewer.none_these_bodies_surface",
     "None of these bodies has a surface or an edge to draw, so the page would show nothing.",
     "Name a body with geometry in `bodies`, or leave it out to show every body."};
-constexpr MessageTemplate read_not_registered_hint{"registry.read_not_registered.viewer_hint",
-                                                   "This build cannot draw what the page shows."};
 
 struct ViewerArguments {
   TextField path{"path",
@@ -54,8 +55,8 @@ json body_display_color(const doc::Body& body) {
 Outcome export_viewer_handler(Context& context) {
   const ViewerArguments& fields = argument_fields<ViewerArguments>();
   const json& args = context.args;
-  const DocumentSlot& slot = context.document_slot();
-  const doc::Document& document = *slot.document;
+  DocumentSlot& slot = context.document_slot();
+  doc::Document& document = *slot.document;
 
   OutputRequest request;
   const OutputRequest sent{fields.preview.read(args), flag_sent(fields.open.find(args)),
@@ -66,26 +67,28 @@ Outcome export_viewer_handler(Context& context) {
   if (taken.refusal) return std::move(*taken.refusal);
   if (taken.bodies.empty()) return Outcome::failure(document_bodies_show);
 
-  const RegisteredReader reader(*context.registry, context);
   json entries = json::array();
   json body_ids = json::array();
   std::uint64_t triangles = 0;
   std::uint64_t segments = 0;
   for (const doc::Body* body : taken.bodies) {
-    Outcome tessellated = reader.read("query.tessellate", {{"bodyId", body->id}}, read_not_registered_hint);
-    if (!tessellated.ok) return tessellated;
-    const std::vector<double> positions = read_number_list(tessellated.result, "positions");
-    const std::vector<double> normals = read_number_list(tessellated.result, "normals");
-    const std::vector<std::uint32_t> indices = read_index_list(tessellated.result);
-    // The tessellation's reply is the largest thing held per body; it is not needed past here.
-    tessellated = Outcome();
+    DrawnBody drawn;
+    if (std::optional<Outcome> refusal = drawn_at_own_density(document, *body, drawn)) return std::move(*refusal);
+    std::variant<std::shared_ptr<const DisplayMesh>, Outcome> mesh = display_mesh_of(drawn);
+    if (Outcome* refusal = std::get_if<Outcome>(&mesh)) return std::move(*refusal);
+    const DisplayMesh& drawn_mesh = *std::get<std::shared_ptr<const DisplayMesh>>(mesh);
+    const std::vector<double>& positions = drawn_mesh.positions;
+    const std::vector<double>& normals = drawn_mesh.normals;
+    const std::vector<std::uint32_t>& indices = drawn_mesh.indices;
 
+    // A body query.edges is not taught (a mesh, a cage), or whose edges it cannot list, is drawn
+    // without them.
     std::vector<double> edges;
-    const Outcome edge_reply = reader.read("query.edges", {{"bodyId", body->id}}, read_not_registered_hint);
-    if (edge_reply.ok) {
-      edges = read_edge_segments(edge_reply.result);
-    } else if (edge_reply.error.code == ErrorCode::unknown_command) {
-      return edge_reply;
+    if (!refuse_untaught_body("query.edges", edges_representations, {{"bodyId", body->id}}, document)) {
+      kernel::KernelError unlisted;
+      const std::vector<kernel::EdgePolyline> polylines =
+          kernel::edge_polylines(body->brep_solid().shape, static_cast<std::int32_t>(drawn.segments), unlisted);
+      if (!unlisted.reports_failure()) edges = edge_segments(polylines);
     }
     triangles += indices.size() / 3;
     segments += edges.size() / 6;

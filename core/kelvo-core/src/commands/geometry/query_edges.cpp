@@ -110,6 +110,7 @@ CommandDef query_edges() {
       .handler = list_edges,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .representations = edges_representations,
   };
 }
 

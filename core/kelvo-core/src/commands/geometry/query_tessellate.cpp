@@ -7,20 +7,11 @@
 #include "bus/command/refusals.hpp"
 #include "geometry_commands.hpp"
 #include "document/document.hpp"
-#include "mesh/field.hpp"
-#include "mesh/subdivision.hpp"
 #include "modelling/tessellation_reply.hpp"
 
 namespace kelvo::bus {
 namespace query_tessellate_detail {
 
-constexpr Refusal cage_undrawn{
-    ErrorCode::kernel_op_failed, "query.tessellate.cage_undrawn", "The cage of {id} cannot be drawn: {reason}.",
-    "The cage is not one closed or open surface of faces. Undo the step that made it, or report it with Help > Copy "
-    "diagnostics."};
-constexpr Refusal field_undrawn{ErrorCode::kernel_op_failed, "query.tessellate.field_undrawn",
-                                "The field of {id} cannot be drawn: {reason}.",
-                                "Edit its list with feature.edit, or undo the step that made it."};
 std::vector<std::string> encoding_choices() { return mesh_encodings().get<std::vector<std::string>>(); }
 
 struct QueryTessellateArguments {
@@ -41,30 +32,6 @@ struct QueryTessellateArguments {
       "meshKey is not in this list (included: true). instance is null for a body that is answered whole. Omit "
       "to receive every body whole, as before. A meshKey is good for the life of this core process only.");
 };
-
-// A cage or a field that cannot be drawn, in the words of its drawing failure.
-Outcome refuse_undrawn(const Refusal& refusal, const doc::Body& body, const Reason& reason) {
-  return Outcome::failure(refusal, {{"id", body.id}, {"reason", reason.to_message()}}, {body.id});
-}
-
-// The body's display mesh built afresh, or the refusal that says why it cannot be.
-std::variant<DisplayMesh, Outcome> build_display_mesh(const doc::Body& body, std::uint32_t segments) {
-  const auto level = static_cast<std::int32_t>(segments);
-  if (const doc::Cage* cage = body.cage_part()) {
-    mesh::CageDisplay display = mesh::cage_display_mesh(*cage, level);
-    if (!display.failure.empty()) return refuse_undrawn(cage_undrawn, body, display.failure);
-    return std::move(display.mesh);
-  }
-  if (const std::vector<doc::FieldNodeRecord>* nodes = body.field_nodes()) {
-    field::DisplaySkin skin = field::display_skin(field::to_field_nodes(*nodes), level);
-    if (!skin.failure.empty()) return refuse_undrawn(field_undrawn, body, skin.failure);
-    return std::move(skin.mesh);
-  }
-  kernel::KernelError error;
-  DisplayMesh built = kernel::tessellate(body.brep_solid().shape, level, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  return built;
-}
 
 // The shared mesh of a rigid copy, when the client asked by reference and the body is one.
 std::optional<Outcome> by_reference(Context& context, const DrawnBody& drawn) {
@@ -91,20 +58,10 @@ Outcome tessellate_body(Context& context) {
   const doc::Body& body = *drawn.body;
   if (std::optional<Outcome> shared = by_reference(context, drawn)) return std::move(*shared);
 
-  // A mesh body's triangles are its own; drawing them costs a copy, so they are not cached.
-  if (const mesh::Triangles* triangles = body.mesh_triangles()) {
-    return whole_tessellation_reply(context, *drawn.document, body, drawn.segments,
-                                    kernel::mesh_display_mesh(*triangles));
-  }
-  doc::DisplayMeshCache& cache = drawn.document->mesh_cache();
-  const doc::DisplayMeshKey key{body.id, body.changed_at_revision, drawn.segments};
-  std::shared_ptr<const DisplayMesh> mesh = cache.get(key);
-  if (!mesh) {
-    std::variant<DisplayMesh, Outcome> built = build_display_mesh(body, drawn.segments);
-    if (Outcome* refusal = std::get_if<Outcome>(&built)) return std::move(*refusal);
-    mesh = cache.put(key, std::move(std::get<DisplayMesh>(built)));
-  }
-  return whole_tessellation_reply(context, *drawn.document, body, drawn.segments, *mesh);
+  std::variant<std::shared_ptr<const DisplayMesh>, Outcome> mesh = display_mesh_of(drawn);
+  if (Outcome* refusal = std::get_if<Outcome>(&mesh)) return std::move(*refusal);
+  return whole_tessellation_reply(context, *drawn.document, body, drawn.segments,
+                                  *std::get<std::shared_ptr<const DisplayMesh>>(mesh));
 }
 
 }  // namespace query_tessellate_detail

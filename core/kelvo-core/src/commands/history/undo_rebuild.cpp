@@ -120,11 +120,19 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
                             HistoryDirection direction) {
   using namespace undo_rebuild_detail;
   const std::uint64_t number = step.step;
-  const bool relinks = step.rebuild_record()->relinks;
+  const doc::undo::Rebuild record = *step.rebuild_record();
+  const bool undo = direction == HistoryDirection::undo;
+  const bool relinks = record.relinks;
   DocumentSlot& slot = context.document_slot();
   RebuildReport report;
   std::vector<std::string> entities;
-  rebuild_across_record(report, context, registry, step, direction, entities);
+  // A state the slot stood in before is put back as it was, unless the move is the marker's, which
+  // brings back held records as well, or a reorder's, whose rebuild writes the recipe anew (its
+  // moves left out, one jump at the end) where a kept state holds the recipe it stood with.
+  const bool kept = !record.moves_rollback && !record.moves_feature;
+  if (!kept || !rebuild_from_kept_world(report, context, number, undo)) {
+    rebuild_across_record(report, context, registry, step, direction, entities);
+  }
   if (!report.ok) {
     RebuildRefusal refusal{cross_edit_failed, relinks ? cross_relink_failed_hint : cross_edit_failed_hint,
                            std::nullopt, false};
@@ -136,8 +144,11 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
   doc::Document& document = *slot.document;
   const doc::UndoStep* moved = move_position(document, direction);
   if (!moved) return refuse_lost_step(number);
-  Outcome outcome = Outcome::success(undo_result(*moved, document, moved_member(direction)),
-                                     {Event{"document.changed", {{"documentId", document.id()}}}});
+  json result = undo_result(*moved, document, moved_member(direction));
+  result["replayed"] = report.replayed;
+  result["reused"] = report.reused;
+  if (kept) keep_worlds_of_move(context, report, number, undo, RedoTail::kept);
+  Outcome outcome = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}}});
   // The rebuilt recipe already holds the change as it now stands.
   outcome.unrecorded = true;
   return outcome;

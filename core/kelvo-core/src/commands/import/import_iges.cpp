@@ -34,6 +34,7 @@ CommandDef import_iges() {
                                fields.heal_tolerance, fields.occurrence, fields.group}),
       .handler = import_file,
       .command_class = CommandClass::recorded,
+      .outside_file = "IGES",
   };
 }
 

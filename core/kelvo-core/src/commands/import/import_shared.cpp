@@ -7,6 +7,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
+#include "document_frame/exact_reads_ahead.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "import_commands.hpp"
 #include "document/body.hpp"
@@ -103,6 +104,56 @@ bool equals_ignoring_case(std::string_view bytes, std::size_t at, std::string_vi
     if (c != word[k]) return false;
   }
   return true;
+}
+
+// An exact import as its handler found it, to go into the document once its file is read.
+struct ExactImport {
+  std::string format;
+  kernel::HealOptions options;
+  ExactReader reader = nullptr;
+  std::string source_name;
+  doc::EditStep step;
+  std::optional<json> record;
+  std::uint64_t occurrence = 0;
+};
+
+// The file's solids, as new bodies under one feature and one undo step: read ahead, or read now.
+Outcome put_in_import(Context& context, ExactImport& import, const std::string& bytes) {
+  kernel::KernelError error;
+  kernel::ImportedSolids read;
+  if (const ExactReadAhead* ahead = read_ahead(import.format, bytes, import.options)) {
+    read = ahead->solids(error);
+  } else {
+    read = import.reader(bytes, import.options, error);
+  }
+  if (error.reports_failure()) return import_failure_refusal(error);
+  if (read.solids.empty()) {
+    error.set(no_solid);
+    return import_failure_refusal(error);
+  }
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document_short();
+  doc::Document& document = *slot.document;
+  const std::uint64_t feature = document.next_entity_number();
+  doc::StepChanges changes;
+  const std::size_t count = read.solids.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    doc::ResultBody made;
+    made.shape_text = "import";
+    made.face_names = read.solids[i].face_labels;
+    made.name = body_name(import.source_name, i, count);
+    made.shape = std::make_shared<const kernel::Solid>(std::move(read.solids[i]));
+    made.feature_number = feature;
+    made.occurrence = import.occurrence;
+    changes.new_bodies.push_back(std::move(made));
+  }
+  doc::EditStep step = import.step;
+  step.feature_number = feature;
+  const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
+  if (!applied.ok) return Outcome::failure(bodies_not_added, json::object(), {});
+  Outcome outcome = added_bodies_reply(document, applied.new_body_ids, feature, json{{"healed", read.healed}});
+  if (import.record) outcome.recordedArgs = *import.record;
+  return outcome;
 }
 
 }  // namespace import_shared_detail
@@ -206,42 +257,33 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   ImportSource source;
   if (std::optional<Outcome> refused = read_kept_source(context.args, format, source)) return std::move(*refused);
 
-  kernel::KernelError error;
-  kernel::ImportedSolids read = reader(source.fileBytes, options, error);
-  if (error.reports_failure()) return import_failure_refusal(error);
-  if (read.solids.empty()) {
-    error.set(no_solid);
-    return import_failure_refusal(error);
-  }
-
-  doc::Document& document = *slot.document;
-  const std::uint64_t feature = document.next_entity_number();
-  doc::StepChanges changes;
-  const std::size_t count = read.solids.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    doc::ResultBody made;
-    made.shape_text = "import";
-    made.face_names = read.solids[i].face_labels;
-    made.name = body_name(source.sourceName, i, count);
-    made.shape = std::make_shared<const kernel::Solid>(std::move(read.solids[i]));
-    made.feature_number = feature;
-    made.occurrence = placement.handle.value;
-    changes.new_bodies.push_back(std::move(made));
-  }
-  doc::EditStep step = context.step<doc::EditStep>(source.sourceName.empty() ? "Import" : "Import " + source.sourceName);
-  step.group.clear();  // an import is always an undo step of its own
-  step.feature_number = feature;
+  // What the bodies go in with is taken now; they go in once the file is read, on this thread, into
+  // the document as it then stands, which no other command changes meanwhile.
+  ExactImport import;
+  import.format = std::string(format.name);
+  import.options = options;
+  import.reader = reader;
+  import.source_name = source.sourceName;
+  import.step = context.step<doc::EditStep>(source.sourceName.empty() ? "Import" : "Import " + source.sourceName);
+  import.step.group.clear();  // an import is always an undo step of its own
   json recorded_args = {{"bytes", source.fileBytes.size()}};
   if (!source.sourceName.empty()) recorded_args["name"] = source.sourceName;
   if (const json* path = fields.source.path.find(args)) recorded_args["path"] = *path;
   if (const json* occurrence = fields.occurrence.find(args)) recorded_args["occurrence"] = *occurrence;
-  step.args = doc::recorded(std::move(recorded_args));
-  const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
-  if (!applied.ok) return Outcome::failure(bodies_not_added, json::object(), {});
-
-  Outcome outcome = added_bodies_reply(document, applied.new_body_ids, feature, json{{"healed", read.healed}});
-  if (fields.source.path.present(args)) outcome.recordedArgs = exact_record(args, source, heal, fields);
-  return outcome;
+  import.step.args = doc::recorded(std::move(recorded_args));
+  if (fields.source.path.present(args)) import.record = exact_record(args, source, heal, fields);
+  import.occurrence = placement.handle.value;
+  const json* path = fields.source.path.find(args);
+  std::string named = path && path->is_string() ? path->get<std::string>() : source.sourceName;
+  // Read now, where a caller cannot be answered later and no read ahead holds the file; else once
+  // the copy has read it.
+  auto reads = ExactReadsAhead::of(import.format, std::move(source.fileBytes), options);
+  const std::string& bytes = reads->first().bytes;
+  if (!context.finish || read_ahead(import.format, bytes, options)) return put_in_import(context, import, bytes);
+  return after_reads_ahead(context, reads, std::move(named),
+                           [reads, import = std::move(import)](Context& later) mutable {
+                             return put_in_import(later, import, reads->first().bytes);
+                           });
 }
 
 Outcome import_reference_mesh(Context& context, const ImportFormat& format, const MeshImportFields& fields,

@@ -33,6 +33,7 @@ CommandDef import_step() {
                                fields.heal_tolerance, fields.occurrence, fields.group}),
       .handler = import_file,
       .command_class = CommandClass::recorded,
+      .outside_file = "STEP",
   };
 }
 

@@ -1,6 +1,5 @@
 // body.from_mesh: a mesh body, typically a scan, read as exact faces and built beside it as a solid
 // or, when part of it is curved and `partial` allows, as an exact sheet plus a mesh of the rest.
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,14 +17,13 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "bus/command/kernel_error_json.hpp"
-#include "kernel/polyhedron.hpp"
-#include "kernel/tessellation.hpp"
-#include "mesh/mesh_planes.hpp"
+#include "feature/mesh_conversion.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
 namespace body_from_mesh_detail {
 
+using feature::MeshConversionStatus;
 using mesh::MeshPlanes;
 using mesh::MeshPlanesStatus;
 
@@ -127,121 +125,6 @@ std::string tolerance_text(double tolerance) {
   return written + " mm";
 }
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool direction(const Vec3& v) { return finite(v) && dot3(v, v) > 0.0; }
-
-bool finite_edges(const std::vector<std::vector<mesh::Point3>>& loops,
-                  const std::vector<std::vector<mesh::LoopEdge>>& edges) {
-  for (const auto& loop : loops) {
-    for (const mesh::Point3& p : loop) {
-      if (!finite(p)) return false;
-    }
-  }
-  for (const auto& loop : edges) {
-    for (const mesh::LoopEdge& e : loop) {
-      if (!finite(e.centre) || !finite(e.axis) || !finite(e.major_direction) || !std::isfinite(e.radius) ||
-          !std::isfinite(e.minor_radius) || (e.is_curve && !direction(e.axis))) {
-        return false;
-      }
-      // A circle needs a radius; an ellipse or hyperbola both semi-axes and the way its major one runs.
-      const bool conic = e.hyperbola || e.minor_radius != 0.0;
-      if (e.is_curve && (!(e.radius > 0.0) || (conic && (!(e.minor_radius > 0.0) || !direction(e.major_direction))))) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-bool finite_planes(const std::vector<mesh::PlaneItem>& planes) {
-  for (const mesh::PlaneItem& plane : planes) {
-    if (!finite(plane.point) || !direction(plane.normal)) return false;
-  }
-  return true;
-}
-
-// Nothing that is not a number, and no direction without length, may reach the kernel: a fitted
-// quotient whose denominator came out zero would otherwise build garbage or loop in the sewing.
-bool faces_fit_for_kernel(const MeshPlanes& fitted) {
-  for (const mesh::FlatFace& face : fitted.flat_faces) {
-    if (!direction(face.normal) || !finite_edges(face.loops, face.loop_edges)) return false;
-  }
-  for (const mesh::RoundFace& face : fitted.round_faces) {
-    if (!finite(face.base) || !direction(face.axis) || !direction(face.span_start) || !std::isfinite(face.radius) ||
-        !std::isfinite(face.span) || !std::isfinite(face.axial_min) || !std::isfinite(face.axial_max) ||
-        !std::isfinite(face.slope) || !finite_planes(face.cap_planes)) {
-      return false;
-    }
-    for (const auto& notch : face.notches) {
-      if (!finite_planes(notch)) return false;
-    }
-  }
-  for (const mesh::Sphere& sphere : fitted.spheres) {
-    if (!finite(sphere.centre) || !direction(sphere.pole) || !direction(sphere.span_start) ||
-        !std::isfinite(sphere.radius) || !std::isfinite(sphere.latitude_min) || !std::isfinite(sphere.latitude_max) ||
-        !finite(sphere.inside_point) || !finite_edges(sphere.loops, sphere.loop_edges)) {
-      return false;
-    }
-    for (const auto& notch : sphere.notches) {
-      if (!finite_planes(notch)) return false;
-    }
-  }
-  return true;
-}
-
-kernel::LoopEdge kernel_edge(const mesh::LoopEdge& e) {
-  return {e.is_curve, e.centre, e.axis, e.radius, e.major_direction, e.minor_radius, e.hyperbola};
-}
-
-std::vector<std::vector<kernel::LoopEdge>> kernel_edges(const std::vector<std::vector<mesh::LoopEdge>>& loops,
-                                                        bool circles_only) {
-  std::vector<std::vector<kernel::LoopEdge>> edges;
-  for (const auto& loop : loops) {
-    std::vector<kernel::LoopEdge>& out = edges.emplace_back();
-    for (const mesh::LoopEdge& e : loop) {
-      kernel::LoopEdge edge = kernel_edge(e);
-      // A sphere's loops are cut by planes, so their curved edges are circles.
-      if (circles_only) {
-        edge.direction = {};
-        edge.minor = 0.0;
-        edge.hyperbola = false;
-      }
-      out.push_back(edge);
-    }
-  }
-  return edges;
-}
-
-std::vector<kernel::CutPlane> kernel_planes(const std::vector<mesh::PlaneItem>& planes) {
-  std::vector<kernel::CutPlane> out;
-  for (const mesh::PlaneItem& plane : planes) out.push_back({plane.point, plane.normal});
-  return out;
-}
-
-std::vector<std::vector<kernel::CutPlane>> kernel_notches(const std::vector<std::vector<mesh::PlaneItem>>& notches) {
-  std::vector<std::vector<kernel::CutPlane>> out;
-  for (const auto& notch : notches) out.push_back(kernel_planes(notch));
-  return out;
-}
-
-// The fitted faces built and sewn: a solid, or for a partial fit an open sheet.
-kernel::Solid build(const MeshPlanes& fitted, bool sheet, double tolerance, kernel::KernelError& error) {
-  std::vector<kernel::FlatFace> flat;
-  for (const mesh::FlatFace& face : fitted.flat_faces) flat.push_back({face.normal, face.loops, kernel_edges(face.loop_edges, false)});
-  std::vector<kernel::RoundFace> round;
-  for (const mesh::RoundFace& face : fitted.round_faces) {
-    round.push_back({face.base, face.axis, face.span_start, face.radius, face.span, face.axial_min, face.axial_max,
-                     face.hole, face.slope, kernel_planes(face.cap_planes), face.crossings, kernel_notches(face.notches)});
-  }
-  std::vector<kernel::SphereFace> spheres;
-  for (const mesh::Sphere& s : fitted.spheres) {
-    spheres.push_back({s.centre, s.pole, s.span_start, s.radius, s.latitude_min, s.latitude_max, s.hole, s.loops,
-                       kernel_edges(s.loop_edges, true), s.inside_point, kernel_notches(s.notches), s.rounds_met});
-  }
-  return sheet ? kernel::polyhedron_sheet(flat, round, spheres, tolerance, error)
-               : kernel::polyhedron_solid(flat, round, spheres, tolerance, error);
-}
-
 // The counts the reply and the preview share.
 json conversion_counts(const MeshPlanes& fitted, const std::string& from, std::uint64_t triangles, double tolerance) {
   std::uint64_t cones = 0;
@@ -265,10 +148,36 @@ json face_ids_of(const doc::Body& body) {
   return ids;
 }
 
-// The fitter's verdict as the command's refusal; nothing when there is something to build.
-std::optional<Outcome> refuse_status(const MeshPlanes& fitted, const std::string& id, std::uint64_t triangles,
-                                     double tolerance, bool partial) {
+// The conversion's verdict as the command's refusal; nothing when it converted.
+std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, const std::string& id,
+                                     std::uint64_t triangles, double tolerance, bool partial) {
   const std::vector<std::string> entities{id};
+  const MeshPlanes& fitted = conversion.fitted;
+  const char* kind = conversion.sheet ? "sheet" : "solid";
+  switch (conversion.status) {
+    case MeshConversionStatus::converted: return std::nullopt;
+    case MeshConversionStatus::not_finite: return Outcome::failure(not_finite, {{"id", id}}, entities);
+    case MeshConversionStatus::not_finite_faces: {
+      Reason reason;
+      reason.set("mesh_planes.face_not_finite", "A fitted face holds a number that is not finite or a direction of no length");
+      return Outcome::failure(
+          faces_tangled, {{"id", id}, {"tolerance", tolerance_text(tolerance)}, {"reason", reason.to_message()}}, entities);
+    }
+    case MeshConversionStatus::unsewn: {
+      const std::size_t faces = fitted.flat_faces.size() + fitted.round_faces.size() + fitted.spheres.size();
+      return Outcome::failure(faces_unsewn,
+                              {{"body", id},
+                               {"faces", faces},
+                               {"kind", kind},
+                               {"reason", kernel::kernel_error_message(conversion.error)}},
+                              entities);
+    }
+    case MeshConversionStatus::undrawn:
+      return Outcome::failure(preview_undrawn,
+                              {{"body", id}, {"kind", kind}, {"reason", kernel::kernel_error_message(conversion.error)}},
+                              entities);
+    case MeshConversionStatus::unfitted: break;
+  }
   switch (fitted.status) {
     case MeshPlanesStatus::open:
       return Outcome::failure(open, {{"id", id}}, entities);
@@ -297,12 +206,6 @@ std::optional<Outcome> refuse_status(const MeshPlanes& fitted, const std::string
     case MeshPlanesStatus::partial:
       break;
   }
-  if (!faces_fit_for_kernel(fitted)) {
-    Reason reason;
-    reason.set("mesh_planes.face_not_finite", "A fitted face holds a number that is not finite or a direction of no length");
-    return Outcome::failure(
-        faces_tangled, {{"id", id}, {"tolerance", tolerance_text(tolerance)}, {"reason", reason.to_message()}}, entities);
-  }
   return std::nullopt;
 }
 
@@ -317,44 +220,28 @@ Outcome convert(Context& context) {
   if (!scan) {
     return Outcome::failure(already_exact, {{"body", id}, {"representation", source.representation}}, {id});
   }
-  for (double coordinate : scan->positions) {
-    if (!std::isfinite(coordinate)) return Outcome::failure(not_finite, {{"id", id}}, {id});
-  }
   const double tolerance = fields.tolerance.read(args);
   const bool partial = fields.partial.read(args);
+  const bool preview = fields.preview.read(args);
   const std::uint64_t triangles = scan->triangles.size() / 3;
-
-  mesh::MeshPlanesOptions options;
-  options.tolerance = tolerance;
-  options.partial = partial;
-  const MeshPlanes fitted = mesh::fit_mesh_faces(scan->positions, scan->triangles, options);
-  if (std::optional<Outcome> refused = refuse_status(fitted, id, triangles, tolerance, partial)) {
+  feature::MeshConversion conversion = feature::convert_mesh(
+      {scan, tolerance, partial, preview ? std::optional<std::int32_t>(static_cast<std::int32_t>(source.segments)) : std::nullopt});
+  if (std::optional<Outcome> refused = refuse_status(conversion, id, triangles, tolerance, partial)) {
     return std::move(*refused);
   }
 
-  const bool sheet = fitted.status == MeshPlanesStatus::partial;
+  const MeshPlanes& fitted = conversion.fitted;
+  const bool sheet = conversion.sheet;
   const char* kind = sheet ? "sheet" : "solid";
-  kernel::KernelError error;
-  kernel::Solid built = build(fitted, sheet, tolerance, error);
-  if (error.reports_failure()) {
-    const std::size_t faces = fitted.flat_faces.size() + fitted.round_faces.size() + fitted.spheres.size();
-    return Outcome::failure(
-        faces_unsewn, {{"body", id}, {"faces", faces}, {"kind", kind}, {"reason", kernel::kernel_error_message(error)}},
-        {id});
-  }
+  kernel::Solid& built = conversion.built;
   // An empty name is no name: the preview must answer the name the body will carry.
   const std::optional<std::string> sent_name = fields.name.find(args);
   const std::string name =
       sent_name && !sent_name->empty() ? *sent_name : source.name + (sheet ? " (surfaces)" : " (solid)");
   json counts = conversion_counts(fitted, id, triangles, tolerance);
 
-  if (fields.preview.read(args)) {
-    kernel::KernelError undrawn;
-    const DisplayMesh drawn = kernel::tessellate(built.shape, static_cast<std::int32_t>(source.segments), undrawn);
-    if (undrawn.reports_failure()) {
-      return Outcome::failure(preview_undrawn,
-                              {{"body", id}, {"kind", kind}, {"reason", kernel::kernel_error_message(undrawn)}}, {id});
-    }
+  if (preview) {
+    const DisplayMesh& drawn = conversion.drawn;
     json reply = {{"preview", true},
                   {"name", name},
                   {"kind", kind},
@@ -372,7 +259,7 @@ Outcome convert(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const std::uint64_t feature = document.next_entity_number();
   const kernel::Box box = built.bounds();
-  std::string body_id;
+  const doc::Body* made = nullptr;
   json unfitted_id = nullptr;
   if (!sheet) {
     doc::BodyDraft draft = context.step<doc::BodyDraft>();
@@ -384,7 +271,7 @@ Outcome convert(Context& context) {
     draft.feature_number = feature;
     draft.source_body = source.number;
     draft.args = doc::recorded(args);
-    body_id = document.create_body(std::move(draft)).id;
+    made = &document.create_body(std::move(draft));
   } else {
     doc::StepChanges changes;
     doc::ResultBody& exact = changes.new_bodies.emplace_back();
@@ -396,29 +283,28 @@ Outcome convert(Context& context) {
     rest.shape_text = "from_mesh";
     rest.name = source.name + " (unfitted)";
     rest.mesh = mesh::Triangles{fitted.leftover_positions, fitted.leftover_indices};
-    for (doc::ResultBody* made : {&exact, &rest}) {
-      made->segments = source.segments;
-      made->feature_number = feature;
-      made->source_body = source.number;
+    for (doc::ResultBody* body : {&exact, &rest}) {
+      body->segments = source.segments;
+      body->feature_number = feature;
+      body->source_body = source.number;
     }
     doc::EditStep step = context.step<doc::EditStep>("Create " + name);
     step.feature_number = feature;
     step.args = doc::recorded(args);
     const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
-    if (!applied.ok || applied.new_body_ids.size() != 2) return Outcome::failure(unrecorded, {{"id", id}}, {id});
-    body_id = applied.new_body_ids[0];
+    if (!applied.ok || applied.new_bodies.size() != 2) return Outcome::failure(unrecorded, {{"id", id}}, {id});
+    made = document.find(applied.new_bodies[0]);
     unfitted_id = applied.new_body_ids[1];
   }
 
-  const doc::Body& made = *document.find(doc::parse_number<doc::BodyNumber>(body_id));
-  json reply = {{"bodyId", body_id},
-                {"name", made.name},
-                {"faceIds", face_ids_of(made)},
+  json reply = {{"bodyId", made->id},
+                {"name", made->name},
+                {"faceIds", face_ids_of(*made)},
                 {"boundingBox", bounding_box_json(box)},
                 {"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))}};
   reply.update(counts);
   reply["unfittedBodyId"] = unfitted_id;
-  json body_ids = json::array({body_id});
+  json body_ids = json::array({made->id});
   if (!unfitted_id.is_null()) body_ids.push_back(unfitted_id);
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }

@@ -256,7 +256,7 @@ Outcome set_printer(Context& context) {
   if (!dial_host) return saved;
   // A Bambu printer is dialled on a worker, which may wait on it for seconds; what it showed is
   // checked and saved back on the command thread, from the store as it stands then.
-  return answer_later(context, [session = context.session, args = context.args, host = *dial_host]() -> LaterAnswer {
+  return answer_later(context, PendingWork::Kind::wait, [session = context.session, args = context.args, host = *dial_host]() -> LaterAnswer {
     auto reach = std::make_shared<print::BambuReach>(print::reach_bambu(host, reach_seconds));
     return [session, args, reach] {
       Context later;

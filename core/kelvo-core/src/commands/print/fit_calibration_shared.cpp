@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace fit_calibration_shared_detail {
 
 constexpr MessageTemplate printer_name_hint{"fit_calibration_store.printer_name.hint",
                                             "Name the printer the way you will recognise it later, e.g. \"Prusa MK4\"."};
@@ -46,7 +46,9 @@ Outcome refuse_no_calibration_store(const MessageTemplate& message, const Messag
   return Outcome::failure(make_error(ErrorCode::no_calibration_store, message, hint, std::move(args)));
 }
 
-}  // namespace
+}  // namespace fit_calibration_shared_detail
+
+using namespace fit_calibration_shared_detail;
 
 Outcome refuse_fit_argument(const MessageTemplate& message, const MessageTemplate& hint, json args) {
   return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));

@@ -4,7 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "print/build_orientation.hpp"
-#include "print_body.hpp"
+#include "modelling/print_body.hpp"
 
 namespace kelvo::bus {
 namespace query_build_orientation_detail {

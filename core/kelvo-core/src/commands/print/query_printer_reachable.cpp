@@ -128,7 +128,7 @@ Outcome reachable(Context& context) {
   json result = {{"name", printer.name}, {"kind", printer.kind}, {"address", ""},       {"reachable", false},
                  {"status", nullptr},    {"keyAccepted", nullptr}, {"certificate", nullptr}, {"certificateCheck", nullptr}};
   // Asked on a worker, as a status is.
-  return answer_later(context, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
+  return answer_later(context, PendingWork::Kind::wait, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
                                 timeout = asked.timeoutSeconds]() mutable -> LaterAnswer {
     if (printer.kind == "bambu") {
       reach_over_tls(result, printer, timeout);

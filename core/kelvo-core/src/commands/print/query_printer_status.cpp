@@ -1,4 +1,6 @@
 // query.printer_status: what a stored printer is doing now, asked over its own local API.
+#include <chrono>
+
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/pending_work.hpp"
@@ -66,6 +68,7 @@ void ask_bambu(json& result, const PrinterExchangeKit& kit, const print::Printer
 }
 
 void ask_over_http(json& result, const PrinterExchangeKit& kit, const print::PrinterRecord& printer, int timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
   const std::string base = print::printer_base_url(printer.kind, printer.host);
   const std::string url = base + std::string(print::status_path(printer.kind));
   print::KeyHeaders key;
@@ -92,9 +95,13 @@ void ask_over_http(json& result, const PrinterExchangeKit& kit, const print::Pri
   result["keyAccepted"] = true;
   print::PrinterStatusReport report = print::read_printer_job(printer.kind, answer.body);
   if (printer.kind == "prusalink" && report.job) {
-    // Its status names no file: the job answer does, and only a plain 200 is believed.
-    const net::HttpAnswer job = net::http_get(base + "/api/v1/job", key.headers, timeout);
-    if (job.ok && job.status == 200) print::take_prusalink_file(report, job.body);
+    // Its status names no file: the job answer does, and only a plain 200 is believed. Asked in what
+    // is left of the caller's wait, so that the two answers together keep to it.
+    const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() > 0) {
+      const net::HttpAnswer job = net::http_get(base + "/api/v1/job", key.headers, static_cast<int>(left.count()));
+      if (job.ok && job.status == 200) print::take_prusalink_file(report, job.body);
+    }
   }
   put_status_report(result, report);
   add_detail(result, print::printer_job_status_message(), message_arguments_json(print::printer_job_message_args(printer.name, report)));
@@ -109,7 +116,7 @@ Outcome status(Context& context) {
                  {"job", nullptr}};
   // The printer is asked on a worker, which may wait the whole time-out: every other client is
   // answered meanwhile.
-  return answer_later(context, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
+  return answer_later(context, PendingWork::Kind::wait, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
                                 timeout = asked.timeoutSeconds]() mutable -> LaterAnswer {
     if (printer.kind == "bambu") {
       ask_bambu(result, kit, printer, timeout);

@@ -3,8 +3,6 @@
 // the arc is rebuilt; a cut made right across the flat while it was open is carried round the fold
 // with the metal, and any other metal missing from the flat is refused, since carrying it would
 // mean bending a solid. One cut and one fuse of the body, like the unbend.
-#include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,13 +18,10 @@
 #include "sheet_metal_commands.hpp"
 #include "modelling/feature_lookup.hpp"
 #include "document/document.hpp"
-#include "feature/unbend_record.hpp"
+#include "feature/unbend.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/combine.hpp"
-#include "kernel/mass_properties.hpp"
-#include "kernel/motion.hpp"
-#include "kernel/separation.hpp"
 
 namespace kelvo::bus {
 namespace feature_rebend_detail {
@@ -93,19 +88,6 @@ constexpr MessageTemplate leaves_nothing_hint{
     "Check that nothing built since the unbend has changed the metal either side of the flat. A fold this build "
     "cannot close is refused rather than built into a solid that is not one."};
 
-// Missing pieces this small are slivers of the booleans, not cuts.
-constexpr double kSliver = 1e-6;
-// Pieces whose runs meet within this are one cut.
-constexpr double kTouching = 1e-7;
-// How closely a cut across the flat must take the whole of the flat over its span.
-constexpr double kAcrossShare = 1e-6;
-constexpr double kAcrossSlack = 1e-6;
-
-const std::vector<std::string>& flat_names() {
-  static const std::vector<std::string> names{"unbend:outside", "unbend:end", "unbend:inside", "unbend:start"};
-  return names;
-}
-
 // A text that is no feature's id is as unknown as one that names none.
 struct ReversedUnbend : FeatureIds {
   static Outcome malformed(const std::string& text, bool) { return refuse_unknown_feature(text, unknown_feature_hint); }
@@ -121,9 +103,9 @@ struct FeatureRebendArguments {
   SchemaField group{"group", group_schema()};
 };
 
-// The unbend named, the fold it keeps, and the body it opened, each refused by name when missing.
+// The unbend named and the fold it keeps, each refused by name when missing.
 std::optional<Outcome> read_opened_fold(const doc::Document& document, const SentId& named,
-                                        feature::UnbendRecord& record, const doc::Body*& body) {
+                                        const doc::StepTransform*& kept) {
   if (named.refusal) return named.refusal;
   const std::string& sent = named.text;
   const doc::Feature* unbend = document.find_feature(named.id->index);
@@ -143,51 +125,33 @@ std::optional<Outcome> read_opened_fold(const doc::Document& document, const Sen
     const std::string earlier = naming::feature_id_of(feature.number);
     return Outcome::failure(already_closed, {{"id", sent}, {"id2", earlier}}, {sent, earlier});
   }
-  record = feature::read_unbend_record(*unbend->transform);
-  body = document.find(doc::parse_number<doc::BodyNumber>(record.body_id));
-  if (!body) {
-    return Outcome::failure(body_gone, {{"body", record.body_id}, {"feature", sent}}, {sent, record.body_id});
-  }
+  kept = &*unbend->transform;
   return std::nullopt;
 }
 
-// One stretch of the run from which the flat's metal is missing, and how much is missing there.
-struct MissingSpan {
-  double from = 0.0;
-  double to = 0.0;
-  double volume = 0.0;
-};
-
-// What of the flat holds no metal now, as stretches along the run in the fold frame,
-// pieces that touch or overlap along the run merged into one.
-std::optional<Outcome> missing_spans(const kernel::Solid& flat, const kernel::Solid& solid, const PlaneFrame& frame,
-                                     std::vector<MissingSpan>& spans) {
-  kernel::KernelError error;
-  const kernel::Solid missing = kernel::combine_without_history(flat, solid, kernel::combine_cut, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (missing.empty()) return std::nullopt;
-  const std::vector<kernel::Solid> pieces = kernel::separate_solids_without_origins(missing.shape, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const PlaneFrame world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  std::vector<MissingSpan> kept;
-  for (const kernel::Solid& piece : pieces) {
-    const double volume = kernel::volume_and_centre(piece.shape, error).volume;
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    if (volume <= kSliver) continue;
-    // Laid in the world's axes, the piece's coordinates are the fold frame's.
-    const kernel::Solid laid = kernel::place(piece, frame, world, error);
-    if (laid.empty()) return refuse_kernel_error(error);
-    const Box box = kernel::bounding_box_or_zero(laid.shape);
-    kept.push_back({box.min.z, box.max.z, volume});
-  }
-  std::sort(kept.begin(), kept.end(), [](const MissingSpan& a, const MissingSpan& b) { return a.from < b.from; });
-  for (const MissingSpan& piece : kept) {
-    if (!spans.empty() && piece.from <= spans.back().to + kTouching) {
-      spans.back().to = std::max(spans.back().to, piece.to);
-      spans.back().volume += piece.volume;
-    } else {
-      spans.push_back(piece);
-    }
+// The fold's refusal in this command's words; nothing when it folded.
+std::optional<Outcome> refuse_fold(const feature::Rebend& fold, const std::string& sent) {
+  using Status = feature::RebendStatus;
+  const std::vector<std::string> entities{sent, fold.body_id};
+  switch (fold.status) {
+    case Status::folded: return std::nullopt;
+    case Status::kernel_failed: return refuse_kernel_error(fold.error);
+    case Status::body_gone:
+      return Outcome::failure(body_gone, {{"body", fold.body_id}, {"feature", sent}}, entities);
+    case Status::not_two_pieces:
+      return Outcome::failure(not_two_pieces, {{"id", sent}, {"id2", fold.body_id}, {"count", fold.pieces}}, entities);
+    case Status::missing_not_across:
+      return Outcome::failure(missing_not_across,
+                              {{"volume", format_number(fold.volume)},
+                               {"id", sent},
+                               {"span", format_number(fold.span)},
+                               {"whole", format_number(fold.whole)}},
+                              entities);
+    case Status::cut_takes_bend: return Outcome::failure(cut_takes_bend, {{"id", sent}}, entities);
+    case Status::bend_not_joined:
+      return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, bend_not_joined, bend_not_joined_hint,
+                                                       {{"id", sent}}, entities));
+    case Status::flat_not_parted: return Outcome::failure(flat_not_parted, {{"id", fold.body_id}}, entities);
   }
   return std::nullopt;
 }
@@ -195,90 +159,13 @@ std::optional<Outcome> missing_spans(const kernel::Solid& flat, const kernel::So
 Outcome rebend(Context& context) {
   doc::Document& document = *context.document_slot().document;
   const SentId named = argument_fields<FeatureRebendArguments>().feature.read(context.args);
-  const std::string& sent = named.text;
-  feature::UnbendRecord record;
-  const doc::Body* found = nullptr;
-  if (auto refusal = read_opened_fold(document, named, record, found)) return std::move(*refusal);
-  const doc::Body& body = *found;
-  const std::string& id = body.id;
-  const std::vector<std::string> entities{sent, id};
-  const PlaneFrame& frame = record.frame;
-  const double r = record.radius, t = record.thickness, theta = record.angle, length = record.developed;
-  const double h = record.run / 2;
-
-  kernel::KernelError error;
-  std::optional<NamedSolid> flat =
-      named_extrusion(frame, feature::rectangle_section(0, length, -t, 0), flat_names(), -h, h, {}, error);
-  if (!flat) return refuse_kernel_error(error);
-  const kernel::Solid& solid = body.brep_solid();
-  kernel::CombineHistory taken;
-  const kernel::Solid rest = kernel::combine(solid, flat->solid, kernel::combine_cut, error, &taken);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  std::vector<kernel::LumpOrigins> origins;
-  std::vector<kernel::Solid> lumps;
-  if (!rest.empty()) {
-    lumps = kernel::separate_solids(rest.shape, error, origins);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-  }
-  if (lumps.size() != 2 || origins.size() != 2) {
-    return Outcome::failure(not_two_pieces, {{"id", sent}, {"id2", id}, {"count", lumps.size()}}, entities);
-  }
-
-  // The far side is the piece whose centre lies past the middle of the flat.
-  const kernel::MassProperties first = kernel::volume_and_centre(lumps[0].shape, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const Vec3 off{first.centre.x - frame.origin.x, first.centre.y - frame.origin.y, first.centre.z - frame.origin.z};
-  const std::size_t moving_at = dot3(off, frame.x_axis) < length / 2 ? 1 : 0;
-  const feature::ElementNameLists rest_names =
-      feature::map_history_names(feature::body_element_names(body), flat->names, taken);
-  const NamedSolid moving = feature::named_lump(std::move(lumps[moving_at]), origins[moving_at], rest_names);
-  std::optional<NamedSolid> moved =
-      feature::carry_named(moving, feature::flat_end_frame(record), feature::arc_end_frame(record), error);
-  if (!moved) return refuse_kernel_error(error);
-
-  std::optional<NamedSolid> bend = named_extrusion(frame, feature::bend_zone_section(t, r, theta),
-                                                   {"bend:start", "bend:outer", "bend:end", "bend:inner"}, -h, h, {},
-                                                   error);
-  if (!bend) return refuse_kernel_error(error);
-  std::vector<MissingSpan> spans;
-  if (auto refusal = missing_spans(flat->solid, solid, frame, spans)) return std::move(*refusal);
-  const double reach =
-      feature::farthest_corner(kernel::bounding_box_or_zero(solid.shape), frame.origin) + length + t + 2 * r + 1;
-  for (const MissingSpan& span : spans) {
-    const double whole = length * t * (span.to - span.from);
-    if (std::fabs(span.volume - whole) > whole * kAcrossShare + kAcrossSlack) {
-      return Outcome::failure(missing_not_across,
-                              {{"volume", format_number(span.volume)},
-                               {"id", sent},
-                               {"span", format_number(span.to - span.from)},
-                               {"whole", format_number(whole)}},
-                              entities);
-    }
-    // A cut right across the flat runs right through the arc over the same stretch of the run.
-    std::optional<NamedSolid> slot =
-        named_extrusion(frame, feature::sector_section(r, theta, reach),
-                        {"rebend:slot-opening", "rebend:slot-reach", "rebend:slot-closing"}, span.from, span.to, {},
-                        error);
-    if (!slot) return refuse_kernel_error(error);
-    NamedSolid slotted = feature::combine_named(*bend, *slot, kernel::combine_cut, error);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    if (slotted.solid.empty()) return Outcome::failure(cut_takes_bend, {{"id", sent}}, entities);
-    *bend = std::move(slotted);
-  }
-
-  NamedSolid added = feature::combine_named(*bend, *moved, kernel::combine_fuse, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (added.solid.empty()) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, bend_not_joined, bend_not_joined_hint,
-                                                     {{"id", sent}}, entities));
-  }
-  NamedSolid tool = feature::combine_named(*flat, moving, kernel::combine_fuse, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (tool.solid.empty()) return Outcome::failure(flat_not_parted, {{"id", id}}, entities);
-
-  return apply_sheet_tool(context, document, body, BodyOperation::cut, std::move(tool), "rebend", meets_nothing_hint,
-                          leaves_nothing_hint,
-                          SecondTool{std::move(added.solid), std::move(added.names), kernel::combine_fuse});
+  const doc::StepTransform* kept = nullptr;
+  if (auto refusal = read_opened_fold(document, named, kept)) return std::move(*refusal);
+  feature::Rebend fold = feature::rebend_body(document, *kept);
+  if (std::optional<Outcome> refusal = refuse_fold(fold, named.text)) return std::move(*refusal);
+  return apply_sheet_tool(context, document, *fold.body, BodyOperation::cut, std::move(fold.tool), "rebend",
+                          meets_nothing_hint, leaves_nothing_hint,
+                          SecondTool{std::move(fold.added.solid), std::move(fold.added.names), kernel::combine_fuse});
 }
 
 }  // namespace feature_rebend_detail

@@ -3,10 +3,7 @@
 // off the metal; the caller says which wall holds still. The metal beyond the fold is turned back
 // rigidly and a flat exactly as long as the arc's neutral fibre is put where the arc was, as one cut
 // and one fuse of the body. The fold is kept on the unbend's own feature for the rebend.
-#include <algorithm>
-#include <cmath>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +15,8 @@
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
 #include "document/document.hpp"
-#include "feature/unbend_record.hpp"
-#include "feature/vectors.hpp"
+#include "feature/unbend.hpp"
 #include "kernel/combine.hpp"
-#include "kernel/mass_properties.hpp"
-#include "kernel/separation.hpp"
-#include "kernel/sheet_bends.hpp"
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
@@ -101,18 +94,6 @@ constexpr MessageTemplate leaves_nothing_hint{
     "Check that the bend named is the one you meant. An unbend that consumes the metal it straightens is refused "
     "rather than built into a solid that is not one."};
 
-// A wall is tangent to the inside of the arc when it stands the inside radius off the axis.
-constexpr double kTangentSlack = 1e-7;
-// A face whose normal is shorter than this has none: it is not a plane.
-constexpr double kShortestNormal = 0.5;
-// The metal taken out with the bend may exceed the arc's own by this share, and by this much besides.
-constexpr double kArcShare = 1.01;
-constexpr double kArcSlack = 1e-6;
-
-Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 times(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-
 struct FeatureUnbendArguments {
   TextField bend{"bend",
                  "The bend to straighten, e.g. \"fc:1.7\" - EITHER cylindrical face of it. query.bends reports "
@@ -140,13 +121,12 @@ struct FeatureUnbendArguments {
   SchemaField group{"group", group_schema()};
 };
 
-// The bend and the wall named, on one body that is sheet metal: what the steps after them read.
+// The bend and the wall named, on one body that is sheet metal, and the wall measured: what the
+// unbend reads.
 struct NamedFold {
   std::string bend_text;
   std::string wall_text;
-  const doc::Body* body = nullptr;
-  std::uint64_t wall = 0;
-  kernel::SheetBend bend;
+  feature::UnbendRequest request;
   std::vector<std::string> entities;  // the bend, the wall and the body
 };
 
@@ -154,81 +134,81 @@ std::optional<Outcome> read_named_fold(const doc::Document& document, const json
   const FeatureUnbendArguments& fields = argument_fields<FeatureUnbendArguments>();
   fold.bend_text = fields.bend.read(args);
   fold.wall_text = fields.face.read(args);
+  feature::UnbendRequest& request = fold.request;
   Outcome refusal;
-  std::uint64_t named = 0;
   const doc::Body* holder = nullptr;
-  if (!lookup_body_of_entity(document, fold.bend_text, fold.body, named, refusal)) return refusal;
-  if (!lookup_body_of_entity(document, fold.wall_text, holder, fold.wall, refusal)) return refusal;
-  const std::string& id = fold.body->id;
-  if (holder != fold.body) {
+  if (!lookup_body_of_entity(document, fold.bend_text, request.body, request.bend_face, refusal)) return refusal;
+  if (!lookup_body_of_entity(document, fold.wall_text, holder, request.wall, refusal)) return refusal;
+  const std::string& id = request.body->id;
+  if (holder != request.body) {
     return Outcome::failure(bend_and_wall_apart,
                             {{"bend", fold.bend_text}, {"id", id}, {"face", fold.wall_text}, {"id2", holder->id}},
                             {fold.bend_text, fold.wall_text, id, holder->id});
   }
-  if (!fold.body->sheet_metal_rule) return refuse_not_sheet_metal(id);
-
-  kernel::KernelError error;
-  const std::vector<kernel::SheetBend> bends = kernel::sheet_bends(fold.body->brep_solid().shape, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const kernel::SheetBend* found = nullptr;
-  for (const kernel::SheetBend& bend : bends) {
-    if (bend.inner_face == named || bend.outer_face == named) {
-      found = &bend;
-      break;
-    }
-  }
-  if (!found) return Outcome::failure(not_a_bend, {{"bend", fold.bend_text}, {"id", id}}, {fold.bend_text, id});
-  fold.bend = *found;
+  if (!request.body->sheet_metal_rule) return refuse_not_sheet_metal(id);
+  if (!read_face_argument(document, fold.wall_text, request.wall_face, refusal)) return refusal;
   fold.entities = {fold.bend_text, fold.wall_text, id};
-
-  const std::vector<std::uint64_t>& walls = fold.bend.flats;
-  if (std::find(walls.begin(), walls.end(), fold.wall) == walls.end()) {
-    std::string listed;
-    for (const std::uint64_t wall : walls) listed += (listed.empty() ? "" : ", ") + fold.body->face_id(wall);
-    return Outcome::failure(not_a_wall,
-                            {{"face", fold.wall_text},
-                             {"bend", fold.bend_text},
-                             {"count", walls.size()},
-                             {"walls", listed},
-                             {"first", walls.empty() ? "" : fold.body->face_id(walls[0])},
-                             {"second", walls.size() < 2 ? "" : fold.body->face_id(walls[1])}},
-                            {fold.wall_text, fold.bend_text, id});
-  }
+  const std::optional<double> sent_k = fields.k_factor.find(args);
+  request.k_factor = sent_k.value_or(request.body->sheet_metal_rule->kFactor);
   return std::nullopt;
 }
 
-// The fold frame, from the named wall's plane and the bend's axis.
-std::optional<Outcome> read_fold_frame(const doc::Document& document, const NamedFold& fold, PlaneFrame& frame) {
-  kernel::Face wall;
-  Outcome refusal;
-  if (!read_face_argument(document, fold.wall_text, wall, refusal)) return refusal;
-  if (std::sqrt(dot3(wall.normal, wall.normal)) < kShortestNormal) {
-    return Outcome::failure(
-        wall_not_flat, {{"face", fold.wall_text}, {"surface", surface_kind_message(wall)}, {"bend", fold.bend_text}},
-        {fold.wall_text, fold.bend_text});
+// The unbend's refusal in this command's words; nothing when it opened the bend.
+std::optional<Outcome> refuse_unbend(const feature::Unbend& unbend, const NamedFold& fold) {
+  using Status = feature::UnbendStatus;
+  const doc::Body& body = *fold.request.body;
+  const std::string& id = body.id;
+  switch (unbend.status) {
+    case Status::opened: return std::nullopt;
+    case Status::kernel_failed: return refuse_kernel_error(unbend.error);
+    case Status::not_a_bend:
+      return Outcome::failure(not_a_bend, {{"bend", fold.bend_text}, {"id", id}}, {fold.bend_text, id});
+    case Status::not_a_wall: {
+      const std::vector<std::uint64_t>& walls = unbend.walls;
+      std::string listed;
+      for (const std::uint64_t wall : walls) listed += (listed.empty() ? "" : ", ") + body.face_id(wall);
+      return Outcome::failure(not_a_wall,
+                              {{"face", fold.wall_text},
+                               {"bend", fold.bend_text},
+                               {"count", walls.size()},
+                               {"walls", listed},
+                               {"first", walls.empty() ? "" : body.face_id(walls[0])},
+                               {"second", walls.size() < 2 ? "" : body.face_id(walls[1])}},
+                              {fold.wall_text, fold.bend_text, id});
+    }
+    case Status::wall_not_flat:
+      return Outcome::failure(wall_not_flat,
+                              {{"face", fold.wall_text},
+                               {"surface", surface_kind_message(fold.request.wall_face)},
+                               {"bend", fold.bend_text}},
+                              {fold.wall_text, fold.bend_text});
+    case Status::wall_off_axis:
+      return Outcome::failure(wall_off_axis,
+                              {{"face", fold.wall_text},
+                               {"standOff", format_number(unbend.stand_off)},
+                               {"bend", fold.bend_text},
+                               {"radius", format_number(unbend.radius)}},
+                              fold.entities);
+    case Status::nothing_left:
+      return Outcome::failure(nothing_left, {{"bend", fold.bend_text}, {"id", id}}, {fold.bend_text, id});
+    case Status::would_tear:
+      return Outcome::failure(would_tear,
+                              {{"tear", unbend.pieces == 1 ? "yes" : "no"},
+                               {"bend", fold.bend_text},
+                               {"body", id},
+                               {"count", unbend.pieces}},
+                              fold.entities);
+    case Status::wall_gone:
+      return Outcome::failure(wall_gone, {{"face", fold.wall_text}, {"bend", fold.bend_text}, {"id", id}},
+                              fold.entities);
+    case Status::more_than_the_arc:
+      return Outcome::failure(
+          more_than_the_arc,
+          {{"bend", fold.bend_text}, {"taken", format_number(unbend.taken)}, {"arc", format_number(unbend.arc)}},
+          fold.entities);
+    case Status::flat_not_joined: return Outcome::failure(flat_not_joined, json::object(), fold.entities);
+    case Status::bend_not_parted: return Outcome::failure(bend_not_parted, {{"id", id}}, fold.entities);
   }
-  const kernel::SheetBend& bend = fold.bend;
-  const double r = bend.radius;
-  const Vec3 w = unit_vector_or_zero(wall.normal);
-  const double s = dot3(minus(bend.axis_point, wall.centroid), w);
-  const double stand_off = std::fabs(s);
-  if (std::fabs(stand_off - r) > kTangentSlack) {
-    return Outcome::failure(wall_off_axis,
-                            {{"face", fold.wall_text},
-                             {"standOff", format_number(stand_off)},
-                             {"bend", fold.bend_text},
-                             {"radius", format_number(r)}},
-                            fold.entities);
-  }
-  const Vec3 n = s > 0 ? w : times(w, -1.0);
-  const Vec3 tangent_point = minus(bend.axis_point, times(n, r));
-  const Vec3 axis = plus(tangent_point, times(n, r));
-  kernel::Face outer;
-  if (!read_face_argument(document, fold.body->face_id(bend.outer_face), outer, refusal)) return refusal;
-  Vec3 u = feature::cross(n, bend.axis_direction);
-  if (dot3(minus(outer.centroid, axis), u) < 0) u = times(u, -1.0);
-  const Vec3 x = unit_vector_or_zero(u);
-  frame = {tangent_point, x, n, feature::cross(x, n)};
   return std::nullopt;
 }
 
@@ -236,101 +216,12 @@ Outcome unbend(Context& context) {
   doc::Document& document = *context.document_slot().document;
   NamedFold fold;
   if (auto refusal = read_named_fold(document, context.args, fold)) return std::move(*refusal);
-  const doc::Body& body = *fold.body;
-  const std::string& id = body.id;
-  const std::optional<double> sent_k = argument_fields<FeatureUnbendArguments>().k_factor.find(context.args);
-  feature::UnbendRecord record;
-  if (auto refusal = read_fold_frame(document, fold, record.frame)) return std::move(*refusal);
-  const kernel::SheetBend& bend = fold.bend;
-  const double r = bend.radius, t = bend.thickness, theta = bend.angle;
-  record.angle = theta;
-  record.radius = r;
-  record.thickness = t;
-  record.k_factor = sent_k.value_or(body.sheet_metal_rule->kFactor);
-  record.run = bend.length;
-  record.developed = theta * (r + record.k_factor * t);
-  record.body_id = id;
-  const double h = bend.length / 2, length = record.developed;
-  const PlaneFrame& frame = record.frame;
-
-  // One pie slice about the axis, over the bend's turn and run and past every point of the body,
-  // takes the arc out and parts the two walls.
-  const kernel::Solid& solid = body.brep_solid();
-  const double reach =
-      2 * r + length + t + 1 + feature::farthest_corner(kernel::bounding_box_or_zero(solid.shape), frame.origin);
-  kernel::KernelError error;
-  std::optional<NamedSolid> wedge =
-      named_extrusion(frame, feature::sector_section(r, theta, reach),
-                      {"unbend:opening", "unbend:reach", "unbend:closing"}, -h, h, {}, error);
-  if (!wedge) return refuse_kernel_error(error);
-  kernel::CombineHistory taken;
-  const kernel::Solid rest = kernel::combine(solid, wedge->solid, kernel::combine_cut, error, &taken);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (rest.empty()) return Outcome::failure(nothing_left, {{"bend", fold.bend_text}, {"id", id}}, {fold.bend_text, id});
-  std::vector<kernel::LumpOrigins> origins;
-  std::vector<kernel::Solid> lumps = kernel::separate_solids(rest.shape, error, origins);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (lumps.size() != 2 || origins.size() != 2) {
-    return Outcome::failure(would_tear,
-                            {{"tear", lumps.size() == 1 ? "yes" : "no"},
-                             {"bend", fold.bend_text},
-                             {"body", id},
-                             {"count", lumps.size()}},
-                            fold.entities);
-  }
-  const feature::ElementNameLists rest_names =
-      feature::map_history_names(feature::body_element_names(body), wedge->names, taken);
-
-  // The piece that stays is the first to hold what became of the named wall.
-  std::set<std::uint64_t> of_wall;
-  for (std::uint64_t i = 0; i < taken.faces.size(); ++i) {
-    const kernel::IndexList& from = taken.faces[i].first;
-    if (std::find(from.begin(), from.end(), fold.wall) != from.end()) of_wall.insert(i);
-  }
-  std::optional<std::size_t> fixed;
-  for (std::size_t k = 0; k < 2 && !fixed; ++k) {
-    for (const std::uint64_t face : origins[k].faces) {
-      if (of_wall.count(face)) {
-        fixed = k;
-        break;
-      }
-    }
-  }
-  if (!fixed) {
-    return Outcome::failure(wall_gone, {{"face", fold.wall_text}, {"bend", fold.bend_text}, {"id", id}}, fold.entities);
-  }
-
-  // Only the arc's own metal may go with the bend: anything else in the fold would be swallowed.
-  const double taken_volume = kernel::volume_removed(solid.shape, rest.shape, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const double arc = theta / 2 * ((r + t) * (r + t) - r * r) * bend.length;
-  if (taken_volume > kArcShare * arc + kArcSlack) {
-    return Outcome::failure(
-        more_than_the_arc,
-        {{"bend", fold.bend_text}, {"taken", format_number(taken_volume)}, {"arc", format_number(arc)}},
-        fold.entities);
-  }
-
-  const std::size_t moving_at = 1 - *fixed;
-  const NamedSolid moving = feature::named_lump(std::move(lumps[moving_at]), origins[moving_at], rest_names);
-  std::optional<NamedSolid> moved =
-      feature::carry_named(moving, feature::arc_end_frame(record), feature::flat_end_frame(record), error);
-  if (!moved) return refuse_kernel_error(error);
-  std::optional<NamedSolid> flat =
-      named_extrusion(frame, feature::rectangle_section(0, length, -t, 0),
-                      {"unbend:outside", "unbend:end", "unbend:inside", "unbend:start"}, -h, h, {}, error);
-  if (!flat) return refuse_kernel_error(error);
-  NamedSolid added = feature::combine_named(*flat, *moved, kernel::combine_fuse, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (added.solid.empty()) return Outcome::failure(flat_not_joined, json::object(), fold.entities);
-  NamedSolid tool = feature::combine_named(*wedge, moving, kernel::combine_fuse, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (tool.solid.empty()) return Outcome::failure(bend_not_parted, {{"id", id}}, fold.entities);
-
-  return apply_sheet_tool(context, document, body, BodyOperation::cut, std::move(tool), "unbend", meets_nothing_hint,
-                          leaves_nothing_hint,
-                          SecondTool{std::move(added.solid), std::move(added.names), kernel::combine_fuse},
-                          feature::unbend_transform(record));
+  feature::Unbend opened = feature::unbend_body(fold.request);
+  if (std::optional<Outcome> refusal = refuse_unbend(opened, fold)) return std::move(*refusal);
+  return apply_sheet_tool(context, document, *fold.request.body, BodyOperation::cut, std::move(opened.tool), "unbend",
+                          meets_nothing_hint, leaves_nothing_hint,
+                          SecondTool{std::move(opened.added.solid), std::move(opened.added.names), kernel::combine_fuse},
+                          feature::unbend_transform(opened.record));
 }
 
 }  // namespace feature_unbend_detail

@@ -80,7 +80,7 @@ ConstraintListField constraint_list_field(json items, std::string description) {
   return ConstraintListField("constraints", std::move(description), std::move(items), ListOptions{.required = true});
 }
 
-namespace {
+namespace constraint_edit_support_detail {
 
 // The constraint of `sketch` that a constraint id names. False with the refusal in `refusal`.
 bool read_constraint_id(const sketch::Sketch& sketch, const std::string& sent, const doc::EntityId& id,
@@ -99,7 +99,9 @@ bool read_constraint_id(const sketch::Sketch& sketch, const std::string& sent, c
   return true;
 }
 
-}  // namespace
+}  // namespace constraint_edit_support_detail
+
+using namespace constraint_edit_support_detail;
 
 std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const SentId& sent, NamedConstraints& named) {
   using namespace constraint_edit_support_detail;

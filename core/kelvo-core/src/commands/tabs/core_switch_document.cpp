@@ -23,6 +23,10 @@ Outcome switch_document(Context& context) {
   if (!found) return refuse_not_open_document(id, true);
   const DocumentSlot& current = context.document_slot();
   const bool moved = !(current.document && current.document->id() == id);
+  // A file this connection is reading goes into the document it is on: it stays there until then.
+  if (const OutsideRead* reading = session.outside_read_by(context.connection->client_id()); moved && reading) {
+    return Outcome::failure(own_read_pending(*reading, "core.switch_document"));
+  }
   if (moved) session.slot_index[context.connection->client_id()] = *found;
   const doc::Document& document = *session.documents[*found].document;
   std::vector<Event> events;

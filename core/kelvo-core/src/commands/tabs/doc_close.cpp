@@ -36,6 +36,10 @@ Outcome close_document(Context& context) {
   const std::optional<std::size_t> found = find_tab(session, id);
   if (!found) return refuse_not_open_document(id, false);
   const std::size_t removed = *found;
+  // A file being read into it goes in when it has been read: the document stays open until then.
+  if (const OutsideRead* reading = session.outside_read_into(id)) {
+    return Outcome::failure(document_taking_read(*reading, "doc.close"));
+  }
   if (holds_unsaved_work_of_others(session.documents[removed], context.connection->client_id())) {
     return Outcome::failure(others_unsaved_work, {{"id", id}}, {id});
   }

@@ -203,7 +203,7 @@ Outcome edit_plane(Context& context) {
                                   {"changed", true},
                                   {"previousArguments", std::move(previous)},
                                   {"arguments", std::move(arguments)}},
-                                 document, report);
+                                 context, report);
 }
 
 }  // namespace construct_edit_detail

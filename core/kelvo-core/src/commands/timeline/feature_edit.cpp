@@ -115,7 +115,7 @@ Outcome edit_feature(Context& context) {
                                   {"changed", true},
                                   {"previousArguments", std::move(previous)},
                                   {"arguments", std::move(arguments)}},
-                                 document, report);
+                                 context, report);
 }
 
 }  // namespace feature_edit_detail

@@ -148,7 +148,7 @@ Outcome reorder_feature(Context& context) {
   doc::Document& rebuilt = *slot.document;
   rebuilt.record_feature_move(moved, former, behind, after, context.step<doc::StepTexts>(label));
   result["changed"] = true;
-  return rebuilt_document_answer(std::move(result), rebuilt, report);
+  return rebuilt_document_answer(std::move(result), context, report);
 }
 
 }  // namespace feature_reorder_detail

@@ -142,7 +142,7 @@ Outcome suppress_feature(Context& context) {
                                new_command,
                                context.step<doc::StepTexts>(label));
   result["changed"] = true;
-  return rebuilt_document_answer(std::move(result), document, report);
+  return rebuilt_document_answer(std::move(result), context, report);
 }
 
 Outcome append_suppressed_feature(Context& context) {

@@ -8,7 +8,7 @@
 #include "document/organisation.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace timeline_group_arguments_detail {
 
 constexpr Refusal features_required{
     ErrorCode::invalid_argument, "timeline_group.features_required_name_timeline",
@@ -30,7 +30,9 @@ constexpr Refusal not_group_id{
     "A timeline group is \"tg:<n>\", e.g. \"tg:1\". query.features lists every one this document holds in its groups "
     "array; doc.create_timeline_group makes one."};
 
-}  // namespace
+}  // namespace timeline_group_arguments_detail
+
+using namespace timeline_group_arguments_detail;
 
 Outcome NamedGroup::malformed(std::string_view argument, const std::string& text, bool is_an_id) {
   return Outcome::failure(not_group_id, {{"argument", argument}, {"id", text}}, id_entities(text, is_an_id));

@@ -6,6 +6,7 @@
 #include <TopTools_ListOfShape.hxx>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/size_measure.hpp"
 
 namespace kelvo::kernel {
 
@@ -89,11 +91,23 @@ void capture_joined_history(BuilderHistory builder, const std::vector<Solid>& bo
 
 namespace {
 
+// The volume a shape holds at least: what a cut carried on when that is known, else its measured
+// volume, measured once; 0 when Open CASCADE cannot measure it.
+double volume_at_least(const Shape& shape) {
+  const Shape::Impl& impl = *shape.impl();
+  if (impl.volume_at_least > 0.0 && !impl.measures[3].held) return impl.volume_at_least;
+  return run_guarded([&] { return cached_measure(shape, measure_kind_of(Solidity::solid)); },
+                     [](const Standard_Failure&) { return 0.0; });
+}
+
 // The builder run, its result merged and wrapped, the merge kept in `merged` for the history. Not
-// done: a failure in `error`. A union of operands that all hold solids keeps all of each, so only
-// a result without any solid can lack material: measuring the volume of a detailed result costs a
-// good part of the boolean itself. Without material: an empty Solid and no failure.
-Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Shape*>& operands, bool is_union,
+// done: a failure in `error`. Measuring the volume of a detailed result costs a good part of the
+// boolean itself, so it is measured only where nothing cheaper tells whether material is left. A
+// union of operands that all hold solids keeps all of each, so only a result without any solid
+// can lack material. A cut of one solid by another leaves at least the body's volume less the
+// tool's, which the result carries on, so that a chain of small cuts is never integrated. Without
+// material: an empty Solid and no failure.
+Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Shape*>& operands, std::uint8_t operation,
                    KernelError& error, MergedResult& merged) {
   builder.Build();
   if (!builder.IsDone()) {
@@ -102,20 +116,32 @@ Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Sha
   }
   merged = merge_same_domain(builder);
   const TopoDS_Shape& shape = merged.shape;
-  const bool holds_material =
-      is_union && count_solids(shape) > 0 &&
-      std::all_of(operands.begin(), operands.end(), [](const Shape* operand) { return count_solids(occt_shape(*operand)) > 0; });
+  const auto all_solid = [&operands] {
+    return std::all_of(operands.begin(), operands.end(),
+                       [](const Shape* operand) { return count_solids(occt_shape(*operand)) > 0; });
+  };
+  double left = 0.0;
+  if (operation == combine_cut && operands.size() == 2 && count_solids(shape) == 1 && all_solid()) {
+    // A tool Open CASCADE cannot measure tells nothing, and the result is measured as before.
+    const double taken = run_guarded([&] { return cached_measure(*operands[1], measure_kind_of(Solidity::solid)); },
+                                     [](const Standard_Failure&) { return std::numeric_limits<double>::infinity(); });
+    left = volume_at_least(*operands[0]) - taken;
+  }
+  const bool holds_material = (operation == combine_fuse && count_solids(shape) > 0 && all_solid()) ||
+                              left > kSmallestSolidVolume;
   if (!holds_material && !has_positive_volume(shape)) return {};
-  return wrap_shape(shape);
+  Solid result = wrap_shape(shape);
+  result.shape.impl()->volume_at_least = std::max(left, 0.0);
+  return result;
 }
 
 }  // namespace
 
 Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
-                          const Solid& second, bool is_union, KernelError& error,
+                          const Solid& second, std::uint8_t operation, KernelError& error,
                           CombineHistory* history) {
   MergedResult merged;
-  Solid result = run_and_wrap(builder, {&first.shape, &second.shape}, is_union, error, merged);
+  Solid result = run_and_wrap(builder, {&first.shape, &second.shape}, operation, error, merged);
   if (history != nullptr && !error.reports_failure()) {
     if (result.empty()) {
       *history = CombineHistory{};
@@ -144,8 +170,7 @@ Solid combine(const Solid& first, const Solid& second, std::uint8_t operation, K
         // Operands are live bodies and undo images: the boolean must copy a sub-shape whose
         // tolerance it needs to raise rather than change it in place.
         builder->SetNonDestructive(Standard_True);
-        return run_boolean_builder(*builder, first, second, operation == combine_fuse, error,
-                                   history);
+        return run_boolean_builder(*builder, first, second, operation, error, history);
       },
       [&](const Standard_Failure& failure) {
         error.set(kCombineRefused, {{"because", failure_reason(failure)}});
@@ -177,7 +202,7 @@ Solid fuse_all(const std::vector<Solid>& bodies, KernelError& error, CombineHist
         builder.SetTools(tools);
         builder.SetNonDestructive(Standard_True);
         MergedResult merged;
-        Solid result = run_and_wrap(builder, operands, true, error, merged);
+        Solid result = run_and_wrap(builder, operands, combine_fuse, error, merged);
         if (history != nullptr && !error.reports_failure()) {
           if (result.empty()) {
             *history = CombineHistory{};

@@ -40,7 +40,7 @@ Solid common(const Shape& first, const Shape& second, KernelError& error) {
         // Operands are live bodies and undo images: a sub-shape whose tolerance must grow is
         // copied, not changed in place.
         builder.SetNonDestructive(Standard_True);
-        return run_boolean_builder(builder, Solid{first, {}}, Solid{second, {}}, false, error, nullptr);
+        return run_boolean_builder(builder, Solid{first, {}}, Solid{second, {}}, combine_common, error, nullptr);
       },
       [&](const Standard_Failure& failure) {
         error.set(kCommonRefused, {{"because", failure_reason(failure)}});

@@ -51,7 +51,12 @@ auto guarded_exchange(const MessageTemplate& refusal, KernelError& error, Work&&
   } catch (const std::bad_alloc&) {
     return refuse(": there was not enough memory");
   } catch (const std::exception& failure) {
-    return refuse(std::string(": ") + failure.what());
+    std::string_view said = failure.what();
+    while (!said.empty() && (said.back() == ' ' || said.back() == '\n' || said.back() == '\r' || said.back() == '\t')) {
+      said.remove_suffix(1);
+    }
+    return refuse(said.empty() ? std::string(": a library it calls failed without a reason")
+                               : std::string(": ") + std::string(said));
   }
 }
 

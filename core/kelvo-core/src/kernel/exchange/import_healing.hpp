@@ -47,12 +47,34 @@ struct StepTrouble {
 };
 StepTrouble step_trouble(std::string_view bytes);
 
+// A decimal number, written as STEP and IGES write reals (an exponent after E, or after D as IGES
+// may), whose value no double holds: its magnitude past about 1.8e308. A run holding no digit is
+// none.
+bool number_past_double_range(std::string_view run);
+
 // How deep the IGES file's entities hold one another at the deepest (an entity holding none is 1
 // deep), by the links the translator follows by recursion: composite curves, subfigures, groups,
 // boolean trees, boundaries and trimmed surfaces, offsets. Entities that hold themselves through a
 // loop are unbounded (the largest size_t). Cards that are not 80 columns are not seen.
 inline constexpr std::size_t kMaxIgesEntityDepth = 200;
 std::size_t iges_entity_depth(std::string_view bytes);
+
+// What makes the translator take memory without end, minutes, or read a NaN without a word from an
+// IGES file that is otherwise sound, the first found, in the global section and then entity by
+// entity: a number no double holds (1.D400, NaN, INF); a count the reader sizes an array by (of an
+// edge list's edges, a loop's, a B-spline's poles) past what the entity's parameters hold; a
+// string longer than the limit (the reader's time and memory grow with the square of a string's
+// length: a megabyte takes it gigabytes). Cards that are not 80 columns are not seen.
+inline constexpr std::uint64_t kMostIgesStringCharacters = 65'536;
+struct IgesTrouble {
+  enum Kind { none, non_finite, count_past_parameters, long_string };
+  Kind kind = none;
+  std::string entity;  // "edge list at directory line 17 (type 504)", or "global section"
+  std::string number;  // non_finite: as written, cut at 40 characters
+  std::uint64_t count = 0;  // the count given; the string's declared length
+  std::uint64_t limit = 0;  // the items the parameters hold; the longest string allowed
+};
+IgesTrouble iges_trouble(std::string_view bytes);
 
 // The STEP read itself, in this process: what read_step runs apart once its checks pass.
 ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error);
@@ -61,6 +83,14 @@ ImportedSolids read_step_here(std::string_view bytes, HealOptions options, Kerne
 // megabyte as the second constant says, twice that with healing on.
 inline constexpr std::uint64_t kApartReadBaseSeconds = 10;
 inline constexpr std::uint64_t kApartReadSecondsPerMegabyte = 5;
+
+// The address space a reader run apart may grow by: a base and so much per byte of the file, far
+// more than a sound file's shapes take, but never past half the machine's memory (and never under
+// the base), so that a file that asks for memory without end ends its copy before it crowds the
+// machine.
+inline constexpr std::uint64_t kApartReadBaseBytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kApartReadBytesPerFileByte = 256;
+std::uint64_t apart_read_address_space(std::size_t file_bytes, std::uint64_t physical_memory);
 
 // The solids of the roots, sewn from their surfaces when there are none and healing is on, each
 // checked and, with healing on, repaired at the tolerance. One body still failing the check

@@ -26,6 +26,7 @@
 #include <istream>
 #include <sstream>
 
+#include "base/platform.hpp"
 #include "base/process.hpp"
 #include "exchange/exchange_guard.hpp"
 #include "exchange/face_health.hpp"
@@ -115,6 +116,17 @@ constexpr MessageTemplate kReferenceLoop{
     "kernel.step_file_entity_refers_itself",
     "That STEP file's entity {entity} refers back to itself{count, plural, one {} other { through a loop of # "
     "entities}} — a loop of references that cannot be read"};
+constexpr MessageTemplate kIgesNumberNotFinite{
+    "kernel.iges_file_number_not_finite",
+    "That IGES file's {entity} holds {number}, which is no finite number — too damaged to read"};
+constexpr MessageTemplate kIgesCountPastParameters{
+    "kernel.iges_file_count_past_parameters",
+    "That IGES file's {entity} gives a count of {count} where its parameters hold at most {limit} — too damaged to "
+    "read"};
+constexpr MessageTemplate kIgesStringTooLong{
+    "kernel.iges_file_string_too_long",
+    "That IGES file's {entity} holds a string of {count} characters, more than the {limit} any name or note needs — "
+    "too long to read"};
 constexpr MessageTemplate kReaderOutOfTime{
     "kernel.format_reader_stopped_processor_time",
     "The {format} reader was stopped after {seconds} seconds of processor time on that file, more than a file its "
@@ -123,6 +135,9 @@ constexpr MessageTemplate kReaderHeld{
     "kernel.format_reader_stopped_answering",
     "The {format} reader stopped answering while it read that file and was stopped after {seconds} seconds — try "
     "the import again"};
+constexpr MessageTemplate kReaderStopped{
+    "kernel.format_reader_stopped_before_read",
+    "The {format} reader was stopped before it had read that file — nothing was imported"};
 constexpr MessageTemplate kReaderFailed{
     "kernel.format_reader_failed_on_file",
     "The {format} reader failed on that file and was stopped — the file is damaged in a way Kelvo's checks did not "
@@ -353,32 +368,64 @@ std::chrono::seconds apart_read_seconds(std::size_t bytes, bool heal) {
   return std::chrono::seconds((kApartReadBaseSeconds + kApartReadSecondsPerMegabyte * megabytes) * (heal ? 2 : 1));
 }
 
-// `read` run in a forked copy of the core under a processor-time bound, its solids or its refusal
-// handed back: whatever the translator does on a file no check foresaw (a fault, a loop, memory
-// without end) ends the copy, not the core, which answers for it with a refusal of its own.
-ImportedSolids read_apart(std::string_view format, std::size_t file_bytes, bool heal, KernelError& error,
-                          const std::function<ImportedSolids(KernelError&)>& read) {
-  quiet_translators();
+// The bounds of a reader run apart: its processor time, and the wall time that only ends a copy
+// waiting without working (on a lock another thread held at the fork), a machine busy enough to
+// give a sound read less than a quarter of a processor being rare; and the memory it may take.
+process::CopyBounds apart_read_bounds(std::size_t file_bytes, bool heal) {
   process::CopyBounds bounds;
   bounds.processor = apart_read_seconds(file_bytes, heal);
-  // Wall time only ends a copy that waits without working (on a lock another thread held at the
-  // fork): a machine busy enough to give a sound read less than a quarter of a processor is rare.
   bounds.wall = std::chrono::duration_cast<std::chrono::milliseconds>(bounds.processor * 4 + std::chrono::seconds(30));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  bounds.extra_address_space = (std::uint64_t{8} << 30) + 64 * static_cast<std::uint64_t>(file_bytes);
+  bounds.extra_address_space = apart_read_address_space(file_bytes, platform::physical_memory_bytes());
 #endif
-  const process::CopyAnswer answer = process::answer_from_copy(
-      [&] {
-        KernelError refused;
-        const ImportedSolids solids = read(refused);
-        return answer_of(solids, refused);
-      },
-      bounds);
-  const MessageArgument format_argument{"format", std::string(format)};
+  return bounds;
+}
+
+}  // namespace
+
+std::uint64_t apart_read_address_space(std::size_t file_bytes, std::uint64_t physical_memory) {
+  const std::uint64_t wanted = kApartReadBaseBytes + kApartReadBytesPerFileByte * static_cast<std::uint64_t>(file_bytes);
+  // A machine whose memory cannot be read is taken for a small one.
+  const std::uint64_t share = physical_memory > 0 ? physical_memory / 2 : kApartReadBaseBytes;
+  return std::min(wanted, std::max(share, kApartReadBaseBytes));
+}
+
+// A read run in a forked copy of the core under a processor-time bound, its solids or its refusal
+// handed back: whatever the translator does on a file no check foresaw (a fault, a loop, memory
+// without end) ends the copy, not the core, which answers for it with a refusal of its own.
+struct ExactRead::Impl {
+  std::string format;
+  process::CopyBounds bounds;
+  // Made before the copy, so that it is removed on every way out, the copy's death included.
+  ExchangeTempFile staged;
+  std::unique_ptr<process::AnsweringCopy> copy;
+  process::CopyAnswer answer;
+  bool waited = false;
+};
+
+ExactRead::ExactRead(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ExactRead::~ExactRead() = default;
+
+void ExactRead::wait() {
+  if (impl_->waited) return;
+  impl_->answer = impl_->copy->collect();
+  impl_->waited = true;
+}
+
+void ExactRead::stop() { impl_->copy->stop(); }
+
+ImportedSolids ExactRead::take(KernelError& error) {
+  wait();
+  const process::CopyAnswer& answer = impl_->answer;
+  const process::CopyBounds& bounds = impl_->bounds;
+  const MessageArgument format_argument{"format", impl_->format};
   switch (answer.end) {
     case process::CopyRunEnd::finished: break;
     case process::CopyRunEnd::processor_exhausted:
       error.set(kReaderOutOfTime, {format_argument, {"seconds", static_cast<std::uint64_t>(bounds.processor.count())}});
+      return {};
+    case process::CopyRunEnd::stopped:
+      error.set(kReaderStopped, {format_argument});
       return {};
     case process::CopyRunEnd::timed_out:
       error.set(kReaderHeld, {format_argument, {"seconds", static_cast<std::uint64_t>(
@@ -405,6 +452,26 @@ ImportedSolids read_apart(std::string_view format, std::size_t file_bytes, bool 
   return {};
 }
 
+namespace {
+
+// Forks the copy that runs `read` now, while the caller's bytes (and the scratch file) stand.
+std::unique_ptr<ExactRead> begin_apart(std::string_view format, std::size_t file_bytes, bool heal,
+                                       ExchangeTempFile staged, const std::function<ImportedSolids(KernelError&)>& read) {
+  quiet_translators();
+  auto impl = std::make_unique<ExactRead::Impl>();
+  impl->format = std::string(format);
+  impl->bounds = apart_read_bounds(file_bytes, heal);
+  impl->staged = std::move(staged);
+  impl->copy = std::make_unique<process::AnsweringCopy>(
+      [&] {
+        KernelError refused;
+        const ImportedSolids solids = read(refused);
+        return answer_of(solids, refused);
+      },
+      impl->bounds);
+  return std::make_unique<ExactRead>(std::move(impl));
+}
+
 // The checks of a STEP text's numbers, lists and references, each refused with its own words.
 bool refuse_step_trouble(std::string_view bytes, KernelError& error) {
   const StepTrouble trouble = step_trouble(bytes);
@@ -418,6 +485,24 @@ bool refuse_step_trouble(std::string_view bytes, KernelError& error) {
       error.set(kTooManyCoordinates, {{"entity", trouble.entity}, {"count", trouble.count}, {"limit", trouble.limit}});
       break;
     case StepTrouble::loop: error.set(kReferenceLoop, {{"entity", trouble.entity}, {"count", trouble.count}}); break;
+  }
+  return true;
+}
+
+// The checks of an IGES file's numbers, counts and strings, each refused with its own words.
+bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
+  const IgesTrouble trouble = iges_trouble(bytes);
+  switch (trouble.kind) {
+    case IgesTrouble::none: return false;
+    case IgesTrouble::non_finite:
+      error.set(kIgesNumberNotFinite, {{"entity", trouble.entity}, {"number", trouble.number}});
+      break;
+    case IgesTrouble::count_past_parameters:
+      error.set(kIgesCountPastParameters, {{"entity", trouble.entity}, {"count", trouble.count}, {"limit", trouble.limit}});
+      break;
+    case IgesTrouble::long_string:
+      error.set(kIgesStringTooLong, {{"entity", trouble.entity}, {"count", trouble.count}, {"limit", trouble.limit}});
+      break;
   }
   return true;
 }
@@ -625,52 +710,63 @@ ImportedSolids read_step_here(std::string_view bytes, HealOptions options, Kerne
   });
 }
 
-ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error) {
-  if (refuse_before_reading(bytes, options, error)) return {};
+std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error) {
+  if (refuse_before_reading(bytes, options, error)) return nullptr;
   std::uint64_t undefined = 0;
   if (!step_labels_sound(bytes, &undefined)) {
     refuse_status(IFSelect_RetError, "STEP", error);
-    return {};
+    return nullptr;
   }
   // The translator builds every entity before it finds what their references miss, and a file
   // missing a million takes it seconds and gigabytes to refuse.
   if (undefined > kMostUndefinedStepReferences) {
     error.set(kUndefinedReferences, {{"count", undefined}, {"limit", kMostUndefinedStepReferences}});
-    return {};
+    return nullptr;
   }
   // The translator's parser recurses once per level and runs off the stack some tens of
   // thousands deep; real files nest a handful.
   if (step_list_depth(bytes) > kMaxStepListDepth) {
     error.set(kNestedTooDeeply, {{"format", "STEP"}, {"limit", kMaxStepListDepth}});
-    return {};
+    return nullptr;
   }
-  if (refuse_step_trouble(bytes, error)) return {};
-  return read_apart("STEP", bytes.size(), options.heal, error,
-                    [&](KernelError& refused) { return read_step_here(bytes, options, refused); });
+  if (refuse_step_trouble(bytes, error)) return nullptr;
+  return begin_apart("STEP", bytes.size(), options.heal, {},
+                     [&](KernelError& refused) { return read_step_here(bytes, options, refused); });
 }
 
-ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
-  if (refuse_before_reading(bytes, options, error)) return {};
+std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
+  if (refuse_before_reading(bytes, options, error)) return nullptr;
   // The translator follows an entity's contents by recursion and runs off the stack some
   // thousands deep; real files nest a handful.
   if (iges_entity_depth(bytes) > kMaxIgesEntityDepth) {
     error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}});
-    return {};
+    return nullptr;
   }
-  // Made outside the copy, so that it is removed on every way out, the copy's death included.
-  const ExchangeTempFile staged = write_exchange_temp_file(bytes, ".igs");
+  if (refuse_iges_trouble(bytes, error)) return nullptr;
+  ExchangeTempFile staged = write_exchange_temp_file(bytes, ".igs");
   if (!staged) {
     error.set(kIgesNotStaged);
-    return {};
+    return nullptr;
   }
-  return read_apart("IGES", bytes.size(), options.heal, error, [&](KernelError& refused) {
+  const std::filesystem::path path = staged.path();
+  return begin_apart("IGES", bytes.size(), options.heal, std::move(staged), [&](KernelError& refused) {
     return guarded_exchange(kRefusedImport, refused, [&] {
       IGESControl_Controller::Init();
       IGESControl_Reader reader;
-      const IFSelect_ReturnStatus status = reader.ReadFile(staged.path().c_str());
+      const IFSelect_ReturnStatus status = reader.ReadFile(path.c_str());
       return bodies_read(reader, status, "IGES", kIgesNoGeometry, options, refused);
     });
   });
+}
+
+ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error) {
+  const std::unique_ptr<ExactRead> read = begin_read_step(bytes, options, error);
+  return read ? read->take(error) : ImportedSolids{};
+}
+
+ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
+  const std::unique_ptr<ExactRead> read = begin_read_iges(bytes, options, error);
+  return read ? read->take(error) : ImportedSolids{};
 }
 
 }  // namespace kelvo::kernel

@@ -27,45 +27,6 @@ bool same_word(std::string_view word, std::string_view upper) {
          });
 }
 
-// A decimal number, written as STEP writes reals, whose value no double holds (its magnitude past
-// about 1.8e308). A run holding no digit is none.
-bool past_double_range(std::string_view run) {
-  std::size_t at = 0;
-  if (at < run.size() && (run[at] == '+' || run[at] == '-')) ++at;
-  const std::size_t mantissa = at;
-  std::int64_t whole_digits = 0, leading_fraction_zeros = 0;
-  bool nonzero = false, any = false;
-  for (; at < run.size() && digit(run[at]); ++at) {
-    any = true;
-    if (nonzero || run[at] != '0') {
-      nonzero = true;
-      ++whole_digits;
-    }
-  }
-  if (at < run.size() && run[at] == '.') {
-    for (++at; at < run.size() && digit(run[at]); ++at) {
-      any = true;
-      if (nonzero) continue;
-      if (run[at] == '0') ++leading_fraction_zeros;
-      else nonzero = true;
-    }
-  }
-  if (!any || !nonzero) return false;
-  std::int64_t exponent = 0;
-  if (at < run.size() && (run[at] == 'e' || run[at] == 'E')) {
-    ++at;
-    const bool negative = at < run.size() && run[at] == '-';
-    if (at < run.size() && (run[at] == '+' || run[at] == '-')) ++at;
-    for (; at < run.size() && digit(run[at]); ++at) exponent = std::min<std::int64_t>(10 * exponent + (run[at] - '0'), 1'000'000'000);
-    if (negative) exponent = -exponent;
-  }
-  const std::int64_t magnitude = (whole_digits > 0 ? whole_digits - 1 : -(leading_fraction_zeros + 1)) + exponent;
-  if (magnitude != 308) return magnitude > 308;
-  double value = 0;
-  const auto parsed = std::from_chars(run.data() + mantissa, run.data() + run.size(), value);
-  return parsed.ec == std::errc::result_out_of_range;
-}
-
 // One labelled instance: its label, the type it names first, and its references.
 struct Instance {
   std::uint32_t label = 0;
@@ -242,7 +203,7 @@ StepTrouble step_trouble(std::string_view bytes) {
       const std::size_t start = at;
       while (at < bytes.size() && number_char(bytes[at])) ++at;
       const std::string_view run = bytes.substr(start, at - start);
-      if (past_double_range(run) && trouble.kind == StepTrouble::none) {
+      if (number_past_double_range(run) && trouble.kind == StepTrouble::none) {
         trouble.kind = StepTrouble::non_finite;
         trouble.entity = entity();
         trouble.number = std::string(run.substr(0, 40));
@@ -255,6 +216,46 @@ StepTrouble step_trouble(std::string_view bytes) {
   if (trouble.kind != StepTrouble::none) return trouble;
   find_loop(instances, references, trouble);
   return trouble;
+}
+
+bool number_past_double_range(std::string_view run) {
+  std::size_t at = 0;
+  if (at < run.size() && (run[at] == '+' || run[at] == '-')) ++at;
+  const std::size_t mantissa = at;
+  std::int64_t whole_digits = 0, leading_fraction_zeros = 0;
+  bool nonzero = false, any = false;
+  for (; at < run.size() && digit(run[at]); ++at) {
+    any = true;
+    if (nonzero || run[at] != '0') {
+      nonzero = true;
+      ++whole_digits;
+    }
+  }
+  if (at < run.size() && run[at] == '.') {
+    for (++at; at < run.size() && digit(run[at]); ++at) {
+      any = true;
+      if (nonzero) continue;
+      if (run[at] == '0') ++leading_fraction_zeros;
+      else nonzero = true;
+    }
+  }
+  if (!any || !nonzero) return false;
+  std::int64_t exponent = 0;
+  if (at < run.size() && (run[at] == 'e' || run[at] == 'E' || run[at] == 'd' || run[at] == 'D')) {
+    ++at;
+    const bool negative = at < run.size() && run[at] == '-';
+    if (at < run.size() && (run[at] == '+' || run[at] == '-')) ++at;
+    for (; at < run.size() && digit(run[at]); ++at) exponent = std::min<std::int64_t>(10 * exponent + (run[at] - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  const std::int64_t magnitude = (whole_digits > 0 ? whole_digits - 1 : -(leading_fraction_zeros + 1)) + exponent;
+  if (magnitude != 308) return magnitude > 308;
+  // At the edge of the range the conversion decides, with the exponent written as it reads it.
+  std::string written(run.substr(mantissa));
+  std::replace_if(written.begin(), written.end(), [](char c) { return c == 'd' || c == 'D'; }, 'E');
+  double value = 0;
+  const auto parsed = std::from_chars(written.data(), written.data() + written.size(), value);
+  return parsed.ec == std::errc::result_out_of_range;
 }
 
 }  // namespace kelvo::kernel

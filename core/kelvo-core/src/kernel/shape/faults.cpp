@@ -13,8 +13,10 @@
 #include <signal.h>
 
 #include <array>
+#include <cctype>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "kernel/kernel.hpp"
 #include "shape/occt_guard.hpp"
@@ -96,7 +98,11 @@ void install_fault_handlers() {
 
 std::string failure_reason(const Standard_Failure& failure) {
   const char* text = failure.GetMessageString();
-  if (text != nullptr && *text != '\0') return std::string(": ") + text;
+  std::string_view said = text != nullptr ? std::string_view(text) : std::string_view();
+  // Some carry only spaces or a line break, which read as nothing at all.
+  while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back()))) said.remove_suffix(1);
+  while (!said.empty() && std::isspace(static_cast<unsigned char>(said.front()))) said.remove_prefix(1);
+  if (!said.empty()) return std::string(": ") + std::string(said);
   // Many of Open CASCADE's failures carry no text; the kind of failure is all there is to say, and
   // a refusal that ends at "refused that export" says nothing at all.
   return std::string(": the geometry kernel raised ") + failure.DynamicType()->Name() + " without a reason";

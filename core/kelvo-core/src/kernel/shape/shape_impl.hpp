@@ -51,6 +51,9 @@ struct Shape::Impl {
   std::array<Measure, 4> measures{};
   // Set, the size cache is neither read nor filled.
   bool measures_off = false;
+  // A volume the shape is known to hold at least, without integrating it: a cut carries its
+  // operand's on, less what the tool can take at most. 0 when none is known.
+  double volume_at_least = 0.0;
   // The tight box, filled on first request by Solid::bounds. An exact box of curved faces costs
   // far more than the operations that make most of them, and most intermediate results are never
   // asked for theirs; the flag keeps concurrent readers from filling it twice.

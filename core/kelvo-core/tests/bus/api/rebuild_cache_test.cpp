@@ -32,8 +32,12 @@ struct KeptRebuilds : TimelineFixture {
     ASSERT_EQ(replay_journal(with_document, registry, full).failed, 0u);
   }
 
+  // How many records a rebuild took from kept states is the one thing the long way differs in.
   static json without_document_id(json reply) {
-    if (reply.is_object()) reply.erase("documentId");
+    if (reply.is_object()) {
+      reply.erase("documentId");
+      reply.erase("reused");
+    }
     return reply;
   }
 
@@ -216,6 +220,28 @@ TEST(KeptRebuildStates, PastItsCapacityTheLeastRecentlyUsedStatesGoFirst) {
   };
   EXPECT_EQ(cache.find(cache.start("other"), a, wide(10.0)), read);
   EXPECT_EQ(cache.find(cache.start("other"), a, wide(11.0)), nullptr);
+}
+
+// A document keeps the states within two moves of where it stands: three edits undone one by one
+// take the first two back from kept states, and the third, whose state lay further, by a replay.
+TEST_F(KeptRebuilds, MovesOverEditsPutBackTheStatesKeptWithinReach) {
+  build({box(10), grow("bd:1", 1)});
+  for (int size : {11, 12, 13}) {
+    const Outcome edited =
+        run_in_process(session, registry, first, "feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", size}}}});
+    ASSERT_TRUE(edited.ok) << edited.error.message;
+  }
+  EXPECT_EQ(session.rebuild_cache->kept_worlds(), 3u);
+  for (const std::uint64_t ran : {0, 0, 2}) {
+    const std::uint64_t before = runs.total();
+    const Outcome undone = run_in_process(session, registry, first, "doc.undo", json::object());
+    ASSERT_TRUE(undone.ok) << undone.error.message;
+    EXPECT_EQ(runs.total() - before, ran);
+    EXPECT_EQ(undone.result["reused"] == undone.result["replayed"], ran == 0) << undone.result;
+  }
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({11.0, 11.0, 10.0}));
+  session.rebuild_cache->keep_worlds_of({});
+  EXPECT_EQ(session.rebuild_cache->kept_worlds(), 0u);
 }
 
 // A state weighs its own share, and the elements of each shape the state before it did not hold.

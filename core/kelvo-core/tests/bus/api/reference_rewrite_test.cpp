@@ -16,7 +16,6 @@ void set_names(doc::BodyElementTable& table, const std::vector<std::string>& nam
     record.number = table.entries.size() - 1;
     record.name = name;
     record.live = true;
-    table.by_name[name] = record.number;
   }
   table.next_number = table.entries.size();
 }
@@ -87,8 +86,7 @@ TEST_F(ReferenceRewrite, ARetiredRecordStillMatches) {
   auto rebuilt = model({"ft:1/f[face:000000]#0", "ft:1/f[face:000001]#0", "ft:1/f[face:000002]#0", "ft:2/f@1#0"});
   rebuilt->bodies().edit(1, [](doc::Body& body) {
     doc::BodyElementTable& faces = body.face_table;
-    faces.entries[3].live = false;
-    faces.by_name.erase(faces.entries[3].name);
+    faces.entries.edit(3).live = false;
   });
   const ReresolveResult result = reresolve_reference_keys(kArgs, keys, *rebuilt, 12, "feature.fillet", false);
   ASSERT_TRUE(result.ok);

@@ -45,7 +45,7 @@ void add_test_commands(Registry& registry) {
     if (context.document_slot().document->bodies().empty())
       return Outcome::failure(Error{ErrorCode::invalid_argument, "no body", "", {}, {}, {}, {}, {}});
     context.document_slot().document->bodies().edit_at(
-        0, [](doc::Body& body) { body.face_table.entries.at(0).name = "ft:9/f#0"; });
+        0, [](doc::Body& body) { body.face_table.entries.edit(0).name = "ft:9/f#0"; });
     Outcome outcome = Outcome::success(json::object());
     outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
     return outcome;

@@ -8,27 +8,51 @@
 #include <thread>
 #include <vector>
 
+#include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace {
 
+using Kind = PendingWork::Kind;
+
 // A gate a job waits at until the test opens it: the job stands for a peer that has not answered.
 struct Gate {
   std::mutex mutex;
-  std::condition_variable opened_cv;
+  std::condition_variable changed;
   bool opened = false;
+  int waiting = 0;
   void open() {
     std::lock_guard lock(mutex);
     opened = true;
-    opened_cv.notify_all();
+    changed.notify_all();
   }
   void pass() {
     std::unique_lock lock(mutex);
-    opened_cv.wait(lock, [&] { return opened; });
+    ++waiting;
+    changed.notify_all();
+    changed.wait(lock, [&] { return opened; });
+  }
+  // Until `count` jobs stand at the gate at once.
+  void await_waiting(int count) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return waiting >= count; });
   }
 };
+
+PendingWork::Job job_of(Kind kind, std::string client, PendingWork::Work work, PendingWork::Cancel cancel = {},
+                        PendingWork::Abandon abandon = {}) {
+  return PendingWork::Job{kind, std::move(client), std::move(work), std::move(cancel), std::move(abandon)};
+}
+
+// Finishes what is done until `count` finishes have run.
+void finish_until(PendingWork& work, std::size_t count, std::size_t& finished) {
+  while (finished < count) {
+    ASSERT_TRUE(work.has_done() || work.wait_done(60'000));
+    finished += work.finish_done();
+  }
+}
 
 TEST(PendingWork, FindingsAreFinishedOnTheCallingThreadInTheOrderFound) {
   // Declared before the work, whose end waits for its threads.
@@ -38,19 +62,19 @@ TEST(PendingWork, FindingsAreFinishedOnTheCallingThreadInTheOrderFound) {
   std::vector<std::thread::id> finished_on;
   PendingWork work;
   work.set_wake([&] { ++wakes; });
-  const auto job = [&](std::string name, Gate* gate) -> PendingWork::Work {
-    return [&, name, gate]() -> PendingWork::Finish {
+  const auto job = [&](Kind kind, std::string name, Gate* gate) {
+    return job_of(kind, "cl:1", [&, name, gate]() -> PendingWork::Finish {
       if (gate) gate->pass();
       return [&, name] {
         finished.push_back(name);
         finished_on.push_back(std::this_thread::get_id());
       };
-    };
+    });
   };
   std::string id;
-  ASSERT_TRUE(work.start(job("slow", &first_gate), nullptr, &id));
+  ASSERT_EQ(work.start(job(Kind::wait, "slow", &first_gate), &id), PendingWork::Started::started);
   EXPECT_EQ(id, "wk:1");
-  ASSERT_TRUE(work.start(job("quick", nullptr), nullptr));
+  ASSERT_EQ(work.start(job(Kind::processor, "quick", nullptr)), PendingWork::Started::started);
   // The quick one is found while the slow one still waits, and is finished first.
   while (!work.has_done()) ASSERT_TRUE(work.wait_done(60'000));
   EXPECT_EQ(work.finish_done(), 1u);
@@ -63,29 +87,117 @@ TEST(PendingWork, FindingsAreFinishedOnTheCallingThreadInTheOrderFound) {
   EXPECT_EQ(work.pending_count(), 0u);
 }
 
+// Every wait is under way at once, however many there are, and a solve sent after them all is not
+// queued behind them; solves beyond the workers queue for one in the order they came.
+TEST(PendingWork, WaitsRunAtOnceAndNeverStandBeforeProcessorWork) {
+  Gate waits_gate, solves_gate;
+  std::vector<std::string> finished;
+  PendingWork work;
+  constexpr int waits = 3 * static_cast<int>(PendingWork::processor_workers);
+  for (int n = 0; n < waits; ++n) {
+    ASSERT_EQ(work.start(job_of(Kind::wait, "cl:1", [&]() -> PendingWork::Finish {
+                waits_gate.pass();
+                return [&] { finished.push_back("wait"); };
+              })),
+              PendingWork::Started::started);
+  }
+  waits_gate.await_waiting(waits);
+  ASSERT_EQ(work.start(job_of(Kind::processor, "cl:2", []() -> PendingWork::Finish { return [] {}; })),
+            PendingWork::Started::started);
+  std::size_t done = 0;
+  finish_until(work, 1, done);
+  EXPECT_TRUE(finished.empty()) << "a wait answered before the solve";
+
+  std::atomic<int> solving{0};
+  for (std::size_t n = 0; n < PendingWork::processor_workers + 2; ++n) {
+    ASSERT_EQ(work.start(job_of(Kind::processor, "cl:2", [&, n]() -> PendingWork::Finish {
+                ++solving;
+                solves_gate.pass();
+                return [&, n] { finished.push_back("solve " + std::to_string(n)); };
+              })),
+              PendingWork::Started::started);
+  }
+  solves_gate.await_waiting(static_cast<int>(PendingWork::processor_workers));
+  EXPECT_EQ(solving.load(), static_cast<int>(PendingWork::processor_workers)) << "solves past the workers queue";
+  solves_gate.open();
+  waits_gate.open();
+  finish_until(work, 1 + waits + PendingWork::processor_workers + 2, done);
+  EXPECT_EQ(std::count(finished.begin(), finished.end(), "wait"), waits);
+  EXPECT_EQ(work.pending_count(), 0u);
+}
+
 TEST(PendingWork, ShutdownCancelsWhatIsQueuedOrRunningAndDropsItsFinding) {
   Gate gate;
   std::vector<std::string> answered;
-  std::atomic<int> running{0};
+  std::atomic<int> abandoned{0};
   PendingWork work;
-  for (std::size_t n = 0; n < PendingWork::max_workers + 2; ++n) {
+  const std::size_t jobs = 2 * (PendingWork::processor_workers + 2);
+  for (std::size_t n = 0; n < jobs; ++n) {
     const std::string name = "job " + std::to_string(n);
-    ASSERT_TRUE(work.start(
-        [&, name]() -> PendingWork::Finish {
-          ++running;
-          gate.pass();
-          return [&, name] { answered.push_back(name + " finished"); };
-        },
-        [&, name] { answered.push_back(name + " cancelled"); }));
+    ASSERT_EQ(work.start(job_of(
+                  n % 2 == 0 ? Kind::wait : Kind::processor, "cl:1",
+                  [&, name]() -> PendingWork::Finish {
+                    gate.pass();
+                    return [&, name] { answered.push_back(name + " finished"); };
+                  },
+                  [&, name] { answered.push_back(name + " cancelled"); }, [&] { ++abandoned; })),
+              PendingWork::Started::started);
   }
-  // Every worker waits at the gate; the two jobs past them are still queued.
-  while (running.load() < static_cast<int>(PendingWork::max_workers)) std::this_thread::yield();
+  // Every wait and every processor worker stands at the gate; the processor work past them is queued.
+  gate.await_waiting(static_cast<int>(jobs / 2 + PendingWork::processor_workers));
   work.shut_down();
-  EXPECT_EQ(answered.size(), PendingWork::max_workers + 2);
+  EXPECT_EQ(answered.size(), jobs);
   for (const std::string& line : answered) EXPECT_TRUE(line.ends_with(" cancelled")) << line;
-  EXPECT_FALSE(work.start([]() -> PendingWork::Finish { return nullptr; }, nullptr));
+  EXPECT_EQ(abandoned.load(), static_cast<int>(jobs));
+  EXPECT_EQ(work.start(job_of(Kind::wait, "cl:1", []() -> PendingWork::Finish { return nullptr; })),
+            PendingWork::Started::stopped);
   gate.open();
   EXPECT_EQ(work.finish_done(), 0u);
+}
+
+// A client that leaves takes its work with it: what is queued never runs, what runs is abandoned
+// and its finding dropped, and none of it counts against the next client, who gets its whole share.
+TEST(PendingWork, AClientThatLeavesHoldsNoShareOfTheWork) {
+  Gate gate;
+  std::atomic<int> ran{0}, abandoned{0};
+  std::size_t finished = 0, finishes = 0;
+  PendingWork work;
+  const auto waiting = [&](Kind kind, const std::string& client) {
+    return job_of(
+        kind, client,
+        [&]() -> PendingWork::Finish {
+          ++ran;
+          gate.pass();
+          return [&] { ++finished; };
+        },
+        {}, [&] { ++abandoned; });
+  };
+  for (std::size_t n = 0; n < PendingWork::max_per_client; ++n) {
+    ASSERT_EQ(work.start(waiting(n < 8 ? Kind::processor : Kind::wait, "cl:1")), PendingWork::Started::started);
+  }
+  EXPECT_EQ(work.start(waiting(Kind::wait, "cl:1")), PendingWork::Started::client_full);
+  EXPECT_EQ(work.pending_for("cl:1"), PendingWork::max_per_client);
+  gate.await_waiting(static_cast<int>(PendingWork::max_per_client - 8 + PendingWork::processor_workers));
+
+  work.client_left("cl:1");
+  EXPECT_EQ(abandoned.load(), static_cast<int>(PendingWork::max_per_client));
+  EXPECT_EQ(work.pending_for("cl:1"), 0u);
+  for (std::size_t n = 0; n < PendingWork::max_per_client; ++n) {
+    ASSERT_EQ(work.start(waiting(Kind::wait, "cl:2")), PendingWork::Started::started);
+  }
+  // The core's own bound still counts the abandoned work that runs on.
+  for (std::size_t n = 2 * PendingWork::max_per_client - 4; n < PendingWork::max_pending; ++n) {
+    ASSERT_EQ(work.start(waiting(Kind::wait, "cl:" + std::to_string(n))), PendingWork::Started::started);
+  }
+  EXPECT_EQ(work.start(waiting(Kind::wait, "cl:999")), PendingWork::Started::core_full);
+
+  gate.open();
+  finish_until(work, PendingWork::max_pending - (PendingWork::max_per_client - 4), finishes);
+  EXPECT_EQ(finished, finishes);
+  // What cl:1 left never finished, and its queued processor work never ran at all: every job that
+  // ran was one of the bound's.
+  EXPECT_EQ(ran.load(), static_cast<int>(PendingWork::max_pending));
+  while (work.pending_count() > 0) std::this_thread::yield();
 }
 
 TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {
@@ -95,27 +207,36 @@ TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {
     gate.pass();
     return [] { return Outcome::success({{"found", true}}); };
   };
+  struct Caller final : Connection {
+    std::string id = "cl:7";
+    const std::string& client_id() const override { return id; }
+    void send_event(const Event&) override {}
+    std::uint64_t send_binary(std::string) override { return 0; }
+  } caller;
   Context later;
   later.session = &session;
+  later.connection = &caller;
   std::vector<Outcome> replies;
-  later.complete = [&](const Outcome& outcome) { replies.push_back(outcome); };
-  for (std::size_t n = 0; n < PendingWork::max_pending; ++n) ASSERT_TRUE(answer_later(later, waiting).deferred);
-  const Outcome refused = answer_later(later, waiting);
+  later.finish = [&](const std::function<Outcome()>& answer) { replies.push_back(answer()); };
+  for (std::size_t n = 0; n < PendingWork::max_per_client; ++n) {
+    ASSERT_TRUE(answer_later(later, Kind::wait, waiting).deferred);
+  }
+  const Outcome refused = answer_later(later, Kind::wait, waiting);
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error.code, ErrorCode::rate_limited);
-  EXPECT_EQ(refused.error.message, "64 commands that wait on a printer, a slicer or a solve are pending already.");
+  EXPECT_EQ(refused.error.message,
+            "This connection has 64 commands pending already that wait on a printer, a slicer, a file being read or "
+            "a solve.");
 
   Context at_once;
   at_once.session = &session;
   gate.open();
-  const Outcome direct = answer_later(at_once, waiting);
+  const Outcome direct = answer_later(at_once, Kind::wait, waiting);
   EXPECT_FALSE(direct.deferred);
   EXPECT_EQ(direct.result, (json{{"found", true}}));
 
-  while (replies.size() < PendingWork::max_pending) {
-    ASSERT_TRUE(session.pending_work.has_done() || session.pending_work.wait_done(60'000));
-    session.pending_work.finish_done();
-  }
+  std::size_t finished = 0;
+  finish_until(session.pending_work, PendingWork::max_per_client, finished);
   for (const Outcome& reply : replies) EXPECT_EQ(reply.result, (json{{"found", true}}));
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <bit>
 #include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -321,6 +322,7 @@ json document_state(const DocumentSlot& slot) {
   for (const doc::Body& body : document.bodies()) {
     json row = {{"id", body.id},
                 {"name", body.name},
+                {"shown", {body.visible, body.opacity}},
                 {"feature", body.feature_number},
                 {"material", body.material ? doc::material_to_json(*body.material) : json()},
                 {"sheetMetalRule", body.sheet_metal_rule ? doc::sheet_metal_rule_to_json(*body.sheet_metal_rule) : json()}};
@@ -359,11 +361,34 @@ json document_state(const DocumentSlot& slot) {
                         {"kind", sketch::curve_kind_name(curve.kind)},
                         {"params", curve.params},
                         {"link", curve.projected_from}});
+      // What the construction, centerline and spline edits set.
+      json& row = curves.back();
+      row["flags"] = {curve.construction, curve.centerline};
+      if (curve.spline) {
+        json handles = json::array();
+        for (const sketch::FitTangent& handle : curve.spline->fit_tangents) {
+          handles.push_back({handle.index, handle.tangent.x, handle.tangent.y,
+                             handle.curvature ? json(*handle.curvature) : json()});
+        }
+        row["spline"] = {curve.spline->fit_points, std::move(handles)};
+      }
+    }
+    json constraints = json::array();
+    for (const sketch::SketchConstraint& constraint : sketch.constraints) {
+      json points = json::array();
+      for (const sketch::PointRef& point : constraint.points) {
+        points.push_back({point.curve, sketch::point_selector_name(point.which)});
+      }
+      constraints.push_back({constraint.number, sketch::constraint_kind_name(constraint.kind), std::move(points),
+                             constraint.curves, constraint.value, constraint.driving, constraint.expression});
     }
     json row = {{"id", sketch::sketch_id_text(sketch)},
+                {"name", sketch.name},
+                {"visible", sketch.visible},
                 {"plane", sketch::base_plane_name(sketch.support.plane)},
                 {"next", sketch.next_curve_number},
-                {"curves", std::move(curves)}};
+                {"curves", std::move(curves)},
+                {"constraints", std::move(constraints)}};
     // A sketch on a construction plane moves with the plane's edits.
     if (!sketch.support.construction_plane.empty()) {
       const kelvo::PlaneFrame& frame = sketch.support.frame;
@@ -394,7 +419,22 @@ json document_state(const DocumentSlot& slot) {
                       {"name", plane.name},
                       {"type", plane.type},
                       {"distance", plane.distance ? json(*plane.distance) : json()},
+                      {"visible", plane.visible},
                       {"frame", {frame.origin.x, frame.origin.y, frame.origin.z, frame.normal.x, frame.normal.y, frame.normal.z}}});
+  }
+  // The other construction geometry, as its constructions and renames leave it.
+  const auto xyz = [](const Vec3& v) { return json{v.x, v.y, v.z}; };
+  json construction = json::array();
+  for (const doc::ConstructionAxis& axis : document.axes()) {
+    construction.push_back({id_text(axis), axis.name, axis.type, axis.cylinder, xyz(axis.origin), xyz(axis.direction),
+                            axis.visible});
+  }
+  for (const doc::ConstructionPoint& point : document.points()) {
+    construction.push_back({id_text(point), point.name, point.type, point.entity, xyz(point.position), point.visible});
+  }
+  for (const doc::CoordinateSystem& system : document.coordinate_systems()) {
+    construction.push_back({id_text(system), system.name, system.type, xyz(system.origin), xyz(system.x_axis),
+                            xyz(system.y_axis), system.visible});
   }
   json steps = json::array();
   for (const doc::UndoStep& step : document.undo_steps()) {
@@ -410,6 +450,8 @@ json document_state(const DocumentSlot& slot) {
           {"sketches", std::move(sketches)},
           {"canvases", std::move(canvases)},
           {"planes", std::move(planes)},
+          {"construction", std::move(construction)},
+          {"units", document.units()},
           {"references", std::move(references)},
           {"steps", std::move(steps)},
           {"undoPosition", document.undo_position()},
@@ -470,10 +512,11 @@ void drop_own_names(json& value) {
 }
 
 // A reply as the twin's must match it: the request id, the document's and the client's own names
-// apart.
+// apart, and how many records a rebuild took from kept states, which the twin keeps none of.
 json comparable(json reply) {
   reply.erase("id");
   drop_own_names(reply);
+  if (reply.contains("result") && reply["result"].is_object()) reply["result"].erase("reused");
   return reply;
 }
 
@@ -655,8 +698,13 @@ json sketch_line_args(double x0, double y0, double x1, double y1) {
 // clipboard of the same two, and a binary STL of one box. Made once by the kernel.
 struct ImportFixtures {
   std::string step;
+  std::string iges;
   std::string copy;
   std::string stl;
+  // The other formats the imports read, of the same two boxes (the picture a small colour ramp).
+  std::string obj;
+  std::string three_mf;
+  std::string jpeg;
 };
 const ImportFixtures& import_fixtures() {
   static const ImportFixtures fixtures = [] {
@@ -665,8 +713,12 @@ const ImportFixtures& import_fixtures() {
                                               kernel::make_box({6, 0, 0}, 1, 1, 1, error).shape};
     ImportFixtures made;
     made.step = base64url_encode(kernel::write_step(boxes, {"a", "b"}, kernel::StepSchema::ap214, error));
+    made.iges = base64url_encode(kernel::write_iges(boxes, error));
     made.copy = base64url_encode(kernel::copy_bodies(boxes, error));
     made.stl = base64url_encode(kernel::write_stl({boxes[0]}, 0.1, kernel::StlEncoding::binary, error).bytes);
+    made.obj = base64url_encode(kernel::write_obj(boxes, {"a", "b"}, 0.1, error).bytes);
+    made.three_mf = base64url_encode(kernel::write_3mf(boxes, {"a", "b"}, {}, {}, 0.1, error).bytes);
+    made.jpeg = base64url_encode(kelvo::test::ramp_jpeg(6, 4));
     if (error.reports_failure()) throw std::runtime_error("import fixtures: " + error.message);
     return made;
   }();
@@ -1622,6 +1674,12 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) args["name"] = "hub";
          return std::vector<Sent>{{"import.step", args}};
        }},
+      {"import an IGES file", 1,
+       [](View&, Rng& rng) {
+         json args = {{"content", import_fixtures().iges}};
+         if (pick(rng, 2) == 0) args["name"] = "plate";
+         return std::vector<Sent>{{"import.iges", args}};
+       }},
       {"import a DXF drawing", 1,
        [](View&, Rng& rng) {
          // A line, a bulged polyline and a guide on the construction layer, in inches.
@@ -2456,6 +2514,8 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) {
            operations.push_back({{"command", "assembly.create_component"}, {"args", {{"bodies", {"bd:1"}}}}});
          }
+         // A part that imports a STEP file is built once the file is read beside the command thread.
+         if (pick(rng, 3) == 0) operations.push_back({{"command", "import.step"}, {"args", {{"content", import_fixtures().step}}}});
          const json file = {{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}};
          json args = {{"content", base64url_encode(file.dump())}};
          if (pick(rng, 2) == 0) args["name"] = "Insert " + std::to_string(++view.names);
@@ -2621,7 +2681,7 @@ const std::vector<Generator>& generators() {
        }},
       {"change or remove a sheet table", 2,
        [](View& view, Rng& rng) {
-         std::vector<json> placed;  // {command family, argument, id}
+         std::vector<json> placed;  // {family, argument, id}
          for (const json& drawing : view.model["drawings"]) {
            for (const json& sheet : drawing["sheets"]) {
              for (const json& table : sheet["tables"]["boms"]) placed.push_back({"bom", "bom", table[0]});
@@ -2634,18 +2694,25 @@ const std::vector<Generator>& generators() {
              for (const json& table : sheet["tables"]["bendTables"]) placed.push_back({"bend_table", "bendTable", table[1]});
            }
          }
+         // Each family's commands, named as written so the generators can be read for them.
+         static const std::map<std::string, std::pair<const char*, const char*>> commands = {
+             {"bom", {"drawing.set_bom", "drawing.remove_bom"}},
+             {"revision_table", {"drawing.set_revision_table", "drawing.remove_revision_table"}},
+             {"title_block", {"drawing.set_title_block", "drawing.remove_title_block"}},
+             {"bend_table", {"drawing.set_bend_table", "drawing.remove_bend_table"}}};
          const std::optional<json> table = any_of(placed, rng);
          if (!table) return std::vector<Sent>{};
          const std::string family = (*table)[0];
+         const auto& [set, remove] = commands.at(family);
          json args = {{(*table)[1].get<std::string>(), (*table)[2]}};
-         if (pick(rng, 3) == 0) return std::vector<Sent>{{"drawing.remove_" + family, args}};
+         if (pick(rng, 3) == 0) return std::vector<Sent>{{remove, args}};
          args["y"] = static_cast<double>(pick(rng, 100));
          if (family == "revision_table" && pick(rng, 2) == 0) {
            args["rows"] = {{{"rev", "B"}, {"description", "Hole moved"}}, {{"rev", "A"}, {"description", "x"}}};
          }
          if (family == "title_block") args["fields"] = {{"company", pick(rng, 2) == 0 ? "Acme" : ""}};
          if (family == "bom" && pick(rng, 2) == 0) args["columns"] = {"name"};
-         return std::vector<Sent>{{"drawing.set_" + family, args}};
+         return std::vector<Sent>{{set, args}};
        }},
       // Dimensions on the views of the model: corners named by number, some of them not there (a
       // refusal that must leave nothing behind), changed field by field and removed.
@@ -2954,6 +3021,334 @@ const std::vector<Generator>& generators() {
                            }});
          }
          return sent;
+       }},
+      // ---- The recorded commands no row above sends: each of them at least once, cheaply. ----
+      {"a sphere, a torus or a helix", 1,
+       [](View&, Rng& rng) {
+         const json at = origin(rng);
+         switch (pick(rng, 3)) {
+           case 0: return std::vector<Sent>{{"body.sphere", {{"radius", size(rng)}, {"origin", at}}}};
+           case 1: {
+             const double minor = size(rng) / 4;
+             return std::vector<Sent>{{"body.torus", {{"majorRadius", minor + size(rng)}, {"minorRadius", minor}, {"origin", at}}}};
+           }
+           default:
+             return std::vector<Sent>{{"body.helix",
+                                       {{"turns", 1 + static_cast<double>(pick(rng, 3))}, {"pitch", size(rng)},
+                                        {"radius", size(rng)}, {"origin", at}, {"rightHanded", pick(rng, 2) == 0}}}};
+         }
+       }},
+      // A rectangle drawn in a new sketch and extruded, or a region of any sketch (some are none).
+      {"extrude a profile", 3,
+       [](View& view, Rng& rng) {
+         const double distance = pick(rng, 4) == 0 ? -size(rng) : size(rng);
+         json extent = {{"end", {{"type", "distance"}, {"distance", distance}}}};
+         if (pick(rng, 3) == 0) extent["start"] = {{"type", "distance"}, {"distance", -size(rng) / 2}};
+         const char* operations[] = {"new_body", "join", "cut"};
+         const char* operation = operations[pick(rng, 3)];
+         if (pick(rng, 2) == 0) {
+           const std::optional<std::string> sketch = any_sketch(view, rng);
+           if (!sketch) return std::vector<Sent>{};
+           const std::string profile = "pr:" + sketch->substr(3) + "." + std::to_string(pick(rng, 3));
+           return std::vector<Sent>{{"feature.extrude", {{"profiles", {profile}}, {"extent", extent}, {"operation", operation}}}};
+         }
+         const double x = 6.0 * static_cast<double>(pick(rng, 8));
+         const json plate = {{{"type", "rectangle"}, {"start", {{"x", x}, {"y", 0}}}, {"end", {{"x", x + size(rng)}, {"y", size(rng)}}}}};
+         return std::vector<Sent>{
+             {"sketch.new", {{"plane", pick(rng, 3) == 0 ? "XZ" : "XY"}}},
+             {"sketch.draw", {}, [plate](const Replies& r) { return json{{"sketchId", replied(r[0], "sketchId")}, {"curves", plate}}; }},
+             {"feature.extrude", {}, [extent, operation](const Replies& r) {
+                return json{{"profiles", {"pr:" + replied(r[0], "sketchId").substr(3) + ".0"}}, {"extent", extent},
+                            {"operation", operation}};
+              }}};
+       }},
+      // A rectangle beside a line in one sketch, turned about the line (a centerline now and then).
+      {"revolve a profile", 2,
+       [](View&, Rng& rng) {
+         const double x = 12.0 * static_cast<double>(pick(rng, 4));
+         const json curves = {{{"type", "rectangle"}, {"start", {{"x", x + 1}, {"y", 0}}}, {"end", {{"x", x + 2}, {"y", size(rng)}}}},
+                              sketch_line_args(x, 0, x, 4)};
+         const double angles[] = {90, 180, 360};
+         json extent = {{"end", {{"angle", angles[pick(rng, 3)]}}}};
+         if (pick(rng, 4) == 0) extent["start"] = {{"angle", -30}};
+         const bool centerline = pick(rng, 2) == 0;
+         std::vector<Sent> sent = {
+             {"sketch.new", {{"plane", "XZ"}}},
+             {"sketch.draw", {}, [curves](const Replies& r) { return json{{"sketchId", replied(r[0], "sketchId")}, {"curves", curves}}; }}};
+         if (centerline) {
+           sent.push_back({"sketch.centerline", {}, [](const Replies& r) {
+                             const std::string sketch = replied(r[0], "sketchId");
+                             return json{{"sketchId", sketch}, {"curves", {"cu:" + sketch.substr(3) + ".4"}}, {"centerline", true}};
+                           }});
+         }
+         sent.push_back({"feature.revolve", {}, [extent](const Replies& r) {
+                           const std::string number = replied(r[0], "sketchId").substr(3);
+                           return json{{"profiles", {"pr:" + number + ".0"}}, {"axis", "cu:" + number + ".4"}, {"extent", extent}};
+                         }});
+         return sent;
+       }},
+      // A rectangle on the ground and a circle on a plane above it, lofted one into the other.
+      {"loft two sections", 1,
+       [](View&, Rng& rng) {
+         const double x = 12.0 * static_cast<double>(pick(rng, 4)), height = size(rng) + 1;
+         const json low = {{{"type", "rectangle"}, {"start", {{"x", x}, {"y", 0}}}, {"end", {{"x", x + 2}, {"y", 2}}}}};
+         const json high = {{{"type", "circle"}, {"center", {{"x", x + 1}, {"y", 1}}}, {"radius", 0.5 + 0.25 * static_cast<double>(pick(rng, 3))}}};
+         const char* transition = pick(rng, 2) == 0 ? "smooth" : "ruled";
+         return std::vector<Sent>{
+             {"construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", height}}},
+             {"sketch.new", {}, [](const Replies& r) { return json{{"constructionPlane", replied(r[0], "planeId")}}; }},
+             {"sketch.draw", {}, [high](const Replies& r) { return json{{"sketchId", replied(r[1], "sketchId")}, {"curves", high}}; }},
+             {"sketch.new", {{"plane", "XY"}}},
+             {"sketch.draw", {}, [low](const Replies& r) { return json{{"sketchId", replied(r[3], "sketchId")}, {"curves", low}}; }},
+             {"feature.loft", {}, [transition](const Replies& r) {
+                return json{{"sections",
+                             {"pr:" + replied(r[3], "sketchId").substr(3) + ".0", "pr:" + replied(r[1], "sketchId").substr(3) + ".0"}},
+                            {"transition", transition}};
+              }}};
+       }},
+      // A circle standing on the XZ plane carried along a line of the ground, now and then twisted.
+      {"sweep a profile along a path", 1,
+       [](View&, Rng& rng) {
+         const double x = 12.0 * static_cast<double>(pick(rng, 4));
+         const json disc = {{{"type", "circle"}, {"center", {{"x", x}, {"y", 1}}}, {"radius", 0.5}}};
+         const json path = {sketch_line_args(x, 0, x, size(rng) + 2)};
+         const double twist = pick(rng, 3) == 0 ? 90 : 0;
+         return std::vector<Sent>{
+             {"sketch.new", {{"plane", "XZ"}}},
+             {"sketch.draw", {}, [disc](const Replies& r) { return json{{"sketchId", replied(r[0], "sketchId")}, {"curves", disc}}; }},
+             {"sketch.new", {{"plane", "XY"}}},
+             {"sketch.draw", {}, [path](const Replies& r) { return json{{"sketchId", replied(r[2], "sketchId")}, {"curves", path}}; }},
+             {"feature.sweep", {}, [twist](const Replies& r) {
+                return json{{"profiles", {"pr:" + replied(r[0], "sketchId").substr(3) + ".0"}},
+                            {"path", {"cu:" + replied(r[2], "sketchId").substr(3) + ".0"}},
+                            {"twist", twist}};
+              }}};
+       }},
+      // A disc raised off or sunk into the top of a new block (its sixth face), or any face of any body.
+      {"emboss or deboss a picture", 1,
+       [](View& view, Rng& rng) {
+         const double x = 6.0 * static_cast<double>(pick(rng, 8));
+         const char* mode = pick(rng, 2) == 0 ? "emboss" : "deboss";
+         const double depth = 0.2 * static_cast<double>(1 + pick(rng, 2));
+         const json disc = {{{"type", "circle"}, {"center", {{"x", x + 2}, {"y", 2}}}, {"radius", 1}}};
+         const std::optional<std::string> other = any_element(view, rng, "fc:", 6);
+         const bool on_other = other && pick(rng, 3) == 0;
+         return std::vector<Sent>{
+             {"body.box", {{"width", 4}, {"depth", 4}, {"height", 2}, {"origin", {{"x", x}, {"y", 0}, {"z", 0}}}}},
+             {"sketch.new", {{"plane", "XY"}}},
+             {"sketch.draw", {}, [disc](const Replies& r) { return json{{"sketchId", replied(r[1], "sketchId")}, {"curves", disc}}; }},
+             {"feature.emboss", {}, [=](const Replies& r) {
+                const std::string face = on_other ? *other : "fc:" + replied(r[0], "bodyId").substr(3) + ".5";
+                return json{{"profiles", {"pr:" + replied(r[1], "sketchId").substr(3) + ".0"}}, {"face", face},
+                            {"depth", depth}, {"mode", mode}};
+              }}};
+       }},
+      // A wall along a line of the XZ plane that stands over a new block: it grows down onto the block.
+      {"a rib on a block", 1,
+       [](View&, Rng& rng) {
+         const double x = 6.0 * static_cast<double>(pick(rng, 8));
+         const json spine = {sketch_line_args(x + 1, 3, x + 3, 3)};
+         const double thickness = 0.25 * static_cast<double>(1 + pick(rng, 3));
+         return std::vector<Sent>{
+             {"body.box", {{"width", 4}, {"depth", 4}, {"height", 2}, {"origin", {{"x", x}, {"y", -2}, {"z", 0}}}}},
+             {"sketch.new", {{"plane", "XZ"}}},
+             {"sketch.draw", {}, [spine](const Replies& r) { return json{{"sketchId", replied(r[1], "sketchId")}, {"curves", spine}}; }},
+             {"feature.rib", {}, [thickness](const Replies& r) {
+                return json{{"spine", {"cu:" + replied(r[1], "sketchId").substr(3) + ".0"}}, {"thickness", thickness}};
+              }}};
+       }},
+      // A point of a new sketch drilled down into whatever stands there, with a head now and then.
+      {"drill a hole", 2,
+       [](View&, Rng& rng) {
+         const double x = 6.0 * static_cast<double>(pick(rng, 8)) + 0.5 + 0.5 * static_cast<double>(pick(rng, 3));
+         const json point = {{{"type", "point"}, {"start", {{"x", x}, {"y", 0.5 + 0.5 * static_cast<double>(pick(rng, 3))}}}}};
+         json args = {{"diameter", 0.25 * static_cast<double>(1 + pick(rng, 3))}, {"depth", size(rng)}};
+         switch (pick(rng, 3)) {
+           case 0: args.update({{"head", "counterbore"}, {"headDiameter", 1.5}, {"headDepth", 0.5}}); break;
+           case 1: args.update({{"head", "countersink"}, {"headDiameter", 1.5}, {"headAngle", 90}}); break;
+           default: if (pick(rng, 2) == 0) args["tipAngle"] = 118; break;
+         }
+         return std::vector<Sent>{
+             {"sketch.new", {{"plane", "XY"}}},
+             {"sketch.draw", {}, [point](const Replies& r) { return json{{"sketchId", replied(r[0], "sketchId")}, {"curves", point}}; }},
+             {"feature.hole", {}, [args](const Replies& r) {
+                json sent = args;
+                sent["points"] = {"cu:" + replied(r[0], "sketchId").substr(3) + ".0"};
+                return sent;
+              }}};
+       }},
+      // Axes of round faces, points at the middles of edges and faces, and frames given as numbers.
+      {"construct an axis, a point or a coordinate system", 2,
+       [](View& view, Rng& rng) {
+         switch (pick(rng, 3)) {
+           case 0: {
+             const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+             if (!face) return std::vector<Sent>{};
+             return std::vector<Sent>{{"construct.axis", {{"type", "cylinder"}, {"cylinder", *face}}}};
+           }
+           case 1: {
+             const std::optional<std::string> element = any_element(view, rng, pick(rng, 2) == 0 ? "eg:" : "fc:", 8);
+             if (!element) return std::vector<Sent>{};
+             return std::vector<Sent>{
+                 {"construct.point", {{"type", element->starts_with("eg:") ? "midpoint" : "center"}, {"entity", *element}}}};
+           }
+           default: {
+             json args = {{"type", "coordinates"}, {"origin", origin(rng)}};
+             if (pick(rng, 2) == 0) {
+               args["xAxis"] = {{"x", 0}, {"y", 1}, {"z", 0}};
+               args["yAxis"] = {{"x", -1}, {"y", 0}, {"z", pick(rng, 2) == 0 ? 0 : 1}};
+             }
+             return std::vector<Sent>{{"construct.coordinate_system", args}};
+           }
+         }
+       }},
+      {"reattach a construction plane", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> plane = any_of(view.model["planes"].get<std::vector<json>>(), rng);
+         if (!plane) return std::vector<Sent>{};
+         json args = {{"planeId", (*plane)["id"]}};
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+         if (face && pick(rng, 2) == 0) {
+           args["face"] = *face;
+         } else {
+           const char* planes[] = {"XY", "XZ", "YZ"};
+           args["plane"] = planes[pick(rng, 3)];
+         }
+         return std::vector<Sent>{{"construct.reattach", args}};
+       }},
+      // Renamed, shown or hidden, faded: a body, a sketch or a construction plane.
+      {"rename, hide, show or fade", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> named;
+         for (const char* list : {"bodies", "sketches", "planes"}) {
+           for (const json& row : view.model[list]) named.push_back(row["id"]);
+         }
+         const std::optional<json> entity = any_of(named, rng);
+         if (!entity) return std::vector<Sent>{};
+         switch (pick(rng, 3)) {
+           case 0:
+             return std::vector<Sent>{{"doc.rename", {{"entity", *entity}, {"name", "Named" + std::to_string(++view.names)}}}};
+           case 1: return std::vector<Sent>{{"doc.set_visible", {{"entities", {*entity}}, {"visible", pick(rng, 2) == 0}}}};
+           default:
+             // Only a body carries an opacity; anything else is refused.
+             return std::vector<Sent>{{"doc.set_opacity", {{"entities", {*entity}}, {"opacity", 0.25 * static_cast<double>(pick(rng, 5))}}}};
+         }
+       }},
+      {"read the document in other units", 1,
+       [](View&, Rng& rng) {
+         const char* units[] = {"mm", "cm", "in"};
+         return std::vector<Sent>{{"doc.set_units", {{"units", units[pick(rng, 3)]}}}};
+       }},
+      // One or two parameters changed together, now and then one named twice (refused).
+      {"set several parameters at once", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> first = any_parameter(view, rng);
+         const std::optional<std::string> second = any_parameter(view, rng);
+         if (!first || !second) return std::vector<Sent>{};
+         json inputs = {{{"name", *first}, {"expression", std::to_string(1 + pick(rng, 5))}}};
+         if (pick(rng, 2) == 0) inputs.push_back({{"name", *second}, {"expression", *first + " + 1"}});
+         return std::vector<Sent>{{"param.set_many", {{"inputs", inputs}}}};
+       }},
+      // Geometric constraints on a line or two, or a dimension between a line's ends.
+      {"constrain a sketch", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         const json id = line->curve["id"];
+         json constraint;
+         switch (pick(rng, 4)) {
+           case 0: constraint = {{"type", pick(rng, 2) == 0 ? "horizontal" : "vertical"}, {"curves", {id}}}; break;
+           case 1: {
+             const std::optional<std::pair<PickedCurve, PickedCurve>> pair = two_lines(view, rng);
+             if (!pair) return std::vector<Sent>{};
+             constraint = {{"type", pick(rng, 2) == 0 ? "parallel" : "perpendicular"},
+                           {"curves", {pair->first.curve["id"], pair->second.curve["id"]}}};
+             return std::vector<Sent>{{"sketch.constrain", {{"sketchId", pair->first.sketch}, {"constraints", {constraint}}}}};
+           }
+           default:
+             constraint = {{"type", "distance"},
+                           {"points", {{{"curve", id}, {"point", "start"}}, {{"curve", id}, {"point", "end"}}}},
+                           {"value", size(rng) * 2}};
+             if (pick(rng, 3) == 0) constraint["driving"] = false;
+             break;
+         }
+         return std::vector<Sent>{{"sketch.constrain", {{"sketchId", line->sketch}, {"constraints", {constraint}}}}};
+       }},
+      // A constraint of any sketch given a new value (refused unless it is a dimension) or removed.
+      {"change or remove a sketch constraint", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> held;  // {sketch, constraint id}
+         for (const json& sketch : view.model["sketches"]) {
+           const std::string number = sketch["id"].get<std::string>().substr(3);
+           for (const json& constraint : sketch["constraints"]) {
+             held.push_back({sketch["id"], "cn:" + number + "." + std::to_string(constraint[0].get<std::uint64_t>())});
+           }
+         }
+         const std::optional<json> picked = any_of(held, rng);
+         if (!picked) return std::vector<Sent>{};
+         if (pick(rng, 2) == 0) return std::vector<Sent>{{"sketch.unconstrain", {{"sketchId", (*picked)[0]}, {"constraints", {(*picked)[1]}}}}};
+         json edit = {{"constraint", (*picked)[1]}, {"value", size(rng) * 2}};
+         if (pick(rng, 3) == 0) edit = {{"constraint", (*picked)[1]}, {"driving", pick(rng, 2) == 0}};
+         return std::vector<Sent>{{"sketch.set_constraint", {{"sketchId", (*picked)[0]}, {"constraints", {edit}}}}};
+       }},
+      // A curve made construction geometry or back, a line made a centerline or back, or deleted.
+      {"mark or delete sketch curves", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         const json args = {{"sketchId", line->sketch}, {"curves", {line->curve["id"]}}};
+         switch (pick(rng, 3)) {
+           case 0: {
+             json marked = args;
+             marked["construction"] = pick(rng, 2) == 0;
+             return std::vector<Sent>{{"sketch.construction", marked}};
+           }
+           case 1: {
+             json marked = args;
+             marked["centerline"] = pick(rng, 2) == 0;
+             return std::vector<Sent>{{"sketch.centerline", marked}};
+           }
+           default: return std::vector<Sent>{{"sketch.delete", args}};
+         }
+       }},
+      // A fit-point spline drawn in a new sketch, then given handles (an index past its points is refused).
+      {"edit a spline's handles", 1,
+       [](View&, Rng& rng) {
+         const double y = 2.0 * static_cast<double>(pick(rng, 4));
+         const json spline = {{{"type", "spline"},
+                               {"fitPoints", {{{"x", 100}, {"y", y}}, {{"x", 102}, {"y", y + 1}}, {{"x", 104}, {"y", y}}, {{"x", 106}, {"y", y + 1}}}}}};
+         const json handles = {{{"index", pick(rng, 5)}, {"tangent", {{"x", 1}, {"y", static_cast<double>(pick(rng, 3))}}}}};
+         return std::vector<Sent>{
+             {"sketch.new", {{"plane", "XY"}}},
+             {"sketch.draw", {}, [spline](const Replies& r) { return json{{"sketchId", replied(r[0], "sketchId")}, {"curves", spline}}; }},
+             {"sketch.edit_spline", {}, [handles](const Replies& r) {
+                const std::string sketch = replied(r[0], "sketchId");
+                return json{{"sketchId", sketch}, {"curve", "cu:" + sketch.substr(3) + ".0"}, {"fitTangents", handles}};
+              }}};
+       }},
+      {"cut a loop across a freeform cage", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(caged_bodies(view), rng);
+         if (!body || (*body)["cage"]["faces"].size() > 400) return std::vector<Sent>{};
+         const std::string edge =
+             "ce:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, (*body)["cage"]["edges"].size()));
+         return std::vector<Sent>{{"feature.insert_cage_loop", {{"edges", {edge}}, {"at", 0.25 * static_cast<double>(1 + pick(rng, 3))}}}};
+       }},
+      // The recipe's own record of a suppressed feature, which only a replay may send: always refused.
+      {"send a suppressed feature's record live", 1,
+       [](View&, Rng&) {
+         return std::vector<Sent>{{"feature.suppressed", {{"command", "body.box"}, {"label", "Box1"}, {"arguments", {{"width", 1}, {"depth", 1}, {"height", 1}}}}}};
+       }},
+      {"import another format", 2,
+       [](View&, Rng& rng) {
+         const ImportFixtures& files = import_fixtures();
+         switch (pick(rng, 3)) {
+           case 0: return std::vector<Sent>{{"import.obj", {{"content", files.obj}, {"scale", size(rng)}}}};
+           case 1: return std::vector<Sent>{{"import.3mf", {{"content", files.three_mf}}}};
+           default:
+             return std::vector<Sent>{{"import.jpeg", {{"content", files.jpeg}, {"support", {{"plane", pick(rng, 2) == 0 ? "XY" : "XZ"}}},
+                                                       {"mmPerPixel", 0.5 * size(rng)}}}};
+         }
        }},
   };
   return table;
@@ -3295,7 +3690,11 @@ protected:
       for (std::size_t i = 0; i < now.model["undoPosition"].get<std::size_t>(); ++i) {
         applied.push_back(now.model["steps"][i]["step"]);
       }
-      const json part = {now.model["digest"], now.model["features"], now.model["bodies"]};
+      // How a body is shown is no step of its own (hiding, showing and fading leave the steps as
+      // they were), so it is left out of what the steps show.
+      json bodies = now.model["bodies"];
+      for (json& body : bodies) body.erase("shown");
+      const json part = {now.model["digest"], now.model["features"], bodies};
       if (const auto [first, fresh] = shown.emplace(applied, part); !fresh) {
         ASSERT_EQ(first->second, part) << "steps " << applied << " show another part than they first showed";
       }
@@ -3577,6 +3976,17 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         undo,
         {"doc.redo", json::object()}},
        true},
+      // Each move over an edit puts back the state the one before it left, through a chain of
+      // them; a box made between ends the chain, and the undo after it rebuilds.
+      {"a box edited twice, both edits undone and redone twice over, then a box made between",
+       {other_box,
+        {"feature.edit",
+         {{"feature", "ft:1"}, {"arguments", {{"width", 4.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 36.0}, {"y", 0}, {"z", 0}}}}}}},
+        {"feature.edit",
+         {{"feature", "ft:1"}, {"arguments", {{"width", 4.0}, {"depth", 3.0}, {"height", 2.0}, {"origin", {{"x", 36.0}, {"y", 0}, {"z", 0}}}}}}},
+        undo, undo, {"doc.redo", json::object()}, {"doc.redo", json::object()}, undo, undo,
+        {"doc.redo", json::object()}, chamfered_bar[0], undo, undo, {"doc.redo", json::object()}},
+       true},
       // Redone one by one, the boxes would come back by their numbers; the reorder crossed on the
       // way puts the second first again, as it stands in the recipe.
       {"two boxes, the second moved first, a jump to the start and back",
@@ -3651,6 +4061,30 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
     });
     if (HasFailure()) return;
   }
+}
+
+// Every command that records a step is sent by a generator: one whose name the generators and
+// their helpers never write would change the document with nothing checking its undo, its rebuild
+// or its recovery. The generators are read as written, up to the chooser that ends them.
+TEST(HistoryModelGenerators, EveryRecordedCommandHasAGenerator) {
+  std::ifstream file(KELVO_HISTORY_MODEL_SOURCE);
+  ASSERT_TRUE(file) << KELVO_HISTORY_MODEL_SOURCE;
+  const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t end = source.find("const Generator& choose(");
+  ASSERT_NE(end, std::string::npos);
+  const std::string_view generated(source.data(), end);
+  Registry registry;
+  register_command_families(registry);
+  std::vector<std::string> unsent;
+  std::size_t recorded = 0;
+  for (const auto& [name, command] : registry) {
+    if (!records_operation(command)) continue;
+    ++recorded;
+    if (generated.find("\"" + std::string(name) + "\"") == std::string_view::npos) unsent.push_back(name);
+  }
+  EXPECT_GT(recorded, 0u);
+  EXPECT_TRUE(unsent.empty()) << unsent.size() << " of " << recorded << " recorded commands have no generator: "
+                              << json(unsent).dump();
 }
 
 }  // namespace

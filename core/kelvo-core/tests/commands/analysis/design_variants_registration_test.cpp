@@ -51,9 +51,10 @@ TEST(DesignVariantsRegistration, IsCompletedFromThePrintEstimateOnceAllAreRegist
   EXPECT_FALSE(print.contains("required"));
 }
 
-// A build with the print estimate and nothing else to weigh by: each missing read leaves its members
-// null, and a version whose timeline makes no model is not built.
-TEST(DesignVariantsRegistration, AVersionIsWeighedByTheReadsThisBuildHas) {
+// The versions are weighed as the reads weigh them, not by running those commands, so a build that
+// registers no other read weighs them all the same; a version whose timeline makes no model is not
+// built.
+TEST(DesignVariantsRegistration, AVersionIsWeighedWhateverElseThisBuildRegisters) {
   Registry registry;
   register_print_commands(registry);
   registry.add(query_design_variants());
@@ -75,9 +76,11 @@ TEST(DesignVariantsRegistration, AVersionIsWeighedByTheReadsThisBuildHas) {
   ASSERT_TRUE(outcome.ok) << outcome.error.message;
   const json& current = outcome.result["current"];
   EXPECT_EQ(current["bodies"], 1);
-  for (const char* member : {"volume", "area", "mass", "size", "requirements"}) {
-    EXPECT_TRUE(current[member].is_null()) << member;
-  }
+  EXPECT_NEAR(current["volume"].get<double>(), 1000, 1e-6);
+  EXPECT_NEAR(current["area"].get<double>(), 600, 1e-6);
+  EXPECT_TRUE(current["mass"].is_null()) << "no material";
+  EXPECT_EQ(current["size"], (json{{"x", 10.0}, {"y", 10.0}, {"z", 10.0}}));
+  EXPECT_EQ(current["requirements"]["failing"], json::array());
   EXPECT_GT(current["print"]["grams"].get<double>(), 0);
   const json& version = outcome.result["variants"][0];
   EXPECT_EQ(version["built"], false);

@@ -45,7 +45,7 @@ TEST(FileArguments, AnImportReadsExactlyOneSource) {
       {"relative", {{"path", "bracket.dxf"}}, "path_argument.relative"},
       {"another format's door", {{"path", "/p/a.step"}}, "path_argument.other_door"},
       {"missing", {{"path", (dir / "none.dxf").string()}}, "diff.file"},
-      {"a folder", {{"path", (dir / "folder.dxf").string()}}, "diff.file"},
+      {"a folder", {{"path", (dir / "folder.dxf").string()}}, "read_failure.not_a_file"},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.what);

@@ -1,5 +1,5 @@
-// A tolerance stack over drawing dimensions reads each view's measured rows once, however many of
-// its dimensions the chain names: counted on the view geometry the stack runs through the registry.
+// A tolerance stack over drawing dimensions measures each one in its view as the view geometry
+// measures it, without projecting the view: the view geometry it no longer runs is counted.
 #include <gtest/gtest.h>
 
 #include "bus/command/registry.hpp"
@@ -13,7 +13,7 @@ namespace {
 
 doc::StepOptions drawn() { return {"drawing.add_dimension", "", "cl:1", ""}; }
 
-TEST(DrawingDimensionStack, TwoDimensionsOfOneViewRunItsGeometryOnce) {
+TEST(DrawingDimensionStack, DimensionsAreMeasuredWithoutProjectingTheirViews) {
   Registry every;
   register_command_families(every);
   int geometry_runs = 0;
@@ -46,7 +46,7 @@ TEST(DrawingDimensionStack, TwoDimensionsOfOneViewRunItsGeometryOnce) {
   context.registry = &counted;
   const Outcome stack = counted.find("query.tolerance_stack")->handler(context);
   ASSERT_TRUE(stack.ok) << stack.error.to_json();
-  EXPECT_EQ(geometry_runs, 2) << "one run per view, not per dimension";
+  EXPECT_EQ(geometry_runs, 0) << "no view is projected to read a dimension";
   EXPECT_NEAR(stack.result["nominal"].get<double>(), 100, 1e-9);
   EXPECT_NEAR(stack.result["worstCase"]["max"].get<double>(), 100.3, 1e-9);
 }

@@ -250,7 +250,7 @@ TEST_F(Measure, EntriesThatNameNothingMeasurableAreRefusedInOrder) {
       record.number = number;
       record.name = "ft:9/f#" + std::to_string(number);
     }
-    body.face_table.entries[7].successors = {0};
+    body.face_table.entries.edit(7).successors = {0};
     body.face_table.next_number = 8;
   });
   struct Case {

@@ -1,39 +1,22 @@
-// The printing commands in process: a session with nowhere to keep calibrations, and reads run by
-// name through the registry, as a composite command runs them, on a real box.
+// The printing commands in process: a session with nowhere to keep calibrations, and the estimate
+// a composite command reads for itself, on a real box.
 #include <gtest/gtest.h>
 
-#include "bus/command/registered_read.hpp"
+#include <tuple>
+
 #include "bus/command/registry.hpp"
 #include "commands/command_families.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/primitives.hpp"
+#include "modelling/print_estimate_read.hpp"
 #include "part_document.hpp"
 
 namespace kelvo::bus {
 namespace {
 
-constexpr MessageTemplate caller_hint{"registry.read_not_registered.quote_hint",
-                                      "This build cannot read what the packet prints."};
-
 class PrintCommands : public ::testing::Test {
 protected:
-  PrintCommands() {
-    register_command_families(registry);
-    // A read that shows what it was given and by whom.
-    registry.add(CommandDef{.name = "query.echo_context",
-                            .schema = {{"type", "object"},
-                                       {"properties", {{"depth", {{"type", "number"}, {"default", 3}}},
-                                                       {"inner", {{"type", "object"}}}}}},
-                            .readOnly = true,
-                            .handler = [](Context& context) {
-                              return Outcome::success({{"args", context.args},
-                                                       {"requestId", context.requestId},
-                                                       {"client", context.caller_id()},
-                                                       {"answersLater", static_cast<bool>(context.complete)}},
-                                                      {Event{"echo.heard", json::object()}});
-                            },
-                            .command_class = CommandClass::other});
-  }
+  PrintCommands() { register_command_families(registry); }
 
   Outcome run(const std::string& name, json args = json::object()) {
     return registry.find(name)->handler(*context(std::move(args)));
@@ -68,47 +51,41 @@ TEST_F(PrintCommands, WithNowhereToKeepCalibrationsChangesAreRefusedAndTheListHa
                              "sent, and core.set_fit_calibration records a new one.");
 }
 
-TEST_F(PrintCommands, AReadRunByNameGetsItsDefaultsAndTheCallersRequest) {
-  const std::unique_ptr<Context> caller = context(json::object());
-  const Outcome echoed = run_registered(registry, *caller, "query.echo_context", {{"inner", json::object()}}, caller_hint);
-  ASSERT_TRUE(echoed.ok);
-  EXPECT_EQ(echoed.result["args"], (json{{"depth", 3}, {"inner", json::object()}})) << "top level only";
-  EXPECT_EQ(echoed.result["requestId"], "r7");
-  EXPECT_EQ(echoed.result["client"], "cl:1");
-  EXPECT_EQ(echoed.result["answersLater"], false);
-  EXPECT_EQ(echoed.events.size(), 1u) << "the read's events come back to the caller, who decides";
-
-  const Outcome missing = RegisteredReader(registry, *caller).read("query.nothing", json::object(), caller_hint);
-  const json error = missing.error.to_json();
-  EXPECT_EQ(error["code"], "UNKNOWN_COMMAND");
-  EXPECT_EQ(error["messageId"], "registry.read_not_registered");
-  EXPECT_EQ(error["message"], "query.nothing is not registered.");
-  EXPECT_EQ(error["messageArgs"], (json{{"command", "query.nothing"}}));
-  EXPECT_EQ(error["hintId"], "registry.read_not_registered.quote_hint");
-  EXPECT_EQ(error["hint"], "This build cannot read what the packet prints.");
-}
-
-TEST_F(PrintCommands, AnEstimateReadByNameEchoesItsProfileAndChangesNothing) {
+// What a command that prices or weighs a part reads of the estimate for itself is the estimate's
+// own answer, its defaults and refusals included, and reading it changes nothing.
+TEST_F(PrintCommands, AnEstimateReadForItselfIsTheCommandsAnswerAndChangesNothing) {
   kernel::KernelError failure;
   const std::string box = part.add("Cube", kernel::make_box({0, 0, 0}, 10, 10, 10, failure));
   ASSERT_FALSE(box.empty()) << failure.message;
   const std::uint64_t revision = part.document().revision();
-  const std::unique_ptr<Context> caller = context(json::object());
-  const Outcome read = run_registered(registry, *caller, "query.print_estimate", {{"bodyId", box}}, caller_hint);
-  ASSERT_TRUE(read.ok) << read.error.to_json();
-  EXPECT_EQ(read.result["profile"]["layerHeight"], 0.2);
-  EXPECT_EQ(read.result["profile"]["walls"], 2);
-  EXPECT_NEAR(read.result["volume"].get<double>(), 1000, 1e-6);
-  EXPECT_TRUE(read.events.empty());
+  const PrintEstimateRead read = read_print_estimate(part.document(), box, with_print_defaults({{"walls", 3}}));
+  ASSERT_FALSE(read.refusal) << read.refusal->error.to_json();
+  EXPECT_EQ(read.profile.layerHeight, 0.2);
+  EXPECT_EQ(read.profile.walls, 3);
+  EXPECT_NEAR(read.figures.volume, 1000, 1e-6);
+  EXPECT_FALSE(read.cost);
   EXPECT_EQ(part.document().revision(), revision);
+  const Outcome answered = run("query.print_estimate", {{"bodyId", box}, {"walls", 3}});
+  ASSERT_TRUE(answered.ok);
+  EXPECT_EQ(print_estimate_json(read), answered.result);
 
-  // Run with no defaults filled at all, the handler reads the same ones itself.
-  const Outcome bare = run("query.print_estimate", {{"bodyId", box}});
-  ASSERT_TRUE(bare.ok);
-  EXPECT_EQ(bare.result["seconds"], read.result["seconds"]);
+  const PrintEstimateRead priced =
+      read_print_estimate(part.document(), box, with_print_defaults({{"setupPerPart", 2}, {"currency", "EUR"}}));
+  ASSERT_TRUE(priced.cost);
+  EXPECT_EQ(priced.cost->total, priced.cost->machine + priced.cost->material + 2);
+  EXPECT_EQ(priced.cost->currency, "EUR");
 
-  const Outcome gone = run_registered(registry, *caller, "query.build_orientation", {{"bodyId", "bd:99"}}, caller_hint);
-  EXPECT_EQ(gone.error.to_json()["messageId"], "entity.unknown_body") << "the read's own refusal, passed back";
+  for (const auto& [body, settings, message_id] :
+       {std::tuple{std::string("bd:99"), json::object(), "entity.unknown_body"},
+        std::tuple{box, json{{"currency", "eur"}}, "print_currency.malformed"},
+        std::tuple{box, json{{"buildDirection", {{"x", 0}, {"y", 0}, {"z", 0}}}}, "print_build.zero"}}) {
+    const PrintEstimateRead refused = read_print_estimate(part.document(), body, with_print_defaults(settings));
+    ASSERT_TRUE(refused.refusal) << message_id;
+    json sent = settings;
+    sent["bodyId"] = body;
+    EXPECT_EQ(refused.refusal->error.to_json(), run("query.print_estimate", sent).error.to_json()) << message_id;
+    EXPECT_EQ(refused.refusal->error.to_json()["messageId"], message_id);
+  }
 }
 
 }  // namespace

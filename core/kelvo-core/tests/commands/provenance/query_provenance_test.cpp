@@ -70,9 +70,10 @@ TEST_F(Provenance, DependentsAreMatchedByDerivationOneRowPerOperation) {
 
 TEST_F(Provenance, AConsumedElementNamesWhatReplacedIt) {
   document().bodies().edit(1, [](doc::Body& body) {
-    body.face_table.entries[5].live = false;
-    body.face_table.entries[5].successors = {2, 3};
-    body.face_table.entries[4].name = "imported";
+    doc::ElementRecord& consumed = body.face_table.entries.edit(5);
+    consumed.live = false;
+    consumed.successors = {2, 3};
+    body.face_table.entries.edit(4).name = "imported";
   });
   const json consumed = trace("fc:1.5").result;
   EXPECT_EQ(consumed["alive"], false);

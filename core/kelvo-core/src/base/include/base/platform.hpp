@@ -38,6 +38,8 @@ std::int64_t current_pid();
 std::uint64_t peak_resident_bytes();
 // The memory this process holds resident now, in bytes; 0 when it cannot be read.
 std::uint64_t resident_bytes();
+// The machine's physical memory, in bytes; 0 when it cannot be read.
+std::uint64_t physical_memory_bytes();
 // Hands the heap's free pages back to the system once more than `threshold` bytes lie free in it;
 // true when it did. The allocator keeps what a command built and let go, so one large command
 // would otherwise leave the process that large for the rest of the session.

@@ -94,6 +94,7 @@ enum class CopyRunEnd {
   timed_out,  // the copy was still running at the limit, and was killed
   not_run,    // no copy could be made
   processor_exhausted,  // the copy used up the processor time it was given
+  stopped,    // whoever waited for it stopped it (AnsweringCopy::stop)
 };
 
 // Runs `work` in a forked copy of this process and waits at most `limit` for it: for work that may
@@ -135,6 +136,31 @@ struct CopyAnswer {
 // they cannot handle ends the copy), and the bounds hold. A throw ends the copy as a fault. The
 // copy is always reaped before this returns. Blocks the calling thread.
 CopyAnswer answer_from_copy(const std::function<std::string()>& work, const CopyBounds& bounds);
+
+// The same copy begun on one thread and waited for on another: forked when made (on the thread
+// that holds what the work reads, and no lock the work needs), its answer collected by one other
+// thread, and stoppable from any. The copy is always reaped, by collect or, when nobody collected
+// it, by the destructor, which kills it first.
+class AnsweringCopy {
+public:
+  AnsweringCopy(const std::function<std::string()>& work, const CopyBounds& bounds);
+  ~AnsweringCopy();
+  AnsweringCopy(const AnsweringCopy&) = delete;
+  AnsweringCopy& operator=(const AnsweringCopy&) = delete;
+
+  // Blocks until the copy ends, outlives its bounds or is stopped, and reaps it; once, on one thread.
+  CopyAnswer collect();
+  // From any thread, any number of times: the copy is killed, and collect answers `stopped`.
+  void stop();
+
+private:
+  CopyBounds bounds_;
+  std::chrono::steady_clock::time_point started_;
+  int pid_ = -1;
+  int answer_fd_ = -1;
+  int stop_fd_ = -1;
+  bool collected_ = false;
+};
 
 // "error N: <the system's text>", for the failure texts above.
 std::string system_error_text(int error_number);

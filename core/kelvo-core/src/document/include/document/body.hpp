@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/chunked_list.hpp"
 #include "kelvo/cage.hpp"
 #include "kelvo/field_definition.hpp"
 #include "kelvo/mesh_triangles.hpp"
@@ -99,14 +100,15 @@ struct ElementLookup {
   bool operator==(const ElementLookup&) const = default;
 };
 
-// The durable names of one element kind of a body; record i holds stable number i.
+// The durable names of one element kind of a body; record i holds stable number i. Every version
+// of a body (each before-image an undo keeps) holds the table, and an edit changes a few of its
+// thousands of records: the versions share the records they did not change.
 struct BodyElementTable {
   explicit BodyElementTable(naming::ElementKind kind = naming::ElementKind::face) : kind(kind) {}
 
   naming::ElementKind kind;  // fixed when the table is made
   std::uint64_t next_number = 0;  // always the number of records
-  std::vector<ElementRecord> entries;
-  std::map<std::string, std::uint64_t, std::less<>> by_name;  // the names of the live records
+  ChunkedList<ElementRecord> entries;
 
   ElementLookup resolve_element(std::uint64_t number) const;
 

@@ -13,6 +13,7 @@
 #include "document/timeline.hpp"
 #include "document/undo_record.hpp"
 #include "document/recorded.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::doc {
@@ -53,6 +54,7 @@ struct StepChanges {
 
 struct AppliedChanges {
   std::vector<std::string> new_body_ids;  // in the order of the request's new bodies
+  std::vector<BodyNumber> new_bodies;     // the same, by number
   bool ok = false;
 };
 

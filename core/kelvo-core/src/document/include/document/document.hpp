@@ -191,8 +191,9 @@ public:
   const UndoStep* last_done_step() const;
   const UndoStep* next_redo_step() const;
 
-  // A rebuilt document, whose history is what the replay of the recipe made, takes over the
-  // history of the document it replaces (see HistoryCarry). False, changing nothing, when the two
+  // A rebuilt document, whose history is what the replay of the recipe made (or what it held when
+  // it was kept as the state a move through the history returns to), takes over the history of
+  // the document it replaces (see HistoryCarry). False, changing nothing, when the two
   // disagree: a carried step the replay did not make again, or one applied on one side only.
   bool carry_history(const HistoryCarry& carry);
   void drop_redo_steps();
@@ -343,6 +344,10 @@ public:
   // A document that replaces another in its tab under a new id, with no step of its own to
   // follow, counts its revision on past the replaced one's.
   void continue_revision_of(const Document& replaced);
+  // A document rebuilt in the place of another counts its revision on from the replaced one's,
+  // whichever road rebuilt it (a replay, or a state kept from before), so that the step or move
+  // that follows reads as one change newer: clients key meshes and cursors by revision.
+  void count_revision_on_from(const Document& replaced) { revision_ = replaced.revision_; }
   // A document replayed from another recipe of the same file keeps the file's name; no step.
   void keep_name(std::string name) { name_ = std::move(name); }
 
@@ -424,6 +429,11 @@ public:
   std::uint64_t undo_position() const { return undo_position_; }
   std::uint64_t step_counter() const { return step_counter_; }
   std::uint64_t operation_counter() const { return operation_counter_; }
+  // Undo and redo pass the display commands by: a body an undo takes away keeps the visible flag
+  // and opacity it was last given for the redo that brings it back, since its step's image holds
+  // those it was made with.
+  void keep_undone_display(const Body& body);
+  void restore_undone_display(BodyNumber body);
 
 private:
   // Replaces the geometry of the named bodies; the before- and after-images of those bodies. The
@@ -484,6 +494,7 @@ private:
   FeatureList features_;
   ParameterList parameters_;
   std::array<bool, 3> origin_plane_visible_{};
+  std::map<std::uint64_t, std::pair<bool, double>> undone_display_;  // visible, opacity by body number
   std::uint64_t revision_ = 0;
   SharedList<UndoStep> undo_steps_;
   std::uint64_t undo_position_ = 0;

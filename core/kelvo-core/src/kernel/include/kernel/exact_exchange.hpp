@@ -2,6 +2,7 @@
 // Exact bodies to and from the bytes of STEP and IGES files, and of the clipboard. Bytes in
 // memory only: these never touch a document or a file the caller names. No Open CASCADE here.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,39 @@ struct ImportedSolids {
 
 // A refusal whose cure is healing sets KernelError::healing (untried with healing off,
 // insufficient with it on); a body failing the geometry check also sets the kind result_invalid
-// and the invalid-body record.
+// and the invalid-body record. The file is read in a forked copy of the process (see ExactRead),
+// after checks that refuse at once what would make the reader loop, recurse off its stack or take
+// memory without end.
 ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error);
 ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error);
+
+// The same read begun and ended apart: the checks run and the copy is forked when it is begun,
+// where the bytes are; then it may be waited for on another thread, while the one that began it
+// goes on, and its shapes are taken back where it was begun.
+class ExactRead {
+public:
+  struct Impl;
+  explicit ExactRead(std::unique_ptr<Impl> impl);
+  ~ExactRead();
+  ExactRead(const ExactRead&) = delete;
+  ExactRead& operator=(const ExactRead&) = delete;
+
+  // Blocks until the copy has answered, ended or been stopped; on one thread, and at once after.
+  void wait();
+  // From any thread: the copy is ended at once, and wait returns.
+  void stop();
+  // The solids, or the refusal set on `error`; waits first when nobody has. Each call makes the
+  // shapes anew from the copy's answer, so that no two callers share one.
+  ImportedSolids take(KernelError& error);
+
+private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Null, with the refusal set on `error`, when the checks refuse the bytes; they need not outlive
+// the call.
+std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error);
+std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions options, KernelError& error);
 
 enum class StepSchema : std::uint8_t { ap203 = 0, ap214 = 1, ap242 = 2 };
 

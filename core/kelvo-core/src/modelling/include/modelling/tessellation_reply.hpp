@@ -4,12 +4,15 @@
 // one binary frame sent just before the reply.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/display_mesh.hpp"
 #include "kelvo/json.hpp"
@@ -72,6 +75,18 @@ SchemaField known_meshes_field(std::string description);
 // The exact solid of a body the arguments ask for by reference (`knownMeshes` present); null when
 // they do not, or the body has no exact solid, and so is never a rigid copy.
 const kernel::Solid* solid_asked_by_reference(const Context& context, const doc::Body& body);
+
+// The bodies query.edges is taught: exact solids only.
+inline constexpr Representations edges_representations = Representations::exact;
+
+// The body drawn at the density it was created with, as the drawing queries draw it when sent no
+// `segments`, or the refusal that its drawing would pass what one face or one drawing may take.
+std::optional<Outcome> drawn_at_own_density(doc::Document& document, const doc::Body& body, DrawnBody& drawn);
+
+// The body's display mesh at the drawn density, from the document's cache or built afresh (a mesh
+// body's own triangles, never cached), or the refusal that says why a cage, a field or an exact
+// body cannot be drawn.
+std::variant<std::shared_ptr<const DisplayMesh>, Outcome> display_mesh_of(const DrawnBody& drawn);
 
 // The open document's body the arguments name, or the refusal: no document, no such body, or, with
 // a segments field, an exact body whose drawing at that density would pass the triangles one face

@@ -26,8 +26,8 @@ using HttpHeaders = std::map<std::string, std::string>;
 inline constexpr std::uint32_t max_http_header_bytes = 16 * 1024;
 inline constexpr std::size_t max_http_answer_bytes = std::size_t(16) << 20;
 
-// A GET of an "http://host[:port]/path" URL; the one time-out bounds the connect (every address
-// together) and then the whole exchange.
+// A GET of an "http://host[:port]/path" URL; the one time-out bounds the whole of it, the connect
+// (every address together) and the exchange after it.
 HttpAnswer http_get(const std::string& url, const HttpHeaders& headers, int timeoutSeconds);
 // A request with a body; only "POST" and "PUT" are made, any other method fails with "the request
 // could not be made" without touching the network. The transfer time-out bounds sending the

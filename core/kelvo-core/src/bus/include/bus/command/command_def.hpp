@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bus/command/outcome.hpp"
@@ -80,6 +81,11 @@ struct CommandDef {
   // Opens a copy of the caller's document in a new tab and moves the caller there: the journal
   // notes what it copied, and a recovery makes the copy again from that document as it then stood.
   bool copies_document = false;
+  // What a recorded call's `content` (or, with `link`, the file at its `path`) holds: the bytes of
+  // a STEP or an IGES file the command imports ("STEP", "IGES"), or a document whose recipe it
+  // replays ("document"); empty for anything else. A replay that reads outside files ahead of
+  // itself finds them by this.
+  std::string_view outside_file;
   // Argument members whose values are secrets, at whatever depth; they never reach a log or the
   // journal. Some member names are secret in every command (see redaction.hpp).
   std::vector<std::string> secret_members;

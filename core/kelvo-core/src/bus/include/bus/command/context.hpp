@@ -64,7 +64,13 @@ struct Context {
   const Registry* registry = nullptr;
   // The command being run; run_handler sets it.
   const CommandDef* command = nullptr;
+  // Answers a command that answered later with an outcome already made (a render's); set only by
+  // the live command road, as `finish` is.
   std::function<void(const Outcome&)> complete;
+  // Ends a command that answered later, on the command thread: runs `answer` as the rest of the
+  // command, which may change the caller's document all or nothing as a handler does, then records
+  // it as a command that answered at once is recorded, and replies.
+  std::function<void(const std::function<Outcome()>& answer)> finish;
   std::string requestId;
   const ReplayContext* replay = nullptr;
   // The outcome goes straight into the caller's reply frame, so a handler may put large members in

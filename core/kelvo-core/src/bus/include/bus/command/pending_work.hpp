@@ -1,14 +1,17 @@
 #pragma once
-// A command whose time goes to waiting on a peer or an outside program (a printer, a slicer), or to
-// a numeric solve over what it has already taken from the document, hands that part to one of a
-// few worker threads and answers later, as a render does: meanwhile the command thread goes on
-// answering every client. The work touches no document and no part of the session; what it found
-// comes back to the command thread, where the command ends and its reply goes out under the
-// request's own id. At shutdown whatever is still pending is answered as cancelled.
+// A command whose time goes to waiting on a peer or an outside program (a printer, a slicer, a
+// file's reader run apart), or to a numeric solve over what it has already taken from the
+// document, hands that part to a thread beside the command thread and answers later, as a render
+// does: meanwhile the command thread goes on answering every client. The work touches no document
+// and no part of the session; what it found comes back to the command thread, where the command
+// ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
+// answered as cancelled; what a client that has gone asked for is dropped.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bus/command/outcome.hpp"
 
@@ -20,15 +23,43 @@ class PendingWork {
 public:
   // Runs on the command thread with what the work found.
   using Finish = std::function<void()>;
-  // Runs on a worker thread.
+  // Runs on a thread of its own (a wait) or a processor worker.
   using Work = std::function<Finish()>;
   // Runs on the command thread in place of the finish when the core shuts down first.
   using Cancel = std::function<void()>;
+  // Runs on the command thread when the client that asked has gone, or the core shuts down, while
+  // the work still runs: its finding will be dropped, so the work may end early (a reader's copy is
+  // stopped). Empty for work that cannot be cut short.
+  using Abandon = std::function<void()>;
 
-  // Threads that wait or solve at once; more work waits for one of them.
-  static constexpr std::size_t max_workers = 4;
-  // Jobs queued or running at once; past it a command is refused rather than queued.
-  static constexpr std::size_t max_pending = 64;
+  // What a job's time goes to.
+  enum class Kind : std::uint8_t {
+    // Waiting on a peer or an outside program: each wait has a thread of its own, so it ends by its
+    // own time-out however many others wait, and none stands before a solve.
+    wait,
+    // Working the processor (a solve, a slice): these share a few workers and queue for them in
+    // order, so that many at once do not starve the command thread.
+    processor,
+  };
+
+  struct Job {
+    Kind kind = Kind::wait;
+    // The asking client's id: its jobs are counted against it alone and dropped when it leaves.
+    std::string client;
+    Work work;
+    Cancel cancel;
+    Abandon abandon;
+  };
+
+  // Processor jobs that run at once; more wait in order for one of these.
+  static constexpr std::size_t processor_workers = 4;
+  // Jobs one client may have queued, running or done but not finished; past it its next is refused.
+  static constexpr std::size_t max_per_client = 64;
+  // Jobs of every client at once, the abandoned ones still running counted in: the bound on the
+  // threads waits take.
+  static constexpr std::size_t max_pending = 256;
+
+  enum class Started : std::uint8_t { started, client_full, core_full, stopped };
 
   PendingWork();
   ~PendingWork();
@@ -38,19 +69,25 @@ public:
   // Called from a worker as soon as a job is done, so the command thread comes to finish it; the
   // bus server installs it while it runs. Cleared, no worker calls it any more.
   void set_wake(std::function<void()> wake);
-  // Queues the work and writes its id ("wk:<n>") to `id`; false, with nothing queued, when
-  // max_pending jobs are pending already or the work was shut down.
-  bool start(Work work, Cancel cancel, std::string* id = nullptr);
+  // Starts or queues the job and writes its id ("wk:<n>") to `id`; anything but `started` leaves
+  // nothing queued.
+  Started start(Job job, std::string* id = nullptr);
   // On the command thread: the finishes of the jobs done, in the order they were done; how many ran.
   std::size_t finish_done();
   // A job is done and waits for finish_done.
   bool has_done() const;
   // Blocks until a job is done or `timeout_ms` has passed; for callers that run no bus.
   bool wait_done(int timeout_ms) const;
+  // On the command thread, when a client has gone: its queued jobs never run, its done ones are
+  // never finished, and its running ones are abandoned; none of them counts against anyone again
+  // but the core's own bound, while it still runs.
+  void client_left(std::string_view client);
   // On the command thread: every job not yet finished is answered through its cancel, queued ones
   // never run and a running one's finding is dropped; later starts are refused.
   void shut_down();
   std::size_t pending_count() const;
+  // The jobs the client has pending that count against it.
+  std::size_t pending_for(std::string_view client) const;
 
   struct State;
 
@@ -58,7 +95,8 @@ private:
   std::shared_ptr<State> state_;
 };
 
-// What the command thread does with a worker's finding: the command's outcome.
+// What the command thread does with a worker's finding: the rest of the command, which may change
+// the caller's document (all or nothing, as a handler does), and its outcome.
 using LaterAnswer = std::function<Outcome()>;
 // Runs on a worker with what the handler took from the document, and holds no reference into a
 // document or the session: it waits or solves, and returns how to answer.
@@ -67,7 +105,8 @@ using LaterWork = std::function<LaterAnswer()>;
 // The handler's return: the work handed to the session's workers and the reply sent once it is
 // done (or CANCELLED at shutdown), the outcome deferred meanwhile. A caller that cannot be answered
 // later (a command run inside another, a replay, an in-process test) gets the answer at once, the
-// work run here. Refused when too much work is pending.
-Outcome answer_later(Context& context, LaterWork work);
+// work run here, and `abandon` is never called. Refused when its client, or the core, has too much
+// pending.
+Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon = {});
 
 }  // namespace kelvo::bus

@@ -10,8 +10,9 @@
 #include "bus/command/outcome.hpp"
 
 namespace kelvo::doc {
+class Document;
 struct Body;
-}
+}  // namespace kelvo::doc
 namespace kelvo::kernel {
 struct KernelError;
 }
@@ -72,6 +73,11 @@ std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::strin
 // command has not been taught (it accepts only `accepted`); nothing when the handler may run.
 std::optional<Outcome> refuse_untaught_body(std::string_view command, Representations accepted, Context& context);
 const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, Representations accepted);
+// The same for a read a composite command runs for itself as `command` runs, with the arguments
+// that command would be sent, on the document it reads.
+std::optional<Outcome> refuse_untaught_body(std::string_view command, Representations accepted, const json& args,
+                                            const doc::Document& document);
+const doc::Body* find_untaught_body(const json& args, const doc::Document& document, Representations accepted);
 
 // Replaces an UNKNOWN_ENTITY refusal for an id of the wrong kind (or an empty id) by one that
 // says so; nothing when the refusal stands.

@@ -16,6 +16,7 @@
 #include "base/credential_store.hpp"
 #include "bus/command/ai_pause.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/outside_read.hpp"
 #include "bus/command/outcome.hpp"
 #include "bus/command/pending_work.hpp"
 #include "bus/command/render_router.hpp"
@@ -31,6 +32,7 @@ class TlsDialer;
 namespace kelvo::bus {
 
 class RebuildCache;
+
 
 class Session {
 public:
@@ -48,6 +50,13 @@ public:
   // What commands wait on or solve beside the command thread, answered when it is done.
   PendingWork pending_work;
   PauseRecord pause;
+  // The outside files being read now, in the order they were asked for; on the command thread only.
+  std::vector<OutsideRead> outside_reads;
+  // Notes a read begun, numbering it; ended by its number, and ended again harmlessly.
+  std::uint64_t begin_outside_read(OutsideRead read);
+  void end_outside_read(std::uint64_t number);
+  const OutsideRead* outside_read_by(std::string_view client_id) const;
+  const OutsideRead* outside_read_into(std::string_view document_id) const;
   Activity activity;
   // Who each client said it is; never pruned, so names outlive their connections.
   std::map<std::string, ClientIdentity, std::less<>> identities;

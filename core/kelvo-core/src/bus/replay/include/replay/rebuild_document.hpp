@@ -6,6 +6,7 @@
 // records its own step, then answers with `rebuilt_document_answer`.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,6 +72,11 @@ struct RebuildReport {
   std::vector<std::string> failure_ids;  // the ids the refused record's refusal named
   std::vector<std::string> missing_ids;  // those the replayed document did not hold then
   std::uint64_t replayed = 0;            // on success, the records replayed
+  std::uint64_t reused = 0;              // of those, the records whose kept states were taken, run none
+  // On success, the slot as the rebuild found it, and the kept world it put back in its place
+  // when it replayed nothing (see rebuild_from_kept_world).
+  std::shared_ptr<const SlotState> replaced;
+  std::optional<std::uint64_t> kept_world;
 
   // For a caller that fails without a replay: the sentence and its payload.
   void set_message(const MessageTemplate& message, json args);
@@ -103,6 +109,17 @@ void rebuild_with_reorder(RebuildReport& report, Context& context, const Registr
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
                             std::string new_path, RedoTail tail = RedoTail::discarded);
 
+// A move over `step` of the slot's history (an undo when `undo`) that reaches a state the slot
+// already stood in, put back whole from the rebuild cache's worlds: true, with the report filled as
+// a rebuild's and nothing replayed; false, changing nothing, when no kept world holds it or its
+// history does not fit the slot's.
+bool rebuild_from_kept_world(RebuildReport& report, Context& context, std::uint64_t step, bool undo);
+// After a command rebuilt the slot (its report, which carried the redo tail as `tail` says) and
+// made or moved over `step` (an undo when `undo`): keeps the slot as the rebuild found it and as it
+// now stands, for the moves back.
+void keep_worlds_of_move(Context& context, const RebuildReport& report, std::uint64_t step, bool undo,
+                         RedoTail tail);
+
 // Replays the slot's recipe as the next edit's rebuild of it starts (its applied steps, at the
 // document's parameters) into a scratch session of `live`'s, only for the states the rebuild cache
 // keeps on the way: that edit then runs the records from the one it changes. The states are those
@@ -113,8 +130,9 @@ bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Re
                          const std::function<bool(const journal::Record& next)>& stop = {});
 
 // The answer of a command that rebuilt the document and recorded its step: its own members, then
-// documentId, replayed and the number of the step just recorded, with document.changed.
-Outcome rebuilt_document_answer(json result, const doc::Document& document, const RebuildReport& report);
+// documentId, replayed and the number of the step just recorded, with document.changed. The slot
+// on either side of the step is kept for its undo (keep_worlds_of_move).
+Outcome rebuilt_document_answer(json result, Context& context, const RebuildReport& report);
 
 // Copies a failed report into a refusal's details ("firstFailureIndex", "failedCommand",
 // "failedFeature") and entities (each id once); writes nothing when no record refused.

@@ -2,6 +2,7 @@
 // The refusals of every command that reads a document file or writes any file: a file that yields
 // no document, and a write that failed, named by the kind of program likely holding the file.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,6 +21,9 @@ Outcome refuse_document_unreadable(const MessageTemplate& message, json argument
 Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint);
 // FILE_LOCKED "diff.kelvo_read": a file to import that is there and could not be read.
 Outcome refuse_locked_import(const std::string& path_text);
+// INVALID_PATH "read_failure.not_a_file" naming what is at the path, when something is there that
+// is no regular file (a folder, a pipe, a device, a socket); nothing otherwise.
+std::optional<Outcome> refuse_not_a_file(const std::filesystem::path& path, const std::string& path_text);
 // ACCESS_DENIED "diff.kelvo_read": a file the system does not let this process read.
 Error refuse_read_denied(const std::string& path_text);
 // The same for a sentence that has no message id.

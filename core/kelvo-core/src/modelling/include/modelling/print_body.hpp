@@ -1,7 +1,8 @@
 #pragma once
 // The checks a body passes before its print is measured, shared by the print estimate and the
-// build orientation: a closed mesh is measured as it is, a solid exact body through a triangulation
-// made for the call; a wire, a sheet, an open mesh or a body with no surface is refused.
+// build orientation: a closed mesh is measured as it is, a solid exact body through a
+// triangulation made for the call; a wire, a sheet, an open mesh or a body with no surface is
+// refused.
 #include <optional>
 #include <string>
 
@@ -15,11 +16,12 @@ namespace kelvo::bus {
 struct Context;
 }  // namespace kelvo::bus
 namespace kelvo::doc {
+class Document;
 struct Body;
 }
 namespace kelvo::bus {
 
-// What differs between the two commands: the wire body's message and the triangulation failure's.
+// What differs between the two reads: the wire body's message and the triangulation failure's.
 struct PrintBodyWords {
   MessageTemplate wire_body;
   MessageTemplate untriangulated;
@@ -42,6 +44,7 @@ struct NamedPrintBody {
   std::optional<Outcome> refusal;
 };
 NamedPrintBody find_print_body(const Context& context, const TextField& body);
+NamedPrintBody find_print_body(const doc::Document& document, std::string id);
 
 // The body's triangles ready to measure, or its refusal.
 PrintBody print_body(const NamedPrintBody& named, const PrintBodyWords& words);

@@ -1,4 +1,4 @@
-#include "print_body.hpp"
+#include "modelling/print_body.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace print_body_detail {
 
 constexpr MessageTemplate open_mesh{"print_body.open_mesh",
                                     "Body {id} is a mesh that does not close up, so it encloses no volume to print."};
@@ -43,7 +43,9 @@ constexpr MessageTemplate untriangulated_hint{
     "build_orientation.untriangulated.hint",
     "Check the body is valid (query.measure), or export it to STL and give that to a slicer."};
 
-}  // namespace
+}  // namespace print_body_detail
+
+using namespace print_body_detail;
 
 Outcome refuse_print_body(const std::string& id, const MessageTemplate& message, const MessageTemplate& hint,
                           json args) {
@@ -53,9 +55,13 @@ Outcome refuse_print_body(const std::string& id, const MessageTemplate& message,
 Outcome refuse_no_volume(const std::string& id) { return refuse_print_body(id, no_volume, no_volume_hint, {{"id", id}}); }
 
 NamedPrintBody find_print_body(const Context& context, const TextField& body) {
+  return find_print_body(*context.document_slot().document, body.find(context.args).value_or(""));
+}
+
+NamedPrintBody find_print_body(const doc::Document& document, std::string id) {
   NamedPrintBody named;
-  named.id = body.find(context.args).value_or("");
-  named.body = context.document_slot().document->find(doc::parse_number<doc::BodyNumber>(named.id));
+  named.id = std::move(id);
+  named.body = document.find(doc::parse_number<doc::BodyNumber>(named.id));
   if (!named.body) {
     named.refusal = Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                               unknown_body_hint, {{"id", named.id}}, {named.id}));

@@ -1,0 +1,286 @@
+// A long recipe of real features: a 100 x 100 x 5 mm plate, a plane on its top, then N pockets,
+// each its own sketch of a 3 x 3 mm square cut 2 mm deep (3N + 3 records), beside bare Open
+// CASCADE making the same plates: the box, then per pocket a polygon, a face, a prism and a
+// non-destructive cut, keeping every plate as an undo history keeps its before-images.
+//
+// Through the commands as the bus runs them: the live build, a feature.edit of the plate's width
+// (a rebuild of every record after it), the first undo and redo of that edit, and doc.open of the
+// saved file; and what the open document holds in memory. A memory benchmark's time is its
+// megabytes, a millisecond to a megabyte (10^6 bytes), so that a pair's ratio is one of memories.
+#include <benchmark/benchmark.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_pairs.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
+#include "fake_connection.hpp"
+#include "kernel/solid.hpp"
+#include "pipeline/timeline_entry.hpp"
+
+namespace {
+
+namespace bus = kelvo::bus;
+namespace fs = std::filesystem;
+using kelvo::json;
+
+constexpr double kPlate = 100.0;
+constexpr double kThickness = 5.0;
+constexpr double kPitch = 5.0;
+constexpr double kSide = 3.0;
+constexpr double kDepth = 2.0;
+constexpr int kColumns = 20;
+
+// The corner of pocket k, nearest the origin.
+double pocket_x(int k) { return 1.0 + kPitch * (k % kColumns); }
+double pocket_y(int k) { return 1.0 + kPitch * (k / kColumns); }
+
+// What the process has taken from the allocator and not given back, every arena counted.
+double bytes_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+void report_megabytes(benchmark::State& state, double bytes) {
+  for (auto _ : state) state.SetIterationTime(bytes * 1e-9);
+  state.counters["MB"] = bytes * 1e-6;
+  state.SetComplexityN(state.range(0));
+}
+
+// ---- Bare Open CASCADE ------------------------------------------------------------------------
+
+// Every plate from the box to the last cut.
+std::vector<TopoDS_Shape> bare_plates(int pockets) {
+  std::vector<TopoDS_Shape> plates{BRepPrimAPI_MakeBox(kPlate, kPlate, kThickness).Shape()};
+  for (int k = 0; k < pockets; ++k) {
+    const double x = pocket_x(k);
+    const double y = pocket_y(k);
+    BRepBuilderAPI_MakePolygon square(gp_Pnt(x, y, kThickness), gp_Pnt(x + kSide, y, kThickness),
+                                      gp_Pnt(x + kSide, y + kSide, kThickness), gp_Pnt(x, y + kSide, kThickness),
+                                      Standard_True);
+    const TopoDS_Shape tool =
+        BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(square.Wire(), Standard_True).Face(), gp_Vec(0, 0, -kDepth))
+            .Shape();
+    BRepAlgoAPI_Cut cut;
+    TopTools_ListOfShape arguments;
+    TopTools_ListOfShape tools;
+    arguments.Append(plates.back());
+    tools.Append(tool);
+    cut.SetArguments(arguments);
+    cut.SetTools(tools);
+    cut.SetNonDestructive(Standard_True);
+    cut.Build();
+    if (!cut.IsDone()) throw std::runtime_error("a bare cut failed");
+    plates.push_back(cut.Shape());
+  }
+  return plates;
+}
+
+// ---- Through the commands ---------------------------------------------------------------------
+
+json plate_arguments(double width) {
+  return {{"width", width}, {"depth", kPlate}, {"height", kThickness}};
+}
+
+struct PocketedPlate {
+  PocketedPlate() { bus::register_command_families(registry); }
+
+  bus::Outcome run(const std::string& name, json args) {
+    bus::Outcome outcome = bus::run_in_process(session, registry, connection, name, std::move(args));
+    if (!outcome.ok) throw std::runtime_error(name + ": " + outcome.error.message);
+    return outcome;
+  }
+
+  void build(int pockets) {
+    run("doc.new", json::object());
+    run("body.box", plate_arguments(kPlate));
+    run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", kThickness}});
+    for (int k = 0; k < pockets; ++k) {
+      const std::string sketch = run("sketch.new", {{"constructionPlane", "pl:1"}}).result["sketchId"];
+      const double x = pocket_x(k);
+      const double y = pocket_y(k);
+      run("sketch.draw", {{"sketchId", sketch},
+                          {"curves", {{{"type", "rectangle"},
+                                       {"start", {{"x", x}, {"y", y}}},
+                                       {"end", {{"x", x + kSide}, {"y", y + kSide}}}}}}});
+      run("feature.extrude", {{"profiles", {"pr:" + sketch.substr(3) + ".0"}},
+                              {"operation", "cut"},
+                              {"extent", {{"end", {{"type", "distance"}, {"distance", -kDepth}}}}}});
+    }
+  }
+
+  const kelvo::kernel::Solid& plate() const {
+    return *session.documents.front().document->bodies().front().shape;
+  }
+
+  bus::Registry registry;
+  bus::Session session;
+  bus::test::FakeConnection connection{"cl:1"};
+};
+
+// One plate per size, built once through the commands and shared by the benchmarks that edit,
+// undo and save it, with the bare plates beside it and what each held when it was made.
+struct Built {
+  explicit Built(int pockets) {
+    const double before_bare = bytes_in_use();
+    bare = bare_plates(pockets);
+    bare_bytes = bytes_in_use() - before_bare;
+    plate = std::make_unique<PocketedPlate>();
+    const double before = bytes_in_use();
+    plate->build(pockets);
+    document_bytes = bytes_in_use() - before;
+    check_same_plate();
+    file = fs::temp_directory_path() / ("kelvo-bench-pockets-" + std::to_string(pockets) + ".kelvo");
+    plate->run("doc.save", {{"path", file.string()}});
+  }
+
+  // Faces and volume equal on both sides, or the pairs compare different work.
+  void check_same_plate() const {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(bare.back(), TopAbs_FACE, faces);
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(bare.back(), volume);
+    const kelvo::kernel::Solid& ours = plate->plate();
+    const double our_volume = ours.measure(kelvo::kernel::measure_kind_of(kelvo::kernel::Solidity::solid));
+    if (ours.shape.face_count() != static_cast<std::size_t>(faces.Extent()) ||
+        std::abs(our_volume - volume.Mass()) > 1e-6 * volume.Mass()) {
+      throw std::runtime_error("the commands and bare Open CASCADE made different plates");
+    }
+  }
+
+  std::vector<TopoDS_Shape> bare;
+  double bare_bytes = 0.0;
+  std::unique_ptr<PocketedPlate> plate;
+  double document_bytes = 0.0;
+  fs::path file;
+  double width = kPlate;
+  bool edited = false;  // the last step is an edit no undo has crossed yet
+};
+
+Built& built(int pockets) {
+  static std::map<int, std::unique_ptr<Built>> plates;
+  std::unique_ptr<Built>& found = plates[pockets];
+  if (!found) found = std::make_unique<Built>(pockets);
+  return *found;
+}
+
+int pockets_of(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMillisecond)->Arg(25)->Arg(100)->Complexity();
+}
+void large(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMillisecond)->Arg(400)->Iterations(1)->Repetitions(1);
+}
+
+void BM_BarePocketedPlate(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(bare_plates(pockets_of(state)));
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_PocketedPlateBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    auto plate = std::make_unique<PocketedPlate>();
+    plate->build(pockets_of(state));
+    state.PauseTiming();
+    plate.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void edit_width(Built& plate) {
+  plate.width += 1.0;
+  plate.plate->run("feature.edit", {{"feature", "ft:1"}, {"arguments", plate_arguments(plate.width)}});
+  plate.edited = true;
+}
+
+// Each edit gives the plate a width it never had, so every record after the box runs again.
+void BM_PocketedPlateEdit(benchmark::State& state) {
+  Built& plate = built(pockets_of(state));
+  for (auto _ : state) edit_width(plate);
+  state.SetComplexityN(state.range(0));
+}
+
+// Undo and redo of an edit, from the first after it (counter first_ms): the edit is made off the
+// clock, unless the edit benchmark left one no undo has crossed yet.
+void BM_PocketedPlateUndoRedo(benchmark::State& state) {
+  Built& plate = built(pockets_of(state));
+  if (!plate.edited) edit_width(plate);
+  std::optional<double> first;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    plate.plate->run("doc.undo", json::object());
+    plate.plate->run("doc.redo", json::object());
+    if (!first) first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  }
+  plate.edited = false;
+  state.counters["first_ms"] = first.value_or(0.0);
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_PocketedPlateOpen(benchmark::State& state) {
+  const fs::path file = built(pockets_of(state)).file;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto plate = std::make_unique<PocketedPlate>();
+    state.ResumeTiming();
+    plate->run("doc.open", {{"path", file.string()}});
+    state.PauseTiming();
+    plate.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_PocketedPlateMemory(benchmark::State& state) {
+  report_megabytes(state, built(pockets_of(state)).document_bytes);
+}
+
+void BM_BarePocketedPlateMemory(benchmark::State& state) {
+  report_megabytes(state, built(pockets_of(state)).bare_bytes);
+}
+
+// A plate of 400 pockets takes a minute or more to make, through the commands or bare: one of
+// each is enough to read its ratios.
+BENCHMARK(BM_BarePocketedPlate)->Apply(sizes);
+BENCHMARK(BM_BarePocketedPlate)->Apply(large);
+BENCHMARK(BM_PocketedPlateBuild)->Apply(sizes);
+BENCHMARK(BM_PocketedPlateBuild)->Apply(large);
+BENCHMARK(BM_PocketedPlateEdit)->Apply(sizes);
+BENCHMARK(BM_PocketedPlateEdit)->Apply(large);
+BENCHMARK(BM_PocketedPlateUndoRedo)->Apply(sizes);
+BENCHMARK(BM_PocketedPlateUndoRedo)->Apply(large);
+BENCHMARK(BM_PocketedPlateOpen)->Apply(sizes);
+BENCHMARK(BM_PocketedPlateOpen)->Apply(large);
+BENCHMARK(BM_PocketedPlateMemory)->Apply(sizes)->Arg(400)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_BarePocketedPlateMemory)->Apply(sizes)->Arg(400)->UseManualTime()->Iterations(1);
+KELVO_BENCH_PAIR("BM_PocketedPlateBuild", "BM_BarePocketedPlate", "part");
+KELVO_BENCH_PAIR("BM_PocketedPlateEdit", "BM_BarePocketedPlate", "part");
+KELVO_BENCH_PAIR("BM_PocketedPlateUndoRedo", "BM_BarePocketedPlate", "part");
+KELVO_BENCH_PAIR("BM_PocketedPlateOpen", "BM_BarePocketedPlate", "part");
+KELVO_BENCH_PAIR("BM_PocketedPlateMemory", "BM_BarePocketedPlateMemory", "part wall");
+
+}  // namespace

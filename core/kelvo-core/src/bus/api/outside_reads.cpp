@@ -1,0 +1,63 @@
+#include <algorithm>
+
+#include "bus/command/ai_control.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/command/outside_read.hpp"
+#include "bus/command/session.hpp"
+#include "kelvo/messages.hpp"
+
+namespace kelvo::bus {
+
+namespace outside_reads_detail {
+
+constexpr Refusal own_read{
+    ErrorCode::document_busy, "outside_read.own_read_pending",
+    "{command} was not run: this connection's {reading} is still reading {named, select, yes {{file}} other {its "
+    "file}}, and until that has answered the connection changes no document and moves to no other.",
+    "Send it again once {reading} has answered; queries are answered meanwhile."};
+constexpr Refusal document_taking{
+    ErrorCode::document_busy, "outside_read.document_taking_read",
+    "{command} was not run: {document} is taking in {named, select, yes {{file}} other {a file}} for {reading}, "
+    "which another connection sent, and takes no other change until that has answered.",
+    "Send it again once that has answered; queries of {document} are answered meanwhile, from the document as it "
+    "stood before."};
+
+json read_arguments(const OutsideRead& read, std::string_view command) {
+  return {{"command", std::string(command)},
+          {"reading", read.command},
+          {"named", read.file.empty() ? "no" : "yes"},
+          {"file", read.file},
+          {"document", read.document}};
+}
+
+Error busy(const Refusal& refusal, const OutsideRead& read, std::string_view command) {
+  json details = {{"pending", read.command}, {"file", read.file.empty() ? json(nullptr) : json(read.file)},
+                  {"documentId", read.document.empty() ? json(nullptr) : json(read.document)}};
+  return with_details(make_error(refusal, read_arguments(read, command)), std::move(details));
+}
+
+}  // namespace outside_reads_detail
+
+Error document_taking_read(const OutsideRead& read, std::string_view command) {
+  return outside_reads_detail::busy(outside_reads_detail::document_taking, read, command);
+}
+
+Error own_read_pending(const OutsideRead& read, std::string_view command) {
+  return outside_reads_detail::busy(outside_reads_detail::own_read, read, command);
+}
+
+std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command) {
+  using namespace outside_reads_detail;
+  if (command.readOnly || session.outside_reads.empty()) return std::nullopt;
+  const bool changes = is_journaled_command(command);
+  if (const OutsideRead* own = session.outside_read_by(client_id); own && (changes || command.copies_document)) {
+    return own_read_pending(*own, command.name);
+  }
+  if (!changes) return std::nullopt;
+  const std::string* document = session.documents[session.slot_index_for(client_id)].document_id();
+  if (!document) return std::nullopt;
+  if (const OutsideRead* read = session.outside_read_into(*document)) return document_taking_read(*read, command.name);
+  return std::nullopt;
+}
+
+}  // namespace kelvo::bus

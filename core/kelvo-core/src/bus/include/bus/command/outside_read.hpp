@@ -1,0 +1,37 @@
+#pragma once
+// A file from outside being read into a document beside the command thread (an import, an insert,
+// replacement or derive from another document, a document opened): until its shapes are put in on
+// the command thread, the reading connection changes nothing else, and no one changes or closes
+// the document, so that its undo steps and journal lines keep the order the commands ran in.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bus/command/outcome.hpp"
+
+namespace kelvo::bus {
+
+class Session;
+struct CommandDef;
+
+struct OutsideRead {
+  std::uint64_t number = 0;
+  std::string client;    // who asked
+  std::string document;  // the document it goes into; empty when the slot held none
+  std::string command;   // "import.step"
+  std::string file;      // as the refusals name it: the path sent, else the name given, else empty
+};
+
+// DOCUMENT_BUSY for a command that would change a document, or move its caller to another one,
+// sent by the reading connection before its read has answered, and for one that would change a
+// document a read is going into; none otherwise. What only reads, selects, looks or draws is never
+// refused.
+std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command);
+// DOCUMENT_BUSY for `command`, which would change or close the document `read` goes into.
+Error document_taking_read(const OutsideRead& read, std::string_view command);
+// DOCUMENT_BUSY for `command`, which would move the reading connection off the document its read
+// goes into (a command that moves its caller asks this itself).
+Error own_read_pending(const OutsideRead& read, std::string_view command);
+
+}  // namespace kelvo::bus

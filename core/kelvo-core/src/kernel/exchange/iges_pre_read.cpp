@@ -1,0 +1,449 @@
+// The look at an IGES file for what makes the translator recurse off its stack, take memory without
+// end or minutes of processor time: entities that hold each other too deep, numbers past a
+// double's range, counts past the parameters an entity holds, and strings longer than any name.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exchange/import_healing.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+// The card images of one section, columns 1 to 72 each, in file order.
+struct IgesSections {
+  std::vector<std::string_view> global, directory, parameter;
+};
+
+IgesSections iges_sections(std::string_view bytes) {
+  IgesSections sections;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() < 73) continue;
+    const std::string_view data = line.substr(0, 72);
+    switch (line[72]) {
+      case 'G': sections.global.push_back(data); break;
+      case 'D': sections.directory.push_back(data); break;
+      case 'P': sections.parameter.push_back(data); break;
+      default: break;
+    }
+  }
+  return sections;
+}
+
+// An integer field or parameter, spaces around it allowed; nullopt-like `fallback` otherwise.
+std::int64_t integer_of(std::string_view text, std::int64_t fallback = 0) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc{} || end != text.data() + text.size()) return fallback;
+  return value;
+}
+
+std::int64_t field(std::string_view card, std::size_t index) {
+  return card.size() < 8 * (index + 1) ? 0 : integer_of(card.substr(8 * index, 8));
+}
+
+// The parameter and record delimiters the global section names (a comma and a semicolon unless
+// it says otherwise).
+std::pair<char, char> iges_delimiters(const std::vector<std::string_view>& global) {
+  std::string text;
+  for (std::string_view card : global) text += card;
+  char parameter = ',', record = ';';
+  std::size_t at = 0;
+  if (text.compare(0, 2, "1H") == 0 && text.size() > 2) {
+    parameter = text[2];
+    at = 3;
+  }
+  if (at < text.size() && text[at] == parameter) ++at;
+  if (text.compare(at, 2, "1H") == 0 && text.size() > at + 2) record = text[at + 2];
+  return {parameter, record};
+}
+
+// One parameter of a free-format text, as the translator's reader splits it: a Hollerith string
+// (its declared length, which the reader takes on trust) or the characters up to the next
+// delimiter, the spaces around them left out.
+struct IgesParameter {
+  std::string_view text;
+  bool hollerith = false;
+  std::uint64_t length = 0;
+};
+
+// The parameters up to the record delimiter, in order; `visit` returns false to stop.
+template <class Visit>
+void for_each_parameter(std::string_view text, char parameter, char record, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t start = at;
+    while (start < text.size() && text[start] == ' ') ++start;
+    std::size_t digits = start;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    std::size_t end = start;
+    IgesParameter found;
+    if (digits > start && digits < text.size() && (text[digits] == 'H' || text[digits] == 'h')) {
+      std::uint64_t length = 0;
+      for (std::size_t i = start; i < digits; ++i) length = std::min<std::uint64_t>(10 * length + (text[i] - '0'), 1ull << 62);
+      found.hollerith = true;
+      found.length = length;
+      end = digits + 1 + static_cast<std::size_t>(std::min<std::uint64_t>(length, text.size() - digits - 1));
+      found.text = text.substr(digits + 1, end - digits - 1);
+    } else {
+      while (end < text.size() && text[end] != parameter && text[end] != record) ++end;
+      std::size_t last = end;
+      while (last > start && text[last - 1] == ' ') --last;
+      found.text = text.substr(start, last - start);
+    }
+    if (!visit(found)) return;
+    while (end < text.size() && text[end] != parameter && text[end] != record) ++end;
+    if (end >= text.size() || text[end] == record) return;
+    at = end + 1;
+  }
+}
+
+// One entity's parameters up to its record delimiter as integers (0 for what is none), Hollerith
+// strings passed over whole (they may hold either delimiter).
+std::vector<std::int64_t> entity_parameters(std::string_view text, char parameter, char record) {
+  std::vector<std::int64_t> values;
+  for_each_parameter(text, parameter, record, [&](const IgesParameter& found) {
+    values.push_back(found.hollerith ? 0 : integer_of(found.text));
+    return true;
+  });
+  return values;
+}
+
+// The entities an entity of `type` (and `form`) holds, by the parameter positions the format
+// gives each entity that contains others; these are the links the translator follows by
+// recursion. `p[0]` is the type itself.
+std::vector<std::int64_t> contained_entities(std::int64_t type, std::int64_t form, const std::vector<std::int64_t>& p) {
+  std::vector<std::int64_t> held;
+  const auto at = [&](std::size_t i) { return i < p.size() ? p[i] : 0; };
+  const auto run = [&](std::size_t first, std::int64_t count) {
+    for (std::size_t i = first; count > 0 && i < p.size(); ++i, --count) held.push_back(p[i]);
+  };
+  switch (type) {
+    case 102: run(2, at(1)); break;                                  // composite curve
+    case 308: run(4, at(3)); break;                                  // subfigure definition
+    case 402:                                                        // groups
+      if (form == 1 || form == 7 || form == 14 || form == 15) run(2, at(1));
+      break;
+    case 180:                                                        // boolean tree: operands negative
+      for (std::size_t i = 2; i < p.size() && i < 2 + static_cast<std::size_t>(std::max<std::int64_t>(at(1), 0)); ++i)
+        if (p[i] < 0) held.push_back(-p[i]);
+      break;
+    case 408: case 430: case 130: case 122: held.push_back(at(1)); break;
+    case 118: case 120: held.push_back(at(1)); held.push_back(at(2)); break;
+    case 140: held.push_back(at(5)); break;
+    case 142: held.push_back(at(2)); held.push_back(at(3)); held.push_back(at(4)); break;
+    case 143: held.push_back(at(2)); run(4, at(3)); break;
+    case 144: held.push_back(at(1)); held.push_back(at(4)); run(5, at(3)); break;
+    case 141: {                                                      // boundary: per curve a list of its own
+      held.push_back(at(3));
+      std::size_t i = 5;
+      for (std::int64_t curves = at(4); curves > 0 && i < p.size(); --curves) {
+        held.push_back(at(i));
+        const std::int64_t k = std::max<std::int64_t>(at(i + 2), 0);
+        run(i + 3, k);
+        i += 3 + static_cast<std::size_t>(std::min<std::int64_t>(k, static_cast<std::int64_t>(p.size())));
+      }
+      break;
+    }
+    default: break;
+  }
+  return held;
+}
+
+bool same_letters(std::string_view word, std::string_view upper) {
+  return word.size() == upper.size() && std::equal(word.begin(), word.end(), upper.begin(), [](char a, char b) {
+           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+         });
+}
+
+// A parameter the reader turns into a NaN or an infinity: the words for them (which its number
+// conversion accepts), or a number written past a double's range ("1.D400").
+bool not_finite(std::string_view text) {
+  std::string_view word = text;
+  if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
+  if (same_letters(word, "NAN") || same_letters(word, "INF") || same_letters(word, "INFINITY")) return true;
+  return number_past_double_range(text);
+}
+
+// A count as the reader takes it: a whole number, or none. Past any sane size it stays large.
+std::optional<std::int64_t> count_of(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<std::int64_t>(10 * value + (c - '0'), std::int64_t{1} << 40);
+  }
+  return negative ? -value : value;
+}
+
+const char* iges_type_name(std::int64_t type) {
+  switch (type) {
+    case 100: return "circular arc";
+    case 102: return "composite curve";
+    case 104: return "conic arc";
+    case 106: return "copious data";
+    case 108: return "plane";
+    case 110: return "line";
+    case 112: return "parametric spline curve";
+    case 114: return "parametric spline surface";
+    case 116: return "point";
+    case 118: return "ruled surface";
+    case 120: return "surface of revolution";
+    case 122: return "tabulated cylinder";
+    case 123: return "direction";
+    case 124: return "transformation matrix";
+    case 126: return "B-spline curve";
+    case 128: return "B-spline surface";
+    case 130: return "offset curve";
+    case 140: return "offset surface";
+    case 141: return "boundary";
+    case 142: return "curve on a surface";
+    case 143: return "bounded surface";
+    case 144: return "trimmed surface";
+    case 180: return "boolean tree";
+    case 186: return "solid";
+    case 190: return "plane surface";
+    case 192: return "cylindrical surface";
+    case 194: return "conical surface";
+    case 196: return "spherical surface";
+    case 198: return "toroidal surface";
+    case 212: return "note";
+    case 308: return "subfigure";
+    case 402: return "group";
+    case 406: return "property";
+    case 502: return "vertex list";
+    case 504: return "edge list";
+    case 508: return "loop";
+    case 510: return "face";
+    case 514: return "shell";
+    default: return "entity";
+  }
+}
+
+std::string entity_text(std::int64_t type, std::size_t directory_line) {
+  return std::string(iges_type_name(type)) + " at directory line " + std::to_string(directory_line) + " (type " +
+         std::to_string(type) + ")";
+}
+
+// The counts of an entity's parameters that the reader sizes its arrays by, each checked against
+// the parameters the entity holds after it: `p` is the entity's parameters, the type first.
+struct CountCheck {
+  const std::vector<std::string_view>& p;
+  IgesTrouble& trouble;
+  const std::string& entity;
+
+  std::int64_t at(std::size_t i) const {
+    return i < p.size() ? count_of(p[i]).value_or(0) : 0;
+  }
+  std::uint64_t held_from(std::size_t first) const { return first < p.size() ? p.size() - first : 0; }
+  // `count` items of `size` parameters each from `first`; false once the trouble is set.
+  bool items(std::int64_t count, std::size_t first, std::uint64_t size) {
+    if (count <= 0 || trouble.kind != IgesTrouble::none) return trouble.kind == IgesTrouble::none;
+    const std::uint64_t held = held_from(first) / std::max<std::uint64_t>(size, 1);
+    if (static_cast<std::uint64_t>(count) <= held) return true;
+    trouble.kind = IgesTrouble::count_past_parameters;
+    trouble.entity = entity;
+    trouble.count = static_cast<std::uint64_t>(count);
+    trouble.limit = held;
+    return false;
+  }
+  // As items, for a count worked out of several of the entity's numbers (saturated, never negative).
+  bool parameters(std::uint64_t needed, std::uint64_t shown, std::size_t first) {
+    if (trouble.kind != IgesTrouble::none) return false;
+    if (needed <= held_from(first)) return true;
+    trouble.kind = IgesTrouble::count_past_parameters;
+    trouble.entity = entity;
+    trouble.count = shown;
+    trouble.limit = held_from(first);
+    return false;
+  }
+};
+
+std::uint64_t non_negative(std::int64_t value) { return value > 0 ? static_cast<std::uint64_t>(value) : 0; }
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t most = std::uint64_t{1} << 62;
+  return a != 0 && b > most / a ? most : a * b;
+}
+
+void check_counts(std::int64_t type, CountCheck& check) {
+  const auto at = [&](std::size_t i) { return check.at(i); };
+  switch (type) {
+    case 102: case 180: check.items(at(1), 2, 1); break;
+    case 106: check.items(at(2), 3, at(1) == 3 ? 6 : at(1) == 2 ? 3 : 2); break;
+    case 112: check.items(at(4), 5, 13); break;
+    case 114: check.parameters(times(times(non_negative(at(3)) + 1, non_negative(at(4)) + 1), 48),
+                               non_negative(std::max(at(3), at(4))), 5);
+              break;
+    case 126: {
+      const std::uint64_t k = non_negative(at(1)), m = non_negative(at(2));
+      // The knots, weights and poles; what follows them a writer may leave to its defaults.
+      check.parameters((k + m + 2) + times(k + 1, 4), k, 7);
+      break;
+    }
+    case 128: {
+      const std::uint64_t k1 = non_negative(at(1)), k2 = non_negative(at(2)), m1 = non_negative(at(3)),
+                          m2 = non_negative(at(4));
+      check.parameters((k1 + m1 + 2) + (k2 + m2 + 2) + times(times(k1 + 1, k2 + 1), 4), std::max(k1, k2), 10);
+      break;
+    }
+    case 141: {
+      if (!check.items(at(4), 5, 3)) break;
+      std::size_t i = 5;
+      for (std::int64_t curves = at(4); curves > 0 && i < check.p.size(); --curves) {
+        if (!check.items(at(i + 2), i + 3, 1)) break;
+        i += 3 + static_cast<std::size_t>(non_negative(at(i + 2)));
+      }
+      break;
+    }
+    case 143: check.items(at(3), 4, 1); break;
+    case 144: check.items(at(3), 5, 1); break;
+    case 186: check.items(at(3), 4, 2); break;
+    case 212: check.items(at(1), 2, 12); break;
+    case 308: check.items(at(3), 4, 1); break;
+    case 402: case 406: check.items(at(1), 2, 1); break;
+    case 502: check.items(at(1), 2, 3); break;
+    case 504: check.items(at(1), 2, 5); break;
+    case 508: {
+      if (!check.items(at(1), 2, 5)) break;
+      std::size_t i = 2;
+      for (std::int64_t edges = at(1); edges > 0 && i < check.p.size(); --edges) {
+        if (!check.items(at(i + 4), i + 5, 2)) break;
+        i += 5 + 2 * static_cast<std::size_t>(non_negative(at(i + 4)));
+      }
+      break;
+    }
+    case 510: check.items(at(2), 4, 1); break;
+    case 514: check.items(at(1), 2, 2); break;
+    default: break;
+  }
+}
+
+// The strings and numbers of one text, the first trouble kept.
+void check_parameters(std::string_view text, char parameter, char record, const std::string& entity,
+                      IgesTrouble& trouble, std::vector<std::string_view>* kept) {
+  for_each_parameter(text, parameter, record, [&](const IgesParameter& found) {
+    if (found.hollerith) {
+      if (found.length > kMostIgesStringCharacters) {
+        trouble.kind = IgesTrouble::long_string;
+        trouble.entity = entity;
+        trouble.count = found.length;
+        trouble.limit = kMostIgesStringCharacters;
+        return false;
+      }
+    } else if (not_finite(found.text)) {
+      trouble.kind = IgesTrouble::non_finite;
+      trouble.entity = entity;
+      trouble.number = std::string(found.text.substr(0, 40));
+      return false;
+    }
+    if (kept) kept->push_back(found.hollerith ? std::string_view() : found.text);
+    return true;
+  });
+}
+
+}  // namespace
+
+std::size_t iges_entity_depth(std::string_view bytes) {
+  const IgesSections sections = iges_sections(bytes);
+  const auto [parameter, record] = iges_delimiters(sections.global);
+  const std::size_t entities = sections.directory.size() / 2;
+  const auto parameter_lines = static_cast<std::int64_t>(sections.parameter.size());
+
+  // The links between entities, as offsets into one array.
+  std::vector<std::size_t> first(entities + 1, 0);
+  std::vector<std::uint32_t> links;
+  std::string text;
+  for (std::size_t e = 0; e < entities; ++e) {
+    first[e] = links.size();
+    const std::string_view card1 = sections.directory[2 * e], card2 = sections.directory[2 * e + 1];
+    const std::int64_t type = field(card1, 0), start = field(card1, 1), count = field(card2, 3),
+                       form = field(card2, 4);
+    if (start < 1 || start > parameter_lines) continue;
+    text.clear();
+    for (std::int64_t line = start; line < start + std::max<std::int64_t>(count, 1) && line <= parameter_lines; ++line)
+      text += sections.parameter[static_cast<std::size_t>(line - 1)].substr(0, 64);
+    for (const std::int64_t pointer : contained_entities(type, form, entity_parameters(text, parameter, record))) {
+      // A directory entry is named by its first card's sequence number: odd, within the section.
+      if (pointer < 1 || pointer % 2 == 0 || static_cast<std::uint64_t>(pointer) > 2 * entities) continue;
+      links.push_back(static_cast<std::uint32_t>((pointer - 1) / 2));
+    }
+  }
+  first[entities] = links.size();
+
+  // The longest chain of links, walked without recursion; a loop is unbounded.
+  constexpr std::size_t kUnknown = 0, kOnPath = std::numeric_limits<std::size_t>::max() - 1;
+  constexpr std::size_t kLoop = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> depth(entities, kUnknown);
+  std::vector<std::pair<std::size_t, std::size_t>> path;  // entity, next link to follow
+  std::size_t deepest = 0;
+  for (std::size_t root = 0; root < entities; ++root) {
+    if (depth[root] != kUnknown) continue;
+    depth[root] = kOnPath;
+    path.push_back({root, first[root]});
+    while (!path.empty()) {
+      auto& [entity, next] = path.back();
+      if (next < first[entity + 1]) {
+        const std::uint32_t child = links[next++];
+        if (depth[child] == kOnPath) return kLoop;
+        if (depth[child] == kUnknown) {
+          depth[child] = kOnPath;
+          path.push_back({child, first[child]});
+        }
+        continue;
+      }
+      std::size_t own = 1;
+      for (std::size_t l = first[entity]; l < first[entity + 1]; ++l) own = std::max(own, depth[links[l]] + 1);
+      depth[entity] = own;
+      deepest = std::max(deepest, own);
+      path.pop_back();
+    }
+  }
+  return deepest;
+}
+
+IgesTrouble iges_trouble(std::string_view bytes) {
+  IgesTrouble trouble;
+  const IgesSections sections = iges_sections(bytes);
+  std::string global;
+  for (std::string_view card : sections.global) global += card;
+  const auto [parameter, record] = iges_delimiters(sections.global);
+  check_parameters(global, parameter, record, "global section", trouble, nullptr);
+  const auto parameter_lines = static_cast<std::int64_t>(sections.parameter.size());
+  std::string text;
+  std::vector<std::string_view> p;
+  for (std::size_t e = 0; e < sections.directory.size() / 2 && trouble.kind == IgesTrouble::none; ++e) {
+    const std::string_view card1 = sections.directory[2 * e], card2 = sections.directory[2 * e + 1];
+    const std::int64_t type = field(card1, 0), start = field(card1, 1), count = field(card2, 3);
+    if (start < 1 || start > parameter_lines) continue;
+    text.clear();
+    for (std::int64_t line = start; line < start + std::max<std::int64_t>(count, 1) && line <= parameter_lines; ++line)
+      text += sections.parameter[static_cast<std::size_t>(line - 1)].substr(0, 64);
+    const std::string entity = entity_text(type, 2 * e + 1);
+    p.clear();
+    check_parameters(text, parameter, record, entity, trouble, &p);
+    if (trouble.kind != IgesTrouble::none) break;
+    CountCheck counts{p, trouble, entity};
+    check_counts(type, counts);
+  }
+  return trouble;
+}
+
+}  // namespace kelvo::kernel
