@@ -119,7 +119,7 @@ Outcome export_sheet(Context& context) {
   }
 
   Outcome face_refusal;
-  const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
+  const drawing::ViewGeometryServices services = view_geometry_services(document, face_refusal);
   const drawing::SheetExport exported =
       drawing::export_sheet_bytes(document, sheet, drawing, captions, headings, services,
                                   *format == "pdf" ? drawing::SheetFormat::pdf : drawing::SheetFormat::dxf);

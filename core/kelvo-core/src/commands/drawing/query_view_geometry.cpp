@@ -29,7 +29,7 @@ Outcome view_geometry(Context& context) {
   const doc::View& view = *named_view.record;
   // A face that no longer reads only makes a fold dangle; its refusal is not the answer.
   Outcome face_refusal;
-  const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
+  const drawing::ViewGeometryServices services = view_geometry_services(document, face_refusal);
   const auto started = std::chrono::steady_clock::now();
   const drawing::ViewPicture geometry = drawing::compute_view_geometry(document, view, services);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
