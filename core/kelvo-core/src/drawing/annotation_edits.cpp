@@ -10,6 +10,7 @@
 #include "drawing/sheet_draft.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_marks.hpp"
+#include "drawing/view_rows.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kernel/naming_capture.hpp"
@@ -140,7 +141,7 @@ Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, co
     HeldHoles holes(document, *view);
     const SceneView bare = bare_view(document, *place.sheet, *view);
     SceneAnnotation read = annotation_mark(document, *view, basis, probe, faces, references, holes);
-    if (kind == AnnotationKind::bend_callout) land_bend_callout(bend_landings(document, *view), probe, read);
+    if (kind == AnnotationKind::bend_callout) land_bend_callout(view_bend_rows(document, *view), probe, read);
     const MarkAt mark_at = at_each_place(bare, std::move(read));
     if (kind == AnnotationKind::centre_mark || kind == AnnotationKind::centreline) {
       // A mark with no words stands on what it marks: where a lost one's amber cross then shows.

@@ -14,6 +14,7 @@
 #include "drawing/view_captions.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_marks.hpp"
+#include "drawing/view_rows.hpp"
 #include "drawing/view_room.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
@@ -23,18 +24,6 @@ namespace kelvo::drawing {
 namespace sheet_draft_detail {
 
 constexpr double kPi = 3.141592653589793;
-
-SceneTable table_under(double x, double y, doc::TableGrowth direction, std::span<const TableColumn> columns) {
-  SceneTable table;
-  table.x = x;
-  table.y = y;
-  table.grows_up = direction != doc::TableGrowth::down;
-  table.row_height = table_row_height();
-  for (const TableColumn& column : columns) {
-    table.columns.push_back({std::string(column.key), std::string(column.label), column.width});
-  }
-  return table;
-}
 
 // The outline of the paper box `picture` in the view's own millimetres, as its edges would draw it.
 std::vector<kernel::Curve2d> outline(const PaperBox& picture, Vec2 place, double scale) {
@@ -80,10 +69,7 @@ void add_chart_marks(const doc::Document& document, const doc::View& view, const
     }
   }
   if (!view.bendTables.empty()) {
-    const std::vector<BendLanding> bends = bend_landings(document, view);
-    for (std::size_t k = 0; k < bends.size(); ++k) {
-      drawn.tags.push_back({std::to_string(k + 1), bends[k].landing.x, bends[k].landing.y});
-    }
+    for (const BendRow& row : view_bend_rows(document, view)) drawn.tags.push_back({row.tag, row.landing.x, row.landing.y});
   }
 }
 
@@ -95,6 +81,18 @@ doc::ProjectionAngle projection_of(const doc::Document& document, const doc::She
 }  // namespace sheet_draft_detail
 
 using namespace sheet_draft_detail;
+
+SceneTable table_under(double x, double y, doc::TableGrowth direction, std::span<const TableColumn> columns) {
+  SceneTable table;
+  table.x = x;
+  table.y = y;
+  table.grows_up = direction != doc::TableGrowth::down;
+  table.row_height = table_row_height();
+  for (const TableColumn& column : columns) {
+    table.columns.push_back({std::string(column.key), std::string(column.label), column.width});
+  }
+  return table;
+}
 
 void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, doc::ProjectionAngle projection,
                      SceneView& scene_view) {

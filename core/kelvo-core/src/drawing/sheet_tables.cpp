@@ -120,11 +120,6 @@ std::string format_thousandths(double x) {
   return format_number(rounded == 0.0 ? 0.0 : rounded);
 }
 
-std::string bend_callout_words(bool up, double angle_degrees, double radius) {
-  return std::string(up ? "UP" : "DOWN") + " " + format_thousandths(angle_degrees) + "\u00b0 R" +
-         format_thousandths(radius);
-}
-
 std::string scale_text(double scale) {
   if (!std::isfinite(scale) || scale <= 0.0) return "1:1";
   if (scale >= 1.0) return format_fixed3(scale) + ":1";

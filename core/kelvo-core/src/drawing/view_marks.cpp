@@ -1,17 +1,13 @@
 #include "drawing/view_marks.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <optional>
 
 #include "document/drawing_steps.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing/dimension_rows.hpp"
 #include "drawing/gdt_symbols.hpp"
-#include "drawing/sheet_tables.hpp"
-#include "drawing/view_chains.hpp"
-#include "drawing/view_room.hpp"
+#include "drawing/view_rows.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -92,30 +88,6 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
   return mark;
 }
 
-std::vector<BendLanding> bend_landings(const doc::Document& document, const doc::View& view) {
-  const std::optional<kernel::FlatPattern> blank = developed_blank(document, view);
-  if (!blank) return {};
-  const doc::Body& body = *view_source_bodies(document, view).front();
-  std::vector<BendLanding> bends;
-  for (const kernel::FlatBendLine& line : blank->bend_lines) {
-    bends.push_back({body.face_id(line.inner_face), bend_callout_words(line.up, line.angle * 180.0 / std::numbers::pi, line.radius),
-                     {(line.start.x + line.end.x) * 0.5, (line.start.y + line.end.y) * 0.5}});
-  }
-  return bends;
-}
-
-void land_bend_callout(std::span<const BendLanding> bends, const doc::Annotation& annotation, SceneAnnotation& mark) {
-  const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
-  const auto named = std::find_if(bends.begin(), bends.end(), [&](const BendLanding& b) { return b.inner_face == first; });
-  mark.points.clear();
-  if (named != bends.end()) {
-    mark.text = named->words;
-    mark.points.push_back(named->landing);
-  }
-  mark.dangling = mark.points.empty() || !annotation.unresolved.empty();
-  if (mark.dangling) mark.points.clear();
-}
-
 SceneGdt gdt_mark(const doc::GdtSymbol& symbol, const doc::Drawing* drawing, const ViewBasis& basis,
                   ReferenceResolver& resolver) {
   SceneGdt mark = gdt_display_item(symbol, drawing);
@@ -131,30 +103,17 @@ SceneGdt gdt_mark(const doc::GdtSymbol& symbol, const doc::Drawing* drawing, con
   return mark;
 }
 
-void add_callout_rims(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                      const FaceReader& faces, SceneView& scene_view) {
-  const auto callout = [](const doc::Annotation& a) { return a.kind == doc::AnnotationKind::callout; };
-  if (std::none_of(view.annotations.begin(), view.annotations.end(), callout)) return;
-  ReferenceResolver references(document);
-  HeldHoles holes(document, view);
-  for (std::size_t k = 0; k < view.annotations.size() && k < scene_view.annotations.size(); ++k) {
-    if (!callout(view.annotations[k])) continue;
-    scene_view.annotations[k].rims =
-        annotation_mark(document, view, basis, view.annotations[k], faces, references, holes).rims;
-  }
-}
-
 void add_view_marks(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                     const FaceReader& faces, ReferenceResolver& references, HeldHoles& holes, SceneView& scene_view) {
   for (const doc::DrawingDimension& dimension : view.dimensions) {
     scene_view.dimensions.push_back(dimension_mark(dimension, basis, references, document.units()));
   }
-  std::optional<std::vector<BendLanding>> bends;  // developed at the first bend callout
+  std::optional<std::vector<BendRow>> bends;  // developed at the first bend callout
   for (const doc::Annotation& annotation : view.annotations) {
     SceneAnnotation& mark =
         scene_view.annotations.emplace_back(annotation_mark(document, view, basis, annotation, faces, references, holes));
     if (annotation.kind != doc::AnnotationKind::bend_callout) continue;
-    if (!bends) bends = bend_landings(document, view);
+    if (!bends) bends = view_bend_rows(document, view);
     land_bend_callout(*bends, annotation, mark);
   }
   const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));

@@ -33,8 +33,6 @@ std::string format_fixed3(double value);
 // Rounded to thousandths (halves away from zero, a zero never signed), then written as the
 // shortest text that reads back: 2.356194 "2.356", 90 "90".
 std::string format_thousandths(double x);
-// A bend callout's words, "UP 90° R1.5": which way the bend folds, its angle and inside radius.
-std::string bend_callout_words(bool up, double angle_degrees, double radius);
 // The size table's label when the two lengths are one of its rows either way round, else
 // "<width> x <height>".
 std::string sheet_size_text(double width, double height);

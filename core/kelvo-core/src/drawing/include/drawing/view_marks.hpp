@@ -27,28 +27,11 @@ SceneDimension dimension_mark(const doc::DrawingDimension& dimension, const View
 SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                                 const doc::Annotation& annotation, const FaceReader& faces,
                                 ReferenceResolver& references, HeldHoles& holes);
-// A flat-pattern view's bend lines as its bend callouts read them: the inner face each names, its
-// words and the middle of its fold line, in the view's millimetres. None off a flat pattern, or
-// when the blank cannot be developed.
-struct BendLanding {
-  std::string inner_face;
-  std::string words;
-  Vec2 landing;
-};
-std::vector<BendLanding> bend_landings(const doc::Document& document, const doc::View& view);
-// A bend callout's words and landing, off the first of `bends` whose inner face it names; dangling,
-// with no point, when none is or when a replay could not resolve its face.
-void land_bend_callout(std::span<const BendLanding> bends, const doc::Annotation& annotation, SceneAnnotation& mark);
 
 // `drawing` holds the view (null: every datum reference is missing). Half a set of leaders would
 // point at the wrong feature as surely as none: one corner gone leaves it dangling with none.
 SceneGdt gdt_mark(const doc::GdtSymbol& symbol, const doc::Drawing* drawing, const ViewBasis& basis,
                   ReferenceResolver& resolver);
-
-// The circles the leaders of the view's callouts end on, into `scene_view`'s annotations, which
-// list the view's own in its order: for a sheet whose marks were read from elsewhere.
-void add_callout_rims(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
-                      const FaceReader& faces, SceneView& scene_view);
 
 // Every dimension, annotation and GD&T symbol of the view into `scene_view`, in list order.
 void add_view_marks(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
