@@ -3,10 +3,7 @@
 // dimension measured, each annotation's words and where its leaders land, each GD&T symbol's
 // cells and leaders. The view geometry answers them and the sheet draws them from this one
 // working.
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
@@ -23,11 +20,10 @@ SceneDimension dimension_mark(const doc::DrawingDimension& dimension, const View
                               ReferenceResolver& resolver, std::string_view units);
 // A callout's words and points come from its feature's holes among `holes`, a balloon's from the
 // parts list. A bend callout is left with its stored words and no landing: those are read off the
-// blank (`land_bend_callout`), which only its caller develops.
+// blank's bend-chart rows (`land_bend_callout`), which only its caller develops.
 SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                                 const doc::Annotation& annotation, const FaceReader& faces,
                                 ReferenceResolver& references, HeldHoles& holes);
-
 // `drawing` holds the view (null: every datum reference is missing). Half a set of leaders would
 // point at the wrong feature as surely as none: one corner gone leaves it dangling with none.
 SceneGdt gdt_mark(const doc::GdtSymbol& symbol, const doc::Drawing* drawing, const ViewBasis& basis,
