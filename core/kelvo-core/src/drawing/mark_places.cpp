@@ -355,7 +355,7 @@ PaperBox title_block_corner(const doc::Sheet& sheet) {
 Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces) {
   const doc::Sheet& sheet = search.sheet;
   Ground ground;
-  const SheetScene scene = draft_sheet(document, sheet, faces);
+  const SheetScene scene = draft_sheet(document, sheet, faces, search.references);
   PlotOwners owners;
   const plot::SheetPlot plot = plot_sheet(scene, &owners);
   ground.items = sheet_ink(sheet, scene, plot, owners);

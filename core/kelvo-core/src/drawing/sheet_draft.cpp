@@ -258,14 +258,16 @@ SheetFindings sheet_draft_findings(const doc::Document& document, const doc::She
   return sheet_findings(drafted_ink(document, sheet, faces), sheet.width, sheet.height);
 }
 
-SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
+SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces,
+                       ReferenceResolver* shared) {
   const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
   const doc::ProjectionAngle projection = projection_of(document, sheet);
   SheetScene scene;
   scene.width = sheet.width;
   scene.height = sheet.height;
   scene.standard = drawing && drawing->standard == doc::DraftingStandard::asme ? "asme" : "iso";
-  ReferenceResolver references(document);
+  ReferenceResolver own(document);
+  ReferenceResolver& references = shared ? *shared : own;
   for (const doc::View& view : sheet.views) {
     SceneView& drawn = scene.views.emplace_back();
     drawn.caption = view_caption(caption_facts(sheet, view, projection));

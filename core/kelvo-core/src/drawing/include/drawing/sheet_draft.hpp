@@ -15,6 +15,7 @@
 #include "document/document.hpp"
 #include "document/drawing.hpp"
 #include "document/drawing_table.hpp"
+#include "drawing/dimension_references.hpp"
 #include "drawing/sheet_ink.hpp"
 #include "drawing/sheet_item.hpp"
 #include "drawing/sheet_scene.hpp"
@@ -59,8 +60,10 @@ PaperBox table_frame(const SceneTable& table);
 // with an ellipsis, in print order.
 std::vector<std::string> cut_title_cells(const SceneTitleBlock& block);
 
-// `faces` reads the faces of the threads a callout names.
-SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
+// `faces` reads the faces of the threads a callout names; `references`, when given, is the caller's
+// resolver over `document`, which keeps what it read of the bodies from one draft to the next.
+SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces,
+                       ReferenceResolver* references = nullptr);
 // The view standing where it stands on its sheet, at its scale, holding nothing yet.
 SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view);
 
