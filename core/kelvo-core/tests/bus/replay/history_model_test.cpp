@@ -3855,7 +3855,40 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
     std::vector<Sent> sent;
     bool all_accepted = false;
   };
+  // A call asking for what already stands, on what the step before it made; that step undone and
+  // discarded by a new box, a move across the marker rebuilds the recipe, which the call must not
+  // have joined.
+  const auto unchanged_on_discarded = [&](std::vector<Sent> made, const Sent& unchanged) {
+    made.insert(made.end(), {unchanged, undo, other_box, {"feature.set_rollback", {{"to", "start"}}}, undo});
+    return made;
+  };
+  const Sent small_box{"body.box", {{"width", 1.0}, {"depth", 1.0}, {"height", 1.0}}};
+  const auto placed = [](const char* body) { return Sent{"assembly.test_placement", {{"bodies", {body}}}}; };
   const std::vector<Fixed> sessions = {
+      {"a box filed nowhere, then discarded", unchanged_on_discarded({small_box, chamfered_bar[0]},
+                                                                      {"doc.move_to_folder", {{"entities", {"bd:2"}}, {"folder", nullptr}}}),
+       true},
+      {"a box's feature grouped nowhere, then discarded",
+       unchanged_on_discarded({small_box, chamfered_bar[0]},
+                              {"doc.move_to_timeline_group", {{"features", {"ft:2"}}, {"timelineGroup", nullptr}}}),
+       true},
+      {"two boxes reported as interfering, as they were, then the second discarded",
+       unchanged_on_discarded({small_box, chamfered_bar[0]},
+                              {"assembly.set_interference_ignored", {{"bodies", {"bd:1", "bd:2"}}, {"ignored", false}}}),
+       true},
+      {"a placement freed, as it was, then discarded",
+       unchanged_on_discarded({small_box, placed("bd:1")},
+                              {"assembly.set_grounded", {{"occurrences", {"oc:1"}}, {"grounded", false}}}),
+       true},
+      {"a joint driven to where it stands, then discarded",
+       unchanged_on_discarded(
+           {{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}}},
+            {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", {{"x", 3.0}, {"y", 0}, {"z", 0}}}}},
+            placed("bd:1"), placed("bd:2"),
+            {"assembly.create_joint",
+             {{"child", "oc:2"}, {"childOrigin", "fc:2.4"}, {"parent", "oc:1"}, {"parentOrigin", "fc:1.5"}, {"type", "revolute"}}}},
+           {"assembly.set_joint_value", {{"joint", "jt:1"}, {"value", 0}}}),
+       true},
       // The second washer joins the first one's step: undone and redone, that step shows both.
       {"two washers inserted under one group, undone and redone",
        {{"assembly.insert_standard_part", {{"part", "washer"}, {"size", "M3"}, {"standard", "iso_metric"}, {"group", "g"}}},
