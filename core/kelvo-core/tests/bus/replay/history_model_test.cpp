@@ -3889,6 +3889,11 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
              {{"child", "oc:2"}, {"childOrigin", "fc:2.4"}, {"parent", "oc:1"}, {"parentOrigin", "fc:1.5"}, {"type", "revolute"}}}},
            {"assembly.set_joint_value", {{"joint", "jt:1"}, {"value", 0}}}),
        true},
+      {"a placement shown as the component it shows, then discarded",
+       unchanged_on_discarded({small_box, {"assembly.create_component", {{"bodies", {"bd:1"}}}},
+                               {"assembly.place_component", {{"component", "cp:1"}}}},
+                              {"assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:1"}}}),
+       true},
       // The second washer joins the first one's step: undone and redone, that step shows both.
       {"two washers inserted under one group, undone and redone",
        {{"assembly.insert_standard_part", {{"part", "washer"}, {"size", "M3"}, {"standard", "iso_metric"}, {"group", "g"}}},
