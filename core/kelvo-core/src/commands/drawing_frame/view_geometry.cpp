@@ -7,6 +7,7 @@
 #include "drawing/annotations.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_rows.hpp"
+#include "drawing/drawn_solids.hpp"
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/hole_tables.hpp"
@@ -220,7 +221,6 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
 
   const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
-  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
 
   DevelopedBlank blank;
   json bend_lines = json::array();
@@ -237,7 +237,8 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   Picture picture;
   if (!view.flatPattern) {
     kernel::KernelError error;
-    picture = project_view(sheet, view, projection, basis, cut, shapes, error);
+    const DrawnSolids drawn = drawn_solids(document, bodies);
+    picture = project_view(sheet, view, projection, basis, cut, drawn.solids, error);
     if (!error.reports_failure() && picture.failed_cuts > 0) error.set(cuts_failed, {{"count", picture.failed_cuts}});
     if (error.reports_failure()) {
       return {json::object(), DrawingRefusal{ErrorCode::kernel_op_failed,
