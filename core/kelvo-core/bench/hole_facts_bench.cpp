@@ -43,24 +43,30 @@ using kelvo::bench::CommandPath;
 constexpr int kColumns = 20;
 constexpr int kRows = 10;
 
+// A 10 mm thick plate of columns x rows squares `step` wide, each drilled through from the top at
+// its middle: answers the hole feature.
+std::string drill_grid(CommandPath& path, int columns, int rows, double step, double diameter) {
+  path.run("body.box", {{"width", step * columns}, {"depth", step * rows}, {"height", 10}});
+  const std::string plane =
+      path.run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}}).result["planeId"];
+  const std::string sketch = path.run("sketch.new", {{"constructionPlane", plane}}).result["sketchId"];
+  json curves = json::array();
+  json points = json::array();
+  for (int k = 0; k < columns * rows; ++k) {
+    curves.push_back(
+        {{"type", "point"}, {"start", {{"x", step * (0.5 + k % columns)}, {"y", step * (0.5 + k / columns)}}}});
+    points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
+  }
+  path.run("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+  return path.run("feature.hole", {{"points", points}, {"diameter", diameter}, {"depth", -30}}).result["featureId"];
+}
+
 // A 200 x 100 x 10 plate with a 4 mm hole every 10 mm, drilled through from its top.
 struct DrilledPlate {
   CommandPath path;
 
   DrilledPlate() {
-    path.run("body.box", {{"width", 10 * kColumns}, {"depth", 10 * kRows}, {"height", 10}});
-    const std::string plane =
-        path.run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}}).result["planeId"];
-    const std::string sketch = path.run("sketch.new", {{"constructionPlane", plane}}).result["sketchId"];
-    json curves = json::array();
-    json points = json::array();
-    for (int k = 0; k < kColumns * kRows; ++k) {
-      curves.push_back({{"type", "point"}, {"start", {{"x", 5 + 10 * (k % kColumns)}, {"y", 5 + 10 * (k / kColumns)}}}});
-      points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
-    }
-    path.run("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
-    const std::string hole =
-        path.run("feature.hole", {{"points", points}, {"diameter", 4}, {"depth", -30}}).result["featureId"];
+    const std::string hole = drill_grid(path, kColumns, kRows, 10, 4);
     path.run("drawing.create", json::object());
     path.run("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 420}, {"height", 297}});
     path.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
@@ -240,19 +246,7 @@ struct TappedPlate {
   CommandPath path;
 
   explicit TappedPlate(bool modeled) {
-    path.run("body.box", {{"width", 20 * kTappedColumns}, {"depth", 20 * kTappedRows}, {"height", 10}});
-    const std::string plane =
-        path.run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}}).result["planeId"];
-    const std::string sketch = path.run("sketch.new", {{"constructionPlane", plane}}).result["sketchId"];
-    json curves = json::array();
-    json points = json::array();
-    for (int k = 0; k < kTappedColumns * kTappedRows; ++k) {
-      curves.push_back({{"type", "point"},
-                        {"start", {{"x", 10 + 20 * (k % kTappedColumns)}, {"y", 10 + 20 * (k / kTappedColumns)}}}});
-      points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
-    }
-    path.run("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
-    path.run("feature.hole", {{"points", points}, {"diameter", 5}, {"depth", -20}});
+    drill_grid(path, kTappedColumns, kTappedRows, 20, 5);
     json walls = json::array();
     const std::vector<kelvo::kernel::CylindricalFace> cylinders =
         kelvo::kernel::find_cylindrical_faces(body().brep_solid().shape);
